@@ -1,0 +1,99 @@
+#include "Render/Log/corelog/ZELog.h"
+
+#include <cstdio>
+
+#include <easylogging++.h>
+
+// Creates easylogging++'s global storage from this unit's static initialiser, before any engine
+// call can log.
+INITIALIZE_EASYLOGGINGPP
+
+namespace Tolvane {
+namespace Core {
+namespace Log {
+
+int LOGGER_LOG_LEVEL = 3;
+bool LOGGER_INIT = false;
+
+constexpr const char* kLoggerId = "TolvaneCore";
+constexpr const char* kLogUnit = "Render/Log/corelog";
+constexpr size_t kMessageBufferSize = 4096;
+
+static el::Level elLevelFor(int level) {
+    switch (level) {
+        case 1: return el::Level::Trace;
+        case 2: return el::Level::Debug;
+        case 4: return el::Level::Warning;
+        case 5: return el::Level::Error;
+        case 6: return el::Level::Fatal;
+        default: return el::Level::Info;
+    }
+}
+
+// Formats with a bound: template strings reach log messages, so an over-long message is cut at
+// 4095 characters instead of overrunning the buffer.
+static void writeRecord(int level, const char* format, va_list args) {
+    char buffer[kMessageBufferSize];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    el::base::Writer(elLevelFor(level), kLogUnit, 0, "ZEPrintLog").construct(1, kLoggerId) << buffer;
+}
+
+}  // namespace Log
+}  // namespace Core
+}  // namespace Tolvane
+
+using namespace Tolvane::Core::Log;
+
+void ZEPrintLog(int level, const char* format, va_list args) {
+    const int threshold = LOGGER_LOG_LEVEL;
+    if (threshold == 0 || level < threshold) return;
+    initLogger();
+    writeRecord(level, format, args);
+}
+
+#define TL_DEFINE_LOG_FUNCTION(name, level)      \
+    void name(const char* format, ...) {         \
+        if (LOGGER_LOG_LEVEL == 0 || (level) < LOGGER_LOG_LEVEL) return; \
+        va_list args;                            \
+        va_start(args, format);                  \
+        ZEPrintLog(level, format, args);         \
+        va_end(args);                            \
+    }
+
+TL_DEFINE_LOG_FUNCTION(ZELogTrace, 1)
+TL_DEFINE_LOG_FUNCTION(ZELogDebug, 2)
+TL_DEFINE_LOG_FUNCTION(ZELogInfo, 3)
+TL_DEFINE_LOG_FUNCTION(ZELogWarn, 4)
+TL_DEFINE_LOG_FUNCTION(ZELogError, 5)
+TL_DEFINE_LOG_FUNCTION(ZELogFatal, 6)
+
+void setLoggerLevel(int level) {
+    LOGGER_LOG_LEVEL = level < 0 ? 0 : (level > 6 ? 6 : level);
+}
+
+int getLoggerLevel() { return LOGGER_LOG_LEVEL; }
+
+void initLogger() {
+    if (LOGGER_INIT) return;
+    // Set first so that the "Logger init" record below does not configure again.
+    LOGGER_INIT = true;
+    el::Configurations conf;
+    conf.setToDefault();
+    conf.setGlobally(el::ConfigurationType::Format, "%datetime [%level] [%logger] : %msg");
+    // Records reach standard output only.
+    conf.setGlobally(el::ConfigurationType::Filename, "/dev/null");
+    conf.setGlobally(el::ConfigurationType::ToFile, "false");
+    el::Loggers::addFlag(el::LoggingFlag::AutoSpacing);
+    el::Loggers::reconfigureLogger(kLoggerId, conf);
+    ZELogInfo("Logger init");
+}
+
+void TLPrint(const char* format, ...) {
+    initLogger();
+    va_list args;
+    va_start(args, format);
+    writeRecord(3, format, args);
+    va_end(args);
+}
+
+void TLAbort() {}

@@ -1,0 +1,16 @@
+# Every third-party library the engine links, found through pkg-config or CMake packages.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
+pkg_check_modules(TLDEPS REQUIRED IMPORTED_TARGET
+  egl glesv2
+  libavformat libavcodec libavutil libswscale libswresample libavdevice
+  freetype2 harfbuzz fontconfig
+  libpng libjpeg libwebp libwebpdemux libheif
+  sdl2 polyclipping)
+
+find_library(GIF_LIBRARY gif REQUIRED)
+find_library(SONIC_LIBRARY sonic REQUIRED)
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+find_path(EASYLOGGING_INCLUDE_DIR easylogging++.h REQUIRED)

@@ -1,0 +1,49 @@
+# libtolvane: one shared library built straight from the object files of every subsystem folder.
+# Never route these sources through a static archive: registrars that only announce themselves
+# from static initialisers (effects, layer styles, arbitrary property types) would be dropped by
+# the linker. New folders are picked up by the glob below.
+set(TOLVANE_SOURCE_DIRS Render Audio Camera RenderPlatforms/Linux)
+set(TOLVANE_SOURCES)
+foreach(dir ${TOLVANE_SOURCE_DIRS})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(APPEND TOLVANE_SOURCES ${_src})
+endforeach()
+
+# GLSL kept in sibling .glsl files is compiled into the library as string constants.
+file(GLOB_RECURSE TOLVANE_GLSL CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Render/*.glsl)
+set(_glsl_out_dir ${CMAKE_BINARY_DIR}/generated/glsl)
+set(_glsl_cpps)
+foreach(glsl ${TOLVANE_GLSL})
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${glsl})
+  string(MAKE_C_IDENTIFIER ${_rel} _id)
+  set(_out ${_glsl_out_dir}/${_id}.cpp)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${glsl} -DOUT=${_out} -DNAME=${_id}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${glsl} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake VERBATIM)
+  list(APPEND _glsl_cpps ${_out})
+endforeach()
+
+# Include paths, definitions and third-party libraries every user of the engine needs.
+add_library(tolvane_deps INTERFACE)
+target_include_directories(tolvane_deps INTERFACE
+  ${CMAKE_SOURCE_DIR} ${RAPIDJSON_INCLUDE_DIR} ${EASYLOGGING_INCLUDE_DIR})
+target_compile_definitions(tolvane_deps INTERFACE
+  ELPP_THREAD_SAFE ELPP_NO_DEFAULT_LOG_FILE ELPP_NO_CHECK_MACROS
+  RAPIDJSON_HAS_STDSTRING=1
+  # RapidJSON asserts on misuse; templates are downloaded content, so misuse must never abort.
+  "RAPIDJSON_ASSERT(x)=((void)sizeof(x))")
+target_link_libraries(tolvane_deps INTERFACE
+  PkgConfig::TLDEPS OpenSSL::Crypto ${GIF_LIBRARY} ${SONIC_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
+add_library(tolvane_objects OBJECT ${TOLVANE_SOURCES} ${_glsl_cpps}
+  /usr/include/easylogging++.cc)
+target_link_libraries(tolvane_objects PUBLIC tolvane_deps)
+target_compile_options(tolvane_objects PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
+# The logging library's own source is third-party code: build it quietly.
+set_source_files_properties(/usr/include/easylogging++.cc PROPERTIES COMPILE_OPTIONS "-w")
+
+add_library(tolvane SHARED $<TARGET_OBJECTS:tolvane_objects>)
+target_link_libraries(tolvane PUBLIC tolvane_deps)
+set_target_properties(tolvane PROPERTIES OUTPUT_NAME tolvane)

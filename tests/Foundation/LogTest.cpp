@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Render/Log/corelog/ZELog.h"
+
+namespace {
+
+std::string captureLog(void (*emit)()) {
+    testing::internal::CaptureStdout();
+    emit();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Runs as one test because the logger's one-time configuration is process-wide state.
+TEST(Log, LevelsFilterAndLazyConfiguration) {
+    setLoggerLevel(0);
+    std::string off = captureLog([] { ZELogError("dropped %d", 1); });
+    EXPECT_EQ(off, "");
+
+    // TLPrint writes even at level 0, and its configuration logs nothing at level 0.
+    std::string printed = captureLog([] { TLPrint("printed %s", "always"); });
+    EXPECT_NE(printed.find("printed always"), std::string::npos);
+    EXPECT_EQ(printed.find("Logger init"), std::string::npos);
+
+    setLoggerLevel(4);
+    std::string warn = captureLog([] {
+        ZELogInfo("info message");
+        ZELogWarn("warn message");
+        ZELogError("error message");
+    });
+    EXPECT_EQ(warn.find("info message"), std::string::npos);
+    EXPECT_NE(warn.find("[WARNING] [TolvaneCore] : warn message"), std::string::npos);
+    EXPECT_NE(warn.find("[ERROR] [TolvaneCore] : error message"), std::string::npos);
+
+    setLoggerLevel(-5);
+    EXPECT_EQ(getLoggerLevel(), 0);
+    setLoggerLevel(9);
+    EXPECT_EQ(getLoggerLevel(), 6);
+    setLoggerLevel(3);
+}
+
+TEST(Log, LongMessagesAreTruncatedNotOverrun) {
+    setLoggerLevel(3);
+    static std::string huge(20000, 'x');
+    std::string out = captureLog([] { ZELogInfo("%s", huge.c_str()); });
+    EXPECT_EQ(count(out, "x"), 4095u);
+}

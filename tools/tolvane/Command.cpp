@@ -1,0 +1,35 @@
+#include "Command.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace TolvaneHost {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> list;
+    return list;
+}
+
+const Command* findCommand(const std::string& name) {
+    for (const Command& command : commands()) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+CommandRegistrar::CommandRegistrar(Command command) {
+    auto& list = commands();
+    list.push_back(std::move(command));
+    std::sort(list.begin(), list.end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
+}
+
+bool isHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+int usageError(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "tolvane %s: %s\n%s", command.name.c_str(), message.c_str(),
+                 command.usage.c_str());
+    return kExitUsage;
+}
+
+}  // namespace TolvaneHost

@@ -1,0 +1,38 @@
+// A subcommand of the `tolvane` host. Each command lives in its own file and registers itself
+// with a static `CommandRegistrar`, so adding a command is one new file.
+//
+// Exit codes follow the host's convention: kExitOk on success, kExitInputFailure when the input
+// (a template, a pack, a media file) is bad, kExitUsage for a bad command line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace TolvaneHost {
+
+constexpr int kExitOk = 0;
+constexpr int kExitInputFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Command {
+    std::string name;
+    std::string summary;  // one line shown by `tolvane --help`
+    std::string usage;    // full text shown by `tolvane NAME --help`
+    std::function<int(const std::vector<std::string>& args)> run;
+};
+
+// All registered commands, sorted by name.
+std::vector<Command>& commands();
+const Command* findCommand(const std::string& name);
+
+struct CommandRegistrar {
+    explicit CommandRegistrar(Command command);
+};
+
+// Small helpers shared by the commands' argument parsing.
+bool isHelpFlag(const std::string& arg);
+// Prints "tolvane NAME: message" and the usage line to stderr; returns kExitUsage.
+int usageError(const Command& command, const std::string& message);
+
+}  // namespace TolvaneHost
