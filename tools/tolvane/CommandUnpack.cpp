@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "Render/Foundation/FileCodec.h"
+#include "Render/Foundation/PackFormat.h"
 #include "StagedOutput.h"
 
 namespace TolvaneHost {
@@ -30,6 +31,19 @@ const CommandRegistrar registrar(Command{
 int fail(const std::string& message) {
     std::fprintf(stderr, "tolvane unpack: %s\n", message.c_str());
     return kExitInputFailure;
+}
+
+std::string damaged(const std::string& input) {
+    return input + " is a damaged pack and cannot be unpacked";
+}
+
+bool startsWithMagic(const std::string& path) {
+    unsigned char start[Tolvane::Core::PackFormat::kMagicSize] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
+    std::fclose(file);
+    return read && Tolvane::Core::PackFormat::hasMagic(start);
 }
 
 bool writeFile(const std::string& path, const std::string& data) {
@@ -62,13 +76,14 @@ int runUnpack(const std::vector<std::string>& args) {
         return fail("cannot read " + input + ": not an existing regular file");
     }
     const FileCodecVersion version = FileCodec::getFileCodecVersion(input);
-    if (version == FileCodecVersion::Plain) return fail(input + " is not a pack");
     FileCodec codec(version);
-    const int number = static_cast<int>(version);
-    if (!codec.decodePack(input)) {
-        return fail(input + " is a damaged version-" + std::to_string(number) +
-                    " pack and cannot be unpacked");
+    // A pack cut short or overwritten may no longer be recognised as either form, but it still
+    // starts with the magic: call it damaged rather than "not a pack".
+    if (version == FileCodecVersion::Plain) {
+        return fail(startsWithMagic(input) ? damaged(input) : input + " is not a pack");
     }
+    if (!codec.decodePack(input)) return fail(damaged(input));
+    const int number = static_cast<int>(version);
 
     StagedOutput staged(output);
     std::string error;
