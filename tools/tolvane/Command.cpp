@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace TolvaneHost {
 
 std::vector<Command>& commands() {
@@ -22,6 +24,26 @@ CommandRegistrar::CommandRegistrar(Command command) {
     list.push_back(std::move(command));
     std::sort(list.begin(), list.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });
+}
+
+static FILE* gResultOut = stdout;
+
+FILE* resultOut() { return gResultOut; }
+
+void separateResultsFromLogs() {
+    std::fflush(stdout);
+    int resultFd = dup(STDOUT_FILENO);
+    if (resultFd < 0) return;
+    FILE* results = fdopen(resultFd, "w");
+    if (!results) {
+        close(resultFd);
+        return;
+    }
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::fclose(results);
+        return;
+    }
+    gResultOut = results;
 }
 
 bool isHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h"; }

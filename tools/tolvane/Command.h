@@ -5,6 +5,7 @@
 // (a template, a pack, a media file) is bad, kExitUsage for a bad command line.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ const Command* findCommand(const std::string& name);
 struct CommandRegistrar {
     explicit CommandRegistrar(Command command);
 };
+
+// Where a command writes its results. The host points file descriptor 1 at stderr before any
+// command runs, so the engine's log records (which its logger writes to standard output) land
+// with the progress messages and never mix into results that a program reads.
+FILE* resultOut();
+void separateResultsFromLogs();
 
 // Small helpers shared by the commands' argument parsing.
 bool isHelpFlag(const std::string& arg);

@@ -81,7 +81,7 @@ int runPack(const std::vector<std::string>& args) {
         return fail("cannot pack " + input + " into " + output);
     }
     if (!staged.commit(error)) return fail(error);
-    std::printf("%s -> %s (version-%d pack)\n", input.c_str(), output.c_str(), version2 ? 2 : 1);
+    std::fprintf(resultOut(), "%s -> %s (version-%d pack)\n", input.c_str(), output.c_str(), version2 ? 2 : 1);
     return kExitOk;
 }
 

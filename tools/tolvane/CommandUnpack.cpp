@@ -90,7 +90,7 @@ int runUnpack(const std::vector<std::string>& args) {
     if (!staged.open(error)) return fail(error);
     if (!writeFile(staged.path(), codec.data())) return fail("cannot write " + output);
     if (!staged.commit(error)) return fail(error);
-    std::printf("%s -> %s (version-%d pack, %llu bytes)\n", input.c_str(), output.c_str(), number,
+    std::fprintf(resultOut(), "%s -> %s (version-%d pack, %llu bytes)\n", input.c_str(), output.c_str(), number,
                 static_cast<unsigned long long>(codec.size()));
     return kExitOk;
 }

@@ -16,13 +16,14 @@ static void printHelp(FILE* out) {
 }
 
 int main(int argc, char** argv) {
+    separateResultsFromLogs();
     if (argc < 2) {
         printHelp(stderr);
         return kExitUsage;
     }
     std::string name = argv[1];
     if (isHelpFlag(name)) {
-        printHelp(stdout);
+        printHelp(resultOut());
         return kExitOk;
     }
     const Command* command = findCommand(name);
@@ -34,9 +35,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const std::string& arg : args) {
         if (isHelpFlag(arg)) {
-            std::fputs(command->usage.c_str(), stdout);
+            std::fputs(command->usage.c_str(), resultOut());
             return kExitOk;
         }
     }
-    return command->run(args);
+    int code = command->run(args);
+    std::fflush(resultOut());
+    return code;
 }
