@@ -1,0 +1,13 @@
+#include "Render/Foundation/AudioUnique.h"
+
+#include "Render/Foundation/Unique.h"
+
+namespace Tolvane {
+namespace Audio {
+
+std::atomic<uint64_t> Unique::kUniqueCounter{1};
+
+std::string Unique::generateId() { return Core::Unique::GenerateIDWithCounter(kUniqueCounter); }
+
+}  // namespace Audio
+}  // namespace Tolvane

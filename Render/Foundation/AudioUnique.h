@@ -1,0 +1,21 @@
+// The audio engine's identifiers: the same form as Core::Unique::GenerateID with a counter of
+// their own. The audio track manager names tracks with them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace Tolvane {
+namespace Audio {
+
+class Unique {
+public:
+    // Starts at 1.
+    static std::atomic<uint64_t> kUniqueCounter;
+
+    static std::string generateId();
+};
+
+}  // namespace Audio
+}  // namespace Tolvane
