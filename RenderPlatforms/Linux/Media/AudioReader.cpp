@@ -21,6 +21,9 @@ constexpr int kMaxBadPackets = 64;  // undecodable packets in a row before the t
 constexpr int kMaxSampleRate = 768000;
 constexpr int kMaxChannels = 8;
 constexpr double kMaxSeekSeconds = 1e7;
+// Decoding resumes this long before a seek target: transform codecs such as AAC need the
+// previous frame to rebuild the first one, so the samples right after a jump are discarded.
+constexpr double kSeekPrerollSeconds = 0.1;
 
 AVSampleFormat toFFmpeg(AudioSampleFormat f)
 {
@@ -255,7 +258,8 @@ bool AudioReader::seek(double seconds)
     seconds = std::min(seconds, kMaxSeekSeconds);
     AVFormatContext* ctx = input_->context();
     const AVRational tb = ctx->streams[streamIndex_]->time_base;
-    const int64_t ts = static_cast<int64_t>(std::llround(seconds * tb.den / tb.num));
+    const double from = std::max(0.0, seconds - kSeekPrerollSeconds);
+    const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num));
     int r = av_seek_frame(ctx, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
         r = av_seek_frame(ctx, streamIndex_, ts, 0);
