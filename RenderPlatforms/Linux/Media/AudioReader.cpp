@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Media/AudioResampler.h"
 #include "RenderPlatforms/Linux/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -118,21 +119,12 @@ bool AudioReader::prepareResampler(const AVFrame* f)
     if (swr_ && f->sample_rate == swrInRate_ && f->format == swrInFormat_ && channels == swrInChannels_)
         return true;
     swr_free(&swr_);
-    AVChannelLayout inLayout;
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
-        av_channel_layout_default(&inLayout, channels);
-    AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, output_.channels);
-    int r = swr_alloc_set_opts2(&swr_, &outLayout, toFFmpeg(output_.sampleFormat), output_.sampleRate, &inLayout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (r >= 0)
-        r = swr_init(swr_);
-    if (r < 0) {
+    int r = 0;
+    swr_ = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, output_.channels,
+                                toFFmpeg(output_.sampleFormat), output_.sampleRate, &r);
+    if (!swr_) {
         ZELogError("Media: cannot resample %d Hz, %d channels audio of %s: %s", f->sample_rate, channels,
                    input_->path().c_str(), MediaInput::errorText(r).c_str());
-        swr_free(&swr_);
         failed_ = true;
         return false;
     }
