@@ -42,9 +42,9 @@ struct VideoReaderOptions {
 class VideoReader {
 public:
     enum class FrameResult {
-        NewFrame,   // out now holds a different frame
-        SameFrame,  // the frame delivered last already covers the time; out untouched
-        Error,      // nothing could be decoded; out untouched
+        NewFrame,   // out was filled with the frame shown at the time
+        SameFrame,  // the frame delivered last already covers the time; out left as it was
+        Error,      // nothing could be decoded
     };
 
     VideoReader();
