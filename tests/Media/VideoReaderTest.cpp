@@ -32,6 +32,18 @@ const std::string& shortGopMovie()
     return path;
 }
 
+// The clip in an MPEG transport stream: its clock starts at an arbitrary time (1.4 s as FFmpeg
+// writes it) and it has no key-frame index, so seeks search by time stamps.
+const std::string& transportStream()
+{
+    static const std::string path = [] {
+        const std::string p = tempFile("reader.ts");
+        runCommand("ffmpeg -v error -i '" + movie() + "' -c copy -an '" + p + "'");
+        return p;
+    }();
+    return path;
+}
+
 }  // namespace
 
 TEST(VideoReader, ReadsEveryFrameInOrderWithItsTime)
@@ -107,7 +119,7 @@ TEST(VideoReader, ReadFrameAtFollowsTimesInAnyOrder)
         {0.0, 0, R::NewFrame},        {1.5, 45, R::NewFrame},       {-1.0, 0, R::NewFrame},
         {10.0, 59, R::NewFrame},      {20.0 / kFps, 20, R::NewFrame},
     };
-    for (const std::string* path : {&movie(), &shortGopMovie()}) {
+    for (const std::string* path : {&movie(), &shortGopMovie(), &transportStream()}) {
         VideoReader reader;
         ASSERT_TRUE(reader.open(*path)) << *path;
         SampleBuffer frame;
@@ -115,7 +127,7 @@ TEST(VideoReader, ReadFrameAtFollowsTimesInAnyOrder)
             const R result = reader.readFrameAt(s.time, frame);
             EXPECT_EQ(result, s.result) << *path << " at " << s.time;
             EXPECT_EQ(frameNumberOf(frame.pixels), s.frame) << *path << " at " << s.time;
-            EXPECT_EQ(frame.pts, MediaTime(s.frame, kFps)) << *path << " at " << s.time;
+            EXPECT_NEAR(frame.pts.seconds(), double(s.frame) / kFps, 1e-9) << *path << " at " << s.time;
         }
     }
 }

@@ -53,6 +53,7 @@ void AudioReader::closeAll()
     av_frame_free(&frame_);
     input_.reset();
     streamIndex_ = -1;
+    originTicks_ = 0;
     swrInRate_ = swrInChannels_ = 0;
     swrInFormat_ = -1;
     demuxerEnded_ = resamplerFlushed_ = failed_ = false;
@@ -104,6 +105,9 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
         return false;
     }
     decoder_->pkt_timebase = st->time_base;
+    originTicks_ = ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0
+                       ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, st->time_base)
+                       : 0;
     const int r = avcodec_open2(decoder_, codec, nullptr);
     if (r < 0) {
         ZELogError("Media: cannot open the audio decoder for %s: %s", path.c_str(), MediaInput::errorText(r).c_str());
@@ -220,7 +224,7 @@ bool AudioReader::readNext(SampleBuffer& out)
             const int64_t ts = frame_->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {
                 const AVRational tb = input_->context()->streams[streamIndex_]->time_base;
-                blockStart = av_rescale_q(ts, tb, AVRational{1, output_.sampleRate});
+                blockStart = av_rescale_q(ts - originTicks_, tb, AVRational{1, output_.sampleRate});
             }
             needPosition_ = false;
         }
@@ -251,7 +255,7 @@ bool AudioReader::seek(double seconds)
     AVFormatContext* ctx = input_->context();
     const AVRational tb = ctx->streams[streamIndex_]->time_base;
     const double from = std::max(0.0, seconds - kSeekPrerollSeconds);
-    const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num));
+    const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num)) + originTicks_;
     int r = av_seek_frame(ctx, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
         r = av_seek_frame(ctx, streamIndex_, ts, 0);
