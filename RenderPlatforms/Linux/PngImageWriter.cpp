@@ -38,10 +38,11 @@ bool encodeTo(FILE* file, const uint8_t* rgba, int width, int height, size_t byt
 
 bool PngImageWriter::writeFile(const uint8_t* rgba, int width, int height, size_t bytesPerRow,
                                const std::string& path) {
-    if (!rgba || path.empty() || !ImageSizeAllowed(width, height, "PNG")) {
-        ZELogWarn("PNG '%s' not written: no pixels, no path or a bad size", path.c_str());
+    if (!rgba || path.empty()) {
+        ZELogWarn("PNG '%s' not written: no pixels or no path", path.c_str());
         return false;
     }
+    if (!ImageSizeAllowed(width, height, "PNG")) return false;
     if (bytesPerRow < static_cast<size_t>(width) * 4 ||
         bytesPerRow > static_cast<size_t>(std::numeric_limits<png_int_32>::max())) {
         ZELogWarn("PNG '%s' not written: rows of %zu bytes cannot hold %d RGBA pixels",
