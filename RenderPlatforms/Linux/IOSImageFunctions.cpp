@@ -28,6 +28,10 @@ bool readSize(const uint8_t* data, size_t length, bool oriented, int& width, int
     }
     ImageHeader header;
     if (!PlatformImageDecoder::readHeader(data, length, header)) return false;
+    if (header.width <= 0 || header.height <= 0) {
+        ZELogWarn("image declares a size of %d x %d", header.width, header.height);
+        return false;
+    }
     const bool swap = oriented && OrientationSwapsSides(header.orientation);
     width = swap ? header.height : header.width;
     height = swap ? header.width : header.height;

@@ -16,6 +16,9 @@ namespace Tolvane::Core {
 
 namespace {
 
+// Side of the square tiles in which fixOrientation copies pixels.
+constexpr int kOrientationTile = 32;
+
 bool isZero(ImageSize size) { return size.width <= 0 || size.height <= 0; }
 
 // Where the upright picture's pixel (0, 0) lies in the stored one, and how far a step right
@@ -201,9 +204,19 @@ std::unique_ptr<PlatformImage> ImageIOSRead::fixOrientation(const PlatformImage&
     const auto* source = reinterpret_cast<const uint32_t*>(image.pixels.get());
     auto* out = reinterpret_cast<uint32_t*>(upright->pixels.get());
     const ptrdiff_t origin = walk.originX + static_cast<ptrdiff_t>(walk.originY) * image.width;
-    for (int y = 0; y < upright->height; ++y) {
-        ptrdiff_t from = origin + stepY * y;
-        for (int x = 0; x < upright->width; ++x, from += stepX) *out++ = source[from];
+    // Quarter turns read the source down its columns; going tile by tile keeps both sides in
+    // the cache.
+    const int outWidth = upright->width, outHeight = upright->height;
+    for (int tileY = 0; tileY < outHeight; tileY += kOrientationTile) {
+        const int endY = std::min(tileY + kOrientationTile, outHeight);
+        for (int tileX = 0; tileX < outWidth; tileX += kOrientationTile) {
+            const int endX = std::min(tileX + kOrientationTile, outWidth);
+            for (int y = tileY; y < endY; ++y) {
+                ptrdiff_t from = origin + stepY * y + stepX * tileX;
+                uint32_t* to = out + static_cast<ptrdiff_t>(y) * outWidth;
+                for (int x = tileX; x < endX; ++x, from += stepX) to[x] = source[from];
+            }
+        }
     }
     return upright;
 }
