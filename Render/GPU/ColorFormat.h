@@ -1,0 +1,14 @@
+// Channel layout of a texture or a pixel block.
+#pragma once
+
+#include <cstdint>
+
+namespace Tolvane::Core {
+
+enum ColorFormat : int32_t {
+    ColorFormatNone = 0,  // no picture
+    ColorFormatRGB = 1,   // three bytes per pixel, R, G, B
+    ColorFormatRGBA = 2,  // four bytes per pixel (R, G, B, A, or B, G, R, A for decoded pictures)
+};
+
+}  // namespace Tolvane::Core
