@@ -168,7 +168,9 @@ TEST(Bezier, SimplicityAndReduction) {
     EXPECT_NEAR(pieces.back()->getT2(), 1.0f, 1e-5);
     for (size_t i = 0; i < pieces.size(); ++i) {
         EXPECT_TRUE(pieces[i]->simple()) << i;
-        if (i > 0) EXPECT_NEAR(pieces[i]->getT1(), pieces[i - 1]->getT2(), 1e-5) << i;
+        if (i > 0) {
+            EXPECT_NEAR(pieces[i]->getT1(), pieces[i - 1]->getT2(), 1e-5) << i;
+        }
         // Each piece lies on the original curve at its range.
         EXPECT_NEAR(pieces[i]->startPoint().distance(wave.compute(pieces[i]->getT1())), 0.0f, 0.05f) << i;
     }
