@@ -31,9 +31,10 @@ target_include_directories(tolvane_deps INTERFACE
   ${CMAKE_SOURCE_DIR} ${RAPIDJSON_INCLUDE_DIR} ${EASYLOGGING_INCLUDE_DIR})
 target_compile_definitions(tolvane_deps INTERFACE
   ELPP_THREAD_SAFE ELPP_NO_DEFAULT_LOG_FILE ELPP_NO_CHECK_MACROS
-  RAPIDJSON_HAS_STDSTRING=1
-  # RapidJSON asserts on misuse; templates are downloaded content, so misuse must never abort.
-  "RAPIDJSON_ASSERT(x)=((void)sizeof(x))")
+)
+# RapidJSON settings (assertions that never abort) reach every translation unit.
+target_compile_options(tolvane_deps INTERFACE
+  "SHELL:-include ${CMAKE_SOURCE_DIR}/Render/Common/RapidJsonConfig.h")
 target_link_libraries(tolvane_deps INTERFACE
   PkgConfig::TLDEPS OpenSSL::Crypto ${GIF_LIBRARY} ${SONIC_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
 add_library(tolvane_objects OBJECT ${TOLVANE_SOURCES} ${_glsl_cpps}
