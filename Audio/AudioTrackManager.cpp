@@ -393,11 +393,11 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         const auto end = static_cast<int64_t>(endSamples);
         const auto in = static_cast<int64_t>(rate * track.inPoint);
 
-        // A block sounds when its midpoint has reached the in point and its last sample comes
-        // before the end.
-        const bool sounding = position + numSamples < end &&
-                              static_cast<double>(position) + 0.5 * numSamples >= static_cast<double>(in) &&
-                              track.enabled;
+        // A block belongs to the track when its midpoint lies in [in, end). Using the midpoint at
+        // both edges gives every block to exactly one of two abutting windows (the parts of a
+        // split), so no block between them falls silent.
+        const double middle = static_cast<double>(position) + 0.5 * numSamples;
+        const bool sounding = middle >= static_cast<double>(in) && middle < static_cast<double>(end) && track.enabled;
         if (!sounding) {
             track.needsSeek = true;
             track.transport->stop();

@@ -114,6 +114,20 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
     if (info.buffer != nullptr && outChannels < info.buffer->getNumChannels())
         for (int c = outChannels; c < info.buffer->getNumChannels(); ++c) info.buffer->clear(c, info.startSample, numSamples);
 
+    if (ratio == 1.0 && fraction_ == 0.0) {
+        // Unity with no fractional offset: interpolation returns the input samples themselves.
+        const int firstPart = std::min(numSamples, ringLength - readIndex_);
+        for (int c = 0; c < outChannels; ++c) {
+            info.buffer->copyFrom(c, info.startSample, inputRing_, c, readIndex_, firstPart);
+            if (numSamples > firstPart)
+                info.buffer->copyFrom(c, info.startSample + firstPart, inputRing_, c, 0, numSamples - firstPart);
+        }
+        readIndex_ = (readIndex_ + numSamples) % ringLength;
+        heldSamples_ -= numSamples;
+        primeFilters(info, outChannels, numSamples);
+        return;
+    }
+
     // Every output channel walks the same input positions; the position state advances once.
     const int startIndex = readIndex_;
     const double startFraction = fraction_;
@@ -153,19 +167,22 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
     if (ratio < 1.0 - kUnityTolerance) {
         for (int c = 0; c < outChannels; ++c)
             applyFilter(info.buffer->getWritePointer(c, info.startSample), numSamples, filterStates_[static_cast<size_t>(c)]);
-    } else if (ratio <= 1.0 + kUnityTolerance && numSamples > 0) {
-        // Keep the filter primed with the block's tail so that a later change of ratio does not click.
-        for (int c = 0; c < outChannels; ++c) {
-            const float* out = info.buffer->getReadPointer(c, info.startSample);
-            FilterState& state = filterStates_[static_cast<size_t>(c)];
-            const double last = out[numSamples - 1];
-            const double beforeLast = numSamples > 1 ? out[numSamples - 2] : state.x1;
-            const double beforeLastY = numSamples > 1 ? out[numSamples - 2] : state.y1;
-            state.x2 = beforeLast;
-            state.y2 = beforeLastY;
-            state.x1 = last;
-            state.y1 = last;
-        }
+    } else if (ratio <= 1.0 + kUnityTolerance) {
+        primeFilters(info, outChannels, numSamples);
+    }
+}
+
+void ResamplingAudioSource::primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples) {
+    // Keep the filter primed with the block's tail so that a later change of ratio does not click.
+    if (numSamples <= 0) return;
+    for (int c = 0; c < outChannels; ++c) {
+        const float* out = info.buffer->getReadPointer(c, info.startSample);
+        FilterState& state = filterStates_[static_cast<size_t>(c)];
+        const double last = out[numSamples - 1];
+        state.x2 = numSamples > 1 ? out[numSamples - 2] : state.x1;
+        state.y2 = numSamples > 1 ? out[numSamples - 2] : state.y1;
+        state.x1 = last;
+        state.y1 = last;
     }
 }
 

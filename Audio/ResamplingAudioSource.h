@@ -43,6 +43,7 @@ private:
     void setFilterCoefficients(double b0, double b1, double b2, double a0, double a1, double a2);
     void applyFilter(float* samples, int numSamples, FilterState& state);
     void growRing(int newLength);
+    void primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples);
 
     const bool deleteInput_;
     AudioSource* input_;

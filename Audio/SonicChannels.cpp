@@ -10,10 +10,12 @@ namespace {
 // Frames converted per library call; the interleaved scratch lives on the stack so that the
 // audio thread never allocates here.
 constexpr int kChunkFrames = 512;
-constexpr double kReadDivisor = 32767.0;
-}  // namespace
+// Reading divides by 32767. In single precision the quotient is the same float as through
+// double: v / 32767 is never a tie between two floats for a 16-bit v.
+constexpr float kReadDivisor = 32767.0f;
 
-short sonicSampleFromFloat(float sample) {
+// Inline here: the conversion runs for every sample of every track.
+inline short toStreamSample(float sample) {
     const double scaled = (static_cast<double>(sample) + 1.0) * 32768.0;
     uint16_t value = 0;
     if (scaled >= 65535.0)
@@ -22,6 +24,10 @@ short sonicSampleFromFloat(float sample) {
         value = static_cast<uint16_t>(scaled);
     return static_cast<short>(static_cast<int16_t>(value ^ 0x8000u));
 }
+
+}  // namespace
+
+short sonicSampleFromFloat(float sample) { return toStreamSample(sample); }
 
 int sonicWriteChannelsToStream(sonicStream stream, const float* left, const float* right, int frames) {
     if (sonicGetNumChannels(stream) == 1)
@@ -33,8 +39,8 @@ int sonicWriteChannelsToStream(sonicStream stream, const float* left, const floa
     for (int done = 0; done < frames && result != 0; done += kChunkFrames) {
         const int count = std::min(kChunkFrames, frames - done);
         for (int i = 0; i < count; ++i) {
-            interleaved[2 * i] = sonicSampleFromFloat(left[done + i]);
-            interleaved[2 * i + 1] = sonicSampleFromFloat(right != nullptr ? right[done + i] : left[done + i]);
+            interleaved[2 * i] = toStreamSample(left[done + i]);
+            interleaved[2 * i + 1] = toStreamSample(right != nullptr ? right[done + i] : left[done + i]);
         }
         result = sonicWriteShortToStream(stream, interleaved, count);
     }
@@ -53,8 +59,8 @@ int sonicReadChannelsFromStream(sonicStream stream, float* left, float* right, i
         const int count = sonicReadShortFromStream(stream, interleaved, std::min(kChunkFrames, maxFrames - total));
         if (count <= 0) break;
         for (int i = 0; i < count; ++i) {
-            if (left != nullptr) left[total + i] = static_cast<float>(interleaved[2 * i] / kReadDivisor);
-            if (right != nullptr) right[total + i] = static_cast<float>(interleaved[2 * i + 1] / kReadDivisor);
+            if (left != nullptr) left[total + i] = static_cast<float>(interleaved[2 * i]) / kReadDivisor;
+            if (right != nullptr) right[total + i] = static_cast<float>(interleaved[2 * i + 1]) / kReadDivisor;
         }
         total += count;
     }

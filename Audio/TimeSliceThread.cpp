@@ -54,7 +54,11 @@ void TimeSliceThread::moveToFrontOfQueue(TimeSliceClient* client) {
     {
         ScopedLock lock(listLock_);
         if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) return;
-        client->nextCallTime_ = nowMs();
+        const int64_t now = nowMs();
+        // A client already due is picked up without waking the thread: it only sleeps when no
+        // client is due (or for the 1 ms pause after a round).
+        if (client->nextCallTime_ <= now) return;
+        client->nextCallTime_ = now;
     }
     notify();
 }

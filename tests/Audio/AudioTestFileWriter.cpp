@@ -141,6 +141,13 @@ const std::string& scratchFolder() {
     return folder.path;
 }
 
+std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples, const Signal& signal) {
+    const std::string path = scratchFolder() + "/" + name;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) return path;
+    return writeAudioFile(path, format, numSamples, signal) ? path : std::string();
+}
+
 int16_t positionSampleLeft(int64_t index, int salt) {
     return static_cast<int16_t>((((index + salt * 997) % 4410) - 2205) * 4);
 }

@@ -28,6 +28,10 @@ bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t n
 // A private folder for this process (mode 0700), removed at exit.
 const std::string& scratchFolder();
 
+// Writes the file named name inside the scratch folder on first use and returns its path; ""
+// when writing failed.
+std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples, const Signal& signal);
+
 // 16-bit test signals whose values identify their position. Left: a sawtooth of period 4410
 // with step 4; right: a slow ramp of one step per 4 samples. salt shifts both so that files
 // differ. Values are integers; as floats they are value / 32768.
