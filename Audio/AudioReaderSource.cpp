@@ -14,7 +14,7 @@ AudioReaderSource::~AudioReaderSource() {
 
 int64_t AudioReaderSource::getNextReadPosition() const {
     const int64_t length = reader_->lengthInSamples;
-    if (looping_ && length > 0) return nextPlayPosition_ % length;
+    if (isLooping() && length > 0) return nextPlayPosition_ % length;
     return nextPlayPosition_;
 }
 
@@ -22,7 +22,7 @@ void AudioReaderSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
     if (info.numSamples <= 0) return;
     const int64_t length = reader_->lengthInSamples;
 
-    if (!looping_ || length <= 0) {
+    if (!isLooping() || length <= 0) {
         reader_->read(info.buffer, info.startSample, info.numSamples, nextPlayPosition_, true, true);
         nextPlayPosition_ += info.numSamples;
         return;

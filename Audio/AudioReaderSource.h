@@ -1,6 +1,8 @@
 // Plays a reader as a positionable source, optionally looping over the reader's whole length.
 #pragma once
 
+#include <atomic>
+
 #include "Audio/AudioReader.h"
 #include "Audio/PositionableAudioSource.h"
 
@@ -23,15 +25,16 @@ public:
     // Inside the loop when looping.
     int64_t getNextReadPosition() const override;
     int64_t getTotalLength() const override { return reader_->lengthInSamples; }
-    bool isLooping() const override { return looping_; }
-    void setLooping(bool shouldLoop) override { looping_ = shouldLoop; }
+    bool isLooping() const override { return looping_.load(std::memory_order_acquire); }
+    // May be called from any thread while the read-ahead thread reads.
+    void setLooping(bool shouldLoop) override { looping_.store(shouldLoop, std::memory_order_release); }
 
     AudioReader* getAudioReader() const noexcept { return reader_; }
 
 private:
     AudioReader* reader_;
     int64_t nextPlayPosition_ = 0;
-    bool looping_ = false;
+    std::atomic<bool> looping_{false};
     bool deleteReader_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -46,7 +47,7 @@ private:
     int64_t length_;
     std::function<float(int64_t)> sample_;
     int64_t position_ = 0;
-    bool looping_ = false;
+    std::atomic<bool> looping_{false};  // set by the test while the read-ahead thread reads
 };
 
 class ConstantSource : public AudioSource {

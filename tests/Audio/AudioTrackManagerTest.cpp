@@ -382,50 +382,50 @@ TEST(AudioTrackManager, SpeedTwoHalvesTheDuration) {
 }
 
 TEST(AudioTrackManager, FourTracksMixedOverATenSecondTemplate) {
-    struct Spec {
+    struct TrackSetup {
         AudioTrackInfo info;
         int salt;
         double fileSeconds;
         std::vector<std::array<float, 3>> ranges;
     };
-    std::vector<Spec> specs(4);
-    specs[0].salt = 11;  // from the start to the file's end, fading out
-    specs[0].fileSeconds = 2.0;
-    specs[0].info.gain = 0.5f;
-    specs[0].info.fadeOutTime = 0.5f;
-    specs[1].salt = 12;  // a looped half second, fading in from 1.5 s until 8 s
-    specs[1].fileSeconds = 1.0;
-    specs[1].info.clipStart = 0.25f;
-    specs[1].info.clipEnd = 0.75f;
-    specs[1].info.loop = true;
-    specs[1].info.startTime = 1.0f;
-    specs[1].info.inPoint = 1.5f;
-    specs[1].info.outPoint = 8.0f;
-    specs[1].info.gain = 0.8f;
-    specs[1].info.fadeInTime = 1.0f;
-    specs[2].salt = 13;  // trimmed at its start, in point inside a block, quieter for half a second
-    specs[2].fileSeconds = 2.0;
-    specs[2].info.clipStart = 0.5f;
-    specs[2].info.startTime = 3.0f;
-    specs[2].info.inPoint = 3.25f;
-    specs[2].info.outPoint = 4.5f;
-    specs[2].ranges = {{3.5f, 4.0f, 0.3f}};
-    specs[3].salt = 14;  // the whole file looped to the template's end, fading out
-    specs[3].fileSeconds = 1.0;
-    specs[3].info.loop = true;
-    specs[3].info.startTime = 5.0f;
-    specs[3].info.inPoint = 5.0f;
-    specs[3].info.fadeOutTime = 1.0f;
-    specs[3].ranges = {{6.0f, 7.0f, 0.2f}};
+    std::vector<TrackSetup> setups(4);
+    setups[0].salt = 11;  // from the start to the file's end, fading out
+    setups[0].fileSeconds = 2.0;
+    setups[0].info.gain = 0.5f;
+    setups[0].info.fadeOutTime = 0.5f;
+    setups[1].salt = 12;  // a looped half second, fading in from 1.5 s until 8 s
+    setups[1].fileSeconds = 1.0;
+    setups[1].info.clipStart = 0.25f;
+    setups[1].info.clipEnd = 0.75f;
+    setups[1].info.loop = true;
+    setups[1].info.startTime = 1.0f;
+    setups[1].info.inPoint = 1.5f;
+    setups[1].info.outPoint = 8.0f;
+    setups[1].info.gain = 0.8f;
+    setups[1].info.fadeInTime = 1.0f;
+    setups[2].salt = 13;  // trimmed at its start, in point inside a block, quieter for half a second
+    setups[2].fileSeconds = 2.0;
+    setups[2].info.clipStart = 0.5f;
+    setups[2].info.startTime = 3.0f;
+    setups[2].info.inPoint = 3.25f;
+    setups[2].info.outPoint = 4.5f;
+    setups[2].ranges = {{3.5f, 4.0f, 0.3f}};
+    setups[3].salt = 14;  // the whole file looped to the template's end, fading out
+    setups[3].fileSeconds = 1.0;
+    setups[3].info.loop = true;
+    setups[3].info.startTime = 5.0f;
+    setups[3].info.inPoint = 5.0f;
+    setups[3].info.fadeOutTime = 1.0f;
+    setups[3].ranges = {{6.0f, 7.0f, 0.2f}};
 
     AudioTrackManager manager;
     MixModel model;
-    for (Spec& spec : specs) {
-        spec.info.path = positionWav(spec.fileSeconds, spec.salt);
-        const std::string id = manager.addTrack(spec.info);
+    for (TrackSetup& setup : setups) {
+        setup.info.path = positionWav(setup.fileSeconds, setup.salt);
+        const std::string id = manager.addTrack(setup.info);
         ASSERT_FALSE(id.empty());
-        for (const auto& range : spec.ranges) manager.setTrackVolumeRange(id, range[0], range[1], range[2]);
-        model.add(spec.info, spec.salt, static_cast<int64_t>(kRate * spec.fileSeconds), spec.ranges);
+        for (const auto& range : setup.ranges) manager.setTrackVolumeRange(id, range[0], range[1], range[2]);
+        model.add(setup.info, setup.salt, static_cast<int64_t>(kRate * setup.fileSeconds), setup.ranges);
     }
     manager.setTotalLength(10.0f);
     EXPECT_FLOAT_EQ(manager.getDuration(), 10.0f);
