@@ -10,7 +10,7 @@
 #include "Audio/AudioTransportSource.h"
 #include "Audio/ScopedLock.h"
 #include "Audio/Thread.h"
-#include "Audio/TrackIdGenerator.h"
+#include "Audio/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane {
@@ -101,7 +101,7 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
     AudioTrack record;
     static_cast<AudioTrackInfo&>(record) = info;
     record.sequenceData = sequence;
-    record.id = info.id.empty() ? TrackIdGenerator::generateId() : info.id;
+    record.id = info.id.empty() ? Unique::generateId() : info.id;
     record.duration = static_cast<float>(static_cast<double>(wholeLength) / fileRate);
     record.transport = transport;
     record.readerSource = readerSource;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Render/Foundation/AudioUnique.h"
+#include "Audio/Unique.h"
 #include "Render/Foundation/Unique.h"
 
 using namespace Tolvane::Core;

@@ -1,4 +1,4 @@
-#include "Render/Foundation/AudioUnique.h"
+#include "Audio/Unique.h"
 
 #include "Render/Foundation/Unique.h"
 
