@@ -104,7 +104,7 @@ TEST_F(ShaderTest, CommitBuildsOnlyAfterChanges) {
     EXPECT_NE(manager.getShader("a")->program(), 0u);
     EXPECT_FALSE(manager.stateChanged());
 
-    // Registered by "another thread" without a change mark reaching commit: nothing builds.
+    // With the change bits acknowledged elsewhere, commit has nothing to do.
     manager.addShader("b", property(kVertex100, kFragment100, kGLShaderPriority3));
     EXPECT_TRUE(manager.stateChanged());
     manager.handleChanged();
