@@ -24,11 +24,10 @@ void MergeRender::draw(const std::vector<std::shared_ptr<GLTexture>>& textures,
     if (mLayer == nullptr) return;
     std::shared_ptr<GLGlobalSettings> settings = mLayer->glGlobalSettings();
     if (!settings) return;
-    std::vector<GLuint> names;
-    names.reserve(textures.size());
-    for (const auto& texture : textures) names.push_back(texture ? texture->id : 0);
+    mNames.clear();
+    for (const auto& texture : textures) mNames.push_back(texture ? texture->id : 0);
     mData.clear();
-    MergeData::Alloc(names, weights, mData);
+    MergeData::Alloc(mNames, weights, mData);
 
     settings->mFrameBufferManager->useCurrentDestination(true);
     if (!mShader) mShader = settings->mShaderManager->getShader(kShaderKey);

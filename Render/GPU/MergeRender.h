@@ -30,6 +30,7 @@ public:
 private:
     std::shared_ptr<GLShader> mShader;
     RenderLayer* mLayer;
+    std::vector<GLuint> mNames;
     std::vector<MergeData> mData;
 };
 

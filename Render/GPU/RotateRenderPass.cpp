@@ -69,8 +69,9 @@ void RotateRenderPass::prepareForFrame(const TimeUnit&) {
                      GL_STATIC_DRAW);
 }
 
-bool RotateRenderPass::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
+bool RotateRenderPass::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
     if (!input || mParent == nullptr) return false;
+    if (mVertexBuffer == 0) prepareForFrame(time);
     std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
     if (!settings) return false;
     settings->mFrameBufferManager->useCurrentDestination(true);
