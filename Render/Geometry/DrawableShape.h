@@ -31,6 +31,13 @@ enum DrawableShapeJoinStyle : int32_t {
     kDrawableShapeJoinMiter = 2,
 };
 
+// How overlapping paths of one shape fill: even-odd (the default, by inverting stencil bits) or
+// non-zero (by counting windings: a path tagged as a hole cancels a solid one).
+enum DrawableShapeFillRule : int32_t {
+    kDrawableShapeFillEvenOdd = 0,
+    kDrawableShapeFillNonZero = 1,
+};
+
 enum DrawableShapeCapStyle : int32_t {
     kDrawableShapeCapRound = 0,
     kDrawableShapeCapSquare = 1,
@@ -57,6 +64,9 @@ public:
     void markShapeDirty() { mShapeDirty = true; }
     // Only the drawing changes: no geometry rebuild.
     void setShapeInverse(bool inverse) { mShapeInverse = inverse; }
+    // Only the stencil pass changes: no geometry rebuild.
+    void setFillRule(DrawableShapeFillRule rule) { mFillRule = rule; }
+    DrawableShapeFillRule fillRule() const { return mFillRule; }
 
     void setLocalTransform(const AffineT<float>& affine);
     void setThirdTransform(const Mat4T<float>& matrix);
@@ -104,6 +114,7 @@ private:
     DrawableShapeJoinStyle mLineJoin = kDrawableShapeJoinMiter;
     DrawableShapeCapStyle mLineCap = kDrawableShapeCapButt;
     bool mShapeDirty = true;
+    DrawableShapeFillRule mFillRule = kDrawableShapeFillEvenOdd;
     // Declared before the caches and painters, which use it while they are destroyed.
     ShapeVertexBuffer mVertexBuffer;
     std::unique_ptr<ShapeFillCache> mFillCache;

@@ -135,19 +135,28 @@ void ShapePainter::drawStencilAndCover(bool convex) {
     gl->glClear(GL_STENCIL_BUFFER_BIT);
     gl->glStencilMask(0xFF);
     gl->glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    auto stencilOp = [gl, this] {
+        if (mDrawableShape->fillRule() == kDrawableShapeFillNonZero) {
+            // Fans of one orientation count up, of the other down: non-zero winding.
+            gl->glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+            gl->glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+        } else {
+            gl->glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        }
+    };
     if (convex) {
-        gl->glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        stencilOp();
         gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         mBrushProgram->useProgram();
         submitShaderData(*mBrushProgram);
     } else {
         gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        gl->glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        stencilOp();
         mStencilProgram->useProgram();
         submitShaderData(*mStencilProgram);
     }
-    // Overlapping fans invert the stencil: a pixel stays non-zero where an odd number of fans
-    // cover it (even-odd fill).
+    // Even-odd: overlapping fans invert the stencil, so a pixel stays non-zero where an odd
+    // number of fans cover it.
     for (const PathCache& path : *mPaths) {
         if (path.fillCount > 0) gl->glDrawArrays(GL_TRIANGLE_FAN, base + path.fillFirst, path.fillCount);
     }
