@@ -26,9 +26,7 @@ uint32_t positionFromFraction(double p) {
 // restores the same position.
 double fractionFromPosition(uint32_t position) {
     double p = static_cast<double>(position) / GradientProperty::kPositionScale;
-    for (int i = 0; i < 4 && positionFromFraction(p) < position; ++i) {
-        p = std::nextafter(p, 2.0);
-    }
+    if (positionFromFraction(p) < position) p = std::nextafter(p, HUGE_VAL);  // one step suffices
     return p;
 }
 

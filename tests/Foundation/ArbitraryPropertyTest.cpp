@@ -83,7 +83,7 @@ TEST(ArbitraryProperty, GradientJson) {
     // Every stored position survives writing and reading back, also where position / 10000 in
     // double rounds below the position (3 / 10000 * 10000 = 2.9999999999999996).
     GradientProperty::GradientData positions;
-    for (uint32_t p : {0u, 3u, 6u, 29u, 3333u, 5000u, 9999u, 10000u}) {
+    for (uint32_t p : {0u, 3u, 6u, 29u, 3333u, 5000u, 9999u, 10000u, 40003u}) {
         positions.colorStops[p] = ColorT<float>(0.5f, 0.25f, 0.125f, 1.0f);
         positions.alphaStops[p] = 0.75f;
     }

@@ -69,6 +69,8 @@ TEST(PropertyValue, ConstructorsChooseTheCode) {
     EXPECT_EQ(notKept.number(), 2.9);
     EXPECT_EQ(PropertyValue(int64_t{7}, PropertyValue::kMaskId).integer(), 7);
     EXPECT_EQ(PropertyValue(int64_t{7}, PropertyValue::kNumber).number(), 7.0);
+    EXPECT_EQ(PropertyValue(3, PropertyValue::kLayerId).integer(), 3);
+    EXPECT_EQ(PropertyValue(3, PropertyValue::kNumber).number(), 3.0);
 
     EXPECT_EQ(PropertyValue(Vec2T<float>(1, 2), true).type(), PropertyValue::kSpatial2D);
     EXPECT_EQ(PropertyValue(Vec2T<float>(1, 2), false).type(), PropertyValue::kVector2D);
