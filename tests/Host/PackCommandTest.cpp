@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/CodecScratch.h"
+
+namespace {
+
+using TolvaneTest::CodecScratch;
+
+// Runs the host with the given arguments (already quoted) and returns its exit code; stdout and
+// stderr go to `logPath`.
+int runHost(const std::string& arguments, const std::string& logPath) {
+    const std::string command =
+        std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + logPath + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string binarySample() {
+    std::string bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < 70000; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(state >> 16));
+    }
+    return bytes;
+}
+
+TEST(HostPack, PackThenUnpackGivesEveryByteBackForBothForms) {
+    CodecScratch files, logs;
+    const std::string source = binarySample();
+    files.write("ze.json", source);
+    for (const char* form : {"", " --v2"}) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(runHost("pack " + quoted(files.path("ze.json")) + " -o " +
+                              quoted(files.path("packed")) + form,
+                          logs.path("log")),
+                  0)
+            << logs.read("log");
+        EXPECT_NE(files.read("packed"), source);
+        ASSERT_EQ(runHost("unpack " + quoted(files.path("packed")) + " -o " +
+                              quoted(files.path("restored")),
+                          logs.path("log")),
+                  0)
+            << logs.read("log");
+        EXPECT_TRUE(files.read("restored") == source);
+    }
+    EXPECT_EQ(files.listing(), "packed restored ze.json");  // no temporary files left
+}
+
+TEST(HostPack, DamagedPackFailsAndLeavesNoOutput) {
+    CodecScratch files, logs;
+    files.write("config.json", R"({"w": 720, "h": 1280})");
+    for (const char* form : {"", " --v2"}) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(runHost("pack " + quoted(files.path("config.json")) + " -o " +
+                              quoted(files.path("packed")) + form,
+                          logs.path("log")),
+                  0);
+        const std::string pack = files.read("packed");
+        files.write("damaged", pack.substr(0, pack.size() - 1));
+        EXPECT_EQ(runHost("unpack " + quoted(files.path("damaged")) + " -o " +
+                              quoted(files.path("out")),
+                          logs.path("log")),
+                  1);
+        EXPECT_NE(logs.read("log").find("is a damaged pack"), std::string::npos) << logs.read("log");
+        EXPECT_FALSE(files.exists("out"));
+
+        // An existing output stays as it was.
+        files.write("kept", "previous");
+        EXPECT_EQ(runHost("unpack " + quoted(files.path("damaged")) + " -o " +
+                              quoted(files.path("kept")),
+                          logs.path("log")),
+                  1);
+        EXPECT_EQ(files.read("kept"), "previous");
+        std::remove(files.path("kept").c_str());
+    }
+    EXPECT_EQ(files.listing(), "config.json damaged packed");
+
+    // Not a pack at all, a missing input, a name a version-1 pack cannot hold: bad input.
+    EXPECT_EQ(runHost("unpack " + quoted(files.path("config.json")) + " -o " +
+                          quoted(files.path("out")),
+                      logs.path("log")),
+              1);
+    EXPECT_EQ(runHost("pack " + quoted(files.path("missing")) + " -o " + quoted(files.path("out")),
+                      logs.path("log")),
+              1);
+    const std::string longName(52, 'n');
+    files.write(longName, "x");
+    EXPECT_EQ(runHost("pack " + quoted(files.path(longName)) + " -o " + quoted(files.path("out")),
+                      logs.path("log")),
+              1);
+    EXPECT_FALSE(files.exists("out"));
+}
+
+TEST(HostPack, BadCommandLinesExitWithTwo) {
+    CodecScratch files, logs;
+    files.write("a.json", "{}");
+    const std::string a = quoted(files.path("a.json"));
+    for (const std::string& arguments :
+         {"pack " + a, "pack -o " + quoted(files.path("x")), "pack " + a + " -o",
+          "pack " + a + " " + a + " -o x", "pack " + a + " -o x --v3", "unpack " + a,
+          "unpack " + a + " -o x --v2"}) {
+        EXPECT_EQ(runHost(arguments, logs.path("log")), 2) << arguments;
+        EXPECT_NE(logs.read("log").find("usage: tolvane"), std::string::npos) << arguments;
+    }
+    EXPECT_EQ(runHost("pack --help", logs.path("log")), 0);
+    EXPECT_NE(logs.read("log").find("--v2"), std::string::npos);
+    EXPECT_EQ(files.listing(), "a.json");
+}
+
+}  // namespace
