@@ -1,0 +1,277 @@
+#include "RenderPlatforms/Linux/Media/AudioReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Media/MediaInput.h"
+
+namespace Tolvane::Core {
+
+namespace {
+constexpr int kMaxBadPackets = 64;  // undecodable packets in a row before the track is given up
+constexpr int kMaxSampleRate = 768000;
+constexpr int kMaxChannels = 8;
+constexpr double kMaxSeekSeconds = 1e7;
+
+AVSampleFormat toFFmpeg(AudioSampleFormat f)
+{
+    return f == AudioSampleFormat::Float32 ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
+}
+}  // namespace
+
+AudioReader::AudioReader() = default;
+
+AudioReader::~AudioReader()
+{
+    closeAll();
+}
+
+void AudioReader::close()
+{
+    closeAll();
+    info_ = MediaInfo();
+}
+
+void AudioReader::closeAll()
+{
+    swr_free(&swr_);
+    avcodec_free_context(&decoder_);
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    input_.reset();
+    streamIndex_ = -1;
+    swrInRate_ = swrInChannels_ = 0;
+    swrInFormat_ = -1;
+    demuxerEnded_ = resamplerFlushed_ = failed_ = false;
+    badPackets_ = 0;
+    needPosition_ = true;
+    nextSample_ = 0;
+    skipBefore_ = INT64_MIN;
+}
+
+bool AudioReader::open(const std::string& path, const AudioFormat& output)
+{
+    close();
+    if (output.sampleRate < 1 || output.sampleRate > kMaxSampleRate || output.channels < 1 ||
+        output.channels > kMaxChannels) {
+        ZELogError("Media: unusable audio output format %d Hz, %d channels", output.sampleRate, output.channels);
+        return false;
+    }
+    output_ = output;
+    input_ = std::make_unique<MediaInput>();
+    if (!input_->open(path)) {
+        input_.reset();
+        return false;
+    }
+    input_->describe(info_);
+    streamIndex_ = input_->firstStream(AVMEDIA_TYPE_AUDIO);
+    if (streamIndex_ < 0) {
+        ZELogError("Media: no audio track: %s", path.c_str());
+        closeAll();
+        return false;
+    }
+    AVFormatContext* ctx = input_->context();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_)
+            ctx->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVStream* st = ctx->streams[streamIndex_];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        ZELogError("Media: no decoder for %s audio in %s", avcodec_get_name(st->codecpar->codec_id), path.c_str());
+        closeAll();
+        return false;
+    }
+    decoder_ = avcodec_alloc_context3(codec);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!decoder_ || !packet_ || !frame_ || avcodec_parameters_to_context(decoder_, st->codecpar) < 0) {
+        ZELogError("Media: cannot set up an audio decoder for %s", path.c_str());
+        closeAll();
+        return false;
+    }
+    decoder_->pkt_timebase = st->time_base;
+    const int r = avcodec_open2(decoder_, codec, nullptr);
+    if (r < 0) {
+        ZELogError("Media: cannot open the audio decoder for %s: %s", path.c_str(), MediaInput::errorText(r).c_str());
+        closeAll();
+        return false;
+    }
+    return true;
+}
+
+bool AudioReader::prepareResampler(const AVFrame* f)
+{
+    const int channels = f->ch_layout.nb_channels;
+    if (swr_ && f->sample_rate == swrInRate_ && f->format == swrInFormat_ && channels == swrInChannels_)
+        return true;
+    swr_free(&swr_);
+    AVChannelLayout inLayout;
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+        av_channel_layout_default(&inLayout, channels);
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, output_.channels);
+    int r = swr_alloc_set_opts2(&swr_, &outLayout, toFFmpeg(output_.sampleFormat), output_.sampleRate, &inLayout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    if (r >= 0)
+        r = swr_init(swr_);
+    if (r < 0) {
+        ZELogError("Media: cannot resample %d Hz, %d channels audio of %s: %s", f->sample_rate, channels,
+                   input_->path().c_str(), MediaInput::errorText(r).c_str());
+        swr_free(&swr_);
+        failed_ = true;
+        return false;
+    }
+    swrInRate_ = f->sample_rate;
+    swrInFormat_ = f->format;
+    swrInChannels_ = channels;
+    return true;
+}
+
+// Decodes the next frame into frame_. False at the end of the track or on error.
+bool AudioReader::receiveFrame()
+{
+    AVFormatContext* ctx = input_->context();
+    for (;;) {
+        int r = avcodec_receive_frame(decoder_, frame_);
+        if (r >= 0) {
+            badPackets_ = 0;
+            return true;
+        }
+        if (r == AVERROR_EOF)
+            return false;
+        if (r != AVERROR(EAGAIN)) {
+            ZELogError("Media: audio decoding failed in %s", input_->path().c_str());
+            failed_ = true;
+            return false;
+        }
+        if (demuxerEnded_)
+            return false;
+        r = av_read_frame(ctx, packet_);
+        if (r < 0) {
+            // A truncated or damaged file ends here; what was decoded so far stays usable.
+            if (r != AVERROR_EOF)
+                ZELogDebug("Media: reading %s stopped: %s", input_->path().c_str(), MediaInput::errorText(r).c_str());
+            demuxerEnded_ = true;
+            avcodec_send_packet(decoder_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index != streamIndex_) {
+            av_packet_unref(packet_);
+            continue;
+        }
+        r = avcodec_send_packet(decoder_, packet_);
+        av_packet_unref(packet_);
+        if (r < 0 && r != AVERROR(EAGAIN) && ++badPackets_ > kMaxBadPackets) {
+            ZELogError("Media: too many undecodable audio packets in %s", input_->path().c_str());
+            failed_ = true;
+            return false;
+        }
+    }
+}
+
+bool AudioReader::emit(int converted, int64_t blockStart, SampleBuffer& out)
+{
+    nextSample_ = blockStart + converted;
+    int64_t drop = skipBefore_ > blockStart ? std::min<int64_t>(skipBefore_ - blockStart, converted) : 0;
+    const int kept = converted - static_cast<int>(drop);
+    if (kept <= 0)
+        return false;
+    const size_t bpf = static_cast<size_t>(output_.bytesPerFrame());
+    if (drop > 0)
+        std::memmove(out.pcm.data(), out.pcm.data() + drop * bpf, kept * bpf);
+    out.pcm.resize(kept * bpf);
+    out.frameCount = kept;
+    out.pts = MediaTime(blockStart + drop, output_.sampleRate);
+    out.duration = MediaTime(kept, output_.sampleRate);
+    out.pixels.release();
+    return true;
+}
+
+bool AudioReader::readNext(SampleBuffer& out)
+{
+    if (!isOpen() || failed_)
+        return false;
+    const size_t bpf = static_cast<size_t>(output_.bytesPerFrame());
+    for (;;) {
+        if (!receiveFrame()) {
+            if (failed_ || resamplerFlushed_ || !swr_)
+                return false;
+            // Hand out what the resampler still holds.
+            resamplerFlushed_ = true;
+            const int capacity = swr_get_out_samples(swr_, 0);
+            if (capacity <= 0)
+                return false;
+            out.pcm.resize(capacity * bpf);
+            uint8_t* dst[1] = {out.pcm.data()};
+            const int n = swr_convert(swr_, dst, capacity, nullptr, 0);
+            return n > 0 && emit(n, nextSample_, out);
+        }
+        if (!prepareResampler(frame_))
+            return false;
+        int64_t blockStart = nextSample_;
+        if (needPosition_) {
+            const int64_t ts = frame_->best_effort_timestamp;
+            if (ts != AV_NOPTS_VALUE) {
+                const AVRational tb = input_->context()->streams[streamIndex_]->time_base;
+                blockStart = av_rescale_q(ts, tb, AVRational{1, output_.sampleRate});
+            }
+            needPosition_ = false;
+        }
+        const int capacity = swr_get_out_samples(swr_, frame_->nb_samples);
+        if (capacity <= 0)
+            continue;
+        out.pcm.resize(capacity * bpf);
+        uint8_t* dst[1] = {out.pcm.data()};
+        const int n = swr_convert(swr_, dst, capacity, const_cast<const uint8_t**>(frame_->extended_data),
+                                  frame_->nb_samples);
+        if (n < 0) {
+            ZELogError("Media: audio resampling failed in %s", input_->path().c_str());
+            failed_ = true;
+            return false;
+        }
+        if (emit(n, blockStart, out))
+            return true;
+    }
+}
+
+bool AudioReader::seek(double seconds)
+{
+    if (!isOpen() || failed_)
+        return false;
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    seconds = std::min(seconds, kMaxSeekSeconds);
+    AVFormatContext* ctx = input_->context();
+    const AVRational tb = ctx->streams[streamIndex_]->time_base;
+    const int64_t ts = static_cast<int64_t>(std::llround(seconds * tb.den / tb.num));
+    int r = av_seek_frame(ctx, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    if (r < 0)
+        r = av_seek_frame(ctx, streamIndex_, ts, 0);
+    if (r < 0) {
+        ZELogError("Media: cannot seek %s: %s", input_->path().c_str(), MediaInput::errorText(r).c_str());
+        return false;
+    }
+    avcodec_flush_buffers(decoder_);
+    swr_free(&swr_);  // drop resampler history from before the jump
+    swrInRate_ = swrInChannels_ = 0;
+    swrInFormat_ = -1;
+    demuxerEnded_ = resamplerFlushed_ = false;
+    needPosition_ = true;
+    skipBefore_ = static_cast<int64_t>(std::llround(seconds * output_.sampleRate));
+    nextSample_ = skipBefore_;
+    return true;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,56 @@
+// An FFmpeg demuxer opened safely on a local media file. Media paths come from downloaded
+// templates, so the input may only use the "file" protocol, and only demuxers of single media
+// files are allowed: playlist and manifest formats (HLS, DASH, concat, SDP...) could otherwise
+// make FFmpeg read other files or network addresses named inside the file.
+//
+// Internal to the media layer; its header exposes FFmpeg types.
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "RenderPlatforms/Linux/Media/MediaInfo.h"
+
+namespace Tolvane::Core {
+
+class MediaInput {
+public:
+    // Demuxers a media path may be read with (FFmpeg names; "mov" covers mp4, m4a, m4v, 3gp).
+    static const char* const kFormatWhitelist;
+
+    MediaInput() = default;
+    ~MediaInput();
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+
+    // Opens the file and reads its stream information. False, with a log line, when the file is
+    // missing, not a media file of an allowed format, or unreadable.
+    bool open(const std::string& path);
+    void close();
+
+    AVFormatContext* context() const { return context_; }
+    const std::string& path() const { return path_; }
+    // Index of the first stream of the type (attached cover pictures do not count), or -1.
+    int firstStream(AVMediaType type) const;
+    // Fills info from the container's stream descriptions.
+    void describe(MediaInfo& info) const;
+
+    // Text of an FFmpeg error code.
+    static std::string errorText(int error);
+    // Clockwise rotation in degrees in (-180, 180] of a display matrix (FFmpeg measures it
+    // counter-clockwise); 0 for a null or degenerate matrix.
+    static double clockwiseRotation(const int32_t* displayMatrix);
+    // Sends FFmpeg's own messages to the engine log (once per process).
+    static void routeFFmpegLog();
+    // A path given to FFmpeg, forced onto the file protocol whatever characters it holds.
+    static std::string fileUrl(const std::string& path);
+
+private:
+    AVFormatContext* context_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,14 @@
+// The FFmpeg MediaInfoProvider: opens the file's container (local files only) and reads its
+// track descriptions. No picture is decoded.
+#pragma once
+
+#include "RenderPlatforms/Linux/Media/MediaInfoProvider.h"
+
+namespace Tolvane::Core {
+
+class MediaProbe : public MediaInfoProvider {
+public:
+    bool probe(const std::string& path, MediaInfo& info) override;
+};
+
+}  // namespace Tolvane::Core

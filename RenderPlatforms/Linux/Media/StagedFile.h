@@ -1,0 +1,33 @@
+// A file written under a private name beside its destination and moved into place only when
+// it is complete, so a failed, cancelled or crashed write never leaves a partial file at the
+// destination (and an older file there stays intact until the new one replaces it).
+#pragma once
+
+#include <string>
+
+namespace Tolvane::Core {
+
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();  // discards an uncommitted staging file
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Creates an empty staging file "<dir>/.<name>.<random>.part<extension>" beside destination. False,
+    // with a log line, when the destination names no file or its folder is not writable.
+    bool begin(const std::string& destination);
+    const std::string& stagingPath() const { return staging_; }
+    const std::string& destination() const { return destination_; }
+
+    // Renames the staging file onto the destination (atomically replacing a file there).
+    bool commit();
+    // Removes the staging file, if any.
+    void discard();
+
+private:
+    std::string destination_;
+    std::string staging_;
+};
+
+}  // namespace Tolvane::Core
