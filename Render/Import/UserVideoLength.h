@@ -1,4 +1,5 @@
-// The length of a user's video file, for laying videos out over a dynamic template.
+// The length of a user's video file, for laying videos out over a dynamic template. Asks the
+// process-wide media information provider, which tests replace to answer without media files.
 #pragma once
 
 #include "Render/Import/ZeReplaceableAssetInfo.h"

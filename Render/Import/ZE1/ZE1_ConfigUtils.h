@@ -102,10 +102,9 @@ public:
     static bool ParseReplaceJson(int32_t templateType, const std::string& replaceJson,
                                  std::vector<ZeReplaceableAssetInfo>& files);
 
-    // Distributes the user files over a dynamic template (run once, by the constructors).
-    // videoLength gives the length of a user video in seconds (defaults to probing the file).
-    void setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo,
-                        const DynamicFileDistribution::VideoLength& videoLength = {});
+    // Distributes the user files over a dynamic template (run once, by the constructors). The
+    // lengths of user videos come from the media information provider.
+    void setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo);
 
     // The asset JSON of the first asset, in key order, whose ui key is uiKey; empty when none.
     std::string getAssetJsonForUIKey(const std::string& uiKey) const;

@@ -169,8 +169,7 @@ DynamicFileDistribution::Part ZE1_ConfigUtils::partOf(const CompData& comp) cons
     return part;
 }
 
-void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo,
-                                     const DynamicFileDistribution::VideoLength& videoLength) {
+void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo) {
     mReplaceFiles = files;
     if (!isDynamic() || !mValid) return;
 
@@ -183,7 +182,7 @@ void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& 
 
     DynamicFileDistribution::Result result = DynamicFileDistribution::Distribute(
         mEntrance ? &entrance : nullptr, segments, mExit ? &exit : nullptr, files, adaptVideo,
-        videoLength ? videoLength : DynamicFileDistribution::VideoLength(UserVideoLength));
+        UserVideoLength);
 
     mFileSlots.clear();
     for (const DynamicFileDistribution::Slot& slot : result.slots) {

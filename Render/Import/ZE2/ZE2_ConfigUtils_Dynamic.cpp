@@ -251,8 +251,7 @@ DynamicFileDistribution::Part ZE2_ConfigUtils_Dynamic::partOf(const CompData& co
     return part;
 }
 
-void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo,
-                                             const DynamicFileDistribution::VideoLength& videoLength) {
+void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo) {
     DynamicFileDistribution::Part entrance;
     DynamicFileDistribution::Part exit;
     if (mEntrance) entrance = partOf(*mEntrance);
@@ -262,7 +261,7 @@ void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAsse
 
     DynamicFileDistribution::Result result = DynamicFileDistribution::Distribute(
         mEntrance ? &entrance : nullptr, segments, mExit ? &exit : nullptr, files, adaptVideo,
-        videoLength ? videoLength : DynamicFileDistribution::VideoLength(UserVideoLength));
+        UserVideoLength);
 
     for (const DynamicFileDistribution::Slot& slot : result.slots) {
         std::shared_ptr<CompData> comp;

@@ -28,10 +28,9 @@ public:
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override { return {}; }
     bool isNormal() const override { return false; }
 
-    // Distributes the user files; run once on a fresh reader. videoLength gives the length of a
-    // user video in seconds (defaults to probing the file).
-    void setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo,
-                        const DynamicFileDistribution::VideoLength& videoLength = {});
+    // Distributes the user files; run once on a fresh reader. The lengths of user videos come
+    // from the media information provider.
+    void setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo);
 
     // "expand": how a user file fills a "sources" composition.
     int32_t fillType() const { return mFillType; }
