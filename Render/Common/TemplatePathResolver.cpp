@@ -53,34 +53,35 @@ bool TemplatePathResolver::IsSafeRelativeName(const std::string& name) {
     return true;
 }
 
-std::string TemplatePathResolver::resolveIn(const std::string& base, const std::string& name, bool warn) {
+std::string TemplatePathResolver::resolveIn(const std::string& base, const std::string& subfolder,
+                                            const std::string& name) {
     if (name.empty() || base.empty()) return std::string();
-    if (!IsSafeRelativeName(name)) {
-        if (warn) ZELogWarn("Template file name refused (absolute, \"..\" or NUL): %s", printable(name).c_str());
+    if (!IsSafeRelativeName(name) || (!subfolder.empty() && !IsSafeRelativeName(subfolder))) {
+        ZELogWarn("Template file name refused (absolute, \"..\" or NUL): %s", printable(subfolder + name).c_str());
         return std::string();
     }
-    std::string joined = base + name;
+    std::string joined = base + subfolder + name;
     if (!exists(joined)) return joined;  // missing: the caller reports it when it opens the path
 
     // The name exists: after following symbolic links it must still lie inside the folder.
     std::string root = canonical(base);
     std::string target = canonical(joined);
     if (root.empty() || target.empty() || target.compare(0, root.size() + 1, root + "/") != 0) {
-        if (warn) ZELogWarn("Template file name refused (leads outside the template folder): %s", printable(name).c_str());
+        ZELogWarn("Template file name refused (leads outside the template folder): %s", printable(subfolder + name).c_str());
         return std::string();
     }
     return joined;
 }
 
-std::string TemplatePathResolver::resolve(const std::string& name) const {
-    return resolveIn(mFolder, name, true);
+std::string TemplatePathResolver::resolve(const std::string& name, const std::string& subfolder) const {
+    return resolveIn(mFolder, subfolder, name);
 }
 
 std::string TemplatePathResolver::resolveFont(const std::string& name, const std::string& fontFolder) const {
-    std::string inTemplate = resolveIn(mFolder, name, true);
+    std::string inTemplate = resolveIn(mFolder, std::string(), name);
     if (!inTemplate.empty() && exists(inTemplate)) return inTemplate;
     if (!fontFolder.empty() && IsSafeRelativeName(name)) {
-        std::string inFonts = resolveIn(withSlash(fontFolder), name, true);
+        std::string inFonts = resolveIn(withSlash(fontFolder), std::string(), name);
         if (!inFonts.empty() && exists(inFonts)) return inFonts;
     }
     return inTemplate;
@@ -91,11 +92,12 @@ std::string TemplatePathResolver::resolveBodymovinAsset(const std::string& u, co
         ZELogWarn("Bodymovin asset refused: embedded data: URIs are not supported, export the image as a file");
         return std::string();
     }
-    return resolve(u + p);
+    return resolve(p, u);
 }
 
-std::string TemplatePathResolver::Resolve(const std::string& folder, const std::string& name) {
-    return TemplatePathResolver(folder).resolve(name);
+std::string TemplatePathResolver::Resolve(const std::string& folder, const std::string& name,
+                                          const std::string& subfolder) {
+    return TemplatePathResolver(folder).resolve(name, subfolder);
 }
 
 }  // namespace Tolvane::Core

@@ -23,8 +23,10 @@ public:
     const std::string& folder() const { return mFolder; }
 
     // The path of a template-supplied name (such as "assets/img_0.png") inside the folder, or an
-    // empty string when the name is refused.
-    std::string resolve(const std::string& name) const;
+    // empty string when the name is refused. With a sub-folder ("assets/"), the name is taken
+    // relative to it: the name itself must pass the checks, and the result must still lie inside
+    // the template folder.
+    std::string resolve(const std::string& name, const std::string& subfolder = std::string()) const;
 
     // As resolve, but a name that is not in the template folder may also be found in the font
     // folder the application set (fontFolder; empty means none).
@@ -39,12 +41,12 @@ public:
     static bool IsSafeRelativeName(const std::string& name);
 
     // One-shot form of resolve.
-    static std::string Resolve(const std::string& folder, const std::string& name);
+    static std::string Resolve(const std::string& folder, const std::string& name,
+                               const std::string& subfolder = std::string());
 
 private:
-    // The checked path of name under base, or empty when refused; logs the refusal when
-    // warn is true.
-    static std::string resolveIn(const std::string& base, const std::string& name, bool warn);
+    // The checked path of subfolder + name under base, or empty when refused; logs the refusal.
+    static std::string resolveIn(const std::string& base, const std::string& subfolder, const std::string& name);
 
     std::string mFolder;  // always ends in "/" unless empty
 };

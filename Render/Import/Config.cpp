@@ -328,11 +328,11 @@ std::string Config::getAssetJsonForUIKey(const std::string& uiKey) const {
 }
 
 std::string Config::assetFile(const std::string& name) const {
-    return TemplatePathResolver::Resolve(mFolderPath, "assets/" + name);
+    return TemplatePathResolver::Resolve(mFolderPath, name, "assets/");
 }
 
 std::string Config::dataFile(const std::string& name) const {
-    return TemplatePathResolver::Resolve(mFolderPath, "datas/" + name);
+    return TemplatePathResolver::Resolve(mFolderPath, name, "datas/");
 }
 
 std::unique_ptr<FileCodec> Config::loadDataFile(const std::string& name) const {
