@@ -1,10 +1,9 @@
 #include "RenderPlatforms/Linux/TLConfigUtils.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdlib>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Foundation/FileManager.h"
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
 #include "Render/Import/ConfigUtils.h"
 #include "Render/Import/TemplateDescriptionFile.h"
@@ -44,12 +43,14 @@ bool isUtf8(const std::string& text) {
 
 // The whole file as UTF-8 text; false when it cannot be read or is not UTF-8.
 bool readText(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    unsigned char* buffer = nullptr;
+    size_t size = 0;
+    if (!FileManager::readFile(path, &buffer, &size)) {
         ZELogError("TLConfigUtils: cannot read %s", path.c_str());
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    text.assign(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
     if (!isUtf8(text)) {
         ZELogError("TLConfigUtils: %s is not UTF-8 text", path.c_str());
         return false;
@@ -71,6 +72,10 @@ std::unique_ptr<ConfigUtils> readFolder(const std::string& folder, const std::ve
     }
     if (!TemplateDescriptionFile::Read(path, text)) {
         ZELogError("Template description could not be read: %s", path.c_str());
+        return nullptr;
+    }
+    if (!isUtf8(text)) {
+        ZELogError("TLConfigUtils: %s is not UTF-8 text", path.c_str());
         return nullptr;
     }
     if (type == ConfigTypeBodymovin) return std::make_unique<BM_ConfigUtils>(text, false);

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -285,9 +284,11 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string replaceJson;
     if (!replaceFile.empty()) {
-        std::ifstream file(replaceFile, std::ios::binary);
-        if (!file) return fail("cannot read " + replaceFile);
-        replaceJson.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        unsigned char* buffer = nullptr;
+        size_t size = 0;
+        if (!Tolvane::Core::FileManager::readFile(replaceFile, &buffer, &size)) return fail("cannot read " + replaceFile);
+        replaceJson.assign(reinterpret_cast<const char*>(buffer), size);
+        std::free(buffer);
     }
 
     std::string json;
