@@ -28,11 +28,11 @@ public:
         return true;
     }
 
+    // Notifies while holding the lock: a waiter cannot return (and perhaps destroy the
+    // semaphore, as a "done" signal's owner does) until the signaller has let go of it.
     void signal(uint64_t n) {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mCount += n;
-        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCount += n;
         if (n == 1) {
             mCondition.notify_one();
         } else {

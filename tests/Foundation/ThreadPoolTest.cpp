@@ -64,6 +64,18 @@ TEST(Semaphore, GuardsACounterAsAMutex) {
     EXPECT_EQ(counter, 8000);
 }
 
+// The waiter of a "done" signal may destroy the semaphore as soon as wait() returns; the
+// signalling thread must no longer touch it by then (a ThreadSanitizer build reports a late touch).
+TEST(Semaphore, WaiterMayDestroyItRightAfterTheSignal) {
+    for (int i = 0; i < 300; ++i) {
+        auto* done = new Semaphore(0);
+        std::thread signaller([done] { done->signal(1); });
+        done->wait();
+        delete done;
+        signaller.join();
+    }
+}
+
 // Two workers are held by top-priority gates, so the third takes the rest one by one, in
 // priority order.
 TEST(ThreadPool, RunsQueuedTasksByPriority) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,13 +20,33 @@ struct ParsedID {
     unsigned long long counter = 0;
 };
 
+bool isAlnumText(const std::string& s) {
+    for (char c : s) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+bool isDigitText(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// "<15 letters and digits>-<seconds>-<counter>"
 bool parseID(const std::string& id, ParsedID& out) {
-    static const std::regex shape("^([0-9A-Za-z]{15})-([0-9]+)-([0-9]+)$");
-    std::smatch m;
-    if (!std::regex_match(id, m, shape)) return false;
-    out.random = m[1];
-    out.seconds = std::stol(m[2]);
-    out.counter = std::stoull(m[3]);
+    const size_t first = id.find('-');
+    const size_t second = first == std::string::npos ? first : id.find('-', first + 1);
+    if (second == std::string::npos) return false;
+    const std::string random = id.substr(0, first);
+    const std::string seconds = id.substr(first + 1, second - first - 1);
+    const std::string counter = id.substr(second + 1);
+    if (random.size() != 15 || !isAlnumText(random) || !isDigitText(seconds) || !isDigitText(counter)) return false;
+    out.random = random;
+    out.seconds = std::stol(seconds);
+    out.counter = std::stoull(counter);
     return true;
 }
 
@@ -106,6 +126,7 @@ TEST(Unique, CountersAndRandomBuffers) {
     EXPECT_EQ(one[0], '\0');
     char buf[16];
     Unique::genRandom(buf, sizeof buf);
-    EXPECT_TRUE(std::regex_match(std::string(buf), std::regex("^[0-9A-Za-z]{15}$"))) << buf;
+    EXPECT_EQ(std::string(buf).size(), 15u);
+    EXPECT_TRUE(isAlnumText(buf)) << buf;
     Unique::genRandom(nullptr, 8);  // ignored
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -295,5 +294,13 @@ TEST(VersionManager, Comparison) {
 
 TEST(TimeLabel, LocalDateTimeWithMilliseconds) {
     const std::string label = GetTimeLabel();
-    EXPECT_TRUE(std::regex_match(label, std::regex(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"))) << label;
+    const std::string shape = "dddd-dd-dd dd:dd:dd.ddd";  // d: a digit
+    ASSERT_EQ(label.size(), shape.size()) << label;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd') {
+            EXPECT_TRUE(label[i] >= '0' && label[i] <= '9') << label;
+        } else {
+            EXPECT_EQ(label[i], shape[i]) << label;
+        }
+    }
 }
