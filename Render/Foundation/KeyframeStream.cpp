@@ -267,11 +267,7 @@ std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
 
     Segment segment{prev->second.get(), next->second.get(),
                     segmentFraction(prev->first, next->first, ms)};
-    const bool linearToBezier = segment.start->interpolatorType() == kInterpolatorLinear &&
-                                segment.end->interpolatorType() == kInterpolatorBezier;
-    if (segment.start->interpolatorType() == kInterpolatorHold && !linearToBezier) {
-        return segment.start->value()->copy();
-    }
+    if (segment.start->interpolatorType() == kInterpolatorHold) return segment.start->value()->copy();
     const float ratio = segmentRatio(segment, false);
     return segment.start->lerpValue(*segment.end, ratio,
                                     mInterpolatorFunc ? &mInterpolatorFunc : nullptr);

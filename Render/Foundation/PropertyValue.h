@@ -50,6 +50,8 @@ public:
     // Types 9 and 10 keep the number truncated toward zero; any other type gives a number (5).
     PropertyValue(double v, int type);
     PropertyValue(int64_t v, int type);
+    // Plain int literals: as the 64-bit form.
+    PropertyValue(int v, int type) : PropertyValue(static_cast<int64_t>(v), type) {}
     PropertyValue(const Vec2T<float>& v, bool spatial);
     PropertyValue(const Vec3T<float>& v, bool spatial);
     explicit PropertyValue(const ColorT<float>& c);

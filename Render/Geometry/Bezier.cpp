@@ -338,9 +338,11 @@ void Bezier::reduce(std::vector<std::unique_ptr<Bezier>>& out) const {
     extrema(axes, &cuts);
     addEnds(cuts);
 
-    // First pass: cut at every extremum.
+    // First pass: cut at every extremum. An extremum found on both axes (or twice on one) would
+    // make an empty piece, which has no normals and would end the reduction at once: skip it.
     std::vector<std::unique_ptr<Bezier>> pass1;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        if (cuts[i] == cuts[i + 1]) continue;
         auto piece = sublineCurve(cuts[i], cuts[i + 1]);
         piece->mT1 = cuts[i];
         piece->mT2 = cuts[i + 1];
