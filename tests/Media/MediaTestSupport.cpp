@@ -58,6 +58,7 @@ void writeTestMovie(const std::string& path, const MovieOptions& options)
     settings.videoBitRate = 400000;
     settings.rotation = options.rotation;
     settings.audio = options.audio;
+    settings.keyFrameInterval = options.keyFrameInterval;
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, settings)) << writer.errorMessage();
 

@@ -38,6 +38,7 @@ struct MovieOptions {
     int frames = kFrames;
     double rotation = 0;
     bool audio = true;
+    int keyFrameInterval = 0;  // 0: the writer's default
     // Quadrant picture instead of solid colours: top-left red, top-right green, bottom-left
     // blue, bottom-right white (BGRA), to see where a turned picture's corners go.
     bool quadrants = false;

@@ -2,12 +2,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "MediaTestSupport.h"
+#include "RenderPlatforms/Linux/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Media/MediaProbe.h"
 #include "RenderPlatforms/Linux/Media/MovieWriter.h"
 
@@ -240,4 +243,80 @@ TEST(MovieWriter, DiskFullDuringWriteLeavesNoFile)
     EXPECT_EQ(writer.status(), MovieWriterStatus::Failed);
     EXPECT_FALSE(fileExists(path));
     EXPECT_TRUE(folderEntries(dir).empty()) << folderEntries(dir)[0];
+}
+
+// An exporter adds its sound track before knowing whether the template has any sound.
+TEST(MovieWriter, SoundTrackWithoutSamplesStillGivesAMovie)
+{
+    const std::string path = tempFile("nosound.mp4");
+    MovieWriterSettings s = smallSettings();
+    s.audio = true;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, s));
+    PixelBuffer frame;
+    ASSERT_TRUE(frame.allocate(kWidth, kHeight, PixelFormat::BGRA));
+    frame.fill(9, 9, 9, 255);
+    for (int k = 0; k < 30; ++k)
+        ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps)));
+    ASSERT_TRUE(writer.finish()) << writer.errorMessage();
+    EXPECT_EQ(runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                         path + "'"),
+              "30\n");
+}
+
+// The preview recorder appends pictures on its display thread and sound on the audio thread.
+TEST(MovieWriter, PicturesAndSoundFromTwoThreads)
+{
+    const std::string path = tempFile("threads.mp4");
+    MovieWriterSettings s = smallSettings();
+    s.audio = true;
+    s.audioInputSampleRate = 48000;
+    s.audioInputChannels = 1;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, s));
+    std::thread sound([&writer] {
+        std::vector<float> block(480);
+        for (int i = 0; i < 200; ++i) {  // 2 s of 10 ms blocks of a mono tone
+            for (int j = 0; j < 480; ++j)
+                block[j] = kToneAmplitude * float(std::sin(2 * M_PI * kToneHz * (i * 480 + j) / 48000.0));
+            writer.appendAudio(block.data(), 480, MediaTime(int64_t(i) * 480, 48000));
+        }
+    });
+    PixelBuffer frame;
+    ASSERT_TRUE(frame.allocate(kWidth, kHeight, PixelFormat::BGRA));
+    for (int k = 0; k < kFrames; ++k) {
+        const Bgr c = frameColour(k);
+        frame.fill(uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 255);
+        EXPECT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps)));
+    }
+    sound.join();
+    ASSERT_TRUE(writer.finish()) << writer.errorMessage();
+
+    rapidjson::Document doc;
+    ASSERT_TRUE(probeWithFFprobe(path, doc));
+    const rapidjson::Value* video = streamOfType(doc, "video");
+    const rapidjson::Value* audio = streamOfType(doc, "audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(text(*video, "nb_read_frames"), "60");
+    EXPECT_EQ(text(*audio, "sample_rate"), "44100");
+    EXPECT_EQ((*audio)["channels"].GetInt(), 2);
+    EXPECT_NEAR(std::stod(text(*audio, "duration")), 2.0, 0.03);
+
+    // The mono sound is in both channels at its own level.
+    AudioReader reader;
+    ASSERT_TRUE(reader.open(path));
+    double sums[2] = {0, 0};
+    int64_t count = 0;
+    SampleBuffer block;
+    while (reader.readNext(block)) {
+        const float* p = reinterpret_cast<const float*>(block.pcm.data());
+        for (int i = 0; i < block.frameCount; ++i, ++count) {
+            if (count < 4410 || count > 80000)
+                continue;
+            sums[0] += double(p[2 * i]) * p[2 * i];
+            sums[1] += double(p[2 * i + 1]) * p[2 * i + 1];
+        }
+    }
+    for (double sum : sums)
+        EXPECT_NEAR(std::sqrt(sum / (80000 - 4410)), kToneAmplitude / std::sqrt(2.0), 0.02);
 }

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Media/AudioResampler.h"
 #include "RenderPlatforms/Linux/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -21,6 +22,9 @@ constexpr int kMaxBadPackets = 64;  // undecodable packets in a row before the t
 constexpr int kMaxSampleRate = 768000;
 constexpr int kMaxChannels = 8;
 constexpr double kMaxSeekSeconds = 1e7;
+// Decoding resumes this long before a seek target: transform codecs such as AAC need the
+// previous frame to rebuild the first one, so the samples right after a jump are discarded.
+constexpr double kSeekPrerollSeconds = 0.1;
 
 AVSampleFormat toFFmpeg(AudioSampleFormat f)
 {
@@ -49,6 +53,7 @@ void AudioReader::closeAll()
     av_frame_free(&frame_);
     input_.reset();
     streamIndex_ = -1;
+    originTicks_ = 0;
     swrInRate_ = swrInChannels_ = 0;
     swrInFormat_ = -1;
     demuxerEnded_ = resamplerFlushed_ = failed_ = false;
@@ -100,6 +105,9 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
         return false;
     }
     decoder_->pkt_timebase = st->time_base;
+    originTicks_ = ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0
+                       ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, st->time_base)
+                       : 0;
     const int r = avcodec_open2(decoder_, codec, nullptr);
     if (r < 0) {
         ZELogError("Media: cannot open the audio decoder for %s: %s", path.c_str(), MediaInput::errorText(r).c_str());
@@ -115,21 +123,12 @@ bool AudioReader::prepareResampler(const AVFrame* f)
     if (swr_ && f->sample_rate == swrInRate_ && f->format == swrInFormat_ && channels == swrInChannels_)
         return true;
     swr_free(&swr_);
-    AVChannelLayout inLayout;
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
-        av_channel_layout_default(&inLayout, channels);
-    AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, output_.channels);
-    int r = swr_alloc_set_opts2(&swr_, &outLayout, toFFmpeg(output_.sampleFormat), output_.sampleRate, &inLayout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (r >= 0)
-        r = swr_init(swr_);
-    if (r < 0) {
+    int r = 0;
+    swr_ = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, output_.channels,
+                                toFFmpeg(output_.sampleFormat), output_.sampleRate, &r);
+    if (!swr_) {
         ZELogError("Media: cannot resample %d Hz, %d channels audio of %s: %s", f->sample_rate, channels,
                    input_->path().c_str(), MediaInput::errorText(r).c_str());
-        swr_free(&swr_);
         failed_ = true;
         return false;
     }
@@ -225,7 +224,7 @@ bool AudioReader::readNext(SampleBuffer& out)
             const int64_t ts = frame_->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {
                 const AVRational tb = input_->context()->streams[streamIndex_]->time_base;
-                blockStart = av_rescale_q(ts, tb, AVRational{1, output_.sampleRate});
+                blockStart = av_rescale_q(ts - originTicks_, tb, AVRational{1, output_.sampleRate});
             }
             needPosition_ = false;
         }
@@ -255,7 +254,8 @@ bool AudioReader::seek(double seconds)
     seconds = std::min(seconds, kMaxSeekSeconds);
     AVFormatContext* ctx = input_->context();
     const AVRational tb = ctx->streams[streamIndex_]->time_base;
-    const int64_t ts = static_cast<int64_t>(std::llround(seconds * tb.den / tb.num));
+    const double from = std::max(0.0, seconds - kSeekPrerollSeconds);
+    const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num)) + originTicks_;
     int r = av_seek_frame(ctx, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
         r = av_seek_frame(ctx, streamIndex_, ts, 0);

@@ -1,7 +1,7 @@
 // Decodes the first audio track of a media file into interleaved PCM of a chosen rate, channel
 // count and sample format (resampled and remixed through libswresample), block by block in file
 // order. seek() positions to the exact sample. Each block carries its presentation time on the
-// output rate's timescale.
+// output rate's timescale, counted from the start of the file like the video reader's frames.
 //
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
@@ -58,6 +58,7 @@ private:
     AVFrame* frame_ = nullptr;
     SwrContext* swr_ = nullptr;
     int streamIndex_ = -1;
+    int64_t originTicks_ = 0;  // stream time of the file's start
     int swrInRate_ = 0, swrInFormat_ = -1, swrInChannels_ = 0;
     bool demuxerEnded_ = false;
     bool resamplerFlushed_ = false;

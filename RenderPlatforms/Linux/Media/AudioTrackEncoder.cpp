@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Media/AudioResampler.h"
 #include "RenderPlatforms/Linux/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -101,11 +102,10 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     av_channel_layout_default(&inLayout, inputChannels_);
     r = av_frame_get_buffer(frame_, 0);
     if (r >= 0)
-        r = swr_alloc_set_opts2(&swr_, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, kSampleRate, &inLayout,
-                                AV_SAMPLE_FMT_FLT, inputRate_, 0, nullptr);
+        swr_ = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, inputRate_, kChannels, AV_SAMPLE_FMT_FLTP, kSampleRate);
     av_channel_layout_uninit(&inLayout);
-    if (r >= 0)
-        r = swr_init(swr_);
+    if (!swr_)
+        r = -1;
     fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kChannels, frameSize_ * 4);
     if (r < 0 || !fifo_) {
         error = "cannot set up the audio conversion";

@@ -101,7 +101,9 @@ bool MediaInput::open(const std::string& path)
     int r = avformat_open_input(&context, fileUrl(path).c_str(), nullptr, &options);
     av_dict_free(&options);
     if (r < 0) {
-        ZELogError("Media: cannot open %s: %s", path.c_str(), errorText(r).c_str());
+        // FFmpeg answers a format or protocol outside the whitelists with EINVAL.
+        ZELogError("Media: cannot open %s: %s%s", path.c_str(), errorText(r).c_str(),
+                   r == AVERROR(EINVAL) ? " (not a media file of an allowed format)" : "");
         return false;
     }
     context_ = context;

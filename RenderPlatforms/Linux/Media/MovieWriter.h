@@ -4,8 +4,8 @@
 // output path and moved there only by a successful finish(): a failed or cancelled write, or a
 // writer destroyed unfinished, leaves nothing at the output path.
 //
-// Threads: appendVideoFrame and appendAudio may be called from two different threads (a display
-// thread and an audio thread); finish and cancel from any thread. Each call is synchronous: a
+// Threads: open() first; then appendVideoFrame and appendAudio may be called from two different
+// threads (a display thread and an audio thread), and finish and cancel from any thread. Each call is synchronous: a
 // frame is encoded and written before appendVideoFrame returns, so the writer is always ready for
 // more data.
 #pragma once

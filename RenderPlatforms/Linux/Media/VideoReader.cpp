@@ -48,6 +48,7 @@ void VideoReader::closeDecoder()
     readyValid_ = peekValid_ = false;
     streamIndex_ = -1;
     haveDecoded_ = demuxerEnded_ = decoderDrained_ = failed_ = haveCurrent_ = false;
+    originTicks_ = 0;
     badPackets_ = 0;
 }
 
@@ -102,6 +103,9 @@ bool VideoReader::open(const std::string& path, const VideoReaderOptions& option
                             : st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate
                                                                                    : AVRational{30, 1};
     frameTicks_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
+    originTicks_ = ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0
+                       ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, st->time_base)
+                       : 0;
     quarterTurns_ = options.rotateUpright ? quarterTurnsForRotation(info_.rotation) : 0;
     converter_.setOutput(options.pixelFormat, quarterTurns_);
     return true;
@@ -123,13 +127,13 @@ int64_t VideoReader::toTicks(double seconds) const
         seconds = seconds > 0 ? kMaxSeconds : 0;
     seconds = std::clamp(seconds, -kMaxSeconds, kMaxSeconds);
     const AVRational tb = input_->context()->streams[streamIndex_]->time_base;
-    return static_cast<int64_t>(std::llround(seconds * tb.den / tb.num));
+    return static_cast<int64_t>(std::llround(seconds * tb.den / tb.num)) + originTicks_;
 }
 
 MediaTime VideoReader::toTime(int64_t ticks) const
 {
     const AVRational tb = input_->context()->streams[streamIndex_]->time_base;
-    return MediaTime(ticks * tb.num, tb.den);
+    return MediaTime((ticks - originTicks_) * tb.num, tb.den);
 }
 
 void VideoReader::fail(const char* what)
@@ -236,14 +240,18 @@ bool VideoReader::seekInternal(int64_t target)
     AVFormatContext* ctx = input_->context();
     const AVStream* st = ctx->streams[streamIndex_];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    // A key-frame index in decode order can land after a target that falls between a key frame's
-    // decode and presentation times; such a landing is retried from further back.
-    int64_t backoff = std::max(frameTicks_ * 2, toTicks(1.0));
+    const bool canRewindByBytes = !(ctx->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    // A key-frame index in decode order, or a container searched by time stamps (MPEG-TS), can
+    // land after the target or between key frames; such a landing is retried from further back,
+    // and finally from the first byte of the file.
+    int64_t backoff = std::max(frameTicks_ * 2, toTicks(1.0) - originTicks_);
     int64_t seekTs = target;
+    bool rewind = false;
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
         resetPosition();
-        int r = av_seek_frame(ctx, streamIndex_, seekTs, AVSEEK_FLAG_BACKWARD);
-        if (r < 0)
+        int r = rewind ? av_seek_frame(ctx, streamIndex_, 0, AVSEEK_FLAG_BYTE)
+                       : av_seek_frame(ctx, streamIndex_, seekTs, AVSEEK_FLAG_BACKWARD);
+        if (r < 0 && !rewind)
             r = av_seek_frame(ctx, streamIndex_, seekTs, 0);
         if (r < 0) {
             ZELogError("Media: cannot seek %s: %s", input_->path().c_str(), MediaInput::errorText(r).c_str());
@@ -252,8 +260,14 @@ bool VideoReader::seekInternal(int64_t target)
         const bool got = fillReady();
         if (failed_)
             return false;
-        if ((got && ready_->pts <= target) || seekTs <= start)
+        if ((got && ready_->pts <= target) || rewind)
             break;
+        if (seekTs <= start) {
+            if (!canRewindByBytes)
+                break;
+            rewind = true;
+            continue;
+        }
         seekTs = std::max(start, target - backoff);
         backoff *= 2;
     }
@@ -274,7 +288,7 @@ bool VideoReader::seekCheaperThanDecoding(int64_t target) const
         if (entry)
             return entry->timestamp > ready_->pts;
     }
-    return target - ready_->pts > toTicks(kForwardDecodeSeconds);
+    return target - ready_->pts > toTicks(kForwardDecodeSeconds) - originTicks_;
 }
 
 bool VideoReader::deliver(SampleBuffer& out)

@@ -10,7 +10,8 @@
 //    then decodes forward) for backward jumps and long jumps. Frames skipped on the way are never
 //    converted. Past the last frame it keeps reporting the last frame.
 //
-// Frames carry their presentation times in the track's own timescale. The display rotation is
+// Frames carry their presentation times in the track's own timescale, counted from the start of
+// the file (containers with an arbitrary clock origin, such as MPEG-TS, start at 0 too). The display rotation is
 // reported in info(); with VideoReaderOptions::rotateUpright the pictures come out turned upright
 // (a 90-degree portrait clip then yields height x width pictures).
 //
@@ -42,9 +43,9 @@ struct VideoReaderOptions {
 class VideoReader {
 public:
     enum class FrameResult {
-        NewFrame,   // out now holds a different frame
-        SameFrame,  // the frame delivered last already covers the time; out untouched
-        Error,      // nothing could be decoded; out untouched
+        NewFrame,   // out was filled with the frame shown at the time
+        SameFrame,  // the frame delivered last already covers the time; out left as it was
+        Error,      // nothing could be decoded
     };
 
     VideoReader();
@@ -99,6 +100,7 @@ private:
     int streamIndex_ = -1;
     int quarterTurns_ = 0;
     int64_t frameTicks_ = 0;      // nominal frame duration in stream ticks
+    int64_t originTicks_ = 0;     // stream time of the file's start
     int64_t lastDecodedPts_ = 0;  // for frames without a time stamp
     bool haveDecoded_ = false;
     bool demuxerEnded_ = false;
