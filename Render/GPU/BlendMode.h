@@ -1,41 +1,45 @@
-// The engine's blend modes: how a layer's colour combines with what lies below it. Codes outside
-// 0..28 name no mode.
+// How a layer's colour combines with the colour already drawn below it: the After Effects modes
+// plus Average, Negation, Reflect, Glow and Phoenix. Codes outside 0..28 name no mode.
 #pragma once
 
 #include <cstdint>
 
-namespace Tolvane::Core {
+namespace Tolvane {
+namespace Core {
 
 enum BlendMode : int32_t {
-    BlendNormal = 0,
-    BlendLighten = 1,
-    BlendDarken = 2,
-    BlendMultiply = 3,
-    BlendAverage = 4,
-    BlendAdd = 5,
-    BlendSubtract = 6,
-    BlendDifference = 7,
-    BlendNegation = 8,
-    BlendExclusion = 9,
-    BlendScreen = 10,
-    BlendOverlay = 11,
-    BlendSoftLight = 12,
-    BlendHardLight = 13,
-    BlendColorDodge = 14,
-    BlendColorBurn = 15,
-    BlendLinearDodge = 16,
-    BlendLinearBurn = 17,
-    BlendLinearLight = 18,
-    BlendVividLight = 19,
-    BlendPinLight = 20,
-    BlendHardMix = 21,
-    BlendReflect = 22,
-    BlendGlow = 23,
-    BlendPhoenix = 24,
-    BlendHue = 25,
-    BlendSaturation = 26,
-    BlendColor = 27,
-    BlendLuminosity = 28,
+    kBlendNormal = 0,
+    kBlendLighten = 1,
+    kBlendDarken = 2,
+    kBlendMultiply = 3,
+    kBlendAverage = 4,
+    kBlendAdd = 5,
+    kBlendSubtract = 6,
+    kBlendDifference = 7,
+    kBlendNegation = 8,
+    kBlendExclusion = 9,
+    kBlendScreen = 10,
+    kBlendOverlay = 11,
+    kBlendSoftLight = 12,
+    kBlendHardLight = 13,
+    kBlendColorDodge = 14,
+    kBlendColorBurn = 15,
+    kBlendLinearDodge = 16,
+    kBlendLinearBurn = 17,
+    kBlendLinearLight = 18,
+    kBlendVividLight = 19,
+    kBlendPinLight = 20,
+    kBlendHardMix = 21,
+    kBlendReflect = 22,
+    kBlendGlow = 23,
+    kBlendPhoenix = 24,
+    kBlendHue = 25,
+    kBlendSaturation = 26,
+    kBlendColor = 27,
+    kBlendLuminosity = 28,
 };
 
-}  // namespace Tolvane::Core
+constexpr int kBlendModeCount = 29;
+
+}  // namespace Core
+}  // namespace Tolvane

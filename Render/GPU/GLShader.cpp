@@ -111,7 +111,9 @@ int GLShader::getUniformLocation(std::string_view name) {
     if (it != mUniformLocations.end()) return it->second;
     std::string key(name);
     const int location = Driver::GL()->glGetUniformLocation(mProgram, key.c_str());
-    if (location != -1) mUniformLocations.emplace(std::move(key), location);
+    // A linked program never changes, so a missing uniform (one the compiler dropped as unused)
+    // is remembered too: passes set their uniforms by name every frame.
+    mUniformLocations.emplace(std::move(key), location);
     return location;
 }
 

@@ -55,6 +55,7 @@ public:
     const std::string& vertexSource() const { return mVertexSource; }
     const std::string& fragmentSource() const { return mFragmentSource; }
 
+    // -1 when the program is not built or lacks the uniform; looked up once per name.
     int getUniformLocation(std::string_view name);
     int getAttributeLocation(std::string_view name);
 
