@@ -36,7 +36,7 @@ decltype(OpenGLSuite::glEnable) GlobalSettingsTest::sRealEnable = nullptr;
 }  // namespace
 
 TEST_F(GlobalSettingsTest, ResourcesAreMadeOnceOnTheDrawingThread) {
-    Config config;
+    Config config(64, 64, 30.0, 1, "test", TemplateTypeBlank);  // a blank canvas
     GLGlobalSettings settings(&config);
     EXPECT_EQ(settings.mQuadBuffer, 0u);  // the constructor makes no GL call
     EXPECT_FALSE(settings.mGLVersion.has_value());
@@ -111,13 +111,13 @@ TEST_F(GlobalSettingsTest, BlendAndDepthSwitchesSkipRedundantCalls) {
 }
 
 TEST_F(GlobalSettingsTest, AudioManagerFollowsTheAudioSwitch) {
-    Config withAudio;
+    Config withAudio(64, 64, 30.0, 1, "test", TemplateTypeBlank);
     GLGlobalSettings on(&withAudio);
     auto first = on.audioManager();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(on.audioManager(), first);
 
-    Config silent;
+    Config silent(64, 64, 30.0, 1, "test", TemplateTypeBlank);
     silent.getSettings()->enableAudio(false);
     GLGlobalSettings off(&silent);
     EXPECT_EQ(off.audioManager(), nullptr);
