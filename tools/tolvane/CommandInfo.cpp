@@ -1,5 +1,4 @@
 // `tolvane info FOLDER`: describes a template without rendering it, as JSON on stdout.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,29 +54,6 @@ int fail(const std::string& message) {
     return kExitInputFailure;
 }
 
-// The engine logs to standard output; while it reads the template its log lines go to standard
-// error instead, so that standard output carries the JSON alone.
-class LogToStderr {
-public:
-    LogToStderr() {
-        std::cout.flush();
-        std::fflush(stdout);
-        mSaved = dup(STDOUT_FILENO);
-        if (mSaved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~LogToStderr() {
-        std::cout.flush();
-        std::fflush(stdout);
-        if (mSaved < 0) return;
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
-    }
-    LogToStderr(const LogToStderr&) = delete;
-    LogToStderr& operator=(const LogToStderr&) = delete;
-
-private:
-    int mSaved = -1;
-};
 
 Value text(const std::string& s, Allocator& allocator) {
     return Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), allocator);
@@ -293,7 +269,6 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string json;
     {
-        LogToStderr redirect;
         const bool packed = FileCodec::getFileCodecVersion(path) != FileCodecVersion::Plain;
         std::unique_ptr<TLConfigUtils> utils = replaceFile.empty()
                                                    ? TLConfigUtils::createWithFolder(folder, files)
@@ -310,7 +285,7 @@ int runInfo(const std::vector<std::string>& args) {
         }
         json = describe(*utils, format, packed, relatedFiles);
     }
-    std::fwrite(json.data(), 1, json.size(), stdout);
+    std::fwrite(json.data(), 1, json.size(), resultOut());
     return kExitOk;
 }
 
