@@ -1,5 +1,7 @@
 #include "Render/Tree/MaskRender.h"
 
+#include "Render/Import/Config.h"
+
 #include <rapidjson/document.h>
 
 #include "Render/Common/TemplatePathResolver.h"
@@ -83,7 +85,9 @@ void MaskRender::appendShapes(const rapidjson::Value& frames) {
     }
 }
 
-void MaskRender::loadFromJson(const rapidjson::Value& value, Config* /*config*/) {
+void MaskRender::loadFromJson(const rapidjson::Value& value, Config* config) {
+    // The description's own folder wins; a folder set by program serves trees without a Config.
+    if (config && !config->folderPath().empty()) mTemplateFolder = config->folderPath();
     loadShapeData(value, mTemplateFolder);
 }
 

@@ -41,7 +41,7 @@ public:
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     // Replaces the shape sequence from a ZE1 "mask" value; data files are looked up in the
-    // template folder given by setTemplateFolder.
+    // configuration's template folder (or the one given by setTemplateFolder when there is none).
     void loadFromJson(const rapidjson::Value& value, Config* config) override;
     void loadShapeData(const rapidjson::Value& value, const std::string& templateFolder);
     void setTemplateFolder(const std::string& folder) { mTemplateFolder = folder; }

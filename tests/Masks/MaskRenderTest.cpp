@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "Render/Foundation/FileCodec.h"
+#include "Render/Import/Config.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/DrawableShape.h"
@@ -94,6 +95,17 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     render.loadShapeData(value, folder.path);
     EXPECT_EQ(render.shapeData().size(), 2u);
     EXPECT_EQ(render.startFrame(), 10);
+
+    // Through the template's configuration, data files are looked up in its own folder.
+    {
+        std::ifstream description(std::string(TOLVANE_EXAMPLES_DIR) + "/ze1-basic/config.json");
+        const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
+        Config config(text, folder.path, ConfigTypeZE1);
+        MaskRender viaConfig(nullptr);
+        value.SetString("mask.json");
+        viaConfig.loadFromJson(value, &config);
+        EXPECT_EQ(viaConfig.shapeData().size(), 3u);
+    }
 
     // Inline: frame k shows shape k, the last one after the end.
     rapidjson::Document inlineValue;
