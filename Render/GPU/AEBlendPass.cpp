@@ -1,9 +1,8 @@
 #include "Render/GPU/AEBlendPass.h"
 
-#include <cstdint>
-
 #include "Render/GPU/BlendPassShaders.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLQuad.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Tree/RenderLayer.h"
 
@@ -70,13 +69,7 @@ std::shared_ptr<GLShader> AEBlendPass::buildShader(bool withBackground, BlendMod
 }
 
 void AEBlendPass::prepareForFrame(const TimeUnit& time) {
-    if (mVertexBuffer == 0) {
-        OpenGLSuite* gl = Driver::GL();
-        gl->glGenBuffers(1, &mVertexBuffer);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-        gl->glBufferData(GL_ARRAY_BUFFER, sizeof kUnitQuad, kUnitQuad, GL_STATIC_DRAW);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    if (mVertexBuffer == 0) mVertexBuffer = MakeGLQuadBuffer(kUnitQuad);
     RenderPass::prepareForFrame(time);
 }
 
@@ -100,16 +93,8 @@ bool AEBlendPass::drawSelf(const std::shared_ptr<GLTexture>& texture, const Time
     shader.setUniform2f("viewPort", static_cast<float>(mViewWidth),
                         static_cast<float>(mViewHeight));
     SetBlendPassTextures(shader, *texture, mPreviousTexture.get());
-
-    OpenGLSuite* gl = Driver::GL();
-    gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-    shader.setAttribute2fv(0, reinterpret_cast<const void*>(uintptr_t{0}), 16);
-    shader.setAttribute2fv(1, reinterpret_cast<const void*>(uintptr_t{8}), 16);
-    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    shader.disableVertexAttributeArray(0);
-    shader.disableVertexAttributeArray(1);
+    DrawGLQuad(shader, mVertexBuffer, GL_TRIANGLE_STRIP);
     shader.unuseProgram();
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     UnbindBlendPassTextures(withBackground);
     return true;
 }
