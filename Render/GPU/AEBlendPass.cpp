@@ -81,7 +81,7 @@ bool AEBlendPass::drawSelf(const std::shared_ptr<GLTexture>& texture, const Time
     settings->mFrameBufferManager->useCurrentDestination(true);
 
     const bool withBackground = mPreviousTexture != nullptr;
-    GLShader& shader = mPrograms.select(mParent->shaderManager(), withBackground, mBlendMode);
+    GLShader& shader = mPrograms.select(settings->mShaderManager, withBackground, mBlendMode);
     shader.useProgram();
     // The shader reads the affine as a, c, b, d, tx, ty.
     const float affine[6] = {mAffine.a, mAffine.c, mAffine.b, mAffine.d, mAffine.tx, mAffine.ty};

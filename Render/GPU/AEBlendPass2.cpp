@@ -60,7 +60,7 @@ bool AEBlendPass2::drawSelf(const std::shared_ptr<GLTexture>& texture, const Tim
     settings->mFrameBufferManager->useCurrentDestination(true);
 
     const bool withBackground = mPreviousTexture != nullptr;
-    GLShader& shader = mPrograms.select(mParent->shaderManager(), withBackground, mBlendMode);
+    GLShader& shader = mPrograms.select(settings->mShaderManager, withBackground, mBlendMode);
     shader.useProgram();
     shader.setUniformMatrix4f("projection", mProjection);
     shader.setUniformMatrix4f("transform", mTransform);
