@@ -5,28 +5,32 @@
 
 using namespace Tolvane::Core;
 
+namespace {
+
+// Reads the header at the start of a file of `length` bytes; false when the file is shorter,
+// lacks the magic or holds no entry.
+bool readHeader(FILE* file, uint64_t length, PackFormat::Header& header) {
+    return length >= header.size() && PackFileIO::readExact(file, header.data(), header.size()) &&
+           PackFormat::hasMagic(header.data()) &&
+           PackFormat::readInt32(header.data() + PackFormat::kEntryCountAt) >= 1;
+}
+
+}  // namespace
+
 bool Decoder::validatePack(const std::string& path) {
     uint64_t length = 0;
     PackFileIO::File file = PackFileIO::openForReading(path, length);
     PackFormat::Header header{};
-    return file && length >= header.size() &&
-           PackFileIO::readExact(file.get(), header.data(), header.size()) &&
-           PackFormat::hasMagic(header.data()) &&
-           PackFormat::readInt32(header.data() + PackFormat::kEntryCountAt) >= 1;
+    return file && readHeader(file.get(), length, header);
 }
 
 bool Decoder::decodePack(const std::string& path, std::string& data, uint64_t& size) {
     data.clear();
     size = 0;
     uint64_t length = 0;
-    PackFileIO::File file = PackFileIO::openForReading(path, length);
-    if (!file) {
-        ZELogWarn("Pack file cannot be opened: %s", path.c_str());
-        return false;
-    }
-    if (length < mHeader.size() || !PackFileIO::readExact(file.get(), mHeader.data(), mHeader.size()) ||
-        !PackFormat::hasMagic(mHeader.data()) ||
-        PackFormat::readInt32(mHeader.data() + PackFormat::kEntryCountAt) < 1) {
+    PackFileIO::File file = PackFileIO::openPack(path, length);
+    if (!file) return false;
+    if (!readHeader(file.get(), length, mHeader)) {
         ZELogWarn("Not a version-1 pack: %s", path.c_str());
         return false;
     }

@@ -42,11 +42,8 @@ bool FileAES::decodePack(const std::string& path, std::string& data, uint64_t& s
     data.clear();
     size = 0;
     uint64_t length = 0;
-    PackFileIO::File file = PackFileIO::openForReading(path, length);
-    if (!file) {
-        ZELogWarn("Pack file cannot be opened: %s", path.c_str());
-        return false;
-    }
+    PackFileIO::File file = PackFileIO::openPack(path, length);
+    if (!file) return false;
     PackFormat::AESHeader header{};
     if (length < header.size() || !PackFileIO::readExact(file.get(), header.data(), header.size()) ||
         !PackFormat::hasMagic(header.data())) {

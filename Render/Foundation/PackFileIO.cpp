@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "Render/Log/corelog/ZELog.h"
+
 namespace Tolvane::Core::PackFileIO {
 
 File openForReading(const std::string& path, uint64_t& length) {
@@ -14,6 +16,12 @@ File openForReading(const std::string& path, uint64_t& length) {
     struct stat info {};
     if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     length = static_cast<uint64_t>(info.st_size);
+    return file;
+}
+
+File openPack(const std::string& path, uint64_t& length) {
+    File file = openForReading(path, length);
+    if (!file) ZELogWarn("Pack file cannot be opened: %s", path.c_str());
     return file;
 }
 

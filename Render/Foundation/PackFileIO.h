@@ -16,6 +16,8 @@ using File = std::unique_ptr<FILE, FileClose>;
 // Opens a regular file for reading and reports its length; null when the path cannot be opened
 // or is not a regular file (a folder opens on Linux but cannot be read).
 File openForReading(const std::string& path, uint64_t& length);
+// openForReading for the pack readers: also logs a warning naming a pack that cannot be opened.
+File openPack(const std::string& path, uint64_t& length);
 
 // Reads exactly `length` bytes; false on a short read.
 bool readExact(FILE* file, void* into, size_t length);

@@ -8,13 +8,12 @@
 // own cache. Input and output hold straight colour.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <string>
 
 #include "Render/Foundation/AffineT.h"
 #include "Render/Foundation/Mat4T.h"
 #include "Render/GPU/BlendMode.h"
+#include "Render/GPU/BlendPassPrograms.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
@@ -50,13 +49,9 @@ public:
     std::shared_ptr<GLShader> buildShader(bool withBackground, BlendMode mode, bool registerOnly);
 
 private:
-    void selectShader(bool withBackground);
-
     GLuint mVertexBuffer = 0;
     std::shared_ptr<GLTexture> mPreviousTexture;
-    std::shared_ptr<GLShader> mShader;
-    std::string mShaderKey;
-    std::map<std::string, std::shared_ptr<GLShader>> mShaderCache;
+    BlendPassPrograms mPrograms;
     BlendMode mBlendMode = kBlendNormal;
     float mAlpha = 1.0f;
     AffineT<float> mAffine;
@@ -65,9 +60,6 @@ private:
     int mSourceHeight = 1;
     int mViewWidth = 1;
     int mViewHeight = 1;
-    // What the current key was made from, so the key is rebuilt only when they change.
-    bool mKeyBackground = false;
-    BlendMode mKeyMode = kBlendNormal;
 };
 
 // The orthographic projection of a w x h view centred on the origin, near -1, far 100.

@@ -1,7 +1,6 @@
 #include "Render/GPU/AEBlendPass2.h"
 
 #include "Render/GPU/BlendPassShaders.h"
-#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLQuad.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Tree/RenderLayer.h"
@@ -9,7 +8,10 @@
 namespace Tolvane {
 namespace Core {
 
-AEBlendPass2::AEBlendPass2(RenderLayer* layer) : RenderPass(layer, kPassName, 0, 0) {
+AEBlendPass2::AEBlendPass2(RenderLayer* layer)
+    : RenderPass(layer, kPassName, 0, 0),
+      mPrograms(kPassName, Render_GPU_Shaders_BlendPass2Vertex_glsl,
+                Render_GPU_Shaders_BlendPass2Fragment_glsl) {
     buildShader(true, kBlendNormal, true);
     buildShader(false, kBlendNormal, true);
 }
@@ -17,6 +19,8 @@ AEBlendPass2::AEBlendPass2(RenderLayer* layer) : RenderPass(layer, kPassName, 0,
 AEBlendPass2::AEBlendPass2(const AEBlendPass2& other)
     : RenderPass(other.mParent, kPassName, 0, 0),
       mPreviousTexture(other.mPreviousTexture),
+      mPrograms(kPassName, Render_GPU_Shaders_BlendPass2Vertex_glsl,
+                Render_GPU_Shaders_BlendPass2Fragment_glsl),
       mBlendMode(other.mBlendMode),
       mAsFinal(other.mAsFinal),
       mAlpha(other.mAlpha),
@@ -43,47 +47,11 @@ void AEBlendPass2::setAlpha(float alpha, bool asFinal) {
 
 std::shared_ptr<GLShader> AEBlendPass2::buildShader(bool withBackground, BlendMode mode,
                                                     bool registerOnly) {
-    const std::string key = MakeBlendShaderKey(kPassName, withBackground, mode);
-    if (registerOnly) {
-        std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
-        if (!shaders) return nullptr;
-        GLShaderProperty property;
-        property.vertexSource =
-            MakeBlendVertexSource(Render_GPU_Shaders_BlendPass2Vertex_glsl, withBackground);
-        property.fragmentSource = MakeBlendFragmentSource(
-            Render_GPU_Shaders_BlendPass2Fragment_glsl, withBackground, mode);
-        property.priority = kGLShaderPriority2;
-        property.attributeBindings = {{"position", 0}, {"inCoords", 1}};
-        shaders->addShader(key, property);
-        return shaders->getShader(key);
-    }
-    auto cached = mShaderCache.find(key);
-    if (cached != mShaderCache.end()) return cached->second;
-    auto shader = std::make_shared<GLShader>(
-        MakeBlendVertexSource(Render_GPU_Shaders_BlendPass2Vertex_glsl, withBackground),
-        MakeBlendFragmentSource(Render_GPU_Shaders_BlendPass2Fragment_glsl, withBackground,
-                                mode),
-        false);
-    shader->addAttributeBinding("position", 0);
-    shader->addAttributeBinding("inCoords", 1);
-    mShaderCache.emplace(key, shader);
-    return shader;
+    return mPrograms.build(mParent ? mParent->shaderManager() : nullptr, withBackground, mode,
+                           registerOnly);
 }
 
 void AEBlendPass2::prepareForFrame(const TimeUnit& time) { RenderPass::prepareForFrame(time); }
-
-void AEBlendPass2::selectShader(bool withBackground) {
-    if (mShader && !mShaderKey.empty() && mKeyBackground == withBackground &&
-        mKeyMode == mBlendMode) {
-        return;
-    }
-    mKeyBackground = withBackground;
-    mKeyMode = mBlendMode;
-    mShaderKey = MakeBlendShaderKey(kPassName, withBackground, mBlendMode);
-    std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
-    mShader = shaders ? shaders->getShader(mShaderKey) : nullptr;
-    if (!mShader) mShader = buildShader(withBackground, mBlendMode, false);
-}
 
 bool AEBlendPass2::drawSelf(const std::shared_ptr<GLTexture>& texture, const TimeUnit&) {
     if (!texture || mParent == nullptr) return false;
@@ -92,36 +60,22 @@ bool AEBlendPass2::drawSelf(const std::shared_ptr<GLTexture>& texture, const Tim
     settings->mFrameBufferManager->useCurrentDestination(true);
 
     const bool withBackground = mPreviousTexture != nullptr;
-    selectShader(withBackground);
-    GLShader& shader = *mShader;
+    GLShader& shader = mPrograms.select(settings->mShaderManager, withBackground, mBlendMode);
     shader.useProgram();
     shader.setUniformMatrix4f("projection", mProjection);
     shader.setUniformMatrix4f("transform", mTransform);
     shader.setUniform1f("alpha", mAlpha);
     shader.setUniform1f("asFinal", mAsFinal ? 1.0f : 0.0f);
     shader.setUniform2f("size", mSourceSize);
-    shader.setUniform1f("flip_source", texture->upsideDown ? -1.0f : 1.0f);
-    shader.setUniformTexture("texture_q1k", GL_TEXTURE_2D, texture->id, 0);
-    if (withBackground) {
-        shader.setUniform1f("flip_previous", mPreviousTexture->upsideDown ? -1.0f : 1.0f);
-        shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, mPreviousTexture->id, 1);
-    }
+    SetBlendPassTextures(shader, *texture, mPreviousTexture.get());
     DrawGLQuad(shader, settings->mQuadBuffer);
     shader.unuseProgram();
-    OpenGLSuite* gl = Driver::GL();
-    if (withBackground) {
-        gl->glActiveTexture(GL_TEXTURE1);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    UnbindBlendPassTextures(withBackground);
     return true;
 }
 
 void AEBlendPass2::unprepare() {
-    mShader.reset();
-    mShaderKey.clear();
-    mShaderCache.clear();
+    mPrograms.clear();
     mPreviousTexture.reset();
 }
 

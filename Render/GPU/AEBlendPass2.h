@@ -8,14 +8,13 @@
 // AEBlendPass.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <string>
 
 #include "Render/Foundation/AffineT.h"
 #include "Render/Foundation/Mat4T.h"
 #include "Render/Foundation/Vec2T.h"
 #include "Render/GPU/BlendMode.h"
+#include "Render/GPU/BlendPassPrograms.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
@@ -49,20 +48,14 @@ public:
     std::shared_ptr<GLShader> buildShader(bool withBackground, BlendMode mode, bool registerOnly);
 
 private:
-    void selectShader(bool withBackground);
-
     std::shared_ptr<GLTexture> mPreviousTexture;
-    std::shared_ptr<GLShader> mShader;
-    std::string mShaderKey;
-    std::map<std::string, std::shared_ptr<GLShader>> mShaderCache;
+    BlendPassPrograms mPrograms;
     BlendMode mBlendMode = kBlendNormal;
     bool mAsFinal = true;
     float mAlpha = 1.0f;
     Mat4T<float> mTransform;
     Mat4T<float> mProjection;
     Vec2T<float> mSourceSize{2.0f, 2.0f};
-    bool mKeyBackground = false;
-    BlendMode mKeyMode = kBlendNormal;
 };
 
 }  // namespace Core

@@ -1,5 +1,7 @@
 #include "Render/GPU/BlendModes.h"
 
+#include <array>
+
 extern const char Render_GPU_BlendModes_BlendNormal_glsl[];
 extern const char Render_GPU_BlendModes_BlendLighten_glsl[];
 extern const char Render_GPU_BlendModes_BlendDarken_glsl[];
@@ -29,6 +31,8 @@ extern const char Render_GPU_BlendModes_BlendHue_glsl[];
 extern const char Render_GPU_BlendModes_BlendSaturation_glsl[];
 extern const char Render_GPU_BlendModes_BlendColor_glsl[];
 extern const char Render_GPU_BlendModes_BlendLuminosity_glsl[];
+extern const char Render_GPU_BlendModes_BlendNonSeparableHelpers_glsl[];
+extern const char Render_GPU_BlendModes_BlendVividLightHelpers_glsl[];
 
 namespace Tolvane {
 namespace Core {
@@ -67,6 +71,7 @@ const StaticBlendName StaticBlendNames[kBlendModeCount] = {
 
 namespace {
 
+// Each mode's own functions; a mode listed in helpersFor() needs the helper text before them.
 const char* const kDefinitions[kBlendModeCount] = {
     Render_GPU_BlendModes_BlendNormal_glsl,
     Render_GPU_BlendModes_BlendLighten_glsl,
@@ -133,6 +138,38 @@ const char* const kDisplayNames[kBlendModeCount] = {
 
 bool inRange(BlendMode mode) { return mode >= 0 && mode < kBlendModeCount; }
 
+// Helper functions several modes share, stored once: the HSL conversions of the four
+// non-separable modes, and the per-channel Vivid Light that Hard Mix thresholds.
+const char* helpersFor(int mode) {
+    switch (mode) {
+        case kBlendHue:
+        case kBlendSaturation:
+        case kBlendColor:
+        case kBlendLuminosity:
+            return Render_GPU_BlendModes_BlendNonSeparableHelpers_glsl;
+        case kBlendVividLight:
+        case kBlendHardMix:
+            return Render_GPU_BlendModes_BlendVividLightHelpers_glsl;
+        default:
+            return nullptr;
+    }
+}
+
+// The complete definition texts, put together once at first use.
+const std::array<std::string, kBlendModeCount>& definitionTexts() {
+    static const std::array<std::string, kBlendModeCount> texts = [] {
+        std::array<std::string, kBlendModeCount> assembled;
+        for (int mode = 0; mode < kBlendModeCount; ++mode) {
+            if (const char* helpers = helpersFor(mode)) {
+                assembled[mode] = std::string(helpers) + "\n";
+            }
+            assembled[mode] += kDefinitions[mode];
+        }
+        return assembled;
+    }();
+    return texts;
+}
+
 }  // namespace
 
 std::string BlendModes::GetBlendName(BlendMode mode) {
@@ -140,7 +177,7 @@ std::string BlendModes::GetBlendName(BlendMode mode) {
 }
 
 std::string BlendModes::GetBlendDefineStr(BlendMode mode) {
-    return inRange(mode) ? std::string(kDefinitions[mode]) : std::string();
+    return inRange(mode) ? definitionTexts()[mode] : std::string();
 }
 
 std::string BlendModes::GetBlendDisplayName(BlendMode mode) {

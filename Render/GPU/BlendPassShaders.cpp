@@ -1,6 +1,7 @@
 #include "Render/GPU/BlendPassShaders.h"
 
 #include "Render/GPU/BlendModes.h"
+#include "Render/GPU/Driver.h"
 
 namespace Tolvane {
 namespace Core {
@@ -32,6 +33,25 @@ std::string MakeBlendShaderKey(const char* passName, bool withBackground, BlendM
     key += withBackground ? "_1_" : "_0_";
     key += std::to_string(static_cast<int>(mode));
     return key;
+}
+
+void SetBlendPassTextures(GLShader& shader, const GLTexture& source, const GLTexture* background) {
+    shader.setUniform1f("flip_source", source.upsideDown ? -1.0f : 1.0f);
+    shader.setUniformTexture("texture_q1k", GL_TEXTURE_2D, source.id, 0);
+    if (background != nullptr) {
+        shader.setUniform1f("flip_previous", background->upsideDown ? -1.0f : 1.0f);
+        shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, background->id, 1);
+    }
+}
+
+void UnbindBlendPassTextures(bool withBackground) {
+    OpenGLSuite* gl = Driver::GL();
+    if (withBackground) {
+        gl->glActiveTexture(GL_TEXTURE1);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace Core

@@ -1,8 +1,7 @@
 #include "Render/GPU/RotateRenderPass.h"
 
-#include <cstdint>
-
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLQuad.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Tree/RenderLayer.h"
 
@@ -61,12 +60,8 @@ void RotateRenderPass::registerShader() {
 
 void RotateRenderPass::prepareForFrame(const TimeUnit&) {
     if (mVertexBuffer != 0) return;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glGenBuffers(1, &mVertexBuffer);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     const int type = mRotationType >= 0 && mRotationType <= 3 ? mRotationType : 0;
-    gl->glBufferData(GL_ARRAY_BUFFER, sizeof kRotationVertices[0], kRotationVertices[type],
-                     GL_STATIC_DRAW);
+    mVertexBuffer = MakeGLQuadBuffer(kRotationVertices[type]);
 }
 
 bool RotateRenderPass::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
@@ -78,18 +73,12 @@ bool RotateRenderPass::drawSelf(const std::shared_ptr<GLTexture>& input, const T
     if (!mShader) mShader = settings->mShaderManager->getShader(kPassName);
     if (!mShader) return false;
     GLShader& shader = *mShader;
-    OpenGLSuite* gl = Driver::GL();
     shader.useProgram();
     shader.setUniform1f("flip", input->upsideDown ? -1.0f : 1.0f);
     shader.setUniformTexture("texture_q1k", GL_TEXTURE_2D, input->id, 0);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-    shader.setAttribute2fv(0, reinterpret_cast<const void*>(uintptr_t{0}), 16);
-    shader.setAttribute2fv(1, reinterpret_cast<const void*>(uintptr_t{8}), 16);
-    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    shader.disableVertexAttributeArray(0);
-    shader.disableVertexAttributeArray(1);
+    DrawGLQuad(shader, mVertexBuffer, GL_TRIANGLE_STRIP);
     shader.unuseProgram();
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    OpenGLSuite* gl = Driver::GL();
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     return true;

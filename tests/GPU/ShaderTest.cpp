@@ -5,6 +5,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "support/GLTestContext.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -26,14 +27,6 @@ GLShaderProperty property(const char* vertex, const char* fragment, GLShaderCach
     result.fragmentSource = fragment;
     result.priority = p;
     return result;
-}
-
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -64,8 +57,8 @@ TEST_F(ShaderTest, FailedCompilationIsKeptAndLoggedOnce) {
     broken.setUniform1f("anything", 1.0f);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(broken.program(), 0u);  // kept all the same
-    EXPECT_EQ(occurrences(log, "Shader fragment error"), 1u) << log;
-    EXPECT_EQ(occurrences(log, "Program error"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "Shader fragment error"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "Program error"), 1u) << log;
     EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
     Driver::GL()->glUseProgram(0);
     Driver::GL()->glGetError();

@@ -3,34 +3,22 @@
 // back to OpenGL ES 2 as on a device without OpenGL ES 3.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Render/GPU/AEBlendPass2.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLShader.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
 
 namespace {
 
-const bool kOpenGLES2Only = [] {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    return true;
-}();
+const bool kOpenGLES2Only = LimitMesaToOpenGLES2();
 
 class OpenGLES2Test : public GLTest {};
-
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 }  // namespace
 
@@ -48,7 +36,7 @@ TEST_F(OpenGLES2Test, Glsl3SourcesAreRefusedEveryTime) {
     modern.setUniform1f("anything", 1.0f);  // a no-op on program 0
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(modern.program(), 0u);
-    EXPECT_EQ(occurrences(log, "Does Not support 330 shader"), 2u) << log;
+    EXPECT_EQ(CountOccurrences(log, "Does Not support 330 shader"), 2u) << log;
 
     // The same program in GLSL ES 1.00 builds without a version line.
     GLShader classic("attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n",

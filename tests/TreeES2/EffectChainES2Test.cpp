@@ -17,10 +17,7 @@ using namespace TolvaneTest;
 
 namespace {
 
-const bool kOpenGLES2Only = [] {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    return true;
-}();
+const bool kOpenGLES2Only = LimitMesaToOpenGLES2();
 
 class EffectChainES2Test : public GLTest {};
 

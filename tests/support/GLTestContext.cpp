@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLContextPool.h"
@@ -10,6 +11,11 @@
 using namespace Tolvane::Core;
 
 namespace TolvaneTest {
+
+bool LimitMesaToOpenGLES2() {
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    return true;
+}
 
 GLTestContext::GLTestContext() {
     mContext = GLContextGet(0, 0, nullptr);

@@ -63,6 +63,11 @@ std::string ToString(const Rgba8& pixel);
 ::testing::AssertionResult PixelsNear(const std::vector<Rgba8>& actual,
                                       const std::vector<Rgba8>& expected, int tolerance);
 
+// Tells Mesa to offer no more than OpenGL ES 2.0, so the pool's OpenGL ES 3 request fails and
+// it falls back to OpenGL ES 2 as on a device without OpenGL ES 3. Works only before anything
+// opens EGL: call it from a static initializer of the test program. Returns true.
+bool LimitMesaToOpenGLES2();
+
 // Fixture of GPU tests: a current context for the test body, or a failure naming the reason.
 class GLTest : public ::testing::Test {
 protected:

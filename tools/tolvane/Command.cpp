@@ -54,4 +54,35 @@ int usageError(const Command& command, const std::string& message) {
     return kExitUsage;
 }
 
+int inputFailure(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "tolvane %s: %s\n", command.name.c_str(), message.c_str());
+    return kExitInputFailure;
+}
+
+int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,
+                       std::string& input, std::string& output,
+                       const std::vector<CommandSwitch>& switches) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o") {
+            if (i + 1 >= args.size()) return usageError(command, "-o needs a file name");
+            output = args[++i];
+            continue;
+        }
+        auto known = std::find_if(switches.begin(), switches.end(),
+                                  [&](const CommandSwitch& s) { return args[i] == s.name; });
+        if (known != switches.end()) {
+            *known->value = true;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return usageError(command, "unknown option " + args[i]);
+        } else if (input.empty()) {
+            input = args[i];
+        } else {
+            return usageError(command, "only one FILE may be given");
+        }
+    }
+    if (input.empty()) return usageError(command, "no FILE given");
+    if (output.empty()) return usageError(command, "no output given (-o OUT)");
+    return kExitOk;
+}
+
 }  // namespace TolvaneHost

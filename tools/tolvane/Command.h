@@ -41,5 +41,18 @@ void separateResultsFromLogs();
 bool isHelpFlag(const std::string& arg);
 // Prints "tolvane NAME: message" and the usage line to stderr; returns kExitUsage.
 int usageError(const Command& command, const std::string& message);
+// Prints "tolvane NAME: message" to stderr; returns kExitInputFailure.
+int inputFailure(const Command& command, const std::string& message);
+
+// A switch a command accepts (such as "--v2"), set to true when given.
+struct CommandSwitch {
+    const char* name;
+    bool* value;
+};
+// Reads the command line "FILE -o OUT" with the command's switches in any order. kExitOk, or
+// the usageError result for a missing, repeated or unknown argument.
+int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,
+                       std::string& input, std::string& output,
+                       const std::vector<CommandSwitch>& switches = {});
 
 }  // namespace TolvaneHost

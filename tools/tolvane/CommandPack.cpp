@@ -31,31 +31,13 @@ const CommandRegistrar registrar(Command{
     "A version-1 pack stores the file name, which must be at most 51 bytes.\n",
     runPack});
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "tolvane pack: %s\n", message.c_str());
-    return kExitInputFailure;
-}
-
 int runPack(const std::vector<std::string>& args) {
     const Command& command = *findCommand("pack");
+    auto fail = [&command](const std::string& message) { return inputFailure(command, message); };
     std::string input, output;
     bool version2 = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size()) return usageError(command, "-o needs a file name");
-            output = args[++i];
-        } else if (args[i] == "--v2") {
-            version2 = true;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usageError(command, "unknown option " + args[i]);
-        } else if (input.empty()) {
-            input = args[i];
-        } else {
-            return usageError(command, "only one FILE may be given");
-        }
-    }
-    if (input.empty()) return usageError(command, "no FILE given");
-    if (output.empty()) return usageError(command, "no output given (-o OUT)");
+    const int parsed = parseFileAndOutput(command, args, input, output, {{"--v2", &version2}});
+    if (parsed != kExitOk) return parsed;
 
     struct stat info {};
     if (stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -28,11 +28,6 @@ const CommandRegistrar registrar(Command{
     "A file that is not a pack, or a damaged pack, is an error (exit code 1).\n",
     runUnpack});
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "tolvane unpack: %s\n", message.c_str());
-    return kExitInputFailure;
-}
-
 std::string damaged(const std::string& input) {
     return input + " is a damaged pack and cannot be unpacked";
 }
@@ -55,21 +50,10 @@ bool writeFile(const std::string& path, const std::string& data) {
 
 int runUnpack(const std::vector<std::string>& args) {
     const Command& command = *findCommand("unpack");
+    auto fail = [&command](const std::string& message) { return inputFailure(command, message); };
     std::string input, output;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size()) return usageError(command, "-o needs a file name");
-            output = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usageError(command, "unknown option " + args[i]);
-        } else if (input.empty()) {
-            input = args[i];
-        } else {
-            return usageError(command, "only one FILE may be given");
-        }
-    }
-    if (input.empty()) return usageError(command, "no FILE given");
-    if (output.empty()) return usageError(command, "no output given (-o OUT)");
+    const int parsed = parseFileAndOutput(command, args, input, output);
+    if (parsed != kExitOk) return parsed;
 
     struct stat info {};
     if (stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
