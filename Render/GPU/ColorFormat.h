@@ -1,14 +1,16 @@
-// Channel layout of a texture or a pixel block.
+// Channel layout of a picture.
 #pragma once
 
 #include <cstdint>
 
-namespace Tolvane::Core {
+namespace Tolvane {
+namespace Core {
 
 enum ColorFormat : int32_t {
-    ColorFormatNone = 0,  // no picture
-    ColorFormatRGB = 1,   // three bytes per pixel, R, G, B
-    ColorFormatRGBA = 2,  // four bytes per pixel (R, G, B, A, or B, G, R, A for decoded pictures)
+    kColorFormatNone = 0,  // no picture (what a frame source reports when it has none)
+    kColorFormatRGB = 1,   // three channels
+    kColorFormatRGBA = 2,  // four channels: RGBA, or BGRA for pictures the platform decodes
 };
 
-}  // namespace Tolvane::Core
+}  // namespace Core
+}  // namespace Tolvane

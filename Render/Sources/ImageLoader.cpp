@@ -67,7 +67,7 @@ bool ImageLoader::getImageInfo(const unsigned char* data, size_t length, int& wi
 
 unsigned char* ImageLoader::load(const std::string& path, int& width, int& height,
                                  ColorFormat& format, bool& flipped, bool matting) {
-    format = ColorFormatRGBA;
+    format = kColorFormatRGBA;
     flipped = false;
     if (path.empty()) return nullptr;
     unsigned char* pixels = IOSGetImageDataWithPath(path, width, height);
@@ -79,7 +79,7 @@ unsigned char* ImageLoader::load(const std::string& path, int& width, int& heigh
 
 unsigned char* ImageLoader::load(const unsigned char* data, int32_t length, int& width,
                                  int& height, ColorFormat& format, bool& flipped) {
-    format = ColorFormatRGBA;
+    format = kColorFormatRGBA;
     flipped = false;
     if (!data || length <= 0) return nullptr;
     return IOSGetImageDataWithMemory(data, static_cast<size_t>(length), width, height);

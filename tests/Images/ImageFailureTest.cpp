@@ -58,7 +58,7 @@ void expectDecodingFails(const TolvaneTest::CodecScratch& scratch, const std::st
     int w = kUntouched, h = kUntouched;
     EXPECT_EQ(IOSGetImageDataWithPath(scratch.path("bad"), w, h), nullptr) << label;
     EXPECT_EQ(IOSGetImageDataWithMemory(bytes.data(), bytes.size(), w, h), nullptr) << label;
-    ColorFormat format = ColorFormatNone;
+    ColorFormat format = kColorFormatNone;
     bool flipped = true;
     ImageLoader* loader = ImageLoader::instance();
     EXPECT_EQ(loader->load(scratch.path("bad"), w, h, format, flipped, false), nullptr) << label;

@@ -79,10 +79,10 @@ TEST(ImageLoader, LoadsFilesAndMemoryWithOptionalMatting) {
                                      scratch.path("q.png"), false));
 
     int w = kUntouched, h = kUntouched;
-    ColorFormat format = ColorFormatNone;
+    ColorFormat format = kColorFormatNone;
     bool flipped = true;
     unsigned char* pixels = loader->load(scratch.path("p.png"), w, h, format, flipped, false);
-    EXPECT_EQ(format, ColorFormatRGBA);
+    EXPECT_EQ(format, kColorFormatRGBA);
     EXPECT_FALSE(flipped);
     expectPicture(adopt(pixels, w, h), picture, 2, 1, 0, "file");
 

@@ -1,0 +1,3 @@
+vec3 BlendDifference(vec3 base, vec3 blend) {
+    return abs(base - blend);
+}

@@ -1,0 +1,3 @@
+vec3 BlendMultiply(vec3 base, vec3 blend) {
+    return base * blend;
+}

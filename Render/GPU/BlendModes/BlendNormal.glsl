@@ -1,0 +1,3 @@
+vec3 BlendNormal(vec3 base, vec3 blend) {
+    return blend;
+}

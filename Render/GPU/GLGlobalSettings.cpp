@@ -1,0 +1,150 @@
+#include "Render/GPU/GLGlobalSettings.h"
+
+#include "Audio/AudioTrackManager.h"
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLBase.h"
+#include "Render/GPU/GLTextureUtil.h"
+#include "Render/GPU/PlaceholderImage.h"
+#include "Render/Import/Config.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/RenderSettings.h"
+
+namespace Tolvane {
+namespace Core {
+
+const float GLGlobalSettings::kQuadVertices[16] = {
+    -1.0f, 1.0f,  0.0f, 1.0f,  //
+    -1.0f, -1.0f, 0.0f, 0.0f,  //
+    1.0f,  -1.0f, 1.0f, 0.0f,  //
+    1.0f,  1.0f,  1.0f, 1.0f,
+};
+
+GLGlobalSettings::GLGlobalSettings(Config* config)
+    : mFrameBufferManager(std::make_shared<GLFrameBufferManager>()),
+      mTextureManager(std::make_shared<GLTextureManager>()),
+      mShaderManager(std::make_shared<GLShaderManager>()) {
+    mTextureManager->ageShift = 5;
+    if (config != nullptr) {
+        mRenderSettings = std::make_shared<RenderSettings>(*config->getSettings());
+    } else {
+        mRenderSettings = std::make_shared<RenderSettings>();
+    }
+}
+
+GLGlobalSettings::~GLGlobalSettings() {
+    DeleteTexture(mPlaceholderTexture);
+    DeleteTexture(mTransparentTexture);
+    if (mQuadBuffer != 0 || mVertexArray != 0) {
+        OpenGLSuite* gl = Driver::GL();
+        if (mQuadBuffer != 0) gl->glDeleteBuffers(1, &mQuadBuffer);
+        if (mVertexArray != 0) gl->glDeleteVertexArrays(1, &mVertexArray);
+    }
+    mVertexArraySupported.reset();
+    mGLVersion.reset();
+    // Destinations first: they hand their textures back to the pool, which goes last.
+    mFrameBufferManager.reset();
+    mShaderManager.reset();
+    mTextureManager.reset();
+    mRenderSettings.reset();
+    mAudioManager.reset();
+}
+
+void GLGlobalSettings::initDefaultGLSource() {
+    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
+    if (!mVertexArraySupported) {
+        const int code = *mGLVersion;
+        mVertexArraySupported = (code >= 3 && code <= 19) || code >= 28;
+    }
+    OpenGLSuite* gl = Driver::GL();
+    if (mVertexArray == 0 && *mVertexArraySupported) gl->glGenVertexArrays(1, &mVertexArray);
+    if (mQuadBuffer == 0) {
+        gl->glGenBuffers(1, &mQuadBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, sizeof kQuadVertices, kQuadVertices, GL_STATIC_DRAW);
+    }
+    if (mPlaceholderTexture.id == 0) {
+        const std::vector<uint8_t> jpeg = DecodePlaceholderImage();
+        if (UpdateImageTexture(jpeg.data(), static_cast<uint32_t>(jpeg.size()),
+                               mPlaceholderTexture)) {
+            gl->glActiveTexture(GL_TEXTURE0);
+            gl->glBindTexture(GL_TEXTURE_2D, mPlaceholderTexture.id);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl->glBindTexture(GL_TEXTURE_2D, 0);
+        } else {
+            ZELogError("GLGlobalSettings: the placeholder picture does not decode");
+        }
+    }
+    if (mTransparentTexture.id == 0) {
+        mTransparentTexture =
+            CreateTexture(kTransparentTextureSize, kTransparentTextureSize, true, nullptr);
+        static const uint8_t kZeros[kTransparentTextureSize * kTransparentTextureSize * 4] = {};
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glBindTexture(GL_TEXTURE_2D, mTransparentTexture.id);
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTransparentTextureSize,
+                            kTransparentTextureSize, GL_RGBA, GL_UNSIGNED_BYTE, kZeros);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void GLGlobalSettings::commit() {
+    initDefaultGLSource();
+    mShaderManager->commit();
+}
+
+void GLGlobalSettings::updateBeforeDraw(const TimeUnit&) {
+    initDefaultGLSource();
+    OpenGLSuite* gl = Driver::GL();
+    if (*mVertexArraySupported) gl->glBindVertexArray(mVertexArray);
+    gl->glDisable(GL_BLEND);
+    gl->glDisable(GL_DEPTH_TEST);
+    mBlendEnabled = false;
+    mDepthTestEnabled = false;
+    mShaderManager->commit();
+}
+
+void GLGlobalSettings::updateAfterDraw(const TimeUnit&) {
+    mTextureManager->update(false);
+    if (mVertexArraySupported.value_or(false)) Driver::GL()->glBindVertexArray(0);
+}
+
+void GLGlobalSettings::enableBlend() {
+    if (mBlendEnabled) return;
+    Driver::GL()->glEnable(GL_BLEND);
+    mBlendEnabled = true;
+}
+
+void GLGlobalSettings::disableBlend() {
+    if (!mBlendEnabled) return;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glDisable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    mBlendEnabled = false;
+}
+
+void GLGlobalSettings::enableDepthTest() {
+    if (mDepthTestEnabled) return;
+    Driver::GL()->glEnable(GL_DEPTH_TEST);
+    mDepthTestEnabled = true;
+}
+
+void GLGlobalSettings::disableDepthTest() {
+    if (!mDepthTestEnabled) return;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDepthFunc(GL_LEQUAL);
+    mDepthTestEnabled = false;
+}
+
+std::shared_ptr<Audio::AudioTrackManager> GLGlobalSettings::audioManager() {
+    if (!mAudioManager && mRenderSettings && mRenderSettings->audioEnabled()) {
+        mAudioManager = std::make_shared<Audio::AudioTrackManager>();
+    }
+    return mAudioManager;
+}
+
+}  // namespace Core
+}  // namespace Tolvane

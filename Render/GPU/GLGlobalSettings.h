@@ -1,0 +1,87 @@
+// The GL resources and switches shared by every layer, effect and pass of one render tree: the
+// destination stack, the texture pool, the shader registry, a copy of the template's render
+// settings, the full-screen quad, one vertex array object, a 10 x 10 transparent texture (stands
+// in where a source has no picture), a placeholder picture, the cached GL version code, cached
+// blend and depth-test switches and, on demand, the tree's audio tracks.
+//
+// The constructor makes no GL call: GL resources are created at the first commit or
+// updateBeforeDraw on the drawing thread, whose context owns them. One frame is updateBeforeDraw,
+// drawing, updateAfterDraw. No lock; used on the drawing thread of its tree. Every texture the
+// pool handed out must be given back before this object is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/GLTexture.h"
+#include "Render/GPU/GLTextureManager.h"
+
+namespace Tolvane {
+namespace Audio {
+class AudioTrackManager;
+}
+namespace Core {
+
+class Config;
+class RenderSettings;
+
+class GLGlobalSettings {
+public:
+    // The full-screen quad: four vertices of x, y, u, v (16 bytes each; position at byte 0,
+    // texture coordinate at byte 8), drawn as a GL_TRIANGLE_FAN.
+    static const float kQuadVertices[16];
+    static constexpr int kQuadStride = 16;
+    static constexpr int kTransparentTextureSize = 10;
+
+    // Copies the configuration's render settings (defaults without a configuration).
+    explicit GLGlobalSettings(Config* config);
+    ~GLGlobalSettings();
+
+    GLGlobalSettings(const GLGlobalSettings&) = delete;
+    GLGlobalSettings& operator=(const GLGlobalSettings&) = delete;
+
+    // Creates whatever GL resources are still missing; cheap to call every frame.
+    void initDefaultGLSource();
+    // initDefaultGLSource, then builds the programs registered since the last commit.
+    void commit();
+    // Binds the vertex array, turns blending and depth testing off, builds pending programs.
+    void updateBeforeDraw(const TimeUnit& time);
+    // One ageing step of the texture pool; unbinds the vertex array.
+    void updateAfterDraw(const TimeUnit& time);
+
+    // These skip the GL call when the cached switch already has the wanted value.
+    void enableBlend();
+    // Also resets the blend equation to add and the function to source-over.
+    void disableBlend();
+    void enableDepthTest();
+    // Also resets the depth function to GL_LEQUAL.
+    void disableDepthTest();
+
+    // The tree's audio tracks, created on the first call when the settings switch audio on;
+    // empty when audio is off.
+    std::shared_ptr<Audio::AudioTrackManager> audioManager();
+
+    bool vertexArraySupported() const { return mVertexArraySupported.value_or(false); }
+    int glVersion() const { return mGLVersion.value_or(0); }
+
+    std::shared_ptr<Audio::AudioTrackManager> mAudioManager;
+    std::shared_ptr<GLFrameBufferManager> mFrameBufferManager;
+    std::shared_ptr<GLTextureManager> mTextureManager;
+    std::shared_ptr<GLShaderManager> mShaderManager;
+    std::shared_ptr<RenderSettings> mRenderSettings;
+    GLTexture mPlaceholderTexture;
+    GLTexture mTransparentTexture;
+    GLuint mQuadBuffer = 0;
+    GLuint mVertexArray = 0;
+    bool mBlendEnabled = false;
+    bool mDepthTestEnabled = false;
+    std::optional<bool> mVertexArraySupported;
+    std::optional<int32_t> mGLVersion;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

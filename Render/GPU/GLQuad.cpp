@@ -1,0 +1,28 @@
+#include "Render/GPU/GLQuad.h"
+
+#include <cstdint>
+
+#include "Render/GPU/Driver.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane {
+namespace Core {
+
+void DrawGLQuad(GLShader& shader, GLuint quadBuffer) {
+    // Without the buffer the attribute offsets would be read as client memory at address 0.
+    if (quadBuffer == 0) {
+        ZELogError("DrawGLQuad: the tree's quad buffer was never made (no GL context then?)");
+        return;
+    }
+    OpenGLSuite* gl = Driver::GL();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    shader.setAttribute2fv(0, reinterpret_cast<const void*>(uintptr_t{0}), 16);
+    shader.setAttribute2fv(1, reinterpret_cast<const void*>(uintptr_t{8}), 16);
+    gl->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    shader.disableVertexAttributeArray(0);
+    shader.disableVertexAttributeArray(1);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,130 @@
+#include "Render/GPU/GLRenderDestination.h"
+
+#include <utility>
+
+#include "Render/GPU/Driver.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane {
+namespace Core {
+
+GLRenderDestination::GLRenderDestination(int width, int height, GLuint framebuffer)
+    : mFramebuffer(framebuffer), mIsExternal(true), mWidth(width), mHeight(height) {}
+
+GLRenderDestination::GLRenderDestination(int width, int height)
+    : mWidth(width), mHeight(height) {}
+
+GLRenderDestination::GLRenderDestination(std::shared_ptr<GLTexture> texture) {
+    if (texture) {
+        mWidth = texture->width;
+        mHeight = texture->height;
+    }
+    mState.colorTexture = std::move(texture);
+}
+
+GLRenderDestination::~GLRenderDestination() {
+    if (!mIsExternal && mFramebuffer != 0) Driver::GL()->glDeleteFramebuffers(1, &mFramebuffer);
+}
+
+void GLRenderDestination::setTexture(std::shared_ptr<GLTexture> texture) {
+    mState.colorTexture = std::move(texture);
+}
+
+void GLRenderDestination::save() { mSavedStates.push(mState); }
+
+void GLRenderDestination::restore() {
+    if (mSavedStates.empty()) return;
+    mState = std::move(mSavedStates.top());
+    mSavedStates.pop();
+}
+
+void GLRenderDestination::setAttachmentEnable(bool depth, bool stencil) {
+    mState.depthEnabled = depth;
+    mState.stencilEnabled = stencil;
+}
+
+void GLRenderDestination::setAttachment(Attachment attachment, int32_t name, bool isTexture) {
+    if (attachment == GL_DEPTH_ATTACHMENT) {
+        mState.depth = name;
+        mState.depthIsTexture = isTexture;
+    } else {
+        mState.stencil = name;
+        mState.stencilIsTexture = isTexture;
+    }
+}
+
+void GLRenderDestination::attach(GLenum point, int32_t name, bool isTexture) {
+    OpenGLSuite* gl = Driver::GL();
+    if (isTexture) {
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D,
+                                   static_cast<GLuint>(name), 0);
+    } else {
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER,
+                                      static_cast<GLuint>(name));
+    }
+}
+
+void GLRenderDestination::bind(bool clear) {
+    OpenGLSuite* gl = Driver::GL();
+    if (mIsExternal) {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+        gl->glDisable(GL_DEPTH_TEST);
+    } else {
+        if (mFramebuffer == 0) gl->glGenFramebuffers(1, &mFramebuffer);
+        if (!mIsBound) {
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+            mIsBound = true;
+        }
+        if (mState.colorTexture != mAttachedTexture) {
+            const GLuint name = mState.colorTexture ? mState.colorTexture->id : 0;
+            gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name,
+                                       0);
+            mAttachedTexture = mState.colorTexture;
+        }
+
+        if (mState.depthEnabled && mState.depth >= 0) {
+            if (mState.depth != mAttachedDepth ||
+                mState.depthIsTexture != mAttachedDepthIsTexture) {
+                attach(GL_DEPTH_ATTACHMENT, mState.depth, mState.depthIsTexture);
+                mAttachedDepth = mState.depth;
+                mAttachedDepthIsTexture = mState.depthIsTexture;
+                gl->glEnable(GL_DEPTH_TEST);
+            }
+        } else if (!mState.depthEnabled && mAttachedDepth >= 0) {
+            attach(GL_DEPTH_ATTACHMENT, 0, mAttachedDepthIsTexture);
+            mAttachedDepth = -1;
+            gl->glDisable(GL_DEPTH_TEST);
+        }
+
+        if (mState.stencilEnabled && mState.stencil >= 0) {
+            if (mState.stencil != mAttachedStencil ||
+                mState.stencilIsTexture != mAttachedStencilIsTexture) {
+                attach(GL_STENCIL_ATTACHMENT, mState.stencil, mState.stencilIsTexture);
+                mAttachedStencil = mState.stencil;
+                mAttachedStencilIsTexture = mState.stencilIsTexture;
+                gl->glEnable(GL_STENCIL_TEST);
+            }
+        } else if (!mState.stencilEnabled && mAttachedStencil >= 0) {
+            attach(GL_STENCIL_ATTACHMENT, 0, mAttachedStencilIsTexture);
+            mAttachedStencil = -1;
+            gl->glDisable(GL_STENCIL_TEST);
+        }
+    }
+
+    if (clear) {
+        gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        ZELogError("framebuffer incomplete:%d", static_cast<int>(mFramebuffer));
+    }
+    if (mState.colorTexture) {
+        gl->glViewport(0, 0, mState.colorTexture->width, mState.colorTexture->height);
+    } else {
+        gl->glViewport(0, 0, mWidth, mHeight);
+    }
+    mIsBound = true;
+}
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,89 @@
+// Where drawing goes: a framebuffer with a colour texture and optional depth and stencil
+// attachments. The wanted attachment state (setTexture, setAttachment, the switches) is applied
+// lazily at bind, and only where it differs from what is attached, so switching the colour
+// texture of the current destination costs one attachment call. The usual pattern: save, point
+// the destination at a fresh texture, bind (clearing when asked), draw, restore.
+//
+// An external destination wraps a framebuffer the caller owns (a view's or an output's): it is
+// never deleted and never gets attachments. Used on the drawing thread of its tree only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stack>
+
+#include "Render/GPU/GLHeaders.h"
+#include "Render/GPU/GLTexture.h"
+
+namespace Tolvane {
+namespace Core {
+
+class GLRenderDestination {
+public:
+    // The attachment state that save and restore keep.
+    struct BufferSate {
+        std::shared_ptr<GLTexture> colorTexture;
+        int32_t depth = -1;  // GL name; -1 none
+        bool depthIsTexture = false;
+        int32_t stencil = -1;
+        bool stencilIsTexture = false;
+        bool depthEnabled = false;
+        bool stencilEnabled = false;
+    };
+
+    // The attachment point: GL_DEPTH_ATTACHMENT or GL_STENCIL_ATTACHMENT.
+    using Attachment = GLenum;
+
+    // An external destination on the caller's framebuffer.
+    GLRenderDestination(int width, int height, GLuint framebuffer);
+    // An own framebuffer, created at the first bind.
+    GLRenderDestination(int width, int height);
+    // An own framebuffer wanting the texture; the size is the texture's.
+    explicit GLRenderDestination(std::shared_ptr<GLTexture> texture);
+    ~GLRenderDestination();
+
+    GLRenderDestination(const GLRenderDestination&) = delete;
+    GLRenderDestination& operator=(const GLRenderDestination&) = delete;
+
+    void bind(bool clear);
+    void unbind() { mIsBound = false; }
+
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    GLuint framebuffer() const { return mFramebuffer; }
+    bool isExternal() const { return mIsExternal; }
+    bool isBound() const { return mIsBound; }
+
+    // The texture attached now (empty before the first bind).
+    std::shared_ptr<GLTexture> texture() const { return mAttachedTexture; }
+    void setTexture(std::shared_ptr<GLTexture> texture);
+
+    void save();
+    void restore();
+
+    void setDepthBufferEnable(bool enable) { mState.depthEnabled = enable; }
+    void setStencilBufferEnable(bool enable) { mState.stencilEnabled = enable; }
+    void setAttachmentEnable(bool depth, bool stencil);
+    void setAttachment(Attachment attachment, int32_t name, bool isTexture);
+
+private:
+    void attach(GLenum point, int32_t name, bool isTexture);
+
+    GLuint mFramebuffer = 0;
+    bool mIsExternal = false;
+    std::shared_ptr<GLTexture> mAttachedTexture;
+    int32_t mAttachedDepth = -1;
+    bool mAttachedDepthIsTexture = false;
+    int32_t mAttachedStencil = -1;
+    bool mAttachedStencilIsTexture = false;
+    std::stack<BufferSate> mSavedStates;
+    BufferSate mState;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    bool mIsBound = false;
+
+    friend class GLFrameBufferManager;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

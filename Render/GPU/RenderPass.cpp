@@ -1,0 +1,60 @@
+#include "Render/GPU/RenderPass.h"
+
+#include <utility>
+
+#include "Render/Tree/RenderLayer.h"
+#include "Render/Tree/RenderSettings.h"
+
+namespace Tolvane {
+namespace Core {
+
+RenderPass::RenderPass(RenderLayer* parent, std::string name, int width, int height)
+    : mWidth(width), mHeight(height), mParent(parent), mName(std::move(name)) {}
+
+RenderPass::RenderPass(const RenderPass& other)
+    : mWidth(other.mWidth), mHeight(other.mHeight), mParent(other.mParent), mName(other.mName) {}
+
+RenderPass::~RenderPass() = default;
+
+bool RenderPass::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit&) { return false; }
+
+void RenderPass::setParent(RenderLayer* parent) { mParent = parent; }
+
+void RenderPass::contentLoaded() {}
+
+void RenderPass::unprepare() {}
+
+void RenderPass::prepareForFrame(const TimeUnit&) {}
+
+void RenderPass::loadFromJson(const rapidjson::Value&, Config*) {}
+
+int RenderPass::width(bool scaled) const {
+    if (mParent == nullptr) return mWidth;
+    if (mWidth == 0) return mParent->width(scaled);
+    if (!scaled) return mWidth;
+    std::shared_ptr<RenderSettings> settings = mParent->renderSettings();
+    return settings ? settings->convertByResolutionRatio(static_cast<int>(mWidth)) : mWidth;
+}
+
+int RenderPass::height(bool scaled) const {
+    if (mParent == nullptr) return mHeight;
+    if (mHeight == 0) return mParent->height(scaled);
+    if (!scaled) return mHeight;
+    std::shared_ptr<RenderSettings> settings = mParent->renderSettings();
+    return settings ? settings->convertByResolutionRatio(static_cast<int>(mHeight)) : mHeight;
+}
+
+void RenderPass::setSize(int width, int height) {
+    mWidth = width;
+    mHeight = height;
+}
+
+bool RenderPass::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
+    prepareForFrame(time);
+    return drawSelf(input, time);
+}
+
+bool RenderPass::hasAnimation() { return false; }
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,65 @@
+// Base of everything in the render tree that draws with parameters: layers (and through them
+// compositions), effects, layer styles, mask renderers, shape painters, the compositing and
+// blend passes and the utility passes. Gives each a name (the match name of its parameters), a
+// size that defaults to its parent layer's, and the drawing protocol draw = prepareForFrame then
+// drawSelf.
+//
+// Override drawSelf to draw; prepareForFrame for time-dependent parameters and per-frame GL
+// state; unprepare (and the destructor) to release GL objects, which the next prepareForFrame
+// recreates. drawSelf's result tells the caller that a picture was produced in the current
+// destination. Passes are driven from the drawing thread of their tree.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <rapidjson/fwd.h>
+
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/GLTexture.h"
+
+namespace Tolvane {
+namespace Core {
+
+class Config;
+class RenderLayer;
+
+class RenderPass {
+public:
+    // A size of 0 x 0 follows the parent layer's size.
+    RenderPass(RenderLayer* parent, std::string name, int width, int height);
+    RenderPass(const RenderPass& other);
+    RenderPass& operator=(const RenderPass&) = delete;
+    virtual ~RenderPass();
+
+    // Draws nothing and returns false.
+    virtual bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time);
+    virtual void setParent(RenderLayer* parent);
+    // Called after the template's content has been built.
+    virtual void contentLoaded();
+    virtual void unprepare();
+    virtual void prepareForFrame(const TimeUnit& time);
+    virtual void loadFromJson(const rapidjson::Value& value, Config* config);
+    // Own size, or the parent layer's when it is 0. Scaled sizes are the pixel sizes at the
+    // tree's resolution ratio; a pass without a parent reports its own size either way.
+    virtual int width(bool scaled) const;
+    virtual int height(bool scaled) const;
+    virtual void setSize(int width, int height);
+    // prepareForFrame, then drawSelf.
+    virtual bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time);
+    virtual bool hasAnimation();
+
+    RenderLayer* parent() const { return mParent; }
+    const std::string& passName() const { return mName; }
+
+protected:
+    int32_t mWidth;
+    int32_t mHeight;
+    RenderLayer* mParent;
+
+private:
+    std::string mName;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,240 @@
+// The process-wide font registry: the class-wide part of RenderSettings.
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/RenderSettings.h"
+
+namespace Tolvane {
+namespace Core {
+
+std::string RenderSettings::mDefaultFontFile;
+std::string RenderSettings::mDefaultStyleName = "regular";
+std::string RenderSettings::mAllFacesFlag = "all";
+std::map<std::string, RenderSettings::FacesByPriority> RenderSettings::mScriptFacesMap;
+std::map<std::string, FT_Face> RenderSettings::mPostscriptMap;
+std::map<std::string, std::list<FT_Face>> RenderSettings::mPathFontMap;
+std::map<FT_Face, std::string> RenderSettings::mFacePath;
+std::map<std::string, std::map<std::string, FT_Face>> RenderSettings::mNameFontMap;
+std::map<FT_Face, std::vector<FT_Face>> RenderSettings::mStreamFace;
+FT_Library RenderSettings::ftLibrary = nullptr;
+int32_t RenderSettings::mFontCount = 0;
+
+namespace {
+
+// Registry operations must not overlap; loads may come from several drawing threads.
+std::recursive_mutex& registryMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool onlyQuestionMarks(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '?'; });
+}
+
+// The OpenType script tags of the face's GSUB and GPOS tables, merged in ascending order.
+std::vector<std::string> scriptTagsOf(FT_Face face) {
+    std::vector<hb_tag_t> tags;
+    hb_face_t* hbFace = hb_ft_face_create_referenced(face);
+    for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+        hb_tag_t chunk[32];
+        unsigned int offset = 0;
+        unsigned int count;
+        do {
+            count = 32;
+            hb_ot_layout_table_get_script_tags(hbFace, table, offset, &count, chunk);
+            tags.insert(tags.end(), chunk, chunk + count);
+            offset += count;
+        } while (count == 32);
+    }
+    hb_face_destroy(hbFace);
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    std::vector<std::string> names;
+    for (hb_tag_t tag : tags) {
+        char text[5] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16),
+                        static_cast<char>(tag >> 8), static_cast<char>(tag), 0};
+        const bool printable = std::all_of(text, text + 4, [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == ' ';
+        });
+        if (printable) names.emplace_back(text);
+    }
+    return names;
+}
+
+// The file fontconfig holds for exactly this family, or empty when the family is not installed
+// (fontconfig would otherwise answer with some fallback font).
+std::string findFontFile(FcConfig* config, const char* family) {
+    std::string path;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    if (match != nullptr) {
+        bool familyMatches = false;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0) {
+                familyMatches = true;
+                break;
+            }
+        }
+        FcChar8* file = nullptr;
+        if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            path = reinterpret_cast<const char*>(file);
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+}  // namespace
+
+const std::vector<std::string>& RenderSettings::SystemFontFiles() {
+    // Text first (also the default font), then a Latin fallback, then colour emoji.
+    static const std::vector<std::string> files = [] {
+        static const char* const kFamilies[] = {"Noto Sans CJK SC", "DejaVu Sans",
+                                                 "Noto Color Emoji"};
+        std::vector<std::string> found;
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (config == nullptr) {
+            ZELogWarn("RenderSettings: fontconfig is not available, no system fonts");
+            return found;
+        }
+        for (const char* family : kFamilies) {
+            std::string path = findFontFile(config, family);
+            if (path.empty()) {
+                ZELogWarn("RenderSettings: system font \"%s\" not found", family);
+            } else {
+                found.push_back(std::move(path));
+            }
+        }
+        FcConfigDestroy(config);
+        return found;
+    }();
+    return files;
+}
+
+FT_Library RenderSettings::GetFTLibrary() {
+    std::lock_guard<std::recursive_mutex> lock(registryMutex());
+    if (ftLibrary == nullptr && FT_Init_FreeType(&ftLibrary) != 0) {
+        ftLibrary = nullptr;
+        ZELogError("Init Font Library Fail!");
+    }
+    return ftLibrary;
+}
+
+void RenderSettings::PushFace(FT_Face face, int64_t priority) {
+    if (priority == -1) priority = face->num_glyphs;
+    const std::vector<std::string> tags = scriptTagsOf(face);
+    if (tags.empty()) {
+        mScriptFacesMap["DFLT"].emplace(priority, face);
+    } else {
+        for (const std::string& tag : tags) mScriptFacesMap[tag].emplace(priority, face);
+    }
+    mScriptFacesMap[mAllFacesFlag].emplace(priority, face);
+}
+
+bool RenderSettings::LoadFontFile(const std::string& path, int64_t priority) {
+    std::lock_guard<std::recursive_mutex> lock(registryMutex());
+    if (mPathFontMap.count(path) != 0) return true;
+    FT_Library library = GetFTLibrary();
+    if (library == nullptr) return false;
+
+    FT_Face probe = nullptr;
+    if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) return false;
+    const FT_Long faceCount = std::max<FT_Long>(probe->num_faces, 1);
+
+    std::vector<FT_Face> opened;
+    int registered = 0;
+    bool anyNamed = false;
+    bool firstNamed = true;
+    for (FT_Long index = 0; index < faceCount; ++index) {
+        // Every face of the file reads through the probe face's stream.
+        FT_Open_Args args = {};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = probe->stream;
+        FT_Face face = nullptr;
+        if (FT_Open_Face(library, &args, index, &face) != 0) {
+            ZELogWarn("RenderSettings: Failed to load a font-face:%s, index:%i", path.c_str(),
+                      static_cast<int>(index));
+            continue;
+        }
+        opened.push_back(face);
+        if (face->family_name == nullptr) {
+            ZELogWarn(
+                "RenderSettings: load a font-face:%s, index:%i, doesn't have a name, that will "
+                "not be used",
+                path.c_str(), static_cast<int>(index));
+            continue;
+        }
+        anyNamed = true;
+
+        const char* postscript = FT_Get_Postscript_Name(face);
+        const std::string postscriptName = lowerCased(postscript ? postscript : "");
+        std::string style = face->style_name && face->style_name[0] ? face->style_name
+                                                                     : mDefaultStyleName;
+        style = lowerCased(style);
+        FT_Face registeredFace = nullptr;
+        auto known = postscriptName.empty() ? mPostscriptMap.end()
+                                            : mPostscriptMap.find(postscriptName);
+        if (known != mPostscriptMap.end()) {
+            registeredFace = known->second;
+        } else {
+            std::string family = face->family_name;
+            if ((family.empty() || onlyQuestionMarks(family)) && !postscriptName.empty()) {
+                family = postscriptName;
+            }
+            family = lowerCased(family);
+            auto familyEntry = mNameFontMap.find(family);
+            if (familyEntry != mNameFontMap.end() && familyEntry->second.count(style) != 0) {
+                registeredFace = familyEntry->second[style];
+                if (!postscriptName.empty()) mPostscriptMap[postscriptName] = registeredFace;
+            } else {
+                PushFace(face, priority);
+                mNameFontMap[family][style] = face;
+                if (!postscriptName.empty()) mPostscriptMap[postscriptName] = face;
+                ++mFontCount;
+                ++registered;
+                registeredFace = face;
+            }
+        }
+
+        std::list<FT_Face>& faces = mPathFontMap[path];
+        if (firstNamed || style == mDefaultStyleName) {
+            faces.push_front(registeredFace);
+        } else {
+            faces.push_back(registeredFace);
+        }
+        firstNamed = false;
+        mFacePath[registeredFace] = path;
+    }
+
+    if (registered == 0) {
+        for (FT_Face face : opened) FT_Done_Face(face);
+        FT_Done_Face(probe);
+    } else {
+        mStreamFace[probe] = std::move(opened);
+    }
+    return anyNamed;
+}
+
+}  // namespace Core
+}  // namespace Tolvane

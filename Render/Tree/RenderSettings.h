@@ -1,0 +1,126 @@
+// The switches and numbers that govern one render tree as a whole: audio, the decode-ahead cache
+// and its budget, asset looping, the resolution ratio, compositor mipmapping and a cache of media
+// metadata by path; plus the conversions of sizes, points and transforms by the ratio that every
+// layer, effect and source sizing a texture or a coordinate goes through.
+//
+// A template's Config owns one; the tree's GPU state copies it when the tree is built, so later
+// changes to the template's settings do not reach the tree. No lock: used by one thread at a
+// time.
+//
+// The class-wide part is the process-wide font registry (FreeType faces by script, PostScript
+// name, family and path), defined in Render/Text. The first settings object of the process loads
+// the system fonts into it: the files fontconfig finds for "Noto Sans CJK SC" (the default font),
+// "DejaVu Sans" and "Noto Color Emoji", in that order and with the same priority.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Render/Foundation/AffineT.h"
+#include "Render/Foundation/Mat4T.h"
+#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Vec2i.h"
+#include "Render/Sources/VideoSourceMetadata.h"
+
+// FreeType handles, declared as FreeType does, so that users of the settings need not include it.
+typedef struct FT_LibraryRec_* FT_Library;
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace Tolvane {
+namespace Public {
+// The resolution ratio in whole percent (the interface layer names the values).
+enum ResolutionRatio : uint32_t;
+}  // namespace Public
+
+namespace Core {
+
+class RenderSettings {
+public:
+    // 300 MiB.
+    static constexpr int64_t kDefaultSourceCacheSize = 314572800;
+    // Priority of the system fonts in the registry: one below the default font's.
+    static constexpr int64_t kSystemFontPriority = INT64_MAX - 1;
+
+    // The defaults; the first construction in the process loads the system fonts.
+    RenderSettings();
+
+    bool audioEnabled() const { return mAudioEnabled; }
+    void enableAudio(bool enable) { mAudioEnabled = enable; }
+    bool sourceCacheEnabled() const { return mSourceCacheEnabled; }
+    void enableSourceCache(bool enable) { mSourceCacheEnabled = enable; }
+    int64_t sourceCacheSize() const { return mSourceCacheSize; }
+    void setSourceCacheSize(int64_t bytes) { mSourceCacheSize = bytes; }
+    bool loopAsset() const { return mLoopAsset; }
+    void setLoopAsset(bool loop) { mLoopAsset = loop; }
+    bool mipmapEnabled() const { return mMipmapEnabled; }
+    void enableMipmap(bool enable) { mMipmapEnabled = enable; }
+
+    // ratio = value / 100.
+    void setResolutionRatio(Public::ResolutionRatio ratio);
+    // Taken only when 0 < ratio <= 2; any other value (NaN included) is ignored.
+    void setResolutionRatio(float ratio);
+    float resolutionRatio() const { return mResolutionRatio; }
+
+    // v at ratio 1; else ratio x v, rounded when within 0.001 of an integer, else floored
+    // (0.65 x 180 = 116.99999 gives 117; 0.5 x 333 = 166.5 gives 166).
+    int convertByResolutionRatio(int value) const;
+    float convertByResolutionRatio(float value) const;
+    Vec2T<float> convertByResolutionRatio(const Vec2T<float>& value) const;
+    // Each component truncated toward zero, without the 0.001 snapping of the int form.
+    Vec2i convertByResolutionRatio(const Vec2i& value) const;
+    // The translation scaled; the linear part unchanged.
+    AffineT<float> convertByResolutionRatio(const AffineT<float>& value) const;
+    // direct: the translation scaled. Otherwise the matrix is taken to the 2D layer convention
+    // of a w x h layer, its translation scaled, and taken back for the scaled size.
+    Mat4T<float> convertByResolutionRatio(const Mat4T<float>& matrix, float width, float height,
+                                          bool direct) const;
+
+    // Metadata of media files probed so far, by path (videos and GIFs share the map).
+    void addVideoSourceMetadata(const std::string& path, VideoSourceMetadata metadata);
+    void removeVideoSourceMetadata(const std::string& path);
+    void clearVideoSourceMetadata();
+    // The stored record, or null; valid until the entry is removed or the map cleared.
+    VideoSourceMetadata* findMetadataByName(const std::string& path);
+
+    // --- Process-wide font registry (Render/Text) ---
+
+    // Opens every face of a font file with FreeType and files it by script, PostScript name,
+    // family and style, and path, unless the file is registered already (then true at once).
+    // Priority -1 stands for the face's glyph count. False when no face of the file has a name.
+    static bool LoadFontFile(const std::string& path, int64_t priority);
+    static FT_Library GetFTLibrary();
+    // The system font files found for the three fonts, in order (missing ones left out).
+    static const std::vector<std::string>& SystemFontFiles();
+
+    using FacesByPriority = std::multimap<int64_t, FT_Face, std::greater<int64_t>>;
+    static std::string mDefaultFontFile;
+    static std::string mDefaultStyleName;
+    static std::string mAllFacesFlag;
+    static std::map<std::string, FacesByPriority> mScriptFacesMap;
+    static std::map<std::string, FT_Face> mPostscriptMap;
+    static std::map<std::string, std::list<FT_Face>> mPathFontMap;
+    static std::map<FT_Face, std::string> mFacePath;
+    static std::map<std::string, std::map<std::string, FT_Face>> mNameFontMap;
+    static std::map<FT_Face, std::vector<FT_Face>> mStreamFace;
+    static FT_Library ftLibrary;
+    static int32_t mFontCount;
+
+private:
+    static void PushFace(FT_Face face, int64_t priority);
+
+    bool mAudioEnabled = true;
+    bool mSourceCacheEnabled = false;
+    int64_t mSourceCacheSize = kDefaultSourceCacheSize;
+    bool mLoopAsset = false;
+    float mResolutionRatio = 1.0f;
+    bool mMipmapEnabled = false;
+    std::map<std::string, VideoSourceMetadata> mVideoMetadata;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

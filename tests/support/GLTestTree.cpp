@@ -1,0 +1,20 @@
+#include "support/GLTestTree.h"
+
+#include "Render/Import/Config.h"
+
+using namespace Tolvane::Core;
+
+namespace TolvaneTest {
+
+GLTestTree::GLTestTree(int width, int height) : RenderLayer(nullptr, 0) {
+    setSize(width, height);
+    Config config;
+    mSettings = std::make_shared<GLGlobalSettings>(&config);
+    beginFrame();
+}
+
+GLTestTree::~GLTestTree() = default;
+
+void GLTestTree::beginFrame() { mSettings->updateBeforeDraw(TimeUnit()); }
+
+}  // namespace TolvaneTest
