@@ -1,4 +1,4 @@
-#include "MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
