@@ -25,7 +25,7 @@ class BenchTree : public RenderLayer {
 public:
     BenchTree() : RenderLayer(nullptr, 0) {
         setSize(kWidth, kHeight);
-        Config config;
+        Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
         settings = std::make_shared<GLGlobalSettings>(&config);
         settings->updateBeforeDraw(TimeUnit());
     }

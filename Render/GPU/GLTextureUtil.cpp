@@ -200,9 +200,8 @@ bool UpdateImageTexture(const uint8_t* bytes, uint32_t length, GLTexture& textur
     int width = 0, height = 0;
     ColorFormat format = kColorFormatNone;
     bool flipped = false;
-    if (length > static_cast<uint32_t>(INT32_MAX)) return false;
-    uint8_t* pixels = ImageLoader::instance()->load(bytes, static_cast<int32_t>(length), width,
-                                                    height, format, flipped);
+    uint8_t* pixels =
+        ImageLoader::instance()->load(bytes, static_cast<int32_t>(length), width, height, format, flipped);
     if (pixels == nullptr) return false;
     return uploadDecodedImage(pixels, width, height, format, flipped, texture);
 }

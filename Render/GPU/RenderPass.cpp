@@ -9,10 +9,13 @@ namespace Tolvane {
 namespace Core {
 
 RenderPass::RenderPass(RenderLayer* parent, std::string name, int width, int height)
-    : mWidth(width), mHeight(height), mParent(parent), mName(std::move(name)) {}
+    : NamedStreamCollector(std::move(name), std::string()),
+      mWidth(width),
+      mHeight(height),
+      mParent(parent) {}
 
 RenderPass::RenderPass(const RenderPass& other)
-    : mWidth(other.mWidth), mHeight(other.mHeight), mParent(other.mParent), mName(other.mName) {}
+    : NamedStreamCollector(other), mWidth(other.mWidth), mHeight(other.mHeight), mParent(other.mParent) {}
 
 RenderPass::~RenderPass() = default;
 

@@ -1,8 +1,8 @@
 // Base of everything in the render tree that draws with parameters: layers (and through them
 // compositions), effects, layer styles, mask renderers, shape painters, the compositing and
-// blend passes and the utility passes. Gives each a name (the match name of its parameters), a
-// size that defaults to its parent layer's, and the drawing protocol draw = prepareForFrame then
-// drawSelf.
+// blend passes and the utility passes. Gives each a root group of named parameter streams whose
+// match name is the pass's name, a size that defaults to its parent layer's, and the drawing
+// protocol draw = prepareForFrame then drawSelf.
 //
 // Override drawSelf to draw; prepareForFrame for time-dependent parameters and per-frame GL
 // state; unprepare (and the destructor) to release GL objects, which the next prepareForFrame
@@ -15,6 +15,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Foundation/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
 
@@ -24,13 +25,15 @@ namespace Core {
 class Config;
 class RenderLayer;
 
-class RenderPass {
+class RenderPass : public NamedStreamCollector {
 public:
-    // A size of 0 x 0 follows the parent layer's size.
+    // A size of 0 x 0 follows the parent layer's size. The root group is named (match name)
+    // after the pass, with an empty display name.
     RenderPass(RenderLayer* parent, std::string name, int width, int height);
+    // The copy has a new, empty root group with the same names, the same size and parent.
     RenderPass(const RenderPass& other);
     RenderPass& operator=(const RenderPass&) = delete;
-    virtual ~RenderPass();
+    ~RenderPass() override;
 
     // Draws nothing and returns false.
     virtual bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time);
@@ -50,15 +53,13 @@ public:
     virtual bool hasAnimation();
 
     RenderLayer* parent() const { return mParent; }
-    const std::string& passName() const { return mName; }
+    // The match name of the root group.
+    const std::string& passName() const { return mStreamGroup->matchName(); }
 
 protected:
     int32_t mWidth;
     int32_t mHeight;
     RenderLayer* mParent;
-
-private:
-    std::string mName;
 };
 
 }  // namespace Core

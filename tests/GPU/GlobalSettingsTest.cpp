@@ -4,6 +4,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/Import/Config.h"
+#include "Render/Tree/RenderSettings.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
@@ -36,7 +37,7 @@ decltype(OpenGLSuite::glEnable) GlobalSettingsTest::sRealEnable = nullptr;
 }  // namespace
 
 TEST_F(GlobalSettingsTest, ResourcesAreMadeOnceOnTheDrawingThread) {
-    Config config;
+    Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
     GLGlobalSettings settings(&config);
     EXPECT_EQ(settings.mQuadBuffer, 0u);  // the constructor makes no GL call
     EXPECT_FALSE(settings.mGLVersion.has_value());
@@ -111,13 +112,13 @@ TEST_F(GlobalSettingsTest, BlendAndDepthSwitchesSkipRedundantCalls) {
 }
 
 TEST_F(GlobalSettingsTest, AudioManagerFollowsTheAudioSwitch) {
-    Config withAudio;
+    Config withAudio(16, 16, 30.0, 30, "main", TemplateTypeBlank);
     GLGlobalSettings on(&withAudio);
     auto first = on.audioManager();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(on.audioManager(), first);
 
-    Config silent;
+    Config silent(16, 16, 30.0, 30, "main", TemplateTypeBlank);
     silent.getSettings()->enableAudio(false);
     GLGlobalSettings off(&silent);
     EXPECT_EQ(off.audioManager(), nullptr);

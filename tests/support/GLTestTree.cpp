@@ -8,7 +8,7 @@ namespace TolvaneTest {
 
 GLTestTree::GLTestTree(int width, int height) : RenderLayer(nullptr, 0) {
     setSize(width, height);
-    Config config;
+    Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
     mSettings = std::make_shared<GLGlobalSettings>(&config);
     beginFrame();
 }

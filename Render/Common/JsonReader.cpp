@@ -1,0 +1,203 @@
+#include "Render/Common/JsonReader.h"
+
+#include <rapidjson/pointer.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+
+// Depth of the deepest array or object, walked with an explicit stack so that the check itself
+// cannot overflow the call stack. Stops as soon as the limit is passed.
+bool withinDepth(const rapidjson::Value& root, unsigned limit) {
+    std::vector<std::pair<const rapidjson::Value*, unsigned>> pending;
+    pending.emplace_back(&root, 1);
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (value->IsArray()) {
+            if (depth > limit) return false;
+            for (const auto& element : value->GetArray()) {
+                if (element.IsArray() || element.IsObject()) pending.emplace_back(&element, depth + 1);
+            }
+        } else if (value->IsObject()) {
+            if (depth > limit) return false;
+            for (const auto& member : value->GetObject()) {
+                const rapidjson::Value& child = member.value;
+                if (child.IsArray() || child.IsObject()) pending.emplace_back(&child, depth + 1);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc) {
+    doc.Parse<kParseFlags>(text.data(), text.size());
+    if (doc.HasParseError() || !withinDepth(doc, kMaxJsonDepth)) {
+        doc.SetNull();
+        return false;
+    }
+    return true;
+}
+
+bool JsonReader::ParseObject(const std::string& text, rapidjson::Document& doc) {
+    return Parse(text, doc) && doc.IsObject();
+}
+
+bool JsonReader::ParseArray(const std::string& text, rapidjson::Document& doc) {
+    return Parse(text, doc) && doc.IsArray();
+}
+
+const rapidjson::Value* JsonReader::Find(const rapidjson::Value& value, const char* key) {
+    if (!value.IsObject()) return nullptr;
+    auto it = value.FindMember(key);
+    return it == value.MemberEnd() ? nullptr : &it->value;
+}
+
+rapidjson::Value* JsonReader::Find(rapidjson::Value& value, const char* key) {
+    if (!value.IsObject()) return nullptr;
+    auto it = value.FindMember(key);
+    return it == value.MemberEnd() ? nullptr : &it->value;
+}
+
+const rapidjson::Value* JsonReader::AtPointer(const rapidjson::Value& root, const char* pointer) {
+    rapidjson::Pointer path(pointer);
+    if (!path.IsValid()) return nullptr;
+    return path.Get(root);
+}
+
+bool JsonReader::IsInteger(const rapidjson::Value& value) {
+    return value.IsInt64() || value.IsUint64();
+}
+
+bool JsonReader::ToInt32(const rapidjson::Value& value, int32_t& out) {
+    if (!value.IsInt()) return false;
+    out = value.GetInt();
+    return true;
+}
+
+bool JsonReader::ToInt64(const rapidjson::Value& value, int64_t& out) {
+    if (!value.IsInt64()) return false;
+    out = value.GetInt64();
+    return true;
+}
+
+bool JsonReader::ToDouble(const rapidjson::Value& value, double& out) {
+    if (!value.IsNumber()) return false;
+    out = value.GetDouble();
+    return true;
+}
+
+bool JsonReader::ToFloat(const rapidjson::Value& value, float& out) {
+    if (!value.IsNumber()) return false;
+    double number = value.GetDouble();
+    if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    out = static_cast<float>(number);
+    return true;
+}
+
+bool JsonReader::ToBool(const rapidjson::Value& value, bool& out) {
+    if (!value.IsBool()) return false;
+    out = value.GetBool();
+    return true;
+}
+
+bool JsonReader::ToString(const rapidjson::Value& value, std::string& out) {
+    if (!value.IsString()) return false;
+    out.assign(value.GetString(), value.GetStringLength());
+    return true;
+}
+
+bool JsonReader::GetInt32(const rapidjson::Value& object, const char* key, int32_t& out) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && ToInt32(*value, out);
+}
+
+bool JsonReader::GetInt64(const rapidjson::Value& object, const char* key, int64_t& out) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && ToInt64(*value, out);
+}
+
+bool JsonReader::GetDouble(const rapidjson::Value& object, const char* key, double& out) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && ToDouble(*value, out);
+}
+
+bool JsonReader::GetFloat(const rapidjson::Value& object, const char* key, float& out) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && ToFloat(*value, out);
+}
+
+bool JsonReader::GetBool(const rapidjson::Value& object, const char* key, bool& out) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && ToBool(*value, out);
+}
+
+bool JsonReader::GetString(const rapidjson::Value& object, const char* key, std::string& out) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && ToString(*value, out);
+}
+
+const rapidjson::Value* JsonReader::GetArray(const rapidjson::Value& object, const char* key) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && value->IsArray() ? value : nullptr;
+}
+
+const rapidjson::Value* JsonReader::GetObject(const rapidjson::Value& object, const char* key) {
+    const rapidjson::Value* value = Find(object, key);
+    return value && value->IsObject() ? value : nullptr;
+}
+
+std::string JsonReader::Name(const rapidjson::Value::Member& member) {
+    return std::string(member.name.GetString(), member.name.GetStringLength());
+}
+
+std::string JsonReader::Write(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+int32_t JsonReader::ClampToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+int64_t JsonReader::ClampToInt64(double value) {
+    if (std::isnan(value)) return 0;
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+float JsonReader::ClampToFloat(double value) {
+    if (std::isnan(value)) return 0.0f;
+    const double limit = static_cast<double>(std::numeric_limits<float>::max());
+    if (value > limit) return std::numeric_limits<float>::max();
+    if (value < -limit) return -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
+
+int32_t JsonReader::RoundToInt32(double value) {
+    return ClampToInt32(std::round(value));
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,78 @@
+// Defensive, typed reading of JSON that comes from downloaded templates.
+//
+// Every description reader parses through `JsonReader::Parse`, which uses RapidJSON's iterative
+// parser (no recursion on the call stack whatever the input) and refuses documents nested deeper
+// than kMaxJsonDepth, so that later recursive walks (writing a value back as text, reading nested
+// compositions) stay within a bounded depth.
+//
+// The typed getters never read a value of another type: a member that is missing or of the wrong
+// type (or a number that does not fit the target) leaves the output unchanged and answers false,
+// so the caller's default stays. "Integer" means a JSON number written without fraction or
+// exponent; "number" accepts integers and floating values alike.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Tolvane::Core {
+
+class JsonReader {
+public:
+    // Deepest nesting of arrays and objects a description may have. Real templates stay below
+    // 40; the limit bounds every recursive walk over a parsed document.
+    static constexpr unsigned kMaxJsonDepth = 512;
+
+    // Parses text (which may contain NUL characters) into doc. False when the text is not one
+    // complete JSON value or is nested deeper than kMaxJsonDepth; doc is then left as a null value.
+    static bool Parse(const std::string& text, rapidjson::Document& doc);
+    // Parse, and in addition the root must be an object.
+    static bool ParseObject(const std::string& text, rapidjson::Document& doc);
+    // Parse, and in addition the root must be an array.
+    static bool ParseArray(const std::string& text, rapidjson::Document& doc);
+
+    // The member's value, or null when value is not an object or has no such member.
+    static const rapidjson::Value* Find(const rapidjson::Value& value, const char* key);
+    static rapidjson::Value* Find(rapidjson::Value& value, const char* key);
+    // The value a JSON pointer ("/segments/0/layers/0/source") leads to from root, or null.
+    static const rapidjson::Value* AtPointer(const rapidjson::Value& root, const char* pointer);
+
+    // Conversions of one value. False (output unchanged) on a type mismatch or when the number
+    // does not fit the target type.
+    static bool ToInt32(const rapidjson::Value& value, int32_t& out);
+    static bool ToInt64(const rapidjson::Value& value, int64_t& out);
+    static bool ToDouble(const rapidjson::Value& value, double& out);
+    // A number within the finite range of a float, converted to float precision.
+    static bool ToFloat(const rapidjson::Value& value, float& out);
+    static bool ToBool(const rapidjson::Value& value, bool& out);
+    static bool ToString(const rapidjson::Value& value, std::string& out);
+    static bool IsInteger(const rapidjson::Value& value);
+
+    // Member forms of the conversions above.
+    static bool GetInt32(const rapidjson::Value& object, const char* key, int32_t& out);
+    static bool GetInt64(const rapidjson::Value& object, const char* key, int64_t& out);
+    static bool GetDouble(const rapidjson::Value& object, const char* key, double& out);
+    static bool GetFloat(const rapidjson::Value& object, const char* key, float& out);
+    static bool GetBool(const rapidjson::Value& object, const char* key, bool& out);
+    static bool GetString(const rapidjson::Value& object, const char* key, std::string& out);
+    // The member when it is an array / an object, else null.
+    static const rapidjson::Value* GetArray(const rapidjson::Value& object, const char* key);
+    static const rapidjson::Value* GetObject(const rapidjson::Value& object, const char* key);
+
+    // The member name of an object member as a string (may contain NUL characters).
+    static std::string Name(const rapidjson::Value::Member& member);
+
+    // The value written back as compact JSON text (no whitespace, members in document order).
+    static std::string Write(const rapidjson::Value& value);
+
+    // Safe narrowing of numbers read from a description: NaN gives 0, values beyond the target's
+    // range are clamped to it.
+    static int32_t ClampToInt32(double value);
+    static int64_t ClampToInt64(double value);
+    static float ClampToFloat(double value);
+    // Nearest integer with halves away from zero, then clamped to the int32 range.
+    static int32_t RoundToInt32(double value);
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,54 @@
+// The one place where a file name taken from a template description becomes a path.
+//
+// Templates are downloaded content, so every name they give (assets, image sequences, presets,
+// data files, fonts, Bodymovin "u" + "p") is resolved here: relative to the template folder only,
+// no absolute names, no ".." component, no NUL character, and the resolved file must lie inside
+// the folder once symbolic links are followed. A refused name behaves as a missing file: the
+// result is empty and one warning is logged. Names that exist nowhere are returned as their
+// (lexically safe) path inside the folder, so that callers report them missing as usual.
+//
+// Paths that the application gives (user files, replacement files) are not template names and do
+// not go through this class.
+#pragma once
+
+#include <string>
+
+namespace Tolvane::Core {
+
+class TemplatePathResolver {
+public:
+    // folder: the template folder; a trailing "/" is optional.
+    explicit TemplatePathResolver(std::string folder);
+
+    const std::string& folder() const { return mFolder; }
+
+    // The path of a template-supplied name (such as "assets/img_0.png") inside the folder, or an
+    // empty string when the name is refused. With a sub-folder ("assets/"), the name is taken
+    // relative to it: the name itself must pass the checks, and the result must still lie inside
+    // the template folder.
+    std::string resolve(const std::string& name, const std::string& subfolder = std::string()) const;
+
+    // As resolve, but a name that is not in the template folder may also be found in the font
+    // folder the application set (fontFolder; empty means none).
+    std::string resolveFont(const std::string& name, const std::string& fontFolder) const;
+
+    // A Bodymovin asset: folder part "u" and file name "p". Embedded "data:" URIs are refused
+    // with a log line; the engine reads assets from files only.
+    std::string resolveBodymovinAsset(const std::string& u, const std::string& p) const;
+
+    // True when the name passes the textual checks: not empty, relative, no NUL, no ".."
+    // component.
+    static bool IsSafeRelativeName(const std::string& name);
+
+    // One-shot form of resolve.
+    static std::string Resolve(const std::string& folder, const std::string& name,
+                               const std::string& subfolder = std::string());
+
+private:
+    // The checked path of subfolder + name under base, or empty when refused; logs the refusal.
+    static std::string resolveIn(const std::string& base, const std::string& subfolder, const std::string& name);
+
+    std::string mFolder;  // always ends in "/" unless empty
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,282 @@
+#include "Render/Foundation/PropertyValue.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Render/Shape/PLPathData.h"
+#include "Render/Text/TextDocument.h"
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+
+bool isIntegerCode(int type) {
+    return type == PropertyValue::kLayerId || type == PropertyValue::kMaskId;
+}
+
+// Component count of the float payloads; 0 for the other codes.
+int floatCount(int type) {
+    switch (type) {
+        case PropertyValue::kSpatial3D:
+        case PropertyValue::kVector3D: return 3;
+        case PropertyValue::kSpatial2D:
+        case PropertyValue::kVector2D: return 2;
+        case PropertyValue::kColor: return 4;
+        default: return 0;
+    }
+}
+
+// Two's-complement wrap instead of signed overflow.
+int64_t wrappingAdd(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+}  // namespace
+
+PropertyValue::PropertyValue(bool b) : mType(kNumber) { mValue.number = b ? 1.0 : 0.0; }
+
+PropertyValue::PropertyValue(double v, int type) {
+    if (isIntegerCode(type)) {
+        mType = type;
+        mValue.integer = PropertyJson::truncateToInt64(v);
+    } else {
+        mType = kNumber;
+        mValue.number = v;
+    }
+}
+
+PropertyValue::PropertyValue(int64_t v, int type) {
+    if (isIntegerCode(type)) {
+        mType = type;
+        mValue.integer = v;
+    } else {
+        mType = kNumber;
+        mValue.number = static_cast<double>(v);
+    }
+}
+
+PropertyValue::PropertyValue(const Vec2T<float>& v, bool spatial)
+    : mType(spatial ? kSpatial2D : kVector2D) {
+    mValue.floats[0] = v.x;
+    mValue.floats[1] = v.y;
+}
+
+PropertyValue::PropertyValue(const Vec3T<float>& v, bool spatial)
+    : mType(spatial ? kSpatial3D : kVector3D) {
+    mValue.floats[0] = v.x;
+    mValue.floats[1] = v.y;
+    mValue.floats[2] = v.z;
+}
+
+PropertyValue::PropertyValue(const ColorT<float>& c) : mType(kColor) {
+    mValue.floats[0] = c.r;
+    mValue.floats[1] = c.g;
+    mValue.floats[2] = c.b;
+    mValue.floats[3] = c.a;
+}
+
+PropertyValue::PropertyValue(const PLPathData& path) : mType(kPath) {
+    mValue.path = new PLPathData(path);
+}
+
+PropertyValue::PropertyValue(const TextDocument& document) : mType(kTextDocument) {
+    mValue.document = new TextDocument(document);
+}
+
+PropertyValue::PropertyValue(const std::string& text) : mType(kString) {
+    mValue.text = new std::string(text);
+}
+
+PropertyValue::PropertyValue(const char* text) : mType(kString) {
+    mValue.text = new std::string(text ? text : "");
+}
+
+PropertyValue::PropertyValue(const PropertyValue& other) : mType(other.mType) {
+    copyPayloadFrom(other);
+}
+
+PropertyValue& PropertyValue::operator=(const PropertyValue& other) {
+    if (this == &other) return *this;
+    release();
+    mType = other.mType;
+    copyPayloadFrom(other);
+    return *this;
+}
+
+PropertyValue::~PropertyValue() { release(); }
+
+void PropertyValue::release() {
+    switch (mType) {
+        case kPath: delete mValue.path; break;
+        case kTextDocument: delete mValue.document; break;
+        case kString: delete mValue.text; break;
+        default: break;
+    }
+    mValue.integer = 0;
+}
+
+void PropertyValue::copyPayloadFrom(const PropertyValue& other) {
+    switch (mType) {
+        case kPath:
+            mValue.path = new PLPathData(other.mValue.path ? *other.mValue.path : PLPathData());
+            break;
+        case kTextDocument:
+            mValue.document =
+                new TextDocument(other.mValue.document ? *other.mValue.document : TextDocument());
+            break;
+        case kString:
+            mValue.text = new std::string(other.mValue.text ? *other.mValue.text : std::string());
+            break;
+        case kMarker: mValue.integer = 0; break;
+        default: mValue = other.mValue; break;
+    }
+}
+
+std::shared_ptr<PropertyValue> PropertyValue::copy() const {
+    return std::make_shared<PropertyValue>(*this);
+}
+
+Vec2T<float> PropertyValue::vec2() const {
+    if (!isVector2()) return Vec2T<float>();
+    return Vec2T<float>(mValue.floats[0], mValue.floats[1]);
+}
+
+Vec3T<float> PropertyValue::vec3() const {
+    if (!isVector3()) return Vec3T<float>();
+    return Vec3T<float>(mValue.floats[0], mValue.floats[1], mValue.floats[2]);
+}
+
+ColorT<float> PropertyValue::color() const {
+    if (mType != kColor) return ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f);
+    return ColorT<float>(mValue.floats[0], mValue.floats[1], mValue.floats[2], mValue.floats[3]);
+}
+
+std::shared_ptr<PropertyValue> PropertyValue::lerpValue(const std::shared_ptr<PropertyValue>& other,
+                                                        float t) const {
+    if (!other || other->mType != mType) return nullptr;
+    switch (mType) {
+        case kSpatial3D:
+        case kVector3D:
+        case kSpatial2D:
+        case kVector2D: {
+            auto result = std::make_shared<PropertyValue>(*this);
+            const float mt = 1.0f - t;
+            for (int i = 0; i < floatCount(mType); ++i) {
+                const float a = mValue.floats[i];
+                const float b = other->mValue.floats[i];
+                // Equal components stay exact whatever t is (no rounding drift on a fixed axis).
+                result->mValue.floats[i] = a == b ? a : a * mt + b * t;
+            }
+            return result;
+        }
+        case kNumber: {
+            const double td = t;
+            return std::make_shared<PropertyValue>((1.0 - td) * mValue.number +
+                                                       other->mValue.number * td,
+                                                   static_cast<int>(kNumber));
+        }
+        case kColor: {
+            // Colours never extrapolate: a back or elastic curve must not push a channel past
+            // either key.
+            const float tc = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            const float mt = 1.0f - tc;
+            auto result = std::make_shared<PropertyValue>(*this);
+            for (int i = 0; i < 4; ++i) {
+                result->mValue.floats[i] = mValue.floats[i] * mt + other->mValue.floats[i] * tc;
+            }
+            return result;
+        }
+        case kLayerId:
+        case kMaskId:
+        case kTextDocument:
+        case kString: return t < 1.0f ? copy() : other->PropertyValue::copy();
+        case kPath:
+            return std::make_shared<PropertyValue>(
+                PLPathData::Lerp(*mValue.path, *other->mValue.path, t));
+        default: return nullptr;
+    }
+}
+
+void PropertyValue::fromJson(const rapidjson::Value& value) {
+    switch (mType) {
+        case kSpatial3D:
+        case kVector3D:
+        case kSpatial2D:
+        case kVector2D:
+        case kColor: {
+            float read[4];
+            const int count = floatCount(mType);
+            if (!PropertyJson::readFloats(value, read, static_cast<size_t>(count))) return;
+            for (int i = 0; i < count; ++i) mValue.floats[i] = read[i];
+            return;
+        }
+        case kNumber: PropertyJson::readNumber(value, mValue.number); return;
+        case kLayerId:
+        case kMaskId: PropertyJson::readInt64(value, mValue.integer); return;
+        case kString:
+            if (value.IsString()) mValue.text->assign(value.GetString());
+            return;
+        case kPath: mValue.path->fromJson(value); return;
+        case kTextDocument: mValue.document->fromJson(value); return;
+        default: return;
+    }
+}
+
+void PropertyValue::toJson(JsonWriter& writer) const {
+    switch (mType) {
+        case kSpatial3D:
+        case kVector3D:
+        case kSpatial2D:
+        case kVector2D:
+        case kColor:
+            writer.StartArray();
+            for (int i = 0; i < floatCount(mType); ++i) {
+                PropertyJson::writeDouble(writer, static_cast<double>(mValue.floats[i]));
+            }
+            writer.EndArray();
+            return;
+        case kNumber: PropertyJson::writeDouble(writer, mValue.number); return;
+        case kLayerId:
+        case kMaskId: writer.Int64(mValue.integer); return;
+        case kString:
+            writer.String(mValue.text->c_str(), static_cast<rapidjson::SizeType>(mValue.text->size()));
+            return;
+        case kPath: mValue.path->toJson(writer); return;
+        case kTextDocument: mValue.document->toJson(writer); return;
+        default: return;
+    }
+}
+
+PropertyValue PropertyValue::operator+(const PropertyValue& other) const {
+    PropertyValue result;
+    switch (other.mType) {
+        case kSpatial3D:
+        case kVector3D:
+        case kSpatial2D:
+        case kVector2D:
+        case kColor: {
+            result.mType = other.mType;
+            const bool sameKind = floatCount(mType) == floatCount(other.mType) &&
+                                  (mType == kColor) == (other.mType == kColor);
+            for (int i = 0; i < floatCount(other.mType); ++i) {
+                const float a = sameKind ? mValue.floats[i] : 0.0f;
+                result.mValue.floats[i] = a + other.mValue.floats[i];
+            }
+            return result;
+        }
+        case kNumber:
+            return PropertyValue(number() + other.mValue.number, static_cast<int>(kNumber));
+        case kLayerId:
+        case kMaskId:
+            return PropertyValue(wrappingAdd(integer(), other.mValue.integer), other.mType);
+        case kPath: return PropertyValue(path() ? *path() : PLPathData());
+        case kTextDocument: return PropertyValue(textDocument() ? *textDocument() : TextDocument());
+        case kString: return PropertyValue((string() ? *string() : std::string()) + *other.mValue.text);
+        default: result.mType = other.mType; return result;
+    }
+}
+
+}  // namespace Core
+}  // namespace Tolvane

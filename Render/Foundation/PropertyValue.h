@@ -1,0 +1,125 @@
+// The typed value of every animatable parameter: stream defaults and bounds, keyframe values and
+// the result of every evaluation. A type code (the numbering of After Effects' property stream
+// types, plus 60 for strings) selects the payload. A value exclusively owns its path, text
+// document or string; copies never share them. The arbitrary kinds (gradients, colour curves,
+// colour wheels, channel ranges) are subclasses that own their own data.
+//
+// Typed accessors read the payload of the kind they name and give a zero value (0, an empty
+// vector, a transparent black colour, null) when the code holds another kind; no accessor
+// converts between kinds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <rapidjson/fwd.h>
+
+#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/PropertyJson.h"
+#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Vec3T.h"
+
+namespace Tolvane {
+namespace Core {
+
+class PLPathData;
+class TextDocument;
+
+class PropertyValue {
+public:
+    enum Type : int32_t {
+        kNoData = 0,        // also the gradient subclass
+        kSpatial3D = 1,     // a position that may follow a motion path
+        kVector3D = 2,
+        kSpatial2D = 3,
+        kVector2D = 4,
+        kNumber = 5,        // also booleans (0, 1) and 1-based menu choices
+        kColor = 6,
+        kArbitrary = 7,     // colour curves, colour wheels, channel ranges
+        kMarker = 8,
+        kLayerId = 9,
+        kMaskId = 10,
+        kPath = 11,
+        kTextDocument = 12,
+        kString = 60,
+    };
+
+    PropertyValue() = default;
+    explicit PropertyValue(bool b);
+    // Types 9 and 10 keep the number truncated toward zero; any other type gives a number (5).
+    PropertyValue(double v, int type);
+    PropertyValue(int64_t v, int type);
+    // Plain int literals: as the 64-bit form.
+    PropertyValue(int v, int type) : PropertyValue(static_cast<int64_t>(v), type) {}
+    PropertyValue(const Vec2T<float>& v, bool spatial);
+    PropertyValue(const Vec3T<float>& v, bool spatial);
+    explicit PropertyValue(const ColorT<float>& c);
+    explicit PropertyValue(const PLPathData& path);
+    explicit PropertyValue(const TextDocument& document);
+    explicit PropertyValue(const std::string& text);
+    // Keeps a literal from being taken as a boolean.
+    explicit PropertyValue(const char* text);
+    PropertyValue(const PropertyValue& other);
+    PropertyValue& operator=(const PropertyValue& other);
+    virtual ~PropertyValue();
+
+    virtual std::shared_ptr<PropertyValue> copy() const;
+    // The value at ratio t between this value and other, or empty when the codes differ or the
+    // code does not interpolate.
+    virtual std::shared_ptr<PropertyValue> lerpValue(const std::shared_ptr<PropertyValue>& other,
+                                                     float t) const;
+    // Overwrites the payload from JSON according to this value's own code; JSON of the wrong
+    // shape leaves the value unchanged.
+    virtual void fromJson(const rapidjson::Value& value);
+    // Writes the payload as one JSON value; codes 0, 7 and 8 write nothing.
+    virtual void toJson(JsonWriter& writer) const;
+
+    // Offsets a keyframe value: the result takes other's code; paths and documents are copied
+    // from this value, strings concatenated, codes 0, 7 and 8 carry nothing.
+    PropertyValue operator+(const PropertyValue& other) const;
+
+    int32_t type() const { return mType; }
+
+    double number() const { return mType == kNumber ? mValue.number : 0.0; }
+    int64_t integer() const { return isInteger() ? mValue.integer : 0; }
+    Vec2T<float> vec2() const;
+    Vec3T<float> vec3() const;
+    ColorT<float> color() const;
+    const PLPathData* path() const { return mType == kPath ? mValue.path : nullptr; }
+    PLPathData* path() { return mType == kPath ? mValue.path : nullptr; }
+    const TextDocument* textDocument() const {
+        return mType == kTextDocument ? mValue.document : nullptr;
+    }
+    TextDocument* textDocument() { return mType == kTextDocument ? mValue.document : nullptr; }
+    const std::string* string() const { return mType == kString ? mValue.text : nullptr; }
+    std::string* string() { return mType == kString ? mValue.text : nullptr; }
+
+    bool isVector2() const { return mType == kSpatial2D || mType == kVector2D; }
+    bool isVector3() const { return mType == kSpatial3D || mType == kVector3D; }
+    bool isInteger() const { return mType == kLayerId || mType == kMaskId; }
+
+protected:
+    // A value of the given code with a zero payload, for subclasses.
+    explicit PropertyValue(int32_t type, std::nullptr_t) : mType(type) {}
+    void setType(int32_t type) { mType = type; }
+
+private:
+    union Payload {
+        int64_t integer;
+        double number;
+        float floats[4];  // x, y, z or r, g, b, a
+        PLPathData* path;
+        TextDocument* document;
+        std::string* text;
+    };
+
+    void release();
+    void copyPayloadFrom(const PropertyValue& other);
+
+    int32_t mType = kNoData;
+    Payload mValue{};
+};
+
+}  // namespace Core
+}  // namespace Tolvane

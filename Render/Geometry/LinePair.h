@@ -1,0 +1,15 @@
+// Two overlapping segment pieces whose crossing the curve intersection search refines.
+#pragma once
+
+namespace Tolvane {
+namespace Core {
+
+class Line;
+
+struct LinePair {
+    Line* left = nullptr;
+    Line* right = nullptr;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,541 @@
+#include "Render/Geometry/PolygonTriangulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+
+// Twice the signed area of a ring: positive when it runs counter-clockwise in a y-up frame.
+double ringArea(const PolygonTriangulator::Ring& ring) {
+    double sum = 0.0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    }
+    return sum;
+}
+
+int sign(double v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+std::vector<uint32_t> PolygonTriangulator::Triangulate(const std::vector<Ring>& rings) {
+    std::vector<uint32_t> out;
+    PolygonTriangulator().triangulate(rings, out);
+    return out;
+}
+
+bool PolygonTriangulator::triangulate(const std::vector<Ring>& rings, std::vector<uint32_t>& out) {
+    out.clear();
+    mNodes.clear();
+    if (rings.empty() || rings[0].size() < 3) return false;
+    size_t total = 0;
+    for (const Ring& ring : rings) {
+        total += ring.size();
+        for (const auto& p : ring) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        }
+    }
+    if (total > kMaxPoints) return false;
+    mNodes.reserve(total + 2 * rings.size() + 16);
+    mOut = &out;
+
+    int32_t outer = linkedList(rings[0], 0, true);
+    if (outer < 0 || n(outer).next == n(outer).prev) return false;
+    if (rings.size() > 1) outer = eliminateHoles(rings, outer);
+
+    mHashing = total > kHashThreshold;
+    if (mHashing) {
+        double minX = n(outer).x, minY = n(outer).y, maxX = minX, maxY = minY;
+        for (const Ring& ring : rings) {
+            for (const auto& p : ring) {
+                minX = std::min(minX, p.x);
+                minY = std::min(minY, p.y);
+                maxX = std::max(maxX, p.x);
+                maxY = std::max(maxY, p.y);
+            }
+        }
+        const double size = std::max(maxX - minX, maxY - minY);
+        mMinX = minX;
+        mMinY = minY;
+        // z-order coordinates span 0..32767.
+        mInvSize = size > 0 ? 32767.0 / size : 0.0;
+    }
+    earcutLinked(outer);
+    mOut = nullptr;
+    return !out.empty();
+}
+
+int32_t PolygonTriangulator::insertNode(uint32_t index, double x, double y, int32_t last) {
+    Node node;
+    node.index = index;
+    node.x = x;
+    node.y = y;
+    const int32_t p = static_cast<int32_t>(mNodes.size());
+    mNodes.push_back(node);
+    if (last < 0) {
+        n(p).prev = p;
+        n(p).next = p;
+    } else {
+        n(p).next = n(last).next;
+        n(p).prev = last;
+        n(n(last).next).prev = p;
+        n(last).next = p;
+    }
+    return p;
+}
+
+void PolygonTriangulator::removeNode(int32_t p) {
+    Node& node = n(p);
+    n(node.next).prev = node.prev;
+    n(node.prev).next = node.next;
+    if (node.prevZ >= 0) n(node.prevZ).nextZ = node.nextZ;
+    if (node.nextZ >= 0) n(node.nextZ).prevZ = node.prevZ;
+}
+
+int32_t PolygonTriangulator::linkedList(const Ring& ring, uint32_t base, bool outline) {
+    if (ring.empty()) return -1;
+    // The outline runs counter-clockwise, holes clockwise (y-up sense): then a convex corner of
+    // the joined ring always has a positive cross product.
+    const bool forward = (ringArea(ring) > 0) == outline;
+    int32_t last = -1;
+    const uint32_t count = static_cast<uint32_t>(ring.size());
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = forward ? k : count - 1 - k;
+        last = insertNode(base + i, ring[i].x, ring[i].y, last);
+    }
+    if (last >= 0 && equals(last, n(last).next)) {
+        const int32_t next = n(last).next;
+        removeNode(last);
+        last = next;
+    }
+    return last;
+}
+
+double PolygonTriangulator::cross(int32_t p, int32_t q, int32_t r) const {
+    const Node& a = n(p);
+    const Node& b = n(q);
+    const Node& c = n(r);
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool PolygonTriangulator::equals(int32_t p, int32_t q) const {
+    return n(p).x == n(q).x && n(p).y == n(q).y;
+}
+
+void PolygonTriangulator::emit(int32_t a, int32_t b, int32_t c) {
+    mOut->push_back(n(a).index);
+    mOut->push_back(n(b).index);
+    mOut->push_back(n(c).index);
+}
+
+int32_t PolygonTriangulator::filterPoints(int32_t start, int32_t end) {
+    if (start < 0) return start;
+    if (end < 0) end = start;
+    int32_t p = start;
+    bool again;
+    do {
+        again = false;
+        if (!n(p).steiner && (equals(p, n(p).next) || cross(n(p).prev, p, n(p).next) == 0)) {
+            removeNode(p);
+            p = end = n(p).prev;
+            if (p == n(p).next) break;
+            again = true;
+        } else {
+            p = n(p).next;
+        }
+    } while (again || p != end);
+    return end;
+}
+
+void PolygonTriangulator::earcutLinked(int32_t start) {
+    struct Job {
+        int32_t ear;
+        int pass;
+    };
+    std::vector<Job> jobs{{start, 0}};
+    while (!jobs.empty()) {
+        Job job = jobs.back();
+        jobs.pop_back();
+        int32_t ear = job.ear;
+        if (ear < 0) continue;
+        if (job.pass == 0 && mHashing) indexCurve(ear);
+        int32_t stop = ear;
+        while (n(ear).prev != n(ear).next) {
+            const int32_t prev = n(ear).prev;
+            const int32_t next = n(ear).next;
+            if (mHashing ? isEarHashed(ear) : isEar(ear)) {
+                emit(prev, ear, next);
+                removeNode(ear);
+                // Skipping the next vertex gives fewer sliver triangles.
+                ear = n(next).next;
+                stop = ear;
+                continue;
+            }
+            ear = next;
+            if (ear == stop) {
+                if (job.pass == 0) {
+                    jobs.push_back({filterPoints(ear, -1), 1});
+                } else if (job.pass == 1) {
+                    jobs.push_back({cureLocalIntersections(filterPoints(ear, -1)), 2});
+                } else {
+                    int32_t a = -1, b = -1;
+                    // No valid diagonal: the rest of this piece stays uncovered.
+                    if (splitEarcut(ear, a, b)) {
+                        jobs.push_back({a, 0});
+                        jobs.push_back({b, 0});
+                    }
+                }
+                break;
+            }
+        }
+    }
+}
+
+bool PolygonTriangulator::isEar(int32_t ear) const {
+    const int32_t a = n(ear).prev;
+    const int32_t c = n(ear).next;
+    if (cross(a, ear, c) <= 0) return false;  // reflex
+    const Node& na = n(a);
+    const Node& nb = n(ear);
+    const Node& nc = n(c);
+    const double x0 = std::min({na.x, nb.x, nc.x}), x1 = std::max({na.x, nb.x, nc.x});
+    const double y0 = std::min({na.y, nb.y, nc.y}), y1 = std::max({na.y, nb.y, nc.y});
+    for (int32_t p = nc.next; p != a; p = n(p).next) {
+        const Node& np = n(p);
+        if (np.x < x0 || np.x > x1 || np.y < y0 || np.y > y1) continue;
+        if (cross(a, ear, p) >= 0 && cross(ear, c, p) >= 0 && cross(c, a, p) >= 0 &&
+            cross(np.prev, p, np.next) <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PolygonTriangulator::isEarHashed(int32_t ear) const {
+    const int32_t a = n(ear).prev;
+    const int32_t c = n(ear).next;
+    if (cross(a, ear, c) <= 0) return false;
+    const Node& na = n(a);
+    const Node& nb = n(ear);
+    const Node& nc = n(c);
+    const double x0 = std::min({na.x, nb.x, nc.x}), x1 = std::max({na.x, nb.x, nc.x});
+    const double y0 = std::min({na.y, nb.y, nc.y}), y1 = std::max({na.y, nb.y, nc.y});
+    const uint32_t minZ = zOrder(x0, y0);
+    const uint32_t maxZ = zOrder(x1, y1);
+    auto blocks = [&](int32_t p) {
+        if (p == a || p == c) return false;
+        const Node& np = n(p);
+        return np.x >= x0 && np.x <= x1 && np.y >= y0 && np.y <= y1 && cross(a, ear, p) >= 0 &&
+               cross(ear, c, p) >= 0 && cross(c, a, p) >= 0 && cross(np.prev, p, np.next) <= 0;
+    };
+    int32_t p = nb.prevZ;
+    while (p >= 0 && n(p).z >= minZ) {
+        if (blocks(p)) return false;
+        p = n(p).prevZ;
+    }
+    p = nb.nextZ;
+    while (p >= 0 && n(p).z <= maxZ) {
+        if (blocks(p)) return false;
+        p = n(p).nextZ;
+    }
+    return true;
+}
+
+int32_t PolygonTriangulator::cureLocalIntersections(int32_t start) {
+    if (start < 0) return start;
+    int32_t p = start;
+    do {
+        const int32_t a = n(p).prev;
+        const int32_t b = n(n(p).next).next;
+        if (!equals(a, b) && segmentsIntersect(a, p, n(p).next, b) && locallyInside(a, b) &&
+            locallyInside(b, a)) {
+            emit(a, p, b);
+            removeNode(n(p).next);
+            removeNode(p);
+            p = start = b;
+        }
+        p = n(p).next;
+    } while (p != start && n(p).next != p);
+    return filterPoints(p, -1);
+}
+
+bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& second) {
+    int32_t a = start;
+    do {
+        int32_t b = n(n(a).next).next;
+        while (b != n(a).prev) {
+            if (n(a).index != n(b).index && isValidDiagonal(a, b)) {
+                int32_t c = splitPolygon(a, b);
+                first = filterPoints(a, n(a).next);
+                second = filterPoints(c, n(c).next);
+                return true;
+            }
+            b = n(b).next;
+        }
+        a = n(a).next;
+    } while (a != start);
+    return false;
+}
+
+int32_t PolygonTriangulator::eliminateHoles(const std::vector<Ring>& rings, int32_t outer) {
+    std::vector<int32_t> queue;
+    uint32_t base = static_cast<uint32_t>(rings[0].size());
+    for (size_t r = 1; r < rings.size(); ++r) {
+        const int32_t list = linkedList(rings[r], base, false);
+        base += static_cast<uint32_t>(rings[r].size());
+        if (list < 0) continue;
+        if (list == n(list).next) n(list).steiner = true;
+        queue.push_back(getLeftmost(list));
+    }
+    std::sort(queue.begin(), queue.end(), [this](int32_t a, int32_t b) {
+        return n(a).x < n(b).x || (n(a).x == n(b).x && n(a).y < n(b).y);
+    });
+    for (int32_t hole : queue) outer = eliminateHole(hole, outer);
+    return outer;
+}
+
+int32_t PolygonTriangulator::eliminateHole(int32_t hole, int32_t outer) {
+    const int32_t bridge = findHoleBridge(hole, outer);
+    if (bridge < 0) return outer;
+    const int32_t bridgeReverse = splitPolygon(bridge, hole);
+    filterPoints(bridgeReverse, n(bridgeReverse).next);
+    return filterPoints(bridge, n(bridge).next);
+}
+
+int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
+    const double hx = n(hole).x;
+    const double hy = n(hole).y;
+    double qx = -std::numeric_limits<double>::infinity();
+    int32_t m = -1;
+    // The nearest outline edge to the left of the hole's leftmost point, on a horizontal ray;
+    // only edges running downwards (y-up sense) face the hole from the inside.
+    int32_t p = outer;
+    do {
+        const Node& a = n(p);
+        const Node& b = n(a.next);
+        if (hy <= a.y && hy >= b.y && b.y != a.y) {
+            const double x = a.x + (hy - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (x <= hx && x > qx) {
+                qx = x;
+                m = a.x < b.x ? p : a.next;
+                if (x == hx) return m;
+            }
+        }
+        p = a.next;
+    } while (p != outer);
+    if (m < 0) return -1;
+
+    // Outline points inside the triangle (hole point, ray hit, m) would block the bridge; the
+    // one making the smallest angle with the ray is then the bridge end instead.
+    const int32_t stop = m;
+    const double mx = n(m).x;
+    const double my = n(m).y;
+    double tanMin = std::numeric_limits<double>::infinity();
+    auto inTriangle = [](double ax, double ay, double bx, double by, double cx, double cy, double px,
+                         double py) {
+        const double d1 = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+        const double d2 = (cx - bx) * (py - by) - (cy - by) * (px - bx);
+        const double d3 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
+        return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+    };
+    p = m;
+    do {
+        const Node& np = n(p);
+        if (hx >= np.x && np.x >= mx && hx != np.x && inTriangle(hx, hy, qx, hy, mx, my, np.x, np.y)) {
+            const double tan = std::fabs(hy - np.y) / (hx - np.x);
+            if (locallyInside(p, hole) &&
+                (tan < tanMin || (tan == tanMin && (np.x > n(m).x || (np.x == n(m).x && sectorContainsSector(m, p)))))) {
+                m = p;
+                tanMin = tan;
+            }
+        }
+        p = np.next;
+    } while (p != stop);
+    return m;
+}
+
+int32_t PolygonTriangulator::getLeftmost(int32_t start) const {
+    int32_t p = start;
+    int32_t leftmost = start;
+    do {
+        if (n(p).x < n(leftmost).x || (n(p).x == n(leftmost).x && n(p).y < n(leftmost).y)) leftmost = p;
+        p = n(p).next;
+    } while (p != start);
+    return leftmost;
+}
+
+bool PolygonTriangulator::sectorContainsSector(int32_t m, int32_t p) const {
+    return cross(n(m).prev, m, n(p).prev) > 0 && cross(n(p).next, m, n(m).next) > 0;
+}
+
+bool PolygonTriangulator::isValidDiagonal(int32_t a, int32_t b) const {
+    const Node& na = n(a);
+    const Node& nb = n(b);
+    if (n(na.next).index == nb.index || n(na.prev).index == nb.index || intersectsPolygon(a, b)) return false;
+    const bool visible = locallyInside(a, b) && locallyInside(b, a) && middleInside(a, b) &&
+                         (cross(na.prev, a, nb.prev) != 0 || cross(a, nb.prev, b) != 0);
+    const bool zeroLength = equals(a, b) && cross(na.prev, a, na.next) < 0 && cross(nb.prev, b, nb.next) < 0;
+    return visible || zeroLength;
+}
+
+bool PolygonTriangulator::segmentsIntersect(int32_t p1, int32_t q1, int32_t p2, int32_t q2) const {
+    auto onSegment = [this](int32_t p, int32_t q, int32_t r) {
+        return n(q).x <= std::max(n(p).x, n(r).x) && n(q).x >= std::min(n(p).x, n(r).x) &&
+               n(q).y <= std::max(n(p).y, n(r).y) && n(q).y >= std::min(n(p).y, n(r).y);
+    };
+    const int o1 = sign(cross(p1, q1, p2));
+    const int o2 = sign(cross(p1, q1, q2));
+    const int o3 = sign(cross(p2, q2, p1));
+    const int o4 = sign(cross(p2, q2, q1));
+    if (o1 != o2 && o3 != o4) return true;
+    if (o1 == 0 && onSegment(p1, p2, q1)) return true;
+    if (o2 == 0 && onSegment(p1, q2, q1)) return true;
+    if (o3 == 0 && onSegment(p2, p1, q2)) return true;
+    if (o4 == 0 && onSegment(p2, q1, q2)) return true;
+    return false;
+}
+
+bool PolygonTriangulator::intersectsPolygon(int32_t a, int32_t b) const {
+    const uint32_t ia = n(a).index;
+    const uint32_t ib = n(b).index;
+    int32_t p = a;
+    do {
+        const int32_t q = n(p).next;
+        if (n(p).index != ia && n(q).index != ia && n(p).index != ib && n(q).index != ib &&
+            segmentsIntersect(p, q, a, b)) {
+            return true;
+        }
+        p = q;
+    } while (p != a);
+    return false;
+}
+
+bool PolygonTriangulator::locallyInside(int32_t a, int32_t b) const {
+    const Node& na = n(a);
+    if (cross(na.prev, a, na.next) > 0) {
+        return cross(a, b, na.next) <= 0 && cross(a, na.prev, b) <= 0;
+    }
+    return cross(a, b, na.prev) > 0 || cross(a, na.next, b) > 0;
+}
+
+bool PolygonTriangulator::middleInside(int32_t a, int32_t b) const {
+    const double px = (n(a).x + n(b).x) / 2;
+    const double py = (n(a).y + n(b).y) / 2;
+    bool inside = false;
+    int32_t p = a;
+    do {
+        const Node& np = n(p);
+        const Node& nq = n(np.next);
+        if (((np.y > py) != (nq.y > py)) && nq.y != np.y &&
+            (px < (nq.x - np.x) * (py - np.y) / (nq.y - np.y) + np.x)) {
+            inside = !inside;
+        }
+        p = np.next;
+    } while (p != a);
+    return inside;
+}
+
+int32_t PolygonTriangulator::splitPolygon(int32_t a, int32_t b) {
+    // Two copies close the ring a..b and b..a separately; a and b keep the first part.
+    Node copyA = n(a);
+    Node copyB = n(b);
+    const int32_t a2 = static_cast<int32_t>(mNodes.size());
+    mNodes.push_back(copyA);
+    const int32_t b2 = static_cast<int32_t>(mNodes.size());
+    mNodes.push_back(copyB);
+    const int32_t an = n(a).next;
+    const int32_t bp = n(b).prev;
+    n(a2).prevZ = n(a2).nextZ = -1;
+    n(b2).prevZ = n(b2).nextZ = -1;
+    n(a2).steiner = n(b2).steiner = false;
+    n(a).next = b;
+    n(b).prev = a;
+    n(a2).next = an;
+    n(an).prev = a2;
+    n(b2).next = a2;
+    n(a2).prev = b2;
+    n(bp).next = b2;
+    n(b2).prev = bp;
+    return b2;
+}
+
+uint32_t PolygonTriangulator::zOrder(double xd, double yd) const {
+    uint32_t x = static_cast<uint32_t>(std::clamp((xd - mMinX) * mInvSize, 0.0, 32767.0));
+    uint32_t y = static_cast<uint32_t>(std::clamp((yd - mMinY) * mInvSize, 0.0, 32767.0));
+    // Interleave the bits of x and y.
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    y = (y | (y << 8)) & 0x00FF00FFu;
+    y = (y | (y << 4)) & 0x0F0F0F0Fu;
+    y = (y | (y << 2)) & 0x33333333u;
+    y = (y | (y << 1)) & 0x55555555u;
+    return x | (y << 1);
+}
+
+void PolygonTriangulator::indexCurve(int32_t start) {
+    int32_t p = start;
+    do {
+        Node& node = n(p);
+        node.z = zOrder(node.x, node.y);
+        node.prevZ = node.prev;
+        node.nextZ = node.next;
+        p = node.next;
+    } while (p != start);
+    n(n(p).prevZ).nextZ = -1;
+    n(p).prevZ = -1;
+    sortLinked(p);
+}
+
+void PolygonTriangulator::sortLinked(int32_t list) {
+    // Bottom-up merge sort of the z list by z.
+    int32_t inSize = 1;
+    int numMerges;
+    do {
+        int32_t p = list;
+        list = -1;
+        int32_t tail = -1;
+        numMerges = 0;
+        while (p >= 0) {
+            ++numMerges;
+            int32_t q = p;
+            int32_t pSize = 0;
+            for (int32_t i = 0; i < inSize && q >= 0; ++i) {
+                ++pSize;
+                q = n(q).nextZ;
+            }
+            int32_t qSize = inSize;
+            while (pSize > 0 || (qSize > 0 && q >= 0)) {
+                int32_t e;
+                if (pSize != 0 && (qSize == 0 || q < 0 || n(p).z <= n(q).z)) {
+                    e = p;
+                    p = n(p).nextZ;
+                    --pSize;
+                } else {
+                    e = q;
+                    q = n(q).nextZ;
+                    --qSize;
+                }
+                if (tail >= 0) {
+                    n(tail).nextZ = e;
+                } else {
+                    list = e;
+                }
+                n(e).prevZ = tail;
+                tail = e;
+            }
+            p = q;
+        }
+        n(tail).nextZ = -1;
+        inSize *= 2;
+    } while (numMerges > 1);
+}
+
+}  // namespace Core
+}  // namespace Tolvane

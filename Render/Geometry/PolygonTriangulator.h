@@ -1,0 +1,87 @@
+// Triangulates a polygon with holes by ear clipping, with the call shape of the earcut library:
+// rings of points in (ring 0 the outline, the others its holes), triangle indices out, counted
+// over the points of all rings in order.
+//
+// Holes are joined to the outline by bridges from their leftmost points, which turns the polygon
+// into one ring; ears are then cut off, with a z-order index of the vertices to keep the search
+// for points inside a candidate ear short on large rings. When no ear is found the ring is
+// cleaned (duplicate and collinear points dropped), small self-intersections are cured, and at
+// last the ring is split along a valid diagonal. Input it cannot make sense of (fewer than three
+// points, non-finite coordinates, zero area) gives no triangles, never a crash.
+//
+// Orientation of the rings does not matter. Not thread-safe: use one object per thread (the
+// scratch storage is reused across calls).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Render/Foundation/Vec2T.h"
+
+namespace Tolvane {
+namespace Core {
+
+class PolygonTriangulator {
+public:
+    using Ring = std::vector<Vec2T<double>>;
+
+    // Appends nothing and returns false for degenerate input; otherwise replaces out by three
+    // indices per triangle.
+    bool triangulate(const std::vector<Ring>& rings, std::vector<uint32_t>& out);
+
+    // One-shot form.
+    static std::vector<uint32_t> Triangulate(const std::vector<Ring>& rings);
+
+    // Rings of more points than this get the z-order index.
+    static constexpr size_t kHashThreshold = 80;
+    // Most points accepted in one call (indices are 32-bit; the ear search is quadratic at worst).
+    static constexpr size_t kMaxPoints = 1u << 22;
+
+private:
+    struct Node {
+        uint32_t index;
+        double x, y;
+        int32_t prev = -1, next = -1;
+        int32_t prevZ = -1, nextZ = -1;
+        uint32_t z = 0;
+        bool steiner = false;
+    };
+
+    int32_t insertNode(uint32_t index, double x, double y, int32_t last);
+    void removeNode(int32_t p);
+    int32_t linkedList(const Ring& ring, uint32_t base, bool outline);
+    int32_t filterPoints(int32_t start, int32_t end);
+    void earcutLinked(int32_t ear);
+    bool isEar(int32_t ear) const;
+    bool isEarHashed(int32_t ear) const;
+    int32_t cureLocalIntersections(int32_t start);
+    bool splitEarcut(int32_t start, int32_t& first, int32_t& second);
+    int32_t eliminateHoles(const std::vector<Ring>& rings, int32_t outer);
+    int32_t eliminateHole(int32_t hole, int32_t outer);
+    int32_t findHoleBridge(int32_t hole, int32_t outer) const;
+    int32_t getLeftmost(int32_t start) const;
+    bool isValidDiagonal(int32_t a, int32_t b) const;
+    bool intersectsPolygon(int32_t a, int32_t b) const;
+    bool locallyInside(int32_t a, int32_t b) const;
+    bool middleInside(int32_t a, int32_t b) const;
+    bool sectorContainsSector(int32_t m, int32_t p) const;
+    int32_t splitPolygon(int32_t a, int32_t b);
+    void indexCurve(int32_t start);
+    void sortLinked(int32_t list);
+    uint32_t zOrder(double x, double y) const;
+    double cross(int32_t p, int32_t q, int32_t r) const;
+    bool equals(int32_t p, int32_t q) const;
+    bool segmentsIntersect(int32_t p1, int32_t q1, int32_t p2, int32_t q2) const;
+    void emit(int32_t a, int32_t b, int32_t c);
+
+    Node& n(int32_t i) { return mNodes[static_cast<size_t>(i)]; }
+    const Node& n(int32_t i) const { return mNodes[static_cast<size_t>(i)]; }
+
+    std::vector<Node> mNodes;
+    std::vector<uint32_t>* mOut = nullptr;
+    bool mHashing = false;
+    double mMinX = 0, mMinY = 0, mInvSize = 0;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,97 @@
+// The reader of one template description: the abstract interface behind every format.
+//
+// One reader class per format (ZE1_ConfigUtils, ZE2_ConfigUtils_Normal and _Dynamic,
+// BM_ConfigUtils) parses its text once, in its constructor, and then answers the questions the
+// engine and the inspection interface ask: length, rate, size, background, kind, versions, the
+// replaceable assets and the time ranges in which they are seen. Readers never throw; a text that
+// cannot be read gives a reader whose isValid is false (or no reader from the factories).
+//
+// Every reader instance carries a unique prefix ("12&"), which the ZE1 and ZE2 readers put in
+// front of asset keys and composition names when asked, so that several templates can share one
+// render tree's registries.
+//
+// A reader is built and used by one thread at a time; the only shared state it touches is the
+// process-wide id counter, which is atomic.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Render/Foundation/ColorT.h"
+#include "Render/Import/TemplateAsset.h"
+#include "Render/Import/TemplateAssetTimeRange.h"
+#include "Render/Import/TemplateType.h"
+#include "Render/Import/ZeReplaceableAssetInfo.h"
+
+namespace Tolvane::Core {
+
+class TemplateEditableMember;
+
+class ConfigUtils {
+public:
+    // Most blank user-file records the count form of the factory makes. Dynamic templates take a
+    // few dozen files; the bound keeps a hostile count from exhausting memory.
+    static constexpr unsigned long kMaxUserFiles = 10000;
+
+    ConfigUtils();
+    virtual ~ConfigUtils();
+    ConfigUtils(const ConfigUtils&) = default;
+    ConfigUtils& operator=(const ConfigUtils&) = delete;
+
+    // Length in seconds (frame count / fps; 0 when the rate is not positive).
+    virtual double getDuration() = 0;
+    virtual bool isValid() const = 0;
+    // The description text as the reader keeps it (after prefixing, where names were prefixed).
+    virtual std::string configContent() = 0;
+    virtual double getFps() const = 0;
+    virtual unsigned long getFrameCount() const = 0;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    virtual ColorT<float> getBackgroundColor() const = 0;
+    virtual TemplateType getTemplateType() const = 0;
+    virtual int getModuleType() const = 0;
+    virtual int attrSettings() const = 0;
+    virtual std::string getVersion() const = 0;
+    virtual std::string getUIVersion() const = 0;
+    virtual std::string getDescription() const = 0;
+    virtual std::string getUUid() const = 0;
+    virtual std::string getMainCompName() const = 0;
+    virtual std::string getMinCoreVersion() const = 0;
+    // The replaceable assets, in document order.
+    virtual std::vector<TemplateAsset> getReplaceableAsset() = 0;
+    // The asset with that ui key, or an empty record (type 0).
+    virtual TemplateAsset getAssetByUIKey(const std::string& uiKey) = 0;
+    // The assets that user file `index` feeds in a dynamic template; empty otherwise.
+    virtual std::vector<TemplateAsset> getRelatedAssetForFile(int index) = 0;
+    // Each replaceable asset with the windows of template time in which it is seen.
+    virtual std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() = 0;
+    // The top level of the editable-property tree (ZE2); empty for other formats.
+    virtual std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() = 0;
+
+    // The reader's unique prefix, such as "12&".
+    const std::string& prefix() const { return mPrefix; }
+
+    // Factories that recognise the format from the text alone. Each returns null for a text that
+    // is not a JSON object or whose format is not recognised. ZE1 and ZE2 readers are built
+    // without prefixing and read the whole description.
+    //
+    // Count form: `count` blank user files (at most kMaxUserFiles).
+    static std::unique_ptr<ConfigUtils> CreateConfigUtils(const std::string& text, unsigned long count);
+    // User-file form.
+    static std::unique_ptr<ConfigUtils> CreateConfigUtils(const std::string& text,
+                                                          const std::vector<ZeReplaceableAssetInfo>& files,
+                                                          bool adaptVideo);
+    // Replacement form: the user files are read from a replacement description; one that cannot
+    // be read gives the reader without user files.
+    static std::unique_ptr<ConfigUtils> CreateConfigUtils(const std::string& text, const std::string& replaceJson,
+                                                          bool adaptVideo);
+
+protected:
+    // A reader copied from another keeps that reader's prefix.
+    void setPrefix(const std::string& prefix) { mPrefix = prefix; }
+
+    std::string mPrefix;
+};
+
+}  // namespace Tolvane::Core

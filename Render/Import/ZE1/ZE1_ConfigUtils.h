@@ -1,0 +1,190 @@
+// The reader of a first-generation description (config.json). It parses the text once and keeps
+// the metadata, the compositions with their layer rows and the asset rows; for dynamic templates
+// it also derives each part's replace sources and related assets and distributes the user files.
+//
+// Besides the reader interface it offers name prefixing (so several templates can share one
+// render tree), reading user files from a replacement description, the distribution of user files
+// over a dynamic template, and the time ranges of replaceable assets. The ZE1 builders read the
+// asset map and the fill type directly.
+//
+// The reader owns every composition, layer and asset record it makes; the maps and lists refer to
+// them. It is used by one thread at a time and never throws.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Render/Import/CompositionWalkGuard.h"
+#include "Render/Import/ConfigUtils.h"
+#include "Render/Import/DynamicFileDistribution.h"
+#include "Render/Import/TimeRangeWindow.h"
+
+namespace Tolvane::Core {
+
+class ZE1_ConfigUtils : public ConfigUtils {
+public:
+    struct CompData;
+
+    // One layer row.
+    struct LayerData {
+        float stretch = 1.0f;
+        int32_t startFrame = 0;   // "range"[0]: where the source's time 0 lies, in composition frames
+        int32_t inFrame = 0;      // "range"[1]
+        int32_t frameLength = 0;  // "range"[2]
+        std::string uuid;
+        std::string uiKey;
+        std::string source;
+        int32_t type = 1024;  // layer type bits: 1 shows a source, 0x1000 its composition is descended into
+        CompData* owner = nullptr;
+    };
+
+    // One composition.
+    struct CompData {
+        int32_t startOffset = 0;  // frames from "offsets"
+        double fps = 0.0;
+        int64_t duration = 0;     // frames
+        std::string name;
+        std::vector<std::string> replaceSources;
+        std::vector<std::unique_ptr<LayerData>> layers;
+        std::vector<std::vector<TemplateAsset>> relatedAssets;
+
+        // The first layer whose ui key is uiKey, or null.
+        const LayerData* findLayerByUIKey(const std::string& uiKey) const;
+    };
+
+    // A blank canvas of one main composition; no text is read.
+    ZE1_ConfigUtils(int width, int height, double fps, unsigned long frameCount, const std::string& mainCompName,
+                    TemplateType type);
+    ZE1_ConfigUtils(bool metadataOnly, const std::string& text, bool prefixNames);
+    // `count` blank user files.
+    ZE1_ConfigUtils(const std::string& text, unsigned long count, bool prefixNames);
+    ZE1_ConfigUtils(const std::string& text, const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo,
+                    bool prefixNames);
+    // User files read from a replacement description; one that cannot be read makes the reader
+    // invalid.
+    ZE1_ConfigUtils(const std::string& text, const std::string& replaceJson, bool adaptVideo, bool prefixNames);
+    // Reads the other reader's stored text again (without prefixing it a second time).
+    ZE1_ConfigUtils(const ZE1_ConfigUtils& other);
+    ~ZE1_ConfigUtils() override;
+
+    double getDuration() override;
+    bool isValid() const override { return mValid; }
+    std::string configContent() override { return mConfigText; }
+    double getFps() const override { return mFps; }
+    unsigned long getFrameCount() const override { return mFrameCount; }
+    int getWidth() const override;
+    int getHeight() const override;
+    ColorT<float> getBackgroundColor() const override { return mBackgroundColor; }
+    TemplateType getTemplateType() const override { return static_cast<TemplateType>(mTemplateType); }
+    int getModuleType() const override { return mModuleType; }
+    int attrSettings() const override { return mSettingsAttr; }
+    std::string getVersion() const override { return mVersion; }
+    std::string getUIVersion() const override { return mUiVersion; }
+    std::string getDescription() const override { return mDescription; }
+    std::string getUUid() const override { return mUuid; }
+    std::string getMainCompName() const override { return mMainCompName; }
+    std::string getMinCoreVersion() const override { return mMinCoreVersion; }
+    std::vector<TemplateAsset> getReplaceableAsset() override;
+    TemplateAsset getAssetByUIKey(const std::string& uiKey) override;
+    std::vector<TemplateAsset> getRelatedAssetForFile(int index) override;
+    std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override;
+    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return {}; }
+
+    // Reads user files from a replacement description (an array of objects with "main_file",
+    // "volume", "loop" and "attr"); false for an empty text, and with "ReplaceJson parse error!"
+    // for a text that is not a JSON array. Dynamic templates take only elements with a file.
+    static bool ParseReplaceJson(int32_t templateType, const std::string& replaceJson,
+                                 std::vector<ZeReplaceableAssetInfo>& files);
+
+    // Distributes the user files over a dynamic template (run once, by the constructors). The
+    // lengths of user videos come from the media information provider.
+    void setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo);
+
+    // The asset JSON of the first asset, in key order, whose ui key is uiKey; empty when none.
+    std::string getAssetJsonForUIKey(const std::string& uiKey) const;
+    // The frame rate of the composition that holds the first layer showing the asset; the
+    // template's rate when no layer shows it.
+    double getTextLayerFps(const std::string& assetKey) const;
+
+    // The model, for the builders.
+    int32_t fillType() const { return mFillType; }
+    const std::map<std::string, TemplateAsset*>& assets() const { return mAssets; }
+    const std::map<std::string, TemplateAsset*>& compAssets() const { return mCompAssets; }
+    const CompData* mainComp() const { return mMainComp; }
+    const std::map<std::string, CompData*>& comps() const { return mComps; }
+    const std::map<std::string, CompData*>& sourceComps() const { return mSourceComps; }
+    const std::vector<CompData*>& segments() const { return mSegments; }
+    const CompData* entrance() const { return mEntrance; }
+    const CompData* exit() const { return mExit; }
+    const CompData* foreground() const { return mForeground; }
+    const CompData* background() const { return mBackground; }
+    const std::vector<std::pair<const CompData*, int>>& fileSlots() const { return mFileSlots; }
+    const std::vector<ZeReplaceableAssetInfo>& replaceFiles() const { return mReplaceFiles; }
+
+private:
+    void setTextDefaults();
+    bool load(const std::string& text, bool metadataOnly, bool prefixNames);
+    bool loadSimple(const rapidjson::Value& root);
+    void loadNormal(const rapidjson::Value& root);
+    void loadDynamic(const rapidjson::Value& root);
+    CompData* parseComp(const rapidjson::Value& comp);
+    void parseAsset(const rapidjson::Value& asset, bool dynamic);
+    // Puts the reader's prefix in front of every name of the text; unchanged when it does not parse.
+    std::string resolveConflict(const std::string& text) const;
+
+    bool isDynamic() const { return (mTemplateType & TemplateTypeDynamic) != 0; }
+    const CompData* nestedComp(const LayerData& layer, const std::map<std::string, CompData*>& in) const;
+    void computeReplaceNum(const CompData& comp, std::vector<std::string>& out, CompositionWalkGuard& guard,
+                           std::set<const CompData*>& done) const;
+    void collectUIKeyLayer(const CompData& comp, std::vector<const LayerData*>& out, CompositionWalkGuard& guard,
+                           std::set<const CompData*>& done) const;
+    void processSegmentSourceRelatedAsset(CompData& comp) const;
+    DynamicFileDistribution::Part partOf(const CompData& comp) const;
+    void sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows, const TimeRangeWindow& parent,
+                         CompositionWalkGuard& guard) const;
+
+    bool mMetadataOnly = false;
+    std::vector<ZeReplaceableAssetInfo> mReplaceFiles;
+    std::string mConfigText;
+    std::string mVersion;
+    std::string mMinCoreVersion;
+    std::string mUiVersion;
+    std::string mDescription;
+    std::string mUuid;
+    int32_t mSettingsAttr = 0;
+    bool mAdaptVideo = false;
+    bool mValid = false;
+    double mFps = 0.0;
+    uint64_t mFrameCount = 0;
+    int64_t mWidth = 0;
+    int64_t mHeight = 0;
+    std::string mMainCompName;
+    ColorT<float> mBackgroundColor{1, 1, 1, 1};
+    int32_t mFillType = 0;
+    int32_t mTemplateType = TemplateTypeNormal;
+    int32_t mModuleType = 0;
+
+    std::vector<std::unique_ptr<CompData>> mOwnedComps;
+    std::vector<std::unique_ptr<TemplateAsset>> mOwnedAssets;
+    CompData* mMainComp = nullptr;
+    std::map<std::string, CompData*> mComps;
+    std::map<std::string, CompData*> mSourceComps;
+    std::vector<CompData*> mSegments;
+    CompData* mEntrance = nullptr;
+    CompData* mExit = nullptr;
+    CompData* mBackground = nullptr;
+    CompData* mForeground = nullptr;
+    std::map<std::string, TemplateAsset*> mCompAssets;
+    std::map<std::string, TemplateAsset*> mAssets;
+    std::vector<TemplateAsset*> mReplaceableAssets;
+    std::map<std::string, std::vector<const LayerData*>> mLayersBySource;
+    std::vector<std::pair<const CompData*, int>> mFileSlots;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,235 @@
+// The ZE1 reader's operations on its model: name prefixing, user files from a replacement
+// description, the distribution of user files over a dynamic template, and the time ranges of
+// replaceable assets.
+#include <cmath>
+
+#include "Render/Common/JsonReader.h"
+#include "Render/Foundation/Unique.h"
+#include "Render/Import/UserVideoLength.h"
+#include "Render/Import/ZE1/ZE1_ConfigUtils.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+void setString(rapidjson::Value& value, const std::string& text, rapidjson::Document::AllocatorType& allocator) {
+    value.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+}
+
+void prefixString(rapidjson::Value& object, const char* key, const std::string& prefix,
+                  rapidjson::Document::AllocatorType& allocator) {
+    rapidjson::Value* value = JsonReader::Find(object, key);
+    if (!value || !value->IsString() || value->GetStringLength() == 0) return;
+    setString(*value, prefix + std::string(value->GetString(), value->GetStringLength()), allocator);
+}
+
+// Prefixes one composition: its name and its layers' sources; gives every layer a uuid and turns
+// integer "parent" indexes into the uuid of the layer at that index.
+void prefixComp(rapidjson::Value& comp, const std::string& prefix, rapidjson::Document::AllocatorType& allocator) {
+    if (!comp.IsObject()) return;
+    prefixString(comp, "name", prefix, allocator);
+    rapidjson::Value* layers = JsonReader::Find(comp, "layers");
+    if (!layers || !layers->IsArray()) return;
+    bool anyParent = false;
+    for (auto& layer : layers->GetArray()) {
+        if (!layer.IsObject()) continue;
+        prefixString(layer, "source", prefix, allocator);
+        rapidjson::Value* uuid = JsonReader::Find(layer, "uuid");
+        if (!uuid || !uuid->IsString()) {
+            const std::string generated = "layer_" + Unique::getUniqueCounter();
+            if (uuid) {
+                setString(*uuid, generated, allocator);
+            } else {
+                rapidjson::Value text;
+                setString(text, generated, allocator);
+                layer.AddMember("uuid", text, allocator);
+            }
+        }
+        const rapidjson::Value* parent = JsonReader::Find(layer, "parent");
+        anyParent = anyParent || (parent && JsonReader::IsInteger(*parent));
+    }
+    if (!anyParent) return;
+    const rapidjson::SizeType count = layers->Size();
+    for (auto& layer : layers->GetArray()) {
+        rapidjson::Value* parent = JsonReader::Find(layer, "parent");
+        if (!parent || !JsonReader::IsInteger(*parent)) continue;
+        std::string uuid;
+        int64_t index = 0;
+        if (JsonReader::ToInt64(*parent, index) && index >= 0 && index < static_cast<int64_t>(count)) {
+            JsonReader::GetString((*layers)[static_cast<rapidjson::SizeType>(index)], "uuid", uuid);
+        }
+        setString(*parent, uuid, allocator);
+    }
+}
+
+}  // namespace
+
+std::string ZE1_ConfigUtils::resolveConflict(const std::string& text) const {
+    rapidjson::Document doc;
+    if (!JsonReader::ParseObject(text, doc)) return text;
+    auto& allocator = doc.GetAllocator();
+    const std::string& prefix = mPrefix;
+
+    int32_t type = TemplateTypeNormal;
+    JsonReader::GetInt32(doc, "type", type);
+    prefixString(doc, "main", prefix, allocator);
+    auto prefixArray = [&](const char* key) {
+        rapidjson::Value* comps = JsonReader::Find(doc, key);
+        if (!comps || !comps->IsArray()) return;
+        for (auto& comp : comps->GetArray()) prefixComp(comp, prefix, allocator);
+    };
+    if (!(type & TemplateTypeDynamic)) {
+        prefixArray("comps");
+    } else {
+        for (const char* key : {"sources", "others", "segments"}) prefixArray(key);
+        for (const char* key : {"entrance", "exit", "foreground", "background"}) {
+            if (rapidjson::Value* comp = JsonReader::Find(doc, key)) prefixComp(*comp, prefix, allocator);
+        }
+        rapidjson::Value* offsets = JsonReader::Find(doc, "offsets");
+        if (offsets && offsets->IsObject()) {
+            for (auto& member : offsets->GetObject()) {
+                setString(member.name, prefix + JsonReader::Name(member), allocator);
+            }
+        }
+    }
+    rapidjson::Value* assets = JsonReader::Find(doc, "assets");
+    if (assets && assets->IsArray()) {
+        for (auto& asset : assets->GetArray()) {
+            if (!asset.IsObject()) continue;
+            prefixString(asset, "key", prefix, allocator);
+            int32_t assetType = 0;
+            if (JsonReader::GetInt32(asset, "type", assetType) && assetType == 3) {
+                prefixString(asset, "name", prefix, allocator);
+            }
+        }
+    }
+    return JsonReader::Write(doc);
+}
+
+bool ZE1_ConfigUtils::ParseReplaceJson(int32_t templateType, const std::string& replaceJson,
+                                       std::vector<ZeReplaceableAssetInfo>& files) {
+    if (replaceJson.empty()) return false;
+    rapidjson::Document doc;
+    if (!JsonReader::ParseArray(replaceJson, doc)) {
+        ZELogError("ReplaceJson parse error!");
+        return false;
+    }
+    const bool dynamic = (templateType & TemplateTypeDynamic) != 0;
+    for (const auto& element : doc.GetArray()) {
+        ZeReplaceableAssetInfo info;
+        if (const rapidjson::Value* volume = JsonReader::AtPointer(element, "/volume")) {
+            JsonReader::ToFloat(*volume, info.volume);
+        }
+        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop")) JsonReader::ToInt32(*loop, info.loop);
+        const rapidjson::Value* attr = JsonReader::AtPointer(element, "/attr");
+        if (attr && attr->IsObject() && attr->MemberCount() > 0) {
+            JsonReader::GetFloat(*attr, "volume", info.volume);
+            JsonReader::GetInt32(*attr, "loop", info.loop);
+            float clip = 0.0f;
+            if (JsonReader::GetFloat(*attr, "clip_start", clip)) info.clipStart = clip;
+            if (JsonReader::GetFloat(*attr, "clip_end", clip)) info.clipEnd = clip;
+        }
+        if (const rapidjson::Value* file = JsonReader::AtPointer(element, "/main_file")) {
+            JsonReader::ToString(*file, info.path);
+        }
+        if (dynamic && info.path.empty()) continue;
+        files.push_back(std::move(info));
+    }
+    return true;
+}
+
+DynamicFileDistribution::Part ZE1_ConfigUtils::partOf(const CompData& comp) const {
+    DynamicFileDistribution::Part part;
+    part.duration = comp.duration;
+    part.startOffset = comp.startOffset;
+    part.fps = comp.fps;
+    part.sourceCount = comp.replaceSources.size();
+    if (part.sourceCount != 1) return part;
+
+    // A single-source segment can show a piece of a video when its source composition has
+    // layers and its showing layer shows a source.
+    auto asset = mCompAssets.find(comp.replaceSources.front());
+    if (asset == mCompAssets.end()) return part;
+    auto source = mSourceComps.find(asset->second->name);
+    if (source == mSourceComps.end() || source->second->layers.empty()) return part;
+    const CompData& sourceComp = *source->second;
+    const LayerData* showing = sourceComp.layers.front().get();
+    for (const auto& layer : sourceComp.layers) {
+        if (layer->uiKey == "_source_img_" || layer->uiKey == "_dynamic_img_") {
+            showing = layer.get();
+            break;
+        }
+    }
+    if (!(showing->type & 1) || !(sourceComp.fps > 0.0)) return part;
+    part.spreadCandidate = true;
+    const double frames = std::min(std::fabs(static_cast<double>(showing->frameLength)),
+                                   static_cast<double>(sourceComp.duration));
+    part.pieceSeconds = frames / sourceComp.fps;
+    return part;
+}
+
+void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo) {
+    mReplaceFiles = files;
+    if (!isDynamic() || !mValid) return;
+
+    DynamicFileDistribution::Part entrance;
+    DynamicFileDistribution::Part exit;
+    if (mEntrance) entrance = partOf(*mEntrance);
+    if (mExit) exit = partOf(*mExit);
+    std::vector<DynamicFileDistribution::Part> segments;
+    for (const CompData* segment : mSegments) segments.push_back(partOf(*segment));
+
+    DynamicFileDistribution::Result result = DynamicFileDistribution::Distribute(
+        mEntrance ? &entrance : nullptr, segments, mExit ? &exit : nullptr, files, adaptVideo,
+        UserVideoLength);
+
+    mFileSlots.clear();
+    for (const DynamicFileDistribution::Slot& slot : result.slots) {
+        const CompData* comp = nullptr;
+        if (slot.part == DynamicFileDistribution::kEntrance) comp = mEntrance;
+        else if (slot.part == DynamicFileDistribution::kExit) comp = mExit;
+        else if (slot.part >= 0) comp = mSegments[static_cast<size_t>(slot.part)];
+        mFileSlots.emplace_back(comp, slot.index);
+    }
+    mFrameCount = static_cast<uint64_t>(std::max<int64_t>(0, result.frameCount));
+}
+
+std::vector<TemplateAsset> ZE1_ConfigUtils::getRelatedAssetForFile(int index) {
+    if (!isDynamic() || index < 0 || static_cast<size_t>(index) >= mFileSlots.size()) return {};
+    const auto& [comp, slot] = mFileSlots[static_cast<size_t>(index)];
+    if (!comp || slot < 0 || static_cast<size_t>(slot) >= comp->relatedAssets.size()) return {};
+    return comp->relatedAssets[static_cast<size_t>(slot)];
+}
+
+std::vector<TemplateAssetTimeRange> ZE1_ConfigUtils::getReplaceableAssetTimeRange() {
+    if (!(mTemplateType & TemplateTypeNormal)) return {};
+    TimeRangeWindow::WindowMap windows;
+    if (mMainComp) {
+        TimeRangeWindow root;
+        root.to = getDuration();
+        CompositionWalkGuard guard(TimeRangeWindow::kMaxWindows);
+        sourceTimeRange(*mMainComp, windows, root, guard);
+    }
+    return TimeRangeWindow::Collect(getReplaceableAsset(), windows);
+}
+
+void ZE1_ConfigUtils::sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows,
+                                      const TimeRangeWindow& parent, CompositionWalkGuard& guard) const {
+    // Layer ranges are in frames of the composition; a composition without a rate shows nothing.
+    if (!(comp.fps > 0.0) || !guard.enter(&comp, comp.name)) return;
+    const double fps = comp.fps;
+    for (const auto& layer : comp.layers) {
+        if (!(layer->type & 1)) continue;
+        TimeRangeWindow window = parent.child(layer->inFrame / fps, layer->frameLength / fps,
+                                              layer->startFrame / fps, layer->stretch, layer->uuid);
+        if (!window.isVisible()) continue;
+        if (!guard.take()) break;
+        windows[layer->source].push_back(window);
+        if (!(layer->type & 0x1000)) continue;
+        if (const CompData* nested = nestedComp(*layer, mComps)) sourceTimeRange(*nested, windows, window, guard);
+    }
+    guard.leave();
+}
+
+}  // namespace Tolvane::Core

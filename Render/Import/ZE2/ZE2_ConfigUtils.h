@@ -1,0 +1,144 @@
+// The reader of a ZE2 description (ze.json): the base of the normal reader (one main
+// composition) and the dynamic reader (segments assembled from the user's files).
+//
+// The base reads the metadata, the asset list and the editable properties, keeps a small summary
+// of each composition and layer, and can put the reader's prefix in front of asset keys and
+// composition names so that several templates live in one render tree. The template builder
+// reads the full description again from configContent().
+//
+// Readers never throw. The factories give no reader for a text that is not a JSON object;
+// members of the wrong type are skipped one by one and leave the defaults.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Render/Import/ConfigUtils.h"
+
+namespace Tolvane::Core {
+
+class ZE2_ConfigUtils : public ConfigUtils {
+public:
+    struct CompData;
+
+    // One layer summary.
+    struct LayerData {
+        std::weak_ptr<CompData> comp;  // the composition it belongs to
+        std::string source;            // "s": the asset key the layer shows
+        std::string uiKey;             // "ui_key"
+        std::string id;                // "a" as decimal text
+        double startTime = 0.0;        // "r"[0], seconds
+        double inPoint = 0.0;          // "r"[1], seconds
+        double duration = 0.0;         // "r"[2], seconds
+        float stretch = 1.0f;          // "e"
+    };
+
+    // One composition summary.
+    struct CompData {
+        std::string name;
+        int64_t duration = 0;  // frames
+        double fps = 0.0;
+        bool isMain = false;
+        int32_t startOffset = 0;                  // frames, dynamic reader only
+        std::vector<std::string> replaceSources;  // dynamic reader only
+        std::vector<std::shared_ptr<LayerData>> layers;
+        std::vector<std::vector<TemplateAsset>> relatedAssets;  // dynamic reader only
+    };
+
+    // Gives the readers' callback the two prefixing functions: the value prefixer (prefixes one
+    // JSON value in place) and the composition prefixer (prefixes the composition or array of
+    // compositions under a key of the root).
+    using ValuePrefixer = std::function<void(rapidjson::Value&)>;
+    using CompPrefixer = std::function<void(const char* key)>;
+    using PrefixCallback = std::function<void(const ValuePrefixer&, const CompPrefixer&)>;
+
+    ~ZE2_ConfigUtils() override;
+
+    // Parses text; null when it does not parse or its root is not an object. A root "type" with
+    // bit 2 gives the dynamic reader, anything else the normal one.
+    static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const std::string& text, bool metadataOnly,
+                                                              bool prefixNames);
+    // As above with metadataOnly false; a dynamic reader then distributes the user files.
+    static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const std::string& text,
+                                                              const std::vector<ZeReplaceableAssetInfo>& files,
+                                                              bool adaptVideo, bool prefixNames);
+    // A copy of an existing reader (same prefix; summary records shared).
+    static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const ZE2_ConfigUtils& reader);
+
+    double getDuration() override;
+    bool isValid() const override { return mValid; }
+    std::string configContent() override { return mContent; }
+    double getFps() const override { return mFps; }
+    unsigned long getFrameCount() const override { return mFrameCount; }
+    int getWidth() const override { return mWidth; }
+    int getHeight() const override { return mHeight; }
+    ColorT<float> getBackgroundColor() const override { return mBackgroundColor; }
+    TemplateType getTemplateType() const override { return static_cast<TemplateType>(mTemplateType); }
+    int getModuleType() const override { return mModuleType; }
+    int attrSettings() const override { return mAttrSettings; }
+    std::string getVersion() const override { return mVersion; }
+    std::string getUIVersion() const override { return mUiVersion; }
+    std::string getDescription() const override { return mDescription; }
+    std::string getUUid() const override { return mUuid; }
+    std::string getMainCompName() const override { return mMainCompName; }
+    std::string getMinCoreVersion() const override { return mMinCoreVersion; }
+    std::vector<TemplateAsset> getReplaceableAsset() override;
+    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return mEditableProps; }
+
+    // True for the normal reader, false for the dynamic one.
+    virtual bool isNormal() const = 0;
+
+    // "interpolate_key": false asks for the template's keyframes to hold.
+    bool interpolateKey() const { return mInterpolateKey; }
+    // The asset JSON of the first asset, in key order, whose ui key is uiKey; empty when none.
+    std::string getAssetJsonForUIKey(const std::string& uiKey) const;
+    // A copy of every asset by key.
+    std::map<std::string, std::shared_ptr<TemplateAsset>> getAssets() const { return mAssets; }
+
+protected:
+    ZE2_ConfigUtils();
+    ZE2_ConfigUtils(const ZE2_ConfigUtils& other);
+
+    // Reads the metadata keys of the root object.
+    void loadSimple(const rapidjson::Value& root);
+    std::shared_ptr<CompData> parseComp(const rapidjson::Value& comp);
+    void parseLayers(const std::shared_ptr<CompData>& comp, const rapidjson::Value& layers);
+    std::shared_ptr<LayerData> parseLayer(const rapidjson::Value& layer, const std::shared_ptr<CompData>& comp);
+    void parseAssets(const rapidjson::Value& root);
+    std::shared_ptr<TemplateAsset> parseAsset(const rapidjson::Value& asset);
+    // Prefixes the names of doc in place (the callback says which compositions), then the asset
+    // keys and composition-asset names; returns the document as compact JSON text.
+    std::string resolveConflict(rapidjson::Document& doc, const PrefixCallback& callback);
+    // The first asset, in key order, whose ui key is uiKey.
+    std::shared_ptr<TemplateAsset> assetForUIKey(const std::string& uiKey) const;
+
+    bool mValid = true;
+    std::string mContent;
+    double mFps = 0.0;
+    unsigned long mFrameCount = 0;
+    int32_t mTemplateType = TemplateTypeNormal;
+    int32_t mAttrSettings = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    ColorT<float> mBackgroundColor{1, 1, 1, 1};
+    int32_t mModuleType = 0;
+    std::string mUuid;
+    std::string mDescription;
+    std::string mVersion;
+    std::string mMinCoreVersion;
+    std::string mUiVersion;
+    std::string mMainCompName;
+    bool mInterpolateKey = true;
+    std::map<std::string, std::shared_ptr<TemplateAsset>> mCompAssets;
+    std::map<std::string, std::shared_ptr<TemplateAsset>> mAssets;
+    std::vector<std::shared_ptr<TemplateAsset>> mReplaceableAssets;
+    std::map<std::string, std::vector<std::shared_ptr<LayerData>>> mLayersBySource;
+    std::vector<std::shared_ptr<TemplateEditableMember>> mEditableProps;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,114 @@
+#include "Render/Import/ZE2/ZE2_ValueLoader.h"
+
+#include <cmath>
+
+#include "Render/Common/JsonReader.h"
+#include "Render/Foundation/PropertyValue.h"
+#include "Render/Import/TypeConverter.h"
+#include "Render/Shape/PLPathData.h"
+#include "Render/Text/TextDocument.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// The first n elements of an array of numbers, as floats; false for another shape.
+bool readFloats(const rapidjson::Value& json, float* out, rapidjson::SizeType n) {
+    if (!json.IsArray() || json.Size() < n) return false;
+    for (rapidjson::SizeType i = 0; i < n; ++i) {
+        if (!json[i].IsNumber()) return false;
+        out[i] = JsonReader::ClampToFloat(json[i].GetDouble());
+    }
+    return true;
+}
+
+int integerPart(double value) { return JsonReader::ClampToInt32(value); }
+
+// A number stream's value after the conversion its match name asks for.
+double convertNumber(double value, const std::string& matchName) {
+    if (matchName == "ADBE Vector Blend Mode") {
+        int code = integerPart(value);
+        if (code < 0 || code >= TypeConverter::AE_Shape_Blend_Modes_Count) return 0.0;  // outside the table: Normal
+        return TypeConverter::AE_Shape_Blend_Modes[code];
+    }
+    if (matchName == "ADBE Vector Shape Direction") return integerPart(value) == 3 ? 2.0 : 1.0;
+    if (matchName == "dropShadow/mode2" || matchName == "solidFill/mode2" || matchName == "frameFX/mode2") {
+        return TypeConverter::ConvertLayerStyleBlendMode(integerPart(value));
+    }
+    if (matchName == "ADBE Text Character Blend Mode") return TypeConverter::ConvertTextBlendMode(integerPart(value));
+    if (matchName == "ADBE Gaussian Blur 2-0001" || matchName == "ADBE Gaussian Blur-0001") return value * 0.33;
+    if (matchName == "ADBE Fast Blur-0001") return value * 0.5;
+    return value;
+}
+
+std::shared_ptr<PropertyValue> loadPath(const rapidjson::Value& json) {
+    if (!json.IsObject()) return nullptr;
+    const rapidjson::Value* vertices = JsonReader::GetArray(json, "v");
+    const rapidjson::Value* ins = JsonReader::GetArray(json, "i");
+    const rapidjson::Value* outs = JsonReader::GetArray(json, "o");
+    PLPathData path;
+    if (vertices) {
+        // A missing or short tangent array, or a non-number, counts as a zero tangent.
+        auto at = [](const rapidjson::Value* array, rapidjson::SizeType i) {
+            return array && i < array->Size() && (*array)[i].IsNumber() ? (*array)[i].GetDouble() : 0.0;
+        };
+        const rapidjson::SizeType points = vertices->Size() / 2;
+        for (rapidjson::SizeType k = 0; k < points; ++k) {
+            path.addPathPoint(Vec2T<double>(at(vertices, 2 * k), at(vertices, 2 * k + 1)),
+                              Vec2T<double>(at(ins, 2 * k), at(ins, 2 * k + 1)),
+                              Vec2T<double>(at(outs, 2 * k), at(outs, 2 * k + 1)));
+        }
+    }
+    bool closed = false;
+    if (JsonReader::GetBool(json, "c", closed) && closed) path.closePath();
+    return std::make_shared<PropertyValue>(path);
+}
+
+}  // namespace
+
+std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type, const rapidjson::Value& json,
+                                                                const std::string& matchName) {
+    float v[4] = {0, 0, 0, 0};
+    double number = 0.0;
+    switch (type) {
+        case 1:
+        case 2:
+            if (!readFloats(json, v, 3)) return nullptr;
+            return std::make_shared<PropertyValue>(Vec3T<float>(v[0], v[1], v[2]), type == 1);
+        case 3:
+        case 4:
+            if (!readFloats(json, v, 2)) return nullptr;
+            return std::make_shared<PropertyValue>(Vec2T<float>(v[0], v[1]), type == 3);
+        case 5:
+            if (!JsonReader::ToDouble(json, number)) return nullptr;
+            return std::make_shared<PropertyValue>(convertNumber(number, matchName), PropertyValue::kNumber);
+        case 6:
+            if (!readFloats(json, v, 4)) return nullptr;
+            return std::make_shared<PropertyValue>(ColorT<float>(v[0], v[1], v[2], v[3]));
+        case 9: {
+            std::string text;
+            if (JsonReader::ToString(json, text)) return std::make_shared<PropertyValue>(text);
+            if (!JsonReader::ToDouble(json, number)) return nullptr;
+            const int64_t whole = JsonReader::ClampToInt64(std::trunc(number));
+            return std::make_shared<PropertyValue>(whole == 0 ? std::string() : std::to_string(whole));
+        }
+        case 10:
+            if (!JsonReader::ToDouble(json, number)) return nullptr;
+            return std::make_shared<PropertyValue>(JsonReader::ClampToInt64(std::trunc(number)), PropertyValue::kMaskId);
+        case 11:
+            return loadPath(json);
+        case 12:
+            return LoadTextDocument(json);
+        default:
+            return nullptr;
+    }
+}
+
+std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadTextDocument(const rapidjson::Value& json) {
+    if (!json.IsObject() || json.MemberCount() == 0) return nullptr;
+    TextDocument document;  // its defaults are the ZE2 defaults
+    document.fromJson(json);
+    return std::make_shared<PropertyValue>(document);
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,28 @@
+// Converts one JSON value of a ZE2 description into a property value of a given type code,
+// applying the unit and code conversions that the ZE2 export leaves to the reader. Stateless.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <memory>
+#include <string>
+
+namespace Tolvane::Core {
+
+class PropertyValue;
+
+class ZE2_ValueLoader {
+public:
+    // The value of type `type` read from json, with the conversions matchName selects; empty
+    // when the value has the wrong shape or the type is not read here. Codes: 1 to 4 vectors
+    // ([x, y, z] or [x, y]; 1 and 3 spatial), 5 number, 6 colour [r, g, b, a], 9 text (a number's
+    // integer part, 0 giving ""), 10 integer, 11 path {"v", "i", "o", "c"}, 12 text document.
+    // The arbitrary kinds (0, 7) are read by their own property types, not here.
+    static std::shared_ptr<PropertyValue> LoadStreamValue(int type, const rapidjson::Value& json,
+                                                          const std::string& matchName);
+    // A text document (size 40, at most 1000 characters, opaque black fill and stroke) overwritten
+    // by the members of json; empty when json is not a non-empty object.
+    static std::shared_ptr<PropertyValue> LoadTextDocument(const rapidjson::Value& json);
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,110 @@
+// One contour of a shape layer, and the base of masks: an animatable object whose Path property
+// holds a PLPathData per keyframe, plus a Direction property. Each frame its owner calls
+// prepareForTime with the time and the on-screen scale; the path evaluates its properties,
+// re-flattens through its PLFlatten only when the geometry changed or the scale moved far enough
+// (up by more than 1.25x, down by more than 2x), and publishes the polyline as a list of path
+// caches that effectors may edit and the meshers read.
+//
+// Two change states: geometryMarker says a re-flatten is due; the path's own change bits (what
+// owners see through stateChanged) say the polyline or the placement changed.
+//
+// Used on the drawing thread of its tree; paths are shared by groups, masks and effectors.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Render/Foundation/AffineT.h"
+#include "Render/Foundation/ChangeMarker.h"
+#include "Render/Foundation/KeyframeStream.h"
+#include "Render/Foundation/NamedStreamCollector.h"
+#include "Render/Foundation/RectT.h"
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/Foundation/Vec2T.h"
+#include "Render/Shape/PLFlatten.h"
+#include "Render/Shape/PLPathCache.h"
+#include "Render/Shape/PLPathData.h"
+
+namespace Tolvane {
+namespace Core {
+
+enum PLPathDirection : int32_t {
+    kPLPathDirectionNormal = 1,
+    kPLPathDirectionReversed = 2,
+};
+
+class PLPath : public NamedStreamCollector {
+public:
+    PLPath();
+    PLPath(const PLPath& other);
+    PLPath& operator=(const PLPath& other);
+    ~PLPath() override;
+
+    virtual std::shared_ptr<PLPath> copy() const;
+    virtual void prepareForTime(const TimeUnit& time, float scale);
+
+    static std::shared_ptr<PLPath> emptyPath();
+    // A closed path of four lines from (x, y) through (x + w, y), (x + w, y + h), (x, y + h).
+    static std::shared_ptr<PLPath> rect(const RectT<double>& r);
+
+    // Builders of paths made in code: they edit the Path stream's un-keyframed value.
+    void moveTo(const Vec2T<double>& p);
+    void lineTo(const Vec2T<double>& p);
+    void quadTo(const Vec2T<double>& control, const Vec2T<double>& p);
+    void cubicTo(const Vec2T<double>& c1, const Vec2T<double>& c2, const Vec2T<double>& p);
+    void closePath();
+    void clear();
+    void reversePath();
+
+    // Re-flattens when due; returns the flatten generation after the call.
+    int32_t flatten(double scale);
+    std::vector<std::shared_ptr<PLPathCache>>& pathCaches() { return mPathCaches; }
+    RectT<double> boundingBox() { return mFlattener->box(); }
+    RectT<float> roughlyRect() const { return mValue.box(); }
+    void setTransform(const AffineT<double>& affine);
+    const AffineT<double>& transform() const { return mTransform; }
+    void setDirection(PLPathDirection direction);
+    PLPathDirection direction() const { return static_cast<PLPathDirection>(mDirection); }
+    const Vec2T<double>& getLastPoint() const { return mLastPoint; }
+    bool valid() const;
+
+    const std::string& id() const { return mId; }
+    bool isClosed() const { return mClosed; }
+    const PLPathData& pathValue() const { return mValue; }
+    const std::shared_ptr<KeyframeStream>& pathStream() const { return mPathStream; }
+    const std::shared_ptr<KeyframeStream>& directionStream() const { return mDirectionStream; }
+    const std::shared_ptr<PLFlatten>& flattener() const { return mFlattener; }
+    int32_t flattenGeneration() const { return mFlattenGeneration.load(std::memory_order_acquire); }
+    double lastScale() const { return mLastScale; }
+    bool geometryChanged() const { return mGeometryMarker.stateChanged(); }
+
+    // Re-flatten thresholds of the on-screen scale.
+    static constexpr double kGrowthThreshold = 1.25;
+    static constexpr double kShrinkThreshold = 2.0;
+
+protected:
+    // The stored default value of the Path stream (edited in place by the builders).
+    PLPathData* defaultPathData();
+    // After a builder: value mirrors the default, and a re-flatten is due.
+    void syncFromDefault();
+
+    double mLastScale = 1.0;
+    std::atomic<int32_t> mFlattenGeneration{0};
+    std::shared_ptr<PLFlatten> mFlattener;
+    AffineT<double> mTransform;
+    std::string mId;
+    Vec2T<double> mLastPoint;
+    bool mClosed = false;
+    PLPathData mValue;
+    std::shared_ptr<KeyframeStream> mPathStream;
+    int mDirection = kPLPathDirectionNormal;
+    std::shared_ptr<KeyframeStream> mDirectionStream;
+    std::vector<std::shared_ptr<PLPathCache>> mPathCaches;
+    ChangeMarker mGeometryMarker;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

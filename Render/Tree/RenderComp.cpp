@@ -1,0 +1,233 @@
+#include "Render/Tree/RenderComp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/LayerLinkWalk.h"
+#include "Render/Tree/RenderAVLayer.h"
+#include "Render/Tree/RenderCameraLayer.h"
+#include "Render/Tree/RenderLightLayer.h"
+#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/TransformManager.h"
+
+namespace Tolvane {
+namespace Core {
+
+RenderComp::RenderComp(RenderComp* parent, const std::string& name, bool, unsigned int, int)
+    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name) {}
+
+RenderComp::RenderComp(RenderComp* parent, const std::string& name)
+    : RenderLayer(parent, kKindComposition), mCompName(name) {
+    if (RenderManager* root = manager()) root->addComp(this);
+}
+
+RenderComp::RenderComp(RenderComp* parent, int width, int height, unsigned long frames,
+                       const std::string& name)
+    : RenderComp(parent, name) {
+    setCompSize(width, height);
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), kDefaultFrameRate), false);
+}
+
+RenderComp::~RenderComp() {
+    delete mDefaultCamera;
+    mDefaultCamera = nullptr;
+    mCurrentCamera = nullptr;
+    mCameras.clear();
+}
+
+void RenderComp::prepareForFrame(const TimeUnit& time) { prepareDataForTime(time); }
+
+void RenderComp::unprepare() {
+    for (RenderLayer* layer : layers()) layer->unprepare();
+    delete mDefaultCamera;
+    mDefaultCamera = nullptr;
+    mCurrentOwner = nullptr;
+    mContentDirty = true;
+    RenderLayer::unprepare();
+}
+
+int RenderComp::width(bool scaled) const {
+    if (mCurrentOwner != nullptr && static_cast<const RenderLayer*>(mCurrentOwner)->isCollapse()) {
+        RenderComp* outer = static_cast<const RenderLayer*>(mCurrentOwner)->parentComp();
+        if (outer != nullptr && outer != this) return outer->width(scaled);
+    }
+    return RenderPass::width(scaled);
+}
+
+int RenderComp::height(bool scaled) const {
+    if (mCurrentOwner != nullptr && static_cast<const RenderLayer*>(mCurrentOwner)->isCollapse()) {
+        RenderComp* outer = static_cast<const RenderLayer*>(mCurrentOwner)->parentComp();
+        if (outer != nullptr && outer != this) return outer->height(scaled);
+    }
+    return RenderPass::height(scaled);
+}
+
+bool RenderComp::hasAnimation() {
+    for (RenderLayer* layer : layers()) {
+        if (layer->hasAnimation()) return true;
+    }
+    return false;
+}
+
+TimeUnit RenderComp::currentLocalTime() const { return mCurrentCompTime; }
+
+void RenderComp::layerAdded(RenderLayer* layer) {
+    layer->setParentComp(this);
+    mContentDirty = true;
+    if (layer->layerKind() == kKindCamera) mCameras.push_back(static_cast<RenderCameraLayer*>(layer));
+}
+
+void RenderComp::layerRemoved(RenderLayer* layer) {
+    mContentDirty = true;
+    if (layer->layerKind() != kKindCamera) return;
+    auto it = std::find_if(mCameras.begin(), mCameras.end(), [layer](RenderCameraLayer* camera) {
+        return static_cast<RenderLayer*>(camera)->layerID() == layer->layerID();
+    });
+    if (it != mCameras.end()) mCameras.erase(it);
+    // A camera that left the list may be deleted by its new owner: never draw with it again.
+    if (static_cast<RenderLayer*>(mCurrentCamera) == layer) mCurrentCamera = nullptr;
+}
+
+int RenderComp::compWidth(bool scaled) const { return RenderPass::width(scaled); }
+
+int RenderComp::compHeight(bool scaled) const { return RenderPass::height(scaled); }
+
+void RenderComp::setFrameRate(double fps) {
+    mFrameRate = fps;
+    mCompDuration.setTime(mCompDuration.seconds(), static_cast<float>(fps));
+    mCurrentCompTime.setTime(mCurrentCompTime.seconds(), static_cast<float>(fps));
+}
+
+bool RenderComp::setCurrentCompTime(const TimeUnit& time) {
+    const double fps = frameRate();
+    if (time.seconds() < 0.0) {
+        mCurrentCompTime = TimeUnit(static_cast<int64_t>(0), fps);
+        return false;
+    }
+    if (static_cast<uint64_t>(time.frame(false)) < static_cast<uint64_t>(durationFrame())) {
+        mCurrentCompTime = TimeUnit(time.seconds(), fps);
+        return true;
+    }
+    mCurrentCompTime = TimeUnit(durationFrame() - 1, fps);
+    return false;
+}
+
+int64_t RenderComp::durationFrame() const { return mCompDuration.frame(true); }
+
+void RenderComp::setCompSize(int width, int height) {
+    setSize(width, height);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    constexpr float kNear = -1.0f;
+    constexpr float kFar = 100.0f;
+    Mat4T<float> ortho;
+    ortho.elements[0] = 2.0f / w;
+    ortho.elements[5] = 2.0f / h;
+    ortho.elements[10] = -2.0f / (kFar - kNear);
+    ortho.elements[14] = -(kFar + kNear) / (kFar - kNear);
+    ortho.translate(-w / 2.0f, -h / 2.0f, 0.0f);
+    mOrthoProjectionMatrix = ortho;
+}
+
+void RenderComp::setCompDuration(unsigned long frames, bool adjustLayers) {
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), mFrameRate), adjustLayers);
+}
+
+void RenderComp::setCompDuration(const TimeUnit& duration, bool adjustLayers) {
+    if (adjustLayers) {
+        const double delta = duration.seconds() - mCompDuration.seconds();
+        for (RenderLayer* layer : layers()) {
+            if (!layer->timeExtendData()) continue;
+            const double length = layer->layerDuration().seconds();
+            if (layer->stretch() > 0.0) {
+                layer->setLayerDuration(TimeUnit(std::max(0.0, length + delta), mFrameRate));
+                continue;
+            }
+            // A reversed layer runs from its in point backwards; it is moved instead.
+            const double shift = length - delta < 0.0 ? delta : 0.0;
+            layer->setLayerStartTime(TimeUnit(layer->layerStartTime().seconds() + shift, mFrameRate));
+            layer->setLayerInPoint(TimeUnit(layer->layerInPoint().seconds() + shift, mFrameRate));
+            layer->setLayerDuration(TimeUnit(std::min(length - shift, 0.0), mFrameRate));
+        }
+    }
+    mCompDuration = TimeUnit(std::max(duration.seconds(), 0.0), mFrameRate);
+}
+
+double RenderComp::frameRate() const {
+    if (mFrameRate != 0.0) return mFrameRate;
+    const RenderComp* root = manager();
+    return root != nullptr && root != this ? root->mFrameRate : 0.0;
+}
+
+RenderComp* RenderComp::realRenderComp() const {
+    const RenderComp* comp = this;
+    LayerLinkWalk walk;
+    walk.enter(comp);
+    while (comp->mCurrentOwner != nullptr) {
+        const RenderLayer* owner = comp->mCurrentOwner;
+        if (!owner->isCollapse() || owner->parentComp() == nullptr) break;
+        const RenderComp* outer = owner->parentComp();
+        if (walk.passed(outer) || !walk.enter(outer)) {
+            ZELogWarn("Composition %s is shown inside itself; drawn as its own", mCompName.c_str());
+            break;
+        }
+        comp = outer;
+    }
+    return const_cast<RenderComp*>(comp);
+}
+
+const Mat4T<float>& RenderComp::compOrthoProjectionMatrix() const {
+    return realRenderComp()->mOrthoProjectionMatrix;
+}
+
+RenderCameraLayer* RenderComp::cameraLayerInternal(const TimeUnit& time) const {
+    for (auto it = mCameras.rbegin(); it != mCameras.rend(); ++it) {
+        RenderLayer* camera = *it;
+        if (camera != nullptr && camera->enabled() && camera->visibleAt(time)) return *it;
+    }
+    return nullptr;
+}
+
+RenderCameraLayer* RenderComp::cameraLayer() {
+    RenderComp* comp = realRenderComp();
+    return comp->mCurrentCamera != nullptr ? comp->mCurrentCamera : comp->getDefaultCamera();
+}
+
+RenderCameraLayer* RenderComp::getDefaultCamera() {
+    if (mDefaultCamera != nullptr) return mDefaultCamera;
+    const int w = compWidth(false);
+    const int h = compHeight(false);
+    mDefaultCamera = new RenderCameraLayer(this);
+    mDefaultCamera->setFilmSize(w, h, false);
+    const float tangent = std::tan(kDefaultCameraHalfAngle * 0.017453292f);
+    const float focal = static_cast<float>(w) * 0.5f / tangent;
+    mDefaultCamera->setFocalLength(focal, true);
+    mDefaultCamera->setTransform(Vec3T<float>(w / 2.0f, h / 2.0f, 0.0f),
+                                 Vec3T<float>(w / 2.0f, h / 2.0f, -focal), Vec3T<float>(),
+                                 Vec3T<float>(1.0f, 1.0f, 1.0f));
+    return mDefaultCamera;
+}
+
+std::vector<RenderLightLayer*> RenderComp::lightLayers() const {
+    std::vector<RenderLightLayer*> lights;
+    for (RenderLayer* layer : mLayers) {
+        if (layer->layerKind() == kKindLight) lights.push_back(static_cast<RenderLightLayer*>(layer));
+    }
+    return lights;
+}
+
+void RenderComp::prepareDataForTime(const TimeUnit& time) {
+    if (RenderCameraLayer* camera = cameraLayerInternal(time)) mCurrentCamera = camera;
+    for (RenderLayer* layer : layers()) {
+        layer->transformManager()->prepareForTime(layer->currentLocalTime());
+        if (!layer->visibleAt(time)) {
+            layer->unprepare();
+        } else if (!layer->hasContent()) {
+            layer->prepareForFrame(time);
+        }
+    }
+}
+
+}  // namespace Core
+}  // namespace Tolvane

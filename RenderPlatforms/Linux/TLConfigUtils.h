@@ -1,0 +1,70 @@
+// Lets an application read a template's description and ask about it (length, rate, size, kind,
+// versions, replaceable assets and the times they are seen, editable properties) without building
+// a render tree and without a GL context.
+//
+// The path initialisers read one description file as UTF-8 text and recognise its format from
+// the JSON itself; a packed file counts as unrecognised text there. The folder initialisers take
+// a template folder as the engine loads it: they find ze.json, config.json or data.json, unpack
+// it when it is packed and read it as the format its name says.
+//
+// When nothing could be read the object still exists: isValid is false and every query answers
+// 0, false, empty or null. The object is immutable after construction and has no lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RenderPlatforms/Linux/TLTemplateAsset.h"
+#include "RenderPlatforms/Linux/TLTemplateAssetTimeRange.h"
+
+namespace Tolvane::Core {
+class ConfigUtils;
+class TemplateEditableMember;
+}
+
+class TLConfigUtils {
+public:
+    // fileCount: the number of user files a dynamic template is to be laid out for.
+    TLConfigUtils(const std::string& path, int64_t fileCount);
+    // The user files are those the replacement description lists; one that cannot be read gives
+    // the reader without user files.
+    TLConfigUtils(const std::string& path, const std::string& replaceJson, bool adaptVideo);
+    ~TLConfigUtils();
+    TLConfigUtils(const TLConfigUtils&) = delete;
+    TLConfigUtils& operator=(const TLConfigUtils&) = delete;
+
+    // A template folder, plain or packed.
+    static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder, int64_t fileCount);
+    static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder, const std::string& replaceJson,
+                                                           bool adaptVideo);
+
+    float getDuration() const;
+    bool isValid() const;
+    float getFps() const;
+    int64_t getFrameCount() const;
+    int64_t getWidth() const;
+    int64_t getHeight() const;
+    // TemplateType bits: 1 normal, 2 dynamic, 4 filter, 8 blank, 0x80 sticker, 0x100 camera.
+    unsigned int getTemplateType() const;
+    std::string getVersion() const;
+    std::string getUIVersion() const;
+    std::string getDescription() const;
+    std::string getUUid() const;
+    std::string getMinCoreVersion() const;
+    std::vector<std::shared_ptr<TLTemplateAsset>> getReplaceableAsset() const;
+    // Null when no asset carries the key.
+    std::shared_ptr<TLTemplateAsset> getAssetByUIKey(const std::string& uiKey) const;
+    // For a dynamic template, the assets that go with the user file of that index.
+    std::vector<std::shared_ptr<TLTemplateAsset>> getRelatedAssetForFile(int index) const;
+    std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> getReplaceableAssetTimeRange() const;
+    // The top level of the editable-property tree (ZE2 templates); places no member takes are
+    // empty pointers.
+    std::vector<std::shared_ptr<Tolvane::Core::TemplateEditableMember>> getEditableProperties() const;
+
+private:
+    explicit TLConfigUtils(std::unique_ptr<Tolvane::Core::ConfigUtils> utils);
+
+    std::unique_ptr<Tolvane::Core::ConfigUtils> _utils;
+};

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Render/Common/JsonReader.h"
+#include "support/CodecScratch.h"
+
+namespace {
+
+using Tolvane::Core::JsonReader;
+using TolvaneTest::CodecScratch;
+
+struct HostRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs the host with the given (already quoted) arguments, keeping stdout and stderr apart.
+HostRun runHost(const std::string& arguments) {
+    CodecScratch logs;
+    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + logs.path("out") +
+                                "' 2>'" + logs.path("err") + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, logs.read("out"), logs.read("err")};
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
+    std::vector<std::string> folders;
+    for (const auto& root : {std::string(TOLVANE_EXAMPLES_DIR), std::string(TOLVANE_FIXTURES_DIR) + "/import"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(root)) {
+            if (entry.is_directory() && entry.path().filename() != "malformed") folders.push_back(entry.path().string());
+        }
+    }
+    ASSERT_GE(folders.size(), 8u);
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        HostRun run = runHost("info " + quoted(folder));
+        ASSERT_EQ(run.code, 0) << run.err;
+        rapidjson::Document doc;
+        ASSERT_TRUE(JsonReader::ParseObject(run.out, doc)) << run.out;  // stdout carries the JSON alone
+        int64_t frames = 0;
+        EXPECT_TRUE(JsonReader::GetInt64(doc, "frameCount", frames));
+        EXPECT_TRUE(JsonReader::GetArray(doc, "replaceableAssets"));
+        EXPECT_TRUE(JsonReader::GetObject(doc, "editableProperties"));
+        std::string format;
+        EXPECT_TRUE(JsonReader::GetString(doc, "format", format));
+    }
+}
+
+TEST(HostInfo, SampleValues) {
+    HostRun run = runHost("info " + quoted(std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic"));
+    ASSERT_EQ(run.code, 0) << run.err;
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(run.out, doc));
+    EXPECT_STREQ(doc["format"].GetString(), "ZE2");
+    EXPECT_EQ(doc["width"].GetInt(), 320);
+    EXPECT_EQ(doc["frameCount"].GetInt(), 60);
+    EXPECT_EQ(doc["duration"].GetDouble(), 2.0);
+    ASSERT_EQ(doc["replaceableAssets"].Size(), 1u);
+    const auto& asset = doc["replaceableAssets"][0];
+    EXPECT_STREQ(asset["key"].GetString(), "image_0");
+    EXPECT_STREQ(asset["uiKey"].GetString(), "photo");
+    EXPECT_EQ(asset["timeRanges"][0][1].GetDouble(), 2.0);
+    const auto& members = doc["editableProperties"]["members"];
+    ASSERT_EQ(members.Size(), 2u);
+    EXPECT_EQ(members[1]["default"].GetDouble(), 100.0);
+
+    HostRun dynamic = runHost("info " + quoted(std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic") + " --replace " +
+                          quoted(std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic/replace.json"));
+    ASSERT_EQ(dynamic.code, 0) << dynamic.err;
+    ASSERT_TRUE(JsonReader::ParseObject(dynamic.out, doc));
+    EXPECT_EQ(doc["frameCount"].GetInt(), 164);
+    EXPECT_EQ(doc["relatedAssetsPerFile"][1].Size(), 2u);
+}
+
+TEST(HostInfo, PackedDescriptionsAreUnpacked) {
+    CodecScratch folder;
+    folder.write("data.json", R"({"v": "5", "fr": 30, "op": 90, "w": 10, "h": 10, "layers": []})");
+    ASSERT_EQ(runHost("pack " + quoted(folder.path("data.json")) + " -o " + quoted(folder.path("packed"))).code, 0);
+    std::filesystem::rename(folder.path("packed"), folder.path("data.json"));
+    HostRun run = runHost("info " + quoted(folder.folder()));
+    ASSERT_EQ(run.code, 0) << run.err;
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(run.out, doc));
+    EXPECT_TRUE(doc["packed"].GetBool());
+    EXPECT_EQ(doc["frameCount"].GetInt(), 90);
+}
+
+TEST(HostInfo, BadInputAndUsage) {
+    const std::string fixtures = std::string(TOLVANE_FIXTURES_DIR) + "/import/";
+    for (const char* broken : {"malformed/truncated-ze2", "malformed/truncated-ze1", "malformed/truncated-bodymovin",
+                               "malformed/deep-nesting", "malformed", "no-such-folder"}) {
+        SCOPED_TRACE(broken);
+        HostRun run = runHost("info " + quoted(fixtures + broken));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("tolvane info: "), std::string::npos);
+    }
+    for (const char* malformed : {"malformed/wrong-types-ze2", "malformed/self-containing-ze1", "malformed/parent-asset-names"}) {
+        SCOPED_TRACE(malformed);
+        EXPECT_EQ(runHost("info " + quoted(fixtures + malformed)).code, 0);
+    }
+    EXPECT_EQ(runHost("info").code, 2);
+    EXPECT_EQ(runHost("info a b").code, 2);
+    EXPECT_EQ(runHost("info --files").code, 2);
+    EXPECT_EQ(runHost("info x --files -1").code, 2);
+    EXPECT_EQ(runHost("info x --files 2 --replace y").code, 2);
+    EXPECT_EQ(runHost("info x --bogus").code, 2);
+    EXPECT_EQ(runHost("info --help").code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "Render/Common/JsonReader.h"
+
+namespace {
+
+using Tolvane::Core::JsonReader;
+
+TEST(JsonReader, ParsesIterativelyAndRefusesWhatIsNotOneValue) {
+    rapidjson::Document doc;
+    EXPECT_TRUE(JsonReader::ParseObject(R"({"a": 1})", doc));
+    EXPECT_FALSE(JsonReader::ParseObject(R"([1])", doc));
+    EXPECT_TRUE(JsonReader::ParseArray(R"([1])", doc));
+    for (const char* bad : {"", "{", R"({"a": 1)", R"({"a": 1} {"b": 2})", "nan", R"({"a": 1e999})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(JsonReader::Parse(bad, doc));
+        EXPECT_TRUE(doc.IsNull());
+    }
+}
+
+TEST(JsonReader, RefusesNestingDeeperThanTheLimitButTakesItUpToIt) {
+    const unsigned limit = JsonReader::kMaxJsonDepth;
+    rapidjson::Document doc;
+    EXPECT_TRUE(JsonReader::Parse(std::string(limit, '[') + std::string(limit, ']'), doc));
+    EXPECT_FALSE(JsonReader::Parse(std::string(limit + 1, '[') + std::string(limit + 1, ']'), doc));
+    // Far deeper than any call stack could recurse: still a clean failure.
+    EXPECT_FALSE(JsonReader::Parse(std::string(200000, '['), doc));
+}
+
+TEST(JsonReader, TypedGettersLeaveTheDefaultOnWrongTypesAndOutOfRangeNumbers) {
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(
+        R"({"i": 7, "big": 4294967296, "f": 2.5, "s": "text", "b": true, "huge": 1e300, "n": null})", doc));
+    int32_t i = -1;
+    EXPECT_TRUE(JsonReader::GetInt32(doc, "i", i));
+    EXPECT_EQ(i, 7);
+    i = -1;
+    EXPECT_FALSE(JsonReader::GetInt32(doc, "big", i));  // does not fit 32 bits
+    EXPECT_FALSE(JsonReader::GetInt32(doc, "f", i));    // not an integer
+    EXPECT_FALSE(JsonReader::GetInt32(doc, "s", i));
+    EXPECT_FALSE(JsonReader::GetInt32(doc, "missing", i));
+    EXPECT_EQ(i, -1);
+
+    int64_t big = 0;
+    EXPECT_TRUE(JsonReader::GetInt64(doc, "big", big));
+    EXPECT_EQ(big, 4294967296LL);
+
+    double d = 0;
+    EXPECT_TRUE(JsonReader::GetDouble(doc, "i", d));  // numbers take integers too
+    EXPECT_EQ(d, 7.0);
+    float f = -1;
+    EXPECT_FALSE(JsonReader::GetFloat(doc, "huge", f));  // beyond the float range
+    EXPECT_EQ(f, -1);
+
+    std::string s = "default";
+    EXPECT_FALSE(JsonReader::GetString(doc, "i", s));
+    EXPECT_EQ(s, "default");
+    bool b = false;
+    EXPECT_FALSE(JsonReader::GetBool(doc, "n", b));
+    EXPECT_TRUE(JsonReader::GetBool(doc, "b", b));
+    EXPECT_TRUE(b);
+    // A value that is not an object has no members.
+    EXPECT_FALSE(JsonReader::GetInt32(doc["i"], "x", i));
+}
+
+TEST(JsonReader, KeepsNulCharactersOfStringsAndWritesCompactText) {
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(R"({"name": "a\u0000b", "list": [1, 2.5, "x"]})", doc));
+    std::string name;
+    ASSERT_TRUE(JsonReader::GetString(doc, "name", name));
+    EXPECT_EQ(name, std::string("a\0b", 3));
+    EXPECT_EQ(JsonReader::Write(doc["list"]), R"([1,2.5,"x"])");
+}
+
+TEST(JsonReader, NarrowingSaturatesAndRoundsHalvesAwayFromZero) {
+    EXPECT_EQ(JsonReader::RoundToInt32(10.5), 11);
+    EXPECT_EQ(JsonReader::RoundToInt32(-10.5), -11);
+    EXPECT_EQ(JsonReader::RoundToInt32(1e300), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(JsonReader::ClampToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(JsonReader::ClampToInt64(-1e300), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(JsonReader::ClampToFloat(1e300), std::numeric_limits<float>::max());
+}
+
+TEST(JsonReader, PointerReachesNestedMembers) {
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(R"({"comps": [{"layers": [{"source": "a"}]}]})", doc));
+    const rapidjson::Value* source = JsonReader::AtPointer(doc, "/comps/0/layers/0/source");
+    ASSERT_NE(source, nullptr);
+    EXPECT_STREQ(source->GetString(), "a");
+    EXPECT_EQ(JsonReader::AtPointer(doc, "/comps/1/layers"), nullptr);
+    EXPECT_EQ(JsonReader::AtPointer(doc, "no leading slash"), nullptr);
+}
+
+}  // namespace
