@@ -59,7 +59,7 @@ private:
     std::unique_ptr<VideoSourceProvider> mCurrent;
     std::map<double, std::string> mFileStarts;
     // Used only when a file's provider does not own its texture.
-    GLTexture mFallbackTexture{0, 0, 0, false, kColorFormatRGBA};
+    GLTexture mFallbackTexture;  // no name, four channels
     VideoSequenceDelegate* mDelegate;
     bool mValid = false;
 };
