@@ -1,7 +1,9 @@
 #include "Render/Tree/RenderAVLayer.h"
 
 #include "Render/GPU/Driver.h"
+#include "Render/Foundation/NamedGroupStream.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/MaskGroup.h"
 #include "Render/Tree/RenderCameraLayer.h"
 #include "Render/Tree/RenderComp.h"
 #include "Render/Tree/RenderEffect.h"
@@ -43,13 +45,13 @@ RenderAVLayer* asAVLayer(RenderLayer* layer) { return dynamic_cast<RenderAVLayer
 RenderAVLayer::RenderAVLayer(RenderComp* comp) : RenderAVLayer(comp, kKindSource) {}
 
 RenderAVLayer::RenderAVLayer(RenderComp* comp, int kind) : RenderLayer(comp, kind) {
-    setUpParts();
+    setUpParts(nullptr);
     addLayerFlags(kFlagEffects);
 }
 
 RenderAVLayer::RenderAVLayer(const RenderAVLayer& other)
     : RenderLayer(other), mMatteType(other.mMatteType), mBlendMode(other.mBlendMode) {
-    setUpParts();
+    setUpParts(other.mMaskGroup.get());
     // The copy shows its own duplicate of the source.
     RenderManager* root = manager();
     if (other.mSource != nullptr && root != nullptr) {
@@ -57,14 +59,21 @@ RenderAVLayer::RenderAVLayer(const RenderAVLayer& other)
     }
 }
 
-RenderAVLayer::RenderAVLayer(RenderAVLayer* other)
+RenderAVLayer::RenderAVLayer(RenderAVLayer* other, ShareSource)
     : RenderLayer(*other), mMatteType(other->mMatteType), mBlendMode(other->mBlendMode) {
-    setUpParts();
+    setUpParts(other->mMaskGroup.get());
     if (other->mSource != nullptr) setSourceID(other->mSourceID, true);
 }
 
-void RenderAVLayer::setUpParts() {
+void RenderAVLayer::setUpParts(const MaskGroup* otherMasks) {
     mCompositePass = new CompositeRenderPass(this, mBlendMode, mMatteType, 0, 0, false);
+    if (otherMasks != nullptr) {
+        mMaskGroup = std::make_shared<MaskGroup>(*otherMasks);
+        mMaskGroup->setParent(this);
+    } else {
+        mMaskGroup = std::make_shared<MaskGroup>(this);
+    }
+    mStreamGroup->addStream(mMaskGroup->streamGroup());
 }
 
 RenderAVLayer::~RenderAVLayer() {
@@ -171,7 +180,7 @@ void RenderAVLayer::setBlendMode(BlendMode mode) {
     mCompositePass->setBlendMode(mode);
 }
 
-bool RenderAVLayer::hasMask() const { return false; }
+bool RenderAVLayer::hasMask() const { return mMaskGroup->hasMask() && mMaskGroup->isEnabled(); }
 
 bool RenderAVLayer::break3DDepthTest() {
     if (numValidLayerStyle() > 0 || isAdjustmentLayer()) return true;
@@ -261,8 +270,26 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
     if (drawMasks && hasMask() && !isAdjustmentLayer()) drawMask(getPureSourceTexture(), sourceTime);
 }
 
-void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit&) {
-    mMaskedTexture = source;
+void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime) {
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> current = destinations ? destinations->currentDestination() : nullptr;
+    if (!current) {
+        mMaskedTexture = source;
+        return;
+    }
+    MaskGroup& masks = *mMaskGroup;
+    // A collapsed layer's masks cover the composition it is drawn into.
+    if (mLayerKind == kKindText || !isCollapse() || masks.isCompatible() || mParentComp == nullptr) {
+        masks.setContentSize(width(false), height(false));
+    } else {
+        masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
+    }
+    const Vec2i size = masks.contentSize(true);
+    mMaskedTexture = generateTexture(size.x, size.y);
+    SavedDestination destination(current);
+    destination->setTexture(mMaskedTexture);
+    const TimeUnit time = masks.isCompatible() ? localTimeToParentTime(localTime) : localTime;
+    if (!masks.draw(source, time)) mMaskedTexture = source;
 }
 
 std::shared_ptr<GLTexture> RenderAVLayer::getPureSourceTexture() {
@@ -456,6 +483,7 @@ void RenderAVLayer::unprepare() {
     if (mSource != nullptr) mSource->unload(this);
     mCompositePass->unprepare();
     mMaskedTexture.reset();
+    mMaskGroup->unprepare();
     delete mCollapsePass;
     mCollapsePass = nullptr;
     mMatteRendered = false;

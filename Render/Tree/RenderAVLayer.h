@@ -26,6 +26,8 @@
 namespace Tolvane {
 namespace Core {
 
+class MaskGroup;
+
 class RenderAVLayer : public RenderLayer {
 public:
     explicit RenderAVLayer(RenderComp* comp);
@@ -33,8 +35,10 @@ public:
     RenderAVLayer(RenderComp* comp, int kind);
     // A copy that shows its own duplicate of the other's source.
     RenderAVLayer(const RenderAVLayer& other);
+    // Asks the copy constructor to share the other's source.
+    struct ShareSource {};
     // A copy that shows the very source of the other.
-    explicit RenderAVLayer(RenderAVLayer* other);
+    RenderAVLayer(RenderAVLayer* other, ShareSource);
     RenderAVLayer& operator=(const RenderAVLayer&) = delete;
     ~RenderAVLayer() override;
 
@@ -89,7 +93,9 @@ public:
     void setMatteType(int type);
     BlendMode blendMode() const { return mBlendMode; }
     void setBlendMode(BlendMode mode);
+    // The mask group has masks and is enabled.
     bool hasMask() const;
+    const std::shared_ptr<MaskGroup>& maskGroup() const { return mMaskGroup; }
     // Enabled layer styles; none are attached in this build of the layer.
     int numValidLayerStyle() const { return 0; }
     CompositeRenderPass* compositeRenderPass() const { return mCompositePass; }
@@ -98,7 +104,9 @@ protected:
     bool contentFollowsVisibility() const override;
 
 private:
-    void setUpParts();
+    // The composite pass; the mask group (a copy of other's when given) with its parameters in
+    // the root group.
+    void setUpParts(const MaskGroup* otherMasks);
     void renderMatte(const TimeUnit& time);
     // The layer's placement on the composite pass: 2D projection, or camera for a 3D layer.
     void setPlacement(CompositeRenderPass& pass, RenderComp* comp, bool identity);
@@ -121,6 +129,7 @@ private:
     std::string mSourceID;
     int mMatteType = CompositeRenderPass::kMatteNone;
     BlendMode mBlendMode = kBlendNormal;
+    std::shared_ptr<MaskGroup> mMaskGroup;
     CompositeRenderPass* mCollapsePass = nullptr;
     CompositeRenderPass* mCompositePass = nullptr;
 };

@@ -81,7 +81,7 @@ void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string,
                                   : std::map<std::string, std::string>::const_iterator();
                 if (sourceIds != nullptr && av->boundSource() != nullptr && mapped != sourceIds->end()) {
                     // The shared duplicate replaces the source at once: no duplicate of its own.
-                    auto* copyAV = new RenderAVLayer(av);
+                    auto* copyAV = new RenderAVLayer(av, RenderAVLayer::ShareSource());
                     copyAV->setSourceID(mapped->second, true);
                     copy = copyAV;
                 } else {
