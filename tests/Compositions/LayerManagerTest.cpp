@@ -3,6 +3,8 @@
 
 #include "Render/Import/Config.h"
 #include "Render/Import/TemplateType.h"
+#include "Render/Tree/LayerAssembly.h"
+#include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderManager.h"
 #include "Render/Tree/RenderNullLayer.h"
 
@@ -89,4 +91,31 @@ TEST_F(LayerManagerTest, ClearingLeavesTheLayersToTheCaller) {
     EXPECT_EQ(manager.layerCount(), 0u);
     EXPECT_EQ(range(GroupWatermark), std::make_pair(0, 0));
     for (RenderNullLayer* layer : made) delete layer;
+}
+
+namespace {
+
+class RecordingAssembly : public Tolvane::Core::LayerAssembly {
+public:
+    std::vector<std::string> steps;
+
+protected:
+    void content(RenderAVLayer&) override { steps.push_back("content"); }
+    void masks(RenderAVLayer&) override { steps.push_back("masks"); }
+    void effects(RenderAVLayer&) override { steps.push_back("effects"); }
+    void styles(RenderAVLayer&) override { steps.push_back("styles"); }
+    void transform(RenderAVLayer&) override { steps.push_back("transform"); }
+    void opacity(RenderAVLayer&) override { steps.push_back("opacity"); }
+    void blend(RenderAVLayer&) override { steps.push_back("blend"); }
+    void matte(RenderAVLayer&) override { steps.push_back("matte"); }
+};
+
+}  // namespace
+
+TEST_F(LayerManagerTest, LayerPartsAreAssembledInOneOrder) {
+    RecordingAssembly assembly;
+    RenderAVLayer layer(&manager);
+    assembly.assemble(layer);
+    EXPECT_EQ(assembly.steps, (std::vector<std::string>{"content", "masks", "effects", "styles", "transform",
+                                                         "opacity", "blend", "matte"}));
 }
