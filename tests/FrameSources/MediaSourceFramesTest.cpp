@@ -10,6 +10,7 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/VideoSequenceData.h"
+#include "Render/Sources/VideoSequenceDelegate.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderManager.h"
 #include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
@@ -124,9 +125,9 @@ TEST_F(MediaSourceFramesTest, RotatedVideoIsShownUpright) {
     EXPECT_TRUE(PixelNear(at(out, 12, 48), Rgba8{255, 255, 255, 255}, 24));
 }
 
-TEST_F(MediaSourceFramesTest, VideoSequencePlaysAsOneVideo) {
-    makeTree(64, 48, 60);
-    // The coded movie cut into two files: frames 0..29 and 30..59.
+namespace {
+// The coded movie cut into two files of one second: frames 0..29 and 30..59.
+VideoSequenceData codedHalves() {
     auto half = [](const std::string& name, int first) {
         const std::string p = MediaTest::tempFile(name);
         MediaTest::MovieOptions o;
@@ -138,12 +139,37 @@ TEST_F(MediaSourceFramesTest, VideoSequencePlaysAsOneVideo) {
     };
     VideoSequenceData data;
     data.videos = {{half("a.mp4", 0), 1.0}, {half("b.mp4", 30), 1.0}};
+    return data;
+}
+}  // namespace
+
+TEST_F(MediaSourceFramesTest, VideoSequencePlaysAsOneVideo) {
+    makeTree(64, 48, 60);
+    const VideoSequenceData data = codedHalves();
     auto* source = new AVSource("sequence", mManager.get(), data, nullptr);  // the manager owns it
     ASSERT_EQ(mManager->source("sequence"), source);
     EXPECT_EQ(source->fileType(), kAVFileTypeVideoSequence);
     ASSERT_TRUE(source->isValid());
     ASSERT_NE(mManager->addAVLayer(source), nullptr);
     for (int k : {0, 29, 30, 44, 12, 59}) EXPECT_EQ(frameShownAt(k / kFps), k) << "frame " << k;
+}
+
+TEST_F(MediaSourceFramesTest, SequenceShowsNothingInARefusedFile) {
+    makeTree(64, 48, 60);
+    const VideoSequenceData data = codedHalves();
+    // The texture of the file left behind was deleted with its decoder: nothing is drawn
+    // rather than a stale texture name.
+    struct Refuse : VideoSequenceDelegate {
+        std::string refused;
+        bool willOpenFile(const std::string& path, double) override { return path != refused; }
+    } delegate;
+    delegate.refused = data.videos[1].path;
+    auto* source = new AVSource("refusing", mManager.get(), data, &delegate);
+    ASSERT_NE(mManager->addAVLayer(source), nullptr);
+    EXPECT_EQ(frameShownAt(10 / kFps), 10);
+    EXPECT_EQ(at(drawAt(1.5), 32, 24)[3], 0);
+    EXPECT_EQ(frameShownAt(20 / kFps), 20);
+    mManager.reset();  // the delegate must outlive the tree's providers
 }
 
 TEST_F(MediaSourceFramesTest, GifFramesFollowTheLayerTime) {
