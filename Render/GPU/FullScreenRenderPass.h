@@ -33,6 +33,8 @@ public:
     void setBackgroundColor(const ColorT<float>& color) { mBackgroundColor = color; }
     void setJustCopy(bool justCopy);
     bool justCopy() const { return mJustCopy; }
+    // The orientation wanted for the output.
+    bool upsideDown() const { return mUpsideDown; }
     bool shaderDirty() const { return mShaderDirty; }
     void setUseCurrentDestination(bool use) { mUseCurrentDestination = use; }
     void setCustomOutput(std::shared_ptr<GLTexture> texture);

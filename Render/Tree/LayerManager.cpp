@@ -1,7 +1,9 @@
 #include "Render/Tree/LayerManager.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderComp.h"
 #include "Render/Tree/RenderLayer.h"
 
@@ -58,26 +60,116 @@ void LayerManager::addLayer(RenderLayer* layer, bool atFront, LayerGroupType gro
     updateGroupIndex(group, 1);
 }
 
-bool LayerManager::removeLayer(RenderLayer* layer) {
+int32_t LayerManager::indexOf(const RenderLayer* layer) const {
     int32_t index = 0;
-    auto it = mLayers.begin();
-    for (; it != mLayers.end(); ++it, ++index) {
-        if (*it == layer) break;
+    for (RenderLayer* candidate : mLayers) {
+        if (candidate == layer) return index;
+        ++index;
     }
-    if (it == mLayers.end()) return false;
-    LayerGroupType owner = GroupNone;
-    for (const auto& entry : mGroupEnd) {
-        const std::pair<int32_t, int32_t> range = groupRange(entry.first);
-        if (index >= range.first && index < range.second) {
-            owner = entry.first;
-            break;
-        }
+    return -1;
+}
+
+LayerGroupType LayerManager::groupOfIndex(int32_t index) {
+    if (index < 0) return GroupNone;
+    for (int group = GroupBottom; group <= GroupWatermark; ++group) {
+        const std::pair<int32_t, int32_t> range = groupRange(static_cast<LayerGroupType>(group));
+        if (index >= range.first && index < range.second) return static_cast<LayerGroupType>(group);
     }
+    return GroupNone;
+}
+
+bool LayerManager::removeLayer(RenderLayer* layer) {
+    const int32_t index = indexOf(layer);
+    if (index < 0) return false;
+    const LayerGroupType owner = groupOfIndex(index);
     if (owner == GroupNone) return false;
-    mLayers.erase(it);
+    mLayers.erase(std::next(mLayers.begin(), index));
     layerRemoved(layer);
     updateGroupIndex(owner, -1);
     return true;
+}
+
+void LayerManager::insertLayerAt(RenderLayer* layer, uint64_t index, LayerGroupType group) {
+    if (layer == nullptr || group == GroupNone) return;
+    const std::pair<int32_t, int32_t> range = groupRange(group);
+    const uint64_t size = static_cast<uint64_t>(range.second - range.first);
+    const int32_t at = index < size ? range.first + static_cast<int32_t>(index) : range.second;
+    mLayers.insert(std::next(mLayers.begin(), at), layer);
+    layerAdded(layer);
+    updateGroupIndex(group, 1);
+}
+
+void LayerManager::insertLayerAbove(RenderLayer* layer, RenderLayer* reference) {
+    if (layer == nullptr || layer == reference) return;
+    removeLayer(layer);
+    const int32_t index = indexOf(reference);
+    const LayerGroupType group = groupOfIndex(index);
+    if (group == GroupNone) return;
+    insertLayerAt(layer, static_cast<uint64_t>(index - groupRange(group).first + 1), group);
+}
+
+void LayerManager::insertLayerBelow(RenderLayer* layer, RenderLayer* reference) {
+    if (layer == nullptr || layer == reference) return;
+    removeLayer(layer);
+    const int32_t index = indexOf(reference);
+    const LayerGroupType group = groupOfIndex(index);
+    if (group == GroupNone) return;
+    insertLayerAt(layer, static_cast<uint64_t>(index - groupRange(group).first), group);
+}
+
+void LayerManager::swapLayer(RenderLayer* a, RenderLayer* b) {
+    auto first = std::find(mLayers.begin(), mLayers.end(), a);
+    auto second = std::find(mLayers.begin(), mLayers.end(), b);
+    if (first == mLayers.end() || second == mLayers.end()) return;
+    std::iter_swap(first, second);
+}
+
+RenderLayer* LayerManager::nextLayer(const std::string& id) const {
+    if (id.empty()) return nullptr;
+    for (auto it = mLayers.begin(); it != mLayers.end(); ++it) {
+        if (*it == nullptr || (*it)->layerID() != id) continue;
+        auto next = std::next(it);
+        return next == mLayers.end() ? nullptr : *next;
+    }
+    return nullptr;
+}
+
+RenderLayer* LayerManager::lastLayer(const std::string& id) const {
+    if (id.empty()) return nullptr;
+    for (auto it = mLayers.rbegin(); it != mLayers.rend(); ++it) {
+        if (*it == nullptr || (*it)->layerID() != id) continue;
+        auto below = std::next(it);
+        return below == mLayers.rend() ? nullptr : *below;
+    }
+    return nullptr;
+}
+
+LayerGroupType LayerManager::layerGroup(const std::string& id) {
+    RenderLayer* found = layer(id);
+    return found == nullptr ? GroupNone : groupOfIndex(indexOf(found));
+}
+
+void LayerManager::clearLayer() {
+    for (RenderLayer* layer : layers()) layerRemoved(layer);
+    mLayers.clear();
+    resetGroup();
+}
+
+void LayerManager::clearGroup(LayerGroupType group) {
+    if (group == GroupNone) return;
+    const std::pair<int32_t, int32_t> range = groupRange(group);
+    auto first = std::next(mLayers.begin(), range.first);
+    auto end = std::next(mLayers.begin(), range.second);
+    const std::vector<RenderLayer*> removed(first, end);
+    for (RenderLayer* layer : removed) layerRemoved(layer);
+    mLayers.erase(first, end);
+    updateGroupIndex(group, range.first - range.second);
+}
+
+void LayerManager::clearLayerSource() {
+    for (RenderLayer* layer : mLayers) {
+        if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) av->setAVSource(nullptr);
+    }
 }
 
 std::vector<RenderLayer*> LayerManager::layers() const {

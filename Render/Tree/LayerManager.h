@@ -50,10 +50,40 @@ public:
     // the layer is not listed.
     bool removeLayer(RenderLayer* layer);
 
+    // Inserts at position first + index of the band, or at the band's end when the index is at
+    // or past the band's size. Unlike addLayer the layer is not taken out of any list first.
+    void insertLayerAt(RenderLayer* layer, uint64_t index, LayerGroupType group);
+    // Takes the layer out, then puts it directly above (after) or below (before) the reference,
+    // in the reference's band; nothing is inserted when the reference is not listed.
+    void insertLayerAbove(RenderLayer* layer, RenderLayer* reference);
+    void insertLayerBelow(RenderLayer* layer, RenderLayer* reference);
+    // Exchanges the positions (and so the bands) of two listed layers.
+    void swapLayer(RenderLayer* a, RenderLayer* b);
+
     // A copy of the list in drawing order, so that walks may change the list.
     std::vector<RenderLayer*> layers() const;
+    size_t layerCount() const { return mLayers.size(); }
+    // The layer directly above the first layer with that id; null for an empty id, no match or
+    // the top layer. The track-matte lookup uses it.
+    RenderLayer* nextLayer(const std::string& id) const;
+    // Searching from the top, the layer directly below the topmost layer with that id.
+    RenderLayer* lastLayer(const std::string& id) const;
+    // The band of the first layer with that id; GroupNone when none.
+    LayerGroupType layerGroup(const std::string& id);
+
+    // Reports every layer removed and drops the list without deleting the layers.
+    void clearLayer();
+    // The same for one band.
+    void clearGroup(LayerGroupType group);
+    // Unbinds the source of every AV layer (the tree's teardown, before its sources go).
+    void clearLayerSource();
 
 protected:
+    // The band holding a list index; GroupNone when none does.
+    LayerGroupType groupOfIndex(int32_t index);
+    // Position of the first node holding the layer, or -1.
+    int32_t indexOf(const RenderLayer* layer) const;
+
     std::list<RenderLayer*> mLayers;
     std::map<LayerGroupType, int32_t> mGroupEnd;
 };

@@ -1,9 +1,14 @@
+// Construction, clock, cameras and queries of RenderComp. The frame loop is in
+// RenderCompDrawing.cpp, copies and programmatic building in RenderCompCopy.cpp.
 #include "Render/Tree/RenderComp.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Sources/SourceManager.h"
 #include "Render/Tree/LayerLinkWalk.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderCameraLayer.h"
@@ -14,8 +19,42 @@
 namespace Tolvane {
 namespace Core {
 
-RenderComp::RenderComp(RenderComp* parent, const std::string& name, bool, unsigned int, int)
-    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name) {}
+namespace {
+
+// Marks a walk on a composition for the scope; entered() is false when the composition is on
+// the walk's path already.
+class WalkScope {
+public:
+    WalkScope(const RenderComp* comp, RenderComp::WalkKind kind)
+        : mComp(comp), mKind(kind), mEntered(comp->enterWalk(kind)) {}
+    ~WalkScope() {
+        if (mEntered) mComp->leaveWalk(mKind);
+    }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+    bool entered() const { return mEntered; }
+
+private:
+    const RenderComp* mComp;
+    RenderComp::WalkKind mKind;
+    bool mEntered;
+};
+
+}  // namespace
+
+RenderComp::RenderComp(RenderComp* parent, const std::string& name, bool flip,
+                       unsigned int outputTexture, int outputFramebuffer)
+    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name), mUseFlipVerticalPass(true) {
+    mFlipVerticalPass = new FullScreenRenderPass(this, flip, outputTexture, outputFramebuffer);
+}
+
+RenderComp::RenderComp(RenderComp* parent, bool flip, int width, int height, unsigned long frames,
+                       const std::string& name, unsigned int outputTexture, int outputFramebuffer)
+    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name), mUseFlipVerticalPass(true) {
+    setCompSize(width, height);
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), kDefaultFrameRate), false);
+    mFlipVerticalPass = new FullScreenRenderPass(this, flip, outputTexture, outputFramebuffer);
+}
 
 RenderComp::RenderComp(RenderComp* parent, const std::string& name)
     : RenderLayer(parent, kKindComposition), mCompName(name) {
@@ -30,27 +69,47 @@ RenderComp::RenderComp(RenderComp* parent, int width, int height, unsigned long 
 }
 
 RenderComp::~RenderComp() {
+    deleteRenderbuffers();
+    mOutputTexture.reset();
+    mDestination.reset();
     delete mDefaultCamera;
     mDefaultCamera = nullptr;
     mCurrentCamera = nullptr;
     mCameras.clear();
+    if (mFlipVerticalPass != nullptr) mFlipVerticalPass->unprepare();
+    delete mFlipVerticalPass;
+    mFlipVerticalPass = nullptr;
 }
 
-void RenderComp::prepareForFrame(const TimeUnit& time) { prepareDataForTime(time); }
-
-void RenderComp::unprepare() {
-    for (RenderLayer* layer : layers()) layer->unprepare();
-    delete mDefaultCamera;
-    mDefaultCamera = nullptr;
-    mCurrentOwner = nullptr;
-    mContentDirty = true;
-    RenderLayer::unprepare();
+bool RenderComp::enterWalk(WalkKind kind) const {
+    if ((mWalks & kind) != 0) {
+        if (!mReentryReported) {
+            mReentryReported = true;
+            ZELogWarn("Composition %s is shown inside itself; the layer that shows it again is skipped",
+                      mCompName.c_str());
+        }
+        return false;
+    }
+    mWalks |= kind;
+    return true;
 }
+
+bool RenderComp::reentersWalk(RenderLayer* layer, WalkKind kind) const {
+    auto* av = dynamic_cast<RenderAVLayer*>(layer);
+    AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+    RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+    if (shown == nullptr || !shown->onWalk(kind)) return false;
+    shown->enterWalk(kind);  // reports once
+    return true;
+}
+
+// --- Size ---
 
 int RenderComp::width(bool scaled) const {
     if (mCurrentOwner != nullptr && static_cast<const RenderLayer*>(mCurrentOwner)->isCollapse()) {
         RenderComp* outer = static_cast<const RenderLayer*>(mCurrentOwner)->parentComp();
-        if (outer != nullptr && outer != this) return outer->width(scaled);
+        WalkScope walk(this, kWalkSize);
+        if (walk.entered() && outer != nullptr && outer != this) return outer->width(scaled);
     }
     return RenderPass::width(scaled);
 }
@@ -58,62 +117,15 @@ int RenderComp::width(bool scaled) const {
 int RenderComp::height(bool scaled) const {
     if (mCurrentOwner != nullptr && static_cast<const RenderLayer*>(mCurrentOwner)->isCollapse()) {
         RenderComp* outer = static_cast<const RenderLayer*>(mCurrentOwner)->parentComp();
-        if (outer != nullptr && outer != this) return outer->height(scaled);
+        WalkScope walk(this, kWalkSize);
+        if (walk.entered() && outer != nullptr && outer != this) return outer->height(scaled);
     }
     return RenderPass::height(scaled);
-}
-
-bool RenderComp::hasAnimation() {
-    for (RenderLayer* layer : layers()) {
-        if (layer->hasAnimation()) return true;
-    }
-    return false;
-}
-
-TimeUnit RenderComp::currentLocalTime() const { return mCurrentCompTime; }
-
-void RenderComp::layerAdded(RenderLayer* layer) {
-    layer->setParentComp(this);
-    mContentDirty = true;
-    if (layer->layerKind() == kKindCamera) mCameras.push_back(static_cast<RenderCameraLayer*>(layer));
-}
-
-void RenderComp::layerRemoved(RenderLayer* layer) {
-    mContentDirty = true;
-    if (layer->layerKind() != kKindCamera) return;
-    auto it = std::find_if(mCameras.begin(), mCameras.end(), [layer](RenderCameraLayer* camera) {
-        return static_cast<RenderLayer*>(camera)->layerID() == layer->layerID();
-    });
-    if (it != mCameras.end()) mCameras.erase(it);
-    // A camera that left the list may be deleted by its new owner: never draw with it again.
-    if (static_cast<RenderLayer*>(mCurrentCamera) == layer) mCurrentCamera = nullptr;
 }
 
 int RenderComp::compWidth(bool scaled) const { return RenderPass::width(scaled); }
 
 int RenderComp::compHeight(bool scaled) const { return RenderPass::height(scaled); }
-
-void RenderComp::setFrameRate(double fps) {
-    mFrameRate = fps;
-    mCompDuration.setTime(mCompDuration.seconds(), static_cast<float>(fps));
-    mCurrentCompTime.setTime(mCurrentCompTime.seconds(), static_cast<float>(fps));
-}
-
-bool RenderComp::setCurrentCompTime(const TimeUnit& time) {
-    const double fps = frameRate();
-    if (time.seconds() < 0.0) {
-        mCurrentCompTime = TimeUnit(static_cast<int64_t>(0), fps);
-        return false;
-    }
-    if (static_cast<uint64_t>(time.frame(false)) < static_cast<uint64_t>(durationFrame())) {
-        mCurrentCompTime = TimeUnit(time.seconds(), fps);
-        return true;
-    }
-    mCurrentCompTime = TimeUnit(durationFrame() - 1, fps);
-    return false;
-}
-
-int64_t RenderComp::durationFrame() const { return mCompDuration.frame(true); }
 
 void RenderComp::setCompSize(int width, int height) {
     setSize(width, height);
@@ -130,34 +142,73 @@ void RenderComp::setCompSize(int width, int height) {
     mOrthoProjectionMatrix = ortho;
 }
 
-void RenderComp::setCompDuration(unsigned long frames, bool adjustLayers) {
-    setCompDuration(TimeUnit(static_cast<int64_t>(frames), mFrameRate), adjustLayers);
-}
+// --- Queries ---
 
-void RenderComp::setCompDuration(const TimeUnit& duration, bool adjustLayers) {
-    if (adjustLayers) {
-        const double delta = duration.seconds() - mCompDuration.seconds();
-        for (RenderLayer* layer : layers()) {
-            if (!layer->timeExtendData()) continue;
-            const double length = layer->layerDuration().seconds();
-            if (layer->stretch() > 0.0) {
-                layer->setLayerDuration(TimeUnit(std::max(0.0, length + delta), mFrameRate));
-                continue;
-            }
-            // A reversed layer runs from its in point backwards; it is moved instead.
-            const double shift = length - delta < 0.0 ? delta : 0.0;
-            layer->setLayerStartTime(TimeUnit(layer->layerStartTime().seconds() + shift, mFrameRate));
-            layer->setLayerInPoint(TimeUnit(layer->layerInPoint().seconds() + shift, mFrameRate));
-            layer->setLayerDuration(TimeUnit(std::min(length - shift, 0.0), mFrameRate));
-        }
+bool RenderComp::hasAnimation() {
+    WalkScope walk(this, kWalkAnimation);
+    if (!walk.entered()) return false;
+    for (RenderLayer* layer : layers()) {
+        if (reentersWalk(layer, kWalkAnimation)) continue;
+        if (layer->hasAnimation()) return true;
     }
-    mCompDuration = TimeUnit(std::max(duration.seconds(), 0.0), mFrameRate);
+    return false;
 }
 
-double RenderComp::frameRate() const {
-    if (mFrameRate != 0.0) return mFrameRate;
-    const RenderComp* root = manager();
-    return root != nullptr && root != this ? root->mFrameRate : 0.0;
+bool RenderComp::isContentDirty() const {
+    if (mContentDirty) return true;
+    WalkScope walk(this, kWalkDirty);
+    if (!walk.entered()) return false;
+    for (RenderLayer* layer : mLayers) {
+        if (!layer->hasContent() || reentersWalk(layer, kWalkDirty)) continue;
+        auto* av = dynamic_cast<RenderAVLayer*>(layer);
+        AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+        RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+        if (shown != nullptr && shown->isContentDirty()) return true;
+    }
+    return false;
+}
+
+void RenderComp::setBackgroundColor(const ColorT<float>& color) {
+    mBackgroundColor = color;
+    if (mFlipVerticalPass != nullptr) mFlipVerticalPass->setBackgroundColor(color);
+}
+
+RenderLayer* RenderComp::getLayerByUIKey(const std::string& uiKey) const {
+    for (RenderLayer* layer : mLayers) {
+        if (layer->uiKey() == uiKey) return layer;
+    }
+    return nullptr;
+}
+
+void RenderComp::generateSourceTime(const TimeUnit& time, SourceTimes& needs) {
+    WalkScope walk(this, kWalkSourceTime);
+    if (!walk.entered()) return;
+    std::set<std::string> visited;
+    for (RenderLayer* layer : layers()) {
+        if (!layer->enabled() || !layer->visibleAt(time) || reentersWalk(layer, kWalkSourceTime)) continue;
+        if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) av->generateSourceTime(time, needs, visited);
+    }
+}
+
+TimeUnit RenderComp::currentLocalTime() const { return mCurrentCompTime; }
+
+// --- Layers and cameras ---
+
+void RenderComp::layerAdded(RenderLayer* layer) {
+    layer->setParentComp(this);
+    mContentDirty = true;
+    if (layer->layerKind() == kKindCamera) mCameras.push_back(static_cast<RenderCameraLayer*>(layer));
+}
+
+void RenderComp::layerRemoved(RenderLayer* layer) {
+    mContentDirty = true;
+    if (layer->layerKind() != kKindCamera) return;
+    auto it = std::find_if(mCameras.begin(), mCameras.end(), [layer](RenderCameraLayer* camera) {
+        return static_cast<RenderLayer*>(camera)->layerID() == layer->layerID();
+    });
+    if (it != mCameras.end()) mCameras.erase(it);
+    // A camera that left the list may be deleted by its new owner: never draw with it again.
+    if (static_cast<RenderLayer*>(mCurrentCamera) == layer) mCurrentCamera = nullptr;
 }
 
 RenderComp* RenderComp::realRenderComp() const {
@@ -227,6 +278,80 @@ void RenderComp::prepareDataForTime(const TimeUnit& time) {
             layer->prepareForFrame(time);
         }
     }
+}
+
+// --- Clock ---
+
+void RenderComp::setFrameRate(double fps) {
+    mFrameRate = fps;
+    mCompDuration.setTime(mCompDuration.seconds(), static_cast<float>(fps));
+    mCurrentCompTime.setTime(mCurrentCompTime.seconds(), static_cast<float>(fps));
+    RenderManager* root = manager();
+    if (root != nullptr && root->sourceManager() != nullptr) root->sourceManager()->timeChanged();
+}
+
+bool RenderComp::setCurrentCompTime(const TimeUnit& time) {
+    const double fps = frameRate();
+    if (time.seconds() < 0.0) {
+        mCurrentCompTime = TimeUnit(static_cast<int64_t>(0), fps);
+        return false;
+    }
+    const int64_t frames = durationFrame();
+    if (static_cast<uint64_t>(time.frame(false)) < static_cast<uint64_t>(frames)) {
+        mCurrentCompTime = TimeUnit(time.seconds(), fps);
+        return true;
+    }
+    // The last frame; a composition without frames shows its frame 0.
+    mCurrentCompTime = TimeUnit(std::max<int64_t>(frames - 1, 0), fps);
+    return false;
+}
+
+int64_t RenderComp::durationFrame() const { return mCompDuration.frame(true); }
+
+void RenderComp::setCompDuration(unsigned long frames, bool adjustLayers) {
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), mFrameRate), adjustLayers);
+}
+
+void RenderComp::setCompDuration(const TimeUnit& duration, bool adjustLayers) {
+    WalkScope walk(this, kWalkDuration);
+    if (adjustLayers && walk.entered()) {
+        const double delta = duration.seconds() - mCompDuration.seconds();
+        for (RenderLayer* layer : layers()) {
+            if (!layer->timeExtendData()) continue;
+            const double length = layer->layerDuration().seconds();
+            // The change this layer's nested composition follows. A reversed layer's shift
+            // stays with that layer: the layers after it still follow the composition's delta.
+            double layerDelta = delta;
+            if (layer->stretch() > 0.0) {
+                layer->setLayerDuration(TimeUnit(std::max(0.0, length + delta), mFrameRate));
+            } else {
+                // A reversed layer runs from its in point backwards; it is moved instead.
+                const double shift = length - delta < 0.0 ? delta : 0.0;
+                layer->setLayerStartTime(TimeUnit(layer->layerStartTime().seconds() + shift, mFrameRate));
+                layer->setLayerInPoint(TimeUnit(layer->layerInPoint().seconds() + shift, mFrameRate));
+                layer->setLayerDuration(TimeUnit(std::min(length - shift, 0.0), mFrameRate));
+                layerDelta = shift;
+            }
+            const LayerTimeExtendData& extend = *layer->timeExtendData();
+            if (!layer->hasContent() || !(extend.mode == LayerTimeExtendData::kModeNone || extend.separation)) {
+                continue;
+            }
+            auto* av = dynamic_cast<RenderAVLayer*>(layer);
+            AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+            RenderComp* nested = source != nullptr && source->sourceType() == kAVSourceTypeComp
+                                     ? source->sourceComp()
+                                     : nullptr;
+            if (nested == nullptr || reentersWalk(layer, kWalkDuration)) continue;
+            nested->setCompDuration(TimeUnit(nested->duration() + layerDelta, nested->frameRate()), true);
+        }
+    }
+    mCompDuration = TimeUnit(std::max(duration.seconds(), 0.0), mFrameRate);
+}
+
+double RenderComp::frameRate() const {
+    if (mFrameRate != 0.0) return mFrameRate;
+    const RenderComp* root = manager();
+    return root != nullptr && root != this ? root->mFrameRate : 0.0;
 }
 
 }  // namespace Core

@@ -2,19 +2,36 @@
 // composition can show it through a layer, and a LayerManager, so it owns a banded layer list in
 // drawing order. The root of every render tree, the render manager, is itself a composition.
 //
-// This class keeps the composition's clock (frame rate, duration, current time), its size and
-// orthographic projection, the collapsed owner that currently shows it, and its cameras and
-// lights. Layers reach their composition for their frame rate and current time, for the layer
-// with a given id (parent links), for the camera of 3D conversions and to mark the content
-// dirty after a change.
+// Each frame a composition prepares its layers for its current time, then draws them from the
+// bottom up onto an accumulated texture: every layer draws over the previous result into a
+// fresh pooled texture, which becomes the new result. Consecutive 3D layers are gathered into a
+// batch drawn with a shared depth buffer; layers of collapsed precompositions join the walk of
+// the composition that shows them. An optional final full-screen pass lays the result over the
+// background colour, turns it the right way up or copies it to a custom output.
+//
+// The composition also keeps its clock (frame rate, duration, current time), its size and
+// orthographic projection, the collapsed owner that currently shows it, its cameras and lights,
+// and the GL objects its drawing needs (a destination and a packed depth-and-stencil
+// renderbuffer). Layers reach it for their frame rate and current time, for the layer of an id
+// (parent links, track mattes), for the camera and to mark the content dirty after a change.
+//
+// Template data may show a composition inside itself, directly or through others. Every walk
+// that follows nested compositions (drawing, dirtiness, animation, duration, source times)
+// keeps the compositions on its current path and skips a layer that would re-enter one, with
+// one warning per composition.
 //
 // Used on the drawing thread of its tree; other threads change it under the render manager's
 // draw lock.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "Render/Foundation/ColorT.h"
+#include "Render/GPU/GLRenderDestination.h"
 
 #include "Render/Foundation/Mat4T.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -24,9 +41,12 @@
 namespace Tolvane {
 namespace Core {
 
+class FullScreenRenderPass;
 class RenderAVLayer;
 class RenderCameraLayer;
 class RenderLightLayer;
+class RenderNullLayer;
+class AVSource;
 
 class RenderComp : public RenderLayer, public LayerManager {
 public:
@@ -34,21 +54,45 @@ public:
     // Half the horizontal angle of view of the default camera (39.6 degrees in all).
     static constexpr float kDefaultCameraHalfAngle = 19.8f;
 
+    // Source times a frame needs, by source key.
+    using SourceTimes = std::map<std::string, std::vector<double>>;
+    // A 3D batch: layers with the time of the composition each belongs to.
+    using Batch = std::vector<std::pair<RenderLayer*, TimeUnit>>;
+
     // The main composition of a tree (the render manager's base). The final full-screen pass
     // draws to outputTexture (0: none) or outputFramebuffer (-1: none), flipped when asked.
     RenderComp(RenderComp* parent, const std::string& name, bool flip, unsigned int outputTexture,
                int outputFramebuffer);
+    // The same with a size and a duration in frames at 30 fps.
+    RenderComp(RenderComp* parent, bool flip, int width, int height, unsigned long frames,
+               const std::string& name, unsigned int outputTexture, int outputFramebuffer);
     // An ordinary composition, registered with the tree's render manager under its name; the
     // parent must belong to a tree.
     RenderComp(RenderComp* parent, const std::string& name);
     // The same, with a size and a duration in frames at 30 fps.
     RenderComp(RenderComp* parent, int width, int height, unsigned long frames,
                const std::string& name);
+    // A copy with a fresh name, registered; its AV layers show duplicates of their sources.
+    RenderComp(const RenderComp& other);
+    // A copy whose AV layers show one duplicate per source of the model, shared through
+    // sourceIds (old key to new key) down the whole nesting; nested compositions are copied
+    // the same way.
+    RenderComp(RenderComp* other, std::map<std::string, std::string>& sourceIds);
+    RenderComp& operator=(const RenderComp&) = delete;
     ~RenderComp() override;
 
     // --- RenderLayer ---
-    // Chooses the current camera and prepares the layers' transforms (prepareDataForTime).
+    // Chooses the current camera, prepares the layers' transforms (prepareDataForTime) and
+    // creates the destination and the depth-and-stencil renderbuffer when missing.
     void prepareForFrame(const TimeUnit& time) override;
+    // Draws the layers onto the accumulated texture; the input is not read. Always true.
+    bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    // prepareForFrame then drawSelf at the composition's own current time; false (nothing
+    // drawn) when the composition is already being drawn further up (it shows itself).
+    bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    // Builds the final pass's programs, then contentLoaded of every layer.
+    void contentLoaded() override;
+    // Releases the per-frame GL objects; the next frame makes them again.
     void unprepare() override;
     // The size of the composition that shows this one collapsed, else its own.
     int width(bool scaled) const override;
@@ -89,7 +133,30 @@ public:
     bool isMainComp() const { return mCompKind == 1; }
 
     void markContentDirty(bool dirty) { mContentDirty = dirty; }
-    bool isContentDirty() const { return mContentDirty; }
+    // Dirty itself, or a layer with content shows a dirty composition.
+    bool isContentDirty() const;
+    void setBackgroundColor(const ColorT<float>& color);
+    const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
+    // Depth peeling for batched 3D layers (drawn plainly in this build).
+    void setOITBlend(bool on) { mOITBlend = on; }
+    bool oitBlend() const { return mOITBlend; }
+    // The player keeps the finished picture while it records its preview.
+    void setKeepOutputTexture(bool keep) { mKeepOutputTexture = keep; }
+
+    // The last finished picture: the final pass's output when it ran to a custom output, else
+    // the accumulated texture; empty (with a warning) for a composition that never drew itself.
+    std::shared_ptr<GLTexture> getOutputTexture();
+    void releaseDistTexture();
+    const std::shared_ptr<GLRenderDestination>& getDestination() const { return mDestination; }
+    FullScreenRenderPass* flipVerticalPass() const { return mFlipVerticalPass; }
+    // The key of the source that shows this composition.
+    const std::string& sourceID() const { return mSourceID; }
+    void setSourceID(const std::string& id) { mSourceID = id; }
+    // The first layer with that UI key, or null.
+    RenderLayer* getLayerByUIKey(const std::string& uiKey) const;
+    // Adds the source times drawing this composition at its time needs, following nested
+    // compositions.
+    virtual void generateSourceTime(const TimeUnit& time, SourceTimes& needs);
 
     // The layer currently showing this composition (set by the composition source).
     void setCurrentOwner(RenderAVLayer* owner) { mCurrentOwner = owner; }
@@ -115,7 +182,50 @@ public:
     // unprepared, visible layers without content are prepared.
     void prepareDataForTime(const TimeUnit& time);
 
+    // --- Programmatic building: one layer spanning the whole composition, centred, on top of
+    // the content band, owned by the composition ---
+    // Null for a null source.
+    RenderAVLayer* addAVLayer(AVSource* source);
+    RenderNullLayer* addNull();
+    // A solid source of the colour and size made through the render manager; null on a tree
+    // that cannot make sources. The name is not used.
+    RenderAVLayer* addSolid(const ColorT<float>& color, const std::string& name, int width,
+                            int height);
+
+    // Walks that follow nested compositions mark the compositions on their current path.
+    enum WalkKind : int32_t {
+        kWalkDraw = 1,
+        kWalkDirty = 2,
+        kWalkAnimation = 4,
+        kWalkDuration = 8,
+        kWalkSourceTime = 16,
+        kWalkSize = 32,
+        kWalkUnprepare = 64,
+        kWalkCopy = 128,
+    };
+    // Whether a walk of that kind passes through this composition now.
+    bool onWalk(WalkKind kind) const { return (mWalks & kind) != 0; }
+    // Marks the walk; false (and one warning per composition) when it is marked already.
+    bool enterWalk(WalkKind kind) const;
+    void leaveWalk(WalkKind kind) const { mWalks &= ~kind; }
+
 protected:
+    // The batching walk over comp's layers (this one, or a collapsed precomposition's).
+    void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
+    // Draws the 3D batch, then next when it is not null.
+    void drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time);
+    bool shouldDrawFlipVerticalPass();
+    // Deletes the renderbuffers (names back to -1).
+    void deleteRenderbuffers();
+    // Copies other's layers by kind; an AV layer whose source key is in sourceIds switches to
+    // the mapped key.
+    void copyLayers(const RenderComp& other, const std::map<std::string, std::string>* sourceIds);
+    // Common layer set-up of the programmatic building.
+    void placeBuiltLayer(RenderLayer* layer, const Vec3T<float>& position);
+    // The layer shows a composition that a walk of that kind passes through now.
+    bool reentersWalk(RenderLayer* layer, WalkKind kind) const;
+
+    bool mKeepOutputTexture = false;
     bool mContentDirty = true;
     int32_t mCompKind = 0;
     double mFrameRate = kDefaultFrameRate;
@@ -127,6 +237,19 @@ protected:
     std::vector<RenderCameraLayer*> mCameras;
     RenderCameraLayer* mCurrentCamera = nullptr;
     RenderCameraLayer* mDefaultCamera = nullptr;
+    ColorT<float> mBackgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
+    std::shared_ptr<GLRenderDestination> mDestination;
+    std::shared_ptr<GLTexture> mOutputTexture;
+    int32_t mDepthRenderbuffer = -1;
+    int32_t mStencilRenderbuffer = -1;
+    bool mSharedDepthStencil = false;
+    bool mOITBlend = false;
+    FullScreenRenderPass* mFlipVerticalPass = nullptr;
+    bool mUseFlipVerticalPass = false;
+    bool mFlipVerticalPassDrawn = false;
+    std::string mSourceID;
+    mutable int32_t mWalks = 0;
+    mutable bool mReentryReported = false;
 };
 
 }  // namespace Core

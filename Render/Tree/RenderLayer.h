@@ -157,6 +157,7 @@ public:
     bool isAdjustmentLayer() const { return (mLayerFlags & kFlagAdjustment) != 0; }
     bool shouldCollapse() const { return isCollapse() && !mEffects.empty(); }
     void setSuppressCollapse(bool suppress) { mSuppressCollapse = suppress; }
+    bool suppressCollapse() const { return mSuppressCollapse; }
     LayerResampleMode resampleMode() const { return mResampleMode; }
     void setResampleMode(LayerResampleMode mode) { mResampleMode = mode; }
 

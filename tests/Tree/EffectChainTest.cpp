@@ -37,10 +37,11 @@ protected:
         GLTest::TearDown();
     }
 
-    // One frame of the chain: the per-frame reset, then the effects.
+    // One frame of the chain: the per-frame reset, then the effects (the layer base's drawing,
+    // without the source layer's compositing).
     bool runChain() {
         layer->prepareForFrame(t);
-        return layer->drawSelf(input, t);
+        return layer->RenderLayer::drawSelf(input, t);
     }
     std::shared_ptr<GLTexture> result() {
         return tree->root().frameBufferManager()->currentDestination()->texture();

@@ -40,7 +40,7 @@ TEST_F(EffectChainES2Test, OpenGLES3EffectIsSkippedWithOneLogLine) {
     const TimeUnit t(0.0, 30.0);
     for (int frame = 0; frame < 3; ++frame) {
         layer->prepareForFrame(t);
-        ASSERT_TRUE(layer->drawSelf(input, t));
+        ASSERT_TRUE(layer->RenderLayer::drawSelf(input, t));
     }
     fflush(stdout);
     const std::string log = testing::internal::GetCapturedStdout();

@@ -1,13 +1,17 @@
 #include "support/LayerTestTree.h"
 
+#include "Render/Import/TemplateType.h"
+
 using namespace Tolvane::Core;
 
 namespace TolvaneTest {
 
 LayerTestTree::LayerTestTree(int width, int height, double fps, double seconds)
-    : mRoot(std::make_unique<RenderManager>(nullptr, false, 0u, -1)) {
-    mRoot->setCompSize(width, height);
-    mRoot->setFrameRate(fps);
+    : mConfig(std::make_unique<Config>(width, height, fps,
+                                       static_cast<unsigned long>(TimeUnit(seconds, fps).frame(true)), "test",
+                                       TemplateTypeBlank)) {
+    mConfig->setBackgroundColor(ColorT<float>(0, 0, 0, 0));
+    mRoot = std::make_unique<RenderManager>(mConfig.get(), false, 0u, -1);
     mRoot->setCompDuration(TimeUnit(seconds, fps), false);
 }
 
@@ -15,6 +19,7 @@ LayerTestTree::~LayerTestTree() {
     if (mDestination) mRoot->frameBufferManager()->popDestination();
     mDestination.reset();
     mRoot.reset();
+    mConfig.reset();
 }
 
 void LayerTestTree::beginFrame() {

@@ -18,3 +18,5 @@ extern const char Render_GPU_Shaders_GlowBlendVertex_glsl[];
 extern const char Render_GPU_Shaders_GlowBlendFragment_glsl[];
 extern const char Render_GPU_Shaders_GlowMergeVertex_glsl[];
 extern const char Render_GPU_Shaders_GlowMergeFragment_glsl[];
+extern const char Render_GPU_Shaders_CompositeVertex_glsl[];
+extern const char Render_GPU_Shaders_CompositeFragment_glsl[];

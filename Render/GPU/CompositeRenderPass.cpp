@@ -1,0 +1,462 @@
+#include "Render/GPU/CompositeRenderPass.h"
+
+#include <cmath>
+
+#include "Render/Foundation/EulerT.h"
+#include "Render/Foundation/QuaternionT.h"
+#include "Render/GPU/BlendModes.h"
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/Shaders/ShaderSources.h"
+#include "Render/Tree/RenderComp.h"
+#include "Render/Tree/RenderLayer.h"
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+
+// Floats per vertex: x, y, u, v, 0, coverage.
+constexpr int kFloatsPerVertex = 6;
+constexpr GLsizei kStride = kFloatsPerVertex * sizeof(float);
+// A matte matrix column shorter than this collapses an axis.
+constexpr float kDegenerateColumn = 1e-5f;
+// Any Euler angle above this (radians) counts as a rotation that needs anti-aliased edges.
+constexpr float kRotationEpsilon = 1e-6f;
+// How near (in output pixels) a corner of the output may lie to the quad's edge and still count
+// as covered: a quarter pixel.
+constexpr float kCornerTolerance = 0.25f;
+
+float lengthOfColumn(const Mat4T<float>& m, int col) {
+    const float x = m.at(0, col), y = m.at(1, col), z = m.at(2, col);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// m applied to (x, y, 0, 1), divided by w.
+Vec2T<float> project(const Mat4T<float>& m, float x, float y) {
+    const float px = m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 3);
+    const float py = m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 3);
+    const float pw = m.at(3, 0) * x + m.at(3, 1) * y + m.at(3, 3);
+    return Vec2T<float>(px / pw, py / pw);
+}
+
+float cross(const Vec2T<float>& a, const Vec2T<float>& b) { return a.x * b.y - a.y * b.x; }
+
+Vec2T<float> minus(const Vec2T<float>& a, const Vec2T<float>& b) {
+    return Vec2T<float>(a.x - b.x, a.y - b.y);
+}
+
+float length(const Vec2T<float>& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Distance of p from the line through a and b.
+float distanceToLine(const Vec2T<float>& p, const Vec2T<float>& a, const Vec2T<float>& b) {
+    const Vec2T<float> ab = minus(b, a);
+    const float len = length(ab);
+    if (len == 0.0f) return length(minus(p, a));
+    return std::fabs(cross(ab, minus(p, a))) / len;
+}
+
+// p lies within the tolerance of the segment a-b (its line, and not beyond either end by more
+// than the tolerance).
+bool nearSegment(const Vec2T<float>& p, const Vec2T<float>& a, const Vec2T<float>& b) {
+    const Vec2T<float> ab = minus(b, a);
+    const float len = length(ab);
+    if (len == 0.0f) return length(minus(p, a)) <= kCornerTolerance;
+    const float along = (ab.x * (p.x - a.x) + ab.y * (p.y - a.y)) / len;
+    if (along < -kCornerTolerance || along > len + kCornerTolerance) return false;
+    const float d = cross(ab, minus(p, a)) / len;
+    return d * d < kCornerTolerance * kCornerTolerance;
+}
+
+// Even-odd crossing rule.
+bool insideQuad(const Vec2T<float>& p, const Vec2T<float>* q) {
+    bool inside = false;
+    for (int i = 0, j = 3; i < 4; j = i++) {
+        if ((q[i].y > p.y) != (q[j].y > p.y) &&
+            p.x < (q[j].x - q[i].x) * (p.y - q[i].y) / (q[j].y - q[i].y) + q[i].x) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+void appendDefine(std::string& text, const char* name, bool on) {
+    if (!on) return;
+    text += "#define ";
+    text += name;
+    text += "\n";
+}
+
+}  // namespace
+
+CompositeRenderPass::CompositeRenderPass(RenderLayer* layer, BlendMode blendMode, int matteType,
+                                         int width, int height, bool useScreenTexture)
+    : RenderPass(layer, kPassName, width, height),
+      mBlendMode(blendMode),
+      mMatteType(matteType),
+      mUseScreenTexture(useScreenTexture) {
+    // The common combinations (Normal, no matte, no peel, final), so that most layers of a tree
+    // share programs built at the tree's commit.
+    static const bool kCombinations[8][3] = {{false, false, false}, {false, true, false},
+                                             {false, false, true},  {false, true, true},
+                                             {true, false, false},  {true, true, false},
+                                             {true, false, true},   {true, true, true}};
+    for (const auto& c : kCombinations) {
+        buildShader(true, kBlendNormal, kMatteNone, c[0], false, c[1], c[2], false, true);
+    }
+}
+
+CompositeRenderPass::~CompositeRenderPass() {
+    if (mVertexBuffer != 0) Driver::GL()->glDeleteBuffers(1, &mVertexBuffer);
+    delete mCopyPass;
+}
+
+void CompositeRenderPass::setMatteTransform(const Mat4T<float>& m) {
+    m.getInverse(mMatteInverseTransform);
+    mMatteDegenerate = false;
+    for (int col = 0; col < 3; ++col) {
+        if (lengthOfColumn(m, col) < kDegenerateColumn) mMatteDegenerate = true;
+    }
+}
+
+void CompositeRenderPass::setSourceSize(int width, int height) {
+    mSourceWidth = width;
+    mSourceHeight = height;
+}
+
+int CompositeRenderPass::sourceWidth() const {
+    if (mSourceWidth != 0 || mParent == nullptr) return mSourceWidth;
+    return mParent->width(false);
+}
+
+int CompositeRenderPass::sourceHeight() const {
+    if (mSourceHeight != 0 || mParent == nullptr) return mSourceHeight;
+    return mParent->height(false);
+}
+
+int CompositeRenderPass::compWidth() const {
+    RenderComp* comp = mParent != nullptr ? mParent->parentComp() : nullptr;
+    return comp != nullptr ? comp->width(false) : sourceWidth();
+}
+
+int CompositeRenderPass::compHeight() const {
+    RenderComp* comp = mParent != nullptr ? mParent->parentComp() : nullptr;
+    return comp != nullptr ? comp->height(false) : sourceHeight();
+}
+
+bool CompositeRenderPass::parentIs3D() const { return mParent != nullptr && mParent->is3D(); }
+
+bool CompositeRenderPass::parentIsAdjustment() const {
+    return mParent != nullptr && mParent->isAdjustmentLayer();
+}
+
+std::string CompositeRenderPass::ShaderKey(BlendMode mode, int matteType, bool blendWithBackground,
+                                           bool peel, bool mask, bool is3D, bool adjustment,
+                                           bool final) {
+    std::string key = kPassName;
+    for (int value : {static_cast<int>(mode), matteType, blendWithBackground ? 1 : 0, peel ? 1 : 0,
+                      mask ? 1 : 0, is3D ? 1 : 0, adjustment ? 1 : 0, final ? 1 : 0}) {
+        key += '_';
+        key += std::to_string(value);
+    }
+    return key;
+}
+
+std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, BlendMode mode,
+                                                           int matteType,
+                                                           bool blendWithBackground, bool peel,
+                                                           bool mask, bool is3D, bool adjustment,
+                                                           bool final) {
+    // A code that names no mode or matte composites as Normal without a matte.
+    if (mode < 0 || mode >= kBlendModeCount) mode = kBlendNormal;
+    if (matteType < kMatteNone || matteType > kMatteLumaInverted) matteType = kMatteNone;
+
+    std::string fragment;
+    appendDefine(fragment, "USE_MASK", mask);
+    appendDefine(fragment, "USE_PEEL", peel);
+    appendDefine(fragment, "BLEND_WITH_BACKGROUND", blendWithBackground);
+    appendDefine(fragment, "IS_3D", is3D);
+    appendDefine(fragment, "ADJUSTMENT", adjustment);
+    appendDefine(fragment, "DRAW_FINAL", final);
+    fragment += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";
+    fragment += neddLowP() ? "#define LAST_DEPTH_PRECISION mediump\n"
+                           : "#define LAST_DEPTH_PRECISION highp\n";
+    fragment += "#define BLEND_FUNCTION " + BlendModes::GetBlendName(mode) + "\n";
+    fragment += BlendModes::GetBlendDefineStr(mode);
+    fragment += "\n";
+    fragment += Render_GPU_Shaders_CompositeFragment_glsl;
+
+    if (registerOnly) {
+        std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
+        if (!shaders) return nullptr;
+        GLShaderProperty property;
+        property.vertexSource = Render_GPU_Shaders_CompositeVertex_glsl;
+        property.fragmentSource = std::move(fragment);
+        property.priority = kGLShaderPriority0;
+        property.attributeBindings = {{"position", 0}, {"inCoords", 1}};
+        shaders->addShader(ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D,
+                                     adjustment, final),
+                           property);
+        return nullptr;
+    }
+    auto shader = std::make_shared<GLShader>(Render_GPU_Shaders_CompositeVertex_glsl,
+                                             std::move(fragment), false);
+    shader->addAttributeBinding("position", 0);
+    shader->addAttributeBinding("inCoords", 1);
+    return shader;
+}
+
+void CompositeRenderPass::cacheShader(bool blendWithBackground) {
+    const bool peel = mOITLastDepthTexture != 0;
+    const bool mask = mMaskTexture != nullptr;
+    const bool is3D = parentIs3D();
+    const bool adjustment = parentIsAdjustment();
+    const std::string key = ShaderKey(mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
+                                      adjustment, mDrawAsFinal);
+    if (key == mShaderKey && mShader) return;
+    mShaderKey = key;
+    std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
+    mShader = shaders ? shaders->getShader(key) : nullptr;
+    if (!mShader && shaders) mShader = shaders->getCompositeShader(key);
+    if (!mShader) {
+        mShader = buildShader(false, mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
+                              adjustment, mDrawAsFinal);
+        if (shaders) shaders->addCompositeShader(key, mShader);
+    }
+}
+
+void CompositeRenderPass::updateBuffer(bool edges) {
+    OpenGLSuite* gl = Driver::GL();
+    if (mVertexBuffer == 0) gl->glGenBuffers(1, &mVertexBuffer);
+    const float w = static_cast<float>(sourceWidth());
+    const float h = static_cast<float>(sourceHeight());
+    mPositions.assign({Vec2T<float>(0, 0), Vec2T<float>(w, 0), Vec2T<float>(w, h), Vec2T<float>(0, h)});
+    mTexCoords.assign({Vec3T<float>(0, 1, 0), Vec3T<float>(1, 1, 0), Vec3T<float>(1, 0, 0),
+                       Vec3T<float>(0, 0, 0)});
+
+    const std::vector<Vec2T<float>>* corners = &mPositions;
+    if (edges) {
+        const Mat4T<float> mvp = mProjection * mCamera * mTransform;
+        const Vec2T<float> a = project(mvp, 0.0f, 0.0f);
+        const Vec2T<float> b = project(mvp, w, h);
+        const float dx = (b.x - a.x) * static_cast<float>(compWidth()) * 0.5f;
+        const float dy = (b.y - a.y) * static_cast<float>(compHeight()) * 0.5f;
+        std::shared_ptr<RenderSettings> settings = mParent ? mParent->renderSettings() : nullptr;
+        const float ratio = settings ? settings->resolutionRatio() : 1.0f;
+        const float projected = dx * dx + dy * dy;
+        // One output pixel measured in layer pixels.
+        const float edgeWidth = projected > 0.0f ? std::sqrt((w * w + h * h) / projected) / ratio : 0.0f;
+        mEdgeBuilder.setEdgeWidth(edgeWidth);
+        mEdgeBuilder.setVertexBuffer(&mPositions);
+        mEdgeBuilder.setTextureCoordsBuffer3(&mTexCoords);
+        mEdgeBuilder.build();
+        // A quad the builder could not rim (size 0, or a degenerate projection) is drawn from its
+        // own corners.
+        if (mEdgeBuilder.innerVertices().size() == 4) corners = &mEdgeBuilder.innerVertices();
+    }
+    const std::vector<Vec2T<float>>& p = *corners;
+    mVertexData.assign({p[1].x, p[1].y, 1, 1, 0, 1,  //
+                        p[2].x, p[2].y, 1, 0, 0, 1,  //
+                        p[0].x, p[0].y, 0, 1, 0, 1,  //
+                        p[3].x, p[3].y, 0, 0, 0, 1});
+}
+
+bool CompositeRenderPass::checkRotation() {
+    const Mat4T<float> m = mCamera * mTransform;
+    QuaternionT<float> q;
+    q.setWithMat4(m);
+    Mat4T<float> rotation;
+    rotation.setWithQuaternion(q);
+    EulerT<float> angles;
+    angles.setWithMat4(rotation, EulerT<float>::ORDER_NONE);
+    return std::fabs(angles.x) > kRotationEpsilon || std::fabs(angles.y) > kRotationEpsilon ||
+           std::fabs(angles.z) > kRotationEpsilon;
+}
+
+bool CompositeRenderPass::checkFullScreenDraw() {
+    const float W = static_cast<float>(compWidth());
+    const float H = static_cast<float>(compHeight());
+    const Mat4T<float> mvp = mProjection * mCamera * mTransform;
+    Vec2T<float> q[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec2T<float> c = project(mvp, mPositions[i].x, mPositions[i].y);
+        q[i] = Vec2T<float>((c.x + 1.0f) * W * 0.5f, (c.y + 1.0f) * H * 0.5f);
+    }
+    const float d1 = distanceToLine(q[1], q[0], q[2]);
+    const float d3 = distanceToLine(q[3], q[0], q[2]);
+    const float area = length(minus(q[2], q[0])) * (d1 + d3) / 2.0f;
+    if (W * H - area > (W + H - 0.5f) / 2.0f) return false;
+    const Vec2T<float> outputCorners[4] = {Vec2T<float>(0, H), Vec2T<float>(0, 0), Vec2T<float>(W, H),
+                                           Vec2T<float>(W, 0)};
+    for (const Vec2T<float>& corner : outputCorners) {
+        bool covered = false;
+        for (int i = 0, j = 3; i < 4 && !covered; j = i++) covered = nearSegment(corner, q[j], q[i]);
+        if (!covered && !insideQuad(corner, q)) return false;
+    }
+    return true;
+}
+
+void CompositeRenderPass::prepareForFrame(const TimeUnit& time) {
+    if (mCopyPass == nullptr) {
+        mCopyPass = new FullScreenRenderPass(mParent, false, 0, -1);
+        mCopyPass->setJustCopy(true);
+    }
+    RenderPass::prepareForFrame(time);
+}
+
+void CompositeRenderPass::generateMipmaps(const std::shared_ptr<GLTexture>& background) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glActiveTexture(GL_TEXTURE0);
+    const GLTexture* textures[] = {background.get(), mSourceTexture.get(), mMaskTexture.get(),
+                                   mMatteTexture.get()};
+    for (const GLTexture* t : textures) {
+        if (t == nullptr || t->id == 0) continue;
+        const int smaller = std::min(t->width, t->height);
+        if (smaller <= 0) continue;
+        gl->glBindTexture(GL_TEXTURE_2D, t->id);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        // The natural logarithm of the smaller side, as the engine has always used.
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                            static_cast<GLint>(std::log(static_cast<float>(smaller))));
+        gl->glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+int CompositeRenderPass::bindTextures(bool withBackground,
+                                      const std::shared_ptr<GLTexture>& background) {
+    GLShader& shader = *mShader;
+    std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
+    int unit = 0;
+    if (mOITLastDepthTexture != 0) {
+        shader.setUniformTexture("lastDepthTexture", GL_TEXTURE_2D, mOITLastDepthTexture, unit++);
+    }
+    if (mMaskTexture) {
+        shader.setUniformTexture("maskTexture", GL_TEXTURE_2D, mMaskTexture->id, unit++);
+        shader.setUniform1f("maskFlip", mMaskTexture->upsideDown ? -1.0f : 1.0f);
+    }
+    if (withBackground) {
+        shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, background->id, unit++);
+        shader.setUniform1f("flip_previous", background->upsideDown ? -1.0f : 1.0f);
+    }
+    const GLuint sourceId = mSourceTexture ? mSourceTexture->id : settings->mTransparentTexture.id;
+    shader.setUniformTexture("sourceTexture", GL_TEXTURE_2D, sourceId, unit++);
+    shader.setUniform1f("flip_source", mSourceTexture && mSourceTexture->upsideDown ? -1.0f : 1.0f);
+    if (mMatteType == kMatteNone) return unit;
+
+    shader.setUniformMatrix4f("matteTransform", mMatteInverseTransform);
+    shader.setUniform2f("matteSize", mMatteSize);
+    shader.setUniform2f("viewPort", static_cast<float>(compWidth()), static_cast<float>(compHeight()));
+    if (!mMatteDegenerate && mMatteTexture && mMatteTexture->id != 0) {
+        shader.setUniform1f("flip_matte", mMatteTexture->upsideDown ? -1.0f : 1.0f);
+        shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, mMatteTexture->id, unit++);
+        shader.setUniform1f("matteAlpha", mMatteAlpha);
+    } else {
+        // No usable matte: an alpha or luma matte hides the layer, an inverted one shows it whole.
+        shader.setUniform1f("flip_matte", 1.0f);
+        shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, settings->mTransparentTexture.id,
+                                 unit++);
+        shader.setUniform1f("matteAlpha", 0.0f);
+    }
+    return unit;
+}
+
+void CompositeRenderPass::drawArrays(const std::vector<float>& data, GLenum mode) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
+                     data.data(), GL_DYNAMIC_DRAW);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
+    gl->glEnableVertexAttribArray(1);
+    gl->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride,
+                              reinterpret_cast<const void*>(2 * sizeof(float)));
+    gl->glDrawArrays(mode, 0, static_cast<GLsizei>(data.size() / kFloatsPerVertex));
+    gl->glDisableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+}
+
+bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit&) {
+    std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
+    if (!settings) return true;
+    OpenGLSuite* gl = Driver::GL();
+    if (settings->mRenderSettings && settings->mRenderSettings->mipmapEnabled()) {
+        generateMipmaps(background);
+    }
+    const bool edges = mDrawEdge && checkRotation();
+    // The tree's 10 x 10 transparent texture stands for "nothing drawn yet".
+    const bool withBackground = background && background->id != settings->mTransparentTexture.id;
+    updateBuffer(edges);
+    // The program composites by itself.
+    gl->glDisable(GL_BLEND);
+    settings->mBlendEnabled = false;
+
+    GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
+    std::shared_ptr<GLRenderDestination> destination = destinations.currentDestination();
+    const bool is3D = parentIs3D();
+    if (mOITLastDepthTexture != 0) {
+        if (destination) destination->setDepthBufferEnable(true);
+        destinations.useCurrentDestination(false);
+        gl->glDepthFunc(GL_GEQUAL);
+    } else {
+        bool clear = true;
+        if (mDrawAsFinal && withBackground && (is3D || !checkFullScreenDraw()) && mCopyPass) {
+            // Pixels beside the quad keep the background.
+            mCopyPass->draw(background, TimeUnit());
+            clear = false;
+        }
+        if (destination) {
+            if (!is3D || mParent->isCollapse()) {
+                destination->setDepthBufferEnable(false);
+            } else {
+                gl->glDepthFunc(GL_LEQUAL);
+                destination->setDepthBufferEnable(true);
+            }
+        }
+        destinations.useCurrentDestination(clear);
+    }
+
+    cacheShader(withBackground);
+    GLShader& shader = *mShader;
+    shader.useProgram();
+    const int units = bindTextures(withBackground, background);
+    shader.setUniformMatrix4f("transform", mTransform);
+    shader.setUniformMatrix4f("camera", mCamera);
+    shader.setUniformMatrix4f("projection", mProjection);
+    shader.setUniform1f("alpha", mAlpha);
+    shader.setUniform1f("useScreenCoord", mUseScreenTexture ? 1.0f : 0.0f);
+
+    gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    drawArrays(mVertexData, GL_TRIANGLE_STRIP);
+    if (edges && !mEdgeBuilder.result().empty()) drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    if (mOITLastDepthTexture != 0) gl->glDepthFunc(GL_LEQUAL);
+    if (destination) destination->setDepthBufferEnable(false);
+    shader.unuseProgram();
+    for (int unit = units - 1; unit >= 0; --unit) {
+        gl->glActiveTexture(GL_TEXTURE0 + unit);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    mMaskTexture.reset();
+    mMatteTexture.reset();
+    mSourceTexture.reset();
+    return true;
+}
+
+void CompositeRenderPass::unprepare() {
+    RenderPass::unprepare();
+    delete mCopyPass;
+    mCopyPass = nullptr;
+    mEdgeBuilder.clear();
+    mPositions.clear();
+    mVertexData.clear();
+    mShader.reset();
+    mShaderKey.clear();
+    mMaskTexture.reset();
+    mMatteTexture.reset();
+    mSourceTexture.reset();
+}
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,151 @@
+// The last step of drawing a layer: lays the layer's finished picture (its source after masks,
+// effects and styles) onto the picture of its composition. It places the picture with the
+// layer's transform, the composition's camera and the projection; applies the mask texture,
+// the track matte and the opacity; blends over what is already drawn by the layer's blend mode;
+// anti-aliases the edges of rotated layers; and takes part in depth-peeled 3D drawing.
+//
+// Every AV layer owns one. Per frame the layer calls the setters for everything that applies
+// (the three textures anew every frame), then draw (prepareForFrame, then drawSelf) with the
+// composition's accumulated picture as background, or nothing. Textures handed to the pass are
+// held only until the end of the next drawSelf.
+//
+// Programs are written from one GLSL text with feature switches and cached per tree under the
+// key "ZE_Composite_Pass_<blend>_<matte>_<background>_<peel>_<mask>_<3D>_<adjustment>_<final>";
+// the common combinations are registered at construction. Drawing thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Render/Foundation/Mat4T.h"
+#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Vec3T.h"
+#include "Render/Geometry/PolygonEdgeBuilder.h"
+#include "Render/GPU/BlendMode.h"
+#include "Render/GPU/GLShader.h"
+#include "Render/GPU/RenderPass.h"
+
+namespace Tolvane {
+namespace Core {
+
+class FullScreenRenderPass;
+
+// Sampling mode handed to the compositor by its layer.
+using LayerResampleMode = int32_t;
+
+class CompositeRenderPass : public RenderPass {
+public:
+    static constexpr const char* kPassName = "ZE_Composite_Pass";
+    // Track-matte types.
+    enum MatteType : int32_t {
+        kMatteNone = 0,
+        kMatteAlpha = 1,
+        kMatteAlphaInverted = 2,
+        kMatteLuma = 3,
+        kMatteLumaInverted = 4,
+    };
+
+    // width, height 0: the parent layer's size. useScreenTexture: the source covers the whole
+    // output and is sampled at the fragment's screen position (adjustment layers).
+    CompositeRenderPass(RenderLayer* layer, BlendMode blendMode, int matteType, int width,
+                        int height, bool useScreenTexture);
+    ~CompositeRenderPass() override;
+    CompositeRenderPass(const CompositeRenderPass&) = delete;
+    CompositeRenderPass& operator=(const CompositeRenderPass&) = delete;
+
+    void setBlendMode(BlendMode mode) { mBlendMode = mode; }
+    BlendMode blendMode() const { return mBlendMode; }
+    void setMatteType(int type) { mMatteType = type; }
+    int matteType() const { return mMatteType; }
+    void setUseScreenTexture(bool use) { mUseScreenTexture = use; }
+    // A GL depth texture name; 0 switches peeling off.
+    void setOITLastDepthTexture(GLuint texture) { mOITLastDepthTexture = texture; }
+    void setDrawEdge(bool drawEdge) { mDrawEdge = drawEdge; }
+    void setDrawAsFinal(bool final) { mDrawAsFinal = final; }
+    bool drawAsFinal() const { return mDrawAsFinal; }
+    void setAlpha(float alpha) { mAlpha = alpha; }
+    void setMatteAlpha(float alpha) { mMatteAlpha = alpha; }
+    void setProjection(const Mat4T<float>& m) { mProjection = m; }
+    void setCamera(const Mat4T<float>& m) { mCamera = m; }
+    void setTransform(const Mat4T<float>& m) { mTransform = m; }
+    // Stores the inverse; a matrix that collapses an axis makes the matte degenerate.
+    void setMatteTransform(const Mat4T<float>& m);
+    void setSourceSize(int width, int height);
+    void setMatteSize(const Vec2T<float>& size) { mMatteSize = size; }
+    void setSourceTexture(std::shared_ptr<GLTexture> texture) { mSourceTexture = std::move(texture); }
+    void setMaskTexture(std::shared_ptr<GLTexture> texture) { mMaskTexture = std::move(texture); }
+    void setMatteTexture(std::shared_ptr<GLTexture> texture) { mMatteTexture = std::move(texture); }
+    void setResampleMode(LayerResampleMode mode) {
+        if (mode != mResampleMode) mResampleMode = mode;
+    }
+
+    // Creates the background copy pass once.
+    void prepareForFrame(const TimeUnit& time) override;
+    // Composites the source onto the current destination; always true.
+    bool drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) override;
+    void unprepare() override;
+
+    // registerOnly: registers the program in the tree's shader manager and returns nothing;
+    // otherwise builds it (unregistered) and returns it.
+    std::shared_ptr<GLShader> buildShader(bool registerOnly, BlendMode mode, int matteType,
+                                          bool blendWithBackground, bool peel, bool mask,
+                                          bool is3D, bool adjustment, bool final);
+    // Makes mShader the program of the current feature combination.
+    void cacheShader(bool blendWithBackground);
+    void updateBuffer(bool edges);
+    // The quad covers the whole output, so nothing of the background shows beside it.
+    bool checkFullScreenDraw();
+    // The camera-and-layer matrix rotates the quad.
+    bool checkRotation();
+
+    static std::string ShaderKey(BlendMode mode, int matteType, bool blendWithBackground,
+                                 bool peel, bool mask, bool is3D, bool adjustment, bool final);
+    const std::string& shaderKey() const { return mShaderKey; }
+    const std::vector<float>& vertexData() const { return mVertexData; }
+
+private:
+    int sourceWidth() const;
+    int sourceHeight() const;
+    int compWidth() const;
+    int compHeight() const;
+    bool parentIs3D() const;
+    bool parentIsAdjustment() const;
+    void generateMipmaps(const std::shared_ptr<GLTexture>& background);
+    // The number of texture units used.
+    int bindTextures(bool withBackground, const std::shared_ptr<GLTexture>& background);
+    void drawArrays(const std::vector<float>& data, GLenum mode);
+
+    std::shared_ptr<GLShader> mShader;
+    std::string mShaderKey;
+    int32_t mSourceWidth = 0;
+    int32_t mSourceHeight = 0;
+    bool mDrawEdge = false;
+    bool mMatteDegenerate = false;
+    bool mDrawAsFinal = true;
+    float mAlpha = 1.0f;
+    Mat4T<float> mCamera;
+    Mat4T<float> mTransform;
+    Mat4T<float> mProjection;
+    BlendMode mBlendMode;
+    Vec2T<float> mMatteSize{0.0f, 0.0f};
+    Mat4T<float> mMatteInverseTransform;
+    float mMatteAlpha = 1.0f;
+    std::shared_ptr<GLTexture> mMaskTexture;
+    std::shared_ptr<GLTexture> mMatteTexture;
+    std::shared_ptr<GLTexture> mSourceTexture;
+    GLuint mOITLastDepthTexture = 0;
+    GLuint mVertexBuffer = 0;
+    int32_t mMatteType;
+    LayerResampleMode mResampleMode = 0;
+    FullScreenRenderPass* mCopyPass = nullptr;
+    bool mUseScreenTexture;
+    PolygonEdgeBuilder mEdgeBuilder;
+    std::vector<Vec2T<float>> mPositions;
+    std::vector<Vec3T<float>> mTexCoords;
+    std::vector<float> mVertexData;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

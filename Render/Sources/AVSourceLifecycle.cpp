@@ -1,0 +1,110 @@
+// Users, unloading, copying and destruction of AVSource.
+#include "Render/Sources/AVSource.h"
+
+#include <cstdlib>
+
+#include "Render/Foundation/Unique.h"
+#include "Render/GPU/GLTextureUtil.h"
+#include "Render/GPU/RotateRenderPass.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/SourceManager.h"
+#include "Render/Tree/RenderComp.h"
+#include "Render/Tree/RenderManager.h"
+
+namespace Tolvane {
+namespace Core {
+
+void AVSource::useThisSource(RenderAVLayer* layer) {
+    if (layer != nullptr) mUsers.insert(layer);
+}
+
+void AVSource::unuseThisSource(RenderAVLayer* layer) { mUsers.erase(layer); }
+
+void AVSource::unload(RenderAVLayer* layer) {
+    if (mUsers.empty()) {
+        forceUnload(false, true);
+        return;
+    }
+    if (mUnloadedUsers.size() < mUsers.size() && mUsers.count(layer) != 0 &&
+        mUnloadedUsers.count(layer) == 0) {
+        mUnloadedUsers.insert(layer);
+        if (mUnloadedUsers.size() >= mUsers.size()) forceUnload(false, true);
+    }
+}
+
+void AVSource::handleSourceRelease(bool releaseProvider) {
+    if (mUsers.empty() || mUnloadedUsers.size() >= mUsers.size()) forceUnload(releaseProvider, true);
+}
+
+void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
+    if (mSourceType != kAVSourceTypeTexture) {
+        // Only a texture this source made is deleted; pooled textures (composition frames) go
+        // back to their pool when the last holder lets go, and a provider's own texture is the
+        // provider's.
+        if (mMainTexture && mOwnsMainTexture) DeleteTexture(*mMainTexture);
+        if (mProvider && (mSourceType != kAVSourceTypeCustom || releaseProvider)) mProvider.reset();
+        mMainTexture.reset();
+        mOwnsMainTexture = false;
+        mCompTextureCache.clear();
+        if (mSourceType == kAVSourceTypeComp && mSourceComp != nullptr && unloadComp) {
+            mSourceComp->unprepare();
+        }
+        const bool cacheOwnsPass = mSourceType == kAVSourceTypeFile && mManager != nullptr &&
+                                   mManager->sourceManager() != nullptr;
+        if (!cacheOwnsPass) {
+            delete mRotatePass;
+            mRotatePass = nullptr;
+        }
+    }
+    mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
+    mLastSourceTime = kNoSourceTime;
+    mRotatedTexture.reset();
+}
+
+AVSource::AVSource(const AVSource& other)
+    : GLBase(other),
+      mTimeOffset(other.mTimeOffset),
+      mPlayback(other.mPlayback),
+      mValid(other.mValid),
+      mExtraAttribute(other.mExtraAttribute),
+      mSize(other.mSize),
+      mFrameRate(other.mFrameRate),
+      mKey(Unique::GenerateID()),
+      mMainFile(other.mMainFile),
+      mResolvedMainFile(other.mResolvedMainFile),
+      mConfigJson(other.mConfigJson),
+      mImageSequenceFiles(other.mImageSequenceFiles),
+      mResolvedSequenceFiles(other.mResolvedSequenceFiles),
+      mColorFormat(other.mColorFormat),
+      mFileType(other.mFileType),
+      mSourceType(other.mSourceType),
+      mColor(other.mColor),
+      mManager(other.mManager) {
+    if (other.mVideoSequenceData) mVideoSequenceData = std::make_unique<VideoSequenceData>(*other.mVideoSequenceData);
+    mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
+    // An image held in memory is not copied: the copy keeps the size and shows nothing.
+    registerWithManager();
+    if (mSourceType == kAVSourceTypeCustom) {
+        mProvider = other.mProvider;
+    } else if (mSourceType == kAVSourceTypeComp && other.mSourceComp != nullptr && mManager != nullptr) {
+        std::map<std::string, std::string> sourceIds;
+        const std::string name = mManager->duplicateCompWithReusedSource(other.mSourceComp, sourceIds);
+        RenderComp* duplicate = mManager->comp(name);
+        // A composition that shows itself is shown as it is at the point of re-entry.
+        setSourceComp(duplicate != nullptr ? duplicate : other.mSourceComp);
+        return;
+    }
+    loadSourceInfo(false);
+}
+
+AVSource::~AVSource() {
+    forceUnload(true, false);
+    if (mManager != nullptr && mManager->sourceManager() != nullptr) {
+        mManager->sourceManager()->deleteSource(mKey);
+    }
+    std::free(mImageData);
+    mImageData = nullptr;
+}
+
+}  // namespace Core
+}  // namespace Tolvane
