@@ -109,8 +109,11 @@ void FlattenShape::flattenPath(Shape* shape, float scale) {
             }
         }
         if (path.count > 2) {
+            // Solid outlines end with a negative area by this formula, holes with a positive
+            // one: then every corner's join normal points into the filled side, which centres
+            // the anti-aliasing fringe on the outline and makes convex outlines turn left only.
             const float area = polyAreaS(path.first, path.count);
-            if ((path.winding == 1 && area < 0.0f) || (path.winding == 2 && area > 0.0f)) {
+            if ((path.winding == 1 && area > 0.0f) || (path.winding == 2 && area < 0.0f)) {
                 polyReverseS(path.first, path.count);
             }
         }

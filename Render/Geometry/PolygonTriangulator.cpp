@@ -116,17 +116,6 @@ int32_t PolygonTriangulator::linkedList(const Ring& ring, uint32_t base, bool ou
     return last;
 }
 
-double PolygonTriangulator::cross(int32_t p, int32_t q, int32_t r) const {
-    const Node& a = n(p);
-    const Node& b = n(q);
-    const Node& c = n(r);
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-bool PolygonTriangulator::equals(int32_t p, int32_t q) const {
-    return n(p).x == n(q).x && n(p).y == n(q).y;
-}
-
 void PolygonTriangulator::emit(int32_t a, int32_t b, int32_t c) {
     mOut->push_back(n(a).index);
     mOut->push_back(n(b).index);

@@ -69,8 +69,14 @@ private:
     void indexCurve(int32_t start);
     void sortLinked(int32_t list);
     uint32_t zOrder(double x, double y) const;
-    double cross(int32_t p, int32_t q, int32_t r) const;
-    bool equals(int32_t p, int32_t q) const;
+    // Twice the signed area of p, q, r: positive when r lies left of p -> q (y up).
+    double cross(int32_t p, int32_t q, int32_t r) const {
+        const Node& a = n(p);
+        const Node& b = n(q);
+        const Node& c = n(r);
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    }
+    bool equals(int32_t p, int32_t q) const { return n(p).x == n(q).x && n(p).y == n(q).y; }
     bool segmentsIntersect(int32_t p1, int32_t q1, int32_t p2, int32_t q2) const;
     void emit(int32_t a, int32_t b, int32_t c);
 

@@ -148,8 +148,15 @@ void PLPath::prepareForTime(const TimeUnit& time, float scale) {
     }
     const int32_t generation = flattenGeneration();
     if (flatten(scale) != generation) markChanged();
-    mPathCaches.clear();
-    mPathCaches.push_back(std::make_shared<PLPathCache>(*mFlattener->pathCache()));
+    // Every frame starts from a fresh copy, so effectors' edits never reach the flattener. A
+    // copy that nobody else holds is refilled in place instead of allocated anew.
+    const PLPathCache& flat = *mFlattener->pathCache();
+    if (mPathCaches.size() == 1 && mPathCaches[0].use_count() == 1) {
+        *mPathCaches[0] = flat;
+    } else {
+        mPathCaches.clear();
+        mPathCaches.push_back(std::make_shared<PLPathCache>(flat));
+    }
 }
 
 int32_t PLPath::flatten(double scale) {

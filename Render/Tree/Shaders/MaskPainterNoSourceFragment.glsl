@@ -1,0 +1,8 @@
+// Black with the mask coverage as alpha.
+varying vec2 vtCoord;
+uniform float strokeMult;
+
+void main() {
+    float stroke_mask = min(1.0, (1.0 - abs(vtCoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, vtCoord.y);
+    gl_FragColor = vec4(0.0, 0.0, 0.0, stroke_mask);
+}

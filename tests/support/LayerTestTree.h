@@ -1,0 +1,39 @@
+// A render tree for layer tests: a render manager (the main composition) of a given size, rate
+// and length with no template behind it. GPU tests call beginFrame, which prepares the tree's GL
+// state and pushes a render destination for effect chains to draw into.
+#pragma once
+
+#include <memory>
+
+#include "Render/GPU/GLRenderDestination.h"
+#include "Render/Tree/RenderManager.h"
+
+namespace TolvaneTest {
+
+class LayerTestTree {
+public:
+    LayerTestTree(int width, int height, double fps = 30.0, double seconds = 10.0);
+    ~LayerTestTree();
+
+    LayerTestTree(const LayerTestTree&) = delete;
+    LayerTestTree& operator=(const LayerTestTree&) = delete;
+
+    Tolvane::Core::RenderManager& root() { return *mRoot; }
+    Tolvane::Core::RenderManager* operator->() { return mRoot.get(); }
+
+    // Adds the layer to the top of the content band; the tree owns it.
+    template <typename Layer>
+    Layer* add(Layer* layer) {
+        mRoot->addLayer(layer, false, Tolvane::Core::GroupContent);
+        return layer;
+    }
+
+    // updateBeforeDraw, then a destination of the composition size on the framebuffer stack.
+    void beginFrame();
+
+private:
+    std::unique_ptr<Tolvane::Core::RenderManager> mRoot;
+    std::shared_ptr<Tolvane::Core::GLRenderDestination> mDestination;
+};
+
+}  // namespace TolvaneTest
