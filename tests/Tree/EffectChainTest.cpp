@@ -39,8 +39,8 @@ protected:
 
     // One frame of the chain: the per-frame reset, then the effects.
     bool runChain() {
-        layer->prepareForFrame(t);
-        return layer->drawSelf(input, t);
+        layer->RenderLayer::prepareForFrame(t);
+        return layer->RenderLayer::drawSelf(input, t);
     }
     std::shared_ptr<GLTexture> result() {
         return tree->root().frameBufferManager()->currentDestination()->texture();
@@ -152,7 +152,7 @@ TEST_F(EffectChainTest, SizeExtensionGrowsTheTextureAndShiftsTheOrigin) {
     }
 
     // The next frame starts again from the layer's own size.
-    layer->prepareForFrame(t);
+    layer->RenderLayer::prepareForFrame(t);
     EXPECT_EQ(layer->layerSizeExtendData().size, Vec2i(100, 100));
     EXPECT_EQ(layer->width(false), 100);
     EXPECT_EQ(layer->extendShift().x, 0.0f);
@@ -191,7 +191,7 @@ TEST_F(EffectChainTest, FinalSizeIsWorkedOutWithoutDrawing) {
     second->streamGroup()->setEnable(false);  // counted all the same
     layer->addEffect(first);
     layer->addEffect(second);
-    layer->prepareForFrame(t);
+    layer->RenderLayer::prepareForFrame(t);
     Mat4T<float> matrix;
     const LayerSizeExtendData final = layer->calculateFinalSize(t, matrix);
     EXPECT_EQ(final.size, Vec2i(140, 140));

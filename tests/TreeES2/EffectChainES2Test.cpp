@@ -42,8 +42,8 @@ TEST_F(EffectChainES2Test, OpenGLES3EffectIsSkippedWithOneLogLine) {
     testing::internal::CaptureStdout();
     const TimeUnit t(0.0, 30.0);
     for (int frame = 0; frame < 3; ++frame) {
-        layer->prepareForFrame(t);
-        ASSERT_TRUE(layer->drawSelf(input, t));
+        layer->RenderLayer::prepareForFrame(t);
+        ASSERT_TRUE(layer->RenderLayer::drawSelf(input, t));
     }
     fflush(stdout);
     const std::string log = testing::internal::GetCapturedStdout();

@@ -1,14 +1,18 @@
 #include "support/LayerTestTree.h"
 
+#include "Render/Import/TemplateType.h"
+
 using namespace Tolvane::Core;
 
 namespace TolvaneTest {
 
 LayerTestTree::LayerTestTree(int width, int height, double fps, double seconds)
-    : mRoot(std::make_unique<RenderManager>(nullptr, false, 0u, -1)) {
-    mRoot->setCompSize(width, height);
-    mRoot->setFrameRate(fps);
-    mRoot->setCompDuration(TimeUnit(seconds, fps), false);
+    : mConfig(std::make_unique<Config>(width, height, fps,
+                                       static_cast<unsigned long>(seconds * fps + 0.5), "main",
+                                       TemplateTypeBlank)) {
+    // A transparent background: layer tests read what the layers alone drew.
+    mConfig->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f));
+    mRoot = std::make_unique<RenderManager>(mConfig.get(), false, 0u, -1);
 }
 
 LayerTestTree::~LayerTestTree() {

@@ -1,11 +1,12 @@
 // A render tree for layer tests: a render manager (the main composition) of a given size, rate
-// and length with no template behind it. GPU tests call beginFrame, which prepares the tree's GL
+// and length over a blank configuration. GPU tests call beginFrame, which prepares the tree's GL
 // state and pushes a render destination for effect chains to draw into.
 #pragma once
 
 #include <memory>
 
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Import/Config.h"
 #include "Render/Tree/RenderManager.h"
 
 namespace TolvaneTest {
@@ -32,6 +33,7 @@ public:
     void beginFrame();
 
 private:
+    std::unique_ptr<Tolvane::Core::Config> mConfig;
     std::unique_ptr<Tolvane::Core::RenderManager> mRoot;
     std::shared_ptr<Tolvane::Core::GLRenderDestination> mDestination;
 };
