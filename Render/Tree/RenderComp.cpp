@@ -70,6 +70,7 @@ RenderComp::RenderComp(RenderComp* parent, int width, int height, unsigned long 
 
 RenderComp::~RenderComp() {
     deleteRenderbuffers();
+    deletePeelingResources();
     mOutputTexture.reset();
     mDestination.reset();
     delete mDefaultCamera;

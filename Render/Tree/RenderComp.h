@@ -137,9 +137,18 @@ public:
     bool isContentDirty() const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
-    // Depth peeling for batched 3D layers (drawn plainly in this build).
+    // Order-independent transparency for 3D batches of two or more layers: the batch is
+    // depth-peeled back to front (RenderCompPeeling.cpp). Needs OpenGL ES 3 (depth textures and
+    // occlusion queries); on OpenGL ES 2 batches are drawn plainly whatever the switch says.
     void setOITBlend(bool on) { mOITBlend = on; }
     bool oitBlend() const { return mOITBlend; }
+    // Makes the peeling resources when missing, swaps the read and write depth textures and,
+    // with clearDepth, clears both (to the far plane) and the destination's colour texture.
+    void swapOITReadAndWrite(bool clearDepth);
+    // At most this many peels per batch: more overlapping surfaces at a pixel lose the nearest.
+    static constexpr int kMaxDepthPeels = 20;
+    // Waits of 1 ms for an occlusion query result before it is read anyway (GL then blocks).
+    static constexpr int kMaxQueryWaits = 100;
     // The player keeps the finished picture while it records its preview.
     void setKeepOutputTexture(bool keep) { mKeepOutputTexture = keep; }
 
@@ -202,6 +211,8 @@ public:
         kWalkSize = 32,
         kWalkUnprepare = 64,
         kWalkCopy = 128,
+        kWalkLayerTree = 256,
+        kWalkQuery = 512,
     };
     // Whether a walk of that kind passes through this composition now.
     bool onWalk(WalkKind kind) const { return (mWalks & kind) != 0; }
@@ -214,6 +225,14 @@ protected:
     void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
     // Draws the 3D batch, then next when it is not null.
     void drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time);
+    // Whether this batch is depth-peeled: two or more layers, the switch on, OpenGL ES 3.
+    bool shouldPeel(const Batch& batch) const;
+    // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).
+    void drawLayersPeeled(const Batch& batch, const TimeUnit& time);
+    // Fits the camera's clipping planes around the batch, for depth precision.
+    void fitClippingPlanes(const Batch& batch);
+    // Deletes the depth textures, the copy pass and the query.
+    void deletePeelingResources();
     bool shouldDrawFlipVerticalPass();
     // Deletes the renderbuffers (names back to -1).
     void deleteRenderbuffers();
@@ -244,6 +263,12 @@ protected:
     int32_t mStencilRenderbuffer = -1;
     bool mSharedDepthStencil = false;
     bool mOITBlend = false;
+    // Peeling: two depth textures (mOITIndex is read, the other written), the query that ends
+    // the peeling when a pass draws nothing, and the pass that copies the result so far.
+    GLTexture mOITDepthTextures[2];
+    int32_t mOITIndex = 0;
+    GLuint mOITQuery = 0;
+    FullScreenRenderPass* mOITCopyPass = nullptr;
     FullScreenRenderPass* mFlipVerticalPass = nullptr;
     bool mUseFlipVerticalPass = false;
     bool mFlipVerticalPassDrawn = false;
