@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Media/MediaInfoProvider.h"
 #include "RenderPlatforms/Linux/Media/MediaProbe.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Media/MediaProbe.h"
 #include "RenderPlatforms/Linux/Media/MovieWriter.h"

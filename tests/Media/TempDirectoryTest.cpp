@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Media/TempDirectory.h"
 
 using namespace Tolvane::Core;

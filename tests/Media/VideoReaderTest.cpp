@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Media/VideoReader.h"
 
 using namespace Tolvane::Core;

@@ -1,4 +1,4 @@
-#include "MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -79,7 +79,7 @@ void writeTestMovie(const std::string& path, const MovieOptions& options)
                 }
             }
         } else {
-            const Bgr c = frameColour(k);
+            const Bgr c = frameColour(options.firstFrame + k);
             frame.fill(uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 255);
         }
         ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps))) << writer.errorMessage();

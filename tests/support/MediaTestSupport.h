@@ -36,6 +36,8 @@ struct MovieOptions {
     int width = kWidth;
     int height = kHeight;
     int frames = kFrames;
+    // Frame k is painted with the colour of frame firstFrame + k.
+    int firstFrame = 0;
     double rotation = 0;
     bool audio = true;
     int keyFrameInterval = 0;  // 0: the writer's default

@@ -1,0 +1,73 @@
+#include "Render/Sources/CustomSourceProvider.h"
+
+#include <utility>
+
+#include "Render/Tree/RenderManager.h"
+#include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+constexpr double kTimeStampFallbackFps = 30.0;
+}
+
+CustomSourceProvider::CustomSourceProvider(std::weak_ptr<TLCustomSourceProvider> application)
+    : mApplication(std::move(application)) {
+    const std::shared_ptr<TLCustomSourceProvider> app = mApplication.lock();
+    mMetadata.hasVideo = app != nullptr;
+    if (!app) return;
+    mMetadata.colorFormat = app->outputColorFormat();
+    mMetadata.fps = app->fps();
+    mMetadata.timeBase = TimeUnit(int64_t{1}, mMetadata.fps);
+    mMetadata.width = app->width();
+    mMetadata.height = app->height();
+    mMetadata.duration = app->duration();
+}
+
+CustomSourceProvider::~CustomSourceProvider() = default;
+
+bool CustomSourceProvider::isValid() const {
+    const auto app = mApplication.lock();
+    return app && app->isValid();
+}
+
+std::string CustomSourceProvider::getFilePath() const {
+    const auto app = mApplication.lock();
+    return app ? app->getFilePath() : std::string();
+}
+
+bool CustomSourceProvider::readNextFrame(RenderManager* manager) {
+    double fps = mMetadata.fps;
+    if (fps == 0 && manager != nullptr) fps = manager->frameRate();
+    if (fps > 0) mTime += 1.0 / fps;
+    return true;
+}
+
+bool CustomSourceProvider::readFrame(RenderManager*, const TimeUnit& time) {
+    mTime = time.seconds();
+    return true;
+}
+
+bool CustomSourceProvider::updateTextureWithCurrentFrameData(RenderManager*,
+                                                             std::shared_ptr<GLTexture>& texture) {
+    const auto app = mApplication.lock();
+    return app ? app->updateTexture(&texture, mTime) : false;
+}
+
+uint8_t* CustomSourceProvider::getCurrentFrameData() {
+    const auto app = mApplication.lock();
+    return app ? app->getCurrentFrameData() : nullptr;
+}
+
+TimeUnit CustomSourceProvider::getCurrentTimeStamp() const {
+    return TimeUnit(mTime, mMetadata.fps != 0 ? mMetadata.fps : kTimeStampFallbackFps);
+}
+
+ColorFormat CustomSourceProvider::outputColorFormat() const {
+    const auto app = mApplication.lock();
+    return app ? app->outputColorFormat() : kColorFormatNone;
+}
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,58 @@
+#include "RenderPlatforms/Linux/TLCommon.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+
+namespace {
+
+// Read without a lock by every thread that prints; relaxed order is enough for a setting.
+std::atomic<int> gInterfaceLogLevel{3};
+
+const char* levelTag(int level) {
+    switch (level) {
+    case 1: return "[TRACE] ";
+    case 2: return "[DEBUG] ";
+    case 3: return "[INFO] ";
+    case 4: return "[WARN] ";
+    case 5: return "[ERROR] ";
+    case 6: return "[FATAL] ";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+void TLCommon::setLogLevel(int n) {
+    setLoggerLevel(n);
+    gInterfaceLogLevel.store(n, std::memory_order_relaxed);
+}
+
+int TLCommon::logLevel() {
+    return gInterfaceLogLevel.load(std::memory_order_relaxed);
+}
+
+std::string TLCommon::formatLogLine(const std::string& message, int level) {
+    return std::string(levelTag(level)) + "[TLZESdk] " + message;
+}
+
+void TLCommon::printLog(const std::string& message, int level) {
+    int threshold = logLevel();
+    if (threshold == 0) threshold = 3;
+    if (level < threshold) return;
+    const std::string line = formatLogLine(message, level) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string TLCommon::getTempPath() {
+    const std::string& base = Tolvane::Core::TempDirectory::path();
+    if (base.empty()) return std::string();
+    std::string folder = base + "/tlze_tmp";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}

@@ -1,0 +1,30 @@
+// Process-wide settings of the interface classes: the interface log level and its printing, and
+// the engine's temporary folder. Class methods only; never instantiated. Every method may be
+// called from any thread.
+#pragma once
+
+#include <string>
+
+class TLCommon {
+public:
+    TLCommon() = delete;
+
+    // Sets the engine logger's level (clamped to 0..6 there) and keeps n unchanged as the
+    // interface log level. Levels: 1 trace, 2 debug, 3 info, 4 warn, 5 error, 6 fatal; 0 stands
+    // for "not set", which the interface treats as 3.
+    static void setLogLevel(int n);
+    // The interface log level as last set (3 until setLogLevel is called).
+    static int logLevel();
+
+    // Writes "[LEVEL] [TLZESdk] message" to standard error when level reaches the interface
+    // threshold (the interface log level, or 3 when it is 0); levels outside 1..6 that pass get
+    // the plain "[TLZESdk] " tag. Never fails.
+    static void printLog(const std::string& message, int level);
+    // The line printLog writes for a message that passes, without the line break.
+    static std::string formatLogLine(const std::string& message, int level);
+
+    // The folder "tlze_tmp" inside the process's private temporary folder, created when it is
+    // missing (checked on every call; a folder that cannot be made is still returned). Empty
+    // when the process has no usable private folder.
+    static std::string getTempPath();
+};

@@ -1,0 +1,92 @@
+#include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
+
+#include "Render/GPU/GLTexture.h"
+#include "Render/Sources/CustomSourceProvider.h"
+#include "RenderPlatforms/Linux/TLCustomSourceProviderDelegate.h"
+
+using Tolvane::Core::BaseVideoSourceProvider;
+using Tolvane::Core::ColorFormat;
+using Tolvane::Core::CustomSourceProvider;
+using Tolvane::Core::GLTexture;
+
+TLCustomSourceProvider::TLCustomSourceProvider(int width, int height, double frameRate,
+                                               double duration)
+    : _width(width), _height(height), _fps(frameRate), _duration(duration) {}
+
+TLCustomSourceProvider::~TLCustomSourceProvider() = default;
+
+std::shared_ptr<TLCustomSourceProvider> TLCustomSourceProvider::create(int width, int height,
+                                                                       double frameRate,
+                                                                       double duration) {
+    return std::make_shared<TLCustomSourceProvider>(width, height, frameRate, duration);
+}
+
+std::shared_ptr<TLCustomSourceProviderDelegate> TLCustomSourceProvider::delegate() const {
+    std::lock_guard<std::mutex> lock(mDelegateMutex);
+    return _delegate.lock();
+}
+
+void TLCustomSourceProvider::setDelegate(const std::weak_ptr<TLCustomSourceProviderDelegate>& d) {
+    std::lock_guard<std::mutex> lock(mDelegateMutex);
+    _delegate = d;
+}
+
+std::shared_ptr<BaseVideoSourceProvider> TLCustomSourceProvider::getBaseProvier() {
+    std::lock_guard<std::mutex> lock(mProviderMutex);
+    // Made here rather than in the constructor: the engine side reads the metadata through the
+    // virtual methods, which a subclass overrides only once it is fully constructed.
+    if (!_provider) _provider = std::make_shared<CustomSourceProvider>(weak_from_this());
+    return _provider;
+}
+
+double TLCustomSourceProvider::fps() {
+    return _fps;
+}
+
+int TLCustomSourceProvider::width() {
+    return _width;
+}
+
+int TLCustomSourceProvider::height() {
+    return _height;
+}
+
+double TLCustomSourceProvider::duration() {
+    return _duration;
+}
+
+bool TLCustomSourceProvider::isValid() {
+    return delegate() != nullptr;
+}
+
+std::string TLCustomSourceProvider::getFilePath() {
+    return std::string();
+}
+
+bool TLCustomSourceProvider::ownTexture() {
+    return true;
+}
+
+bool TLCustomSourceProvider::updateTexture(std::shared_ptr<GLTexture>* texture, double time) {
+    const std::shared_ptr<TLCustomSourceProviderDelegate> d = delegate();
+    if (!d || texture == nullptr) return false;
+    uint32_t name = 0;
+    bool flip = false;
+    if (!d->updateTexture(&name, time, &flip)) return false;
+    if (*texture) {
+        (*texture)->id = name;
+        (*texture)->upsideDown = flip;
+    } else {
+        *texture = std::make_shared<GLTexture>(name, _width, _height, flip,
+                                               Tolvane::Core::kColorFormatRGBA);
+    }
+    return true;
+}
+
+ColorFormat TLCustomSourceProvider::outputColorFormat() {
+    return isValid() ? Tolvane::Core::kColorFormatRGBA : Tolvane::Core::kColorFormatNone;
+}
+
+uint8_t* TLCustomSourceProvider::getCurrentFrameData() {
+    return nullptr;
+}

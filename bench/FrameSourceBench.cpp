@@ -1,0 +1,157 @@
+// Frame-source speed at 1280x720, in frames per second (items_per_second):
+//  - decoding an H.264 clip through the video frame source into its GL texture (upload
+//    finished with glFinish, so the texture is really filled);
+//  - reading 720p frames back from a texture with glReadPixels and encoding them to H.264.
+// GL runs on whatever EGL offers (llvmpipe on machines without a GPU). The clip is written by
+// the bench itself with the project's writer.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLContextPool.h"
+#include "Render/GPU/GLTexture.h"
+#include "Render/GPU/GLTextureUtil.h"
+#include "Render/Sources/VideoSourceProvider.h"
+#include "RenderPlatforms/Linux/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+
+using namespace Tolvane::Core;
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFps = 30;
+constexpr int kClipFrames = 90;
+
+void paintFrame(PixelBuffer& frame, int k) {
+    for (int y = 0; y < frame.height(); ++y) {
+        uint8_t* p = frame.row(y);
+        for (int x = 0; x < frame.width(); ++x, p += 4) {
+            p[0] = uint8_t(x + y + 8 * k);
+            p[1] = uint8_t((x * 3 + k * 5) ^ y);
+            p[2] = uint8_t(y * 2 - k * 3);
+            p[3] = 255;
+        }
+    }
+}
+
+MovieWriterSettings settings720p() {
+    MovieWriterSettings s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.frameRate = kFps;
+    s.videoBitRate = 4000000;
+    return s;
+}
+
+const std::string& clip() {
+    static const std::string path = [] {
+        const std::string p = TempDirectory::filePath("framesource720p.mp4");
+        MovieWriter writer;
+        PixelBuffer frame;
+        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) ||
+            !writer.open(p, settings720p()))
+            return std::string();
+        for (int k = 0; k < kClipFrames; ++k) {
+            paintFrame(frame, k);
+            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps))) return std::string();
+        }
+        return writer.finish() ? p : std::string();
+    }();
+    return path;
+}
+
+// A pooled GL context current on the benchmark's thread for the scope.
+class CurrentContext {
+public:
+    CurrentContext() : mContext(GLContextGet(0, 0, nullptr)) {
+        if (mContext != nullptr && !GLContextMakeCurrent(mContext)) {
+            GLContextDoneUse(mContext);
+            mContext = nullptr;
+        }
+    }
+    ~CurrentContext() {
+        if (mContext != nullptr) GLContextDoneUse(mContext);
+    }
+    void* get() const { return mContext; }
+
+private:
+    void* mContext;
+};
+
+void BM_VideoSourceDecodeToTexture720p(benchmark::State& state) {
+    CurrentContext gl;
+    if (gl.get() == nullptr || clip().empty()) {
+        state.SkipWithError("no GL context or no clip");
+        return;
+    }
+    int64_t frames = 0;
+    {
+        VideoSourceProvider provider(clip(), gl.get());
+        std::shared_ptr<GLTexture> texture;
+        for (auto _ : state) {
+            if (!provider.readNextFrame(nullptr) &&
+                !provider.readFrame(nullptr, TimeUnit(0.0, double(kFps)))) {
+                state.SkipWithError("decoding failed");
+                break;
+            }
+            if (!provider.updateTextureWithCurrentFrameData(nullptr, texture)) {
+                state.SkipWithError("texture update failed");
+                break;
+            }
+            Driver::GL()->glFinish();
+            ++frames;
+        }
+    }  // the provider deletes its texture while the context is current
+    state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_VideoSourceDecodeToTexture720p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TextureReadbackEncode720p(benchmark::State& state) {
+    CurrentContext gl;
+    if (gl.get() == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    OpenGLSuite* g = Driver::GL();
+    PixelBuffer source;
+    source.allocate(kWidth, kHeight, PixelFormat::RGBA);
+    paintFrame(source, 0);
+    const GLTexture texture = CreateTexture(kWidth, kHeight, true, source.data());
+    GLuint framebuffer = 0;
+    g->glGenFramebuffers(1, &framebuffer);
+    g->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    g->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
+
+    MovieWriterSettings s = settings720p();
+    s.inputFormat = PixelFormat::RGBA;
+    MovieWriter writer;
+    PixelBuffer frame;
+    frame.allocate(kWidth, kHeight, PixelFormat::RGBA);  // 1280 x 4 bytes: rows are packed
+    int64_t k = 0;
+    if (!writer.open(TempDirectory::filePath("framesource-encode.mp4"), s)) {
+        state.SkipWithError("cannot open the writer");
+    } else {
+        g->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        for (auto _ : state) {
+            g->glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps))) {
+                state.SkipWithError("encoding failed");
+                break;
+            }
+            ++k;
+        }
+        if (!writer.finish()) state.SkipWithError("finishing failed");
+    }
+    g->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g->glDeleteFramebuffers(1, &framebuffer);
+    DeleteTexture(texture);
+    state.SetItemsProcessed(k);
+}
+BENCHMARK(BM_TextureReadbackEncode720p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
