@@ -167,6 +167,16 @@ public:
 
 protected:
     bool contentFollowsVisibility() const override;
+    // For layers that draw their own way (shape layers): the per-frame pictures and the matte.
+    const std::shared_ptr<GLTexture>& maskedTexture() const { return mMaskedTexture; }
+    // The matte of this frame: the rendered one in composition space (opaque when asked) or
+    // the raw matte source placed by its transform; matte type 0 without a matte layer.
+    void setMatte(CompositeRenderPass& pass, RenderComp* comp, bool renderedMatteOpaque);
+    // Lets go of this frame's matte picture.
+    void releaseMatte() {
+        mMatteRendered = false;
+        mMatteTexture.reset();
+    }
 
 private:
     // The composite pass, the layer-style group and the mask group: new, or copies of model's.
@@ -178,7 +188,6 @@ private:
     void renderMatte(const TimeUnit& time);
     // The layer's placement on the composite pass: 2D projection, or camera for a 3D layer.
     void setPlacement(CompositeRenderPass& pass, RenderComp* comp, bool identity);
-    void setMatte(CompositeRenderPass& pass, RenderComp* comp, bool renderedMatteOpaque);
     std::shared_ptr<GLTexture> runEffects(const std::shared_ptr<GLTexture>& input,
                                           const TimeUnit& time);
     void drawNormal(const std::shared_ptr<GLTexture>& background, std::shared_ptr<GLTexture> source,
