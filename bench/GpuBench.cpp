@@ -25,7 +25,7 @@ class BenchTree : public RenderLayer {
 public:
     BenchTree() : RenderLayer(nullptr, 0) {
         setSize(kWidth, kHeight);
-        Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
+        Config config(kWidth, kHeight, 30.0, 1, "bench", TemplateTypeBlank);  // a blank canvas
         settings = std::make_shared<GLGlobalSettings>(&config);
         settings->updateBeforeDraw(TimeUnit());
     }

@@ -21,13 +21,16 @@ bool CompositionWalkGuard::enter(const void* comp, const std::string& name) {
     return true;
 }
 
-bool CompositionWalkGuard::take() {
-    if (mBudget == 0) {
+bool CompositionWalkGuard::takeStep() { return take(mSteps); }
+bool CompositionWalkGuard::takeResult() { return take(mResults); }
+
+bool CompositionWalkGuard::take(size_t& budget) {
+    if (budget == 0) {
         if (!mWarnedBudget) ZELogWarn("Template walk too large; the rest of it is skipped");
         mWarnedBudget = true;
         return false;
     }
-    --mBudget;
+    if (budget != kUnlimited) --budget;
     return true;
 }
 

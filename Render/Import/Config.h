@@ -25,13 +25,13 @@
 #include "Render/Import/ConfigUtils.h"
 #include "Render/Import/StickerData.h"
 #include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Tree/RenderSettings.h"
 
 class FileCodec;
 
 namespace Tolvane::Core {
 
 class BaseVideoSourceProvider;
-class RenderSettings;
 
 class Config {
 public:

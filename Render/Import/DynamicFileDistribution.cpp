@@ -102,6 +102,10 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                 size_t placed = 0;
                 int firstPlaced = kNoPart;
                 while (placed > 0 || visits < count) {
+                    if (visits == kMaxSpreadVisits) {
+                        ZELogWarn("Dynamic template: spreading visited %zu segments; it ends", visits);
+                        break;
+                    }
                     const Part& candidate = segments[visit];
                     ++visits;
                     if (candidate.spreadCandidate && candidate.sourceCount == 1) {
@@ -165,6 +169,10 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
             }
         }
         ++step;
+        if (step == kMaxSteps) {
+            ZELogWarn("Dynamic template: distribution took %zu steps; it ends", step);
+            break;
+        }
         // Segments without replace sources take no file; a full cycle of them ends the walk.
         stalled = next == before ? stalled + 1 : 0;
         if (stalled >= count) {

@@ -10,7 +10,8 @@
 //
 // Downloaded templates can make the walks endless (segments without length, pieces that do not
 // advance the video time), so every loop here ends when a full cycle places nothing or the video
-// time does not advance, and spreading places at most kMaxSpreadPieces pieces.
+// time does not advance, spreading places at most kMaxSpreadPieces pieces, and the walks take at
+// most kMaxSpreadVisits and kMaxSteps steps.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,11 @@ class DynamicFileDistribution {
 public:
     // Most pieces one video is cut into (a ten-minute video in half-second pieces is 1200).
     static constexpr size_t kMaxSpreadPieces = 10000;
+    // Most segments visited while one video is spread, and most steps of the whole walk: real
+    // templates have a few dozen segments, hostile ones could have many thousands that take
+    // nothing.
+    static constexpr size_t kMaxSpreadVisits = 100000;
+    static constexpr size_t kMaxSteps = 1000000;
     // Clip times above this many seconds count as set.
     static constexpr double kClipThreshold = 0.001;
     // Spreading stops when the next piece would end later than this many seconds before the end.

@@ -19,6 +19,8 @@ struct TimeRangeWindow {
     // Most windows one walk collects. Nested compositions that use each other several times make
     // the number of windows grow exponentially with the nesting; real templates have dozens.
     static constexpr size_t kMaxWindows = 10000;
+    // Most layers one walk looks at, visible or not.
+    static constexpr size_t kMaxLayerVisits = 1000000;
 
     double offset = 0.0;
     double from = 0.0;

@@ -133,6 +133,18 @@ AVSource::AVSource(std::string key, RenderManager* manager, const ColorT<float>&
     loopFromSettings();
 }
 
+AVSource::AVSource(std::string key, RenderManager* manager, const VideoSequenceData& data,
+                   VideoSequenceDelegate* delegate)
+    : mKey(std::move(key)), mVideoSequenceData(std::make_unique<VideoSequenceData>(data)) {
+    initialise(manager, kAVSourceTypeFile, kAVFileTypeVideoSequence);
+    mVideoSequenceDelegate = delegate;
+    mValid = mVideoSequenceData->isVideoValid();
+    if (!mVideoSequenceData->videos.empty()) mMainFile = mVideoSequenceData->videos.front().path;
+    loopFromSettings();
+    registerWithManager();
+    loadSourceInfo(true);
+}
+
 // --- Information ---
 
 int AVSource::width(bool scaled) const {
@@ -173,6 +185,10 @@ void AVSource::loadSourceInfo(bool updateSize) {
 
 void AVSource::loadFileInfo(bool updateSize) {
     if (mImageData != nullptr && mMainFile.empty()) return;  // an image in memory: read at construction
+    if (mFileType == kAVFileTypeVideoSequence) {
+        loadVideoSequenceInfo(updateSize);
+        return;
+    }
     std::string path = mMainFile;
     float scale = 1.0f;
     if (!SourceManager::FileExist(scale, path)) {

@@ -36,6 +36,7 @@
 #include "Render/Import/ZeReplaceableAssetInfo.h"
 #include "Render/Sources/AVFileType.h"
 #include "Render/Sources/AVSourceType.h"
+#include "Render/Sources/VideoSequenceData.h"
 #include "Render/Sources/VideoSourceMetadata.h"
 
 namespace Tolvane {
@@ -43,6 +44,7 @@ namespace Core {
 
 class BaseVideoSourceProvider;
 class RenderAVLayer;
+class VideoSequenceDelegate;
 class RenderComp;
 class RenderManager;
 class RotateRenderPass;
@@ -70,6 +72,9 @@ public:
     // A solid colour.
     AVSource(std::string key, RenderManager* manager, const ColorT<float>& color, int width,
              int height);
+    // A video sequence (a copy of the description is kept); the delegate is not owned.
+    AVSource(std::string key, RenderManager* manager, const VideoSequenceData& data,
+             VideoSequenceDelegate* delegate);
     // A fresh key and no users; a composition source gets its own copy of the composition.
     AVSource(const AVSource& other);
     AVSource& operator=(const AVSource&) = delete;
@@ -81,6 +86,8 @@ public:
     const unsigned char* imageData() const { return mImageData; }
     uint64_t imageSize() const { return mImageSize; }
     const std::vector<std::string>& imageSequenceFiles() const { return mImageSequenceFiles; }
+    const VideoSequenceData* videoSequenceData() const { return mVideoSequenceData.get(); }
+    VideoSequenceDelegate* videoSequenceDelegate() const { return mVideoSequenceDelegate; }
     AVSourceType sourceType() const { return mSourceType; }
     AVFileType fileType() const { return mFileType; }
     RenderComp* sourceComp() const { return mSourceComp; }
@@ -173,8 +180,13 @@ private:
     void loopFromSettings();
     void normaliseClip(double mediaLength);
     void loadFileInfo(bool updateSize);
-    // Video and GIF files, and custom providers (AVSourceMedia.cpp).
+    // Video and GIF files, video sequences and custom providers (AVSourceMedia.cpp).
     void loadMovingMediaInfo(bool gif, const std::string& path, bool updateSize);
+    void loadVideoSequenceInfo(bool updateSize);
+    // The metadata of a video sequence, from its description.
+    VideoSourceMetadata sequenceMetadata() const;
+    // The metadata of a video or GIF file: its decoder's when it has one, else the tree's cache.
+    VideoSourceMetadata* fileMetadata();
     void loadCustomInfo(bool updateSize);
     double movingMediaLength();
     TimeUnit movingMediaDuration();
@@ -213,6 +225,7 @@ private:
     std::string mConfigJson;
     std::vector<std::string> mImageSequenceFiles;
     std::vector<std::string> mResolvedSequenceFiles;
+    std::unique_ptr<VideoSequenceData> mVideoSequenceData;
     std::shared_ptr<GLTexture> mMainTexture;
     // mMainTexture was made by this source (solid fill, image upload) and its GL name is ours
     // to delete; pooled and cached textures are only let go.
@@ -229,6 +242,7 @@ private:
     RenderComp* mSourceComp = nullptr;
     float mPixelAspectRatio = 1.0f;
     RenderManager* mManager = nullptr;
+    VideoSequenceDelegate* mVideoSequenceDelegate = nullptr;
 
     static constexpr double kNoSourceTime = -1000.0;
 };

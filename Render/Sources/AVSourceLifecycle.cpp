@@ -80,6 +80,7 @@ AVSource::AVSource(const AVSource& other)
       mSourceType(other.mSourceType),
       mColor(other.mColor),
       mManager(other.mManager) {
+    if (other.mVideoSequenceData) mVideoSequenceData = std::make_unique<VideoSequenceData>(*other.mVideoSequenceData);
     mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
     // An image held in memory is not copied: the copy keeps the size and shows nothing.
     registerWithManager();

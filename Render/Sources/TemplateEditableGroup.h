@@ -12,7 +12,7 @@ namespace Tolvane::Core {
 
 class TemplateEditableProp;
 
-class TemplateEditableGroup : public TemplateEditableMember {
+class TemplateEditableGroup final : public TemplateEditableMember {
 public:
     // Deepest nesting of groups that walks over the tree follow; it bounds the recursion that a
     // downloaded template could otherwise make as deep as it has groups.

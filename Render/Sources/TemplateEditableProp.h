@@ -13,7 +13,7 @@ namespace Tolvane::Core {
 
 class PropertyValue;
 
-class TemplateEditableProp : public TemplateEditableMember {
+class TemplateEditableProp final : public TemplateEditableMember {
 public:
     TemplateEditableProp();
     // Reads the member fields, then the property's "c" part.

@@ -52,8 +52,10 @@ RenderManager::RenderManager(Config* config, void* glContext, bool flip, unsigne
     const int h = config->mainCompHeight();
     mValid = w > 0 && h > 0 && config->frameRate() > 0.0;
     setCompSize(w, h);
-    RenderComp::setCompDuration(config->duration(), false);
+    // The rate first: the duration is a frame count at the template's rate (set the other way
+    // round it would be counted at the default 30 fps and keep those seconds).
     setFrameRate(config->frameRate());
+    RenderComp::setCompDuration(config->duration(), false);
     setBackgroundColor(config->backgroundColor());
     contentLoaded();
 }

@@ -86,6 +86,12 @@ public:
     void clearVideoSourceMetadata();
     // The stored record, or null; valid until the entry is removed or the map cleared.
     VideoSourceMetadata* findMetadataByName(const std::string& path);
+    // The metadata of a video file: probed once through a frame source opened without a GL
+    // context, then cached by path (a file without pictures is cached as such). Null for an
+    // empty path. The record is mutable: readers store derived timing values into it.
+    VideoSourceMetadata* findVideoMetaData(const std::string& path);
+    // The same for a GIF file, read without decoding its pictures.
+    VideoSourceMetadata* findGifMetaData(const std::string& path);
 
     // --- Process-wide font registry (Render/Text) ---
 

@@ -53,11 +53,14 @@ AVSource* CompositionTest::solid(ColorT<float> color, int width, int height) {
     return mManager->source(id);
 }
 
-std::string WriteSolidPng(const std::string& path, int width, int height, Rgba8 colour) {
-    std::vector<Rgba8> pixels(static_cast<size_t>(width) * height, colour);
-    ImageLoader::instance()->saveToImage(reinterpret_cast<const unsigned char*>(pixels.data()), width,
+std::string WritePng(const std::string& path, int width, int height, const std::vector<Rgba8>& topFirst) {
+    ImageLoader::instance()->saveToImage(reinterpret_cast<const unsigned char*>(topFirst.data()), width,
                                          height, width * 4, path, false);
     return path;
+}
+
+std::string WriteSolidPng(const std::string& path, int width, int height, Rgba8 colour) {
+    return WritePng(path, width, height, std::vector<Rgba8>(static_cast<size_t>(width) * height, colour));
 }
 
 }  // namespace TolvaneTest

@@ -41,5 +41,7 @@ protected:
 
 // Writes a w x h PNG of one colour (R, G, B, A bytes) and returns its path.
 std::string WriteSolidPng(const std::string& path, int width, int height, Rgba8 colour);
+// Writes a PNG from rows given top row first.
+std::string WritePng(const std::string& path, int width, int height, const std::vector<Rgba8>& topFirst);
 
 }  // namespace TolvaneTest

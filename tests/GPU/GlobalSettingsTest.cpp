@@ -4,7 +4,6 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/Import/Config.h"
-#include "Render/Tree/RenderSettings.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
@@ -37,7 +36,7 @@ decltype(OpenGLSuite::glEnable) GlobalSettingsTest::sRealEnable = nullptr;
 }  // namespace
 
 TEST_F(GlobalSettingsTest, ResourcesAreMadeOnceOnTheDrawingThread) {
-    Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
+    Config config(64, 64, 30.0, 1, "test", TemplateTypeBlank);  // a blank canvas
     GLGlobalSettings settings(&config);
     EXPECT_EQ(settings.mQuadBuffer, 0u);  // the constructor makes no GL call
     EXPECT_FALSE(settings.mGLVersion.has_value());
@@ -112,13 +111,13 @@ TEST_F(GlobalSettingsTest, BlendAndDepthSwitchesSkipRedundantCalls) {
 }
 
 TEST_F(GlobalSettingsTest, AudioManagerFollowsTheAudioSwitch) {
-    Config withAudio(16, 16, 30.0, 30, "main", TemplateTypeBlank);
+    Config withAudio(64, 64, 30.0, 1, "test", TemplateTypeBlank);
     GLGlobalSettings on(&withAudio);
     auto first = on.audioManager();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(on.audioManager(), first);
 
-    Config silent(16, 16, 30.0, 30, "main", TemplateTypeBlank);
+    Config silent(64, 64, 30.0, 1, "test", TemplateTypeBlank);
     silent.getSettings()->enableAudio(false);
     GLGlobalSettings off(&silent);
     EXPECT_EQ(off.audioManager(), nullptr);

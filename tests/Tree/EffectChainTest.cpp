@@ -37,9 +37,10 @@ protected:
         GLTest::TearDown();
     }
 
-    // One frame of the chain: the per-frame reset, then the effects.
+    // One frame of the chain: the per-frame reset, then the effects (the layer base's drawing,
+    // without the source layer's compositing).
     bool runChain() {
-        layer->RenderLayer::prepareForFrame(t);
+        layer->prepareForFrame(t);
         return layer->RenderLayer::drawSelf(input, t);
     }
     std::shared_ptr<GLTexture> result() {
@@ -152,7 +153,7 @@ TEST_F(EffectChainTest, SizeExtensionGrowsTheTextureAndShiftsTheOrigin) {
     }
 
     // The next frame starts again from the layer's own size.
-    layer->RenderLayer::prepareForFrame(t);
+    layer->prepareForFrame(t);
     EXPECT_EQ(layer->layerSizeExtendData().size, Vec2i(100, 100));
     EXPECT_EQ(layer->width(false), 100);
     EXPECT_EQ(layer->extendShift().x, 0.0f);
@@ -191,7 +192,7 @@ TEST_F(EffectChainTest, FinalSizeIsWorkedOutWithoutDrawing) {
     second->streamGroup()->setEnable(false);  // counted all the same
     layer->addEffect(first);
     layer->addEffect(second);
-    layer->RenderLayer::prepareForFrame(t);
+    layer->prepareForFrame(t);
     Mat4T<float> matrix;
     const LayerSizeExtendData final = layer->calculateFinalSize(t, matrix);
     EXPECT_EQ(final.size, Vec2i(140, 140));

@@ -123,7 +123,7 @@ TEST(RenderSettings, MetadataCacheByPath) {
 }
 
 TEST(RenderSettings, ConfigOwnsOneSettingsObject) {
-    Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
+    Config config(64, 64, 30.0, 1, "test", TemplateTypeBlank);  // a blank canvas
     RenderSettings* settings = config.getSettings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(config.getSettings(), settings);

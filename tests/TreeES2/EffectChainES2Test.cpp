@@ -42,7 +42,7 @@ TEST_F(EffectChainES2Test, OpenGLES3EffectIsSkippedWithOneLogLine) {
     testing::internal::CaptureStdout();
     const TimeUnit t(0.0, 30.0);
     for (int frame = 0; frame < 3; ++frame) {
-        layer->RenderLayer::prepareForFrame(t);
+        layer->prepareForFrame(t);
         ASSERT_TRUE(layer->RenderLayer::drawSelf(input, t));
     }
     fflush(stdout);

@@ -8,7 +8,7 @@ namespace TolvaneTest {
 
 GLTestTree::GLTestTree(int width, int height) : RenderLayer(nullptr, 0) {
     setSize(width, height);
-    Config config(16, 16, 30.0, 30, "main", TemplateTypeBlank);
+    Config config(width, height, 30.0, 1, "test", TemplateTypeBlank);  // a blank canvas
     mSettings = std::make_shared<GLGlobalSettings>(&config);
     beginFrame();
 }

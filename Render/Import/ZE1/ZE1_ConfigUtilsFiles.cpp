@@ -208,7 +208,7 @@ std::vector<TemplateAssetTimeRange> ZE1_ConfigUtils::getReplaceableAssetTimeRang
     if (mMainComp) {
         TimeRangeWindow root;
         root.to = getDuration();
-        CompositionWalkGuard guard(TimeRangeWindow::kMaxWindows);
+        CompositionWalkGuard guard(TimeRangeWindow::kMaxLayerVisits, TimeRangeWindow::kMaxWindows);
         sourceTimeRange(*mMainComp, windows, root, guard);
     }
     return TimeRangeWindow::Collect(getReplaceableAsset(), windows);
@@ -220,11 +220,12 @@ void ZE1_ConfigUtils::sourceTimeRange(const CompData& comp, TimeRangeWindow::Win
     if (!(comp.fps > 0.0) || !guard.enter(&comp, comp.name)) return;
     const double fps = comp.fps;
     for (const auto& layer : comp.layers) {
+        if (!guard.takeStep()) break;
         if (!(layer->type & 1)) continue;
         TimeRangeWindow window = parent.child(layer->inFrame / fps, layer->frameLength / fps,
                                               layer->startFrame / fps, layer->stretch, layer->uuid);
         if (!window.isVisible()) continue;
-        if (!guard.take()) break;
+        if (!guard.takeResult()) break;
         windows[layer->source].push_back(window);
         if (!(layer->type & 0x1000)) continue;
         if (const CompData* nested = nestedComp(*layer, mComps)) sourceTimeRange(*nested, windows, window, guard);

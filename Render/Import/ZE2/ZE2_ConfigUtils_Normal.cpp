@@ -61,7 +61,7 @@ std::vector<TemplateAssetTimeRange> ZE2_ConfigUtils_Normal::getReplaceableAssetT
     if (mMainComp) {
         TimeRangeWindow root;
         root.to = getDuration();
-        CompositionWalkGuard guard(TimeRangeWindow::kMaxWindows);
+        CompositionWalkGuard guard(TimeRangeWindow::kMaxLayerVisits, TimeRangeWindow::kMaxWindows);
         sourceTimeRange(*mMainComp, windows, root, guard);
     }
     return TimeRangeWindow::Collect(getReplaceableAsset(), windows);
@@ -71,10 +71,11 @@ void ZE2_ConfigUtils_Normal::sourceTimeRange(const CompData& comp, TimeRangeWind
                                              const TimeRangeWindow& parent, CompositionWalkGuard& guard) const {
     if (!guard.enter(&comp, comp.name)) return;
     for (const auto& layer : comp.layers) {
+        if (!guard.takeStep()) break;
         if (layer->source.empty()) continue;
         TimeRangeWindow window = parent.child(layer->inPoint, layer->duration, layer->startTime, layer->stretch, layer->id);
         if (!window.isVisible()) continue;
-        if (!guard.take()) break;
+        if (!guard.takeResult()) break;
         windows[layer->source].push_back(window);
         auto asset = mCompAssets.find(layer->source);
         if (asset == mCompAssets.end()) continue;

@@ -1,0 +1,230 @@
+#include "Audio/BufferingAudioSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "Audio/ScopedLock.h"
+#include "Audio/Thread.h"
+
+namespace Tolvane {
+namespace Audio {
+
+namespace {
+// Smallest ring, whatever the constructor asks for.
+constexpr int kMinimumReadAhead = 1024;
+// Largest section decoded per background call.
+constexpr int kMaxChunkSamples = 2048;
+// Advances smaller than this do not trigger a refill.
+constexpr int64_t kRefillTolerance = 512;
+// The ring keeps this many samples short of full, so a wrap never meets the held range.
+constexpr int kRingGuard = 4;
+// How long every block waits for the read-ahead to cover it.
+constexpr unsigned int kBlockWaitMs = 100;
+// Polling step of the prefill wait, and the longest a preparation waits for a first fill.
+constexpr int kPrefillPollMs = 5;
+constexpr int kMaxPrefillWaitMs = 2000;
+}  // namespace
+
+BufferingAudioSource::BufferingAudioSource(PositionableAudioSource* source, TimeSliceThread* backgroundThread,
+                                           bool /*deleteSourceWhenDeleted*/, int numberOfSamplesToBuffer,
+                                           int numberOfChannels, bool prefillBufferOnPrepareToPlay)
+    : source_(source),
+      readAheadThread_(backgroundThread),
+      readAheadSamples_(std::max(kMinimumReadAhead, numberOfSamplesToBuffer)),
+      numChannels_(numberOfChannels),
+      prefillOnPrepare_(prefillBufferOnPrepareToPlay) {}
+
+BufferingAudioSource::~BufferingAudioSource() { releaseResources(); }
+
+void BufferingAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
+    const int bufferSize = std::max(samplesPerBlockExpected * 2, readAheadSamples_);
+    if (sampleRate == sampleRate_ && bufferSize == ring_.getNumSamples() && prepared_) return;
+
+    if (readAheadThread_ != nullptr) readAheadThread_->removeTimeSliceClient(this);
+    prepared_ = true;
+    sampleRate_ = sampleRate;
+    source_->prepareToPlay(samplesPerBlockExpected, sampleRate);
+    ring_.setSize(numChannels_, bufferSize);
+    ring_.clear();
+    validStart_ = 0;
+    validEnd_ = 0;
+    if (readAheadThread_ == nullptr) return;
+    readAheadThread_->addTimeSliceClient(this);
+
+    // Wait for a first fill: half the ring or a quarter second, whichever is less. Bounded, so
+    // a read-ahead thread that is not running cannot hang the caller.
+    const int64_t wanted = std::min<int64_t>(bufferSize / 2, static_cast<int64_t>(sampleRate) / 4);
+    for (int waited = 0; waited < kMaxPrefillWaitMs; waited += kPrefillPollMs) {
+        readAheadThread_->moveToFrontOfQueue(this);
+        Thread::sleep(kPrefillPollMs);
+        if (!prefillOnPrepare_ || validEnd_.load() - validStart_.load() >= wanted) break;
+    }
+}
+
+void BufferingAudioSource::releaseResources() {
+    prepared_ = false;
+    if (readAheadThread_ != nullptr) readAheadThread_->removeTimeSliceClient(this);
+    ring_.setSize(numChannels_, 0);
+    source_->releaseResources();
+}
+
+void BufferingAudioSource::heldRange(int64_t position, int numSamples, int64_t& startOffset,
+                                     int64_t& endOffset) const {
+    const int64_t start = validStart_.load(std::memory_order_acquire);
+    const int64_t end = validEnd_.load(std::memory_order_acquire);
+    startOffset = std::clamp(position, start, end) - position;
+    endOffset = std::clamp(position + numSamples, start, end) - position;
+}
+
+void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
+    waitForNextAudioBlockReady(info, kBlockWaitMs);
+
+    bool runningLow = false;
+    {
+        ScopedLock lock(ringLock_);
+        const int64_t position = playPosition_.load();
+        int64_t startOffset, endOffset;
+        heldRange(position, info.numSamples, startOffset, endOffset);
+
+        if (info.buffer != nullptr) {
+            if (startOffset == endOffset) {
+                info.clearActiveBufferRegion();
+            } else {
+                if (startOffset > 0) info.buffer->clear(info.startSample, static_cast<int>(startOffset));
+                if (endOffset < info.numSamples)
+                    info.buffer->clear(info.startSample + static_cast<int>(endOffset),
+                                       info.numSamples - static_cast<int>(endOffset));
+                const int ringSize = ring_.getNumSamples();
+                const int channels = std::min(info.buffer->getNumChannels(), numChannels_);
+                const int count = static_cast<int>(endOffset - startOffset);
+                const int ringIndex = static_cast<int>((startOffset + position) % ringSize);
+                const int firstPart = std::min(count, ringSize - ringIndex);
+                const int destStart = info.startSample + static_cast<int>(startOffset);
+                for (int c = 0; c < channels; ++c) {
+                    if (ring_.hasBeenCleared()) {
+                        info.buffer->clear(c, destStart, count);
+                        continue;
+                    }
+                    info.buffer->copyFrom(c, destStart, ring_, c, ringIndex, firstPart);
+                    if (count > firstPart) info.buffer->copyFrom(c, destStart + firstPart, ring_, c, 0, count - firstPart);
+                }
+            }
+        }
+        playPosition_ = position + info.numSamples;
+        runningLow = validEnd_.load() - playPosition_.load() < ring_.getNumSamples() / 2;
+    }
+    // Ask for a refill as soon as half the ring is used, rather than waiting for the read-ahead
+    // thread's next idle poll: consumers faster than real time (export) would otherwise drain it.
+    if (runningLow && readAheadThread_ != nullptr) readAheadThread_->moveToFrontOfQueue(this);
+}
+
+bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelInfo& info, unsigned int timeoutMs) {
+    if (source_ == nullptr || source_->getTotalLength() <= 0) return false;
+    const int64_t position = playPosition_.load();
+    if (position + info.numSamples < 0) return true;
+    if (!isLooping() && position > getTotalLength()) return true;
+
+    const auto start = std::chrono::steady_clock::now();
+    bool woken = false;
+    for (;;) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > static_cast<int64_t>(timeoutMs)) break;
+        int64_t startOffset, endOffset;
+        {
+            ScopedLock lock(ringLock_);
+            heldRange(playPosition_.load(), info.numSamples, startOffset, endOffset);
+        }
+        if (startOffset <= 0 && startOffset < endOffset && endOffset >= info.numSamples) return true;
+        if (!woken && readAheadThread_ != nullptr) {
+            // The block is not covered: have the read-ahead thread look at once.
+            readAheadThread_->moveToFrontOfQueue(this);
+            woken = true;
+        }
+        const int remaining = static_cast<int>(timeoutMs) - static_cast<int>(elapsed);
+        if (remaining <= 0 || !chunkReadEvent_.wait(remaining)) break;
+    }
+    return false;
+}
+
+void BufferingAudioSource::setNextReadPosition(int64_t newPosition) {
+    {
+        ScopedLock lock(ringLock_);
+        playPosition_ = newPosition;
+    }
+    if (readAheadThread_ != nullptr) readAheadThread_->moveToFrontOfQueue(this);
+}
+
+int64_t BufferingAudioSource::getNextReadPosition() const {
+    const int64_t position = playPosition_.load();
+    if (source_->isLooping() && position > 0) {
+        const int64_t length = source_->getTotalLength();
+        if (length > 0) return position % length;
+    }
+    return position;
+}
+
+int BufferingAudioSource::useTimeSlice() { return readNextBufferChunk() ? 1 : 100; }
+
+bool BufferingAudioSource::readNextBufferChunk() {
+    int64_t newStart, newEnd, sectionStart, sectionEnd;
+    const int ringSize = ring_.getNumSamples();
+    if (ringSize <= kRingGuard) return false;
+    {
+        ScopedLock lock(ringLock_);
+        const bool looping = source_->isLooping();
+        if (looping != sourceWasLooping_) {
+            sourceWasLooping_ = looping;
+            validStart_ = 0;
+            validEnd_ = 0;
+        }
+        newStart = std::max<int64_t>(0, playPosition_.load());
+        newEnd = newStart + ringSize - kRingGuard;
+        sectionStart = sectionEnd = 0;
+        const int64_t validStart = validStart_.load();
+        const int64_t validEnd = validEnd_.load();
+
+        if (newStart < validStart || newStart >= validEnd) {
+            // The play position left the held range: start again from it.
+            newEnd = std::min(newEnd, newStart + kMaxChunkSamples);
+            sectionStart = newStart;
+            sectionEnd = newEnd;
+            validStart_ = 0;
+            validEnd_ = 0;
+        } else if (std::abs(newStart - validStart) > kRefillTolerance || std::abs(newEnd - validEnd) > kRefillTolerance) {
+            newEnd = std::min(newEnd, validEnd + kMaxChunkSamples);
+            sectionStart = validEnd;
+            sectionEnd = newEnd;
+            validStart_ = newStart;
+            validEnd_ = std::min(validEnd, newEnd);
+        }
+    }
+    if (sectionStart == sectionEnd) return false;
+
+    const int64_t ringStart = sectionStart % ringSize;
+    const int64_t ringEnd = sectionEnd % ringSize;
+    if (ringStart < ringEnd) {
+        readBufferSection(sectionStart, static_cast<int>(sectionEnd - sectionStart), static_cast<int>(ringStart));
+    } else {
+        const int firstPart = static_cast<int>(ringSize - ringStart);
+        readBufferSection(sectionStart, firstPart, static_cast<int>(ringStart));
+        readBufferSection(sectionStart + firstPart, static_cast<int>(sectionEnd - sectionStart) - firstPart, 0);
+    }
+    {
+        ScopedLock lock(ringLock_);
+        validStart_ = newStart;
+        validEnd_ = newEnd;
+    }
+    chunkReadEvent_.signal();
+    return true;
+}
+
+void BufferingAudioSource::readBufferSection(int64_t start, int length, int bufferOffset) {
+    if (length <= 0) return;
+    if (source_->getNextReadPosition() != start) source_->setNextReadPosition(start);
+    source_->getNextAudioBlock(AudioSourceChannelInfo(&ring_, bufferOffset, length));
+}
+
+}  // namespace Audio
+}  // namespace Tolvane

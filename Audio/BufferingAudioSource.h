@@ -1,0 +1,72 @@
+// Reads a positionable source ahead into a ring buffer on a background TimeSliceThread, so that
+// decoding never runs on the thread that pulls audio. Source sample s lives at ring index
+// s mod bufferSize; [validStart, validEnd) is the range the ring holds.
+//
+// Threads: getNextAudioBlock and the positioning calls come from the consumer; useTimeSlice from
+// the read-ahead thread, which alone positions and reads the source (apart from its length and
+// looping flag). ringLock orders the two.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Audio/AudioBuffer.h"
+#include "Audio/CriticalSection.h"
+#include "Audio/PositionableAudioSource.h"
+#include "Audio/TimeSliceThread.h"
+#include "Audio/WaitableEvent.h"
+
+namespace Tolvane {
+namespace Audio {
+
+class BufferingAudioSource : public PositionableAudioSource, private TimeSliceClient {
+public:
+    // The source is never deleted by this object, whatever deleteSourceWhenDeleted says.
+    BufferingAudioSource(PositionableAudioSource* source, TimeSliceThread* backgroundThread,
+                         bool deleteSourceWhenDeleted, int numberOfSamplesToBuffer, int numberOfChannels = 2,
+                         bool prefillBufferOnPrepareToPlay = true);
+    ~BufferingAudioSource() override;
+
+    BufferingAudioSource(const BufferingAudioSource&) = delete;
+    BufferingAudioSource& operator=(const BufferingAudioSource&) = delete;
+
+    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock(const AudioSourceChannelInfo& info) override;
+
+    void setNextReadPosition(int64_t newPosition) override;
+    int64_t getNextReadPosition() const override;
+    int64_t getTotalLength() const override { return source_->getTotalLength(); }
+    bool isLooping() const override { return source_->isLooping(); }
+
+    // Waits up to timeoutMs for the read-ahead to cover the block; false when it did not.
+    bool waitForNextAudioBlockReady(const AudioSourceChannelInfo& info, unsigned int timeoutMs);
+
+    int getBufferSize() const noexcept { return ring_.getNumSamples(); }
+    int64_t numSamplesBuffered() const noexcept { return validEnd_.load() - validStart_.load(); }
+
+private:
+    int useTimeSlice() override;
+    bool readNextBufferChunk();
+    void readBufferSection(int64_t start, int length, int bufferOffset);
+    // Offsets of the held part of a block of n samples from playPosition, clamped to 0..n.
+    void heldRange(int64_t position, int numSamples, int64_t& startOffset, int64_t& endOffset) const;
+
+    PositionableAudioSource* source_;
+    TimeSliceThread* readAheadThread_;
+    const int readAheadSamples_;
+    const int numChannels_;
+    AudioBuffer<float> ring_;
+    CriticalSection ringLock_;
+    WaitableEvent chunkReadEvent_;
+    std::atomic<int64_t> validStart_{0};
+    std::atomic<int64_t> validEnd_{0};
+    std::atomic<int64_t> playPosition_{0};
+    double sampleRate_ = 0;
+    bool sourceWasLooping_ = false;
+    bool prepared_ = false;
+    const bool prefillOnPrepare_;
+};
+
+}  // namespace Audio
+}  // namespace Tolvane

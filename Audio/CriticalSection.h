@@ -1,0 +1,27 @@
+// A recursive lock with priority inheritance, so that the audio thread waiting on a lock held by a
+// lower-priority thread lends it its priority.
+#pragma once
+
+#include <pthread.h>
+
+namespace Tolvane {
+namespace Audio {
+
+class CriticalSection {
+public:
+    CriticalSection() noexcept;
+    virtual ~CriticalSection() noexcept;
+
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+    void enter() const noexcept;
+    bool tryEnter() const noexcept;
+    void exit() const noexcept;
+
+private:
+    mutable pthread_mutex_t mutex_;
+};
+
+}  // namespace Audio
+}  // namespace Tolvane

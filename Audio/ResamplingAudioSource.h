@@ -1,0 +1,64 @@
+// Converts an input from its rate to the output rate by linear interpolation. ratio = input rate /
+// output rate. A second-order Butterworth low-pass guards against aliasing: applied to the input
+// before downsampling (ratio > 1) and to the output after upsampling (ratio < 1); at ratio 1 the
+// samples pass unchanged.
+//
+// Input samples are kept in a ring between blocks. The ratio may be changed from any thread
+// (ratioLock is a spin lock); a block holds blockLock.
+#pragma once
+
+#include <vector>
+
+#include "Audio/AudioBuffer.h"
+#include "Audio/AudioSource.h"
+#include "Audio/CriticalSection.h"
+#include "Audio/SpinLock.h"
+
+namespace Tolvane {
+namespace Audio {
+
+class ResamplingAudioSource : public AudioSource {
+public:
+    ResamplingAudioSource(AudioSource* inputSource, bool deleteInputWhenDeleted, int numChannels = 2);
+    ~ResamplingAudioSource() override;
+
+    ResamplingAudioSource(const ResamplingAudioSource&) = delete;
+    ResamplingAudioSource& operator=(const ResamplingAudioSource&) = delete;
+
+    // Ignored unless greater than 0.
+    void setResamplingRatio(double samplesInPerOutputSample);
+    double getResamplingRatio() const;
+
+    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock(const AudioSourceChannelInfo& info) override;
+    void flushBuffers();
+
+private:
+    struct FilterState {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+
+    void createLowPass(double frequencyRatio);
+    void setFilterCoefficients(double b0, double b1, double b2, double a0, double a1, double a2);
+    void applyFilter(float* samples, int numSamples, FilterState& state);
+    void growRing(int newLength);
+    void primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples);
+
+    const bool deleteInput_;
+    AudioSource* input_;
+    double ratio_ = 1.0;
+    double filterRatio_ = 1.0;
+    AudioBuffer<float> inputRing_;
+    SpinLock ratioLock_;
+    int readIndex_ = 0;
+    int heldSamples_ = 0;
+    double fraction_ = 0;
+    CriticalSection blockLock_;
+    const int numChannels_;
+    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    std::vector<FilterState> filterStates_;
+};
+
+}  // namespace Audio
+}  // namespace Tolvane

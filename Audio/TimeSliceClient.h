@@ -1,0 +1,23 @@
+// A job that a TimeSliceThread calls repeatedly. useTimeSlice does a small piece of work and
+// answers how many milliseconds to wait before the next call; a negative answer removes it.
+#pragma once
+
+#include <cstdint>
+
+namespace Tolvane {
+namespace Audio {
+
+class TimeSliceThread;
+
+class TimeSliceClient {
+public:
+    virtual ~TimeSliceClient() = default;
+    virtual int useTimeSlice() = 0;
+
+private:
+    friend class TimeSliceThread;
+    int64_t nextCallTime_ = 0;  // monotonic milliseconds
+};
+
+}  // namespace Audio
+}  // namespace Tolvane

@@ -1,0 +1,32 @@
+// An event threads can wait on. Auto-reset events let one wait through per signal; manual-reset
+// events stay signalled until reset.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace Tolvane {
+namespace Audio {
+
+class WaitableEvent {
+public:
+    explicit WaitableEvent(bool manualReset = false) noexcept : manualReset_(manualReset) {}
+
+    WaitableEvent(const WaitableEvent&) = delete;
+    WaitableEvent& operator=(const WaitableEvent&) = delete;
+
+    // Waits until signalled or timeoutMs have passed (negative: no limit); true when signalled.
+    bool wait(int timeoutMs = -1) const;
+    void signal() const;
+    void reset() const;
+
+private:
+    const bool manualReset_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable condition_;
+    mutable std::atomic<bool> triggered_{false};
+};
+
+}  // namespace Audio
+}  // namespace Tolvane

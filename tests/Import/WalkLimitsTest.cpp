@@ -1,0 +1,69 @@
+// Templates built to make the readers' walks endless or exponential must still be read, quickly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Render/Import/DynamicFileDistribution.h"
+#include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+
+namespace {
+
+using namespace Tolvane::Core;
+using Part = DynamicFileDistribution::Part;
+
+TEST(WalkLimits, CompositionsUsingEachOtherTwiceDoNotExplode) {
+    // c0 shows c1 twice, c1 shows c2 twice, ... : 2^40 paths down to the image.
+    std::string comps;
+    std::string assets;
+    for (int i = 0; i < 40; ++i) {
+        const std::string next = "k" + std::to_string(i + 1);
+        comps += R"({"name": "c)" + std::to_string(i) + R"(", "duration": 100, "layers": [{"s": ")" + next +
+                 R"(", "r": [0, 0, 10]}, {"s": ")" + next + R"(", "r": [0, 0, 10]}]}, )";
+        assets += R"({"key": ")" + next + R"(", "type": 3, "name": "c)" + std::to_string(i + 1) + R"("}, )";
+    }
+    comps += R"({"name": "c40", "duration": 100, "layers": [{"s": "img", "r": [0, 0, 10]}]})";
+    assets += R"({"key": "img", "type": 1, "ui": {"type": 1}})";
+    auto reader = ZE2_ConfigUtils::CreateConfigUtils(
+        R"({"main": "c0", "fps": 10, "comps": [)" + comps + R"(], "assets": [)" + assets + "]}", false, false);
+    auto ranges = reader->getReplaceableAssetTimeRange();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].timeRanges.size(), 1u);  // every path sees it from 0 s to 10 s
+}
+
+TEST(WalkLimits, DistributionEndsOnHostileLayouts) {
+    std::vector<ZeReplaceableAssetInfo> files(50);
+    for (auto& file : files) file.path = "clip.mp4";
+    auto longVideo = [](const ZeReplaceableAssetInfo&) { return 1e9; };
+
+    // Thousands of segments that take nothing around one that takes a file.
+    std::vector<Part> segments(5000);
+    segments[2500].sourceCount = 1;
+    segments[2500].duration = 10;
+    auto result = DynamicFileDistribution::Distribute(nullptr, segments, nullptr, files, false, longVideo);
+    EXPECT_EQ(result.slots.size(), files.size());
+
+    // Tiny pieces of a very long video, on one candidate among many segments.
+    segments[2500].spreadCandidate = true;
+    segments[2500].pieceSeconds = 1e-6;
+    segments[2500].fps = 30;
+    result = DynamicFileDistribution::Distribute(nullptr, segments, nullptr, files, true, longVideo);
+    EXPECT_EQ(result.slots.size(), files.size());
+
+    // Pieces of negative length never advance the video.
+    std::vector<Part> single(1);
+    single[0].sourceCount = 1;
+    single[0].spreadCandidate = true;
+    single[0].pieceSeconds = -2;
+    single[0].duration = 10;
+    result = DynamicFileDistribution::Distribute(nullptr, single, nullptr, files, true, longVideo);
+    EXPECT_EQ(result.slots.size(), files.size());
+    EXPECT_EQ(result.frameCount, 10 * static_cast<int64_t>(files.size()));
+
+    // Lengths near the integer limit saturate instead of overflowing.
+    single[0].spreadCandidate = false;
+    single[0].duration = INT64_MAX;
+    result = DynamicFileDistribution::Distribute(nullptr, single, nullptr, files, false, longVideo);
+    EXPECT_EQ(result.frameCount, INT64_MAX);
+}
+
+}  // namespace
