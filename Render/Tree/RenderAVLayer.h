@@ -160,6 +160,9 @@ public:
     bool isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,
                                         std::vector<Vec2T<float>>& polygon,
                                         const Vec2T<float>& point, float& opacity, bool flag);
+    // The point of the layer's plane (layer pixels) seen at a point of its composition: where
+    // the view ray through the point meets the layer, also for a turned 3D layer.
+    Vec2T<float> compPointOnLayerPlane(const Vec2T<float>& point, const TimeUnit& parentTime) const;
     // (nearest, farthest) distance of the layer's corners along the camera's viewing axis; the
     // pair (largest float, its negative) for a 2D layer or without a camera. finalSize uses the
     // rectangle grown by the layer's effects.

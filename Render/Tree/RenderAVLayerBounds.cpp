@@ -42,20 +42,6 @@ bool insidePolygon(const Vec2T<float>* q, int count, const Vec2T<float>& p) {
     return inside;
 }
 
-// The point of the layer's plane (z = 0 in layer space) seen at composition pixel (x, y): the
-// view ray through the pixel, taken between the near and far planes, cut with the plane. For
-// a 2D layer both ends differ only in depth; for a turned 3D layer this is where the ray meets
-// the layer, which a single unprojection at an arbitrary depth would miss.
-Vec2T<float> compPointOnLayerPlane(const RenderLayer& layer, const Vec2T<float>& point,
-                                   const TimeUnit& parentTime) {
-    const Vec3T<float> a = layer.compPointToLocalPoint(Vec3T<float>(point.x, point.y, -1.0f), parentTime);
-    const Vec3T<float> b = layer.compPointToLocalPoint(Vec3T<float>(point.x, point.y, 1.0f), parentTime);
-    const float dz = a.z - b.z;
-    if (std::fabs(dz) < 1e-12f) return Vec2T<float>(a.x, a.y);  // seen edge-on
-    const float s = a.z / dz;
-    return Vec2T<float>(a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s);
-}
-
 // Appends to paths every chain of precomposition layers (outermost first) through which
 // target is reached from comp. A composition already on the chain is not entered again.
 void findLayerTree(RenderComp* comp, const RenderAVLayer* target, std::vector<RenderAVLayer*>& chain,
@@ -78,6 +64,18 @@ void findLayerTree(RenderComp* comp, const RenderAVLayer* target, std::vector<Re
 }
 
 }  // namespace
+
+// The view ray through the pixel, taken between the near and far planes, cut with the layer's
+// plane z = 0. For a 2D layer both ends differ only in depth; for a turned 3D layer this is where
+// the ray meets the layer, which a single unprojection at an arbitrary depth would miss.
+Vec2T<float> RenderAVLayer::compPointOnLayerPlane(const Vec2T<float>& point, const TimeUnit& parentTime) const {
+    const Vec3T<float> a = compPointToLocalPoint(Vec3T<float>(point.x, point.y, -1.0f), parentTime);
+    const Vec3T<float> b = compPointToLocalPoint(Vec3T<float>(point.x, point.y, 1.0f), parentTime);
+    const float dz = a.z - b.z;
+    if (std::fabs(dz) < 1e-12f) return Vec2T<float>(a.x, a.y);  // seen edge-on
+    const float s = a.z / dz;
+    return Vec2T<float>(a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s);
+}
 
 RectT<float> RenderAVLayer::layerRect() {
     return RectT<float>(0.0f, 0.0f, static_cast<float>(width(false)), static_cast<float>(height(false)));
@@ -192,7 +190,7 @@ bool RenderAVLayer::isPointInLayerTightBoundingBox(const TimeUnit& time, const V
     getLayerTightBoundingBox(time, q[0], q[1], q[2], q[3], scaled);
     if (!insidePolygon(q, 4, point)) return false;
     if (!hasMask() || mMaskGroup->isCompatible()) return true;
-    return pointInMasks(compPointOnLayerPlane(*this, point, time), parentTimeToLocalTime(time));
+    return pointInMasks(compPointOnLayerPlane(point, time), parentTimeToLocalTime(time));
 }
 
 bool RenderAVLayer::isPointInLayerTightBoundingBox(const Vec2T<float>& point, bool scaled) {
@@ -212,10 +210,10 @@ bool RenderAVLayer::isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& 
     Vec2T<float> p = point;
     TimeUnit parentTime = time;
     for (RenderAVLayer* layer : path) {
-        p = compPointOnLayerPlane(*layer, p, parentTime);
+        p = layer->compPointOnLayerPlane(p, parentTime);
         parentTime = layer->parentTimeToSourceTime(parentTime);
     }
-    p = compPointOnLayerPlane(*this, p, parentTime);
+    p = compPointOnLayerPlane(p, parentTime);
     return pointInMasks(p, parentTimeToLocalTime(parentTime));
 }
 

@@ -175,6 +175,7 @@ void RenderComp::setBackgroundColor(const ColorT<float>& color) {
 }
 
 RenderLayer* RenderComp::getLayerByUIKey(const std::string& uiKey) const {
+    if (uiKey.empty()) return nullptr;
     for (RenderLayer* layer : mLayers) {
         if (layer->uiKey() == uiKey) return layer;
     }
