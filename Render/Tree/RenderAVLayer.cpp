@@ -62,7 +62,7 @@ RenderAVLayer::RenderAVLayer(const RenderAVLayer& other)
     cloneLayerStyles(other);
 }
 
-RenderAVLayer::RenderAVLayer(RenderAVLayer* other)
+RenderAVLayer::RenderAVLayer(RenderAVLayer* other, ShareSource)
     : RenderLayer(*other), mMatteType(other->mMatteType), mBlendMode(other->mBlendMode) {
     setUpParts(other);
     if (other->mSource != nullptr) setSourceID(other->mSourceID, true);

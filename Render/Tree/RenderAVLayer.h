@@ -43,8 +43,10 @@ public:
     RenderAVLayer(RenderComp* comp, int kind);
     // A copy that shows its own duplicate of the other's source.
     RenderAVLayer(const RenderAVLayer& other);
+    // Asks the copy constructor to share the other's source.
+    struct ShareSource {};
     // A copy that shows the very source of the other.
-    explicit RenderAVLayer(RenderAVLayer* other);
+    RenderAVLayer(RenderAVLayer* other, ShareSource);
     RenderAVLayer& operator=(const RenderAVLayer&) = delete;
     ~RenderAVLayer() override;
 
@@ -209,11 +211,11 @@ private:
     std::string mSourceID;
     int mMatteType = CompositeRenderPass::kMatteNone;
     BlendMode mBlendMode = kBlendNormal;
+    std::shared_ptr<MaskGroup> mMaskGroup;
     CompositeRenderPass* mCollapsePass = nullptr;
     CompositeRenderPass* mCompositePass = nullptr;
     std::shared_ptr<NamedGroupStream> mLayerStyleGroup;
     LayerStyleMap mLayerStyles;
-    std::shared_ptr<MaskGroup> mMaskGroup;
     AEBlendPass* mStyleBlendPass = nullptr;
     AEBlendPass2* mStyleCopyPass = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/LayerAssembly.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderAdjustmentLayer.h"
 #include "Render/Tree/RenderShapeLayer.h"
@@ -87,7 +88,7 @@ void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string,
                                   : std::map<std::string, std::string>::const_iterator();
                 if (sourceIds != nullptr && av->boundSource() != nullptr && mapped != sourceIds->end()) {
                     // The shared duplicate replaces the source at once: no duplicate of its own.
-                    auto* copyAV = new RenderAVLayer(av);
+                    auto* copyAV = new RenderAVLayer(av, RenderAVLayer::ShareSource());
                     copyAV->setSourceID(mapped->second, true);
                     copy = copyAV;
                 } else {
@@ -111,6 +112,28 @@ void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string,
 
 // --- Programmatic building ---
 
+namespace {
+
+// A layer spanning its composition that shows a source, anchored at the picture's centre and
+// placed at the composition's centre.
+class CentredSourceAssembly : public LayerAssembly {
+public:
+    CentredSourceAssembly(AVSource* source, const Vec3T<float>& centre) : mSource(source), mCentre(centre) {}
+
+protected:
+    void content(RenderAVLayer& layer) override { layer.setAVSource(mSource); }
+    void transform(RenderAVLayer& layer) override {
+        layer.setAnchor(Vec3T<float>(mSource->width(false) / 2.0f, mSource->height(false) / 2.0f, 0.0f));
+        layer.setPosition(mCentre);
+    }
+
+private:
+    AVSource* mSource;
+    Vec3T<float> mCentre;
+};
+
+}  // namespace
+
 void RenderComp::placeBuiltLayer(RenderLayer* layer, const Vec3T<float>& position) {
     layer->setPosition(position);
     addLayer(layer, false, GroupContent);
@@ -125,9 +148,9 @@ RenderAVLayer* RenderComp::addAVLayer(AVSource* source) {
     auto* layer = new RenderAVLayer(this);
     layer->setLayerInPoint(TimeUnit(static_cast<int64_t>(0), fps));
     layer->setLayerDuration(TimeUnit(durationFrame(), fps));
-    layer->setAVSource(source);
-    layer->setAnchor(Vec3T<float>(source->width(false) / 2.0f, source->height(false) / 2.0f, 0.0f));
-    placeBuiltLayer(layer, Vec3T<float>(compWidth(false) / 2.0f, compHeight(false) / 2.0f, 0.0f));
+    const Vec3T<float> centre(compWidth(false) / 2.0f, compHeight(false) / 2.0f, 0.0f);
+    CentredSourceAssembly(source, centre).assemble(*layer);
+    placeBuiltLayer(layer, centre);
     return layer;
 }
 

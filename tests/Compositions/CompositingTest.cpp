@@ -6,6 +6,9 @@
 #include "Render/Foundation/KeyframeStream.h"
 #include "Render/Foundation/PropertyValue.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Shape/PLPathData.h"
+#include "Render/Tree/MaskGroup.h"
+#include "Render/Tree/MaskPath.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/TransformManager.h"
 #include "support/CodecScratch.h"
@@ -149,6 +152,36 @@ TEST_F(CompositingTest, RenderedMatteMatchesTheRawOne) {
     const std::vector<Rgba8> out = drawAt(0.0);
     EXPECT_TRUE(Shows(at(out, 1, 1), {255, 0, 0, 255}));
     EXPECT_TRUE(Shows(at(out, 6, 2), kClear));
+}
+
+TEST_F(CompositingTest, MaskedLayerShowsOnlyInsideItsMask) {
+    makeTree(16, 16, 30.0, 30);
+    mManager->addSolid({0, 0, 1, 1}, "below", 16, 16);
+    RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 12, 12);
+    red->setPosition(Vec3T<float>(8, 8, 0));  // layer pixels (0, 0)-(12, 12) at (2, 2)-(14, 14)
+    // A square mask over layer pixels (2, 2)-(8, 8): composition pixels 4..9.
+    PLPathData square;
+    square.moveTo({2, 2});
+    square.lineTo({8, 2});
+    square.lineTo({8, 8});
+    square.lineTo({2, 8});
+    square.closePath();
+    auto mask = std::make_shared<MaskPath>();
+    mask->pathStream()->setDefaultValue(PropertyValue(square));
+    red->maskGroup()->addMask(mask);
+    ASSERT_TRUE(red->hasMask());
+    std::vector<Rgba8> out = drawAt(0.0);
+    EXPECT_TRUE(PixelNear(at(out, 5, 5), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 8, 8), {255, 0, 0, 255}, 0));
+    for (const auto& p : {std::make_pair(2, 2), std::make_pair(12, 12), std::make_pair(5, 11), std::make_pair(11, 5)}) {
+        EXPECT_TRUE(PixelNear(at(out, p.first, p.second), {0, 0, 255, 255}, 0)) << p.first << "," << p.second;
+    }
+    // Inverted: the layer shows everywhere but the square.
+    mask->setInverse(true);
+    out = drawAt(0.0);
+    EXPECT_TRUE(PixelNear(at(out, 6, 6), {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 12, 12), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 0, 0), {0, 0, 255, 255}, 0));  // outside the layer itself
 }
 
 TEST_F(CompositingTest, MatteTypeWithoutAMatteLayerDrawsUnmatted) {

@@ -6,6 +6,7 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Import/TemplateType.h"
+#include "Render/Tree/RenderSettings.h"
 
 using namespace Tolvane::Core;
 
@@ -18,12 +19,13 @@ void CompositionTest::TearDown() {
 }
 
 void CompositionTest::makeTree(int width, int height, double fps, unsigned long frames,
-                               ColorT<float> background) {
+                               ColorT<float> background, float resolutionRatio) {
     mWidth = width;
     mHeight = height;
     mFps = fps;
     mConfig = std::make_unique<Config>(width, height, fps, frames, "main", TemplateTypeBlank);
     mConfig->setBackgroundColor(background);
+    mConfig->getSettings()->setResolutionRatio(resolutionRatio);
     mManager = std::make_unique<RenderManager>(mConfig.get(), mGL ? mGL->context() : nullptr, false, 0, -1);
 }
 

@@ -21,7 +21,7 @@ protected:
     // A tree of w x h at fps with a length in frames; the background is transparent unless
     // given.
     void makeTree(int width, int height, double fps, unsigned long frames,
-                  Tolvane::Core::ColorT<float> background = {0, 0, 0, 0});
+                  Tolvane::Core::ColorT<float> background = {0, 0, 0, 0}, float resolutionRatio = 1.0f);
     // Draws the main composition at the time and reads its picture (bottom row first).
     std::vector<Rgba8> drawAt(double seconds);
     // Draws the current frame (RenderManager::draw) and reads the picture.

@@ -54,7 +54,10 @@ TEST(LayerBase, RootGroupIsNamedByKindAndHoldsTransformRemapAndEffects) {
                                            "ADBE Layer Styles"};
     RenderLayer* shape = tree.add(new ShapeLikeLayer(&tree.root()));
     EXPECT_EQ(shape->streamGroup()->matchName(), "ADBE Vector Layer");
-    EXPECT_EQ(memberNames(*shape->streamGroup()), members);
+    // Source layers hold their masks too.
+    std::set<std::string> sourceMembers = members;
+    sourceMembers.insert("ADBE Mask Parade");
+    EXPECT_EQ(memberNames(*shape->streamGroup()), sourceMembers);
 
     RenderLayer* null = tree.add(new RenderNullLayer(&tree.root()));
     EXPECT_EQ(null->streamGroup()->matchName(), "ADBE AV Layer");

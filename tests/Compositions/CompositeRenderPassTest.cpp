@@ -1,0 +1,121 @@
+// The layer compositing pass on its own: background handling, program keys and degenerate
+// mattes, on tiny pictures with values worked out by hand.
+#include <gtest/gtest.h>
+
+#include "Render/GPU/CompositeRenderPass.h"
+#include "Render/GPU/GLShaderManager.h"
+#include "support/GLTestContext.h"
+#include "support/GLTestTree.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+// An orthographic projection of a w x h composition (points in pixels, y down after the pass's
+// flip), as the compositions give it.
+Mat4T<float> ortho(float w, float h) {
+    Mat4T<float> m;
+    m.elements[0] = 2.0f / w;
+    m.elements[5] = 2.0f / h;
+    m.elements[10] = -2.0f / 101.0f;
+    m.elements[14] = -99.0f / 101.0f;
+    m.translate(-w / 2.0f, -h / 2.0f, 0.0f);
+    return m;
+}
+
+class CompositeRenderPassTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        tree = std::make_unique<GLTestTree>(4, 4);
+    }
+    void TearDown() override {
+        tree.reset();
+        GLTest::TearDown();
+    }
+    std::vector<Rgba8> drawInto(CompositeRenderPass& pass, const std::shared_ptr<GLTexture>& background) {
+        auto target = MakeSolidTexture(4, 4, {9, 9, 9, 9});
+        auto destination = std::make_shared<GLRenderDestination>(target);
+        tree->mSettings->mFrameBufferManager->pushDestination(destination);
+        pass.draw(background, TimeUnit());
+        tree->mSettings->mFrameBufferManager->popDestination();
+        return ReadTexture(*target);
+    }
+
+    std::unique_ptr<GLTestTree> tree;
+};
+
+const Rgba8 kRed = {255, 0, 0, 255};
+const Rgba8 kBlue = {0, 0, 255, 255};
+
+}  // namespace
+
+TEST_F(CompositeRenderPassTest, PartialQuadKeepsTheBackgroundBesideIt) {
+    CompositeRenderPass pass(tree.get(), kBlendNormal, 0, 0, 0, false);
+    pass.setProjection(ortho(4, 4));
+    pass.setSourceSize(2, 4);  // the left half
+    auto source = MakeSolidTexture(2, 4, kRed);
+    auto background = MakeSolidTexture(4, 4, kBlue);
+    pass.setSourceTexture(source);
+    const std::vector<Rgba8> out = drawInto(pass, background);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_TRUE(PixelNear(out[static_cast<size_t>(y * 4 + 1)], kRed, 0));
+        EXPECT_TRUE(PixelNear(out[static_cast<size_t>(y * 4 + 2)], kBlue, 0));
+    }
+    EXPECT_TRUE(PixelsNear(ReadTexture(*background), std::vector<Rgba8>(16, kBlue), 0));
+    EXPECT_EQ(pass.shaderKey(), "ZE_Composite_Pass_0_0_1_0_0_0_0_1");
+}
+
+TEST_F(CompositeRenderPassTest, TransparentPlaceholderCountsAsNoBackground) {
+    CompositeRenderPass pass(tree.get(), kBlendMultiply, 0, 0, 0, false);
+    pass.setProjection(ortho(4, 4));
+    pass.setSourceSize(4, 4);
+    pass.setSourceTexture(MakeSolidTexture(4, 4, {255, 0, 0, 128}));
+    auto placeholder = std::make_shared<GLTexture>(tree->mSettings->mTransparentTexture);
+    const std::vector<Rgba8> out = drawInto(pass, placeholder);
+    EXPECT_TRUE(PixelNear(out[5], {255, 0, 0, 128}, 1));
+    EXPECT_EQ(pass.shaderKey(), "ZE_Composite_Pass_3_0_0_0_0_0_0_1");
+    // The opacity is not part of the key; transparent over transparent gives the source.
+    pass.setAlpha(0.5f);
+    pass.setSourceTexture(MakeSolidTexture(4, 4, {200, 100, 50, 0}));
+    const std::vector<Rgba8> clear = drawInto(pass, MakeSolidTexture(4, 4, {0, 0, 0, 0}));
+    EXPECT_TRUE(PixelNear(clear[5], {200, 100, 50, 0}, 1));
+    EXPECT_EQ(pass.shaderKey(), "ZE_Composite_Pass_3_0_1_0_0_0_0_1");
+}
+
+TEST_F(CompositeRenderPassTest, DegenerateMatteHidesOrShowsWhole) {
+    for (int type : {1, 2}) {
+        CompositeRenderPass pass(tree.get(), kBlendNormal, type, 0, 0, false);
+        pass.setProjection(ortho(4, 4));
+        pass.setSourceSize(4, 4);
+        pass.setSourceTexture(MakeSolidTexture(4, 4, kRed));
+        pass.setMatteTexture(MakeSolidTexture(4, 4, {255, 255, 255, 255}));
+        Mat4T<float> flat;
+        flat.scale(1.0f, 0.0f, 1.0f);  // collapses y
+        pass.setMatteTransform(flat);
+        pass.setMatteSize({4, 4});
+        const std::vector<Rgba8> out = drawInto(pass, nullptr);
+        EXPECT_TRUE(PixelNear(out[5], type == 1 ? Rgba8{255, 0, 0, 0} : kRed, 0)) << type;
+    }
+}
+
+TEST_F(CompositeRenderPassTest, RotationAddsTheEdgeStrip) {
+    CompositeRenderPass pass(tree.get(), kBlendNormal, 0, 0, 0, false);
+    pass.setProjection(ortho(4, 4));
+    pass.setSourceSize(2, 2);
+    pass.setDrawEdge(true);
+    EXPECT_FALSE(pass.checkRotation());
+    Mat4T<float> turned;
+    turned.rotateZ(0.3f);
+    pass.setTransform(turned);
+    EXPECT_TRUE(pass.checkRotation());
+    // A full-output quad, untransformed, covers the output; a half one does not.
+    pass.setTransform(Mat4T<float>());
+    pass.setSourceSize(4, 4);
+    pass.updateBuffer(false);
+    EXPECT_TRUE(pass.checkFullScreenDraw());
+    pass.setSourceSize(2, 4);
+    pass.updateBuffer(false);
+    EXPECT_FALSE(pass.checkFullScreenDraw());
+}
