@@ -41,7 +41,14 @@ public:
         std::string key;            // the item keys of the paths handed up, concatenated
         std::vector<std::shared_ptr<PLPath>> paths;
         std::vector<AffineT<double>> pathTransforms;  // per path, relative to the receiver
-        void reset() { *this = ShapeCollectData(); }
+        // Back to the start of a draw; the lists keep their storage for the next frame.
+        void reset() {
+            opacity = 100.0f;
+            transform = AffineT<double>();
+            key.clear();
+            paths.clear();
+            pathTransforms.clear();
+        }
     };
 
     explicit PLGroup(RenderLayer* layer);

@@ -130,7 +130,8 @@ public:
 
     // --- Bounds and hit tests (RenderAVLayerBounds.cpp). Corners are in pixels of the named
     // composition, y down; p1..p4 walk the layer rectangle from its origin corner: (x, y),
-    // (x + w, y), (x + w, y + h), (x, y + h). ---
+    // (x + w, y), (x + w, y + h), (x, y + h). A hit test evaluates the masks for its time: call
+    // on the drawing thread or under the render manager's draw lock. ---
     virtual RectT<float> layerRect();
     // The layer's corners in its composition at composition time t.
     virtual void getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>& p1, Vec2T<float>& p2,

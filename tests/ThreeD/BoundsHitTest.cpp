@@ -107,6 +107,23 @@ TEST_F(BoundsHitTest, EnabledMasksDecideHitsUnlessTheyAreCompatible) {
     EXPECT_TRUE(other->isPointInLayerTightBoundingBox(Vec2T<float>(60, 60), false));
 }
 
+TEST_F(BoundsHitTest, MasksOfATurnedThreeDLayerAreHitWhereTheViewRayMeetsIt) {
+    makeTree(100, 100);
+    // 40 x 40 at the centre, turned 60 degrees about y, seen by the default camera from
+    // f = 138.9 in front. A layer point x (from the centre) goes to x' = x cos 60 = x / 2 and
+    // depth z' = -x sin 60, so on screen 50 + f x' / (f + z'): x = -10 lands at 45.29 and
+    // x = +10 at 55.33. The mask keeps the layer's left half (layer pixels 0..20).
+    RenderAVLayer* layer = addSolid({1, 0, 0, 1}, 40, 40);
+    layer->addLayerFlags(RenderLayer::kFlag3D);
+    layer->setRotation(Vec3T<float>(0, 60, 0));
+    addMask(layer, 0, 0, 20, 40);
+    EXPECT_TRUE(layer->isPointInLayerTightBoundingBox(Vec2T<float>(45.29f, 50), false));
+    EXPECT_FALSE(layer->isPointInLayerTightBoundingBox(Vec2T<float>(55.33f, 50), false));
+    const Vec2T<float> onLayer = layer->compPointOnLayerPlane(Vec2T<float>(45.29f, 50), TimeUnit());
+    EXPECT_NEAR(onLayer.x, 10.0f, 0.05f);
+    EXPECT_NEAR(onLayer.y, 20.0f, 0.05f);
+}
+
 TEST_F(BoundsHitTest, CornersAndOpacityAreCarriedOutOfPrecompositions) {
     makeTree(100, 100);
     RenderAVLayer* shownBy = nullptr;
