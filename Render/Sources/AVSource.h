@@ -14,7 +14,8 @@
 //
 // Implementation by concern: AVSource.cpp (construction, information, paths, duration),
 // AVSourceLifecycle.cpp (users, unloading, copies), AVSourceUpdate.cpp (update entry and file
-// media), AVSourceUpdateOther.cpp (compositions, solids, custom providers).
+// media), AVSourceUpdateVideo.cpp (videos, video sequences and GIFs), AVSourceUpdateOther.cpp
+// (compositions, solids, custom providers).
 //
 // No lock: every operation runs on the thread that owns the render tree and its GL context.
 #pragma once
@@ -196,6 +197,10 @@ private:
     std::string resolvedPath(const std::string& base);
 
     void updateAVFile(RenderAVLayer* layer, const TimeUnit& time);
+    // Videos and video sequences, and GIFs, through frame sources of their own
+    // (AVSourceUpdateVideo.cpp).
+    void updateVideo(RenderAVLayer* layer, const TimeUnit& time);
+    void updateGif(RenderAVLayer* layer, const TimeUnit& time);
     void updateImage(RenderAVLayer* layer, const TimeUnit& time);
     void updateImageSequence(RenderAVLayer* layer, const TimeUnit& time);
     void updateComp(RenderAVLayer* layer, const TimeUnit& time, bool force, bool draw);

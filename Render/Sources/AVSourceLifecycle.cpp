@@ -89,7 +89,9 @@ AVSource::AVSource(const AVSource& other)
     } else if (mSourceType == kAVSourceTypeComp && other.mSourceComp != nullptr && mManager != nullptr) {
         std::map<std::string, std::string> sourceIds;
         const std::string name = mManager->duplicateCompWithReusedSource(other.mSourceComp, sourceIds);
-        setSourceComp(mManager->comp(name));
+        RenderComp* duplicate = mManager->comp(name);
+        // A composition that shows itself is shown as it is at the point of re-entry.
+        setSourceComp(duplicate != nullptr ? duplicate : other.mSourceComp);
         return;
     }
     loadSourceInfo(false);

@@ -80,8 +80,14 @@ void AVSource::updateAVFile(RenderAVLayer* layer, const TimeUnit& time) {
         case kAVFileTypeImageSequence:
             updateImageSequence(layer, time);
             break;
+        case kAVFileTypeVideo:
+        case kAVFileTypeVideoSequence:
+            updateVideo(layer, time);
+            break;
+        case kAVFileTypeGif:
+            updateGif(layer, time);
+            break;
         default:
-            // Videos, GIFs and video sequences are read by their frame sources.
             break;
     }
 }
@@ -201,6 +207,17 @@ void AVSource::generateSourceTime(RenderAVLayer* layer, const TimeUnit& time, So
         case kAVFileTypeImageSequence:
             InputData(this, needs, static_cast<double>(imageSequenceIndex(layer, time)), zero);
             break;
+        case kAVFileTypeVideoSequence: {
+            VideoSourceMetadata metadata = sequenceMetadata();
+            InputData(this, needs, mediaTime(layer, time, metadata).seconds(), zero);
+            break;
+        }
+        case kAVFileTypeVideo:
+        case kAVFileTypeGif: {
+            VideoSourceMetadata* metadata = fileMetadata();
+            if (metadata != nullptr) InputData(this, needs, mediaTime(layer, time, *metadata).seconds(), zero);
+            break;
+        }
         default:
             break;
     }

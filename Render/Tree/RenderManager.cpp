@@ -122,6 +122,7 @@ void RenderManager::commit() { mGLGlobalSettings->commit(); }
 // --- Drawing ---
 
 bool RenderManager::draw(const std::shared_ptr<GLTexture>& target, const TimeUnit& time) {
+    if (!mValid) return true;
     Driver::GL()->glDisable(GL_CULL_FACE);
     DrawLockScope lock(mDrawLock);
     drawLocked(target, time);

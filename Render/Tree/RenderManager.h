@@ -71,7 +71,7 @@ public:
 
     // --- Drawing ---
     // The main composition at a time (used unclamped as its current time), under the draw lock;
-    // always true.
+    // always true (nothing is drawn on an invalid tree).
     bool draw(const std::shared_ptr<GLTexture>& target, const TimeUnit& time) override;
     // The frame at the current time; the decode cache is told this frame and then the next.
     virtual void draw();

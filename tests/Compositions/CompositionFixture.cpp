@@ -23,6 +23,7 @@ void CompositionTest::makeTree(int width, int height, double fps, unsigned long 
     mWidth = width;
     mHeight = height;
     mFps = fps;
+    mManager.reset();
     mConfig = std::make_unique<Config>(width, height, fps, frames, "main", TemplateTypeBlank);
     mConfig->setBackgroundColor(background);
     mConfig->getSettings()->setResolutionRatio(resolutionRatio);

@@ -47,7 +47,10 @@ TEST(DrawLoop, RenderThreadStepsThroughEveryFrameWhileAnotherThreadSeeks) {
     worker.async([&] {
         for (;;) {
             manager->draw();
+            // The time is shared with the seeking thread: read under the draw lock too.
+            manager->drawLock().wait();
             drawn.push_back(manager->currentLocalTime().frame());
+            manager->drawLock().signal(1);
             const std::vector<Rgba8> row = ReadTexture(*manager->getOutputTexture());
             int column = -1;
             for (int x = 0; x < kFrames; ++x) {

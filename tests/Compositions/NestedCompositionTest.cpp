@@ -168,3 +168,25 @@ TEST_F(NestedCompositionTest, ClockClampsAndForgetsARemovedCamera) {
     delete camera;
     EXPECT_EQ(comp->cameraLayer(), comp->getDefaultCamera());
 }
+
+TEST_F(NestedCompositionTest, CollapsedPrecompositionDrawsItsLayersIntoTheParent) {
+    makeTree(16, 4, 10.0, 40);
+    RenderAVLayer* layer = showMovingBar();
+    ASSERT_NE(layer, nullptr);
+    layer->setPosition(Vec3T<float>(8 + 3, 2, 0));  // shifted 3 pixels right
+    layer->setAlpha(0.5f);
+    // Bar centre 1 + 10 x 0.4 = 5, shifted by 3: columns 7 and 8, at half opacity either way.
+    for (bool collapsed : {false, true, false}) {
+        if (collapsed) {
+            layer->addLayerFlags(RenderLayer::kFlagCollapse);
+        } else {
+            layer->removeLayerFlags(RenderLayer::kFlagCollapse);
+        }
+        const std::vector<Rgba8> out = drawAt(0.4);
+        SCOPED_TRACE(collapsed);
+        EXPECT_TRUE(PixelNear(at(out, 7, 1), {255, 0, 0, 128}, 1));
+        EXPECT_TRUE(PixelNear(at(out, 8, 2), {255, 0, 0, 128}, 1));
+        EXPECT_EQ(at(out, 6, 1)[3], 0);
+        EXPECT_EQ(at(out, 9, 1)[3], 0);
+    }
+}

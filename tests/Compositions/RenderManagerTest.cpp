@@ -234,3 +234,26 @@ TEST_F(RenderManagerTest, WatermarkTimingAndSequences) {
     EXPECT_NEAR(mark->layerDuration().seconds(), 3.0, 1e-6);
     EXPECT_FLOAT_EQ(mark->scale().x, 2.0f);
 }
+
+TEST_F(RenderManagerTest, FinalPassLaysTheBackgroundAndFillsACustomOutput) {
+    // No layers, no background: the picture is the tree's transparent placeholder.
+    makeTree(4, 2, 10.0, 10);
+    drawAt(0.0);
+    EXPECT_EQ(mManager->getOutputTexture()->id, mManager->glGlobalSettings()->mTransparentTexture.id);
+    // An opaque background colour: the final pass lays the (empty) picture over it.
+    makeTree(4, 2, 10.0, 10, {0, 1, 0, 1});
+    EXPECT_TRUE(PixelNear(at(drawAt(0.0), 1, 1), {0, 255, 0, 255}, 0));
+
+    // The exporter's form: a texture of its own as output, rows stored top first (flip true).
+    auto target = MakeTargetTexture(4, 2);
+    Config config(4, 2, 10.0, 10, "main", Tolvane::Core::TemplateTypeBlank);
+    config.setBackgroundColor({0, 0, 0, 0});
+    RenderManager exporter(&config, mGL->context(), true, target->id, -1);
+    RenderAVLayer* top = exporter.addSolid({1, 0, 0, 1}, "top", 4, 1);
+    top->setPosition(Vec3T<float>(2, 0.5f, 0));  // the top row
+    exporter.draw();
+    const std::vector<Rgba8> rows = ReadTexture(*target);  // GL order: first row read first
+    EXPECT_TRUE(PixelNear(rows[0], {255, 0, 0, 255}, 0));  // the picture's top row comes first
+    EXPECT_TRUE(PixelNear(rows[4], {0, 0, 0, 0}, 0));
+    EXPECT_EQ(exporter.getOutputTexture()->id, target->id);
+}

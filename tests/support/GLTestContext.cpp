@@ -1,6 +1,7 @@
 #include "support/GLTestContext.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "Render/GPU/Driver.h"
@@ -8,6 +9,18 @@
 #include "Render/GPU/GLTextureUtil.h"
 
 using namespace Tolvane::Core;
+
+namespace {
+
+// llvmpipe's rasterizer threads now and then make LeakSanitizer's stop-the-world tracer crash at
+// exit in the sanitizer build (and keep a few Mesa blocks it reports as leaks). The tests' pictures
+// are tiny, so llvmpipe draws them on the calling thread; a value set by the caller is kept.
+[[maybe_unused]] const bool kRasterizeOnCallingThread = [] {
+    setenv("LP_NUM_THREADS", "0", 0);
+    return true;
+}();
+
+}  // namespace
 
 namespace TolvaneTest {
 

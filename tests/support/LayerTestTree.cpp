@@ -8,17 +8,18 @@ namespace TolvaneTest {
 
 LayerTestTree::LayerTestTree(int width, int height, double fps, double seconds)
     : mConfig(std::make_unique<Config>(width, height, fps,
-                                       static_cast<unsigned long>(seconds * fps + 0.5), "main",
+                                       static_cast<unsigned long>(TimeUnit(seconds, fps).frame(true)), "test",
                                        TemplateTypeBlank)) {
-    // A transparent background: layer tests read what the layers alone drew.
-    mConfig->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f));
+    mConfig->setBackgroundColor(ColorT<float>(0, 0, 0, 0));
     mRoot = std::make_unique<RenderManager>(mConfig.get(), false, 0u, -1);
+    mRoot->setCompDuration(TimeUnit(seconds, fps), false);
 }
 
 LayerTestTree::~LayerTestTree() {
     if (mDestination) mRoot->frameBufferManager()->popDestination();
     mDestination.reset();
     mRoot.reset();
+    mConfig.reset();
 }
 
 void LayerTestTree::beginFrame() {

@@ -1,5 +1,5 @@
 // A render tree for layer tests: a render manager (the main composition) of a given size, rate
-// and length over a blank configuration. GPU tests call beginFrame, which prepares the tree's GL
+// and length over a blank canvas. GPU tests call beginFrame, which prepares the tree's GL
 // state and pushes a render destination for effect chains to draw into.
 #pragma once
 
@@ -33,6 +33,8 @@ public:
     void beginFrame();
 
 private:
+    // A blank canvas of the tree's size, rate and length: the tree is valid and owns what
+    // registers with it.
     std::unique_ptr<Tolvane::Core::Config> mConfig;
     std::unique_ptr<Tolvane::Core::RenderManager> mRoot;
     std::shared_ptr<Tolvane::Core::GLRenderDestination> mDestination;
