@@ -11,6 +11,7 @@ namespace Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
+        "ZE_TrackMatte",
     };
     return names;
 }

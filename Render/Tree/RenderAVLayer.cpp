@@ -1,7 +1,9 @@
 #include "Render/Tree/RenderAVLayer.h"
 
-#include "Render/GPU/Driver.h"
 #include "Render/Foundation/NamedGroupStream.h"
+#include "Render/GPU/AEBlendPass.h"
+#include "Render/GPU/AEBlendPass2.h"
+#include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/MaskGroup.h"
 #include "Render/Tree/RenderCameraLayer.h"
@@ -51,24 +53,32 @@ RenderAVLayer::RenderAVLayer(RenderComp* comp, int kind) : RenderLayer(comp, kin
 
 RenderAVLayer::RenderAVLayer(const RenderAVLayer& other)
     : RenderLayer(other), mMatteType(other.mMatteType), mBlendMode(other.mBlendMode) {
-    setUpParts(other.mMaskGroup.get());
+    setUpParts(&other);
     // The copy shows its own duplicate of the source.
     RenderManager* root = manager();
     if (other.mSource != nullptr && root != nullptr) {
         setAVSource(root->source(root->duplicateSource(other.mSourceID)));
     }
+    cloneLayerStyles(other);
 }
 
 RenderAVLayer::RenderAVLayer(RenderAVLayer* other, ShareSource)
     : RenderLayer(*other), mMatteType(other->mMatteType), mBlendMode(other->mBlendMode) {
-    setUpParts(other->mMaskGroup.get());
+    setUpParts(other);
     if (other->mSource != nullptr) setSourceID(other->mSourceID, true);
+    cloneLayerStyles(*other);
 }
 
-void RenderAVLayer::setUpParts(const MaskGroup* otherMasks) {
+void RenderAVLayer::setUpParts(const RenderAVLayer* model) {
     mCompositePass = new CompositeRenderPass(this, mBlendMode, mMatteType, 0, 0, false);
-    if (otherMasks != nullptr) {
-        mMaskGroup = std::make_shared<MaskGroup>(*otherMasks);
+    // The copy of a group has the names and switches of the model, not its members: the
+    // styles' groups come back with the cloned styles.
+    mLayerStyleGroup = model != nullptr
+                           ? std::make_shared<NamedGroupStream>(*model->mLayerStyleGroup)
+                           : std::make_shared<NamedGroupStream>("ADBE Layer Styles", "Layer Styles");
+    mStreamGroup->addStream(mLayerStyleGroup);
+    if (model != nullptr) {
+        mMaskGroup = std::make_shared<MaskGroup>(*model->mMaskGroup);
         mMaskGroup->setParent(this);
     } else {
         mMaskGroup = std::make_shared<MaskGroup>(this);
@@ -267,6 +277,10 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
                                  isCollapse() && !break3DDepthTest();
         source->update(this, sourceTime, !prepareOnly);
     }
+    if (numValidLayerStyle() > 0) {
+        if (mStyleBlendPass == nullptr) mStyleBlendPass = new AEBlendPass(this);
+        if (mStyleCopyPass == nullptr) mStyleCopyPass = new AEBlendPass2(this);
+    }
     if (drawMasks && hasMask() && !isAdjustmentLayer()) drawMask(getPureSourceTexture(), sourceTime);
 }
 
@@ -277,8 +291,8 @@ void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const Tim
         mMaskedTexture = source;
         return;
     }
+    // A collapsed layer's masks cut the composition-sized picture it is drawn into.
     MaskGroup& masks = *mMaskGroup;
-    // A collapsed layer's masks cover the composition it is drawn into.
     if (mLayerKind == kKindText || !isCollapse() || masks.isCompatible() || mParentComp == nullptr) {
         masks.setContentSize(width(false), height(false));
     } else {
@@ -288,8 +302,8 @@ void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const Tim
     mMaskedTexture = generateTexture(size.x, size.y);
     SavedDestination destination(current);
     destination->setTexture(mMaskedTexture);
-    const TimeUnit time = masks.isCompatible() ? localTimeToParentTime(localTime) : localTime;
-    if (!masks.draw(source, time)) mMaskedTexture = source;
+    const TimeUnit maskTime = masks.isCompatible() ? localTimeToParentTime(localTime) : localTime;
+    if (!masks.draw(source, maskTime)) mMaskedTexture = source;
 }
 
 std::shared_ptr<GLTexture> RenderAVLayer::getPureSourceTexture() {
@@ -376,7 +390,12 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
                                std::shared_ptr<GLTexture> source, RenderComp* comp,
                                const TimeUnit& local) {
     CompositeRenderPass& pass = *mCompositePass;
-    pass.setDrawAsFinal(true);
+    const bool styled = numValidLayerStyle() > 0;
+    if (styled) {
+        startToDrawStyle(local);
+    } else {
+        pass.setDrawAsFinal(true);
+    }
     pass.setAlpha(getCurrentAlpha());
     setPlacement(pass, comp, false);
     pass.setSourceTexture(std::move(source));
@@ -385,6 +404,7 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
     pass.setResampleMode(resampleMode());
     pass.setDrawEdge(true);
     pass.draw(background, local);
+    if (styled) endOfDrawStyle(background, local);
 }
 
 void RenderAVLayer::drawAdjustment(const std::shared_ptr<GLTexture>& background, RenderComp* comp,
@@ -400,7 +420,12 @@ void RenderAVLayer::drawAdjustment(const std::shared_ptr<GLTexture>& background,
         pass.setMaskTexture(getPureSourceTexture());
     }
     pass.setUseScreenTexture(true);
-    pass.setDrawAsFinal(true);
+    const bool styled = numValidLayerStyle() > 0;
+    if (styled) {
+        startToDrawStyle(local);
+    } else {
+        pass.setDrawAsFinal(true);
+    }
     pass.setAlpha(getCurrentAlpha());
     setPlacement(pass, comp, false);
     pass.setSourceTexture(adjusted);
@@ -409,6 +434,7 @@ void RenderAVLayer::drawAdjustment(const std::shared_ptr<GLTexture>& background,
     pass.setDrawEdge(false);
     pass.setResampleMode(resampleMode());
     pass.draw(background, local);
+    if (styled) endOfDrawStyle(background, local);
 }
 
 void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
@@ -447,7 +473,12 @@ void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
     }
     source = runEffects(source, time);
     CompositeRenderPass& pass = *mCompositePass;
-    pass.setDrawAsFinal(true);
+    const bool styled = numValidLayerStyle() > 0;
+    if (styled) {
+        startToDrawStyle(local);
+    } else {
+        pass.setDrawAsFinal(true);
+    }
     pass.setAlpha(1.0f);
     pass.setCamera(Mat4T<float>());
     pass.setTransform(Mat4T<float>());
@@ -458,6 +489,7 @@ void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
     pass.setResampleMode(resampleMode());
     pass.setDrawEdge(false);
     pass.draw(background, local);
+    if (styled) endOfDrawStyle(background, local);
 }
 
 void RenderAVLayer::generateSourceTime(const TimeUnit& time, AVSource::SourceTimes& needs,
@@ -484,6 +516,7 @@ void RenderAVLayer::unprepare() {
     mCompositePass->unprepare();
     mMaskedTexture.reset();
     mMaskGroup->unprepare();
+    releaseStyles();
     delete mCollapsePass;
     mCollapsePass = nullptr;
     mMatteRendered = false;

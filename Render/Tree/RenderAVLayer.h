@@ -14,10 +14,14 @@
 // source belongs to the render manager's registry. Drawing thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Render/Foundation/RectT.h"
+#include "Render/Foundation/Vec2T.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/CompositeRenderPass.h"
 #include "Render/Sources/AVSource.h"
@@ -26,7 +30,11 @@
 namespace Tolvane {
 namespace Core {
 
+class AEBlendPass;
+class AEBlendPass2;
 class MaskGroup;
+class NamedGroupStream;
+class RenderLayerStyle;
 
 class RenderAVLayer : public RenderLayer {
 public:
@@ -93,24 +101,99 @@ public:
     void setMatteType(int type);
     BlendMode blendMode() const { return mBlendMode; }
     void setBlendMode(BlendMode mode);
-    // The mask group has masks and is enabled.
+    // The mask group has masks (or a compatible-mode renderer) and is enabled.
     bool hasMask() const;
     const std::shared_ptr<MaskGroup>& maskGroup() const { return mMaskGroup; }
-    // Enabled layer styles; none are attached in this build of the layer.
-    int numValidLayerStyle() const { return 0; }
     CompositeRenderPass* compositeRenderPass() const { return mCompositePass; }
+
+    // --- Layer styles (RenderAVLayerStyles.cpp) ---
+    // A style's parameter group hangs in the "ADBE Layer Styles" group; styles draw in
+    // ascending style order, each on the result of the one before.
+    using LayerStyleMap = std::map<int32_t, std::shared_ptr<RenderLayerStyle>>;
+    // Stores the style under its order (replacing a style of that order) and adds its
+    // parameter group to the layer-style group; null is refused.
+    void addLayerStyle(const std::shared_ptr<RenderLayerStyle>& style);
+    // Removes the parameter group called name and the first style of that name.
+    void removeLayerStyle(const std::string& name);
+    // 0 while the layer-style group is disabled; else the styles whose group is enabled.
+    int numValidLayerStyle() const;
+    // The enabled style of highest order; empty while the effects switch (0x4) is off.
+    std::shared_ptr<RenderLayerStyle> lastValidLayerStyle() const;
+    // Instead of compositing as final: the layer is composited alone into a fresh cleared
+    // texture of the current destination's size, for the styles to work on.
+    void startToDrawStyle(const TimeUnit& localTime);
+    // Runs the styles over that picture and blends the result over background with the
+    // layer's opacity into the destination as it was before startToDrawStyle.
+    void endOfDrawStyle(const std::shared_ptr<GLTexture>& background, const TimeUnit& localTime);
+    const std::shared_ptr<NamedGroupStream>& layerStyleGroup() const { return mLayerStyleGroup; }
+    const LayerStyleMap& layerStyles() const { return mLayerStyles; }
+
+    // --- Bounds and hit tests (RenderAVLayerBounds.cpp). Corners are in pixels of the named
+    // composition, y down; p1..p4 walk the layer rectangle from its origin corner: (x, y),
+    // (x + w, y), (x + w, y + h), (x, y + h). A hit test evaluates the masks for its time: call
+    // on the drawing thread or under the render manager's draw lock. ---
+    virtual RectT<float> layerRect();
+    // The layer's corners in its composition at composition time t.
+    virtual void getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>& p1, Vec2T<float>& p2,
+                                          Vec2T<float>& p3, Vec2T<float>& p4, bool scaled);
+    // The corners of layerRect carried out through path (precomposition layers that lead to
+    // this layer, outermost first) into the outermost composition at its time t; opacity is
+    // multiplied by every opacity on the way. flag is not used.
+    virtual void getLayerTightBoundingBox(std::vector<RenderAVLayer*>& path, const TimeUnit& time,
+                                          Vec2T<float>& p1, Vec2T<float>& p2, Vec2T<float>& p3,
+                                          Vec2T<float>& p4, float& opacity, bool flag);
+    // The first form at the composition's current time.
+    void getLayerTightBoundingBox(Vec2T<float>& p1, Vec2T<float>& p2, Vec2T<float>& p3,
+                                  Vec2T<float>& p4, bool scaled);
+    // Every place the layer is reached from the main composition: one polygon, opacity and
+    // path of precomposition layers each.
+    void getLayerTightBoundingBox(std::vector<std::vector<Vec2T<float>>>& polygons,
+                                  std::vector<float>& opacities,
+                                  std::vector<std::vector<RenderAVLayer*>>& paths);
+    // The axis-aligned box of the corners at the composition's current time.
+    RectT<float> getLayerBoundingBox(bool scaled);
+    // The point lies in the layer's quadrilateral and, with enabled masks, in the masks.
+    bool isPointInLayerTightBoundingBox(const TimeUnit& time, const Vec2T<float>& point, bool scaled);
+    bool isPointInLayerTightBoundingBox(const Vec2T<float>& point, bool scaled);
+    // The same in the outermost composition of path; the corners are appended to polygon.
+    bool isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,
+                                        std::vector<Vec2T<float>>& polygon, const TimeUnit& time,
+                                        const Vec2T<float>& point, float& opacity, bool flag);
+    // The previous form at the render manager's current time.
+    bool isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,
+                                        std::vector<Vec2T<float>>& polygon,
+                                        const Vec2T<float>& point, float& opacity, bool flag);
+    // The point of the layer's plane (layer pixels) seen at a point of its composition: where
+    // the view ray through the point meets the layer, also for a turned 3D layer.
+    Vec2T<float> compPointOnLayerPlane(const Vec2T<float>& point, const TimeUnit& parentTime) const;
+    // (nearest, farthest) distance of the layer's corners along the camera's viewing axis; the
+    // pair (largest float, its negative) for a 2D layer or without a camera. finalSize uses the
+    // rectangle grown by the layer's effects.
+    Vec2T<float> getLimitDistanceToCamera(const TimeUnit& time, bool finalSize);
 
 protected:
     bool contentFollowsVisibility() const override;
+    // For layers that draw their own way (shape layers): the per-frame pictures and the matte.
+    const std::shared_ptr<GLTexture>& maskedTexture() const { return mMaskedTexture; }
+    // The matte of this frame: the rendered one in composition space (opaque when asked) or
+    // the raw matte source placed by its transform; matte type 0 without a matte layer.
+    void setMatte(CompositeRenderPass& pass, RenderComp* comp, bool renderedMatteOpaque);
+    // Lets go of this frame's matte picture.
+    void releaseMatte() {
+        mMatteRendered = false;
+        mMatteTexture.reset();
+    }
 
 private:
-    // The composite pass; the mask group (a copy of other's when given) with its parameters in
-    // the root group.
-    void setUpParts(const MaskGroup* otherMasks);
+    // The composite pass, the layer-style group and the mask group: new, or copies of model's.
+    void setUpParts(const RenderAVLayer* model);
+    void cloneLayerStyles(const RenderAVLayer& model);
+    void releaseStyles();
+    // The mask test of a hit: the composition point, made a layer point, lies in the masks.
+    bool pointInMasks(const Vec2T<float>& layerPoint, const TimeUnit& localTime);
     void renderMatte(const TimeUnit& time);
     // The layer's placement on the composite pass: 2D projection, or camera for a 3D layer.
     void setPlacement(CompositeRenderPass& pass, RenderComp* comp, bool identity);
-    void setMatte(CompositeRenderPass& pass, RenderComp* comp, bool renderedMatteOpaque);
     std::shared_ptr<GLTexture> runEffects(const std::shared_ptr<GLTexture>& input,
                                           const TimeUnit& time);
     void drawNormal(const std::shared_ptr<GLTexture>& background, std::shared_ptr<GLTexture> source,
@@ -132,6 +215,10 @@ private:
     std::shared_ptr<MaskGroup> mMaskGroup;
     CompositeRenderPass* mCollapsePass = nullptr;
     CompositeRenderPass* mCompositePass = nullptr;
+    std::shared_ptr<NamedGroupStream> mLayerStyleGroup;
+    LayerStyleMap mLayerStyles;
+    AEBlendPass* mStyleBlendPass = nullptr;
+    AEBlendPass2* mStyleCopyPass = nullptr;
 };
 
 }  // namespace Core

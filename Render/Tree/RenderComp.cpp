@@ -70,6 +70,7 @@ RenderComp::RenderComp(RenderComp* parent, int width, int height, unsigned long 
 
 RenderComp::~RenderComp() {
     deleteRenderbuffers();
+    deletePeelingResources();
     mOutputTexture.reset();
     mDestination.reset();
     delete mDefaultCamera;
@@ -174,6 +175,7 @@ void RenderComp::setBackgroundColor(const ColorT<float>& color) {
 }
 
 RenderLayer* RenderComp::getLayerByUIKey(const std::string& uiKey) const {
+    if (uiKey.empty()) return nullptr;
     for (RenderLayer* layer : mLayers) {
         if (layer->uiKey() == uiKey) return layer;
     }

@@ -34,13 +34,16 @@
 #include "Render/GPU/GLRenderDestination.h"
 
 #include "Render/Foundation/Mat4T.h"
+#include "Render/Foundation/TimeData.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/Foundation/Vec2T.h"
 #include "Render/Tree/LayerManager.h"
 #include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
+class DynamicSourceComp;
 class FullScreenRenderPass;
 class RenderAVLayer;
 class RenderCameraLayer;
@@ -137,9 +140,18 @@ public:
     bool isContentDirty() const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
-    // Depth peeling for batched 3D layers (drawn plainly in this build).
+    // Order-independent transparency for 3D batches of two or more layers: the batch is
+    // depth-peeled back to front (RenderCompPeeling.cpp). Needs OpenGL ES 3 (depth textures and
+    // occlusion queries); on OpenGL ES 2 batches are drawn plainly whatever the switch says.
     void setOITBlend(bool on) { mOITBlend = on; }
     bool oitBlend() const { return mOITBlend; }
+    // Makes the peeling resources when missing, swaps the read and write depth textures and,
+    // with clearDepth, clears both (to the far plane) and the destination's colour texture.
+    void swapOITReadAndWrite(bool clearDepth);
+    // At most this many peels per batch: more overlapping surfaces at a pixel lose the nearest.
+    static constexpr int kMaxDepthPeels = 20;
+    // Waits of 1 ms for an occlusion query result before it is read anyway (GL then blocks).
+    static constexpr int kMaxQueryWaits = 100;
     // The player keeps the finished picture while it records its preview.
     void setKeepOutputTexture(bool keep) { mKeepOutputTexture = keep; }
 
@@ -152,7 +164,7 @@ public:
     // The key of the source that shows this composition.
     const std::string& sourceID() const { return mSourceID; }
     void setSourceID(const std::string& id) { mSourceID = id; }
-    // The first layer with that UI key, or null.
+    // The first layer with that UI key, or null (also for an empty key).
     RenderLayer* getLayerByUIKey(const std::string& uiKey) const;
     // Adds the source times drawing this composition at its time needs, following nested
     // compositions.
@@ -192,6 +204,45 @@ public:
     RenderAVLayer* addSolid(const ColorT<float>& color, const std::string& name, int width,
                             int height);
 
+    // --- Queries (RenderCompQueries.cpp). Walks into nested compositions go depth first, in
+    // list order; a composition already on the walk's path is skipped with one warning. ---
+    // Layers with that UI key, here and in the compositions shown here.
+    void digLayersByUIKey(const std::string& uiKey, std::vector<RenderLayer*>& out);
+    // Layers whose UI key begins with the prefix: here only, or digging as above.
+    void getLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out) const;
+    void digLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out);
+    // AV layers with content visible at their composition's current time, nested ones after
+    // the layer that shows their composition.
+    void visibleAtCurrentTimeLayers(std::vector<RenderAVLayer*>& out);
+    // Visible AV layers with content under the composition point, bottom to top, nested hits
+    // after their parent (the top-most hit is the last).
+    virtual void hitPoint(float x, float y, std::vector<RenderAVLayer*>& out);
+    // The same for the outermost composition of path, with every hit's corners, opacity along
+    // its path (depths) and path of precomposition layers.
+    virtual void hitPoint(std::vector<RenderAVLayer*>& path, float x, float y,
+                          std::vector<RenderAVLayer*>& hits,
+                          std::vector<std::vector<Vec2T<float>>>& corners, std::vector<float>& depths,
+                          std::vector<std::vector<RenderAVLayer*>>& paths);
+    // The user-media compositions shown in this one (through segments and plain nesting, never
+    // inside a source composition), each once, with the first layer showing it.
+    void digCompForDynamicSources(std::vector<DynamicSourceComp*>& comps,
+                                  std::vector<RenderAVLayer*>& layers);
+    // "compKey:layerId$$index:matchName..." of the stream that names lead to from the layer's
+    // root group; compKey is the layer's composition name without its first prefix characters.
+    // "" when a name leads nowhere.
+    std::string getStreamPath(const std::string& prefix, RenderLayer* layer,
+                              const std::vector<std::string>& names) const;
+    // Every range (seconds of the window's clock) in which a source of this composition or of
+    // the compositions it shows is visible, by source key. Only the window's start, end and
+    // sourceOffset are read; parentLayer is the layer showing this composition, if any.
+    void sourceTimeRange(std::map<std::string, std::vector<TimeData>>& ranges, const TimeData& window,
+                         RenderLayer* parentLayer);
+    // New size; positions and scales of the layers follow it.
+    void resetCompSize(int width, int height);
+    // A new composition copying this one with nested sources shared through sourceIds (the
+    // copy keeps the class of the composition it copies).
+    virtual RenderComp* duplicateWithSources(std::map<std::string, std::string>& sourceIds);
+
     // Walks that follow nested compositions mark the compositions on their current path.
     enum WalkKind : int32_t {
         kWalkDraw = 1,
@@ -202,6 +253,8 @@ public:
         kWalkSize = 32,
         kWalkUnprepare = 64,
         kWalkCopy = 128,
+        kWalkLayerTree = 256,
+        kWalkQuery = 512,
     };
     // Whether a walk of that kind passes through this composition now.
     bool onWalk(WalkKind kind) const { return (mWalks & kind) != 0; }
@@ -214,6 +267,14 @@ protected:
     void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
     // Draws the 3D batch, then next when it is not null.
     void drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time);
+    // Whether this batch is depth-peeled: two or more layers, the switch on, OpenGL ES 3.
+    bool shouldPeel(const Batch& batch) const;
+    // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).
+    void drawLayersPeeled(const Batch& batch, const TimeUnit& time);
+    // Fits the camera's clipping planes around the batch, for depth precision.
+    void fitClippingPlanes(const Batch& batch);
+    // Deletes the depth textures, the copy pass and the query.
+    void deletePeelingResources();
     bool shouldDrawFlipVerticalPass();
     // Deletes the renderbuffers (names back to -1).
     void deleteRenderbuffers();
@@ -244,6 +305,12 @@ protected:
     int32_t mStencilRenderbuffer = -1;
     bool mSharedDepthStencil = false;
     bool mOITBlend = false;
+    // Peeling: two depth textures (mOITIndex is read, the other written), the query that ends
+    // the peeling when a pass draws nothing, and the pass that copies the result so far.
+    GLTexture mOITDepthTextures[2];
+    int32_t mOITIndex = 0;
+    GLuint mOITQuery = 0;
+    FullScreenRenderPass* mOITCopyPass = nullptr;
     FullScreenRenderPass* mFlipVerticalPass = nullptr;
     bool mUseFlipVerticalPass = false;
     bool mFlipVerticalPassDrawn = false;

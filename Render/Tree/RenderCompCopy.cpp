@@ -6,6 +6,8 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/LayerAssembly.h"
 #include "Render/Tree/RenderAVLayer.h"
+#include "Render/Tree/RenderAdjustmentLayer.h"
+#include "Render/Tree/RenderShapeLayer.h"
 #include "Render/Tree/RenderCameraLayer.h"
 #include "Render/Tree/RenderLightLayer.h"
 #include "Render/Tree/RenderManager.h"
@@ -75,6 +77,10 @@ void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string,
         const int32_t kind = layer->layerKind();
         if (kind == kKindSource && (layer->layerFlags() & kFlagNull) != 0) {
             if (auto* null = dynamic_cast<RenderNullLayer*>(layer)) copy = new RenderNullLayer(*null);
+        } else if (kind == kKindShape) {
+            if (auto* shape = dynamic_cast<RenderShapeLayer*>(layer)) copy = new RenderShapeLayer(*shape);
+        } else if (kind == kKindSource && dynamic_cast<RenderAdjustmentLayer*>(layer) != nullptr) {
+            copy = new RenderAdjustmentLayer(*static_cast<RenderAdjustmentLayer*>(layer));
         } else if (kind == kKindSource) {
             if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) {
                 auto mapped = sourceIds != nullptr && av->boundSource() != nullptr

@@ -148,10 +148,13 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
         mDestination->setDepthBufferEnable(false);
     };
 
-    // The batch is drawn plainly: its layers share one depth buffer cleared before the first,
-    // so they hide each other by depth.
+    // A plain batch shares one depth buffer cleared before its first layer, so its layers hide
+    // each other by depth.
+    static const Batch kNoLayers;
+    const bool peel = shouldPeel(batch);
+    if (peel) drawLayersPeeled(batch, time);
     bool first = true;
-    for (const auto& entry : batch) {
+    for (const auto& entry : peel ? kNoLayers : batch) {
         mDestination->setTexture(generateTexture(w, h));
         if (first) clearColourAndDepth();
         first = false;
@@ -159,7 +162,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
         entry.first->draw(mOutputTexture, entry.second);
         mOutputTexture = mDestination->texture();
     }
-    if (!batch.empty()) mOutputTexture = mDestination->texture();
+    if (!batch.empty() && !peel) mOutputTexture = mDestination->texture();
 
     if (next == nullptr) return;
     if (next->isAdjustmentLayer() && next->numValidEffects() == 0) return;
@@ -225,6 +228,7 @@ void RenderComp::unprepare() {
     // composition shown inside itself must not start over.
     if (!enterWalk(kWalkUnprepare)) return;
     deleteRenderbuffers();
+    deletePeelingResources();
     for (RenderLayer* layer : layers()) layer->unprepare();
     mOutputTexture.reset();
     mDestination.reset();

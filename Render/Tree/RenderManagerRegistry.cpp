@@ -132,7 +132,7 @@ std::string RenderManager::copyComp(RenderComp* model, std::map<std::string, std
     if (!mValid || model == nullptr) return std::string();
     // A composition that shows itself would be copied without end.
     if (!model->enterWalk(kWalkCopy)) return std::string();
-    RenderComp* copy = sourceIds != nullptr ? new RenderComp(model, *sourceIds) : new RenderComp(*model);
+    RenderComp* copy = sourceIds != nullptr ? model->duplicateWithSources(*sourceIds) : new RenderComp(*model);
     model->leaveWalk(kWalkCopy);
     return copy->name();
 }

@@ -24,7 +24,7 @@ constexpr int kSize = 64;
 // A source layer inside the test tree.
 class TestLayer : public RenderAVLayer {
 public:
-    TestLayer(std::shared_ptr<GLGlobalSettings> settings) : RenderAVLayer(nullptr), mSettings(std::move(settings)) {
+    TestLayer(std::shared_ptr<GLGlobalSettings> settings) : RenderAVLayer(static_cast<RenderComp*>(nullptr)), mSettings(std::move(settings)) {
         setSize(kSize, kSize);
     }
     std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mSettings; }

@@ -161,7 +161,7 @@ namespace {
 class TestLayer : public RenderAVLayer {
 public:
     explicit TestLayer(std::shared_ptr<GLGlobalSettings> settings)
-        : RenderAVLayer(nullptr), mSettings(std::move(settings)) {
+        : RenderAVLayer(static_cast<RenderComp*>(nullptr)), mSettings(std::move(settings)) {
         setSize(kSize, kSize);
     }
     std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mSettings; }

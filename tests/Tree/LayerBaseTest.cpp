@@ -48,8 +48,10 @@ size_t count(const std::string& text, const std::string& what) {
 
 TEST(LayerBase, RootGroupIsNamedByKindAndHoldsTransformRemapAndEffects) {
     LayerTestTree tree(1920, 1080);
+    // The layer base's groups, and the AV layer's masks and layer styles.
     const std::set<std::string> members = {"ADBE Transform Group", "ADBE Time Remapping",
-                                           "ADBE Effect Parade"};
+                                           "ADBE Effect Parade", "ADBE Mask Parade",
+                                           "ADBE Layer Styles"};
     RenderLayer* shape = tree.add(new ShapeLikeLayer(&tree.root()));
     EXPECT_EQ(shape->streamGroup()->matchName(), "ADBE Vector Layer");
     // Source layers hold their masks too.

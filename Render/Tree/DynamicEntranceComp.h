@@ -1,0 +1,20 @@
+// The entrance of a dynamic template: a segment that opens the assembled video (role kDynamicElementEntrance).
+#pragma once
+
+#include "Render/Tree/DynamicSegmentComp.h"
+
+namespace Tolvane {
+namespace Core {
+
+class DynamicEntranceComp : public DynamicSegmentComp {
+public:
+    DynamicEntranceComp(RenderComp* parent, const std::string& name);
+    DynamicEntranceComp(const DynamicEntranceComp& other);
+    DynamicEntranceComp(DynamicEntranceComp* other, std::map<std::string, std::string>& sourceIds);
+
+    // Duplicates keep the class, so that they find and fill their source compositions too.
+    RenderComp* duplicateWithSources(std::map<std::string, std::string>& sourceIds) override;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

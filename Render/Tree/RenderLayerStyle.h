@@ -1,0 +1,54 @@
+// Base of the After Effects layer styles the engine draws (colour overlay, drop shadow, stroke).
+// A style is a render pass on its layer whose root parameter group is named by the style's
+// registry name ("dropShadow/enabled"); that name is also how the registry clones it. The style
+// order decides the drawing order on a layer: lower first, each style working on the result of
+// the one before (see RenderAVLayer::endOfDrawStyle).
+//
+// Writing a style:
+//   - the constructor (RenderAVLayer*) calls RenderLayerStyle(layer, registryName, order) and
+//     adds its parameter streams to the root group;
+//   - the copy constructor copies this base (which shares the two textures) and re-adds copies
+//     of its streams;
+//   - prepareForFrame (local time) loads the streams; drawSelf (running picture, local time)
+//     draws into the current destination, a fresh texture of the composition destination's
+//     size, and answers true when it drew (false leaves the picture as it was). While it draws,
+//     layerTexture() is the layer's own picture without styles and backgroundTexture() what
+//     lies below the layer.
+// Styles run on the drawing thread of their tree.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Render/GPU/RenderPass.h"
+
+namespace Tolvane {
+namespace Core {
+
+class RenderAVLayer;
+
+class RenderLayerStyle : public RenderPass {
+public:
+    RenderLayerStyle(RenderAVLayer* layer, const std::string& name, uint32_t order);
+    // Copies the order and shares both textures.
+    RenderLayerStyle(const RenderLayerStyle& other);
+    ~RenderLayerStyle() override;
+
+    // Releases both textures as well.
+    void unprepare() override;
+
+    void setLayerTexture(const std::shared_ptr<GLTexture>& layerTexture,
+                         const std::shared_ptr<GLTexture>& background);
+    const std::shared_ptr<GLTexture>& layerTexture() const { return mLayerTexture; }
+    const std::shared_ptr<GLTexture>& backgroundTexture() const { return mBackgroundTexture; }
+    uint32_t styleOrder() const { return mStyleOrder; }
+
+private:
+    uint32_t mStyleOrder;
+    std::shared_ptr<GLTexture> mLayerTexture;
+    std::shared_ptr<GLTexture> mBackgroundTexture;
+};
+
+}  // namespace Core
+}  // namespace Tolvane
