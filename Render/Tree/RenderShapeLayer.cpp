@@ -55,7 +55,7 @@ RenderShapeLayer::~RenderShapeLayer() {
 void RenderShapeLayer::createTextureSource() {
     RenderManager* root = manager();
     if (root == nullptr || mParentComp == nullptr) return;
-    const std::string id = root->createTextureSource(nullptr, kColorFormatRGBA, mParentComp->compWidth(false),
+    const std::string id = root->createTextureSource(nullptr, ColorFormatRGBA, mParentComp->compWidth(false),
                                                      mParentComp->compHeight(false), Unique::GenerateID());
     setSourceID(id, true);
 }

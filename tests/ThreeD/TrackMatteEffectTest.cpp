@@ -67,7 +67,9 @@ protected:
         for (int x = 0; x < 4; ++x) {
             const Rgba8 p = at(pixels, x, 0);
             result.push_back(p[3]);
-            if (p[3] != 0) EXPECT_TRUE(PixelNear(p, {51, 102, 153, p[3]}, 1)) << x;
+            if (p[3] != 0) {
+                EXPECT_TRUE(PixelNear(p, {51, 102, 153, p[3]}, 1)) << x;
+            }
         }
         return result;
     }
