@@ -17,6 +17,7 @@
 #include "Render/Tree/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -58,13 +59,6 @@ public:
     void write(const std::string& name, const std::string& text) const { std::ofstream(path + name) << text; }
     std::string path;
 };
-
-std::string captureStdout(const std::function<void()>& run) {
-    testing::internal::CaptureStdout();
-    run();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace
 
@@ -120,7 +114,7 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     // "../x.json" names an existing, valid file; so are absolute names.
     for (const char* refused : {"../x.json", "/etc/passwd", "sub/../../x.json"}) {
         value.SetString(refused, static_cast<rapidjson::SizeType>(std::string(refused).size()));
-        const std::string log = captureStdout([&] { render.loadShapeData(value, folder.path); });
+        const std::string log = CapturedStdout([&] { render.loadShapeData(value, folder.path); });
         EXPECT_TRUE(render.shapeData().empty()) << refused;
         EXPECT_NE(log.find("refused"), std::string::npos) << refused;
     }
