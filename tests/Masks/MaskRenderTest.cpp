@@ -1,4 +1,4 @@
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +17,7 @@
 #include "Render/Tree/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
+#include "support/ScratchFolder.h"
 #include "support/TextCount.h"
 
 using namespace Tolvane::Core;
@@ -44,20 +45,13 @@ float widthAt(const MaskRender& render, int64_t frame) {
     return shape ? shape->getBbox().width : -1.0f;
 }
 
-class TemplateFolder {
-public:
-    TemplateFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/masktest-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        path = made ? std::string(made) + "/" : std::string();
-        std::system(("mkdir -p '" + path + "datas'").c_str());
-    }
-    ~TemplateFolder() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
+// A template folder with its datas sub-folder; path ends with a slash, as the loader takes it.
+struct TemplateFolder {
+    TemplateFolder() { std::filesystem::create_directory(path + "datas"); }
     void write(const std::string& name, const std::string& text) const { std::ofstream(path + name) << text; }
-    std::string path;
+
+    ScratchFolder scratch{"masktest"};
+    const std::string path = scratch.path() + "/";
 };
 
 }  // namespace
