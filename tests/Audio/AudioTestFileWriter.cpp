@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "support/ScratchFolder.h"
+
 namespace AudioTestFiles {
 
 namespace {
@@ -53,19 +55,6 @@ bool fail(const char* what) {
     std::fprintf(stderr, "audio test file: %s\n", what);
     return false;
 }
-
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvane-audio-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-};
 
 }  // namespace
 
@@ -137,8 +126,8 @@ bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t n
 }
 
 const std::string& scratchFolder() {
-    static ScratchFolder folder;
-    return folder.path;
+    static TolvaneTest::ScratchFolder folder("tolvane-audio");
+    return folder.path();
 }
 
 std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples, const Signal& signal) {

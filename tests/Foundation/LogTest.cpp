@@ -3,37 +3,23 @@
 #include <string>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "support/TextCount.h"
 
-namespace {
-
-std::string captureLog(void (*emit)()) {
-    testing::internal::CaptureStdout();
-    emit();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-}  // namespace
+using namespace TolvaneTest;
 
 // Runs as one test because the logger's one-time configuration is process-wide state.
 TEST(Log, LevelsFilterAndLazyConfiguration) {
     setLoggerLevel(0);
-    std::string off = captureLog([] { ZELogError("dropped %d", 1); });
+    std::string off = CapturedStdout([] { ZELogError("dropped %d", 1); });
     EXPECT_EQ(off, "");
 
     // TLPrint writes even at level 0, and its configuration logs nothing at level 0.
-    std::string printed = captureLog([] { TLPrint("printed %s", "always"); });
+    std::string printed = CapturedStdout([] { TLPrint("printed %s", "always"); });
     EXPECT_NE(printed.find("printed always"), std::string::npos);
     EXPECT_EQ(printed.find("Logger init"), std::string::npos);
 
     setLoggerLevel(4);
-    std::string warn = captureLog([] {
+    std::string warn = CapturedStdout([] {
         ZELogInfo("info message");
         ZELogWarn("warn message");
         ZELogError("error message");
@@ -52,6 +38,6 @@ TEST(Log, LevelsFilterAndLazyConfiguration) {
 TEST(Log, LongMessagesAreTruncatedNotOverrun) {
     setLoggerLevel(3);
     static std::string huge(20000, 'x');
-    std::string out = captureLog([] { ZELogInfo("%s", huge.c_str()); });
-    EXPECT_EQ(count(out, "x"), 4095u);
+    std::string out = CapturedStdout([] { ZELogInfo("%s", huge.c_str()); });
+    EXPECT_EQ(CountOccurrences(out, "x"), 4095u);
 }

@@ -16,6 +16,7 @@
 #include "Render/Foundation/StringUtil.h"
 #include "Render/Foundation/TimeLabel.h"
 #include "Render/Foundation/VersionManager.h"
+#include "support/ScratchFolder.h"
 
 using namespace Tolvane::Core;
 
@@ -24,29 +25,20 @@ namespace {
 // A private scratch folder, removed with its contents at the end of the test.
 class ScratchDir {
 public:
-    ScratchDir() {
-        char templ[] = "/tmp/tolvane_fm_XXXXXX";
-        const char* made = mkdtemp(templ);
-        path_ = made ? made : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return scratch_.path(); }
     std::string write(const std::string& name, const std::string& content) const {
-        std::string full = path_ + "/" + name;
+        std::string full = path() + "/" + name;
         std::ofstream(full, std::ios::binary) << content;
         return full;
     }
     std::string mkdir(const std::string& name) const {
-        std::string full = path_ + "/" + name;
+        std::string full = path() + "/" + name;
         ::mkdir(full.c_str(), 0700);
         return full;
     }
 
 private:
-    std::string path_;
+    TolvaneTest::ScratchFolder scratch_{"tolvane_fm"};
 };
 
 class CountingCache : public CacheableObject {

@@ -1,4 +1,4 @@
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +17,8 @@
 #include "Render/Tree/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
+#include "support/ScratchFolder.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -43,28 +45,14 @@ float widthAt(const MaskRender& render, int64_t frame) {
     return shape ? shape->getBbox().width : -1.0f;
 }
 
-class TemplateFolder {
-public:
-    TemplateFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/masktest-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        path = made ? std::string(made) + "/" : std::string();
-        std::system(("mkdir -p '" + path + "datas'").c_str());
-    }
-    ~TemplateFolder() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
+// A template folder with its datas sub-folder; path ends with a slash, as the loader takes it.
+struct TemplateFolder {
+    TemplateFolder() { std::filesystem::create_directory(path + "datas"); }
     void write(const std::string& name, const std::string& text) const { std::ofstream(path + name) << text; }
-    std::string path;
-};
 
-std::string captureStdout(const std::function<void()>& run) {
-    testing::internal::CaptureStdout();
-    run();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
+    ScratchFolder scratch{"masktest"};
+    const std::string path = scratch.path() + "/";
+};
 
 }  // namespace
 
@@ -120,7 +108,7 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     // "../x.json" names an existing, valid file; so are absolute names.
     for (const char* refused : {"../x.json", "/etc/passwd", "sub/../../x.json"}) {
         value.SetString(refused, static_cast<rapidjson::SizeType>(std::string(refused).size()));
-        const std::string log = captureStdout([&] { render.loadShapeData(value, folder.path); });
+        const std::string log = CapturedStdout([&] { render.loadShapeData(value, folder.path); });
         EXPECT_TRUE(render.shapeData().empty()) << refused;
         EXPECT_NE(log.find("refused"), std::string::npos) << refused;
     }

@@ -32,21 +32,29 @@ std::string reportedFolder(const std::string& output)
         return std::string();
     return output.substr(at + 7, output.find('\n', at) - at - 7);
 }
-}  // namespace
 
-// Only does something when started by the test below.
-TEST(TempDirectoryChild, ReportFolder)
-{
-    if (!std::getenv(kChildFlag))
-        GTEST_SKIP() << "runs as a child of TempDirectory.PrivateFolderUnderTmpdirRemovedAtExit";
-    const std::string& dir = TempDirectory::path();
-    struct stat st {};
-    ASSERT_EQ(stat(dir.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_FALSE(TempDirectory::createUniqueFile("x", ".mp4").empty());
-    std::printf("FOLDER=%s\n", dir.c_str());
-}
+// The child's half of TempDirectory.PrivateFolderUnderTmpdirRemovedAtExit: checks the folder
+// this process got and prints it.
+class ReportFolderChild : public testing::Test {
+public:
+    void TestBody() override
+    {
+        const std::string& dir = TempDirectory::path();
+        struct stat st {};
+        ASSERT_EQ(stat(dir.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_FALSE(TempDirectory::createUniqueFile("x", ".mp4").empty());
+        std::printf("FOLDER=%s\n", dir.c_str());
+    }
+};
+
+// Registered only in a child process, so test listings (and ctest) never see it.
+[[maybe_unused]] const bool kChildRegistered =
+    std::getenv(kChildFlag) != nullptr &&
+    testing::RegisterTest("TempDirectoryChild", "ReportFolder", nullptr, nullptr, __FILE__, __LINE__,
+                          [] { return new ReportFolderChild; }) != nullptr;
+}  // namespace
 
 TEST(TempDirectory, PrivateFolderUnderTmpdirRemovedAtExit)
 {

@@ -15,6 +15,7 @@
 #include "Render/Tree/RenderEffectManager.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
 #include "support/LayerTestTree.h"
+#include "support/TextCount.h"
 #include "support/TreeTestEffects.h"
 
 using namespace Tolvane::Core;
@@ -25,13 +26,6 @@ namespace {
 // Names the test programs register for themselves; every other registered name belongs to the
 // library and must be listed.
 bool isTestName(const std::string& name) { return name.rfind("TL_Test", 0) == 0; }
-
-std::string capture(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    body();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 // Each generation of a replaced registration marks what it makes: created effects in
 // `prepared`, clones in `drawn`.
@@ -93,7 +87,7 @@ TEST(EffectRegistry, UnknownNamesYieldNothingAndAreReported) {
     LayerTestTree tree(640, 360);
     RenderAVLayer* layer = tree.add(new RenderAVLayer(&tree.root()));
     RenderEffect* effect = nullptr;
-    const std::string log = capture([&] {
+    const std::string log = CapturedStdout([&] {
         // Names compare as exact bytes: another letter case is another name.
         effect = RenderEffectManager::createEffect("tl_test_invert", layer);
     });
@@ -212,7 +206,7 @@ TEST(EffectRegistry, OpenGLES3EffectsCheckTheTreesVersionOnce) {
         RenderAVLayer* layer = tree.add(new RenderAVLayer(&tree.root()));
         auto* effect = new ES3TestEffect(layer);
         layer->addEffect(effect);
-        const std::string log = capture([&] {
+        const std::string log = CapturedStdout([&] {
             EXPECT_EQ(effect->supported(), c.supported) << c.code;
             EXPECT_EQ(effect->supported(), c.supported) << c.code;
         });

@@ -13,6 +13,7 @@
 #include "Render/Tree/RenderNullLayer.h"
 #include "Render/Tree/TransformManager.h"
 #include "support/LayerTestTree.h"
+#include "support/TextCount.h"
 #include "support/TreeTestEffects.h"
 
 using namespace Tolvane::Core;
@@ -29,19 +30,6 @@ std::set<std::string> memberNames(const NamedGroupStream& group) {
     std::set<std::string> names;
     for (const auto& member : group.streams()) names.insert(member->matchName());
     return names;
-}
-
-std::string capture(const std::function<void()>& body) {
-    testing::internal::CaptureStdout();
-    body();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 }  // namespace
@@ -248,7 +236,7 @@ TEST(LayerBase, ParentLinkCyclesCountAsNoParent) {
     b->setLinkedLayerID(a->layerID());
     self->setLinkedLayerID(self->layerID());
 
-    std::string log = capture([&] {
+    std::string log = CapturedStdout([&] {
         for (int i = 0; i < 3; ++i) {
             const Mat4T<float> world = a->getCurrentWorldAETransform(false);
             // b's own matrix x a's own matrix: the link from b back to a is dropped.
@@ -261,8 +249,8 @@ TEST(LayerBase, ParentLinkCyclesCountAsNoParent) {
             self->getWorldTransform3d(TimeUnit());
         }
     });
-    EXPECT_EQ(count(log, "loops back"), 1u);
-    EXPECT_EQ(count(log, "linked to itself"), 1u);
+    EXPECT_EQ(CountOccurrences(log, "loops back"), 1u);
+    EXPECT_EQ(CountOccurrences(log, "linked to itself"), 1u);
 }
 
 TEST(LayerBase, CompositionShownInsideItselfIsDrawnAsItsOwn) {

@@ -1,28 +1,15 @@
 #include "support/CodecScratch.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <stdexcept>
-#include <vector>
 
 namespace TolvaneTest {
 
-CodecScratch::CodecScratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolvane-codec-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a scratch folder");
-    mFolder = name.data();
-}
+CodecScratch::CodecScratch() : mScratch("tolvane-codec") {}
 
-CodecScratch::~CodecScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
-}
+CodecScratch::~CodecScratch() = default;
 
 void CodecScratch::write(const std::string& name, const std::string& bytes) const {
     std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
@@ -41,7 +28,7 @@ bool CodecScratch::exists(const std::string& name) const {
 
 std::string CodecScratch::listing() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
         names.insert(entry.path().filename().string());
     }
     std::string text;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "support/ScratchFolder.h"
+
 namespace TolvaneTest {
 
 class CodecScratch {
@@ -12,8 +14,8 @@ public:
     CodecScratch(const CodecScratch&) = delete;
     CodecScratch& operator=(const CodecScratch&) = delete;
 
-    const std::string& folder() const { return mFolder; }
-    std::string path(const std::string& name) const { return mFolder + "/" + name; }
+    const std::string& folder() const { return mScratch.path(); }
+    std::string path(const std::string& name) const { return folder() + "/" + name; }
 
     // Writes bytes to folder/name; reads a whole file back ("" when missing).
     void write(const std::string& name, const std::string& bytes) const;
@@ -23,7 +25,7 @@ public:
     std::string listing() const;
 
 private:
-    std::string mFolder;
+    ScratchFolder mScratch;
 };
 
 }  // namespace TolvaneTest

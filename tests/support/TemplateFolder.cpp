@@ -1,29 +1,16 @@
 #include "support/TemplateFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <vector>
 
 #include "Render/Foundation/FileCodec.h"
 #include "RenderPlatforms/Linux/Media/MediaInfoProvider.h"
 
 namespace TolvaneTest {
 
-TemplateFolder::TemplateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolvane-template-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a template folder");
-    mFolder = name.data();
-}
+TemplateFolder::TemplateFolder() : mScratch("tolvane-template") {}
 
-TemplateFolder::~TemplateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
-}
+TemplateFolder::~TemplateFolder() = default;
 
 std::string TemplateFolder::write(const std::string& name, const std::string& text) const {
     const std::string target = path(name);

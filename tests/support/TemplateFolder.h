@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "support/ScratchFolder.h"
+
 namespace TolvaneTest {
 
 class TemplateFolder {
@@ -15,15 +17,15 @@ public:
     TemplateFolder& operator=(const TemplateFolder&) = delete;
 
     // The folder, without a trailing slash.
-    const std::string& folder() const { return mFolder; }
-    std::string path(const std::string& name) const { return mFolder + "/" + name; }
+    const std::string& folder() const { return mScratch.path(); }
+    std::string path(const std::string& name) const { return folder() + "/" + name; }
     // Writes text to folder/name, creating sub-folders; returns the path.
     std::string write(const std::string& name, const std::string& text) const;
     // Packs folder/name in place with the engine's pack writer (version 1, or 2 with aes).
     bool pack(const std::string& name, bool aes) const;
 
 private:
-    std::string mFolder;
+    ScratchFolder mScratch;
 };
 
 // Installs, while it lives, a media information provider that answers the length of user

@@ -1,6 +1,17 @@
 #include "support/TextCount.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 namespace TolvaneTest {
+
+std::string CapturedStdout(const std::function<void()>& body) {
+    testing::internal::CaptureStdout();
+    body();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
 
 size_t CountOccurrences(const std::string& text, const std::string& what) {
     size_t count = 0;

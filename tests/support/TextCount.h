@@ -1,10 +1,14 @@
-// Counting what a test's captured log or output holds.
+// Capturing a test's log output and counting what it holds.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace TolvaneTest {
+
+// What body writes to standard output (the engine log goes there), flushed before it is read.
+std::string CapturedStdout(const std::function<void()>& body);
 
 // How often `what` occurs in `text`, overlapping occurrences included.
 size_t CountOccurrences(const std::string& text, const std::string& what);

@@ -78,42 +78,21 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
         return false;
     }
     input_->describe(info_);
-    streamIndex_ = input_->firstStream(AVMEDIA_TYPE_AUDIO);
+    streamIndex_ = input_->selectStream(AVMEDIA_TYPE_AUDIO);
     if (streamIndex_ < 0) {
-        ZELogError("Media: no audio track: %s", path.c_str());
         closeAll();
         return false;
     }
-    AVFormatContext* ctx = input_->context();
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (static_cast<int>(i) != streamIndex_)
-            ctx->streams[i]->discard = AVDISCARD_ALL;
-    }
-    AVStream* st = ctx->streams[streamIndex_];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) {
-        ZELogError("Media: no decoder for %s audio in %s", avcodec_get_name(st->codecpar->codec_id), path.c_str());
-        closeAll();
-        return false;
-    }
-    decoder_ = avcodec_alloc_context3(codec);
+    decoder_ = input_->openDecoder(streamIndex_, 1);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !frame_ || avcodec_parameters_to_context(decoder_, st->codecpar) < 0) {
-        ZELogError("Media: cannot set up an audio decoder for %s", path.c_str());
+    if (!decoder_ || !packet_ || !frame_) {
+        if (decoder_)
+            ZELogError("Media: out of memory reading %s", path.c_str());
         closeAll();
         return false;
     }
-    decoder_->pkt_timebase = st->time_base;
-    originTicks_ = ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0
-                       ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, st->time_base)
-                       : 0;
-    const int r = avcodec_open2(decoder_, codec, nullptr);
-    if (r < 0) {
-        ZELogError("Media: cannot open the audio decoder for %s: %s", path.c_str(), MediaInput::errorText(r).c_str());
-        closeAll();
-        return false;
-    }
+    originTicks_ = input_->originTicks(streamIndex_);
     return true;
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Media/AudioResampler.h"
 #include "RenderPlatforms/Linux/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Media/TrackEncoding.h"
 
 namespace Tolvane::Core {
 
@@ -79,19 +80,8 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     av_channel_layout_default(&codec_->ch_layout, kChannels);
     codec_->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
     codec_->time_base = AVRational{1, kSampleRate};
-    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
-        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(codec_, codec, nullptr);
-    if (r < 0) {
-        error = "cannot open the AAC encoder: " + MediaInput::errorText(r);
+    if (!openTrackEncoder(codec_, codec, muxer, stream_, "AAC", "audio", error))
         return false;
-    }
-    r = avcodec_parameters_from_context(stream_->codecpar, codec_);
-    if (r < 0) {
-        error = "cannot describe the audio track: " + MediaInput::errorText(r);
-        return false;
-    }
-    stream_->time_base = codec_->time_base;
     frameSize_ = codec_->frame_size > 0 ? codec_->frame_size : 1024;
 
     frame_->format = AV_SAMPLE_FMT_FLTP;
@@ -100,7 +90,7 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     av_channel_layout_default(&frame_->ch_layout, kChannels);
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, inputChannels_);
-    r = av_frame_get_buffer(frame_, 0);
+    int r = av_frame_get_buffer(frame_, 0);
     if (r >= 0)
         swr_ = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, inputRate_, kChannels, AV_SAMPLE_FMT_FLTP, kSampleRate);
     av_channel_layout_uninit(&inLayout);
@@ -212,23 +202,7 @@ bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std:
 
 bool AudioTrackEncoder::drain(const PacketSink& sink, std::string& error)
 {
-    for (;;) {
-        const int r = avcodec_receive_packet(codec_, packet_);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0) {
-            error = "audio encoding failed: " + MediaInput::errorText(r);
-            return false;
-        }
-        packet_->stream_index = stream_->index;
-        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-        const bool ok = sink(packet_);
-        av_packet_unref(packet_);
-        if (!ok) {
-            error = "cannot write the audio track";
-            return false;
-        }
-    }
+    return drainTrackEncoder(codec_, packet_, stream_, "audio", nullptr, sink, error);
 }
 
 bool AudioTrackEncoder::finish(const PacketSink& sink, std::string& error)
@@ -246,12 +220,7 @@ bool AudioTrackEncoder::finish(const PacketSink& sink, std::string& error)
         if (!encodeFromFifo(std::min(frameSize_, av_audio_fifo_size(fifo_)), sink, error))
             return false;
     }
-    const int r = avcodec_send_frame(codec_, nullptr);
-    if (r < 0 && r != AVERROR_EOF) {
-        error = "audio encoding failed: " + MediaInput::errorText(r);
-        return false;
-    }
-    return drain(sink, error);
+    return finishTrackEncoder(codec_, packet_, stream_, "audio", nullptr, sink, error);
 }
 
 }  // namespace Tolvane::Core

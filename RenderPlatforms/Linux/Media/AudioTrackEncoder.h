@@ -5,12 +5,12 @@
 // dropped. Internal to the media layer.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "RenderPlatforms/Linux/Media/MediaTime.h"
 #include "RenderPlatforms/Linux/Media/MovieWriterSettings.h"
+#include "RenderPlatforms/Linux/Media/TrackEncoding.h"
 
 struct AVAudioFifo;
 struct AVCodecContext;
@@ -24,7 +24,7 @@ namespace Tolvane::Core {
 
 class AudioTrackEncoder {
 public:
-    using PacketSink = std::function<bool(AVPacket*)>;
+    using PacketSink = EncodedPacketSink;
 
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannels = 2;

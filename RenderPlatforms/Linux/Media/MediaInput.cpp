@@ -1,5 +1,6 @@
 #include "RenderPlatforms/Linux/Media/MediaInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,54 @@ int MediaInput::firstStream(AVMediaType type) const
         return static_cast<int>(i);
     }
     return -1;
+}
+
+int MediaInput::selectStream(AVMediaType type)
+{
+    const int index = firstStream(type);
+    if (index < 0) {
+        ZELogError("Media: no %s track: %s", av_get_media_type_string(type), path_.c_str());
+        return -1;
+    }
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            context_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return index;
+}
+
+AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
+{
+    const AVStream* st = context_->streams[stream];
+    const char* kind = av_get_media_type_string(st->codecpar->codec_type);
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id), kind, path_.c_str());
+        return nullptr;
+    }
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    if (!decoder || avcodec_parameters_to_context(decoder, st->codecpar) < 0) {
+        ZELogError("Media: cannot set up the %s decoder for %s", kind, path_.c_str());
+        avcodec_free_context(&decoder);
+        return nullptr;
+    }
+    decoder->pkt_timebase = st->time_base;
+    decoder->thread_count = std::max(0, threadCount);
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    const int r = avcodec_open2(decoder, codec, nullptr);
+    if (r < 0) {
+        ZELogError("Media: cannot open the %s decoder for %s: %s", kind, path_.c_str(), errorText(r).c_str());
+        avcodec_free_context(&decoder);
+        return nullptr;
+    }
+    return decoder;
+}
+
+int64_t MediaInput::originTicks(int stream) const
+{
+    return context_->start_time != AV_NOPTS_VALUE && context_->start_time > 0
+               ? av_rescale_q(context_->start_time, AV_TIME_BASE_Q, context_->streams[stream]->time_base)
+               : 0;
 }
 
 void MediaInput::describe(MediaInfo& info) const

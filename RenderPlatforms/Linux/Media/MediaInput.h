@@ -9,6 +9,7 @@
 #include <string>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -37,6 +38,16 @@ public:
     int firstStream(AVMediaType type) const;
     // Fills info from the container's stream descriptions.
     void describe(MediaInfo& info) const;
+
+    // Picks the first stream of the type (as firstStream) to decode and makes the demuxer drop
+    // the packets of all others. -1, with a log line, when there is none.
+    int selectStream(AVMediaType type);
+    // A decoder opened for the stream, on its time base; threadCount 0 lets the decoder choose.
+    // Null, with a log line, when there is no decoder for the codec or it cannot be opened.
+    AVCodecContext* openDecoder(int stream, int threadCount) const;
+    // The stream's time of the file's start (containers such as MPEG-TS start their clock
+    // anywhere); 0 when the container names none.
+    int64_t originTicks(int stream) const;
 
     // Text of an FFmpeg error code.
     static std::string errorText(int error);

@@ -156,30 +156,23 @@ bool MovieWriter::appendVideoFrame(const PixelBuffer& frame, MediaTime pts)
         ZELogError("MovieWriter: empty frame refused");
         return false;
     }
-    std::lock_guard<std::mutex> lock(videoMutex_);
-    if (status_ != MovieWriterStatus::Writing || !video_)
-        return false;
-    std::string error;
-    bool refused = false;
-    const bool ok = video_->encode(frame.data(), frame.stride(), frame.width(), frame.height(), frame.format(), pts,
-                                   [this](AVPacket* p) { return writePacket(p); }, error, refused);
-    if (!ok) {
-        if (refused)
-            ZELogError("MovieWriter: %s at %.6f s", error.c_str(), pts.seconds());
-        else
-            setFailed(error);
-    }
-    return ok;
+    return encodeVideo(frame.data(), frame.stride(), frame.width(), frame.height(), frame.format(), pts);
 }
 
 bool MovieWriter::appendVideoFrame(const uint8_t* pixels, int stride, MediaTime pts)
+{
+    return encodeVideo(pixels, stride, settings_.width, settings_.height, settings_.inputFormat, pts);
+}
+
+bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
+                              MediaTime pts)
 {
     std::lock_guard<std::mutex> lock(videoMutex_);
     if (status_ != MovieWriterStatus::Writing || !video_)
         return false;
     std::string error;
     bool refused = false;
-    const bool ok = video_->encode(pixels, stride, settings_.width, settings_.height, settings_.inputFormat, pts,
+    const bool ok = video_->encode(pixels, stride, width, height, format, pts,
                                    [this](AVPacket* p) { return writePacket(p); }, error, refused);
     if (!ok) {
         if (refused)

@@ -62,6 +62,7 @@ public:
     const MovieWriterSettings& settings() const { return settings_; }
 
 private:
+    bool encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format, MediaTime pts);
     bool writePacket(AVPacket* packet);
     void setFailed(const std::string& message);
     void closeFile();

@@ -62,50 +62,28 @@ bool VideoReader::open(const std::string& path, const VideoReaderOptions& option
         return false;
     }
     input_->describe(info_);
-    streamIndex_ = input_->firstStream(AVMEDIA_TYPE_VIDEO);
+    streamIndex_ = input_->selectStream(AVMEDIA_TYPE_VIDEO);
     if (streamIndex_ < 0) {
-        ZELogError("Media: no video track: %s", path.c_str());
         closeDecoder();
         return false;
     }
-    AVFormatContext* ctx = input_->context();
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (static_cast<int>(i) != streamIndex_)
-            ctx->streams[i]->discard = AVDISCARD_ALL;
-    }
-    AVStream* st = ctx->streams[streamIndex_];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) {
-        ZELogError("Media: no decoder for %s video in %s", avcodec_get_name(st->codecpar->codec_id), path.c_str());
-        closeDecoder();
-        return false;
-    }
-    decoder_ = avcodec_alloc_context3(codec);
+    decoder_ = input_->openDecoder(streamIndex_, options.decoderThreads);
     packet_ = av_packet_alloc();
     ready_ = av_frame_alloc();
     peek_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !ready_ || !peek_ || avcodec_parameters_to_context(decoder_, st->codecpar) < 0) {
-        ZELogError("Media: cannot set up a decoder for %s", path.c_str());
-        closeDecoder();
-        return false;
-    }
-    decoder_->pkt_timebase = st->time_base;
-    decoder_->thread_count = std::max(0, options.decoderThreads);
-    decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    const int r = avcodec_open2(decoder_, codec, nullptr);
-    if (r < 0) {
-        ZELogError("Media: cannot open the decoder for %s: %s", path.c_str(), MediaInput::errorText(r).c_str());
+    if (!decoder_ || !packet_ || !ready_ || !peek_) {
+        if (decoder_)
+            ZELogError("Media: out of memory reading %s", path.c_str());
         closeDecoder();
         return false;
     }
 
+    const AVStream* st = input_->context()->streams[streamIndex_];
     const AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
                             : st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate
                                                                                    : AVRational{30, 1};
     frameTicks_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
-    originTicks_ = ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0
-                       ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, st->time_base)
-                       : 0;
+    originTicks_ = input_->originTicks(streamIndex_);
     quarterTurns_ = options.rotateUpright ? quarterTurnsForRotation(info_.rotation) : 0;
     converter_.setOutput(options.pixelFormat, quarterTurns_);
     return true;

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "RenderPlatforms/Linux/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Media/TrackEncoding.h"
 
 namespace Tolvane::Core {
 
@@ -87,21 +88,9 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     codec_->colorspace = AVCOL_SPC_SMPTE170M;
     codec_->color_range = AVCOL_RANGE_MPEG;
     codec_->thread_count = std::max(0, s.encoderThreads);
-    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
-        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(codec_->priv_data, "preset", s.encoderPreset.c_str(), 0);
-
-    int r = avcodec_open2(codec_, codec, nullptr);
-    if (r < 0) {
-        error = "cannot open the H.264 encoder: " + MediaInput::errorText(r);
+    if (!openTrackEncoder(codec_, codec, muxer, stream_, "H.264", "video", error))
         return false;
-    }
-    r = avcodec_parameters_from_context(stream_->codecpar, codec_);
-    if (r < 0) {
-        error = "cannot describe the video track: " + MediaInput::errorText(r);
-        return false;
-    }
-    stream_->time_base = kTimeBase;
     stream_->avg_frame_rate = rate;
     if (s.rotation != 0) {
         auto* matrix = reinterpret_cast<int32_t*>(
@@ -122,8 +111,7 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     frame_->color_trc = codec_->color_trc;
     frame_->colorspace = codec_->colorspace;
     frame_->color_range = codec_->color_range;
-    r = av_frame_get_buffer(frame_, 0);
-    if (r < 0) {
+    if (av_frame_get_buffer(frame_, 0) < 0) {
         error = "out of memory";
         return false;
     }
@@ -190,37 +178,26 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
     return drain(sink, error);
 }
 
+void VideoTrackEncoder::stampDuration(AVPacket* packet)
+{
+    // A frame lasts until the next frame; the newest one, during the final drain, until the
+    // end time. Without either, one nominal frame.
+    int64_t duration = frameTicks_;
+    auto it = std::lower_bound(pending_.begin(), pending_.end(), packet->pts);
+    if (it != pending_.end() && *it == packet->pts) {
+        if (it + 1 != pending_.end())
+            duration = *(it + 1) - packet->pts;
+        else if (finishing_ && endTicks_ > packet->pts)
+            duration = endTicks_ - packet->pts;
+        pending_.erase(it);
+    }
+    packet->duration = duration;
+}
+
 bool VideoTrackEncoder::drain(const PacketSink& sink, std::string& error)
 {
-    for (;;) {
-        int r = avcodec_receive_packet(codec_, packet_);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0) {
-            error = "video encoding failed: " + MediaInput::errorText(r);
-            return false;
-        }
-        // A frame lasts until the next frame; the newest one, during the final drain, until the
-        // end time. Without either, one nominal frame.
-        int64_t duration = frameTicks_;
-        auto it = std::lower_bound(pending_.begin(), pending_.end(), packet_->pts);
-        if (it != pending_.end() && *it == packet_->pts) {
-            if (it + 1 != pending_.end())
-                duration = *(it + 1) - packet_->pts;
-            else if (finishing_ && endTicks_ > packet_->pts)
-                duration = endTicks_ - packet_->pts;
-            pending_.erase(it);
-        }
-        packet_->duration = duration;
-        packet_->stream_index = stream_->index;
-        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-        const bool ok = sink(packet_);
-        av_packet_unref(packet_);
-        if (!ok) {
-            error = "cannot write the video track";
-            return false;
-        }
-    }
+    return drainTrackEncoder(codec_, packet_, stream_, "video", [this](AVPacket* p) { stampDuration(p); }, sink,
+                             error);
 }
 
 bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::string& error)
@@ -229,12 +206,8 @@ bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::strin
         return false;
     finishing_ = true;
     endTicks_ = end.isValid() ? av_rescale_q(end.value, AVRational{1, end.timescale}, kTimeBase) : 0;
-    const int r = avcodec_send_frame(codec_, nullptr);
-    if (r < 0 && r != AVERROR_EOF) {
-        error = "video encoding failed: " + MediaInput::errorText(r);
-        return false;
-    }
-    return drain(sink, error);
+    return finishTrackEncoder(codec_, packet_, stream_, "video", [this](AVPacket* p) { stampDuration(p); }, sink,
+                              error);
 }
 
 }  // namespace Tolvane::Core

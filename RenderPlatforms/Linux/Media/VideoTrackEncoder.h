@@ -3,12 +3,12 @@
 // 90 kHz clock. Internal to the media layer.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "RenderPlatforms/Linux/Media/MediaTime.h"
 #include "RenderPlatforms/Linux/Media/MovieWriterSettings.h"
+#include "RenderPlatforms/Linux/Media/TrackEncoding.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -21,8 +21,7 @@ namespace Tolvane::Core {
 
 class VideoTrackEncoder {
 public:
-    // Receives each finished packet, already on the stream's time base; false stops encoding.
-    using PacketSink = std::function<bool(AVPacket*)>;
+    using PacketSink = EncodedPacketSink;
 
     VideoTrackEncoder() = default;
     ~VideoTrackEncoder();
@@ -46,6 +45,8 @@ public:
 
 private:
     bool prepareScaler(int width, int height, PixelFormat format);
+    // Sets a packet's duration from the times of the frames still inside the encoder.
+    void stampDuration(AVPacket* packet);
     bool drain(const PacketSink& sink, std::string& error);
 
     AVCodecContext* codec_ = nullptr;

@@ -1,0 +1,35 @@
+// The steps the movie writer's track encoders share: opening an FFmpeg encoder for a muxer's
+// stream, and handing the packets it has ready to the muxer. Internal to the media layer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
+struct AVStream;
+
+namespace Tolvane::Core {
+
+// Receives each finished packet, already on the stream's time base; false stops encoding.
+using EncodedPacketSink = std::function<bool(AVPacket*)>;
+
+// Opens codec (configured by the caller) for the muxer and describes stream from it, on the
+// encoder's time base. track ("audio", "video") and encoderName name the failure in error.
+bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer, AVStream* stream,
+                      const char* encoderName, const char* track, std::string& error);
+
+// Hands every packet the encoder has ready to sink. stamp, when given, sees each packet first
+// (on the encoder's time base).
+bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
+                       const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
+                       std::string& error);
+
+// Tells the encoder no more frames come, then drains it.
+bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
+                        const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
+                        std::string& error);
+
+}  // namespace Tolvane::Core
