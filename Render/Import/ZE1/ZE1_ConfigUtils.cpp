@@ -10,6 +10,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/Import/RelatedAssetChain.h"
 
 namespace Tolvane::Core {
 
@@ -403,19 +404,8 @@ void ZE1_ConfigUtils::collectUIKeyLayer(const CompData& comp, std::vector<const 
 
 void ZE1_ConfigUtils::processSegmentSourceRelatedAsset(CompData& comp) const {
     const std::vector<std::string>& sources = comp.replaceSources;
-    std::vector<std::string> uiKeys(sources.size());
-    bool anyKey = false;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        auto layers = mLayersBySource.find(sources[i]);
-        if (layers == mLayersBySource.end()) continue;
-        for (const LayerData* layer : layers->second) {
-            if (layer->uiKey.empty()) continue;
-            uiKeys[i] = layer->uiKey;
-            anyKey = true;
-            break;
-        }
-    }
-    if (!anyKey) return;
+    std::vector<std::string> uiKeys;
+    if (!RelatedAssetChain::SourceUIKeys(sources, mLayersBySource, uiKeys)) return;
 
     comp.relatedAssets.assign(sources.size(), {});
     std::vector<const LayerData*> candidates;
@@ -436,13 +426,7 @@ void ZE1_ConfigUtils::processSegmentSourceRelatedAsset(CompData& comp) const {
         }
     }
     for (size_t i = 0; i < sources.size(); ++i) {
-        for (int32_t n = 1; n < INT32_MAX; ++n) {
-            auto found = numbered[i].find(n);
-            if (found == numbered[i].end()) break;
-            auto asset = mAssets.find(found->second->source);
-            if (asset == mAssets.end()) break;
-            comp.relatedAssets[i].push_back(*asset->second);
-        }
+        RelatedAssetChain::AppendNumbered(numbered[i], mAssets, comp.relatedAssets[i]);
     }
 }
 

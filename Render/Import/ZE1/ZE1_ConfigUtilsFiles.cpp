@@ -5,6 +5,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/Import/RelatedAssetChain.h"
 #include "Render/Import/UserVideoLength.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -198,8 +199,7 @@ void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& 
 std::vector<TemplateAsset> ZE1_ConfigUtils::getRelatedAssetForFile(int index) {
     if (!isDynamic() || index < 0 || static_cast<size_t>(index) >= mFileSlots.size()) return {};
     const auto& [comp, slot] = mFileSlots[static_cast<size_t>(index)];
-    if (!comp || slot < 0 || static_cast<size_t>(slot) >= comp->relatedAssets.size()) return {};
-    return comp->relatedAssets[static_cast<size_t>(slot)];
+    return comp ? RelatedAssetChain::AtSlot(comp->relatedAssets, slot) : std::vector<TemplateAsset>();
 }
 
 std::vector<TemplateAssetTimeRange> ZE1_ConfigUtils::getReplaceableAssetTimeRange() {

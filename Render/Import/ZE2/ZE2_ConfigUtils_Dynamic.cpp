@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Import/RelatedAssetChain.h"
 #include "Render/Import/UserVideoLength.h"
 #include "Render/Import/ZE2/ZE2_Utils.h"
 
@@ -161,19 +162,8 @@ void ZE2_ConfigUtils_Dynamic::collectUIKeyLayer(const CompData& comp, std::vecto
 
 void ZE2_ConfigUtils_Dynamic::processSegmentSourceRelatedAsset(CompData& comp) const {
     const std::vector<std::string>& sources = comp.replaceSources;
-    std::vector<std::string> uiKeys(sources.size());
-    bool anyKey = false;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        auto layers = mLayersBySource.find(sources[i]);
-        if (layers == mLayersBySource.end()) continue;
-        for (const auto& layer : layers->second) {
-            if (layer->uiKey.empty()) continue;
-            uiKeys[i] = layer->uiKey;
-            anyKey = true;
-            break;
-        }
-    }
-    if (!anyKey) return;
+    std::vector<std::string> uiKeys;
+    if (!RelatedAssetChain::SourceUIKeys(sources, mLayersBySource, uiKeys)) return;
 
     comp.relatedAssets.assign(sources.size(), {});
     std::vector<std::shared_ptr<LayerData>> candidates;
@@ -193,13 +183,7 @@ void ZE2_ConfigUtils_Dynamic::processSegmentSourceRelatedAsset(CompData& comp) c
         }
     }
     for (size_t i = 0; i < sources.size(); ++i) {
-        for (int32_t n = 1; n < INT32_MAX; ++n) {
-            auto found = numbered[i].find(n);
-            if (found == numbered[i].end()) break;
-            auto asset = mAssets.find(found->second->source);
-            if (asset == mAssets.end()) break;
-            comp.relatedAssets[i].push_back(*asset->second);
-        }
+        RelatedAssetChain::AppendNumbered(numbered[i], mAssets, comp.relatedAssets[i]);
     }
 }
 
@@ -223,8 +207,7 @@ TemplateAsset ZE2_ConfigUtils_Dynamic::getAssetByUIKey(const std::string& uiKey)
 std::vector<TemplateAsset> ZE2_ConfigUtils_Dynamic::getRelatedAssetForFile(int index) {
     if (index < 0 || static_cast<size_t>(index) >= mFileSlots.size()) return {};
     const auto& [comp, slot] = mFileSlots[static_cast<size_t>(index)];
-    if (!comp || slot < 0 || static_cast<size_t>(slot) >= comp->relatedAssets.size()) return {};
-    return comp->relatedAssets[static_cast<size_t>(slot)];
+    return comp ? RelatedAssetChain::AtSlot(comp->relatedAssets, slot) : std::vector<TemplateAsset>();
 }
 
 DynamicFileDistribution::Part ZE2_ConfigUtils_Dynamic::partOf(const CompData& comp) const {
