@@ -386,10 +386,7 @@ bool RenderAVLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const
     return true;
 }
 
-void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
-                               std::shared_ptr<GLTexture> source, RenderComp* comp,
-                               const TimeUnit& local) {
-    CompositeRenderPass& pass = *mCompositePass;
+bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp, const TimeUnit& local) {
     const bool styled = numValidLayerStyle() > 0;
     if (styled) {
         startToDrawStyle(local);
@@ -398,6 +395,14 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
     }
     pass.setAlpha(getCurrentAlpha());
     setPlacement(pass, comp, false);
+    return styled;
+}
+
+void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
+                               std::shared_ptr<GLTexture> source, RenderComp* comp,
+                               const TimeUnit& local) {
+    CompositeRenderPass& pass = *mCompositePass;
+    const bool styled = beginComposite(pass, comp, local);
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
     setMatte(pass, comp, false);
@@ -420,14 +425,7 @@ void RenderAVLayer::drawAdjustment(const std::shared_ptr<GLTexture>& background,
         pass.setMaskTexture(getPureSourceTexture());
     }
     pass.setUseScreenTexture(true);
-    const bool styled = numValidLayerStyle() > 0;
-    if (styled) {
-        startToDrawStyle(local);
-    } else {
-        pass.setDrawAsFinal(true);
-    }
-    pass.setAlpha(getCurrentAlpha());
-    setPlacement(pass, comp, false);
+    const bool styled = beginComposite(pass, comp, local);
     pass.setSourceTexture(adjusted);
     pass.setSourceSize(mSizeExtendData.size.x, mSizeExtendData.size.y);
     setMatte(pass, comp, true);

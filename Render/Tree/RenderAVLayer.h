@@ -196,6 +196,9 @@ private:
     void setPlacement(CompositeRenderPass& pass, RenderComp* comp, bool identity);
     std::shared_ptr<GLTexture> runEffects(const std::shared_ptr<GLTexture>& input,
                                           const TimeUnit& time);
+    // Starts a composite draw of the layer: the style pass when the layer has styles (true),
+    // otherwise a final draw; then the layer's opacity and placement.
+    bool beginComposite(CompositeRenderPass& pass, RenderComp* comp, const TimeUnit& local);
     void drawNormal(const std::shared_ptr<GLTexture>& background, std::shared_ptr<GLTexture> source,
                     RenderComp* comp, const TimeUnit& local);
     void drawAdjustment(const std::shared_ptr<GLTexture>& background, RenderComp* comp,
