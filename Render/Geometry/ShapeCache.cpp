@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Geometry/BevelCorners.h"
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
 
@@ -126,19 +127,6 @@ void ShapeCache::calculateJoins(float w, int lineJoin, float miterLimit) {
     }
 }
 
-void ShapeCache::chooseBevel(bool innerBevel, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float w,
-                             float& x0, float& y0, float& x1, float& y1) {
-    if (innerBevel) {
-        x0 = p1.x + p0.dy * w;
-        y0 = p1.y - p0.dx * w;
-        x1 = p1.x + p1.dy * w;
-        y1 = p1.y - p1.dx * w;
-    } else {
-        x0 = x1 = p1.x + p1.dmx * w;
-        y0 = y1 = p1.y + p1.dmy * w;
-    }
-}
-
 int32_t ShapeCache::bevelJoins(int32_t i, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float lw, float rw,
                                float lu, float ru) {
     const float dlx0 = p0.dy, dly0 = -p0.dx;
@@ -147,7 +135,7 @@ int32_t ShapeCache::bevelJoins(int32_t i, const PathFlattenPoint& p0, const Path
     const bool bevel = (p1.flags & PathFlattenPoint::kBevel) != 0;
     float x0, y0, x1, y1;
     if (p1.flags & PathFlattenPoint::kLeft) {
-        chooseBevel(inner, p0, p1, lw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, lw, x0, y0, x1, y1);
         i = put(i, x0, y0, lu, 1);
         i = put(i, p1.x - dlx0 * rw, p1.y - dly0 * rw, ru, 1);
         if (bevel) {
@@ -168,7 +156,7 @@ int32_t ShapeCache::bevelJoins(int32_t i, const PathFlattenPoint& p0, const Path
         i = put(i, x1, y1, lu, 1);
         i = put(i, p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
     } else {
-        chooseBevel(inner, p0, p1, -rw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, -rw, x0, y0, x1, y1);
         i = put(i, p1.x + dlx0 * lw, p1.y + dly0 * lw, lu, 1);
         i = put(i, x0, y0, ru, 1);
         if (bevel) {

@@ -49,8 +49,6 @@ public:
 protected:
     void calculateCachedPathLengths();
     void calculateJoins(float w, int lineJoin, float miterLimit);
-    static void chooseBevel(bool innerBevel, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float w,
-                            float& x0, float& y0, float& x1, float& y1);
     int32_t bevelJoins(int32_t index, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float lw, float rw,
                        float lu, float ru);
     // Writes vertex index (relative to the range) and returns the next index; writes past the

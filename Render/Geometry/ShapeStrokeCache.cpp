@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Geometry/BevelCorners.h"
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
 
@@ -189,7 +190,7 @@ int32_t ShapeStrokeCache::roundJoin(int32_t i, const PathFlattenPoint& p0, const
     const bool inner = (p1.flags & PathFlattenPoint::kInnerBevel) != 0;
     float x0, y0, x1, y1;
     if (p1.flags & PathFlattenPoint::kLeft) {
-        chooseBevel(inner, p0, p1, lw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, lw, x0, y0, x1, y1);
         const float a0 = std::atan2(p0.dx, -p0.dy);
         float a1 = std::atan2(p1.dx, -p1.dy);
         if (a1 > a0) a1 -= 2 * kPi;
@@ -204,7 +205,7 @@ int32_t ShapeStrokeCache::roundJoin(int32_t i, const PathFlattenPoint& p0, const
         i = put(i, x1, y1, lu, 1);
         i = put(i, p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
     } else {
-        chooseBevel(inner, p0, p1, -rw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, -rw, x0, y0, x1, y1);
         const float a0 = std::atan2(-p0.dx, p0.dy);
         float a1 = std::atan2(-p1.dx, p1.dy);
         if (a1 < a0) a1 += 2 * kPi;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Geometry/BevelCorners.h"
 #include "Render/Geometry/ClipperCoordinates.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
@@ -214,20 +215,6 @@ void MaskMeshConstructor::vertexSet(double x, double y, float u, float v) {
     }
 }
 
-void MaskMeshConstructor::chooseBevel(bool innerBevel, const PLPathFlattenPoint& p0,
-                                      const PLPathFlattenPoint& p1, float w, double& x0, double& y0,
-                                      double& x1, double& y1) {
-    if (innerBevel) {
-        x0 = p1.x + p0.dy * w;
-        y0 = p1.y - p0.dx * w;
-        x1 = p1.x + p1.dy * w;
-        y1 = p1.y - p1.dx * w;
-    } else {
-        x0 = x1 = p1.x + p1.dmx * w;
-        y0 = y1 = p1.y + p1.dmy * w;
-    }
-}
-
 void MaskMeshConstructor::bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw,
                                     float rw, float lu, float ru) {
     const double dlx0 = p0.dy, dly0 = -p0.dx;
@@ -235,13 +222,13 @@ void MaskMeshConstructor::bevelJoin(const PLPathFlattenPoint& p0, const PLPathFl
     const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
     double x0, y0, x1, y1;
     if (p1.flags & PLPathFlattenPoint::kLeft) {
-        chooseBevel(inner, p0, p1, lw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, lw, x0, y0, x1, y1);
         vertexSet(x0, y0, lu, 1);
         vertexSet(p1.x - dlx0 * rw, p1.y - dly0 * rw, ru, 1);
         vertexSet(x1, y1, lu, 1);
         vertexSet(p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
     } else {
-        chooseBevel(inner, p0, p1, -rw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, -rw, x0, y0, x1, y1);
         vertexSet(p1.x + dlx0 * lw, p1.y + dly0 * lw, lu, 1);
         vertexSet(x0, y0, ru, 1);
         vertexSet(p1.x + dlx1 * lw, p1.y + dly1 * lw, lu, 1);
@@ -256,7 +243,7 @@ void MaskMeshConstructor::roundJoin(const PLPathFlattenPoint& p0, const PLPathFl
     const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
     double x0, y0, x1, y1;
     if (p1.flags & PLPathFlattenPoint::kLeft) {
-        chooseBevel(inner, p0, p1, lw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, lw, x0, y0, x1, y1);
         const double a0 = std::atan2(-dly0, -dlx0);
         double a1 = std::atan2(-dly1, -dlx1);
         if (a1 > a0) a1 -= kTwoPi;
@@ -271,7 +258,7 @@ void MaskMeshConstructor::roundJoin(const PLPathFlattenPoint& p0, const PLPathFl
         vertexSet(x1, y1, lu, 1);
         vertexSet(p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
     } else {
-        chooseBevel(inner, p0, p1, -rw, x0, y0, x1, y1);
+        BevelCorners::Choose(inner, p0, p1, -rw, x0, y0, x1, y1);
         const double a0 = std::atan2(dly0, dlx0);
         double a1 = std::atan2(dly1, dlx1);
         if (a1 < a0) a1 += kTwoPi;

@@ -71,8 +71,6 @@ private:
     void recursive(const ClipperLib::PolyNode& node);
     void expandStroke(const ClipperLib::Path& outline, float w, int join, float miterLimit);
     void vertexSet(double x, double y, float u, float v);
-    static void chooseBevel(bool innerBevel, const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1,
-                            float w, double& x0, double& y0, double& x1, double& y1);
     void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw, float lu,
                    float ru);
     void roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw, float lu,
