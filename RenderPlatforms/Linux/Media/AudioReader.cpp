@@ -18,7 +18,6 @@ extern "C" {
 namespace Tolvane::Core {
 
 namespace {
-constexpr int kMaxBadPackets = 64;  // undecodable packets in a row before the track is given up
 constexpr int kMaxSampleRate = 768000;
 constexpr int kMaxChannels = 8;
 constexpr double kMaxSeekSeconds = 1e7;
@@ -56,8 +55,8 @@ void AudioReader::closeAll()
     originTicks_ = 0;
     swrInRate_ = swrInChannels_ = 0;
     swrInFormat_ = -1;
-    demuxerEnded_ = resamplerFlushed_ = failed_ = false;
-    badPackets_ = 0;
+    feed_ = {};
+    resamplerFlushed_ = failed_ = false;
     needPosition_ = true;
     nextSample_ = 0;
     skipBefore_ = INT64_MIN;
@@ -120,11 +119,10 @@ bool AudioReader::prepareResampler(const AVFrame* f)
 // Decodes the next frame into frame_. False at the end of the track or on error.
 bool AudioReader::receiveFrame()
 {
-    AVFormatContext* ctx = input_->context();
     for (;;) {
         int r = avcodec_receive_frame(decoder_, frame_);
         if (r >= 0) {
-            badPackets_ = 0;
+            feed_.badPackets = 0;
             return true;
         }
         if (r == AVERROR_EOF)
@@ -134,24 +132,9 @@ bool AudioReader::receiveFrame()
             failed_ = true;
             return false;
         }
-        if (demuxerEnded_)
+        if (feed_.demuxerEnded)
             return false;
-        r = av_read_frame(ctx, packet_);
-        if (r < 0) {
-            // A truncated or damaged file ends here; what was decoded so far stays usable.
-            if (r != AVERROR_EOF)
-                ZELogDebug("Media: reading %s stopped: %s", input_->path().c_str(), MediaInput::errorText(r).c_str());
-            demuxerEnded_ = true;
-            avcodec_send_packet(decoder_, nullptr);
-            continue;
-        }
-        if (packet_->stream_index != streamIndex_) {
-            av_packet_unref(packet_);
-            continue;
-        }
-        r = avcodec_send_packet(decoder_, packet_);
-        av_packet_unref(packet_);
-        if (r < 0 && r != AVERROR(EAGAIN) && ++badPackets_ > kMaxBadPackets) {
+        if (!input_->feedDecoder(decoder_, packet_, streamIndex_, feed_)) {
             ZELogError("Media: too many undecodable audio packets in %s", input_->path().c_str());
             failed_ = true;
             return false;
@@ -246,7 +229,8 @@ bool AudioReader::seek(double seconds)
     swr_free(&swr_);  // drop resampler history from before the jump
     swrInRate_ = swrInChannels_ = 0;
     swrInFormat_ = -1;
-    demuxerEnded_ = resamplerFlushed_ = false;
+    feed_.demuxerEnded = false;
+    resamplerFlushed_ = false;
     needPosition_ = true;
     skipBefore_ = static_cast<int64_t>(std::llround(seconds * output_.sampleRate));
     nextSample_ = skipBefore_;

@@ -6,9 +6,11 @@
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
 
+
 #include <memory>
 #include <string>
 
+#include "RenderPlatforms/Linux/Media/DecoderFeed.h"
 #include "RenderPlatforms/Linux/Media/AudioFormat.h"
 #include "RenderPlatforms/Linux/Media/MediaInfo.h"
 #include "RenderPlatforms/Linux/Media/SampleBuffer.h"
@@ -60,10 +62,9 @@ private:
     int streamIndex_ = -1;
     int64_t originTicks_ = 0;  // stream time of the file's start
     int swrInRate_ = 0, swrInFormat_ = -1, swrInChannels_ = 0;
-    bool demuxerEnded_ = false;
+    DecoderFeed feed_;  // demuxer end and undecodable packets in a row
     bool resamplerFlushed_ = false;
     bool failed_ = false;
-    int badPackets_ = 0;
     bool needPosition_ = true;       // the next block's start comes from its time stamp
     int64_t nextSample_ = 0;         // output sample at which the next block starts
     int64_t skipBefore_ = INT64_MIN; // output samples before this one are dropped (after a seek)

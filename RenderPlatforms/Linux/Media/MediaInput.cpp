@@ -248,4 +248,25 @@ void MediaInput::describe(MediaInfo& info) const
     }
 }
 
+bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const
+{
+    int r = av_read_frame(context_, packet);
+    if (r < 0) {
+        if (r != AVERROR_EOF)
+            ZELogDebug("Media: reading %s stopped: %s", path_.c_str(), errorText(r).c_str());
+        feed.demuxerEnded = true;
+        avcodec_send_packet(decoder, nullptr);
+        return true;
+    }
+    if (packet->stream_index != stream) {
+        av_packet_unref(packet);
+        return true;
+    }
+    r = avcodec_send_packet(decoder, packet);
+    av_packet_unref(packet);
+    if (r < 0 && r != AVERROR(EAGAIN))
+        return ++feed.badPackets <= DecoderFeed::kMaxBadPackets;
+    return true;
+}
+
 }  // namespace Tolvane::Core

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "RenderPlatforms/Linux/Media/DecoderFeed.h"
 #include "RenderPlatforms/Linux/Media/MediaInfo.h"
 
 namespace Tolvane::Core {
@@ -48,6 +49,11 @@ public:
     // The stream's time of the file's start (containers such as MPEG-TS start their clock
     // anywhere); 0 when the container names none.
     int64_t originTicks(int stream) const;
+
+    // Reads the next packet of the stream and sends it to the decoder. At the end of the file
+    // (or where a truncated or damaged file stops) the decoder is told to drain, and what was
+    // decoded so far stays usable. False only when too many packets in a row were undecodable.
+    bool feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const;
 
     // Text of an FFmpeg error code.
     static std::string errorText(int error);

@@ -15,8 +15,6 @@ extern "C" {
 namespace Tolvane::Core {
 
 namespace {
-// Packets the decoder may reject in a row before the track counts as unreadable.
-constexpr int kMaxBadPackets = 64;
 // Seeks that land after the target are retried this many times from further back.
 constexpr int kMaxSeekAttempts = 8;
 // Without a key-frame index, jumps ahead up to this many seconds are decoded forward.
@@ -47,9 +45,9 @@ void VideoReader::closeDecoder()
     input_.reset();
     readyValid_ = peekValid_ = false;
     streamIndex_ = -1;
-    haveDecoded_ = demuxerEnded_ = decoderDrained_ = failed_ = haveCurrent_ = false;
+    feed_ = {};
+    haveDecoded_ = decoderDrained_ = failed_ = haveCurrent_ = false;
     originTicks_ = 0;
-    badPackets_ = 0;
 }
 
 bool VideoReader::open(const std::string& path, const VideoReaderOptions& options)
@@ -125,7 +123,6 @@ bool VideoReader::decodeNext(AVFrame* frame)
 {
     if (failed_)
         return false;
-    AVFormatContext* ctx = input_->context();
     for (;;) {
         int r = avcodec_receive_frame(decoder_, frame);
         if (r >= 0) {
@@ -135,7 +132,7 @@ bool VideoReader::decodeNext(AVFrame* frame)
             frame->pts = ts;
             lastDecodedPts_ = ts;
             haveDecoded_ = true;
-            badPackets_ = 0;
+            feed_.badPackets = 0;
             return true;
         }
         if (r == AVERROR_EOF || decoderDrained_) {
@@ -146,26 +143,11 @@ bool VideoReader::decodeNext(AVFrame* frame)
             fail("video decoding failed");
             return false;
         }
-        if (demuxerEnded_) {
+        if (feed_.demuxerEnded) {
             decoderDrained_ = true;
             return false;
         }
-        r = av_read_frame(ctx, packet_);
-        if (r < 0) {
-            // A truncated or damaged file ends here; what was decoded so far stays usable.
-            if (r != AVERROR_EOF)
-                ZELogDebug("Media: reading %s stopped: %s", input_->path().c_str(), MediaInput::errorText(r).c_str());
-            demuxerEnded_ = true;
-            avcodec_send_packet(decoder_, nullptr);
-            continue;
-        }
-        if (packet_->stream_index != streamIndex_) {
-            av_packet_unref(packet_);
-            continue;
-        }
-        r = avcodec_send_packet(decoder_, packet_);
-        av_packet_unref(packet_);
-        if (r < 0 && r != AVERROR(EAGAIN) && ++badPackets_ > kMaxBadPackets) {
+        if (!input_->feedDecoder(decoder_, packet_, streamIndex_, feed_)) {
             fail("too many undecodable video packets");
             return false;
         }
@@ -209,7 +191,8 @@ void VideoReader::resetPosition()
     av_frame_unref(peek_);
     readyValid_ = peekValid_ = false;
     haveCurrent_ = false;
-    demuxerEnded_ = decoderDrained_ = false;
+    feed_.demuxerEnded = false;
+    decoderDrained_ = false;
     avcodec_flush_buffers(decoder_);
 }
 

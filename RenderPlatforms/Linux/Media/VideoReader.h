@@ -18,9 +18,11 @@
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
 
+
 #include <memory>
 #include <string>
 
+#include "RenderPlatforms/Linux/Media/DecoderFeed.h"
 #include "RenderPlatforms/Linux/Media/MediaInfo.h"
 #include "RenderPlatforms/Linux/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Media/VideoFrameConverter.h"
@@ -103,10 +105,9 @@ private:
     int64_t originTicks_ = 0;     // stream time of the file's start
     int64_t lastDecodedPts_ = 0;  // for frames without a time stamp
     bool haveDecoded_ = false;
-    bool demuxerEnded_ = false;
+    DecoderFeed feed_;  // demuxer end and undecodable packets in a row
     bool decoderDrained_ = false;
     bool failed_ = false;
-    int badPackets_ = 0;
     bool haveCurrent_ = false;  // a frame was delivered since the last seek
     int64_t currentPts_ = 0;
 };
