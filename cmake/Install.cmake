@@ -23,5 +23,6 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/TolvaneConfig.cmake
 
 # The .pc file sits in LIBDIR/pkgconfig; the prefix is found from there.
 file(RELATIVE_PATH TOLVANE_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" TOLVANE_PC_PREFIX_FROM_PCDIR "${TOLVANE_PC_PREFIX_FROM_PCDIR}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tolvane.pc.in ${CMAKE_BINARY_DIR}/generated/tolvane.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/generated/tolvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
