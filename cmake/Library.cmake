@@ -2,6 +2,7 @@
 # Never route these sources through a static archive: registrars that only announce themselves
 # from static initialisers (effects, layer styles, arbitrary property types) would be dropped by
 # the linker. New folders are picked up by the glob below.
+include(GNUInstallDirs)
 set(TOLVANE_SOURCE_DIRS Render Audio Camera RenderPlatforms/Linux)
 set(TOLVANE_SOURCES)
 foreach(dir ${TOLVANE_SOURCE_DIRS})
@@ -25,10 +26,17 @@ foreach(glsl ${TOLVANE_GLSL})
   list(APPEND _glsl_cpps ${_out})
 endforeach()
 
-# Include paths, definitions and third-party libraries every user of the engine needs.
+# The version header of the public interface, made from the project version.
+set(TOLVANE_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated/include)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/TLVersion.h.in
+  ${TOLVANE_GENERATED_INCLUDE_DIR}/tolvane/TLVersion.h @ONLY)
+
+# Include paths, definitions and third-party libraries every user of the engine inside this
+# build needs (the engine, its tests and benchmarks). Installed users see only the public headers.
 add_library(tolvane_deps INTERFACE)
 target_include_directories(tolvane_deps INTERFACE
-  ${CMAKE_SOURCE_DIR} ${RAPIDJSON_INCLUDE_DIR} ${EASYLOGGING_INCLUDE_DIR})
+  ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include ${TOLVANE_GENERATED_INCLUDE_DIR}
+  ${RAPIDJSON_INCLUDE_DIR} ${EASYLOGGING_INCLUDE_DIR})
 target_compile_definitions(tolvane_deps INTERFACE
   ELPP_THREAD_SAFE ELPP_NO_DEFAULT_LOG_FILE ELPP_NO_CHECK_MACROS
 )
@@ -46,5 +54,17 @@ target_compile_options(tolvane_objects PRIVATE
 set_source_files_properties(/usr/include/easylogging++.cc PROPERTIES COMPILE_OPTIONS "-w")
 
 add_library(tolvane SHARED $<TARGET_OBJECTS:tolvane_objects>)
-target_link_libraries(tolvane PUBLIC tolvane_deps)
-set_target_properties(tolvane PROPERTIES OUTPUT_NAME tolvane)
+add_library(Tolvane::tolvane ALIAS tolvane)
+target_link_libraries(tolvane PUBLIC $<BUILD_INTERFACE:tolvane_deps>)
+target_include_directories(tolvane INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# Before 1.0 every minor release may change the binary interface, so the SONAME carries both.
+set_target_properties(tolvane PROPERTIES OUTPUT_NAME tolvane
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+
+# What a program outside the engine sees: the public headers and the library, none of the
+# engine's own headers or dependencies (the host builds against this, as installed programs do).
+add_library(tolvane_public INTERFACE)
+target_include_directories(tolvane_public INTERFACE
+  ${CMAKE_SOURCE_DIR}/include ${TOLVANE_GENERATED_INCLUDE_DIR})
+target_link_libraries(tolvane_public INTERFACE $<LINK_ONLY:tolvane>)

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Render/Tree/RenderManager.h"
-#include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
 
 namespace Tolvane {
 namespace Core {
@@ -12,11 +11,11 @@ namespace {
 constexpr double kTimeStampFallbackFps = 30.0;
 }
 
-CustomSourceProvider::CustomSourceProvider(std::weak_ptr<TLCustomSourceProvider> application)
+CustomSourceProvider::CustomSourceProvider(std::shared_ptr<CustomFrameClient> application)
     : mApplication(std::move(application)) {
-    const std::shared_ptr<TLCustomSourceProvider> app = mApplication.lock();
-    mMetadata.hasVideo = app != nullptr;
-    if (!app) return;
+    const CustomFrameClient* app = mApplication.get();
+    mMetadata.hasVideo = app != nullptr && app->isAlive();
+    if (!mMetadata.hasVideo) return;
     mMetadata.colorFormat = app->outputColorFormat();
     mMetadata.fps = app->fps();
     mMetadata.timeBase = TimeUnit(int64_t{1}, mMetadata.fps);
@@ -28,12 +27,12 @@ CustomSourceProvider::CustomSourceProvider(std::weak_ptr<TLCustomSourceProvider>
 CustomSourceProvider::~CustomSourceProvider() = default;
 
 bool CustomSourceProvider::isValid() const {
-    const auto app = mApplication.lock();
+    const auto& app = mApplication;
     return app && app->isValid();
 }
 
 std::string CustomSourceProvider::getFilePath() const {
-    const auto app = mApplication.lock();
+    const auto& app = mApplication;
     return app ? app->getFilePath() : std::string();
 }
 
@@ -51,12 +50,12 @@ bool CustomSourceProvider::readFrame(RenderManager*, const TimeUnit& time) {
 
 bool CustomSourceProvider::updateTextureWithCurrentFrameData(RenderManager*,
                                                              std::shared_ptr<GLTexture>& texture) {
-    const auto app = mApplication.lock();
+    const auto& app = mApplication;
     return app ? app->updateTexture(&texture, mTime) : false;
 }
 
 uint8_t* CustomSourceProvider::getCurrentFrameData() {
-    const auto app = mApplication.lock();
+    const auto& app = mApplication;
     return app ? app->getCurrentFrameData() : nullptr;
 }
 
@@ -65,7 +64,7 @@ TimeUnit CustomSourceProvider::getCurrentTimeStamp() const {
 }
 
 ColorFormat CustomSourceProvider::outputColorFormat() const {
-    const auto app = mApplication.lock();
+    const auto& app = mApplication;
     return app ? app->outputColorFormat() : ColorFormatNone;
 }
 

@@ -1,9 +1,10 @@
-// The engine-side frame source of an application's TLCustomSourceProvider: keeps the current
-// source time and forwards every operation to the application object, which draws the frames
-// into textures of its own (so the texture is never the engine's to delete).
+// The engine-side frame source of an application's custom frame provider: keeps the current
+// source time and forwards every operation to the application object through its
+// CustomFrameClient; the application draws the frames into textures of its own (so the texture
+// is never the engine's to delete).
 //
-// The application object is held weakly: once the application lets go of it, the source is no
-// longer valid and delivers nothing. Its size, rate and length are read once, here.
+// The client holds the application object weakly: once the application lets go of it, the
+// source is no longer valid and delivers nothing. Its size, rate and length are read once, here.
 //
 // Runs on the drawing thread; the metadata is read on the thread that makes the source.
 #pragma once
@@ -12,15 +13,14 @@
 #include <string>
 
 #include "Render/Sources/BaseVideoSourceProvider.h"
-
-class TLCustomSourceProvider;
+#include "Render/Sources/CustomFrameClient.h"
 
 namespace Tolvane {
 namespace Core {
 
 class CustomSourceProvider : public BaseVideoSourceProvider {
 public:
-    explicit CustomSourceProvider(std::weak_ptr<TLCustomSourceProvider> application);
+    explicit CustomSourceProvider(std::shared_ptr<CustomFrameClient> application);
     ~CustomSourceProvider() override;
     CustomSourceProvider(const CustomSourceProvider&) = delete;
     CustomSourceProvider& operator=(const CustomSourceProvider&) = delete;
@@ -43,7 +43,7 @@ public:
     ColorFormat outputColorFormat() const override;
 
 private:
-    std::weak_ptr<TLCustomSourceProvider> mApplication;
+    std::shared_ptr<CustomFrameClient> mApplication;
     double mTime = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "Render/GPU/GLTexture.h"
 #include "RenderPlatforms/Linux/Media/MediaProbe.h"
 #include "RenderPlatforms/Linux/Media/VideoReader.h"
-#include "RenderPlatforms/Linux/TLCommon.h"
+#include "tolvane/TLCommon.h"
 
 namespace Tolvane {
 namespace Core {

@@ -7,8 +7,8 @@
 #include "Render/Import/Config.h"
 #include "Render/Sources/CustomSourceProvider.h"
 #include "Render/Tree/RenderManager.h"
-#include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
-#include "RenderPlatforms/Linux/TLCustomSourceProviderDelegate.h"
+#include "tolvane/TLCustomSourceProvider.h"
+#include "tolvane/TLCustomSourceProviderDelegate.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;

@@ -13,8 +13,8 @@
 #include "Render/Sources/VideoSequenceDelegate.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderManager.h"
-#include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
-#include "RenderPlatforms/Linux/TLCustomSourceProviderDelegate.h"
+#include "tolvane/TLCustomSourceProvider.h"
+#include "tolvane/TLCustomSourceProviderDelegate.h"
 #include "FrameSourceTestSupport.h"
 #include "GifFixtures.h"
 

@@ -110,7 +110,13 @@ TEST(HostPack, BadCommandLinesExitWithTwo) {
           "pack " + a + " " + a + " -o x", "pack " + a + " -o x --v3", "unpack " + a,
           "unpack " + a + " -o x --v2"}) {
         EXPECT_EQ(runHost(arguments, logs.path("log")), 2) << arguments;
-        EXPECT_NE(logs.read("log").find("usage: tolvane"), std::string::npos) << arguments;
+        const std::string log = logs.read("log");
+        EXPECT_EQ(log.rfind("tolvane: ", 0), 0u) << log;
+        EXPECT_NE(
+            log.find("; see 'tolvane " + arguments.substr(0, arguments.find(' ')) + " --help'\n"),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(log.find('\n'), log.size() - 1) << log;  // one line
     }
     EXPECT_EQ(runHost("pack --help", logs.path("log")), 0);
     EXPECT_NE(logs.read("log").find("--v2"), std::string::npos);

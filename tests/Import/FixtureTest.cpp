@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Render/Import/Config.h"
-#include "RenderPlatforms/Linux/TLConfigUtils.h"
+#include "tolvane/TLConfigUtils.h"
 #include "support/TemplateFolder.h"
 
 namespace {

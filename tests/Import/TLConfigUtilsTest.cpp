@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RenderPlatforms/Linux/TLConfigUtils.h"
+#include "tolvane/TLConfigUtils.h"
 #include "support/TemplateFolder.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Media/TempDirectory.h"
-#include "RenderPlatforms/Linux/TLCommon.h"
-#include "RenderPlatforms/Linux/ZEError.h"
+#include "tolvane/TLCommon.h"
+#include "tolvane/TLVersion.h"
+#include "tolvane/ZEError.h"
 
 namespace {
 
@@ -87,4 +88,11 @@ TEST(ZEError, GeneratedErrors) {
     EXPECT_TRUE(ZEError::getErrorUserInfoDefault().empty());
 
     EXPECT_EQ(ZEError::withMessage(1300, "no input").userInfo(), (ZEError::UserInfo{{"error message", "no input"}}));
+}
+
+TEST_F(TLCommonTest, VersionIsTheHeadersVersion) {
+    EXPECT_EQ(TLCommon::version(), TOLVANE_VERSION_STRING);
+    EXPECT_EQ(TLCommon::version(), std::to_string(TOLVANE_VERSION_MAJOR) + "." +
+                                       std::to_string(TOLVANE_VERSION_MINOR) + "." +
+                                       std::to_string(TOLVANE_VERSION_PATCH));
 }

@@ -49,8 +49,13 @@ void separateResultsFromLogs() {
 bool isHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 int usageError(const Command& command, const std::string& message) {
-    std::fprintf(stderr, "tolvane %s: %s\n%s", command.name.c_str(), message.c_str(),
-                 command.usage.c_str());
+    std::fprintf(stderr, "tolvane: %s; see 'tolvane %s --help'\n", message.c_str(),
+                 command.name.c_str());
+    return kExitUsage;
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tolvane: %s; see 'tolvane --help'\n", message.c_str());
     return kExitUsage;
 }
 
@@ -62,20 +67,27 @@ int inputFailure(const Command& command, const std::string& message) {
 int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,
                        std::string& input, std::string& output,
                        const std::vector<CommandSwitch>& switches) {
+    bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size()) return usageError(command, "-o needs a file name");
+        const std::string& arg = args[i];
+        if (options && arg == kEndOfOptions) {
+            options = false;
+            continue;
+        }
+        if (options && (arg == "-o" || arg == "--output")) {
+            if (i + 1 >= args.size()) return usageError(command, arg + " needs a file name");
+            if (!output.empty()) return usageError(command, "only one output may be given");
             output = args[++i];
             continue;
         }
         auto known = std::find_if(switches.begin(), switches.end(),
-                                  [&](const CommandSwitch& s) { return args[i] == s.name; });
-        if (known != switches.end()) {
+                                  [&](const CommandSwitch& s) { return arg == s.name; });
+        if (options && known != switches.end()) {
             *known->value = true;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usageError(command, "unknown option " + args[i]);
+        } else if (options && !arg.empty() && arg[0] == '-') {
+            return usageError(command, "unknown option '" + arg + "'");
         } else if (input.empty()) {
-            input = args[i];
+            input = arg;
         } else {
             return usageError(command, "only one FILE may be given");
         }

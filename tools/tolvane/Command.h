@@ -39,8 +39,12 @@ void separateResultsFromLogs();
 
 // Small helpers shared by the commands' argument parsing.
 bool isHelpFlag(const std::string& arg);
-// Prints "tolvane NAME: message" and the usage line to stderr; returns kExitUsage.
+// The argument that ends the options: everything after it is a file name.
+constexpr const char* kEndOfOptions = "--";
+// Prints the one line "tolvane: message; see 'tolvane NAME --help'" to stderr (without a
+// command, "see 'tolvane --help'"); returns kExitUsage.
 int usageError(const Command& command, const std::string& message);
+int usageError(const std::string& message);
 // Prints "tolvane NAME: message" to stderr; returns kExitInputFailure.
 int inputFailure(const Command& command, const std::string& message);
 
@@ -49,8 +53,9 @@ struct CommandSwitch {
     const char* name;
     bool* value;
 };
-// Reads the command line "FILE -o OUT" with the command's switches in any order. kExitOk, or
-// the usageError result for a missing, repeated or unknown argument.
+// Reads the command line "FILE -o OUT" (or "--output OUT") with the command's switches in any
+// order; after "--" every argument is a file name. kExitOk, or the usageError result for a
+// missing, repeated or unknown argument.
 int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,
                        std::string& input, std::string& output,
                        const std::vector<CommandSwitch>& switches = {});

@@ -4,29 +4,25 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
 #include "Command.h"
-#include "Render/Common/JsonReader.h"
-#include "Render/Foundation/FileCodec.h"
-#include "Render/Foundation/FileManager.h"
-#include "Render/Foundation/PropertyValue.h"
-#include "Render/Import/TemplateDescriptionFile.h"
-#include "Render/Sources/TemplateEditableGroup.h"
-#include "Render/Sources/TemplateEditableProp.h"
-#include "RenderPlatforms/Linux/TLConfigUtils.h"
+#include "tolvane/TLConfigUtils.h"
+#include "tolvane/TLTemplateDescriptionFile.h"
+#include "tolvane/TLTemplateEditableTree.h"
 
 namespace TolvaneHost {
 namespace {
 
-using Tolvane::Core::TemplateEditableMember;
 using Value = rapidjson::Value;
 using Allocator = rapidjson::Document::AllocatorType;
 
@@ -35,7 +31,7 @@ int runInfo(const std::vector<std::string>& args);
 const CommandRegistrar registrar(Command{
     "info",
     "describe a template without rendering it",
-    "usage: tolvane info FOLDER [--files N | --replace FILE] [--adapt]\n"
+    "usage: tolvane info FOLDER [--files N | --replace FILE] [--adapt] [--]\n"
     "\n"
     "Reads the template description in FOLDER (ze.json, config.json or data.json, plain or\n"
     "packed) and prints what it says as JSON: size, frame rate, length, type bits, versions,\n"
@@ -45,6 +41,7 @@ const CommandRegistrar registrar(Command{
     "  --files N       lay the template out for N user files (default 0)\n"
     "  --replace FILE  take the user files from a replacement description (a JSON array)\n"
     "  --adapt         spread user videos over consecutive single-file segments\n"
+    "  --              end of options: a FOLDER that starts with '-' follows\n"
     "\n"
     "A folder without a description, or a damaged one, is an error (exit code 1).\n",
     runInfo});
@@ -66,17 +63,28 @@ Value number(double v) {
     return value;
 }
 
-// A property value in its own JSON form (null when it has none).
-Value propertyValue(const std::shared_ptr<Tolvane::Core::PropertyValue>& property, Allocator& allocator) {
+// The whole of a regular file; false when it is missing, not a regular file or unreadable.
+bool readRegularFile(const std::string& path, std::string& contents) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Parses JSON text the way the engine does (iteratively, so deep nesting cannot exhaust the stack);
+// false when it is not JSON.
+bool parseJson(const std::string& text, rapidjson::Document& document) {
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    return !document.HasParseError();
+}
+
+// A property value given as JSON text (null when there is none).
+Value propertyValue(const std::string& json, Allocator& allocator) {
     Value result;
-    if (!property) return result;
-    rapidjson::StringBuffer buffer;
-    Tolvane::Core::JsonWriter writer(buffer);
-    property->toJson(writer);
     rapidjson::Document parsed;
-    if (Tolvane::Core::JsonReader::Parse(std::string(buffer.GetString(), buffer.GetSize()), parsed)) {
-        result.CopyFrom(parsed, allocator);
-    }
+    if (!json.empty() && parseJson(json, parsed)) result.CopyFrom(parsed, allocator);
     return result;
 }
 
@@ -104,31 +112,31 @@ Value assetJson(const TLTemplateAsset& asset, Allocator& allocator) {
     return object;
 }
 
-Value memberJson(const std::shared_ptr<TemplateEditableMember>& member, Allocator& allocator) {
+Value memberJson(const TLTemplateEditableMember& member, Allocator& allocator) {
     Value object(rapidjson::kObjectType);
-    object.AddMember("id", text(member->memberId(), allocator), allocator);
-    object.AddMember("name", text(member->name(), allocator), allocator);
-    object.AddMember("group", member->isGroup(), allocator);
-    object.AddMember("index", member->index(), allocator);
-    object.AddMember("placement", text(member->groupId(), allocator), allocator);
-    if (auto prop = TemplateEditableMember::AsProp(member)) {
-        object.AddMember("streamPath", text(prop->streamPath(), allocator), allocator);
-        object.AddMember("controlType", prop->controlType(), allocator);
-        object.AddMember("valueType", prop->type(), allocator);
-        object.AddMember("is2D", prop->is2D(), allocator);
-        object.AddMember("default", propertyValue(prop->defaultValue(), allocator), allocator);
-        object.AddMember("min", propertyValue(prop->minValue(), allocator), allocator);
-        object.AddMember("max", propertyValue(prop->maxValue(), allocator), allocator);
+    object.AddMember("id", text(member.memberId, allocator), allocator);
+    object.AddMember("name", text(member.name, allocator), allocator);
+    object.AddMember("group", member.isGroup, allocator);
+    object.AddMember("index", member.index, allocator);
+    object.AddMember("placement", text(member.groupId, allocator), allocator);
+    if (!member.isGroup) {
+        object.AddMember("streamPath", text(member.streamPath, allocator), allocator);
+        object.AddMember("controlType", member.controlType, allocator);
+        object.AddMember("valueType", member.valueType, allocator);
+        object.AddMember("is2D", member.is2D, allocator);
+        object.AddMember("default", propertyValue(member.defaultValueJson, allocator), allocator);
+        object.AddMember("min", propertyValue(member.minValueJson, allocator), allocator);
+        object.AddMember("max", propertyValue(member.maxValueJson, allocator), allocator);
         Value menu(rapidjson::kObjectType);
-        for (const auto& [entry, value] : prop->menuDictionary()) {
+        for (const auto& [entry, value] : member.menu) {
             menu.AddMember(text(entry, allocator), text(value, allocator), allocator);
         }
         object.AddMember("menu", menu, allocator);
-    } else if (auto group = TemplateEditableMember::AsGroup(member)) {
-        object.AddMember("startTime", number(group->startTime()), allocator);
-        object.AddMember("endTime", number(group->endTime()), allocator);
+    } else {
+        object.AddMember("startTime", number(member.startTime), allocator);
+        object.AddMember("endTime", number(member.endTime), allocator);
         Value members(rapidjson::kArrayType);
-        for (const auto& child : group->editableMembers()) members.PushBack(text(child->memberId(), allocator), allocator);
+        for (const auto& id : member.memberIds) members.PushBack(text(id, allocator), allocator);
         object.AddMember("members", members, allocator);
     }
     return object;
@@ -137,32 +145,26 @@ Value memberJson(const std::shared_ptr<TemplateEditableMember>& member, Allocato
 // The tree as the top-level ids (null for an empty place) and every reachable member once; groups
 // name their members by id, so members shared by several groups are written once.
 Value editableJson(const TLConfigUtils& utils, Allocator& allocator) {
+    const TLTemplateEditableTree tree = TLTemplateEditableTree::fromConfig(utils);
     Value result(rapidjson::kObjectType);
     Value topLevel(rapidjson::kArrayType);
     Value members(rapidjson::kArrayType);
-    std::vector<std::shared_ptr<TemplateEditableMember>> pending;
-    for (const auto& member : utils.getEditableProperties()) {
-        topLevel.PushBack(member ? text(member->memberId(), allocator) : Value(), allocator);
-        if (member) pending.push_back(member);
+    for (const int place : tree.topLevel) {
+        topLevel.PushBack(place >= 0 ? text(tree.members[place].memberId, allocator) : Value(),
+                          allocator);
     }
-    std::unordered_set<const TemplateEditableMember*> written;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        const auto member = pending[i];
-        if (!written.insert(member.get()).second) continue;
+    for (const auto& member : tree.members)
         members.PushBack(memberJson(member, allocator), allocator);
-        if (auto group = TemplateEditableMember::AsGroup(member)) {
-            for (const auto& child : group->editableMembers()) pending.push_back(child);
-        }
-    }
     result.AddMember("topLevel", topLevel, allocator);
     result.AddMember("members", members, allocator);
     return result;
 }
 
-std::string describe(const TLConfigUtils& utils, const char* format, bool packed, int64_t relatedFiles) {
+std::string describe(const TLConfigUtils& utils, const std::string& format, bool packed,
+                     int64_t relatedFiles) {
     rapidjson::Document out(rapidjson::kObjectType);
     Allocator& allocator = out.GetAllocator();
-    out.AddMember("format", Value(rapidjson::StringRef(format)), allocator);
+    out.AddMember("format", text(format, allocator), allocator);
     out.AddMember("packed", packed, allocator);
     out.AddMember("width", utils.getWidth(), allocator);
     out.AddMember("height", utils.getHeight(), allocator);
@@ -224,8 +226,14 @@ int runInfo(const std::vector<std::string>& args) {
     int64_t files = 0;
     bool haveFiles = false;
     bool adapt = false;
+    bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--files") {
+        if (!options) {
+            if (!folder.empty()) return usageError(command, "only one FOLDER may be given");
+            folder = args[i];
+        } else if (args[i] == kEndOfOptions) {
+            options = false;
+        } else if (args[i] == "--files") {
             if (i + 1 >= args.size()) return usageError(command, "--files needs a number");
             const std::string& count = args[++i];
             char* end = nullptr;
@@ -241,7 +249,7 @@ int runInfo(const std::vector<std::string>& args) {
         } else if (args[i] == "--adapt") {
             adapt = true;
         } else if (!args[i].empty() && args[i][0] == '-') {
-            return usageError(command, "unknown option " + args[i]);
+            return usageError(command, "unknown option '" + args[i] + "'");
         } else if (folder.empty()) {
             folder = args[i];
         } else {
@@ -251,36 +259,34 @@ int runInfo(const std::vector<std::string>& args) {
     if (folder.empty()) return usageError(command, "no FOLDER given");
     if (haveFiles && !replaceFile.empty()) return usageError(command, "--files and --replace exclude each other");
 
-    if (!Tolvane::Core::FileManager::isDirectory(folder)) return fail(folder + " is not a folder");
-    std::string base = folder.back() == '/' ? folder : folder + "/";
-    std::string path;
-    const Tolvane::Core::ConfigType type = Tolvane::Core::TemplateDescriptionFile::Probe(base, path);
-    if (type == Tolvane::Core::ConfigTypeNone) return fail(folder + " holds no ze.json, config.json or data.json");
-    const char* format = type == Tolvane::Core::ConfigTypeZE2 ? "ZE2" : type == Tolvane::Core::ConfigTypeZE1 ? "ZE1" : "Bodymovin";
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return fail(folder + " is not a folder");
+    const TLTemplateDescriptionFile description = TLTemplateDescriptionFile::find(folder);
+    if (!description.exists()) return fail(folder + " holds no ze.json, config.json or data.json");
+    const std::string& path = description.path;
+    const std::string& format = description.format;
 
     std::string replaceJson;
     if (!replaceFile.empty()) {
-        unsigned char* buffer = nullptr;
-        size_t size = 0;
-        if (!Tolvane::Core::FileManager::readFile(replaceFile, &buffer, &size)) return fail("cannot read " + replaceFile);
-        replaceJson.assign(reinterpret_cast<const char*>(buffer), size);
-        std::free(buffer);
+        if (!readRegularFile(replaceFile, replaceJson)) return fail("cannot read " + replaceFile);
     }
 
     std::string json;
     {
-        const bool packed = FileCodec::getFileCodecVersion(path) != FileCodecVersion::Plain;
+        const bool packed = description.packed;
         std::unique_ptr<TLConfigUtils> utils = replaceFile.empty()
                                                    ? TLConfigUtils::createWithFolder(folder, files)
                                                    : TLConfigUtils::createWithFolder(folder, replaceJson, adapt);
         if (!utils || !utils->isValid()) {
-            return fail(path + ": the description is damaged (not a readable " + std::string(format) + " description)");
+            return fail(path + ": the description is damaged (not a readable " + format +
+                        " description)");
         }
         // Related assets are listed per user file: the blank files asked for, or the elements of
         // the replacement description.
         int64_t relatedFiles = files;
         rapidjson::Document replacement;
-        if (!replaceFile.empty() && Tolvane::Core::JsonReader::ParseArray(replaceJson, replacement)) {
+        if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray()) {
             relatedFiles = std::min<int64_t>(replacement.Size(), 10000);
         }
         json = describe(*utils, format, packed, relatedFiles);

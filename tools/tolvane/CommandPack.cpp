@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "Command.h"
-#include "Render/Foundation/Encoder.h"
-#include "Render/Foundation/FileCodec.h"
 #include "StagedOutput.h"
+#include "tolvane/TLPackFile.h"
 
 namespace TolvaneHost {
 namespace {
@@ -18,14 +17,16 @@ int runPack(const std::vector<std::string>& args);
 const CommandRegistrar registrar(Command{
     "pack",
     "store a template file as a pack",
-    "usage: tolvane pack FILE -o OUT [--v2]\n"
+    "usage: tolvane pack FILE -o OUT [--v2] [--]\n"
     "\n"
     "Writes FILE as a template pack to OUT; the engine reads packs wherever it reads template\n"
     "files.\n"
     "\n"
-    "  -o OUT   the pack to write (replaced if it exists; left untouched on failure)\n"
-    "  --v2     write a version-2 pack (AES-128 under a key derived from the pack's own\n"
-    "           header) instead of a version-1 pack (bytes shifted by a per-file amount)\n"
+    "  -o, --output OUT  the pack to write (replaced if it exists; left untouched on failure)\n"
+    "  --v2              write a version-2 pack (AES-128 under a key derived from the pack's own\n"
+    "                    header) instead of a version-1 pack (bytes shifted by a per-file\n"
+    "                    amount)\n"
+    "  --                end of options: a FILE that starts with '-' follows\n"
     "\n"
     "Neither form protects the content: anyone with the pack can unpack it.\n"
     "A version-1 pack stores the file name, which must be at most 51 bytes.\n",
@@ -46,9 +47,9 @@ int runPack(const std::vector<std::string>& args) {
     const size_t slash = input.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : input.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    if (!version2 && name.size() > Encoder::kMaxNameLength) {
+    if (!version2 && name.size() > TLPackFile::kMaxVersion1NameLength) {
         return fail("the name " + name + " is longer than " +
-                    std::to_string(Encoder::kMaxNameLength) +
+                    std::to_string(TLPackFile::kMaxVersion1NameLength) +
                     " bytes, which a version-1 pack cannot store (rename it or use --v2)");
     }
     if (!version2 && info.st_size > 0x7FFFFFFF) {
@@ -58,8 +59,7 @@ int runPack(const std::vector<std::string>& args) {
     StagedOutput staged(output);
     std::string error;
     if (!staged.open(error)) return fail(error);
-    const FileCodec codec(version2 ? FileCodecVersion::AES : FileCodecVersion::Scrambled);
-    if (!codec.createPack(folder, name, staged.path())) {
+    if (!TLPackFile::pack(folder, name, staged.path(), version2 ? 2 : 1)) {
         return fail("cannot pack " + input + " into " + output);
     }
     if (!staged.commit(error)) return fail(error);

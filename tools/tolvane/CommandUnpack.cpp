@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "Command.h"
-#include "Render/Foundation/FileCodec.h"
-#include "Render/Foundation/PackFormat.h"
 #include "StagedOutput.h"
+#include "tolvane/TLPackFile.h"
 
 namespace TolvaneHost {
 namespace {
@@ -18,27 +17,19 @@ int runUnpack(const std::vector<std::string>& args);
 const CommandRegistrar registrar(Command{
     "unpack",
     "restore the original file from a pack",
-    "usage: tolvane unpack FILE -o OUT\n"
+    "usage: tolvane unpack FILE -o OUT [--]\n"
     "\n"
     "Reads the template pack FILE (either pack form, recognised from its header) and writes\n"
     "the file it holds to OUT.\n"
     "\n"
-    "  -o OUT   the file to write (replaced if it exists; left untouched on failure)\n"
+    "  -o, --output OUT  the file to write (replaced if it exists; left untouched on failure)\n"
+    "  --                end of options: a FILE that starts with '-' follows\n"
     "\n"
     "A file that is not a pack, or a damaged pack, is an error (exit code 1).\n",
     runUnpack});
 
 std::string damaged(const std::string& input) {
     return input + " is a damaged pack and cannot be unpacked";
-}
-
-bool startsWithMagic(const std::string& path) {
-    unsigned char start[Tolvane::Core::PackFormat::kMagicSize] = {};
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    const bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
-    std::fclose(file);
-    return read && Tolvane::Core::PackFormat::hasMagic(start);
 }
 
 bool writeFile(const std::string& path, const std::string& data) {
@@ -59,23 +50,22 @@ int runUnpack(const std::vector<std::string>& args) {
     if (stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return fail("cannot read " + input + ": not an existing regular file");
     }
-    const FileCodecVersion version = FileCodec::getFileCodecVersion(input);
-    FileCodec codec(version);
+    const int number = TLPackFile::packVersion(input);
     // A pack cut short or overwritten may no longer be recognised as either form, but it still
-    // starts with the magic: call it damaged rather than "not a pack".
-    if (version == FileCodecVersion::Plain) {
-        return fail(startsWithMagic(input) ? damaged(input) : input + " is not a pack");
+    // starts with the marker: call it damaged rather than "not a pack".
+    if (number == 0) {
+        return fail(TLPackFile::hasPackMarker(input) ? damaged(input) : input + " is not a pack");
     }
-    if (!codec.decodePack(input)) return fail(damaged(input));
-    const int number = static_cast<int>(version);
+    std::string contents;
+    if (!TLPackFile::unpack(input, contents)) return fail(damaged(input));
 
     StagedOutput staged(output);
     std::string error;
     if (!staged.open(error)) return fail(error);
-    if (!writeFile(staged.path(), codec.data())) return fail("cannot write " + output);
+    if (!writeFile(staged.path(), contents)) return fail("cannot write " + output);
     if (!staged.commit(error)) return fail(error);
-    std::fprintf(resultOut(), "%s -> %s (version-%d pack, %llu bytes)\n", input.c_str(), output.c_str(), number,
-                static_cast<unsigned long long>(codec.size()));
+    std::fprintf(resultOut(), "%s -> %s (version-%d pack, %llu bytes)\n", input.c_str(),
+                 output.c_str(), number, static_cast<unsigned long long>(contents.size()));
     return kExitOk;
 }
 

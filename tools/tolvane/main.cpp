@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "Command.h"
+#include "tolvane/TLCommon.h"
 
 using namespace TolvaneHost;
 
 static void printHelp(FILE* out) {
-    std::fprintf(out, "usage: tolvane COMMAND [ARGS...]\n\ncommands:\n");
+    std::fprintf(out, "usage: tolvane COMMAND [ARGS...]\n       tolvane --version\n\ncommands:\n");
     for (const Command& command : commands()) {
         std::fprintf(out, "  %-10s %s\n", command.name.c_str(), command.summary.c_str());
     }
@@ -17,23 +18,25 @@ static void printHelp(FILE* out) {
 
 int main(int argc, char** argv) {
     separateResultsFromLogs();
-    if (argc < 2) {
-        printHelp(stderr);
-        return kExitUsage;
-    }
+    if (argc < 2) return usageError("no command given");
     std::string name = argv[1];
     if (isHelpFlag(name)) {
         printHelp(resultOut());
         return kExitOk;
     }
+    if (name == "--version") {
+        std::fprintf(resultOut(), "tolvane %s\n", TLCommon::version().c_str());
+        std::fflush(resultOut());
+        return kExitOk;
+    }
     const Command* command = findCommand(name);
     if (!command) {
-        std::fprintf(stderr, "tolvane: unknown command '%s'\n", name.c_str());
-        printHelp(stderr);
-        return kExitUsage;
+        const char* kind = !name.empty() && name[0] == '-' ? "option" : "command";
+        return usageError(std::string("unknown ") + kind + " '" + name + "'");
     }
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const std::string& arg : args) {
+        if (arg == kEndOfOptions) break;
         if (isHelpFlag(arg)) {
             std::fputs(command->usage.c_str(), resultOut());
             return kExitOk;

@@ -1,4 +1,4 @@
-#include "RenderPlatforms/Linux/TLTemplateAsset.h"
+#include "tolvane/TLTemplateAsset.h"
 
 #include "Render/Import/TemplateAsset.h"
 

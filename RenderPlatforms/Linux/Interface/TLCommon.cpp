@@ -1,4 +1,4 @@
-#include "RenderPlatforms/Linux/TLCommon.h"
+#include "tolvane/TLCommon.h"
 
 #include <atomic>
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "tolvane/TLVersion.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const char* levelTag(int level) {
 }
 
 }  // namespace
+
+std::string TLCommon::version() { return TOLVANE_VERSION_STRING; }
 
 void TLCommon::setLogLevel(int n) {
     setLoggerLevel(n);

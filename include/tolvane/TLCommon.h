@@ -9,6 +9,10 @@ class TLCommon {
 public:
     TLCommon() = delete;
 
+    // The version of the loaded library, "MAJOR.MINOR.PATCH" (tolvane/TLVersion.h has the
+    // version of the headers).
+    static std::string version();
+
     // Sets the engine logger's level (clamped to 0..6 there) and keeps n unchanged as the
     // interface log level. Levels: 1 trace, 2 debug, 3 info, 4 warn, 5 error, 6 fatal; 0 stands
     // for "not set", which the interface treats as 3.

@@ -1,4 +1,4 @@
-#include "RenderPlatforms/Linux/TLConfigUtils.h"
+#include "tolvane/TLConfigUtils.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "RenderPlatforms/Linux/ZEError.h"
+#include "tolvane/ZEError.h"
 
 #include <utility>
 

@@ -18,14 +18,15 @@
 #include <mutex>
 #include <string>
 
-#include "Render/GPU/ColorFormat.h"
-
 class TLCustomSourceProviderDelegate;
 
 namespace Tolvane {
 namespace Core {
 class BaseVideoSourceProvider;
 class GLTexture;
+// The engine's pixel layouts (0 none, 1 RGB, 2 RGBA), declared opaquely so that this header
+// stands alone.
+enum ColorFormat : int32_t;
 }  // namespace Core
 }  // namespace Tolvane
 

@@ -1,4 +1,4 @@
-#include "RenderPlatforms/Linux/TLTemplateAssetTimeRange.h"
+#include "tolvane/TLTemplateAssetTimeRange.h"
 
 #include "Render/Import/TemplateAssetTimeRange.h"
 

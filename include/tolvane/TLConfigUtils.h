@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "RenderPlatforms/Linux/TLTemplateAsset.h"
-#include "RenderPlatforms/Linux/TLTemplateAssetTimeRange.h"
+#include "tolvane/TLTemplateAsset.h"
+#include "tolvane/TLTemplateAssetTimeRange.h"
 
 namespace Tolvane::Core {
 class ConfigUtils;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "RenderPlatforms/Linux/TLTemplateAsset.h"
+#include "tolvane/TLTemplateAsset.h"
 
 namespace Tolvane::Core {
 struct TemplateAssetTimeRange;

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/CodecScratch.h"
+#include "tolvane/TLVersion.h"
+
+namespace {
+
+using TolvaneTest::CodecScratch;
+
+struct HostRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs the host in `folder` with the given (already quoted) arguments, keeping stdout and stderr
+// apart.
+HostRun runHost(const std::string& arguments, const std::string& folder = ".") {
+    CodecScratch logs;
+    const std::string command = "cd '" + folder + "' && '" + TOLVANE_HOST_PATH + "' " + arguments +
+                                " >'" + logs.path("out") + "' 2>'" + logs.path("err") + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, logs.read("out"), logs.read("err")};
+}
+
+TEST(HostCommandLine, VersionPrintsTheLibraryVersion) {
+    const HostRun run = runHost("--version");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, std::string("tolvane ") + TOLVANE_VERSION_STRING + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(HostCommandLine, BadCommandLinesGiveOneLineAndExitWithTwo) {
+    const struct {
+        const char* arguments;
+        const char* error;
+    } kCases[] = {
+        {"", "tolvane: no command given; see 'tolvane --help'\n"},
+        {"render x", "tolvane: unknown command 'render'; see 'tolvane --help'\n"},
+        {"--x", "tolvane: unknown option '--x'; see 'tolvane --help'\n"},
+        {"pack a --x", "tolvane: unknown option '--x'; see 'tolvane pack --help'\n"},
+        {"pack a -o b --output c",
+         "tolvane: only one output may be given; see 'tolvane pack --help'\n"},
+        {"pack a --output", "tolvane: --output needs a file name; see 'tolvane pack --help'\n"},
+        {"unpack a", "tolvane: no output given (-o OUT); see 'tolvane unpack --help'\n"},
+        {"unpack -o b --", "tolvane: no FILE given; see 'tolvane unpack --help'\n"},
+        {"info x --bogus", "tolvane: unknown option '--bogus'; see 'tolvane info --help'\n"},
+        {"info -- a b", "tolvane: only one FOLDER may be given; see 'tolvane info --help'\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments);
+        const HostRun run = runHost(c.arguments);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(HostCommandLine, OutputIsTheLongFormOfO) {
+    CodecScratch files;
+    files.write("ze.json", "{\"w\": 8}");
+    ASSERT_EQ(runHost("pack ze.json --output packed --v2", files.folder()).code, 0);
+    ASSERT_EQ(runHost("unpack --output restored packed", files.folder()).code, 0);
+    EXPECT_EQ(files.read("restored"), "{\"w\": 8}");
+}
+
+TEST(HostCommandLine, DoubleDashEndsTheOptions) {
+    CodecScratch files;
+    files.write("--help", "dash");
+    // After "--" a name that looks like an option, even "--help", is a file.
+    const HostRun packed = runHost("pack -o packed -- --help", files.folder());
+    ASSERT_EQ(packed.code, 0) << packed.err;
+    const HostRun unpacked = runHost("unpack -o -x -- packed", files.folder());
+    ASSERT_EQ(unpacked.code, 0) << unpacked.err;
+    EXPECT_EQ(files.read("-x"), "dash");
+
+    // A folder name that starts with "-" is taken as a folder: a missing one is bad input.
+    EXPECT_EQ(runHost("info -- -missing", files.folder()).code, 1);
+    EXPECT_EQ(runHost("info -- -x", files.folder()).err, "tolvane info: -x is not a folder\n");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the built library into a scratch prefix and builds a small program against it twice,
+# through find_package(Tolvane) and through pkg-config, then runs both; each must print
+# "tolvane VERSION". Every installed public header must also compile on its own.
+# usage: InstallCheck.sh BUILD_DIR CONSUMER_SOURCE_DIR VERSION [EXTRA_COMPILER_FLAGS]
+set -euo pipefail
+build="$1" consumer="$2" version="$3" flags="${4:-}"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tolvane-install.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expect="tolvane $version"
+check() {  # check PROGRAM: runs it and compares its output with the expected line
+    local out
+    out="$("$@")"
+    if [ "$out" != "$expect" ]; then
+        echo "$1 printed '$out', expected '$expect'" >&2
+        exit 1
+    fi
+}
+
+# CMake package.
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+cmake -S "$consumer" -B "$scratch/cmake" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$scratch/cmake" >/dev/null
+check "$scratch/cmake/consumer"
+
+# pkg-config.
+pcfile="$(find "$prefix" -name tolvane.pc)"
+export PKG_CONFIG_PATH="$(dirname "$pcfile")"
+libdir="$(pkg-config --variable=libdir tolvane)"
+read -r -a cflags <<<"$(pkg-config --cflags tolvane)"
+read -r -a libs <<<"$(pkg-config --libs tolvane)"
+read -r -a extra <<<"$flags"
+"${CXX:-c++}" -std=c++17 "${extra[@]}" "$consumer/main.cpp" "${cflags[@]}" "${libs[@]}" -Wl,-rpath,"$libdir" \
+    -o "$scratch/pkgconfig-consumer"
+check "$scratch/pkgconfig-consumer"
+
+# Each public header stands alone.
+for header in "$prefix"/include/tolvane/*.h; do
+    echo "#include <tolvane/$(basename "$header")>" |
+        "${CXX:-c++}" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -x c++ - "${cflags[@]}" ||
+        { echo "$(basename "$header") does not compile on its own" >&2; exit 1; }
+done
+echo "installed Tolvane $version builds with CMake and pkg-config"
