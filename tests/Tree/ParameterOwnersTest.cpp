@@ -1,14 +1,17 @@
-// Owners of parameter tables in the tree: an effect cloned through the registry and a copied
-// light keep their keyframes, and their per-frame read gives the interpolated values.
+// Owners of parameter tables in the tree: an effect cloned through the registry, a copied layer
+// style and a copied light keep their keyframes, and their per-frame read gives the interpolated
+// values.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "Render/Foundation/KeyframeStream.h"
 #include "Render/Foundation/NamedGroupStream.h"
+#include "Render/Foundation/ParameterTable.h"
 #include "Render/Foundation/ProgressInterpolatorType.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderEffectManager.h"
+#include "Render/Tree/RenderLayerStyle.h"
 #include "Render/Tree/RenderLightLayer.h"
 #include "support/LayerTestTree.h"
 #include "support/TreeTestEffects.h"
@@ -19,6 +22,32 @@ using namespace TolvaneTest;
 namespace {
 
 PropertyValue number(double v) { return PropertyValue(v, PropertyValue::kNumber); }
+
+// A style with one percent parameter under an explicit key, as layer styles have.
+class OpacityTestStyle : public RenderLayerStyle {
+public:
+    enum Parameter { kOpacity };
+    static const ParameterTable<OpacityTestStyle>& Parameters() {
+        using Row = ParameterTable<OpacityTestStyle>::Row;
+        static const ParameterTable<OpacityTestStyle> table({
+            Row::Percent("testOpacity/opacity", "Opacity", &OpacityTestStyle::mOpacity, 100.0, 0.0,
+                         100.0),
+        });
+        return table;
+    }
+
+    explicit OpacityTestStyle(RenderAVLayer* layer)
+        : RenderLayerStyle(layer, "testOpacity/enabled", 3) {
+        Parameters().create(*mStreamGroup, mParameters);
+    }
+    OpacityTestStyle(const OpacityTestStyle& other) = default;
+
+    void prepareForFrame(const TimeUnit& time) override {
+        Parameters().load(mParameters, time.millSeconds(), *this);
+    }
+
+    float mOpacity = 1.0f;
+};
 
 void addRamp(const std::shared_ptr<KeyframeStream>& stream, double from, double to) {
     ASSERT_NE(stream, nullptr);
@@ -47,6 +76,24 @@ TEST(ParameterOwners, ClonedEffectKeepsKeyframesAndReadsTheMidValue) {
     // 0 at 0 s and 0.5 at 1 s: 0.25 at 0.5 s.
     clone->prepareForFrame(TimeUnit(0.5, 30.0));
     EXPECT_FLOAT_EQ(clone->amount(), 0.25f);
+}
+
+TEST(ParameterOwners, CopiedStyleKeepsKeyframesAndReadsTheMidValue) {
+    LayerTestTree tree(640, 360);
+    RenderAVLayer* layer = tree.add(new RenderAVLayer(&tree.root()));
+    OpacityTestStyle model(layer);
+    addRamp(model.streamGroup()->getKeyframeStreamByMatchName("testOpacity/opacity"), 0.0, 50.0);
+
+    OpacityTestStyle copy(model);
+    const std::shared_ptr<KeyframeStream> copied =
+        copy.streamGroup()->getKeyframeStreamByMatchName("testOpacity/opacity");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, model.streamGroup()->getKeyframeStreamByMatchName("testOpacity/opacity"));
+    EXPECT_EQ(copied->keyframeSize(), 2);
+    EXPECT_EQ(copy.styleOrder(), 3u);
+    // 0 % at 0 s and 50 % at 1 s: 25 %, a factor of 0.25, at 0.5 s.
+    copy.prepareForFrame(TimeUnit(0.5, 30.0));
+    EXPECT_FLOAT_EQ(copy.mOpacity, 0.25f);
 }
 
 TEST(ParameterOwners, CopiedLightKeepsKeyframesAndReadsTheMidValue) {
