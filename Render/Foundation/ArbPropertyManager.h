@@ -1,7 +1,8 @@
 // The registry of structured parameter values: maps the match names of parameters that carry a
 // gradient, colour curves, colour wheels or channel ranges to a function that creates a default
 // value of the right class, so that template readers can build the value before reading it.
-// Filled during static initialisation by one registrar per type and only read afterwards.
+// Filled during static initialisation by one ArbPropertyRegistrar per type and only read
+// afterwards.
 #pragma once
 
 #include <functional>
@@ -27,6 +28,18 @@ public:
 
 private:
     static std::map<std::string, Creator>& ArbConstructors();
+};
+
+// Registers a value class under the match names of the parameters that carry it, from a static
+// initialiser in the class's source file:
+//
+//     static ArbPropertyRegistrar<GradientProperty> sRegistrar({"ADBE Vector Grad Colors"});
+template <typename ValueClass>
+class ArbPropertyRegistrar {
+public:
+    explicit ArbPropertyRegistrar(const std::vector<std::string>& names) {
+        ArbPropertyManager::RegArb(names, [] { return std::make_shared<ValueClass>(); });
+    }
 };
 
 }  // namespace Core

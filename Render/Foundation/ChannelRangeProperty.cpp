@@ -92,17 +92,8 @@ void ChannelRangeProperty::toJson(JsonWriter& writer) const {
 }
 
 // Registers the channel-range type under the match name of hue/saturation ranges.
-class ChannelRangePropertyArbHelper {
-public:
-    ChannelRangePropertyArbHelper() {
-        ArbPropertyManager::RegArb({"ZE_Hue_Saturation_New-0002"}, &creatObjFunc);
-    }
-    static std::shared_ptr<PropertyValue> creatObjFunc() {
-        return std::make_shared<ChannelRangeProperty>();
-    }
-};
-
-static ChannelRangePropertyArbHelper sChannelRangePropertyArbHelper;
+static ArbPropertyRegistrar<ChannelRangeProperty> sChannelRangePropertyRegistrar(
+    {"ZE_Hue_Saturation_New-0002"});
 
 }  // namespace Core
 }  // namespace Tolvane

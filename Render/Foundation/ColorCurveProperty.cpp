@@ -81,17 +81,8 @@ void ColorCurveProperty::toJson(JsonWriter& writer) const {
 }
 
 // Registers the colour-curves type under the match names of curves parameters.
-class ColorCurvePropertyArbHelper {
-public:
-    ColorCurvePropertyArbHelper() {
-        ArbPropertyManager::RegArb({"ZE_Color_Curve-0003", "ZE_Color_Studio-0014"}, &creatObjFunc);
-    }
-    static std::shared_ptr<PropertyValue> creatObjFunc() {
-        return std::make_shared<ColorCurveProperty>();
-    }
-};
-
-static ColorCurvePropertyArbHelper sColorCurvePropertyArbHelper;
+static ArbPropertyRegistrar<ColorCurveProperty> sColorCurvePropertyRegistrar(
+    {"ZE_Color_Curve-0003", "ZE_Color_Studio-0014"});
 
 }  // namespace Core
 }  // namespace Tolvane

@@ -86,17 +86,8 @@ void ColorWheelProperty::toJson(JsonWriter& writer) const {
 }
 
 // Registers the colour-wheel type under the match names of wheel parameters.
-class ColorWheelPropertyArbHelper {
-public:
-    ColorWheelPropertyArbHelper() {
-        ArbPropertyManager::RegArb({"ZE_Color_Wheel-0001", "ZE_Color_Studio-0106"}, &creatObjFunc);
-    }
-    static std::shared_ptr<PropertyValue> creatObjFunc() {
-        return std::make_shared<ColorWheelProperty>();
-    }
-};
-
-static ColorWheelPropertyArbHelper sColorWheelPropertyArbHelper;
+static ArbPropertyRegistrar<ColorWheelProperty> sColorWheelPropertyRegistrar(
+    {"ZE_Color_Wheel-0001", "ZE_Color_Studio-0106"});
 
 }  // namespace Core
 }  // namespace Tolvane

@@ -181,15 +181,8 @@ void GradientProperty::toJson(JsonWriter& writer) const {
 }
 
 // Registers the gradient type under the match names of gradient parameters.
-class GradientPropertyArbHelper {
-public:
-    GradientPropertyArbHelper() { ArbPropertyManager::RegArb({"ADBE Vector Grad Colors"}, &creatObjFunc); }
-    static std::shared_ptr<PropertyValue> creatObjFunc() {
-        return std::make_shared<GradientProperty>();
-    }
-};
-
-static GradientPropertyArbHelper sGradientPropertyArbHelper;
+static ArbPropertyRegistrar<GradientProperty> sGradientPropertyRegistrar(
+    {"ADBE Vector Grad Colors"});
 
 }  // namespace Core
 }  // namespace Tolvane

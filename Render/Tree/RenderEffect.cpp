@@ -24,7 +24,9 @@ RenderEffect::RenderEffect(const RenderEffect& other)
     : RenderPass(other),
       mIsSubEffect(other.mIsSubEffect),
       mDefineVersion(other.mDefineVersion),
-      mOriginalDataRatio(other.mOriginalDataRatio) {}
+      mOriginalDataRatio(other.mOriginalDataRatio) {
+    mParameters.copyFrom(other.mParameters, *mStreamGroup);
+}
 
 RenderEffect::~RenderEffect() = default;
 

@@ -5,13 +5,18 @@
 // previous result into a fresh texture (RenderLayerDrawing.cpp).
 //
 // Writing an effect:
-//   - the constructor (RenderLayer*) calls RenderEffect(layer, matchName), then adds one keyframe
-//     stream per parameter to the root group under the key "<match name>-0001", "-0002", ... with
-//     addKeyframeStream and gives each a default (setDefaultValue); a class answering for several
-//     match names files each alias key for the same stream with addMatchNameForStream;
-//   - the copy constructor copies the RenderEffect part and re-adds copies of its streams;
-//   - prepareForFrame (local time) loads the streams into plain fields; an effect that draws
-//     outside the layer also grows the layer's LayerSizeExtendData here (willExtendLayerSize);
+//   - an enum names the parameters and a static Parameters() returns their ParameterTable
+//     (Render/Foundation/ParameterTable.h): key (a number gives "<match name>-0001", "-0002",
+//     ...), display name, kind, default, range and the plain field each is read into;
+//   - the constructor (RenderLayer*) calls RenderEffect(layer, matchName), then
+//     Parameters().create(*mStreamGroup, mParameters); a class answering for several match names
+//     files each alias key for the same stream (mParameters.stream(row)) with
+//     addMatchNameForStream;
+//   - the copy constructor copies the RenderEffect part, which copies the parameter streams
+//     with their keyframes, and then its own plain fields;
+//   - prepareForFrame (local time) calls Parameters().load(mParameters, time.millSeconds(),
+//     *this); an effect that draws outside the layer also grows the layer's
+//     LayerSizeExtendData here (willExtendLayerSize);
 //   - drawSelf (input, local time) draws the input into the current render destination, whose
 //     texture the chain has prepared at the extended size, and answers true when it drew;
 //   - unprepare releases per-frame GL resources;
@@ -25,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Foundation/ParameterStreams.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Vec2i.h"
 #include "Render/GPU/RenderPass.h"
@@ -38,7 +44,8 @@ class RenderLayer;
 class RenderEffect : public RenderPass {
 public:
     RenderEffect(RenderLayer* layer, const std::string& matchName);
-    // Copies the flags and values below; support is checked again. The registry's clone then
+    // Copies the flags and values below and the parameter streams (keyframes included) into the
+    // copy's root group; support is checked again. The registry's clone then
     // moves the copy to its new layer with setParent.
     RenderEffect(const RenderEffect& other);
     ~RenderEffect() override;
@@ -86,6 +93,8 @@ protected:
     std::optional<bool> mSupportedCache;
     float mDefineVersion = 2.0f;
     Vec2i mOriginalDataRatio;
+    // The streams of the effect's parameter table, in row order.
+    ParameterStreams mParameters;
 };
 
 }  // namespace Core

@@ -12,7 +12,9 @@ RenderLayerStyle::RenderLayerStyle(const RenderLayerStyle& other)
     : RenderPass(other),
       mStyleOrder(other.mStyleOrder),
       mLayerTexture(other.mLayerTexture),
-      mBackgroundTexture(other.mBackgroundTexture) {}
+      mBackgroundTexture(other.mBackgroundTexture) {
+    mParameters.copyFrom(other.mParameters, *mStreamGroup);
+}
 
 RenderLayerStyle::~RenderLayerStyle() {
     mLayerTexture.reset();

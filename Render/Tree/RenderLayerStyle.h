@@ -5,11 +5,14 @@
 // the one before (see RenderAVLayer::endOfDrawStyle).
 //
 // Writing a style:
-//   - the constructor (RenderAVLayer*) calls RenderLayerStyle(layer, registryName, order) and
-//     adds its parameter streams to the root group;
-//   - the copy constructor copies this base (which shares the two textures) and re-adds copies
-//     of its streams;
-//   - prepareForFrame (local time) loads the streams; drawSelf (running picture, local time)
+//   - an enum names the parameters and a static Parameters() returns their ParameterTable
+//     (Render/Foundation/ParameterTable.h), usually with explicit keys ("dropShadow/color");
+//   - the constructor (RenderAVLayer*) calls RenderLayerStyle(layer, registryName, order), then
+//     Parameters().create(*mStreamGroup, mParameters);
+//   - the copy constructor copies this base (which copies the parameter streams with their
+//     keyframes and shares the two textures), then its own plain fields;
+//   - prepareForFrame (local time) calls Parameters().load(mParameters, time.millSeconds(),
+//     *this); drawSelf (running picture, local time)
 //     draws into the current destination, a fresh texture of the composition destination's
 //     size, and answers true when it drew (false leaves the picture as it was). While it draws,
 //     layerTexture() is the layer's own picture without styles and backgroundTexture() what
@@ -21,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Foundation/ParameterStreams.h"
 #include "Render/GPU/RenderPass.h"
 
 namespace Tolvane {
@@ -31,7 +35,7 @@ class RenderAVLayer;
 class RenderLayerStyle : public RenderPass {
 public:
     RenderLayerStyle(RenderAVLayer* layer, const std::string& name, uint32_t order);
-    // Copies the order and shares both textures.
+    // Copies the order and the parameter streams (keyframes included) and shares both textures.
     RenderLayerStyle(const RenderLayerStyle& other);
     ~RenderLayerStyle() override;
 
@@ -43,6 +47,10 @@ public:
     const std::shared_ptr<GLTexture>& layerTexture() const { return mLayerTexture; }
     const std::shared_ptr<GLTexture>& backgroundTexture() const { return mBackgroundTexture; }
     uint32_t styleOrder() const { return mStyleOrder; }
+
+protected:
+    // The streams of the style's parameter table, in row order.
+    ParameterStreams mParameters;
 
 private:
     uint32_t mStyleOrder;

@@ -1,58 +1,46 @@
 #include "Render/Tree/RenderLightLayer.h"
 
-#include "Render/Foundation/KeyframeStream.h"
 #include "Render/Foundation/NamedGroupStream.h"
 
 namespace Tolvane {
 namespace Core {
 
+const ParameterTable<RenderLightLayer>& RenderLightLayer::Parameters() {
+    using Row = ParameterTable<RenderLightLayer>::Row;
+    static const ParameterTable<RenderLightLayer> table({
+        Row::Number("ADBE Light Intensity", "Intensity", &RenderLightLayer::mIntensity, 100.0),
+        Row::Color("ADBE Light Color", "Color", &RenderLightLayer::mColor,
+                   ColorT<float>(1.0f, 1.0f, 1.0f, 1.0f)),
+        Row::Number("ADBE Light Cone Angle", "Cone Angle", &RenderLightLayer::mConeAngle, 90.0),
+        Row::Number("ADBE Light Cone Feather 2", "Cone Feather", &RenderLightLayer::mConeFeather,
+                    50.0),
+        // The importer's falloff number, stored as it is (not a 1-based menu choice).
+        Row::Integer("ADBE Light Falloff Type", "Falloff", &RenderLightLayer::mFalloff, 1),
+        Row::Number("ADBE Light Falloff Start", "Radius", &RenderLightLayer::mRadius, 500.0),
+        Row::Number("ADBE Light Falloff Distance", "Falloff Distance",
+                    &RenderLightLayer::mFalloffDistance, 500.0),
+        Row::Checkbox("ADBE Casts Shadows", "Casts Shadows", &RenderLightLayer::mCastsShadows,
+                      false),
+        Row::Number("ADBE Light Shadow Darkness", "Shadow Darkness",
+                    &RenderLightLayer::mShadowDarkness, 100.0),
+        Row::Number("ADBE Light Shadow Diffusion", "Shadow Diffusion",
+                    &RenderLightLayer::mShadowDiffusion, 0.0),
+    });
+    return table;
+}
+
 RenderLightLayer::RenderLightLayer(RenderComp* comp, int32_t lightType)
     : RenderLayer(comp, kKindLight), mLightType(lightType) {
     addLayerFlags(kFlag3D | kFlagAimAtAnchor);
-    createStreams();
+    mLightOptionsGroup = std::make_shared<NamedGroupStream>("ADBE Light Options Group", "Light Options");
+    Parameters().create(*mLightOptionsGroup, mParameters);
+    mStreamGroup->addStream(mLightOptionsGroup);
 }
 
 RenderLightLayer::RenderLightLayer(const RenderLightLayer& other)
     : RenderLayer(other), mLightType(other.mLightType) {
-    copyStreams(other);
-}
-
-void RenderLightLayer::createStreams() {
-    mLightOptionsGroup = std::make_shared<NamedGroupStream>("ADBE Light Options Group", "Light Options");
-    NamedGroupStream& group = *mLightOptionsGroup;
-    auto number = [&group](const char* matchName, const char* name, double value) {
-        std::shared_ptr<KeyframeStream> s = group.addKeyframeStream(matchName, name, PropertyValue::kNumber);
-        s->setDefaultValue(PropertyValue(value, PropertyValue::kNumber));
-        return s;
-    };
-    mIntensityStream = number("ADBE Light Intensity", "Intensity", mIntensity);
-    mColorStream = group.addKeyframeStream("ADBE Light Color", "Color", PropertyValue::kColor);
-    mColorStream->setDefaultValue(PropertyValue(mColor));
-    mConeAngleStream = number("ADBE Light Cone Angle", "Cone Angle", mConeAngle);
-    mConeFeatherStream = number("ADBE Light Cone Feather 2", "Cone Feather", mConeFeather);
-    mFalloffStream = number("ADBE Light Falloff Type", "Falloff", mFalloff);
-    mRadiusStream = number("ADBE Light Falloff Start", "Radius", mRadius);
-    mFalloffDistanceStream = number("ADBE Light Falloff Distance", "Falloff Distance", mFalloffDistance);
-    mCastsShadowsStream = group.addKeyframeStream("ADBE Casts Shadows", "Casts Shadows", PropertyValue::kNumber);
-    mCastsShadowsStream->setDefaultValue(PropertyValue(mCastsShadows));
-    mShadowDarknessStream = number("ADBE Light Shadow Darkness", "Shadow Darkness", mShadowDarkness);
-    mShadowDiffusionStream = number("ADBE Light Shadow Diffusion", "Shadow Diffusion", mShadowDiffusion);
-    mStreamGroup->addStream(mLightOptionsGroup);
-}
-
-void RenderLightLayer::copyStreams(const RenderLightLayer& other) {
     mLightOptionsGroup = std::make_shared<NamedGroupStream>(*other.mLightOptionsGroup);
-    NamedGroupStream& group = *mLightOptionsGroup;
-    mIntensityStream = group.addKeyframeStreamByCopy(other.mIntensityStream);
-    mColorStream = group.addKeyframeStreamByCopy(other.mColorStream);
-    mConeAngleStream = group.addKeyframeStreamByCopy(other.mConeAngleStream);
-    mConeFeatherStream = group.addKeyframeStreamByCopy(other.mConeFeatherStream);
-    mFalloffStream = group.addKeyframeStreamByCopy(other.mFalloffStream);
-    mRadiusStream = group.addKeyframeStreamByCopy(other.mRadiusStream);
-    mFalloffDistanceStream = group.addKeyframeStreamByCopy(other.mFalloffDistanceStream);
-    mCastsShadowsStream = group.addKeyframeStreamByCopy(other.mCastsShadowsStream);
-    mShadowDarknessStream = group.addKeyframeStreamByCopy(other.mShadowDarknessStream);
-    mShadowDiffusionStream = group.addKeyframeStreamByCopy(other.mShadowDiffusionStream);
+    mParameters.copyFrom(other.mParameters, *mLightOptionsGroup);
     mStreamGroup->addStream(mLightOptionsGroup);
 }
 
@@ -62,76 +50,61 @@ bool RenderLightLayer::draw(const std::shared_ptr<GLTexture>&, const TimeUnit&) 
 
 void RenderLightLayer::prepareForFrame(const TimeUnit& time) {
     RenderLayer::prepareForFrame(time);
-    const int64_t ms = ZeSeconds2Milli(parentTimeToLocalTime(time).seconds());
-    KeyframeStream::LoadValueForTime(mIntensityStream, ms, mIntensity, false);
-    KeyframeStream::LoadValueForTime(mColorStream, ms, mColor);
-    KeyframeStream::LoadValueForTime(mConeAngleStream, ms, mConeAngle, false);
-    KeyframeStream::LoadValueForTime(mConeFeatherStream, ms, mConeFeather, false);
-    int falloff = mFalloff;
-    KeyframeStream::LoadValueForTime(mFalloffStream, ms, falloff, false);
-    mFalloff = falloff;
-    KeyframeStream::LoadValueForTime(mRadiusStream, ms, mRadius, false);
-    KeyframeStream::LoadValueForTime(mFalloffDistanceStream, ms, mFalloffDistance, false);
-    KeyframeStream::LoadValueForTime(mCastsShadowsStream, ms, mCastsShadows);
-    KeyframeStream::LoadValueForTime(mShadowDarknessStream, ms, mShadowDarkness, false);
-    KeyframeStream::LoadValueForTime(mShadowDiffusionStream, ms, mShadowDiffusion, false);
+    Parameters().load(mParameters, ZeSeconds2Milli(parentTimeToLocalTime(time).seconds()), *this);
 }
 
-void RenderLightLayer::setNumber(const std::shared_ptr<KeyframeStream>& stream, double value) {
-    stream->clearKeyframes();
-    stream->setDefaultValue(PropertyValue(value, PropertyValue::kNumber));
+void RenderLightLayer::setNumber(Parameter row, double value) {
+    mParameters.setConstant(row, PropertyValue(value, PropertyValue::kNumber));
 }
 
 void RenderLightLayer::setIntensity(float intensity) {
     mIntensity = intensity;
-    setNumber(mIntensityStream, intensity);
+    setNumber(kIntensity, intensity);
 }
 
 void RenderLightLayer::setColor(const ColorT<float>& color) {
     mColor = color;
-    mColorStream->clearKeyframes();
-    mColorStream->setDefaultValue(PropertyValue(color));
+    mParameters.setConstant(kColor, PropertyValue(color));
 }
 
 void RenderLightLayer::setConeAngle(float degrees) {
     mConeAngle = degrees;
-    setNumber(mConeAngleStream, degrees);
+    setNumber(kConeAngle, degrees);
 }
 
 void RenderLightLayer::setConeFeather(float percent) {
     mConeFeather = percent;
-    setNumber(mConeFeatherStream, percent);
+    setNumber(kConeFeather, percent);
 }
 
 void RenderLightLayer::setFalloff(int falloff) {
     mFalloff = falloff;
-    setNumber(mFalloffStream, falloff);
+    setNumber(kFalloff, falloff);
 }
 
 void RenderLightLayer::setRadius(float radius) {
     mRadius = radius;
-    setNumber(mRadiusStream, radius);
+    setNumber(kRadius, radius);
 }
 
 void RenderLightLayer::setFalloffDistance(float distance) {
     mFalloffDistance = distance;
-    setNumber(mFalloffDistanceStream, distance);
+    setNumber(kFalloffDistance, distance);
 }
 
 void RenderLightLayer::setCastsShadow(bool casts) {
     mCastsShadows = casts;
-    mCastsShadowsStream->clearKeyframes();
-    mCastsShadowsStream->setDefaultValue(PropertyValue(casts));
+    mParameters.setConstant(kCastsShadows, PropertyValue(casts));
 }
 
 void RenderLightLayer::setShadowDarkness(float percent) {
     mShadowDarkness = percent;
-    setNumber(mShadowDarknessStream, percent);
+    setNumber(kShadowDarkness, percent);
 }
 
 void RenderLightLayer::setShadowDiffusion(float diffusion) {
     mShadowDiffusion = diffusion;
-    setNumber(mShadowDiffusionStream, diffusion);
+    setNumber(kShadowDiffusion, diffusion);
 }
 
 }  // namespace Core

@@ -8,17 +8,32 @@
 #include <memory>
 
 #include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/ParameterStreams.h"
+#include "Render/Foundation/ParameterTable.h"
 #include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-class KeyframeStream;
 class NamedGroupStream;
 
 class RenderLightLayer : public RenderLayer {
 public:
     static constexpr int32_t kLightTypeAmbient = 3;
+    // The rows of the light's parameter table, in the order of its options group's streams.
+    enum Parameter {
+        kIntensity,
+        kColor,
+        kConeAngle,
+        kConeFeather,
+        kFalloff,
+        kRadius,
+        kFalloffDistance,
+        kCastsShadows,
+        kShadowDarkness,
+        kShadowDiffusion,
+    };
+    static const ParameterTable<RenderLightLayer>& Parameters();
 
     RenderLightLayer(RenderComp* comp, int32_t lightType);
     // Copies the layer, the light type and the streams; the current values start at the
@@ -28,7 +43,7 @@ public:
 
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
-    // The layer reset, then the ten streams at the local time into the current values.
+    // The layer reset, then the table's streams at the local time into the current values.
     void prepareForFrame(const TimeUnit& time) override;
     bool hasContent() const override { return false; }
 
@@ -59,9 +74,7 @@ public:
     const std::shared_ptr<NamedGroupStream>& lightOptionsGroup() const { return mLightOptionsGroup; }
 
 private:
-    void createStreams();
-    void copyStreams(const RenderLightLayer& other);
-    static void setNumber(const std::shared_ptr<KeyframeStream>& stream, double value);
+    void setNumber(Parameter row, double value);
 
     int32_t mLightType;
     float mIntensity = 100.0f;
@@ -74,16 +87,8 @@ private:
     bool mCastsShadows = false;
     float mShadowDarkness = 100.0f;
     float mShadowDiffusion = 0.0f;
-    std::shared_ptr<KeyframeStream> mIntensityStream;
-    std::shared_ptr<KeyframeStream> mColorStream;
-    std::shared_ptr<KeyframeStream> mConeAngleStream;
-    std::shared_ptr<KeyframeStream> mConeFeatherStream;
-    std::shared_ptr<KeyframeStream> mFalloffStream;
-    std::shared_ptr<KeyframeStream> mRadiusStream;
-    std::shared_ptr<KeyframeStream> mFalloffDistanceStream;
-    std::shared_ptr<KeyframeStream> mCastsShadowsStream;
-    std::shared_ptr<KeyframeStream> mShadowDarknessStream;
-    std::shared_ptr<KeyframeStream> mShadowDiffusionStream;
+    // The table's streams, filed in the options group.
+    ParameterStreams mParameters;
     std::shared_ptr<NamedGroupStream> mLightOptionsGroup;
 };
 

@@ -1,7 +1,5 @@
 #include "support/TreeTestEffects.h"
 
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/NamedGroupStream.h"
 #include "Render/GPU/GLQuad.h"
 #include "Render/Tree/RenderLayer.h"
 
@@ -68,21 +66,28 @@ bool QuadTestEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const Tim
 
 int InvertTestEffect::sLive = 0;
 
+const ParameterTable<InvertTestEffect>& InvertTestEffect::Parameters() {
+    using Row = ParameterTable<InvertTestEffect>::Row;
+    static const ParameterTable<InvertTestEffect> table({
+        Row::Number(1, "Amount", &InvertTestEffect::mAmount, 1.0),
+    });
+    return table;
+}
+
 InvertTestEffect::InvertTestEffect(RenderLayer* layer)
     : QuadTestEffect(layer, kMatchName, kInvertFragment) {
-    std::shared_ptr<KeyframeStream> amount =
-        mStreamGroup->addKeyframeStream("TL_Test_Invert-0001", "Amount", PropertyValue::kNumber);
-    amount->setDefaultValue(PropertyValue(1.0, PropertyValue::kNumber));
+    Parameters().create(*mStreamGroup, mParameters);
     ++sLive;
 }
 
-InvertTestEffect::InvertTestEffect(const InvertTestEffect& other) : QuadTestEffect(other) {
-    for (const std::shared_ptr<BaseStream>& member : other.streamGroup()->streams()) {
-        if (member && member->streamType() == BaseStream::kKeyframeStream) {
-            mStreamGroup->addKeyframeStreamByCopy(std::static_pointer_cast<KeyframeStream>(member));
-        }
-    }
+InvertTestEffect::InvertTestEffect(const InvertTestEffect& other)
+    : QuadTestEffect(other), mAmount(other.mAmount) {
     ++sLive;
+}
+
+void InvertTestEffect::prepareForFrame(const TimeUnit& time) {
+    QuadTestEffect::prepareForFrame(time);
+    Parameters().load(mParameters, time.millSeconds(), *this);
 }
 
 InvertTestEffect::~InvertTestEffect() { --sLive; }

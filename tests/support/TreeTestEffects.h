@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "Render/Foundation/ParameterTable.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/Tree/RenderEffect.h"
 
@@ -48,11 +49,20 @@ private:
 class InvertTestEffect : public QuadTestEffect {
 public:
     static constexpr const char* kMatchName = "TL_Test_Invert";
+    enum Parameter { kAmount };
+    static const Tolvane::Core::ParameterTable<InvertTestEffect>& Parameters();
+
     explicit InvertTestEffect(Tolvane::Core::RenderLayer* layer);
     InvertTestEffect(const InvertTestEffect& other);
     ~InvertTestEffect() override;
 
+    void prepareForFrame(const Tolvane::Core::TimeUnit& time) override;
+    float amount() const { return mAmount; }
+
     static int sLive;
+
+private:
+    float mAmount = 1.0f;
 };
 
 class GrowTestEffect : public QuadTestEffect {
