@@ -10,7 +10,6 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
-#include "Render/Import/Config.h"
 #include "Render/Tree/RenderLayer.h"
 
 using namespace Tolvane::Core;
@@ -25,8 +24,7 @@ class BenchTree : public RenderLayer {
 public:
     BenchTree() : RenderLayer(nullptr, 0) {
         setSize(kWidth, kHeight);
-        Config config(kWidth, kHeight, 30.0, 1, "bench", TemplateTypeBlank);  // a blank canvas
-        settings = std::make_shared<GLGlobalSettings>(&config);
+        settings = std::make_shared<GLGlobalSettings>();
         settings->updateBeforeDraw(TimeUnit());
     }
     bool hasContent() const override { return true; }

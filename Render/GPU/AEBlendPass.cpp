@@ -2,9 +2,10 @@
 
 #include "Render/GPU/BlendPassShaders.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
@@ -23,7 +24,7 @@ Mat4T<float> MakeBlendViewProjection(int width, int height) {
     return projection;
 }
 
-AEBlendPass::AEBlendPass(RenderLayer* layer)
+AEBlendPass::AEBlendPass(RenderPassOwner* layer)
     : RenderPass(layer, kPassName, 0, 0),
       mPrograms(kPassName, Render_GPU_Shaders_BlendPassVertex_glsl,
                 Render_GPU_Shaders_BlendPassFragment_glsl) {

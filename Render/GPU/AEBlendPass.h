@@ -24,7 +24,7 @@ class AEBlendPass : public RenderPass {
 public:
     static constexpr const char* kPassName = "ZE_Blend_Pass";
 
-    explicit AEBlendPass(RenderLayer* layer);
+    explicit AEBlendPass(RenderPassOwner* layer);
     // The source's background, mode, opacity, placement, source size and view size; no program,
     // cache or buffer.
     AEBlendPass(const AEBlendPass& other);

@@ -1,14 +1,15 @@
 #include "Render/GPU/AEBlendPass2.h"
 
 #include "Render/GPU/BlendPassShaders.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-AEBlendPass2::AEBlendPass2(RenderLayer* layer)
+AEBlendPass2::AEBlendPass2(RenderPassOwner* layer)
     : RenderPass(layer, kPassName, 0, 0),
       mPrograms(kPassName, Render_GPU_Shaders_BlendPass2Vertex_glsl,
                 Render_GPU_Shaders_BlendPass2Fragment_glsl) {

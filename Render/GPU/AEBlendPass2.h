@@ -25,7 +25,7 @@ class AEBlendPass2 : public RenderPass {
 public:
     static constexpr const char* kPassName = "ZE_Blend_Pass2";
 
-    explicit AEBlendPass2(RenderLayer* layer);
+    explicit AEBlendPass2(RenderPassOwner* layer);
     // The source's background, mode, final switch, opacity, both matrices and size; no program
     // or cache.
     AEBlendPass2(const AEBlendPass2& other);

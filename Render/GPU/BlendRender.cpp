@@ -4,9 +4,10 @@
 
 #include "Render/GPU/BlendModes.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
@@ -19,7 +20,7 @@ std::string glowKey(int code) { return "Glow_BlendRender_" + std::to_string(code
 
 }  // namespace
 
-BlendRender::BlendRender(RenderLayer* layer) : mLayer(layer) {
+BlendRender::BlendRender(RenderPassOwner* layer) : mLayer(layer) {
     for (int code = 0; code < kGlowProgramCount; ++code) {
         buildShader(static_cast<GlowBlendMode>(code));
     }

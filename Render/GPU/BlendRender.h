@@ -13,7 +13,7 @@
 namespace Tolvane {
 namespace Core {
 
-class RenderLayer;
+class RenderPassOwner;
 
 // The glow's blend choice: 0 Multiply, 1 Add, 2 Lighten, 3 Screen, 4 Overlay; any other Add.
 enum GlowBlendMode : int32_t {
@@ -27,7 +27,7 @@ enum GlowBlendMode : int32_t {
 class BlendRender {
 public:
     // Registers the programs of the glow codes 0 to 5.
-    explicit BlendRender(RenderLayer* layer);
+    explicit BlendRender(RenderPassOwner* layer);
 
     static BlendMode getBlendModeFromGlow(GlowBlendMode mode);
     // Registers the program of one glow code.
@@ -39,7 +39,7 @@ public:
 private:
     std::shared_ptr<GLShader> mShader;
     int32_t mGlowBlendMode = kGlowBlendAdd;
-    RenderLayer* mLayer;
+    RenderPassOwner* mLayer;
 };
 
 }  // namespace Core

@@ -7,10 +7,10 @@
 #include "Render/GPU/BlendModes.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
@@ -90,7 +90,7 @@ void appendDefine(std::string& text, const char* name, bool on) {
 
 }  // namespace
 
-CompositeRenderPass::CompositeRenderPass(RenderLayer* layer, BlendMode blendMode, int matteType,
+CompositeRenderPass::CompositeRenderPass(RenderPassOwner* layer, BlendMode blendMode, int matteType,
                                          int width, int height, bool useScreenTexture)
     : RenderPass(layer, kPassName, width, height),
       mBlendMode(blendMode),
@@ -136,13 +136,13 @@ int CompositeRenderPass::sourceHeight() const {
 }
 
 int CompositeRenderPass::compWidth() const {
-    RenderComp* comp = mParent != nullptr ? mParent->parentComp() : nullptr;
-    return comp != nullptr ? comp->width(false) : sourceWidth();
+    const int width = mParent != nullptr ? mParent->containerWidth(false) : 0;
+    return width > 0 ? width : sourceWidth();
 }
 
 int CompositeRenderPass::compHeight() const {
-    RenderComp* comp = mParent != nullptr ? mParent->parentComp() : nullptr;
-    return comp != nullptr ? comp->height(false) : sourceHeight();
+    const int height = mParent != nullptr ? mParent->containerHeight(false) : 0;
+    return height > 0 ? height : sourceHeight();
 }
 
 bool CompositeRenderPass::parentIs3D() const { return mParent != nullptr && mParent->is3D(); }
@@ -242,8 +242,7 @@ void CompositeRenderPass::updateBuffer(bool edges) {
         const Vec2T<float> b = project(mvp, w, h);
         const float dx = (b.x - a.x) * static_cast<float>(compWidth()) * 0.5f;
         const float dy = (b.y - a.y) * static_cast<float>(compHeight()) * 0.5f;
-        std::shared_ptr<RenderSettings> settings = mParent ? mParent->renderSettings() : nullptr;
-        const float ratio = settings ? settings->resolutionRatio() : 1.0f;
+        const float ratio = mParent ? mParent->resolutionRatio() : 1.0f;
         const float projected = dx * dx + dy * dy;
         // One output pixel measured in layer pixels.
         const float edgeWidth = projected > 0.0f ? std::sqrt((w * w + h * h) / projected) / ratio : 0.0f;
@@ -380,9 +379,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
     if (!settings) return true;
     OpenGLSuite* gl = Driver::GL();
-    if (settings->mRenderSettings && settings->mRenderSettings->mipmapEnabled()) {
-        generateMipmaps(background);
-    }
+    if (mParent->mipmapEnabled()) generateMipmaps(background);
     const bool edges = mDrawEdge && checkRotation();
     // The tree's 10 x 10 transparent texture stands for "nothing drawn yet".
     const bool withBackground = background && background->id != settings->mTransparentTexture.id;

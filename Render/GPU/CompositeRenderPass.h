@@ -22,9 +22,9 @@
 #include "Render/Foundation/Mat4T.h"
 #include "Render/Foundation/Vec2T.h"
 #include "Render/Foundation/Vec3T.h"
-#include "Render/Geometry/PolygonEdgeBuilder.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/GLShader.h"
+#include "Render/GPU/PolygonEdgeBuilder.h"
 #include "Render/GPU/RenderPass.h"
 
 namespace Tolvane {
@@ -49,7 +49,7 @@ public:
 
     // width, height 0: the parent layer's size. useScreenTexture: the source covers the whole
     // output and is sampled at the fragment's screen position (adjustment layers).
-    CompositeRenderPass(RenderLayer* layer, BlendMode blendMode, int matteType, int width,
+    CompositeRenderPass(RenderPassOwner* layer, BlendMode blendMode, int matteType, int width,
                         int height, bool useScreenTexture);
     ~CompositeRenderPass() override;
     CompositeRenderPass(const CompositeRenderPass&) = delete;

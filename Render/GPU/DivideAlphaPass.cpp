@@ -1,14 +1,15 @@
 #include "Render/GPU/DivideAlphaPass.h"
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-DivideAlphaPass::DivideAlphaPass(RenderLayer* layer) : RenderPass(layer, kPassName, 0, 0) {
+DivideAlphaPass::DivideAlphaPass(RenderPassOwner* layer) : RenderPass(layer, kPassName, 0, 0) {
     std::shared_ptr<GLShaderManager> shaders = layer ? layer->shaderManager() : nullptr;
     if (!shaders) return;
     GLShaderProperty property;

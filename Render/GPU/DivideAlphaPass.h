@@ -14,7 +14,7 @@ class DivideAlphaPass : public RenderPass {
 public:
     static constexpr const char* kPassName = "ZE_DivideAlphaPass";
 
-    explicit DivideAlphaPass(RenderLayer* layer);
+    explicit DivideAlphaPass(RenderPassOwner* layer);
     // Copies the pass part; the copy fetches its program again.
     DivideAlphaPass(const DivideAlphaPass& other);
     ~DivideAlphaPass() override;

@@ -1,13 +1,14 @@
 #include "Render/GPU/FXAARenderPass.h"
 
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-FXAARenderPass::FXAARenderPass(RenderLayer* layer) : RenderPass(layer, kPassName, 0, 0) {}
+FXAARenderPass::FXAARenderPass(RenderPassOwner* layer) : RenderPass(layer, kPassName, 0, 0) {}
 
 FXAARenderPass::FXAARenderPass(const FXAARenderPass& other)
     : RenderPass(other.mParent, kPassName, 0, 0) {}

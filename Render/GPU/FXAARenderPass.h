@@ -14,7 +14,7 @@ class FXAARenderPass : public RenderPass {
 public:
     static constexpr const char* kPassName = "FXAARenderPass";
 
-    explicit FXAARenderPass(RenderLayer* layer);
+    explicit FXAARenderPass(RenderPassOwner* layer);
     // A new pass on the same parent, without a program.
     FXAARenderPass(const FXAARenderPass& other);
     ~FXAARenderPass() override;

@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
@@ -16,7 +17,7 @@ const std::string kBackgroundKey = std::string(FullScreenRenderPass::kPassName) 
 const std::string kCopyKey = std::string(FullScreenRenderPass::kPassName) + "_c";
 }  // namespace
 
-FullScreenRenderPass::FullScreenRenderPass(RenderLayer* layer, bool upsideDown,
+FullScreenRenderPass::FullScreenRenderPass(RenderPassOwner* layer, bool upsideDown,
                                            GLuint outputTexture, int outputFramebuffer)
     : RenderPass(layer, kPassName, 0, 0),
       mOutputFramebuffer(outputFramebuffer),

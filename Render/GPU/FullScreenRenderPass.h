@@ -25,7 +25,7 @@ public:
     // outputTexture: a GL texture (not owned) to draw into, 0 for none; outputFramebuffer: an
     // external framebuffer to draw into, -1 for none. upsideDown: the orientation wanted for
     // the output.
-    FullScreenRenderPass(RenderLayer* layer, bool upsideDown, GLuint outputTexture,
+    FullScreenRenderPass(RenderPassOwner* layer, bool upsideDown, GLuint outputTexture,
                          int outputFramebuffer);
     ~FullScreenRenderPass() override;
 

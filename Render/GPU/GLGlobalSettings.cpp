@@ -1,13 +1,10 @@
 #include "Render/GPU/GLGlobalSettings.h"
 
-#include "Audio/AudioTrackManager.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/PlaceholderImage.h"
-#include "Render/Import/Config.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/RenderSettings.h"
 
 namespace Tolvane {
 namespace Core {
@@ -19,16 +16,11 @@ const float GLGlobalSettings::kQuadVertices[16] = {
     1.0f,  1.0f,  1.0f, 1.0f,
 };
 
-GLGlobalSettings::GLGlobalSettings(Config* config)
+GLGlobalSettings::GLGlobalSettings()
     : mFrameBufferManager(std::make_shared<GLFrameBufferManager>()),
       mTextureManager(std::make_shared<GLTextureManager>()),
       mShaderManager(std::make_shared<GLShaderManager>()) {
     mTextureManager->ageShift = 5;
-    if (config != nullptr) {
-        mRenderSettings = std::make_shared<RenderSettings>(*config->getSettings());
-    } else {
-        mRenderSettings = std::make_shared<RenderSettings>();
-    }
 }
 
 GLGlobalSettings::~GLGlobalSettings() {
@@ -45,8 +37,6 @@ GLGlobalSettings::~GLGlobalSettings() {
     mFrameBufferManager.reset();
     mShaderManager.reset();
     mTextureManager.reset();
-    mRenderSettings.reset();
-    mAudioManager.reset();
 }
 
 void GLGlobalSettings::initDefaultGLSource() {
@@ -62,16 +52,18 @@ void GLGlobalSettings::initDefaultGLSource() {
         gl->glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
         gl->glBufferData(GL_ARRAY_BUFFER, sizeof kQuadVertices, kQuadVertices, GL_STATIC_DRAW);
     }
-    if (mPlaceholderTexture.id == 0) {
+    if (mPlaceholderTexture.id == 0 && !mPlaceholderFailed) {
         const std::vector<uint8_t> jpeg = DecodePlaceholderImage();
-        if (UpdateImageTexture(jpeg.data(), static_cast<uint32_t>(jpeg.size()),
-                               mPlaceholderTexture)) {
+        if (DecodeEncodedImageTexture(jpeg.data(), static_cast<uint32_t>(jpeg.size()),
+                                      mPlaceholderTexture)) {
             gl->glActiveTexture(GL_TEXTURE0);
             gl->glBindTexture(GL_TEXTURE_2D, mPlaceholderTexture.id);
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             gl->glBindTexture(GL_TEXTURE_2D, 0);
         } else {
+            // Tried once per tree: the decoder will not change its mind frame by frame.
+            mPlaceholderFailed = true;
             ZELogError("GLGlobalSettings: the placeholder picture does not decode");
         }
     }
@@ -137,13 +129,6 @@ void GLGlobalSettings::disableDepthTest() {
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDepthFunc(GL_LEQUAL);
     mDepthTestEnabled = false;
-}
-
-std::shared_ptr<Audio::AudioTrackManager> GLGlobalSettings::audioManager() {
-    if (!mAudioManager && mRenderSettings && mRenderSettings->audioEnabled()) {
-        mAudioManager = std::make_shared<Audio::AudioTrackManager>();
-    }
-    return mAudioManager;
 }
 
 }  // namespace Core

@@ -1,8 +1,8 @@
 // The GL resources and switches shared by every layer, effect and pass of one render tree: the
-// destination stack, the texture pool, the shader registry, a copy of the template's render
-// settings, the full-screen quad, one vertex array object, a 10 x 10 transparent texture (stands
-// in where a source has no picture), a placeholder picture, the cached GL version code, cached
-// blend and depth-test switches and, on demand, the tree's audio tracks.
+// destination stack, the texture pool, the shader registry, the full-screen quad, one vertex
+// array object, a 10 x 10 transparent texture (stands in where a source has no picture), a
+// placeholder picture, the cached GL version code and cached blend and depth-test switches. The
+// tree's settings and audio belong to its render manager.
 //
 // The constructor makes no GL call: GL resources are created at the first commit or
 // updateBeforeDraw on the drawing thread, whose context owns them. One frame is updateBeforeDraw,
@@ -21,13 +21,7 @@
 #include "Render/GPU/GLTextureManager.h"
 
 namespace Tolvane {
-namespace Audio {
-class AudioTrackManager;
-}
 namespace Core {
-
-class Config;
-class RenderSettings;
 
 class GLGlobalSettings {
 public:
@@ -37,8 +31,7 @@ public:
     static constexpr int kQuadStride = 16;
     static constexpr int kTransparentTextureSize = 10;
 
-    // Copies the configuration's render settings (defaults without a configuration).
-    explicit GLGlobalSettings(Config* config);
+    GLGlobalSettings();
     ~GLGlobalSettings();
 
     GLGlobalSettings(const GLGlobalSettings&) = delete;
@@ -61,24 +54,19 @@ public:
     // Also resets the depth function to GL_LEQUAL.
     void disableDepthTest();
 
-    // The tree's audio tracks, created on the first call when the settings switch audio on;
-    // empty when audio is off.
-    std::shared_ptr<Audio::AudioTrackManager> audioManager();
-
     bool vertexArraySupported() const { return mVertexArraySupported.value_or(false); }
     int glVersion() const { return mGLVersion.value_or(0); }
 
-    std::shared_ptr<Audio::AudioTrackManager> mAudioManager;
     std::shared_ptr<GLFrameBufferManager> mFrameBufferManager;
     std::shared_ptr<GLTextureManager> mTextureManager;
     std::shared_ptr<GLShaderManager> mShaderManager;
-    std::shared_ptr<RenderSettings> mRenderSettings;
     GLTexture mPlaceholderTexture;
     GLTexture mTransparentTexture;
     GLuint mQuadBuffer = 0;
     GLuint mVertexArray = 0;
     bool mBlendEnabled = false;
     bool mDepthTestEnabled = false;
+    bool mPlaceholderFailed = false;
     std::optional<bool> mVertexArraySupported;
     std::optional<int32_t> mGLVersion;
 };

@@ -1,18 +1,17 @@
-// Creating, deleting and filling textures from raw pixels, decoded frames and image files. All
-// but DeleteTexture work on texture unit 0 and leave GL_TEXTURE_2D unbound.
+// Creating, deleting and filling textures from raw pixels. All but DeleteTexture work on texture
+// unit 0 and leave GL_TEXTURE_2D unbound. Decoded frames and image files are turned into
+// textures by the sources (Render/Sources/SourceTextureUtil.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
-#include "Render/Sources/AVFileType.h"
 
 namespace Tolvane {
 namespace Core {
-
-struct TLPixelData;
 
 // An 8-bit texture (RGBA, or RGB without alpha), linear filtering, clamped to the edge. The
 // format recorded is 2 even for an RGB texture. Null pixels leave the content undefined.
@@ -24,28 +23,21 @@ GLTexture CreateTextureFloat32(int width, int height, bool hasAlpha, const void*
 // Deletes the GL texture when its id is not 0; the value itself is not changed.
 void DeleteTexture(const GLTexture& texture);
 
-// Uploads a decoded frame: three-channel frames as RGB; four-channel frames of videos, images
-// and image sequences (decoded by the platform, BGRA) as BGRA, of the other kinds as RGBA. A
-// texture with an id keeps its GL texture and gets the frame's content; one without is created.
-// False, changing nothing, when the record holds no pixels.
-bool UpdatePixelDataTexture(GLTexture& texture, const std::shared_ptr<TLPixelData>& pixels,
-                            AVFileType fileType);
-// As above; an empty pointer is first set to a fresh texture value, whatever the result.
-bool UpdatePixelDataTexture(std::shared_ptr<GLTexture>& texture,
-                            const std::shared_ptr<TLPixelData>& pixels, AVFileType fileType);
+// Fills the texture with 8-bit pixels of the given layout (GL_RGB, GL_RGBA or GL_BGRA_EXT): a
+// texture with an id keeps its GL texture and gets the new content, one without gets a new GL
+// texture made like CreateTexture's. Only the id of the value is set; the caller records size,
+// format and orientation.
+void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
+                       const void* pixels);
 
-// Decodes an image file (BGRA) into the texture. A texture with an id has its content replaced
-// and keeps its recorded size and format; one without is created with the image's. False when
-// the file does not decode.
-bool UpdateImageTexture(const std::string& path, GLTexture& texture, bool matting);
-bool UpdateImageTexture(const std::string& path, std::shared_ptr<GLTexture>& texture,
-                        bool matting);
-// Decodes an encoded image held in memory into the texture, as above.
-bool UpdateImageTexture(const uint8_t* bytes, uint32_t length, GLTexture& texture);
-// Decodes into a brand-new GL texture; only on success the pointed-to texture takes its members
-// (back link cleared), or an empty pointer is set to a new texture.
-bool UpdateImageTexture(const uint8_t* bytes, uint32_t length,
-                        std::shared_ptr<GLTexture>& texture);
+// Decoding encoded pictures (JPEG, PNG, ...) is the image loader's job, above the GPU code; it
+// installs its entry point here at start-up, and the tree's GPU state decodes its placeholder
+// picture through it. The function fills the texture as UpdateImageTexture does.
+using EncodedImageTextureFunction = bool (*)(const uint8_t* bytes, uint32_t length,
+                                             GLTexture& texture);
+void SetEncodedImageTextureFunction(EncodedImageTextureFunction function);
+// False, with a log line, when no decoder is installed; otherwise the decoder's result.
+bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture& texture);
 
 // Allocates (allocate true) or replaces the whole level 0 of the texture bound to
 // GL_TEXTURE_2D with 8-bit pixels of the given layout (GL_RGB, GL_RGBA or GL_BGRA_EXT).

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-LocalBlendPass::LocalBlendPass(RenderLayer* layer) : mLayer(layer) {
+LocalBlendPass::LocalBlendPass(RenderPassOwner* layer) : mLayer(layer) {
     std::shared_ptr<GLShaderManager> shaders = layer ? layer->shaderManager() : nullptr;
     if (!shaders) return;
     GLShaderProperty property;

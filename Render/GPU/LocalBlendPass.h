@@ -14,13 +14,13 @@
 namespace Tolvane {
 namespace Core {
 
-class RenderLayer;
+class RenderPassOwner;
 
 class LocalBlendPass {
 public:
     static constexpr const char* kShaderKey = "ZE_Local_Blend";
 
-    explicit LocalBlendPass(RenderLayer* layer);
+    explicit LocalBlendPass(RenderPassOwner* layer);
     // Copies layer, view size and rectangle; starts without buffer and program.
     LocalBlendPass(const LocalBlendPass& other);
     LocalBlendPass& operator=(const LocalBlendPass&) = delete;
@@ -36,7 +36,7 @@ public:
     void unprepare();
 
 private:
-    RenderLayer* mLayer;
+    RenderPassOwner* mLayer;
     GLuint mVertexBuffer = 0;
     Vec2i mViewSize;
     RectT<float> mRect;

@@ -1,14 +1,15 @@
 #include "Render/GPU/MergeRender.h"
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-MergeRender::MergeRender(RenderLayer* layer) : mLayer(layer) {
+MergeRender::MergeRender(RenderPassOwner* layer) : mLayer(layer) {
     std::shared_ptr<GLShaderManager> shaders = layer ? layer->shaderManager() : nullptr;
     if (!shaders) return;
     GLShaderProperty property;

@@ -14,14 +14,14 @@
 namespace Tolvane {
 namespace Core {
 
-class RenderLayer;
+class RenderPassOwner;
 
 class MergeRender {
 public:
     static constexpr const char* kShaderKey = "Glow_MergeRender";
     static constexpr int kMaxInputs = 5;
 
-    explicit MergeRender(RenderLayer* layer);
+    explicit MergeRender(RenderPassOwner* layer);
 
     // Two weights (multiplier, addend) per texture.
     void draw(const std::vector<std::shared_ptr<GLTexture>>& textures,
@@ -29,7 +29,7 @@ public:
 
 private:
     std::shared_ptr<GLShader> mShader;
-    RenderLayer* mLayer;
+    RenderPassOwner* mLayer;
     std::vector<GLuint> mNames;
     std::vector<MergeData> mData;
 };

@@ -2,8 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <EGL/egl.h>
-
+#include "Render/GPU/GLContextPlatform.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane {
@@ -12,10 +11,12 @@ namespace Core {
 namespace {
 
 // The process links libGLESv2, so its exports are found in the global scope; entry points a
-// driver only hands out through EGL (extensions promoted to core) come from eglGetProcAddress.
+// driver only hands out through its context platform (extensions promoted to core) come from
+// the platform's entry-point lookup.
 void* lookUpEntryPoint(const char* name) {
     if (void* address = dlsym(RTLD_DEFAULT, name)) return address;
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
+    GLContextPlatform* platform = GLContextPlatform::installed();
+    return platform != nullptr ? platform->procAddress(name) : nullptr;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ public:
     // A separately shipped GL library is never used on this platform: nothing is loaded.
     void loadFunctionsFromDll(const char* libraryPath);
     // Fills every entry with the function of the same name from the OpenGL ES library the
-    // process is linked against, asking EGL for the ones the library does not export.
+    // process is linked against, asking the GL context platform for the ones the library does
+    // not export.
     void loadFunctionsFromSystem();
 
     // True when every required (OpenGL ES 2.0) entry was found by the last load.

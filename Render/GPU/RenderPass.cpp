@@ -2,13 +2,12 @@
 
 #include <utility>
 
-#include "Render/Tree/RenderLayer.h"
-#include "Render/Tree/RenderSettings.h"
+#include "Render/GPU/RenderPassOwner.h"
 
 namespace Tolvane {
 namespace Core {
 
-RenderPass::RenderPass(RenderLayer* parent, std::string name, int width, int height)
+RenderPass::RenderPass(RenderPassOwner* parent, std::string name, int width, int height)
     : NamedStreamCollector(std::move(name), std::string()),
       mWidth(width),
       mHeight(height),
@@ -21,7 +20,7 @@ RenderPass::~RenderPass() = default;
 
 bool RenderPass::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit&) { return false; }
 
-void RenderPass::setParent(RenderLayer* parent) { mParent = parent; }
+void RenderPass::setParent(RenderPassOwner* parent) { mParent = parent; }
 
 void RenderPass::contentLoaded() {}
 
@@ -35,16 +34,14 @@ int RenderPass::width(bool scaled) const {
     if (mParent == nullptr) return mWidth;
     if (mWidth == 0) return mParent->width(scaled);
     if (!scaled) return mWidth;
-    std::shared_ptr<RenderSettings> settings = mParent->renderSettings();
-    return settings ? settings->convertByResolutionRatio(static_cast<int>(mWidth)) : mWidth;
+    return mParent->convertByResolutionRatio(static_cast<int>(mWidth));
 }
 
 int RenderPass::height(bool scaled) const {
     if (mParent == nullptr) return mHeight;
     if (mHeight == 0) return mParent->height(scaled);
     if (!scaled) return mHeight;
-    std::shared_ptr<RenderSettings> settings = mParent->renderSettings();
-    return settings ? settings->convertByResolutionRatio(static_cast<int>(mHeight)) : mHeight;
+    return mParent->convertByResolutionRatio(static_cast<int>(mHeight));
 }
 
 void RenderPass::setSize(int width, int height) {

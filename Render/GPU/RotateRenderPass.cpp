@@ -1,9 +1,10 @@
 #include "Render/GPU/RotateRenderPass.h"
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
@@ -33,14 +34,14 @@ RotationType RotateRenderPass::RotationTypeFromAngle(int angle) {
     return kRotationThreeQuarter;
 }
 
-RotateRenderPass::RotateRenderPass(RenderLayer* layer, int width, int height, RotationType type)
+RotateRenderPass::RotateRenderPass(RenderPassOwner* layer, int width, int height, RotationType type)
     : RenderPass(layer, kPassName, turnsSideways(type) ? height : width,
                  turnsSideways(type) ? width : height),
       mRotationType(type) {
     registerShader();
 }
 
-RotateRenderPass::RotateRenderPass(RenderLayer* layer, int width, int height, int angle)
+RotateRenderPass::RotateRenderPass(RenderPassOwner* layer, int width, int height, int angle)
     : RotateRenderPass(layer, width, height, RotationTypeFromAngle(angle)) {}
 
 RotateRenderPass::~RotateRenderPass() {

@@ -23,10 +23,10 @@ class RotateRenderPass : public RenderPass {
 public:
     static constexpr const char* kPassName = "ZE_Rotate_Pass";
 
-    RotateRenderPass(RenderLayer* layer, int width, int height, RotationType type);
+    RotateRenderPass(RenderPassOwner* layer, int width, int height, RotationType type);
     // The angle in degrees, normalised to 0..359: type 0 below 46 or above 315, 1 for 46..135,
     // 2 for 136..225, 3 for 226..315.
-    RotateRenderPass(RenderLayer* layer, int width, int height, int angle);
+    RotateRenderPass(RenderPassOwner* layer, int width, int height, int angle);
     ~RotateRenderPass() override;
 
     static RotationType RotationTypeFromAngle(int angle);

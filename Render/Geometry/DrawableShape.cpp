@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/Geometry/ShapePainter.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-DrawableShape::DrawableShape(RenderLayer* layer, bool ownWidth)
+DrawableShape::DrawableShape(RenderPassOwner* layer, bool ownWidth)
     : RenderPass(layer, "", ownWidth ? 1 : 0, 0),
       mFillCache(std::make_unique<ShapeFillCache>(this)),
       mStrokeCache(std::make_unique<ShapeStrokeCache>(this)) {}
@@ -20,7 +21,7 @@ DrawableShape::~DrawableShape() {
     mStrokeCache.reset();
 }
 
-std::unique_ptr<DrawableShape> DrawableShape::create(RenderLayer* layer, bool ownWidth) {
+std::unique_ptr<DrawableShape> DrawableShape::create(RenderPassOwner* layer, bool ownWidth) {
     return std::make_unique<DrawableShape>(layer, ownWidth);
 }
 
@@ -143,7 +144,7 @@ RectT<float> DrawableShape::getBoundingBox() {
     return RectT<float>();
 }
 
-void DrawableShape::setParent(RenderLayer* parent) { mParent = parent; }
+void DrawableShape::setParent(RenderPassOwner* parent) { mParent = parent; }
 
 void DrawableShape::prepareForFrame(const TimeUnit& time) {
     RenderPass::prepareForFrame(time);

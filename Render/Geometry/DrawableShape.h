@@ -47,10 +47,10 @@ enum DrawableShapeCapStyle : int32_t {
 class DrawableShape : public RenderPass {
 public:
     // ownWidth true gives an own width of 1 (every caller passes false: the layer's size).
-    DrawableShape(RenderLayer* layer, bool ownWidth);
+    DrawableShape(RenderPassOwner* layer, bool ownWidth);
     ~DrawableShape() override;
 
-    static std::unique_ptr<DrawableShape> create(RenderLayer* layer, bool ownWidth);
+    static std::unique_ptr<DrawableShape> create(RenderPassOwner* layer, bool ownWidth);
 
     void setContentShape(Shape* shape);
     void setFillBrush(Brush* brush);
@@ -78,7 +78,7 @@ public:
 
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
-    void setParent(RenderLayer* parent) override;
+    void setParent(RenderPassOwner* parent) override;
 
     Shape* contentShape() const { return mContentShape; }
     Brush* fillBrush() const { return mFillBrush; }

@@ -6,6 +6,7 @@
 
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
+#include "Render/Sources/SourceTextureUtil.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderComp.h"
 #include "Render/Tree/RenderManager.h"

@@ -47,7 +47,7 @@ void MaskRender::makeBrushAndDrawing() {
     mDrawableShape->setFillBrush(mBrush.get());
 }
 
-void MaskRender::setParent(RenderLayer* parent) {
+void MaskRender::setParent(RenderPassOwner* parent) {
     RenderPass::setParent(parent);
     if (mDrawableShape) mDrawableShape->setParent(parent);
 }

@@ -28,6 +28,7 @@ namespace Core {
 class Brush;
 class DrawableShape;
 class Shape;
+class RenderLayer;
 class StencilBuffer;
 
 class MaskRender : public RenderPass {
@@ -36,7 +37,7 @@ public:
     MaskRender(const MaskRender& other);
     ~MaskRender() override;
 
-    void setParent(RenderLayer* parent) override;
+    void setParent(RenderPassOwner* parent) override;
     void unprepare() override;
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;

@@ -62,7 +62,8 @@ bool RenderEffect::supported() {
 }
 
 RenderLayer* RenderEffect::getLayerFromParam(int index, const TimeUnit& time) const {
-    RenderComp* comp = mParent ? mParent->parentComp() : nullptr;
+    RenderLayer* parentLayer = RenderLayer::parentLayerOf(*this);
+    RenderComp* comp = parentLayer ? parentLayer->parentComp() : nullptr;
     if (comp == nullptr || index < 0) return nullptr;
     const std::vector<RenderLayer*> layers = comp->layers();
     if (static_cast<size_t>(index) >= layers.size()) return nullptr;
@@ -72,7 +73,8 @@ RenderLayer* RenderEffect::getLayerFromParam(int index, const TimeUnit& time) co
 
 RenderLayer* RenderEffect::getLayerFromParam(const std::string& layerId, const TimeUnit& time) const {
     if (layerId.empty()) return nullptr;
-    RenderComp* comp = mParent ? mParent->parentComp() : nullptr;
+    RenderLayer* parentLayer = RenderLayer::parentLayerOf(*this);
+    RenderComp* comp = parentLayer ? parentLayer->parentComp() : nullptr;
     RenderLayer* layer = comp ? comp->layer(layerId) : nullptr;
     return layer != nullptr && layer->visibleAt(time) ? layer : nullptr;
 }

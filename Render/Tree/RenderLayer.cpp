@@ -197,8 +197,31 @@ std::shared_ptr<GLShaderManager> RenderLayer::shaderManager() const {
 }
 
 std::shared_ptr<RenderSettings> RenderLayer::renderSettings() const {
-    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-    return settings ? settings->mRenderSettings : nullptr;
+    RenderManager* root = manager();
+    return root != nullptr ? root->renderSettings() : nullptr;
+}
+
+int RenderLayer::containerWidth(bool scaled) const {
+    return mParentComp != nullptr ? mParentComp->width(scaled) : 0;
+}
+
+int RenderLayer::containerHeight(bool scaled) const {
+    return mParentComp != nullptr ? mParentComp->height(scaled) : 0;
+}
+
+float RenderLayer::resolutionRatio() const {
+    std::shared_ptr<RenderSettings> settings = renderSettings();
+    return settings ? settings->resolutionRatio() : 1.0f;
+}
+
+int RenderLayer::convertByResolutionRatio(int value) const {
+    std::shared_ptr<RenderSettings> settings = renderSettings();
+    return settings ? settings->convertByResolutionRatio(value) : value;
+}
+
+bool RenderLayer::mipmapEnabled() const {
+    std::shared_ptr<RenderSettings> settings = renderSettings();
+    return settings && settings->mipmapEnabled();
 }
 
 std::shared_ptr<GLTexture> RenderLayer::generateTexture(int width, int height) {

@@ -39,6 +39,7 @@
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPass.h"
+#include "Render/GPU/RenderPassOwner.h"
 #include "Render/Tree/LayerLinkWalk.h"
 #include "Render/Tree/LayerSizeExtendData.h"
 #include "Render/Tree/LayerTimeExtendData.h"
@@ -65,7 +66,7 @@ enum CoordinateSystemMode : int32_t {
     kCoordinateCentred = 1,
 };
 
-class RenderLayer : public RenderPass {
+class RenderLayer : public RenderPass, public RenderPassOwner {
 public:
     enum Kind : int32_t {
         kKindComposition = -1,
@@ -97,6 +98,11 @@ public:
     RenderLayer(const RenderLayer& other);
     ~RenderLayer() override;
 
+    // The layer a pass belongs to: its parent when that is a layer, else null.
+    static RenderLayer* parentLayerOf(const RenderPass& pass) {
+        return dynamic_cast<RenderLayer*>(pass.parent());
+    }
+
     // --- RenderPass ---
     // Runs the effect chain on input (see RenderLayerDrawing.cpp); true when an effect drew, the
     // result then being the texture of the tree's current render destination.
@@ -105,6 +111,18 @@ public:
     // Per-frame reset: extend shift 0, size-extension record and pass size back to the base size.
     void prepareForFrame(const TimeUnit& time) override;
     bool hasAnimation() override;
+    // The pass size (RenderPass's rule); compositions answer their own.
+    int width(bool scaled) const override { return RenderPass::width(scaled); }
+    int height(bool scaled) const override { return RenderPass::height(scaled); }
+
+    // --- RenderPassOwner (what the layer's passes ask of it) ---
+    // The parent composition's size; 0 outside a composition.
+    int containerWidth(bool scaled) const override;
+    int containerHeight(bool scaled) const override;
+    // From the tree's render settings; 1, unchanged and false outside a tree.
+    float resolutionRatio() const override;
+    int convertByResolutionRatio(int value) const override;
+    bool mipmapEnabled() const override;
 
     // --- Operations added by layers ---
     virtual bool hasContent() const = 0;
@@ -128,7 +146,9 @@ public:
     // The root of the tree; null outside a tree.
     virtual RenderManager* manager() const;
     // The tree's GPU state; empty outside a tree, and so are the four service accessors.
-    virtual std::shared_ptr<GLGlobalSettings> glGlobalSettings() const;
+    std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override;
+    // The tree's render settings; empty outside a tree. The root answers.
+    virtual std::shared_ptr<RenderSettings> renderSettings() const;
 
     // --- Identity and flags ---
     const std::string& layerID() const { return mLayerID; }
@@ -152,9 +172,11 @@ public:
     // Also marks the composition's content dirty.
     void setEnabled(bool enabled);
     // A camera is always 3D.
-    bool is3D() const { return (mLayerFlags & kFlag3D) != 0 || mLayerKind == kKindCamera; }
-    bool isCollapse() const { return (mLayerFlags & kFlagCollapse) != 0 && !mSuppressCollapse; }
-    bool isAdjustmentLayer() const { return (mLayerFlags & kFlagAdjustment) != 0; }
+    bool is3D() const override { return (mLayerFlags & kFlag3D) != 0 || mLayerKind == kKindCamera; }
+    bool isCollapse() const override {
+        return (mLayerFlags & kFlagCollapse) != 0 && !mSuppressCollapse;
+    }
+    bool isAdjustmentLayer() const override { return (mLayerFlags & kFlagAdjustment) != 0; }
     bool shouldCollapse() const { return isCollapse() && !mEffects.empty(); }
     void setSuppressCollapse(bool suppress) { mSuppressCollapse = suppress; }
     bool suppressCollapse() const { return mSuppressCollapse; }
@@ -163,10 +185,9 @@ public:
 
     // --- Tree access ---
     RenderComp* parentComp() const { return mParentComp; }
-    std::shared_ptr<GLFrameBufferManager> frameBufferManager() const;
+    std::shared_ptr<GLFrameBufferManager> frameBufferManager() const override;
     std::shared_ptr<GLTextureManager> textureManager() const;
-    std::shared_ptr<GLShaderManager> shaderManager() const;
-    std::shared_ptr<RenderSettings> renderSettings() const;
+    std::shared_ptr<GLShaderManager> shaderManager() const override;
     // A texture from the tree's pool; empty without a tree.
     std::shared_ptr<GLTexture> generateTexture(int width, int height);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Audio/AudioTrackManager.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Import/Config.h"
@@ -36,6 +37,13 @@ constexpr float kWholeCompositionDuration = 0.001f;
 
 std::string mainCompNameOf(Config* config) { return config != nullptr ? config->mainCompName() : std::string(); }
 
+std::shared_ptr<RenderSettings> renderSettingsOf(Config* config) {
+    if (config != nullptr && config->getSettings() != nullptr) {
+        return std::make_shared<RenderSettings>(*config->getSettings());
+    }
+    return std::make_shared<RenderSettings>();
+}
+
 }  // namespace
 
 RenderManager::RenderManager(Config* config, void* glContext, bool flip, unsigned int outputTexture,
@@ -43,7 +51,8 @@ RenderManager::RenderManager(Config* config, void* glContext, bool flip, unsigne
     : RenderComp(nullptr, mainCompNameOf(config), flip, outputTexture, outputFramebuffer),
       mConfig(config),
       mGLContext(glContext),
-      mGLGlobalSettings(std::make_shared<GLGlobalSettings>(config)) {
+      mGLGlobalSettings(std::make_shared<GLGlobalSettings>()),
+      mRenderSettings(renderSettingsOf(config)) {
     if (config == nullptr) {
         ZELogError("A render tree needs a configuration; this one draws nothing");
         return;
@@ -98,16 +107,19 @@ RenderManager* RenderManager::manager() const { return const_cast<RenderManager*
 
 int RenderManager::compWidth(bool scaled) const {
     const int w = RenderComp::compWidth(false);
-    return scaled && mGLGlobalSettings && mGLGlobalSettings->mRenderSettings
-               ? mGLGlobalSettings->mRenderSettings->convertByResolutionRatio(w)
-               : w;
+    return scaled && mRenderSettings ? mRenderSettings->convertByResolutionRatio(w) : w;
 }
 
 int RenderManager::compHeight(bool scaled) const {
     const int h = RenderComp::compHeight(false);
-    return scaled && mGLGlobalSettings && mGLGlobalSettings->mRenderSettings
-               ? mGLGlobalSettings->mRenderSettings->convertByResolutionRatio(h)
-               : h;
+    return scaled && mRenderSettings ? mRenderSettings->convertByResolutionRatio(h) : h;
+}
+
+std::shared_ptr<Audio::AudioTrackManager> RenderManager::audioManager() {
+    if (!mAudioManager && mRenderSettings && mRenderSettings->audioEnabled()) {
+        mAudioManager = std::make_shared<Audio::AudioTrackManager>();
+    }
+    return mAudioManager;
 }
 
 void RenderManager::setFrameRate(double fps) {
@@ -185,7 +197,7 @@ bool RenderManager::stepBackward() {
 
 void RenderManager::createSourceManager() {
     if (!mValid || mSourceManager != nullptr) return;
-    std::shared_ptr<RenderSettings> settings = mGLGlobalSettings->mRenderSettings;
+    std::shared_ptr<RenderSettings> settings = mRenderSettings;
     if (!settings || !settings->sourceCacheEnabled()) return;
     mSourceManager = new SourceManager(settings->sourceCacheSize());
     mSourceManager->loadFromManager(this);

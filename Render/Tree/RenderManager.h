@@ -1,7 +1,8 @@
 // The root of one render tree and its main composition: the object a template is built into,
 // that owns every composition and media source of the tree, the tree's GPU state
-// (GLGlobalSettings over the template's Config) and its decode cache, and through which a frame
-// is drawn. Every layer and composition of the tree reaches it through manager().
+// (GLGlobalSettings), its render settings (copied from the template's Config), its audio tracks
+// and its decode cache, and through which a frame is drawn. Every layer and composition of the tree
+// reaches it through manager().
 //
 // Registries: sources by key and compositions by name, each an ordered map the manager owns,
 // each with its own mutex held by the single-entry operations. Registration is first-wins; the
@@ -36,6 +37,9 @@
 #include "Render/Tree/RenderComp.h"
 
 namespace Tolvane {
+namespace Audio {
+class AudioTrackManager;
+}
 namespace Core {
 
 class AVSource;
@@ -63,6 +67,8 @@ public:
     int height(bool scaled) const override { return compHeight(scaled); }
     RenderManager* manager() const override;
     std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mGLGlobalSettings; }
+    // A copy of the configuration's render settings (defaults without a configuration).
+    std::shared_ptr<RenderSettings> renderSettings() const override { return mRenderSettings; }
     // The main composition's size, converted by the resolution ratio when scaled.
     int compWidth(bool scaled) const override;
     int compHeight(bool scaled) const override;
@@ -93,6 +99,9 @@ public:
     // Only the template-bound context changes validity after construction (a failed load).
     void setValid(bool valid) { mValid = valid; }
     Config* config() const { return mConfig; }
+    // The tree's audio tracks, created on the first call when the render settings switch audio
+    // on; empty when audio is off.
+    std::shared_ptr<Audio::AudioTrackManager> audioManager();
     void* glContext() const { return mGLContext; }
     void setGLContext(void* context) { mGLContext = context; }
     bool enableAdvanceResample() const { return mAdvancedResample; }
@@ -187,6 +196,8 @@ private:
     Config* mConfig;
     void* mGLContext;
     std::shared_ptr<GLGlobalSettings> mGLGlobalSettings;
+    std::shared_ptr<RenderSettings> mRenderSettings;
+    std::shared_ptr<Audio::AudioTrackManager> mAudioManager;
     SourceManager* mSourceManager = nullptr;
     std::map<std::string, RenderComp*> mComps;
     SourceMap mSources;

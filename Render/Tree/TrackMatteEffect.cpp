@@ -21,6 +21,12 @@ RenderEffectRegistrar<TrackMatteEffect> TrackMatteEffectHelper(TrackMatteEffect:
 
 bool isMatteType(int type) { return type >= TrackMatteEffect::kMatteLuma && type < TrackMatteEffect::kMatteNone; }
 
+// The tree of the layer the effect belongs to; null outside a tree.
+RenderManager* managerOf(const RenderPass& pass) {
+    RenderLayer* layer = RenderLayer::parentLayerOf(pass);
+    return layer != nullptr ? layer->manager() : nullptr;
+}
+
 }  // namespace
 
 TrackMatteEffect::TrackMatteEffect(RenderLayer* layer) : RenderEffect(layer, kMatchName) {
@@ -59,7 +65,7 @@ void TrackMatteEffect::addShaderToManager(int type) {
 RenderAVLayer* TrackMatteEffect::parentAVLayer() const { return dynamic_cast<RenderAVLayer*>(mParent); }
 
 std::string TrackMatteEffect::resolvedMatteFile() const {
-    RenderManager* root = mParent != nullptr ? mParent->manager() : nullptr;
+    RenderManager* root = managerOf(*this);
     Config* config = root != nullptr ? root->config() : nullptr;
     if (config == nullptr || config->folderPath().empty()) {
         ZELogWarn("Track matte %s: no template folder to find it in", mMatteFile.c_str());
@@ -81,7 +87,7 @@ void TrackMatteEffect::setMatteType(int type) {
 }
 
 void TrackMatteEffect::makeMatteSource() {
-    RenderManager* root = mParent != nullptr ? mParent->manager() : nullptr;
+    RenderManager* root = managerOf(*this);
     mFileChanged = false;
     if (root == nullptr || mMatteFile.empty()) return;
     // A refused name gives an empty path: the source reports the file missing.
@@ -95,14 +101,14 @@ void TrackMatteEffect::makeMatteSource() {
 
 AVSource* TrackMatteEffect::liveMatteSource() const {
     if (mMatteSource == nullptr) return nullptr;
-    RenderManager* root = mParent != nullptr ? mParent->manager() : nullptr;
+    RenderManager* root = managerOf(*this);
     return root != nullptr && root->source(mMatteSourceKey) == mMatteSource ? mMatteSource : nullptr;
 }
 
 void TrackMatteEffect::removeMatteSource() {
     if (AVSource* source = liveMatteSource()) {
         if (RenderAVLayer* layer = parentAVLayer()) source->unuseThisSource(layer);
-        mParent->manager()->removeSource(mMatteSourceKey, true);
+        managerOf(*this)->removeSource(mMatteSourceKey, true);
     }
     mMatteSource = nullptr;
     mMatteSourceKey.clear();

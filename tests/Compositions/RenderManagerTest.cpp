@@ -2,6 +2,7 @@
 // cache's frame announcements and watermarks.
 #include <gtest/gtest.h>
 
+#include "Audio/AudioTrackManager.h"
 #include "CompositionFixture.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/TemplateType.h"
@@ -86,6 +87,25 @@ TEST_F(RenderManagerTest, ScaledSizeFollowsTheResolutionRatio) {
     EXPECT_EQ(mManager->compWidth(false), 1080);
     EXPECT_EQ(mManager->width(true), 540);
     EXPECT_EQ(mManager->compHeight(true), 960);
+}
+
+TEST_F(RenderManagerTest, AudioManagerFollowsTheAudioSwitch) {
+    Config withAudio(64, 64, 30.0, 1, "test", TemplateTypeBlank);
+    RenderManager on(&withAudio, false, 0, -1);
+    auto first = on.audioManager();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(on.audioManager(), first);
+
+    Config silent(64, 64, 30.0, 1, "test", TemplateTypeBlank);
+    silent.getSettings()->enableAudio(false);
+    RenderManager off(&silent, false, 0, -1);
+    EXPECT_EQ(off.audioManager(), nullptr);
+    EXPECT_EQ(off.audioManager(), nullptr);
+
+    // The tree keeps the copy it took: later changes to the template's settings do not reach it.
+    silent.getSettings()->enableAudio(true);
+    EXPECT_EQ(off.audioManager(), nullptr);
+    EXPECT_FALSE(off.renderSettings()->audioEnabled());
 }
 
 TEST_F(RenderManagerTest, TakenKeysAreRefusedBeforeAnythingIsMade) {

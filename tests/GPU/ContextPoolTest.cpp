@@ -6,6 +6,7 @@
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/GLContextPlatform.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLError.h"
 #include "support/GLTestContext.h"
@@ -138,4 +139,109 @@ TEST(GLContextPool, FourThreadsDrawTheirOwnPictures) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(problems[t], "") << "thread " << t;
     EXPECT_EQ(good.load(), kThreads * kRounds);
     EXPECT_EQ(GLContextPool::shared()->workingCount(), 0u);
+}
+
+namespace {
+
+// A platform whose contexts are numbered handles; it records what the pool asks of it.
+class FakeContextPlatform : public GLContextPlatform {
+public:
+    bool openDisplay() override {
+        ++displayOpens;
+        return displayWorks;
+    }
+    void* createContext(void* shareContext) override {
+        shareContexts.push_back(shareContext);
+        return &handles[created++];
+    }
+    bool makeCurrent(void* context) override {
+        current = context;
+        return true;
+    }
+    void* currentContext() const override { return current; }
+    void destroyContext(void* context) override { destroyed.push_back(context); }
+    void* procAddress(const char*) const override { return nullptr; }
+
+    bool displayWorks = true;
+    int displayOpens = 0;
+    int created = 0;
+    int handles[8] = {};
+    void* current = nullptr;
+    std::vector<void*> shareContexts;
+    std::vector<void*> destroyed;
+};
+
+// Puts the installed platform back at the end of a test.
+class PlatformRestorer {
+public:
+    PlatformRestorer() : mSaved(GLContextPlatform::installed()) {}
+    ~PlatformRestorer() { GLContextPlatform::install(mSaved); }
+
+private:
+    GLContextPlatform* mSaved;
+};
+
+}  // namespace
+
+TEST(GLContextPool, ContextsComeFromThePlatformInOneShareGroup) {
+    FakeContextPlatform fake;
+    {
+        GLContextPool pool(&fake);
+        void* a = pool.getContext();
+        void* b = pool.getContext();
+        ASSERT_EQ(fake.created, 3);  // the share root, then the two handed out
+        void* root = &fake.handles[0];
+        EXPECT_EQ(fake.shareContexts, (std::vector<void*>{nullptr, root, root}));
+        EXPECT_EQ(a, &fake.handles[1]);
+        EXPECT_EQ(b, &fake.handles[2]);
+
+        EXPECT_TRUE(pool.makeCurrent(a));
+        EXPECT_EQ(pool.currentContext(), a);
+        pool.releaseContext(a);
+        EXPECT_EQ(pool.getContext(), a);  // reused: nothing new is created
+        EXPECT_EQ(fake.created, 3);
+        pool.releaseContext(a);
+        pool.drainPool();
+        EXPECT_EQ(fake.destroyed, (std::vector<void*>{a}));
+        fake.destroyed.clear();
+        pool.releaseContext(b);
+    }
+    // The pool's end destroys its idle contexts, then the share root.
+    EXPECT_EQ(fake.destroyed, (std::vector<void*>{&fake.handles[2], &fake.handles[0]}));
+}
+
+TEST(GLContextPool, ADisplayThatFailsGivesNoContext) {
+    FakeContextPlatform fake;
+    fake.displayWorks = false;
+    GLContextPool pool(&fake);
+    EXPECT_EQ(pool.getContext(), nullptr);
+    EXPECT_EQ(fake.created, 0);
+    EXPECT_EQ(pool.workingCount(), 0u);
+}
+
+TEST(GLContextPool, WithoutAPlatformTheSharedPoolFailsWithALogLine) {
+    PlatformRestorer restorer;
+    DrainGLContextPool();  // idle contexts would be handed out without asking the platform
+    GLContextPlatform::install(nullptr);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GLContextGet(0, 0, nullptr), nullptr);
+    int notAContext = 0;
+    EXPECT_FALSE(GLContextMakeCurrent(&notAContext));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("no GL context platform is installed"), std::string::npos) << log;
+    EXPECT_NE(log.find("makeCurrent without a GL context platform"), std::string::npos) << log;
+
+    EXPECT_TRUE(GLContextMakeCurrent(nullptr));  // detaching nothing is not a failure
+    EXPECT_EQ(GLContextGetCurrentContext(), nullptr);
+}
+
+TEST(GLContextPool, TheLibraryInstallsAPlatform) {
+    // Installed by the platform service when the library loads; the pool and the driver table
+    // find their contexts and entry points through it.
+    GLContextPlatform* platform = GLContextPlatform::installed();
+    ASSERT_NE(platform, nullptr);
+    GLTestContext context;
+    ASSERT_TRUE(context.valid()) << context.error();
+    EXPECT_EQ(platform->currentContext(), context.context());
 }

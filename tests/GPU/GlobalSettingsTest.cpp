@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Audio/AudioTrackManager.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
-#include "Render/Import/Config.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
@@ -36,8 +34,7 @@ decltype(OpenGLSuite::glEnable) GlobalSettingsTest::sRealEnable = nullptr;
 }  // namespace
 
 TEST_F(GlobalSettingsTest, ResourcesAreMadeOnceOnTheDrawingThread) {
-    Config config(64, 64, 30.0, 1, "test", TemplateTypeBlank);  // a blank canvas
-    GLGlobalSettings settings(&config);
+    GLGlobalSettings settings;
     EXPECT_EQ(settings.mQuadBuffer, 0u);  // the constructor makes no GL call
     EXPECT_FALSE(settings.mGLVersion.has_value());
     settings.initDefaultGLSource();
@@ -62,7 +59,7 @@ TEST_F(GlobalSettingsTest, ResourcesAreMadeOnceOnTheDrawingThread) {
 }
 
 TEST_F(GlobalSettingsTest, TransparentAndPlaceholderTextures) {
-    GLGlobalSettings settings(nullptr);
+    GLGlobalSettings settings;
     settings.initDefaultGLSource();
     const std::vector<Rgba8> clear = ReadTexture(settings.mTransparentTexture);
     ASSERT_EQ(clear.size(), 100u);
@@ -83,7 +80,7 @@ TEST_F(GlobalSettingsTest, TransparentAndPlaceholderTextures) {
 }
 
 TEST_F(GlobalSettingsTest, BlendAndDepthSwitchesSkipRedundantCalls) {
-    GLGlobalSettings settings(nullptr);
+    GLGlobalSettings settings;
     settings.updateBeforeDraw(TimeUnit());
     countEnables();
     settings.enableBlend();
@@ -108,22 +105,4 @@ TEST_F(GlobalSettingsTest, BlendAndDepthSwitchesSkipRedundantCalls) {
     GLint depthFunction = 0;
     Driver::GL()->glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     EXPECT_EQ(depthFunction, GL_LEQUAL);
-}
-
-TEST_F(GlobalSettingsTest, AudioManagerFollowsTheAudioSwitch) {
-    Config withAudio(64, 64, 30.0, 1, "test", TemplateTypeBlank);
-    GLGlobalSettings on(&withAudio);
-    auto first = on.audioManager();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(on.audioManager(), first);
-
-    Config silent(64, 64, 30.0, 1, "test", TemplateTypeBlank);
-    silent.getSettings()->enableAudio(false);
-    GLGlobalSettings off(&silent);
-    EXPECT_EQ(off.audioManager(), nullptr);
-    EXPECT_EQ(off.audioManager(), nullptr);
-
-    // The tree keeps the copy it took: later changes to the template's settings do not reach it.
-    silent.getSettings()->enableAudio(true);
-    EXPECT_EQ(off.audioManager(), nullptr);
 }

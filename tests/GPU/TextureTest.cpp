@@ -7,6 +7,7 @@
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/PlaceholderImage.h"
+#include "Render/Sources/SourceTextureUtil.h"
 #include "Render/Sources/TLPixelData.h"
 #include "support/GLTestContext.h"
 

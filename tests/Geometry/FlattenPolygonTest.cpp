@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/GPU/PolygonEdgeBuilder.h"
 #include "Render/Geometry/FlattenShape.h"
 #include "Render/Geometry/Polygon.h"
-#include "Render/Geometry/PolygonEdgeBuilder.h"
 #include "Render/Geometry/Shape.h"
 
 using namespace Tolvane::Core;

@@ -105,8 +105,9 @@ bool GrowTestEffect::willExtendLayerSize(LayerSizeExtendData& data, const TimeUn
 
 void GrowTestEffect::prepareForFrame(const TimeUnit& time) {
     QuadTestEffect::prepareForFrame(time);
-    if (mParent == nullptr) return;
-    LayerSizeExtendData& data = mParent->layerSizeExtendData();
+    RenderLayer* layer = RenderLayer::parentLayerOf(*this);
+    if (layer == nullptr) return;
+    LayerSizeExtendData& data = layer->layerSizeExtendData();
     willExtendLayerSize(data, time);
     // The input fills the middle of the grown picture.
     mQuad[0] = static_cast<float>(data.inputSize.x) / static_cast<float>(data.size.x);

@@ -1,4 +1,4 @@
-#include "Render/Geometry/PolygonEdgeBuilder.h"
+#include "Render/GPU/PolygonEdgeBuilder.h"
 
 #include <cmath>
 

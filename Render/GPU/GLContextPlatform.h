@@ -1,0 +1,44 @@
+// The window-system half of OpenGL ES that the engine needs: a display, contexts that share one
+// share group, making a context current with no surface, and looking up entry points. The GPU
+// code (the context pool, the driver table) reaches the platform only through this interface; a
+// platform service implements it and installs itself from a static initialiser, so the engine
+// holds no window-system headers.
+//
+// Contexts and the display are opaque pointers. The installed platform lives for the rest of
+// the process; installing another replaces it (tests install a fake). Every operation may be
+// called from any thread; a context is current on at most one thread at a time, which the
+// callers (the pool) guarantee.
+#pragma once
+
+namespace Tolvane {
+namespace Core {
+
+class GLContextPlatform {
+public:
+    virtual ~GLContextPlatform() = default;
+
+    // Opens the display once; later calls return the first result. False with a log line when
+    // the platform has no usable display.
+    virtual bool openDisplay() = 0;
+    // A new OpenGL ES context (3 when offered, else 2) that shares its objects with
+    // shareContext, or starts a share group of its own when it is null. Null, with a log line,
+    // when refused. Needs an open display.
+    virtual void* createContext(void* shareContext) = 0;
+    // Makes the context current on the calling thread without a surface; null detaches the
+    // thread's context. False with a log line when refused.
+    virtual bool makeCurrent(void* context) = 0;
+    // The calling thread's current context, or null.
+    virtual void* currentContext() const = 0;
+    // Destroys a context; one still current somewhere goes when it is released there.
+    virtual void destroyContext(void* context) = 0;
+    // The address of a GL entry point the platform hands out, or null.
+    virtual void* procAddress(const char* name) const = 0;
+
+    // The installed platform, or null when none is.
+    static GLContextPlatform* installed();
+    // Installs the platform (not owned; it must outlive its use); null uninstalls.
+    static void install(GLContextPlatform* platform);
+};
+
+}  // namespace Core
+}  // namespace Tolvane

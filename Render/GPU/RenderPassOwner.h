@@ -1,0 +1,47 @@
+// What a pass asks of the object it belongs to (its parent): its size, the tree's output
+// resolution ratio and mipmap switch, the tree's GPU state, and the few traits of the owner that
+// change how a pass draws. Layers implement it; a pass never sees the layer class itself, so the
+// passes stand below the render tree.
+//
+// Sizes are template units unless scaled, then pixels at the tree's resolution ratio. The
+// accessors of the GPU state are empty outside a tree. Called on the drawing thread of the tree.
+#pragma once
+
+#include <memory>
+
+namespace Tolvane {
+namespace Core {
+
+class GLFrameBufferManager;
+class GLGlobalSettings;
+class GLShaderManager;
+
+class RenderPassOwner {
+public:
+    virtual ~RenderPassOwner() = default;
+
+    virtual int width(bool scaled) const = 0;
+    virtual int height(bool scaled) const = 0;
+    // The size of the picture the owner is composited onto (its composition); 0 when it stands
+    // alone.
+    virtual int containerWidth(bool scaled) const = 0;
+    virtual int containerHeight(bool scaled) const = 0;
+    // The tree's output resolution ratio (1 outside a tree), and a length in template units
+    // converted by it (unchanged outside a tree).
+    virtual float resolutionRatio() const = 0;
+    virtual int convertByResolutionRatio(int value) const = 0;
+    // Whether the tree draws scaled pictures with mipmaps.
+    virtual bool mipmapEnabled() const = 0;
+
+    virtual std::shared_ptr<GLGlobalSettings> glGlobalSettings() const = 0;
+    virtual std::shared_ptr<GLShaderManager> shaderManager() const = 0;
+    virtual std::shared_ptr<GLFrameBufferManager> frameBufferManager() const = 0;
+
+    // Traits of a layer owner: placed in 3D, an adjustment layer, a collapsed composition.
+    virtual bool is3D() const = 0;
+    virtual bool isAdjustmentLayer() const = 0;
+    virtual bool isCollapse() const = 0;
+};
+
+}  // namespace Core
+}  // namespace Tolvane

@@ -1,0 +1,147 @@
+#include "RenderPlatforms/Linux/Services/GL/EGLContextPlatform.h"
+
+#include <cstring>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+
+bool hasExtension(const char* extensions, const char* name) {
+    if (extensions == nullptr) return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at != nullptr;
+         at = std::strstr(at + length, name)) {
+        const bool startsWord = at == extensions || at[-1] == ' ';
+        const bool endsWord = at[length] == ' ' || at[length] == '\0';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+EGLDisplay openSurfacelessDisplay() {
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (getPlatformDisplay != nullptr &&
+        hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        EGLDisplay display =
+            getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display != EGL_NO_DISPLAY) return display;
+    }
+    ZELogWarn("EGLContextPlatform: no surfaceless EGL platform, using the default display");
+    return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+// Installs the EGL platform when the library is loaded. The object is never destroyed: pooled
+// contexts may be released by other static destructors at exit.
+struct EGLContextPlatformRegistrar {
+    EGLContextPlatformRegistrar() { GLContextPlatform::install(new EGLContextPlatform()); }
+};
+const EGLContextPlatformRegistrar kRegistrar;
+
+}  // namespace
+
+bool EGLContextPlatform::openDisplay() {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mDisplay != nullptr) return true;
+    if (mDisplayFailed) return false;
+    mDisplayFailed = true;  // cleared below on success; a broken EGL is reported once
+
+    EGLDisplay display = openSurfacelessDisplay();
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+        ZELogError("EGLContextPlatform: eglInitialize failed (0x%04x)", eglGetError());
+        return false;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!hasExtension(extensions, "EGL_KHR_surfaceless_context")) {
+        ZELogError("EGLContextPlatform: EGL %d.%d lacks EGL_KHR_surfaceless_context", major, minor);
+        return false;
+    }
+    mUseConfigless = hasExtension(extensions, "EGL_KHR_no_config_context") ||
+                     hasExtension(extensions, "EGL_MESA_configless_context");
+    if (!mUseConfigless) {
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1) {
+            ZELogError("EGLContextPlatform: no EGL config for OpenGL ES");
+            return false;
+        }
+        mConfig = config;
+    }
+    mDisplay = display;
+    mDisplayFailed = false;
+    ZELogInfo("EGLContextPlatform: EGL %d.%d surfaceless display ready", major, minor);
+    return true;
+}
+
+void* EGLContextPlatform::display() {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mDisplay;
+}
+
+void* EGLContextPlatform::createContext(void* shareContext) {
+    EGLDisplay display;
+    EGLConfig config;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        display = mDisplay;
+        config = mUseConfigless ? EGL_NO_CONFIG_KHR : static_cast<EGLConfig>(mConfig);
+    }
+    if (display == nullptr) {
+        ZELogError("EGLContextPlatform: createContext before the display is open");
+        return nullptr;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+    // OpenGL ES 3 first; a driver without it (or limited to ES 2) gets an ES 2 context.
+    for (EGLint version : {3, 2}) {
+        const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
+        EGLContext context =
+            eglCreateContext(display, config, static_cast<EGLContext>(shareContext), attributes);
+        if (context != EGL_NO_CONTEXT) return context;
+    }
+    ZELogError("EGLContextPlatform: eglCreateContext failed (0x%04x)", eglGetError());
+    return nullptr;
+}
+
+bool EGLContextPlatform::makeCurrent(void* context) {
+    EGLDisplay current = display();
+    if (current == nullptr) {
+        if (context == nullptr) return true;  // nothing was ever made current
+        ZELogError("EGLContextPlatform: makeCurrent without an EGL display");
+        return false;
+    }
+    if (!eglMakeCurrent(current, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                        static_cast<EGLContext>(context))) {
+        ZELogError("EGLContextPlatform: eglMakeCurrent failed (0x%04x)", eglGetError());
+        return false;
+    }
+    return true;
+}
+
+void* EGLContextPlatform::currentContext() const {
+    EGLContext context = eglGetCurrentContext();
+    return context == EGL_NO_CONTEXT ? nullptr : context;
+}
+
+void EGLContextPlatform::destroyContext(void* context) {
+    EGLDisplay current = display();
+    if (current == nullptr || context == nullptr) return;
+    // EGL defers the destruction of a context that is still current somewhere until it is
+    // released there, so this never pulls a context from under a thread.
+    eglDestroyContext(current, static_cast<EGLContext>(context));
+}
+
+void* EGLContextPlatform::procAddress(const char* name) const {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+}  // namespace Core
+}  // namespace Tolvane
