@@ -2,14 +2,15 @@
 
 #include <cmath>
 
+#include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Geometry/ShapePainter.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
 
-DrawableShape::DrawableShape(RenderLayer* layer, bool ownWidth)
+DrawableShape::DrawableShape(RenderLayer* layer, ShapeDrawingOwner* owner, bool ownWidth)
     : RenderPass(layer, "", ownWidth ? 1 : 0, 0),
+      mOwner(owner),
       mFillCache(std::make_unique<ShapeFillCache>(this)),
       mStrokeCache(std::make_unique<ShapeStrokeCache>(this)) {}
 
@@ -20,8 +21,9 @@ DrawableShape::~DrawableShape() {
     mStrokeCache.reset();
 }
 
-std::unique_ptr<DrawableShape> DrawableShape::create(RenderLayer* layer, bool ownWidth) {
-    return std::make_unique<DrawableShape>(layer, ownWidth);
+std::unique_ptr<DrawableShape> DrawableShape::create(RenderLayer* layer, ShapeDrawingOwner* owner,
+                                                     bool ownWidth) {
+    return std::make_unique<DrawableShape>(layer, owner, ownWidth);
 }
 
 void DrawableShape::setContentShape(Shape* shape) {
@@ -173,8 +175,8 @@ void DrawableShape::prepareForFrame(const TimeUnit& time) {
 
 bool DrawableShape::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
     if (!mContentShape) return false;
-    if (mParent) {
-        if (auto manager = mParent->frameBufferManager()) manager->useCurrentDestination(true);
+    if (mOwner) {
+        if (auto manager = mOwner->frameBufferManager()) manager->useCurrentDestination(true);
     }
     bool fillResult = false;
     bool strokeResult = false;

@@ -30,6 +30,7 @@ class IndexedGroupStream;
 class PLPath;
 class RenderLayer;
 class Shape;
+class ShapeDrawingOwner;
 class StencilBuffer;
 
 class PLGroup : public NamedStreamCollector {
@@ -51,7 +52,9 @@ public:
         }
     };
 
-    explicit PLGroup(RenderLayer* layer);
+    // layer: the parent of the passes the group draws with; owner: the layer the group draws for
+    // (the same layer in a tree), asked for destinations, textures and its on-screen scale.
+    PLGroup(RenderLayer* layer, ShapeDrawingOwner* owner);
     // Copies of the items under new keys, bound to the same layer; no GL objects.
     PLGroup(const PLGroup& other);
     PLGroup& operator=(const PLGroup&) = delete;
@@ -60,8 +63,9 @@ public:
     bool stateChanged() const override;
     void handleChanged() override;
 
-    void setParent(RenderLayer* layer);
+    void setParent(RenderLayer* layer, ShapeDrawingOwner* owner);
     RenderLayer* layer() const { return mLayer; }
+    ShapeDrawingOwner* owner() const { return mOwner; }
 
     // Appends (index < 0 or past the end) or inserts the path; returns its item key.
     std::string addPath(const std::shared_ptr<PLPath>& path, int index);
@@ -88,6 +92,7 @@ private:
     float onScreenScale() const;
 
     RenderLayer* mLayer;
+    ShapeDrawingOwner* mOwner;
     std::shared_ptr<IndexedGroupStream> mContents;
     std::vector<std::string> mItems;
     std::vector<Item> mPaths;

@@ -201,6 +201,23 @@ std::shared_ptr<RenderSettings> RenderLayer::renderSettings() const {
     return settings ? settings->mRenderSettings : nullptr;
 }
 
+void RenderLayer::drawingSize(int& w, int& h) const {
+    w = width(false);
+    h = height(false);
+}
+
+float RenderLayer::drawingResolutionRatio() const {
+    std::shared_ptr<RenderSettings> settings = renderSettings();
+    return settings ? settings->resolutionRatio() : 1.0f;
+}
+
+bool RenderLayer::compositionPixelSize(int& w, int& h) const {
+    if (mParentComp == nullptr) return false;
+    w = mParentComp->width(true);
+    h = mParentComp->height(true);
+    return true;
+}
+
 std::shared_ptr<GLTexture> RenderLayer::generateTexture(int width, int height) {
     std::shared_ptr<GLTextureManager> manager = textureManager();
     return manager ? manager->generateTexture(width, height) : nullptr;

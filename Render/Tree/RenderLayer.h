@@ -39,6 +39,7 @@
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPass.h"
+#include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Tree/LayerLinkWalk.h"
 #include "Render/Tree/LayerSizeExtendData.h"
 #include "Render/Tree/LayerTimeExtendData.h"
@@ -65,7 +66,7 @@ enum CoordinateSystemMode : int32_t {
     kCoordinateCentred = 1,
 };
 
-class RenderLayer : public RenderPass {
+class RenderLayer : public RenderPass, public ShapeDrawingOwner {
 public:
     enum Kind : int32_t {
         kKindComposition = -1,
@@ -163,12 +164,17 @@ public:
 
     // --- Tree access ---
     RenderComp* parentComp() const { return mParentComp; }
-    std::shared_ptr<GLFrameBufferManager> frameBufferManager() const;
+    std::shared_ptr<GLFrameBufferManager> frameBufferManager() const override;
     std::shared_ptr<GLTextureManager> textureManager() const;
     std::shared_ptr<GLShaderManager> shaderManager() const;
     std::shared_ptr<RenderSettings> renderSettings() const;
     // A texture from the tree's pool; empty without a tree.
-    std::shared_ptr<GLTexture> generateTexture(int width, int height);
+    std::shared_ptr<GLTexture> generateTexture(int width, int height) override;
+
+    // --- ShapeDrawingOwner (the rest: frameBufferManager, generateTexture, mvpMatrix above) ---
+    void drawingSize(int& width, int& height) const override;
+    float drawingResolutionRatio() const override;
+    bool compositionPixelSize(int& width, int& height) const override;
 
     // --- Effect list (the layer owns its effects) ---
     // Appends the effect; null and an effect already in the list are refused (false), so that

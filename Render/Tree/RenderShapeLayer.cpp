@@ -27,7 +27,7 @@ Mat4T<float> inverseOf(const Mat4T<float>& m) {
 
 RenderShapeLayer::RenderShapeLayer(RenderComp* comp) : RenderAVLayer(comp, kKindShape) {
     addLayerFlags(kFlagCollapse);
-    mRootShapeGroup = std::make_shared<PLGroup>(this);
+    mRootShapeGroup = std::make_shared<PLGroup>(this, this);
     mRootShapeGroup->streamGroup()->setMatchName(kRootVectorsGroup);
     mStreamGroup->addStream(mRootShapeGroup->streamGroup());
     createTextureSource();
@@ -35,7 +35,7 @@ RenderShapeLayer::RenderShapeLayer(RenderComp* comp) : RenderAVLayer(comp, kKind
 
 RenderShapeLayer::RenderShapeLayer(const RenderShapeLayer& other) : RenderAVLayer(other) {
     mRootShapeGroup = std::make_shared<PLGroup>(*other.mRootShapeGroup);
-    mRootShapeGroup->setParent(this);
+    mRootShapeGroup->setParent(this, this);
     mRootShapeGroup->streamGroup()->setMatchName(kRootVectorsGroup);
     mStreamGroup->addStream(mRootShapeGroup->streamGroup());
     // The source layer's copy made a duplicate of the other layer's texture source; the copy

@@ -46,7 +46,7 @@ TEST(Brush, StylesStopsAndPatterns) {
 TEST(ShapeCaches, FillAndStrokeVertexCounts) {
     auto square = Shape::createRect(10, 10, 20, 20);
     auto brush = Brush::solidColor(ColorT<float>(1, 1, 1, 1));
-    DrawableShape drawing(nullptr, false);
+    DrawableShape drawing(nullptr, nullptr, false);
     drawing.setContentShape(square.get());
     drawing.setFillBrush(brush.get());
 

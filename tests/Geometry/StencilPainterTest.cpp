@@ -85,7 +85,7 @@ TEST_F(StencilPainterTest, FillRulesDecideTheOverlapOfTwoSquares) {
     };
     for (const auto& c : cases) {
         auto shape = twoSquares(c.secondIsHole);
-        DrawableShape drawing(tree.get(), false);
+        DrawableShape drawing(tree.get(), tree.get(), false);
         drawing.setContentShape(shape.get());
         drawing.setFillBrush(brush.get());
         drawing.setAntiAlias(c.antiAlias);
@@ -109,7 +109,7 @@ TEST_F(StencilPainterTest, ConvexPathAntiAliasingAndInversion) {
     auto brush = Brush::solidColor(ColorT<float>(1, 0, 0, 1));
     // A square whose edges run through pixel centres: the pixels on the edge get half coverage.
     auto shape = Shape::createRect(16.5f, 16.5f, 31, 31);
-    DrawableShape drawing(tree.get(), false);
+    DrawableShape drawing(tree.get(), tree.get(), false);
     drawing.setContentShape(shape.get());
     drawing.setFillBrush(brush.get());
     drawing.setAntiAlias(true);
@@ -142,7 +142,7 @@ TEST_F(StencilPainterTest, ConvexPathAntiAliasingAndInversion) {
 TEST_F(StencilPainterTest, StrokeOfAnOpenLine) {
     auto brush = Brush::solidColor(ColorT<float>(0, 0, 1, 1));
     auto shape = Shape::createLine(8, 32, 56, 32);
-    DrawableShape drawing(tree.get(), false);
+    DrawableShape drawing(tree.get(), tree.get(), false);
     drawing.setContentShape(shape.get());
     drawing.setStrokeBrush(brush.get());
     drawing.setStrokeWidth(8);
