@@ -103,13 +103,13 @@ public:
     // code.
     template <class T>
     const T* payload() const {
-        return const_cast<PropertyValue*>(this)->payload<T>();
+        if (mType != PropertyValueKind<T>::kType || !isKindCode(mType)) return nullptr;
+        const auto* held = dynamic_cast<const PropertyPayloadOf<T>*>(mValue.payload);
+        return held ? &held->data() : nullptr;
     }
     template <class T>
     T* payload() {
-        if (mType != PropertyValueKind<T>::kType || !isKindCode(mType)) return nullptr;
-        auto* held = dynamic_cast<PropertyPayloadOf<T>*>(mValue.payload);
-        return held ? &held->data() : nullptr;
+        return const_cast<T*>(static_cast<const PropertyValue*>(this)->payload<T>());
     }
     const std::string* string() const { return mType == kString ? mValue.text : nullptr; }
     std::string* string() { return mType == kString ? mValue.text : nullptr; }
