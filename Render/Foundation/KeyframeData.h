@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "Render/Foundation/ChangeMarker.h"
+#include "Render/Foundation/CurvePath.h"
 #include "Render/Foundation/KeySpline.h"
 #include "Render/Foundation/ProgressInterpolatorType.h"
 #include "Render/Foundation/PropertyValue.h"
 #include "Render/Foundation/Vec2T.h"
 #include "Render/Foundation/Vec3T.h"
-#include "Render/Geometry/CurvePath.h"
 
 namespace Tolvane {
 namespace Core {

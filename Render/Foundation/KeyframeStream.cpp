@@ -7,8 +7,6 @@
 #include "Render/Foundation/ProgressInterpolator.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Shape/PLPathData.h"
-#include "Render/Text/TextDocument.h"
 
 namespace Tolvane {
 namespace Core {
@@ -19,8 +17,9 @@ namespace {
 constexpr float kFieldTolerance = 1e-6f;
 
 std::shared_ptr<PropertyValue> makeDefaultValue(int valueType) {
+    // A text stream starts from the default document of the registered text kind.
     if (valueType == PropertyValue::kTextDocument) {
-        return std::make_shared<PropertyValue>(TextDocument());
+        if (auto document = PropertyValue::DefaultOfKind(valueType)) return document;
     }
     if (valueType == PropertyValue::kString) return std::make_shared<PropertyValue>(std::string());
     return std::make_shared<PropertyValue>();
@@ -391,19 +390,6 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
     const std::string* text = value->string();
     const std::string empty;
     const std::string& updated = text ? *text : empty;
-    if (updated == field) return false;
-    field = updated;
-    return true;
-}
-
-bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
-                                      PLPathData& field) {
-    if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    const PLPathData* path = value->path();
-    const PLPathData empty;
-    const PLPathData& updated = path ? *path : empty;
     if (updated == field) return false;
     field = updated;
     return true;

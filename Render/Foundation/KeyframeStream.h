@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Render/Foundation/BaseStream.h"
 #include "Render/Foundation/ColorT.h"
@@ -21,8 +22,6 @@
 
 namespace Tolvane {
 namespace Core {
-
-class PLPathData;
 
 class KeyframeStream : public BaseStream {
 public:
@@ -113,8 +112,11 @@ public:
                                  ColorT<float>& field);
     static bool LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                  std::string& field);
+    // A registered kind (a path, a document), compared with ==; an evaluation of another code
+    // gives the kind's default data.
+    template <class T, int32_t kKindType = PropertyValueKind<T>::kType>
     static bool LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
-                                 PLPathData& field);
+                                 T& field);
 
 private:
     // The segment [start, end) that holds ms, when ms lies strictly inside the keys' span.
@@ -134,6 +136,24 @@ private:
     bool mHoldOnly = false;
     InterpolatorFunc mInterpolatorFunc;
 };
+
+template <class T, int32_t kKindType>
+bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
+                                      T& field) {
+    if (!stream) return false;
+    auto value = stream->progress(ms);
+    if (!value) return false;
+    const T* updated = value->template payload<T>();
+    if (updated == nullptr) {
+        T empty;
+        if (empty == field) return false;
+        field = std::move(empty);
+        return true;
+    }
+    if (*updated == field) return false;
+    field = *updated;
+    return true;
+}
 
 }  // namespace Core
 }  // namespace Tolvane

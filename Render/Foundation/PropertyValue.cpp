@@ -4,8 +4,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Shape/PLPathData.h"
-#include "Render/Text/TextDocument.h"
+#include "Render/Foundation/PropertyValueKinds.h"
+#include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane {
 namespace Core {
@@ -77,12 +77,18 @@ PropertyValue::PropertyValue(const ColorT<float>& c) : mType(kColor) {
     mValue.floats[3] = c.a;
 }
 
-PropertyValue::PropertyValue(const PLPathData& path) : mType(kPath) {
-    mValue.path = new PLPathData(path);
+PropertyValue::PropertyValue(int32_t type, std::unique_ptr<PropertyPayload> payload) : mType(type) {
+    mValue.payload = payload.release();
 }
 
-PropertyValue::PropertyValue(const TextDocument& document) : mType(kTextDocument) {
-    mValue.document = new TextDocument(document);
+std::shared_ptr<PropertyValue> PropertyValue::DefaultOfKind(int32_t type) {
+    std::unique_ptr<PropertyPayload> payload =
+        isKindCode(type) ? PropertyValueKinds::Create(type) : nullptr;
+    if (!payload) {
+        ZELogError("PropertyValue: no value kind is registered for code %d", type);
+        return nullptr;
+    }
+    return std::shared_ptr<PropertyValue>(new PropertyValue(type, std::move(payload)));
 }
 
 PropertyValue::PropertyValue(const std::string& text) : mType(kString) {
@@ -108,24 +114,20 @@ PropertyValue& PropertyValue::operator=(const PropertyValue& other) {
 PropertyValue::~PropertyValue() { release(); }
 
 void PropertyValue::release() {
-    switch (mType) {
-        case kPath: delete mValue.path; break;
-        case kTextDocument: delete mValue.document; break;
-        case kString: delete mValue.text; break;
-        default: break;
+    if (mType == kString) {
+        delete mValue.text;
+    } else if (isKindCode(mType)) {
+        delete mValue.payload;
     }
     mValue.integer = 0;
 }
 
 void PropertyValue::copyPayloadFrom(const PropertyValue& other) {
+    if (isKindCode(mType)) {
+        mValue.payload = other.mValue.payload ? other.mValue.payload->clone().release() : nullptr;
+        return;
+    }
     switch (mType) {
-        case kPath:
-            mValue.path = new PLPathData(other.mValue.path ? *other.mValue.path : PLPathData());
-            break;
-        case kTextDocument:
-            mValue.document =
-                new TextDocument(other.mValue.document ? *other.mValue.document : TextDocument());
-            break;
         case kString:
             mValue.text = new std::string(other.mValue.text ? *other.mValue.text : std::string());
             break;
@@ -190,12 +192,15 @@ std::shared_ptr<PropertyValue> PropertyValue::lerpValue(const std::shared_ptr<Pr
         }
         case kLayerId:
         case kMaskId:
-        case kTextDocument:
         case kString: return t < 1.0f ? copy() : other->PropertyValue::copy();
-        case kPath:
-            return std::make_shared<PropertyValue>(
-                PLPathData::Lerp(*mValue.path, *other->mValue.path, t));
-        default: return nullptr;
+        default: {
+            // A registered kind interpolates its own data (a path point by point, a document as
+            // a step).
+            if (!isKindCode(mType) || !mValue.payload || !other->mValue.payload) return nullptr;
+            std::unique_ptr<PropertyPayload> mid = mValue.payload->lerp(*other->mValue.payload, t);
+            if (!mid) return nullptr;
+            return std::shared_ptr<PropertyValue>(new PropertyValue(mType, std::move(mid)));
+        }
     }
 }
 
@@ -218,9 +223,9 @@ void PropertyValue::fromJson(const rapidjson::Value& value) {
         case kString:
             if (value.IsString()) mValue.text->assign(value.GetString());
             return;
-        case kPath: mValue.path->fromJson(value); return;
-        case kTextDocument: mValue.document->fromJson(value); return;
-        default: return;
+        default:
+            if (isKindCode(mType) && mValue.payload) mValue.payload->fromJson(value);
+            return;
     }
 }
 
@@ -243,9 +248,9 @@ void PropertyValue::toJson(JsonWriter& writer) const {
         case kString:
             writer.String(mValue.text->c_str(), static_cast<rapidjson::SizeType>(mValue.text->size()));
             return;
-        case kPath: mValue.path->toJson(writer); return;
-        case kTextDocument: mValue.document->toJson(writer); return;
-        default: return;
+        default:
+            if (isKindCode(mType) && mValue.payload) mValue.payload->toJson(writer);
+            return;
     }
 }
 
@@ -271,10 +276,16 @@ PropertyValue PropertyValue::operator+(const PropertyValue& other) const {
         case kLayerId:
         case kMaskId:
             return PropertyValue(wrappingAdd(integer(), other.mValue.integer), other.mType);
-        case kPath: return PropertyValue(path() ? *path() : PLPathData());
-        case kTextDocument: return PropertyValue(textDocument() ? *textDocument() : TextDocument());
         case kString: return PropertyValue((string() ? *string() : std::string()) + *other.mValue.text);
-        default: result.mType = other.mType; return result;
+        default:
+            result.mType = other.mType;
+            if (isKindCode(other.mType)) {
+                // Nothing is added to a registered kind.
+                const bool own = mType == other.mType && mValue.payload != nullptr;
+                result.mValue.payload = own ? mValue.payload->clone().release()
+                                            : PropertyValueKinds::Create(other.mType).release();
+            }
+            return result;
     }
 }
 

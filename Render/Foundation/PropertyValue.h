@@ -1,8 +1,10 @@
 // The typed value of every animatable parameter: stream defaults and bounds, keyframe values and
 // the result of every evaluation. A type code (the numbering of After Effects' property stream
-// types, plus 60 for strings) selects the payload. A value exclusively owns its path, text
-// document or string; copies never share them. The arbitrary kinds (gradients, colour curves,
-// colour wheels, channel ranges) are subclasses that own their own data.
+// types, plus 60 for strings) selects the payload. Paths (11) and text documents (12) are value
+// kinds that their own floors plug in (PropertyPayload.h, PropertyValueKinds.h): the value holds
+// their data behind a PropertyPayload and knows nothing of the classes. A value exclusively owns
+// its kind's data or its string; copies never share them. The arbitrary kinds (gradients, colour
+// curves, colour wheels, channel ranges) are subclasses that own their own data.
 //
 // Typed accessors read the payload of the kind they name and give a zero value (0, an empty
 // vector, a transparent black colour, null) when the code holds another kind; no accessor
@@ -17,14 +19,12 @@
 
 #include "Render/Foundation/ColorT.h"
 #include "Render/Foundation/PropertyJson.h"
+#include "Render/Foundation/PropertyPayload.h"
 #include "Render/Foundation/Vec2T.h"
 #include "Render/Foundation/Vec3T.h"
 
 namespace Tolvane {
 namespace Core {
-
-class PLPathData;
-class TextDocument;
 
 class PropertyValue {
 public:
@@ -55,14 +55,26 @@ public:
     PropertyValue(const Vec2T<float>& v, bool spatial);
     PropertyValue(const Vec3T<float>& v, bool spatial);
     explicit PropertyValue(const ColorT<float>& c);
-    explicit PropertyValue(const PLPathData& path);
-    explicit PropertyValue(const TextDocument& document);
+    // A value of a registered kind: code PropertyValueKind<T>::kType holding a copy of data.
+    template <class T, int32_t kKindType = PropertyValueKind<T>::kType>
+    explicit PropertyValue(const T& data) : mType(kKindType) {
+        mValue.payload = new PropertyPayloadOf<T>(data);
+    }
     explicit PropertyValue(const std::string& text);
     // Keeps a literal from being taken as a boolean.
     explicit PropertyValue(const char* text);
     PropertyValue(const PropertyValue& other);
     PropertyValue& operator=(const PropertyValue& other);
     virtual ~PropertyValue();
+
+    // A new value of a registered kind's code holding the kind's default data; empty, with a log
+    // line, when no kind is registered under the code.
+    static std::shared_ptr<PropertyValue> DefaultOfKind(int32_t type);
+    // Codes other than those this class holds itself (0 to 10 and 60) carry the payload of a
+    // registered kind.
+    static bool isKindCode(int32_t type) {
+        return (type < kNoData || type > kMaskId) && type != kString;
+    }
 
     virtual std::shared_ptr<PropertyValue> copy() const;
     // The value at ratio t between this value and other, or empty when the codes differ or the
@@ -75,8 +87,9 @@ public:
     // Writes the payload as one JSON value; codes 0, 7 and 8 write nothing.
     virtual void toJson(JsonWriter& writer) const;
 
-    // Offsets a keyframe value: the result takes other's code; paths and documents are copied
-    // from this value, strings concatenated, codes 0, 7 and 8 carry nothing.
+    // Offsets a keyframe value: the result takes other's code; registered kinds (paths,
+    // documents) are copied from this value (the kind's default when this value is of another
+    // code), strings concatenated, codes 0, 7 and 8 carry nothing.
     PropertyValue operator+(const PropertyValue& other) const;
 
     int32_t type() const { return mType; }
@@ -86,12 +99,18 @@ public:
     Vec2T<float> vec2() const;
     Vec3T<float> vec3() const;
     ColorT<float> color() const;
-    const PLPathData* path() const { return mType == kPath ? mValue.path : nullptr; }
-    PLPathData* path() { return mType == kPath ? mValue.path : nullptr; }
-    const TextDocument* textDocument() const {
-        return mType == kTextDocument ? mValue.document : nullptr;
+    // The data of registered kind T (a path, a document), or null when the value holds another
+    // code.
+    template <class T>
+    const T* payload() const {
+        if (mType != PropertyValueKind<T>::kType || !isKindCode(mType)) return nullptr;
+        const auto* held = dynamic_cast<const PropertyPayloadOf<T>*>(mValue.payload);
+        return held ? &held->data() : nullptr;
     }
-    TextDocument* textDocument() { return mType == kTextDocument ? mValue.document : nullptr; }
+    template <class T>
+    T* payload() {
+        return const_cast<T*>(static_cast<const PropertyValue*>(this)->payload<T>());
+    }
     const std::string* string() const { return mType == kString ? mValue.text : nullptr; }
     std::string* string() { return mType == kString ? mValue.text : nullptr; }
 
@@ -109,10 +128,12 @@ private:
         int64_t integer;
         double number;
         float floats[4];  // x, y, z or r, g, b, a
-        PLPathData* path;
-        TextDocument* document;
+        PropertyPayload* payload;  // registered kinds; may be null
         std::string* text;
     };
+
+    // A value of a registered kind's code with this payload.
+    PropertyValue(int32_t type, std::unique_ptr<PropertyPayload> payload);
 
     void release();
     void copyPayloadFrom(const PropertyValue& other);

@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "Render/GPU/GLFrameBufferManager.h"
-#include "Render/GPU/RenderPassOwner.h"
+#include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Geometry/ShapePainter.h"
 
 namespace Tolvane {
 namespace Core {
 
-DrawableShape::DrawableShape(RenderPassOwner* layer, bool ownWidth)
-    : RenderPass(layer, "", ownWidth ? 1 : 0, 0),
+DrawableShape::DrawableShape(ShapeDrawingOwner* owner, bool ownWidth)
+    : RenderPass(owner, "", ownWidth ? 1 : 0, 0),
+      mOwner(owner),
       mFillCache(std::make_unique<ShapeFillCache>(this)),
       mStrokeCache(std::make_unique<ShapeStrokeCache>(this)) {}
 
@@ -21,8 +22,8 @@ DrawableShape::~DrawableShape() {
     mStrokeCache.reset();
 }
 
-std::unique_ptr<DrawableShape> DrawableShape::create(RenderPassOwner* layer, bool ownWidth) {
-    return std::make_unique<DrawableShape>(layer, ownWidth);
+std::unique_ptr<DrawableShape> DrawableShape::create(ShapeDrawingOwner* owner, bool ownWidth) {
+    return std::make_unique<DrawableShape>(owner, ownWidth);
 }
 
 void DrawableShape::setContentShape(Shape* shape) {
@@ -174,8 +175,8 @@ void DrawableShape::prepareForFrame(const TimeUnit& time) {
 
 bool DrawableShape::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
     if (!mContentShape) return false;
-    if (mParent) {
-        if (auto manager = mParent->frameBufferManager()) manager->useCurrentDestination(true);
+    if (mOwner) {
+        if (auto manager = mOwner->frameBufferManager()) manager->useCurrentDestination(true);
     }
     bool fillResult = false;
     bool strokeResult = false;

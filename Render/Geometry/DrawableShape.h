@@ -5,7 +5,9 @@
 //
 // Geometry (flattening, joins, vertices) is rebuilt only when a setter changed something or the
 // scale of the transforms moved by more than 1e-6; a frame otherwise re-submits uniforms and
-// draws. The mask renderer is the user; the mask group sets projection and transforms.
+// draws. The mask renderer and the shape groups are the users; the mask group sets projection
+// and transforms. The drawing binds (and clears) the current destination of its owner's tree
+// before it draws; without an owner it draws into whatever destination is bound.
 #pragma once
 
 #include <memory>
@@ -23,6 +25,7 @@ namespace Core {
 
 class Brush;
 class Shape;
+class ShapeDrawingOwner;
 class ShapePainter;
 
 enum DrawableShapeJoinStyle : int32_t {
@@ -46,11 +49,12 @@ enum DrawableShapeCapStyle : int32_t {
 
 class DrawableShape : public RenderPass {
 public:
-    // ownWidth true gives an own width of 1 (every caller passes false: the layer's size).
-    DrawableShape(RenderPassOwner* layer, bool ownWidth);
+    // owner: the layer the drawing draws for, also the parent of its passes. ownWidth true gives
+    // an own width of 1 (every caller passes false: the layer's size).
+    DrawableShape(ShapeDrawingOwner* owner, bool ownWidth);
     ~DrawableShape() override;
 
-    static std::unique_ptr<DrawableShape> create(RenderPassOwner* layer, bool ownWidth);
+    static std::unique_ptr<DrawableShape> create(ShapeDrawingOwner* owner, bool ownWidth);
 
     void setContentShape(Shape* shape);
     void setFillBrush(Brush* brush);
@@ -79,6 +83,8 @@ public:
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     void setParent(RenderPassOwner* parent) override;
+    void setOwner(ShapeDrawingOwner* owner) { mOwner = owner; }
+    ShapeDrawingOwner* owner() const { return mOwner; }
 
     Shape* contentShape() const { return mContentShape; }
     Brush* fillBrush() const { return mFillBrush; }
@@ -100,6 +106,7 @@ public:
 private:
     void updateInverseScale();
 
+    ShapeDrawingOwner* mOwner;
     Shape* mContentShape = nullptr;
     Brush* mStrokeBrush = nullptr;
     Brush* mFillBrush = nullptr;

@@ -6,13 +6,14 @@
 #include "Render/Foundation/IndexedGroupStream.h"
 #include "Render/Foundation/NamedGroupStream.h"
 #include "Render/Foundation/Vec4T.h"
+#include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/Brush.h"
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLPath.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderLayer.h"
 
 namespace Tolvane {
 namespace Core {
@@ -29,16 +30,16 @@ Vec2T<float> point(const AffineT<double>& m, const Vec2T<double>& p) {
 
 }  // namespace
 
-PLGroup::PLGroup(RenderLayer* layer)
+PLGroup::PLGroup(ShapeDrawingOwner* owner)
     : NamedStreamCollector("ADBE Vector Group", "Group"),
-      mLayer(layer),
+      mOwner(owner),
       mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")) {
     mStreamGroup->addStream(mContents);
 }
 
 PLGroup::PLGroup(const PLGroup& other)
     : NamedStreamCollector(other),
-      mLayer(other.mLayer),
+      mOwner(other.mOwner),
       mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")),
       mFillColor(other.mFillColor) {
     mStreamGroup->addStream(mContents);
@@ -57,9 +58,12 @@ void PLGroup::handleChanged() {
     for (const Item& item : mPaths) item.path->handleChanged();
 }
 
-void PLGroup::setParent(RenderLayer* layer) {
-    mLayer = layer;
-    if (mDrawable) mDrawable->setParent(layer);
+void PLGroup::setParent(ShapeDrawingOwner* owner) {
+    mOwner = owner;
+    if (mDrawable) {
+        mDrawable->setParent(owner);
+        mDrawable->setOwner(owner);
+    }
 }
 
 std::string PLGroup::addPath(const std::shared_ptr<PLPath>& path, int index) {
@@ -98,18 +102,19 @@ void PLGroup::setFillColor(const ColorT<float>& color) {
 }
 
 float PLGroup::onScreenScale() const {
-    if (mLayer == nullptr) return 1.0f;
+    if (mOwner == nullptr) return 1.0f;
     // How much the layer's diagonal grows on screen.
-    const Mat4T<float> mvp = mLayer->mvpMatrix();
-    const float w = static_cast<float>(mLayer->width(false));
-    const float h = static_cast<float>(mLayer->height(false));
+    const Mat4T<float> mvp = mOwner->mvpMatrix();
+    const int width = mOwner->width(false);
+    const int height = mOwner->height(false);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
     const Vec4T<float> q0 = mvp.mult(Vec4T<float>(0.0f, 0.0f, 0.0f, 1.0f));
     const Vec4T<float> q1 = mvp.mult(Vec4T<float>(w, h, 0.0f, 1.0f));
     if (q0.w == 0.0f || q1.w == 0.0f || w * w + h * h == 0.0f) return 1.0f;
     const float dx = (q0.x / q0.w - q1.x / q1.w) * (w / 2.0f);
     const float dy = (q0.y / q0.w - q1.y / q1.w) * (h / 2.0f);
-    std::shared_ptr<RenderSettings> settings = mLayer->renderSettings();
-    const float ratio = settings ? settings->resolutionRatio() : 1.0f;
+    const float ratio = mOwner->resolutionRatio();
     const float scale = std::sqrt((dx * dx + dy * dy) / (w * w + h * h)) / ratio;
     return scale > 0.0f ? scale : 1.0f;
 }
@@ -165,17 +170,18 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     }
 
     bool drew = false;
-    std::shared_ptr<GLFrameBufferManager> destinations = mLayer != nullptr ? mLayer->frameBufferManager() : nullptr;
+    std::shared_ptr<GLFrameBufferManager> destinations =
+        mOwner != nullptr ? mOwner->frameBufferManager() : nullptr;
     std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
-    RenderComp* comp = mLayer != nullptr ? mLayer->parentComp() : nullptr;
-    if (destination && comp != nullptr && !local.paths.empty() && mFillColor.a > 0.0f) {
-        const int w = comp->width(true);
-        const int h = comp->height(true);
-        std::shared_ptr<GLTexture> texture = mLayer->generateTexture(w, h);
+    const int w = mOwner != nullptr ? mOwner->containerWidth(true) : 0;
+    const int h = mOwner != nullptr ? mOwner->containerHeight(true) : 0;
+    const bool inComposition = w > 0 && h > 0;
+    if (destination && inComposition && !local.paths.empty() && mFillColor.a > 0.0f) {
+        std::shared_ptr<GLTexture> texture = mOwner->generateTexture(w, h);
         if (texture) {
             if (!mBrush) mBrush = Brush::solidColor(mFillColor);
             if (!mDrawable) {
-                mDrawable = DrawableShape::create(mLayer, false);
+                mDrawable = DrawableShape::create(mOwner, false);
                 mDrawable->setAntiAlias(true);
             }
             if (mShapeDirty || !mShape) buildShape(local);
@@ -183,7 +189,7 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
             mBrush->setAlpha(local.opacity / 100.0f);
             mDrawable->setFillBrush(mBrush.get());
             mDrawable->setContentShape(mShape.get());
-            mDrawable->setProjection(mLayer->mvpMatrix());
+            mDrawable->setProjection(mOwner->mvpMatrix());
             const AffineT<double>& t = local.transform;
             mDrawable->setLocalTransform(AffineT<float>(static_cast<float>(t.a), static_cast<float>(t.b),
                                                         static_cast<float>(t.tx), static_cast<float>(t.c),

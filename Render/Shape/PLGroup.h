@@ -28,8 +28,8 @@ class Brush;
 class DrawableShape;
 class IndexedGroupStream;
 class PLPath;
-class RenderLayer;
 class Shape;
+class ShapeDrawingOwner;
 class StencilBuffer;
 
 class PLGroup : public NamedStreamCollector {
@@ -51,7 +51,9 @@ public:
         }
     };
 
-    explicit PLGroup(RenderLayer* layer);
+    // owner: the layer the group draws for, also the parent of the passes it draws with; asked
+    // for destinations, textures and its on-screen scale.
+    PLGroup(ShapeDrawingOwner* owner);
     // Copies of the items under new keys, bound to the same layer; no GL objects.
     PLGroup(const PLGroup& other);
     PLGroup& operator=(const PLGroup&) = delete;
@@ -60,8 +62,8 @@ public:
     bool stateChanged() const override;
     void handleChanged() override;
 
-    void setParent(RenderLayer* layer);
-    RenderLayer* layer() const { return mLayer; }
+    void setParent(ShapeDrawingOwner* owner);
+    ShapeDrawingOwner* owner() const { return mOwner; }
 
     // Appends (index < 0 or past the end) or inserts the path; returns its item key.
     std::string addPath(const std::shared_ptr<PLPath>& path, int index);
@@ -87,7 +89,7 @@ private:
     void buildShape(const ShapeCollectData& collected);
     float onScreenScale() const;
 
-    RenderLayer* mLayer;
+    ShapeDrawingOwner* mOwner;
     std::shared_ptr<IndexedGroupStream> mContents;
     std::vector<std::string> mItems;
     std::vector<Item> mPaths;

@@ -77,7 +77,7 @@ std::shared_ptr<PLPath> PLPath::rect(const RectT<double>& r) {
 
 PLPathData* PLPath::defaultPathData() {
     const auto& value = mPathStream->defaultValue();
-    return value ? value->path() : nullptr;
+    return value ? value->payload<PLPathData>() : nullptr;
 }
 
 void PLPath::syncFromDefault() {
@@ -198,7 +198,7 @@ void PLPath::setDirection(PLPathDirection direction) {
 bool PLPath::valid() const {
     if (mPathStream->keyframeSize() > 0) return true;
     const auto& value = mPathStream->defaultValue();
-    const PLPathData* data = value ? value->path() : nullptr;
+    const PLPathData* data = value ? value->payload<PLPathData>() : nullptr;
     return data && data->points.size() >= 2;
 }
 

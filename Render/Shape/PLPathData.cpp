@@ -8,10 +8,18 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Foundation/PropertyValueKinds.h"
+
 namespace Tolvane {
 namespace Core {
 
 namespace {
+
+// Paths plug into PropertyValue as code 11.
+struct PathKindRegistrar {
+    PathKindRegistrar() { PropertyValueKinds::Register<PLPathData>(); }
+} gPathKindRegistrar;
+
 constexpr float kPointTolerance = 1e-6f;
 // A quadratic's control handle, seen from either end, is two thirds of the way to the cubic's.
 constexpr double kQuadToCubic = 2.0 / 3.0;

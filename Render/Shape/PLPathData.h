@@ -2,6 +2,7 @@
 // their vertex, one command per segment (0 straight, 1 cubic) and a closed flag. A plain value:
 // copied deeply, compared with a tolerance, interpolated point by point, and read and written as
 // {"close": bool, "points": [[in x, in y, x, y, out x, out y], ...], "commands": [ints]}.
+// It is the registered value kind of code 11 of PropertyValue.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "Render/Foundation/AffineT.h"
 #include "Render/Foundation/PropertyJson.h"
+#include "Render/Foundation/PropertyValue.h"
 #include "Render/Foundation/RectT.h"
 #include "Render/Foundation/Vec2T.h"
 
@@ -70,6 +72,15 @@ public:
 
 private:
     void startIfEmpty();
+};
+
+// Code 11 of PropertyValue, interpolated point by point.
+template <>
+struct PropertyValueKind<PLPathData> {
+    static constexpr int32_t kType = PropertyValue::kPath;
+    static PLPathData lerp(const PLPathData& a, const PLPathData& b, float t) {
+        return PLPathData::Lerp(a, b, t);
+    }
 };
 
 }  // namespace Core

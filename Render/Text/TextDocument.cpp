@@ -7,11 +7,17 @@
 #include <rapidjson/writer.h>
 
 #include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/PropertyValueKinds.h"
 
 namespace Tolvane {
 namespace Core {
 
 namespace {
+
+// Text documents plug into PropertyValue as code 12.
+struct TextDocumentKindRegistrar {
+    TextDocumentKindRegistrar() { PropertyValueKinds::Register<TextDocument>(); }
+} gTextDocumentKindRegistrar;
 
 using Reader = void (*)(TextDocument&, const rapidjson::Value&);
 

@@ -1,7 +1,7 @@
 // The keyframeable value of a text layer's Source Text: the text and every paragraph and
 // character setting a keyframe can change. A plain value; its JSON form uses short keys ("c" the
 // text, "s" the size, "fi" the fill colour as "#AARRGGBB", ...). Colours are packed as
-// 0xAARRGGBB with channels 0..255.
+// 0xAARRGGBB with channels 0..255. It is the registered value kind of code 12 of PropertyValue.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <rapidjson/fwd.h>
 
 #include "Render/Foundation/PropertyJson.h"
+#include "Render/Foundation/PropertyValue.h"
 
 namespace Tolvane {
 namespace Core {
@@ -62,6 +63,15 @@ public:
     // Parses colour text ("#RGB", "#ARGB", "#RRGGBB", "#AARRGGBB"; anything else is opaque
     // white) and packs it.
     static uint32_t colorFromHex(const std::string& text);
+};
+
+// Code 12 of PropertyValue. Documents do not blend: a step to the end document at t = 1.
+template <>
+struct PropertyValueKind<TextDocument> {
+    static constexpr int32_t kType = PropertyValue::kTextDocument;
+    static TextDocument lerp(const TextDocument& a, const TextDocument& b, float t) {
+        return t < 1.0f ? a : b;
+    }
 };
 
 }  // namespace Core

@@ -41,7 +41,7 @@ void MaskRender::makeBrushAndDrawing() {
         mBrush = Brush::imagePattern(nullptr, Vec2T<float>(0, 0), RectT<float>(), 0.0f, 1.0f);
     }
     if (!mDrawableShape) {
-        mDrawableShape = DrawableShape::create(parent(), false);
+        mDrawableShape = DrawableShape::create(dynamic_cast<ShapeDrawingOwner*>(parent()), false);
         mDrawableShape->setAntiAlias(true);
     }
     mDrawableShape->setFillBrush(mBrush.get());
@@ -49,7 +49,10 @@ void MaskRender::makeBrushAndDrawing() {
 
 void MaskRender::setParent(RenderPassOwner* parent) {
     RenderPass::setParent(parent);
-    if (mDrawableShape) mDrawableShape->setParent(parent);
+    if (mDrawableShape) {
+        mDrawableShape->setParent(parent);
+        mDrawableShape->setOwner(dynamic_cast<ShapeDrawingOwner*>(parent));
+    }
 }
 
 void MaskRender::unprepare() {

@@ -39,7 +39,7 @@
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPass.h"
-#include "Render/GPU/RenderPassOwner.h"
+#include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Tree/LayerLinkWalk.h"
 #include "Render/Tree/LayerSizeExtendData.h"
 #include "Render/Tree/LayerTimeExtendData.h"
@@ -66,7 +66,7 @@ enum CoordinateSystemMode : int32_t {
     kCoordinateCentred = 1,
 };
 
-class RenderLayer : public RenderPass, public RenderPassOwner {
+class RenderLayer : public RenderPass, public ShapeDrawingOwner {
 public:
     enum Kind : int32_t {
         kKindComposition = -1,
@@ -189,7 +189,8 @@ public:
     std::shared_ptr<GLTextureManager> textureManager() const;
     std::shared_ptr<GLShaderManager> shaderManager() const override;
     // A texture from the tree's pool; empty without a tree.
-    std::shared_ptr<GLTexture> generateTexture(int width, int height);
+    std::shared_ptr<GLTexture> generateTexture(int width, int height) override;
+
 
     // --- Effect list (the layer owns its effects) ---
     // Appends the effect; null and an effect already in the list are refused (false), so that

@@ -8,9 +8,10 @@
 // time.
 //
 // The class-wide part is the process-wide font registry (FreeType faces by script, PostScript
-// name, family and path), defined in Render/Text. The first settings object of the process loads
-// the system fonts into it: the files fontconfig finds for "Noto Sans CJK SC" (the default font),
-// "DejaVu Sans" and "Noto Color Emoji", in that order and with the same priority.
+// name, family and path), the FontRegistry base of Render/Text. The first settings object of the
+// process loads the system fonts into it: the files the font discovery service finds for "Noto
+// Sans CJK SC" (the default font), "DejaVu Sans" and "Noto Color Emoji", in that order and with
+// the same priority.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,7 @@
 #include "Render/Foundation/Vec2T.h"
 #include "Render/Foundation/Vec2i.h"
 #include "Render/Sources/VideoSourceMetadata.h"
-
-// FreeType handles, declared as FreeType does, so that users of the settings need not include it.
-typedef struct FT_LibraryRec_* FT_Library;
-typedef struct FT_FaceRec_* FT_Face;
+#include "Render/Text/FontRegistry.h"
 
 namespace Tolvane {
 namespace Public {
@@ -39,12 +37,10 @@ enum ResolutionRatio : uint32_t;
 
 namespace Core {
 
-class RenderSettings {
+class RenderSettings : public FontRegistry {
 public:
     // 300 MiB.
     static constexpr int64_t kDefaultSourceCacheSize = 314572800;
-    // Priority of the system fonts in the registry: one below the default font's.
-    static constexpr int64_t kSystemFontPriority = INT64_MAX - 1;
 
     // The defaults; the first construction in the process loads the system fonts.
     RenderSettings();
@@ -93,32 +89,7 @@ public:
     // The same for a GIF file, read without decoding its pictures.
     VideoSourceMetadata* findGifMetaData(const std::string& path);
 
-    // --- Process-wide font registry (Render/Text) ---
-
-    // Opens every face of a font file with FreeType and files it by script, PostScript name,
-    // family and style, and path, unless the file is registered already (then true at once).
-    // Priority -1 stands for the face's glyph count. False when no face of the file has a name.
-    static bool LoadFontFile(const std::string& path, int64_t priority);
-    static FT_Library GetFTLibrary();
-    // The system font files found for the three fonts, in order (missing ones left out).
-    static const std::vector<std::string>& SystemFontFiles();
-
-    using FacesByPriority = std::multimap<int64_t, FT_Face, std::greater<int64_t>>;
-    static std::string mDefaultFontFile;
-    static std::string mDefaultStyleName;
-    static std::string mAllFacesFlag;
-    static std::map<std::string, FacesByPriority> mScriptFacesMap;
-    static std::map<std::string, FT_Face> mPostscriptMap;
-    static std::map<std::string, std::list<FT_Face>> mPathFontMap;
-    static std::map<FT_Face, std::string> mFacePath;
-    static std::map<std::string, std::map<std::string, FT_Face>> mNameFontMap;
-    static std::map<FT_Face, std::vector<FT_Face>> mStreamFace;
-    static FT_Library ftLibrary;
-    static int32_t mFontCount;
-
 private:
-    static void PushFace(FT_Face face, int64_t priority);
-
     bool mAudioEnabled = true;
     bool mSourceCacheEnabled = false;
     int64_t mSourceCacheSize = kDefaultSourceCacheSize;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Render/Foundation/BezierEasing.h"
-#include "Render/Foundation/BezierInterpolator.h"
 #include "Render/Foundation/KeySpline.h"
 #include "Render/Foundation/ProgressInterpolator.h"
+#include "Render/Geometry/BezierInterpolator.h"
 
 using namespace Tolvane::Core;
 

@@ -263,8 +263,8 @@ TEST(KeyframeStream, NoKeysAndSingleKey) {
     for (int64_t ms : {-100, 500, 100000}) EXPECT_EQ(stream->progress(ms), key);
 
     KeyframeStream text("t", "Text", PropertyValue::kTextDocument);
-    ASSERT_NE(text.defaultValue()->textDocument(), nullptr);
-    EXPECT_EQ(*text.defaultValue()->textDocument(), TextDocument());
+    ASSERT_NE(text.defaultValue()->payload<TextDocument>(), nullptr);
+    EXPECT_EQ(*text.defaultValue()->payload<TextDocument>(), TextDocument());
     KeyframeStream string("s", "S", PropertyValue::kString);
     ASSERT_NE(string.defaultValue()->string(), nullptr);
     EXPECT_EQ(*string.defaultValue()->string(), "");

@@ -78,29 +78,29 @@ TEST(PropertyValue, ConstructorsChooseTheCode) {
     EXPECT_EQ(PropertyValue(Vec3T<float>(1, 2, 3), false).vec3(), Vec3T<float>(1, 2, 3));
     EXPECT_EQ(PropertyValue(ColorT<float>(0.1f, 0.2f, 0.3f, 0.4f)).color().b, 0.3f);
     EXPECT_EQ(*PropertyValue("abc").string(), "abc");
-    EXPECT_EQ(*PropertyValue(samplePath()).path(), samplePath());
-    EXPECT_EQ(*PropertyValue(sampleDocument()).textDocument(), sampleDocument());
+    EXPECT_EQ(*PropertyValue(samplePath()).payload<PLPathData>(), samplePath());
+    EXPECT_EQ(*PropertyValue(sampleDocument()).payload<TextDocument>(), sampleDocument());
 
     // Accessors of another kind give nothing rather than reinterpreting the payload.
     PropertyValue vector(Vec2T<float>(3, 4), false);
     EXPECT_EQ(vector.number(), 0.0);
     EXPECT_EQ(vector.vec3(), Vec3T<float>());
-    EXPECT_EQ(vector.path(), nullptr);
+    EXPECT_EQ(vector.payload<PLPathData>(), nullptr);
     EXPECT_EQ(vector.string(), nullptr);
 }
 
 TEST(PropertyValue, CopiesOwnTheirPayload) {
     PropertyValue path(samplePath());
     PropertyValue copy(path);
-    copy.path()->lineTo({99.0, 99.0});
-    EXPECT_EQ(path.path()->points.size(), 3u);
+    copy.payload<PLPathData>()->lineTo({99.0, 99.0});
+    EXPECT_EQ(path.payload<PLPathData>()->points.size(), 3u);
 
     // Assigning a string over a path releases the path and leaves an independent string.
     PropertyValue target(samplePath());
     PropertyValue text("first");
     target = text;
     EXPECT_EQ(target.type(), PropertyValue::kString);
-    EXPECT_EQ(target.path(), nullptr);
+    EXPECT_EQ(target.payload<PLPathData>(), nullptr);
     *text.string() = "changed";
     EXPECT_EQ(*target.string(), "first");
     target = target;
@@ -108,8 +108,8 @@ TEST(PropertyValue, CopiesOwnTheirPayload) {
 
     PropertyValue document(sampleDocument());
     auto shared = document.copy();
-    shared->textDocument()->content = "other";
-    EXPECT_EQ(document.textDocument()->content, sampleDocument().content);
+    shared->payload<TextDocument>()->content = "other";
+    EXPECT_EQ(document.payload<TextDocument>()->content, sampleDocument().content);
 }
 
 TEST(PropertyValue, Interpolation) {
@@ -149,15 +149,15 @@ TEST(PropertyValue, Interpolation) {
     EXPECT_EQ(*s1->lerpValue(s2, 1.0f)->string(), "two");
     auto d1 = share(PropertyValue(TextDocument()));
     auto d2 = share(PropertyValue(sampleDocument()));
-    EXPECT_EQ(*d1->lerpValue(d2, 1.0f)->textDocument(), sampleDocument());
+    EXPECT_EQ(*d1->lerpValue(d2, 1.0f)->payload<TextDocument>(), sampleDocument());
 
     PLPathData from = samplePath();
     PLPathData to = samplePath();
     to.points[2].vertex = {10.5, 40.25};
     auto mid = share(PropertyValue(from))->lerpValue(share(PropertyValue(to)), 0.5f);
     EXPECT_EQ(mid->type(), PropertyValue::kPath);
-    EXPECT_DOUBLE_EQ(mid->path()->points[2].vertex.x, 5.5);
-    EXPECT_TRUE(mid->path()->closed);
+    EXPECT_DOUBLE_EQ(mid->payload<PLPathData>()->points[2].vertex.x, 5.5);
+    EXPECT_TRUE(mid->payload<PLPathData>()->closed);
 
     // Different codes, and codes that do not interpolate, give nothing.
     EXPECT_EQ(a2->lerpValue(share(PropertyValue(Vec2T<float>(), true)), 0.5f), nullptr);
@@ -175,7 +175,8 @@ TEST(PropertyValue, Addition) {
     EXPECT_EQ(*(PropertyValue("ab") + PropertyValue("cd")).string(), "abcd");
     PLPathData other;
     other.moveTo({1, 1});
-    EXPECT_EQ(*(PropertyValue(samplePath()) + PropertyValue(other)).path(), samplePath());
+    EXPECT_EQ(*(PropertyValue(samplePath()) + PropertyValue(other)).payload<PLPathData>(),
+              samplePath());
     EXPECT_EQ((PropertyValue() + PropertyValue()).type(), PropertyValue::kNoData);
 }
 

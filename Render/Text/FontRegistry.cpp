@@ -1,10 +1,10 @@
-// The process-wide font registry: the class-wide part of RenderSettings.
+#include "Render/Text/FontRegistry.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ft.h>
@@ -12,22 +12,22 @@
 #include <hb.h>
 
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/RenderSettings.h"
+#include "Render/Text/FontDiscovery.h"
 
 namespace Tolvane {
 namespace Core {
 
-std::string RenderSettings::mDefaultFontFile;
-std::string RenderSettings::mDefaultStyleName = "regular";
-std::string RenderSettings::mAllFacesFlag = "all";
-std::map<std::string, RenderSettings::FacesByPriority> RenderSettings::mScriptFacesMap;
-std::map<std::string, FT_Face> RenderSettings::mPostscriptMap;
-std::map<std::string, std::list<FT_Face>> RenderSettings::mPathFontMap;
-std::map<FT_Face, std::string> RenderSettings::mFacePath;
-std::map<std::string, std::map<std::string, FT_Face>> RenderSettings::mNameFontMap;
-std::map<FT_Face, std::vector<FT_Face>> RenderSettings::mStreamFace;
-FT_Library RenderSettings::ftLibrary = nullptr;
-int32_t RenderSettings::mFontCount = 0;
+std::string FontRegistry::mDefaultFontFile;
+std::string FontRegistry::mDefaultStyleName = "regular";
+std::string FontRegistry::mAllFacesFlag = "all";
+std::map<std::string, FontRegistry::FacesByPriority> FontRegistry::mScriptFacesMap;
+std::map<std::string, FT_Face> FontRegistry::mPostscriptMap;
+std::map<std::string, std::list<FT_Face>> FontRegistry::mPathFontMap;
+std::map<FT_Face, std::string> FontRegistry::mFacePath;
+std::map<std::string, std::map<std::string, FT_Face>> FontRegistry::mNameFontMap;
+std::map<FT_Face, std::vector<FT_Face>> FontRegistry::mStreamFace;
+FT_Library FontRegistry::ftLibrary = nullptr;
+int32_t FontRegistry::mFontCount = 0;
 
 namespace {
 
@@ -76,63 +76,34 @@ std::vector<std::string> scriptTagsOf(FT_Face face) {
     return names;
 }
 
-// The file fontconfig holds for exactly this family, or empty when the family is not installed
-// (fontconfig would otherwise answer with some fallback font).
-std::string findFontFile(FcConfig* config, const char* family) {
-    std::string path;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    if (match != nullptr) {
-        bool familyMatches = false;
-        FcChar8* name = nullptr;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0) {
-                familyMatches = true;
-                break;
-            }
-        }
-        FcChar8* file = nullptr;
-        if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            path = reinterpret_cast<const char*>(file);
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return path;
-}
-
 }  // namespace
 
-const std::vector<std::string>& RenderSettings::SystemFontFiles() {
+std::vector<std::string> FontRegistry::FindSystemFontFiles() {
     // Text first (also the default font), then a Latin fallback, then colour emoji.
-    static const std::vector<std::string> files = [] {
-        static const char* const kFamilies[] = {"Noto Sans CJK SC", "DejaVu Sans",
-                                                 "Noto Color Emoji"};
-        std::vector<std::string> found;
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        if (config == nullptr) {
-            ZELogWarn("RenderSettings: fontconfig is not available, no system fonts");
-            return found;
-        }
-        for (const char* family : kFamilies) {
-            std::string path = findFontFile(config, family);
-            if (path.empty()) {
-                ZELogWarn("RenderSettings: system font \"%s\" not found", family);
-            } else {
-                found.push_back(std::move(path));
-            }
-        }
-        FcConfigDestroy(config);
+    static const char* const kFamilies[] = {"Noto Sans CJK SC", "DejaVu Sans", "Noto Color Emoji"};
+    std::vector<std::string> found;
+    FontDiscovery* discovery = FontDiscovery::Installed();
+    if (discovery == nullptr) {
+        ZELogError("RenderSettings: no font discovery service is installed, no system fonts");
         return found;
-    }();
+    }
+    for (const char* family : kFamilies) {
+        std::string path = discovery->findFontFile(family);
+        if (path.empty()) {
+            ZELogWarn("RenderSettings: system font \"%s\" not found", family);
+        } else {
+            found.push_back(std::move(path));
+        }
+    }
+    return found;
+}
+
+const std::vector<std::string>& FontRegistry::SystemFontFiles() {
+    static const std::vector<std::string> files = FindSystemFontFiles();
     return files;
 }
 
-FT_Library RenderSettings::GetFTLibrary() {
+FT_Library FontRegistry::GetFTLibrary() {
     std::lock_guard<std::recursive_mutex> lock(registryMutex());
     if (ftLibrary == nullptr && FT_Init_FreeType(&ftLibrary) != 0) {
         ftLibrary = nullptr;
@@ -141,7 +112,7 @@ FT_Library RenderSettings::GetFTLibrary() {
     return ftLibrary;
 }
 
-void RenderSettings::PushFace(FT_Face face, int64_t priority) {
+void FontRegistry::PushFace(FT_Face face, int64_t priority) {
     if (priority == -1) priority = face->num_glyphs;
     const std::vector<std::string> tags = scriptTagsOf(face);
     if (tags.empty()) {
@@ -152,7 +123,7 @@ void RenderSettings::PushFace(FT_Face face, int64_t priority) {
     mScriptFacesMap[mAllFacesFlag].emplace(priority, face);
 }
 
-bool RenderSettings::LoadFontFile(const std::string& path, int64_t priority) {
+bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
     std::lock_guard<std::recursive_mutex> lock(registryMutex());
     if (mPathFontMap.count(path) != 0) return true;
     FT_Library library = GetFTLibrary();

@@ -1,4 +1,4 @@
-#include "Render/Foundation/BezierInterpolator.h"
+#include "Render/Geometry/BezierInterpolator.h"
 
 namespace Tolvane {
 namespace Core {

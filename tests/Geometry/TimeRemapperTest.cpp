@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/TimeRemapper.h"
 #include "Render/Geometry/Bezier.h"
 #include "Render/Geometry/Line.h"
+#include "Render/Geometry/TimeRemapper.h"
 
 using namespace Tolvane::Core;
 

@@ -1,4 +1,4 @@
-#include "Render/Foundation/TimeRemapper.h"
+#include "Render/Geometry/TimeRemapper.h"
 
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Geometry/Bezier.h"

@@ -1,4 +1,4 @@
-#include "Render/Geometry/CurvePath.h"
+#include "Render/Foundation/CurvePath.h"
 
 #include <algorithm>
 #include <cmath>

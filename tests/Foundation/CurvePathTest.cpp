@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Render/Geometry/CurvePath.h"
+#include "Render/Foundation/CurvePath.h"
 
 using namespace Tolvane::Core;
 

@@ -1,0 +1,23 @@
+#include "Render/Text/FontDiscovery.h"
+
+#include <atomic>
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+
+// Zero-initialised before any static registrar runs, so installing during static
+// initialisation is safe.
+std::atomic<FontDiscovery*> gInstalled{nullptr};
+
+}  // namespace
+
+FontDiscovery* FontDiscovery::Install(FontDiscovery* discovery) {
+    return gInstalled.exchange(discovery);
+}
+
+FontDiscovery* FontDiscovery::Installed() { return gInstalled.load(); }
+
+}  // namespace Core
+}  // namespace Tolvane

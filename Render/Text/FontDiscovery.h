@@ -1,0 +1,27 @@
+// Finds the font file of an installed font family. The platform installs one service (on Linux
+// the fontconfig one in RenderPlatforms/Linux/Services/Fonts, through a static registrar); the
+// font registry asks it for the system fonts. Without a service there are no system fonts.
+#pragma once
+
+#include <string>
+
+namespace Tolvane {
+namespace Core {
+
+class FontDiscovery {
+public:
+    virtual ~FontDiscovery() = default;
+
+    // The file of exactly this family, or empty when the family is not installed (never some
+    // fallback font). May be called from several threads.
+    virtual std::string findFontFile(const std::string& family) = 0;
+
+    // Makes discovery the service (not owned; it must stay alive while installed) and returns
+    // the one it replaces; null uninstalls.
+    static FontDiscovery* Install(FontDiscovery* discovery);
+    // The installed service, or null.
+    static FontDiscovery* Installed();
+};
+
+}  // namespace Core
+}  // namespace Tolvane

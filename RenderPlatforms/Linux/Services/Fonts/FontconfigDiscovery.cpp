@@ -1,0 +1,68 @@
+#include "RenderPlatforms/Linux/Services/Fonts/FontconfigDiscovery.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane {
+namespace Core {
+
+namespace {
+
+// The file of match when one of its family names is family (fontconfig answers every query
+// with some font, a fallback when the family is not installed).
+std::string fileIfFamily(FcPattern* match, const std::string& family) {
+    const auto* wanted = reinterpret_cast<const FcChar8*>(family.c_str());
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (FcStrCmpIgnoreCase(name, wanted) != 0) continue;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return std::string();
+        return reinterpret_cast<const char*>(file);
+    }
+    return std::string();
+}
+
+// The service of the process, installed while the library is loaded.
+struct FontconfigDiscoveryRegistrar {
+    FontconfigDiscoveryRegistrar() { FontDiscovery::Install(&discovery); }
+    ~FontconfigDiscoveryRegistrar() {
+        if (FontDiscovery::Installed() == &discovery) FontDiscovery::Install(nullptr);
+    }
+    FontconfigDiscovery discovery;
+} gFontconfigDiscoveryRegistrar;
+
+}  // namespace
+
+FontconfigDiscovery::~FontconfigDiscovery() {
+    if (mConfig != nullptr) FcConfigDestroy(mConfig);
+}
+
+std::string FontconfigDiscovery::findFontFile(const std::string& family) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mLoadTried) {
+        mLoadTried = true;
+        mConfig = FcInitLoadConfigAndFonts();
+        if (mConfig == nullptr)
+            ZELogWarn("RenderSettings: fontconfig is not available, no system fonts");
+    }
+    if (mConfig == nullptr || family.empty()) return std::string();
+
+    std::string path;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) return path;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(mConfig, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(mConfig, pattern, &result);
+    if (match != nullptr) {
+        path = fileIfFamily(match, family);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+}  // namespace Core
+}  // namespace Tolvane
