@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Render/Tree/RenderManager.h"
-#include "RenderPlatforms/Linux/TLCustomSourceProvider.h"
 
 namespace Tolvane {
 namespace Core {
@@ -12,9 +11,9 @@ namespace {
 constexpr double kTimeStampFallbackFps = 30.0;
 }
 
-CustomSourceProvider::CustomSourceProvider(std::weak_ptr<TLCustomSourceProvider> application)
+CustomSourceProvider::CustomSourceProvider(std::weak_ptr<CustomFrameSource> application)
     : mApplication(std::move(application)) {
-    const std::shared_ptr<TLCustomSourceProvider> app = mApplication.lock();
+    const std::shared_ptr<CustomFrameSource> app = mApplication.lock();
     mMetadata.hasVideo = app != nullptr;
     if (!app) return;
     mMetadata.colorFormat = app->outputColorFormat();

@@ -1,6 +1,7 @@
-// The engine-side frame source of an application's TLCustomSourceProvider: keeps the current
-// source time and forwards every operation to the application object, which draws the frames
-// into textures of its own (so the texture is never the engine's to delete).
+// The engine-side frame source of an application's frames (a CustomFrameSource, such as the
+// interface classes' TLCustomSourceProvider): keeps the current source time and forwards every
+// operation to the application object, which draws the frames into textures of its own (so the
+// texture is never the engine's to delete).
 //
 // The application object is held weakly: once the application lets go of it, the source is no
 // longer valid and delivers nothing. Its size, rate and length are read once, here.
@@ -12,15 +13,14 @@
 #include <string>
 
 #include "Render/Sources/BaseVideoSourceProvider.h"
-
-class TLCustomSourceProvider;
+#include "Render/Sources/CustomFrameSource.h"
 
 namespace Tolvane {
 namespace Core {
 
 class CustomSourceProvider : public BaseVideoSourceProvider {
 public:
-    explicit CustomSourceProvider(std::weak_ptr<TLCustomSourceProvider> application);
+    explicit CustomSourceProvider(std::weak_ptr<CustomFrameSource> application);
     ~CustomSourceProvider() override;
     CustomSourceProvider(const CustomSourceProvider&) = delete;
     CustomSourceProvider& operator=(const CustomSourceProvider&) = delete;
@@ -43,7 +43,7 @@ public:
     ColorFormat outputColorFormat() const override;
 
 private:
-    std::weak_ptr<TLCustomSourceProvider> mApplication;
+    std::weak_ptr<CustomFrameSource> mApplication;
     double mTime = 0;
 };
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Render/GPU/ColorFormat.h"
+#include "Render/Sources/CustomFrameSource.h"
 
 class TLCustomSourceProviderDelegate;
 
@@ -29,7 +30,8 @@ class GLTexture;
 }  // namespace Core
 }  // namespace Tolvane
 
-class TLCustomSourceProvider : public std::enable_shared_from_this<TLCustomSourceProvider> {
+class TLCustomSourceProvider : public std::enable_shared_from_this<TLCustomSourceProvider>,
+                               public Tolvane::Core::CustomFrameSource {
 public:
     TLCustomSourceProvider(int width, int height, double frameRate, double duration);
     virtual ~TLCustomSourceProvider();
