@@ -1,6 +1,6 @@
 #include "Audio/AudioSequenceData.h"
 
-#include "Audio/AudioFFmpegReader.h"
+#include "Audio/AudioFileReader.h"
 
 namespace Tolvane {
 namespace Audio {
@@ -12,7 +12,7 @@ bool AudioSequenceData::isValid() {
     if (total == 0) return false;
     if (sampleRate >= 1 && numChannels > 0) return true;
 
-    AudioFFmpegReader first(items.front().path);
+    AudioFileReader first(items.front().path);
     if (!first.valid()) return false;
     sampleRate = static_cast<int64_t>(first.sampleRate);
     numChannels = first.numChannels;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Audio/AudioFFmpegReader.h"
+#include "Audio/AudioFileReader.h"
 
 namespace Tolvane {
 namespace Audio {
@@ -64,7 +64,7 @@ bool AudioSequenceReader::readFromSegment(int** destChannels, int numDestChannel
         currentReader_.reset();
         currentPath_ = segment->second;
         if (canOpenForReading(currentPath_)) {
-            auto reader = std::make_unique<AudioFFmpegReader>(currentPath_);
+            auto reader = std::make_unique<AudioFileReader>(currentPath_);
             if (reader->valid()) currentReader_ = std::move(reader);
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Audio/AudioFFmpegReader.h"
+#include "Audio/AudioFileReader.h"
 #include "Audio/AudioReaderSource.h"
 #include "Audio/AudioSequenceReader.h"
 #include "Audio/AudioSubsectionReader.h"
@@ -71,7 +71,7 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
         if (sequence.isValid())
             reader = new AudioSequenceReader(sequence);
         else
-            reader = new AudioFFmpegReader(info.path);
+            reader = new AudioFileReader(info.path);
     }
     if (!reader->valid() || reader->sampleRate <= 0) {
         ZELogError("invalid audio source %s", info.path.c_str());
@@ -114,7 +114,7 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
 }
 
 std::string AudioTrackManager::addTrack(const std::string& path, float startSecond) {
-    auto* reader = new AudioFFmpegReader(path);
+    auto* reader = new AudioFileReader(path);
     if (!reader->valid() || reader->sampleRate <= 0) {
         ZELogError("invalid audio source %s", path.c_str());
         delete reader;
@@ -344,7 +344,7 @@ int64_t AudioTrackManager::mixEndSamples() {
 }
 
 bool AudioTrackManager::isAudioValid(const std::string& path, float* seconds) {
-    AudioFFmpegReader reader(path);
+    AudioFileReader reader(path);
     if (!reader.valid() || reader.sampleRate <= 0) return false;
     if (seconds != nullptr)
         *seconds = static_cast<float>(static_cast<double>(reader.lengthInSamples) / reader.sampleRate);

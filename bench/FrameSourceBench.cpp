@@ -15,8 +15,8 @@
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Sources/VideoSourceProvider.h"
-#include "RenderPlatforms/Linux/Media/MovieWriter.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
 using namespace Tolvane::Core;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "RenderPlatforms/Linux/IOSImageFunctions.h"
-#include "RenderPlatforms/Linux/ImageIOSRead.h"
+#include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
+#include "RenderPlatforms/Linux/Services/Images/ImageIOSRead.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "RenderPlatforms/Linux/Media/MovieWriter.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
-#include "RenderPlatforms/Linux/Media/VideoReader.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 
 using namespace Tolvane::Core;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "Render/Sources/GifSourceProvider.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,8 +2,8 @@
 // on must fail cleanly, never crash.
 #include <cstdio>
 
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
-#include "RenderPlatforms/Linux/Media/VideoReader.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,6 @@
 #include "Render/Import/UserVideoLength.h"
 
-#include "RenderPlatforms/Linux/Media/MediaInfoProvider.h"
+#include "Render/Sources/MediaInfoProvider.h"
 
 namespace Tolvane::Core {
 

@@ -8,7 +8,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/GLTextureUtil.h"
-#include "Render/Sources/GifDecoder.h"
+#include "Render/Sources/GifFrameDecoder.h"
 
 namespace Tolvane {
 namespace Core {
@@ -19,8 +19,8 @@ constexpr uint64_t kDefaultFrameMilliseconds = 100;
 }  // namespace
 
 GifSourceProvider::GifSourceProvider(const std::string& path, bool decode)
-    : mPath(path), mDecoder(std::make_unique<GifDecoder>(path.c_str(), decode)) {
-    if (!mDecoder->isValid()) return;
+    : mPath(path), mDecoder(makeGifFrameDecoder(path, decode)) {
+    if (!mDecoder || !mDecoder->isValid()) return;
     mMetadata.width = mDecoder->width();
     mMetadata.height = mDecoder->height();
     mMetadata.colorFormat = ColorFormatRGBA;
@@ -55,7 +55,7 @@ bool GifSourceProvider::isValid() const {
 }
 
 bool GifSourceProvider::readNextFrame(long long index) {
-    if (!mDecoder->isValid()) return false;
+    if (!mDecoder || !mDecoder->isValid()) return false;
     if (mMetadata.frameCount == 0) {
         mMetadata.frameCount = ZeSeconds2Frames(mMetadata.duration, mMetadata.fps, true);
     }

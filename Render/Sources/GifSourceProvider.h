@@ -1,6 +1,6 @@
 // The frame source of an animated GIF: turns source times into frame indexes, composes the
-// frame on a canvas (bytes R, G, B, A) with GifDecoder, uploads it into a texture the caller
-// owns, and hands out copies of it.
+// frame on a canvas (bytes R, G, B, A) with the installed GifFrameDecoder, uploads it into a
+// texture the caller owns, and hands out copies of it. Without a decoder it is invalid.
 //
 // Made without decoding, it only describes the GIF (the media source and the render settings
 // probe metadata that way); the first draw then decodes lazily anyway.
@@ -20,10 +20,10 @@
 
 #include "Render/Sources/BaseVideoSourceProvider.h"
 
-class GifDecoder;
-
 namespace Tolvane {
 namespace Core {
+
+class GifFrameDecoder;
 
 class GifSourceProvider : public BaseVideoSourceProvider {
 public:
@@ -62,7 +62,7 @@ private:
     uint32_t mPlayCount = 1;
     std::string mPath;
     std::map<uint64_t, int32_t> mFrameStarts;
-    std::unique_ptr<GifDecoder> mDecoder;
+    std::unique_ptr<GifFrameDecoder> mDecoder;  // null when no decoder is installed
     uint32_t* mCanvas = nullptr;  // malloc'd, width x height words
 };
 

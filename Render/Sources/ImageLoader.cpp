@@ -5,9 +5,8 @@
 #include <mutex>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/ImageCodec.h"
 #include "Render/Sources/PortraitMattingHook.h"
-#include "RenderPlatforms/Linux/IOSImageFunctions.h"
-#include "RenderPlatforms/Linux/ImageDetectType.h"
 
 namespace Tolvane::Core {
 
@@ -52,25 +51,29 @@ int ImageLoader::imageTypeForPlatformType(int platformType) {
 }
 
 int ImageLoader::getImageType(const std::string& path) {
-    return imageTypeForPlatformType(IOSGetImageTypeWithPath(path));
+    ImageCodec* codec = installedImageCodec();
+    return codec ? imageTypeForPlatformType(codec->typeOfFile(path)) : kImageTypeNone;
 }
 
 bool ImageLoader::getImageInfo(const std::string& path, int& width, int& height) {
-    if (path.empty() || IOSGetImageTypeWithPath(path) == kPlatformImageNone) return false;
-    return IOSGetImageSizeWithPath(path, width, height);
+    ImageCodec* codec = path.empty() ? nullptr : installedImageCodec();
+    if (!codec || codec->typeOfFile(path) == kPlatformImageNone) return false;
+    return codec->sizeOfFile(path, width, height);
 }
 
 bool ImageLoader::getImageInfo(const unsigned char* data, size_t length, int& width, int& height) {
-    if (!data || IOSGetImageTypeWithMemory(data, length) == kPlatformImageNone) return false;
-    return IOSGetImageSizeWithMemory(data, length, width, height);
+    ImageCodec* codec = data ? installedImageCodec() : nullptr;
+    if (!codec || codec->typeOfData(data, length) == kPlatformImageNone) return false;
+    return codec->sizeOfData(data, length, width, height);
 }
 
 unsigned char* ImageLoader::load(const std::string& path, int& width, int& height,
                                  ColorFormat& format, bool& flipped, bool matting) {
     format = ColorFormatRGBA;
     flipped = false;
-    if (path.empty()) return nullptr;
-    unsigned char* pixels = IOSGetImageDataWithPath(path, width, height);
+    ImageCodec* codec = path.empty() ? nullptr : installedImageCodec();
+    if (!codec) return nullptr;
+    unsigned char* pixels = codec->decodeFile(path, width, height);
     if (pixels && matting) {
         runPortraitMatting(pixels, width, height, kMattingUpright, kMattingBGRA, kMattingPackedRows);
     }
@@ -81,8 +84,9 @@ unsigned char* ImageLoader::load(const unsigned char* data, int32_t length, int&
                                  int& height, ColorFormat& format, bool& flipped) {
     format = ColorFormatRGBA;
     flipped = false;
-    if (!data || length <= 0) return nullptr;
-    return IOSGetImageDataWithMemory(data, static_cast<size_t>(length), width, height);
+    ImageCodec* codec = data && length > 0 ? installedImageCodec() : nullptr;
+    if (!codec) return nullptr;
+    return codec->decodeData(data, static_cast<size_t>(length), width, height);
 }
 
 void ImageLoader::convertPixel(unsigned char* destination, const unsigned char* source, int width,
@@ -97,7 +101,8 @@ bool ImageLoader::saveToImage(const unsigned char* pixels, int width, int height
         ZELogWarn("image '%s' not saved: %d bytes per row", path.c_str(), bytesPerRow);
         return false;
     }
-    return IOSSaveImage(pixels, width, height, path, static_cast<size_t>(bytesPerRow));
+    ImageCodec* codec = installedImageCodec();
+    return codec && codec->writePng(pixels, width, height, path, static_cast<size_t>(bytesPerRow));
 }
 
 }  // namespace Tolvane::Core

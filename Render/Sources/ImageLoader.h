@@ -1,6 +1,6 @@
 // The engine's front for still images: format, size and pixels of image files and in-memory
 // images, and PNG writing. Media sources, the decode cache, the texture functions and the text
-// replacement call it; it forwards to the platform's image functions.
+// replacement call it; it forwards to the installed ImageCodec (no codec: every call fails).
 //
 // Stateless and safe to call from several threads at once (the tree's thread and the decode
 // cache's workers). Pixels are 8-bit B, G, R, A with straight alpha, rows packed from the top, in

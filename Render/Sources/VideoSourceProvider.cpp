@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Render/Sources/PortraitMattingHook.h"
+#include "Render/Sources/VideoFrameDecoder.h"
 #include "Render/Sources/VideoSourceTiming.h"
-#include "RenderPlatforms/Linux/VideoSourceProviderPrivate.h"
 
 namespace Tolvane {
 namespace Core {
@@ -14,15 +14,15 @@ constexpr int kMattingPixelFormatBGRA = 1;
 }
 
 VideoSourceProvider::VideoSourceProvider(const std::string& path, void* glContext)
-    : d(std::make_unique<VideoSourceProviderPrivate>(path, glContext)) {
-    d->describe(mMetadata);
+    : mPath(path), d(makeVideoFrameDecoder(path, glContext)) {
+    if (d) d->describe(mMetadata);
     mMetadata.colorFormat = outputColorFormat();
 }
 
 VideoSourceProvider::~VideoSourceProvider() = default;
 
 void VideoSourceProvider::setMattingEnable(bool enabled) {
-    d->setMattingEnabled(enabled);
+    mMattingEnabled = enabled;
 }
 
 int VideoSourceProvider::mattingOrientation(double rotation) {
@@ -46,19 +46,19 @@ void VideoSourceProvider::mattingWithSize(unsigned char* pixels, int width, int 
 }
 
 bool VideoSourceProvider::isValid() const {
-    return mMetadata.hasVideo && d->valid();
+    return mMetadata.hasVideo && d && d->valid();
 }
 
 std::string VideoSourceProvider::getFilePath() const {
-    return d->path();
+    return mPath;
 }
 
 bool VideoSourceProvider::readNextFrame(RenderManager*) {
-    return d->readNextFrame();
+    return d && d->readNextFrame();
 }
 
 bool VideoSourceProvider::readFrame(RenderManager*, const TimeUnit& time) {
-    if (!d->valid()) return false;
+    if (!d || !d->valid()) return false;
     double seconds = std::max(time.seconds(), 0.0);
     // A file that does not tell its length is not clamped at the end: the reader holds the last
     // frame past it anyway.
@@ -69,25 +69,27 @@ bool VideoSourceProvider::readFrame(RenderManager*, const TimeUnit& time) {
 
 bool VideoSourceProvider::updateTextureWithCurrentFrameData(RenderManager*,
                                                             std::shared_ptr<GLTexture>& texture) {
-    if (!d->hasCurrentFrame() || !d->canMakeTextures()) return false;
-    if (d->mattingEnabled()) {
-        PixelBuffer& picture = d->currentPicture();
-        mattingWithSize(picture.data(), picture.width(), picture.height(), picture.stride());
+    if (!d || !d->hasCurrentFrame() || !d->canMakeTextures()) return false;
+    if (mMattingEnabled) {
+        int width = 0, height = 0, stride = 0;
+        unsigned char* pixels = d->currentPixels(width, height, stride);
+        mattingWithSize(pixels, width, height, stride);
     }
     return d->updateTexture(texture);
 }
 
 uint8_t* VideoSourceProvider::getCurrentFrameData() {
-    uint8_t* copy = d->copyCurrentFrame();
-    if (copy != nullptr && d->mattingEnabled()) {
-        const PixelBuffer& picture = d->currentPicture();
-        mattingWithSize(copy, picture.width(), picture.height(), 0);
+    uint8_t* copy = d ? d->copyCurrentFrame() : nullptr;
+    if (copy != nullptr && mMattingEnabled) {
+        int width = 0, height = 0, stride = 0;
+        d->currentPixels(width, height, stride);
+        mattingWithSize(copy, width, height, 0);
     }
     return copy;
 }
 
 TimeUnit VideoSourceProvider::getCurrentTimeStamp() const {
-    const MediaTime t = d->currentTime();
+    const MediaTime t = d ? d->currentTime() : MediaTime(0, 1);
     return TimeUnit(t.value, static_cast<double>(t.timescale));
 }
 

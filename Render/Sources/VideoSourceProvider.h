@@ -7,8 +7,8 @@
 // texture), or with none for pixel copies only (the decode cache, metadata probes). It can cut
 // the person out of every frame it hands out (setMattingEnable), writing the mask into alpha.
 //
-// All platform work is in VideoSourceProviderPrivate. One thread at a time; a provider that
-// made textures is destroyed on its GL thread.
+// All platform work is in the installed VideoFrameDecoder; without one the provider is invalid.
+// One thread at a time; a provider that made textures is destroyed on its GL thread.
 #pragma once
 
 #include <memory>
@@ -19,7 +19,7 @@
 namespace Tolvane {
 namespace Core {
 
-class VideoSourceProviderPrivate;
+class VideoFrameDecoder;
 
 class VideoSourceProvider : public BaseVideoSourceProvider {
 public:
@@ -53,7 +53,9 @@ public:
 private:
     void mattingWithSize(unsigned char* pixels, int width, int height, int stride) const;
 
-    std::unique_ptr<VideoSourceProviderPrivate> d;
+    std::string mPath;
+    bool mMattingEnabled = false;
+    std::unique_ptr<VideoFrameDecoder> d;  // null when no decoder is installed
 };
 
 }  // namespace Core

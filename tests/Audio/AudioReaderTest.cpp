@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Audio/AudioFFmpegReader.h"
+#include "Audio/AudioFileReader.h"
 #include "Audio/AudioReaderSource.h"
 #include "Audio/AudioSequenceReader.h"
 #include "Audio/AudioSubsectionReader.h"
@@ -69,7 +71,7 @@ double sineError(AudioReader& reader, double frequency, int from, int to) {
 }  // namespace
 
 TEST(AudioReader, WavReadsExactSamplesInAnyOrder) {
-    AudioFFmpegReader reader(positionWav(1.0));
+    AudioFileReader reader(positionWav(1.0));
     ASSERT_TRUE(reader.valid());
     EXPECT_EQ(reader.lengthInSamples, 44100);
     EXPECT_EQ(reader.numChannels, 2);
@@ -100,7 +102,7 @@ TEST(AudioReader, ChannelRoutingIntoBuffers) {
     mono.channels = 1;
     const std::string monoPath =
         AudioTestFiles::cachedFile("mono.wav", mono, 4410, AudioTestFiles::positionSignal(3));
-    AudioFFmpegReader monoReader(monoPath);
+    AudioFileReader monoReader(monoPath);
     ASSERT_TRUE(monoReader.valid());
     AudioBuffer<float> buffer(2, 300);
     buffer.clear();
@@ -112,7 +114,7 @@ TEST(AudioReader, ChannelRoutingIntoBuffers) {
     }
 
     // Only the right channel wanted: the file's second channel lands in both buffer channels.
-    AudioFFmpegReader stereo(positionWav(1.0));
+    AudioFileReader stereo(positionWav(1.0));
     stereo.read(&buffer, 0, 256, 500, false, true);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(buffer.getReadPointer(0)[i], position(1, 500 + i));
@@ -191,7 +193,7 @@ TEST(AudioReader, AacFilesAreAlignedWithTheirSource) {
     const std::string adtsPath = AudioTestFiles::scratchFolder() + "/sine.aac";
     int packets = 0;
     ASSERT_TRUE(AudioTestFiles::writeAudioFile(adtsPath, adts, 44100, sine(1000, 44100), &packets));
-    AudioFFmpegReader raw(adtsPath);
+    AudioFileReader raw(adtsPath);
     ASSERT_TRUE(raw.valid());
     EXPECT_EQ(raw.lengthInSamples, packets * 1024);  // counted ADTS frames
     // The encoder's priming frame is dropped, so sample i is the source's sample i.
@@ -201,7 +203,7 @@ TEST(AudioReader, AacFilesAreAlignedWithTheirSource) {
     m4a.muxer = "mp4";
     const std::string m4aPath = AudioTestFiles::scratchFolder() + "/sine.m4a";
     ASSERT_TRUE(AudioTestFiles::writeAudioFile(m4aPath, m4a, 44100, sine(1000, 44100)));
-    AudioFFmpegReader contained(m4aPath);
+    AudioFileReader contained(m4aPath);
     ASSERT_TRUE(contained.valid());
     EXPECT_EQ(contained.lengthInSamples, 44100);
     // The container trims the priming itself: no frame may be dropped here.
@@ -233,7 +235,7 @@ TEST(AudioReader, DamagedAdtsHeaderFallsBackToTheStreamDuration) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    AudioFFmpegReader reader(path);
+    AudioFileReader reader(path);
     ASSERT_TRUE(reader.valid());
     EXPECT_NE(reader.lengthInSamples, packets * 1024);
     EXPECT_GT(reader.lengthInSamples, 20000);  // estimated, but of the right size
@@ -246,7 +248,7 @@ TEST(AudioReader, FramesLargerThanTheStreamAnnouncesAreReadWhole) {
     large.samplesPerPacket = 10000;  // the stream names no frame size, so 4096 is assumed
     const std::string path = AudioTestFiles::scratchFolder() + "/large-frames.mkv";
     ASSERT_TRUE(AudioTestFiles::writeAudioFile(path, large, 30000, AudioTestFiles::positionSignal(4)));
-    AudioFFmpegReader reader(path);
+    AudioFileReader reader(path);
     ASSERT_TRUE(reader.valid());
     std::vector<float> left(30000), right(30000);
     float* dest[2] = {left.data(), right.data()};
@@ -279,11 +281,118 @@ TEST(AudioReader, PathsNeverReachUrlsOrPlaylists) {
     for (const std::string& path :
          {folder + "/list.ffconcat", folder + "/list.m3u8", std::string("http://127.0.0.1:9/a.wav"),
           "concat:" + wav + "|" + wav, folder + "/text.wav", folder + "/missing.wav", std::string()}) {
-        AudioFFmpegReader reader(path);
+        AudioFileReader reader(path);
         EXPECT_FALSE(reader.valid()) << path;
         std::vector<float> left(16, 1.0f);
         float* dest[1] = {left.data()};
         EXPECT_FALSE(reader.readSamples(reinterpret_cast<int**>(dest), 1, 0, 0, 16));
     }
-    EXPECT_TRUE(AudioFFmpegReader("file:" + wav).valid());
+    // A path is a file name, never a URL: "file:" is part of the name, and no such file exists.
+    EXPECT_FALSE(AudioFileReader("file:" + wav).valid());
+    EXPECT_TRUE(AudioFileReader(wav).valid());
+}
+
+TEST(AudioReader, FormatsOutsideTheAllowListAreRefused) {
+    FileFormat au;
+    au.muxer = "au";
+    au.encoder = "pcm_s16be";
+    const std::string path = AudioTestFiles::scratchFolder() + "/position.au";
+    ASSERT_TRUE(AudioTestFiles::writeAudioFile(path, au, 4410, AudioTestFiles::positionSignal(5)));
+    // FFmpeg itself reads the file.
+    AVFormatContext* context = nullptr;
+    ASSERT_EQ(avformat_open_input(&context, path.c_str(), nullptr, nullptr), 0);
+    EXPECT_STREQ(context->iformat->name, "au");
+    avformat_close_input(&context);
+
+    testing::internal::CaptureStdout();
+    AudioFileReader reader(path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(reader.valid());
+    EXPECT_NE(log.find("not a media file of an allowed format"), std::string::npos) << log;
+}
+
+TEST(AudioReader, WithoutAnInstalledDecoderFilesAreInvalid) {
+    const AudioFileDecoderFactory installed = setAudioFileDecoderFactory(nullptr);
+    ASSERT_NE(installed, nullptr);
+    testing::internal::CaptureStdout();
+    AudioFileReader reader(positionWav(1.0));
+    const std::string log = testing::internal::GetCapturedStdout();
+    setAudioFileDecoderFactory(installed);
+    EXPECT_FALSE(reader.valid());
+    EXPECT_NE(log.find("no audio file decoder is installed"), std::string::npos) << log;
+    EXPECT_TRUE(AudioFileReader(positionWav(1.0)).valid());
+}
+
+namespace {
+
+// Delivers sample i as the value i in blocks of 100 and records the seeks asked for.
+class CountingDecoder : public AudioFileDecoder {
+public:
+    CountingDecoder(std::vector<int64_t>& seeks, int64_t length, int64_t failAt)
+        : mSeeks(seeks), mLength(length), mFailAt(failAt) {}
+    bool open(const std::string&, AudioFileFormat& format) override {
+        format.sampleRate = 1000;
+        format.numChannels = 2;
+        format.bitsPerSample = 32;
+        format.lengthInSamples = mLength;
+        return true;
+    }
+    bool seek(int64_t sample) override {
+        mSeeks.push_back(sample);
+        mNext = sample;
+        return true;
+    }
+    int readBlock(std::vector<float>& left, std::vector<float>& right) override {
+        if (mNext >= mFailAt) return -1;
+        const int count = static_cast<int>(std::min<int64_t>(100, mLength - mNext));
+        if (count <= 0) return 0;
+        left.resize(100);
+        right.resize(100);
+        for (int i = 0; i < count; ++i) {
+            left[i] = static_cast<float>(mNext + i);
+            right[i] = -static_cast<float>(mNext + i);
+        }
+        mNext += count;
+        return count;
+    }
+
+private:
+    std::vector<int64_t>& mSeeks;
+    int64_t mLength;
+    int64_t mFailAt;
+    int64_t mNext = 0;
+};
+
+}  // namespace
+
+TEST(AudioReader, FileReaderSeeksOnlyForJumpsAndEndsInSilence) {
+    std::vector<int64_t> seeks;
+    AudioFileReader reader(std::make_unique<CountingDecoder>(seeks, 450, 1000), "any");
+    ASSERT_TRUE(reader.valid());
+    EXPECT_EQ(reader.lengthInSamples, 450);
+    std::vector<float> left(300, 7.0f), right(300, 7.0f);
+    float* dest[2] = {left.data(), right.data()};
+    // Sequential reads across block edges decode on without seeking.
+    ASSERT_TRUE(reader.read(dest, 2, 0, 150));
+    ASSERT_TRUE(reader.read(dest, 2, 150, 120));
+    EXPECT_TRUE(seeks.empty());
+    for (int i = 0; i < 120; ++i) {
+        ASSERT_EQ(left[i], 150.0f + i);
+        ASSERT_EQ(right[i], -150.0f - i);
+    }
+    // A jump seeks to the exact sample; reading past the end gives silence.
+    ASSERT_TRUE(reader.read(dest, 2, 400, 300));
+    EXPECT_EQ(seeks, std::vector<int64_t>{400});
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(left[i], 400.0f + i);
+    for (int i = 50; i < 300; ++i) ASSERT_EQ(left[i], 0.0f) << i;
+
+    // A decoder that fails: the rest of the read is zeroed and the read fails.
+    std::vector<int64_t> otherSeeks;
+    AudioFileReader failing(std::make_unique<CountingDecoder>(otherSeeks, 450, 100), "any");
+    std::fill(left.begin(), left.end(), 7.0f);
+    EXPECT_FALSE(failing.read(dest, 2, 50, 150));
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(left[i], 50.0f + i);
+    for (int i = 100; i < 150; ++i) ASSERT_EQ(left[i], 0.0f) << i;
+
+    EXPECT_FALSE(AudioFileReader(nullptr, "any").valid());
 }

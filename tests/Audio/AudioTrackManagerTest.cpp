@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Audio/AudioFFmpegReader.h"
+#include "Audio/AudioFileReader.h"
 #include "Audio/AudioTrackManager.h"
 #include "AudioTestFileWriter.h"
 
@@ -512,9 +512,9 @@ TEST(AudioTrackManager, MovedTrackKeepsItsAlignment) {
 }
 
 TEST(AudioTrackManager, RejectedTracksLeaveNoRecordAndDeleteTheirReader) {
-    class WatchedReader : public AudioFFmpegReader {
+    class WatchedReader : public AudioFileReader {
     public:
-        WatchedReader(const std::string& path, bool& deleted) : AudioFFmpegReader(path), deleted_(deleted) {}
+        WatchedReader(const std::string& path, bool& deleted) : AudioFileReader(path), deleted_(deleted) {}
         ~WatchedReader() override { deleted_ = true; }
 
     private:

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Render/GPU/GLTextureUtil.h"
-#include "Render/Sources/GifDecoder.h"
+#include "RenderPlatforms/Linux/Services/Images/GifDecoder.h"
 #include "Render/Sources/GifSourceProvider.h"
 #include "GifFixtures.h"
 #include "support/GLTestContext.h"

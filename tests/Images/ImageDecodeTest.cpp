@@ -6,10 +6,10 @@
 
 #include "ImageSamples.h"
 #include "ImageTestSupport.h"
-#include "RenderPlatforms/Linux/ExifOrientation.h"
-#include "RenderPlatforms/Linux/IOSImageFunctions.h"
-#include "RenderPlatforms/Linux/ImageDetectType.h"
-#include "RenderPlatforms/Linux/ImageIOSRead.h"
+#include "RenderPlatforms/Linux/Services/Images/ExifOrientation.h"
+#include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
+#include "RenderPlatforms/Linux/Services/Images/ImageDetectType.h"
+#include "RenderPlatforms/Linux/Services/Images/ImageIOSRead.h"
 #include "support/CodecScratch.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "ImageSamples.h"
 #include "ImageTestSupport.h"
 #include "Render/Sources/ImageLoader.h"
-#include "RenderPlatforms/Linux/IOSImageFunctions.h"
-#include "RenderPlatforms/Linux/ImageLimits.h"
+#include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
+#include "RenderPlatforms/Linux/Services/Images/ImageLimits.h"
 #include "support/CodecScratch.h"
 
 namespace {

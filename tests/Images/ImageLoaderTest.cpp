@@ -6,6 +6,7 @@
 
 #include "ImageSamples.h"
 #include "ImageTestSupport.h"
+#include "Render/Sources/ImageCodec.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/PortraitMattingHook.h"
 #include "support/CodecScratch.h"
@@ -113,6 +114,39 @@ TEST(ImageLoader, LoadsFilesAndMemoryWithOptionalMatting) {
     adopt(pixels, w, h);
     EXPECT_EQ(gMatting.calls, 1);  // only when asked
     setPortraitMattingFunction(nullptr);
+}
+
+// Without an installed codec every call fails cleanly, with one log line.
+TEST(ImageLoader, WithoutACodecEveryCallFails) {
+    TolvaneTest::CodecScratch scratch;
+    const std::string png = palettePng({kRed, kGreen}, 2, 1);
+    scratch.write("two.png", png);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(png.data());
+    ImageLoader* loader = ImageLoader::instance();
+    ImageCodec* installed = setImageCodec(nullptr);
+    ASSERT_NE(installed, nullptr);
+
+    testing::internal::CaptureStdout();
+    int w = kUntouched, h = kUntouched;
+    ColorFormat format = ColorFormatNone;
+    bool flipped = true;
+    EXPECT_EQ(loader->getImageType(scratch.path("two.png")), kImageTypeNone);
+    EXPECT_FALSE(loader->getImageInfo(scratch.path("two.png"), w, h));
+    EXPECT_FALSE(loader->getImageInfo(bytes, png.size(), w, h));
+    EXPECT_EQ(loader->load(scratch.path("two.png"), w, h, format, flipped, false), nullptr);
+    EXPECT_EQ(loader->load(bytes, static_cast<int32_t>(png.size()), w, h, format, flipped),
+              nullptr);
+    const unsigned char pixels[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(loader->saveToImage(pixels, 1, 1, 4, scratch.path("out.png"), false));
+    const std::string log = testing::internal::GetCapturedStdout();
+    setImageCodec(installed);
+
+    EXPECT_EQ(w, kUntouched);
+    EXPECT_EQ(h, kUntouched);
+    EXPECT_FALSE(scratch.exists("out.png"));
+    EXPECT_NE(log.find("no image codec is installed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no image codec is installed"), log.rfind("no image codec is installed"));
+    EXPECT_EQ(loader->getImageType(scratch.path("two.png")), kImageTypePNG);
 }
 
 }  // namespace

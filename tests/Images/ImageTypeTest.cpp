@@ -4,8 +4,8 @@
 
 #include "ImageSamples.h"
 #include "Render/Sources/ImageLoader.h"
-#include "RenderPlatforms/Linux/IOSImageFunctions.h"
-#include "RenderPlatforms/Linux/ImageDetectType.h"
+#include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
+#include "RenderPlatforms/Linux/Services/Images/ImageDetectType.h"
 #include "support/CodecScratch.h"
 
 namespace {

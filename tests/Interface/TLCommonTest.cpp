@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Render/Log/corelog/ZELog.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLVersion.h"
 #include "tolvane/ZEError.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/MediaTestSupport.h"
-#include "RenderPlatforms/Linux/Media/AudioReader.h"
-#include "RenderPlatforms/Linux/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;

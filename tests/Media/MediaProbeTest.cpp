@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/MediaTestSupport.h"
-#include "RenderPlatforms/Linux/Media/MediaInfoProvider.h"
-#include "RenderPlatforms/Linux/Media/MediaProbe.h"
+#include "Render/Sources/MediaInfoProvider.h"
+#include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;

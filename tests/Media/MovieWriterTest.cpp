@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "support/MediaTestSupport.h"
-#include "RenderPlatforms/Linux/Media/AudioReader.h"
-#include "RenderPlatforms/Linux/Media/MediaProbe.h"
-#include "RenderPlatforms/Linux/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
+#include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RenderPlatforms/Linux/Media/PixelBuffer.h"
-#include "RenderPlatforms/Linux/Media/PixelRotation.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelRotation.h"
 
 using namespace Tolvane::Core;
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MediaTestSupport.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
 using namespace Tolvane::Core;
 

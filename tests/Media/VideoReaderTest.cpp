@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MediaTestSupport.h"
-#include "RenderPlatforms/Linux/Media/VideoReader.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RenderPlatforms/Linux/Media/MovieWriter.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
 using namespace Tolvane::Core;
 

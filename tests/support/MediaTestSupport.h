@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "RenderPlatforms/Linux/Media/MediaTime.h"
-#include "RenderPlatforms/Linux/Media/PixelBuffer.h"
+#include "Render/Foundation/MediaTime.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
 namespace MediaTest {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "Render/Foundation/FileCodec.h"
-#include "RenderPlatforms/Linux/Media/MediaInfoProvider.h"
+#include "Render/Sources/MediaInfoProvider.h"
 
 namespace TolvaneTest {
 

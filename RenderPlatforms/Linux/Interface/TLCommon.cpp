@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "Render/Log/corelog/ZELog.h"
-#include "RenderPlatforms/Linux/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "tolvane/TLVersion.h"
 
 namespace {

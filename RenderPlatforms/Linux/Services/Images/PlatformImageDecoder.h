@@ -1,0 +1,25 @@
+// Chooses the reader for a sniffed image format: JPEG (libjpeg-turbo), PNG (libpng), the first
+// GIF frame (giflib), BMP (our own reader) and HEIF/HEIC (libheif). WebP goes through
+// ImageIOSRead. JPEG 2000, TIFF, ICO/CUR, ICNS and the OS/2 bitmap forms have no reader on Linux:
+// they fail with a log line naming the format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
+
+namespace Tolvane::Core {
+
+class PlatformImageDecoder {
+public:
+    // Stored size and declared orientation from the header; false for unknown, undecodable or
+    // damaged data.
+    static bool readHeader(const uint8_t* data, size_t length, ImageHeader& header);
+
+    // The stored picture with its declared orientation recorded (not applied); null on failure.
+    static std::unique_ptr<PlatformImage> decode(const uint8_t* data, size_t length);
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,272 @@
+#include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+}
+
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core {
+
+const char* const MediaInput::kFormatWhitelist =
+    "mov,matroska,avi,flv,mpegts,mpeg,mp3,aac,wav,ogg,flac,gif,m4v,h264,hevc,asf,ivf,caf,aiff,amr,w64";
+
+namespace {
+
+void forwardFFmpegLog(void* avClass, int level, const char* format, va_list args)
+{
+    if (level > AV_LOG_WARNING)
+        return;
+    char line[1024];
+    thread_local int printPrefix = 1;
+    av_log_format_line2(avClass, level, format, args, line, sizeof line, &printPrefix);
+    size_t n = std::char_traits<char>::length(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        line[--n] = '\0';
+    if (n > 0)
+        ZELogDebug("FFmpeg: %s", line);
+}
+
+bool validRational(AVRational r)
+{
+    return r.num > 0 && r.den > 0;
+}
+
+}  // namespace
+
+MediaInput::~MediaInput()
+{
+    close();
+}
+
+void MediaInput::routeFFmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(forwardFFmpegLog); });
+}
+
+std::string MediaInput::fileUrl(const std::string& path)
+{
+    return "file:" + path;
+}
+
+std::string MediaInput::errorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return text;
+}
+
+double MediaInput::clockwiseRotation(const int32_t* m)
+{
+    if (!m)
+        return 0;
+    // FFmpeg measures the angle counter-clockwise; the engine, like the original transform's
+    // atan2(b, a), measures it clockwise.
+    const double ccw = av_display_rotation_get(m);
+    if (std::isnan(ccw))
+        return 0;
+    double cw = -ccw;
+    if (std::fabs(cw - std::round(cw)) < 1e-6)
+        cw = std::round(cw);
+    if (cw <= -180)
+        cw += 360;
+    if (cw > 180)
+        cw -= 360;
+    return cw == 0 ? 0 : cw;  // no negative zero
+}
+
+bool MediaInput::open(const std::string& path)
+{
+    close();
+    routeFFmpegLog();
+    path_ = path;
+    if (path.empty()) {
+        ZELogError("Media: empty file path");
+        return false;
+    }
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    AVFormatContext* context = nullptr;
+    int r = avformat_open_input(&context, fileUrl(path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        // FFmpeg answers a format or protocol outside the whitelists with EINVAL.
+        ZELogError("Media: cannot open %s: %s%s", path.c_str(), errorText(r).c_str(),
+                   r == AVERROR(EINVAL) ? " (not a media file of an allowed format)" : "");
+        return false;
+    }
+    context_ = context;
+    r = avformat_find_stream_info(context_, nullptr);
+    if (r < 0) {
+        ZELogError("Media: cannot read the streams of %s: %s", path.c_str(), errorText(r).c_str());
+        close();
+        return false;
+    }
+    return true;
+}
+
+void MediaInput::close()
+{
+    if (context_)
+        avformat_close_input(&context_);
+    context_ = nullptr;
+}
+
+int MediaInput::firstStream(AVMediaType type) const
+{
+    if (!context_)
+        return -1;
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        const AVStream* st = context_->streams[i];
+        if (st->codecpar->codec_type != type)
+            continue;
+        if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int MediaInput::selectStream(AVMediaType type)
+{
+    const int index = firstStream(type);
+    if (index < 0) {
+        ZELogError("Media: no %s track: %s", av_get_media_type_string(type), path_.c_str());
+        return -1;
+    }
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            context_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return index;
+}
+
+AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
+{
+    const AVStream* st = context_->streams[stream];
+    const char* kind = av_get_media_type_string(st->codecpar->codec_type);
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id), kind, path_.c_str());
+        return nullptr;
+    }
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    if (!decoder || avcodec_parameters_to_context(decoder, st->codecpar) < 0) {
+        ZELogError("Media: cannot set up the %s decoder for %s", kind, path_.c_str());
+        avcodec_free_context(&decoder);
+        return nullptr;
+    }
+    decoder->pkt_timebase = st->time_base;
+    decoder->thread_count = std::max(0, threadCount);
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    const int r = avcodec_open2(decoder, codec, nullptr);
+    if (r < 0) {
+        ZELogError("Media: cannot open the %s decoder for %s: %s", kind, path_.c_str(), errorText(r).c_str());
+        avcodec_free_context(&decoder);
+        return nullptr;
+    }
+    return decoder;
+}
+
+int64_t MediaInput::originTicks(int stream) const
+{
+    return context_->start_time != AV_NOPTS_VALUE && context_->start_time > 0
+               ? av_rescale_q(context_->start_time, AV_TIME_BASE_Q, context_->streams[stream]->time_base)
+               : 0;
+}
+
+void MediaInput::describe(MediaInfo& info) const
+{
+    info = MediaInfo();
+    if (!context_)
+        return;
+
+    if (context_->duration != AV_NOPTS_VALUE && context_->duration > 0) {
+        info.durationTime = MediaTime(context_->duration, AV_TIME_BASE);
+        info.duration = info.durationTime.seconds();
+    }
+
+    const int v = firstStream(AVMEDIA_TYPE_VIDEO);
+    if (v >= 0) {
+        const AVStream* st = context_->streams[v];
+        const AVCodecParameters* par = st->codecpar;
+        info.hasVideo = true;
+        info.width = par->width;
+        info.height = par->height;
+        info.videoCodec = avcodec_get_name(par->codec_id);
+        info.frameCount = st->nb_frames > 0 ? st->nb_frames : 0;
+        if (validRational(st->avg_frame_rate))
+            info.fps = av_q2d(st->avg_frame_rate);
+        else if (validRational(st->r_frame_rate))
+            info.fps = av_q2d(st->r_frame_rate);
+        if (info.fps <= 0 && info.frameCount > 0 && info.duration > 0)
+            info.fps = info.frameCount / info.duration;
+        info.bitRate = par->bit_rate;
+        if (info.bitRate <= 0 && context_->nb_streams == 1)
+            info.bitRate = context_->bit_rate;
+        AVRational sar = validRational(par->sample_aspect_ratio) ? par->sample_aspect_ratio
+                                                                   : st->sample_aspect_ratio;
+        if (validRational(sar))
+            info.pixelAspectRatio = static_cast<float>(av_q2d(sar));
+
+        size_t size = 0;
+        const uint8_t* side = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (side && size >= 9 * sizeof(int32_t)) {
+            int32_t m[9];
+            std::memcpy(m, side, sizeof m);
+            info.rotation = clockwiseRotation(m);
+            // Matrix rows (a b u, c d v, x y w); a..d and x, y are 16.16 fixed point.
+            const double one = 65536.0;
+            info.transform[0] = m[0] / one;
+            info.transform[1] = m[1] / one;
+            info.transform[2] = m[3] / one;
+            info.transform[3] = m[4] / one;
+            info.transform[4] = m[6] / one;
+            info.transform[5] = m[7] / one;
+        }
+    }
+
+    const int a = firstStream(AVMEDIA_TYPE_AUDIO);
+    if (a >= 0) {
+        const AVCodecParameters* par = context_->streams[a]->codecpar;
+        info.hasAudio = true;
+        info.audioSampleRate = par->sample_rate;
+        info.audioChannels = par->ch_layout.nb_channels;
+        info.audioCodec = avcodec_get_name(par->codec_id);
+    }
+}
+
+bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const
+{
+    int r = av_read_frame(context_, packet);
+    if (r < 0) {
+        if (r != AVERROR_EOF)
+            ZELogDebug("Media: reading %s stopped: %s", path_.c_str(), errorText(r).c_str());
+        feed.demuxerEnded = true;
+        avcodec_send_packet(decoder, nullptr);
+        return true;
+    }
+    if (packet->stream_index != stream) {
+        av_packet_unref(packet);
+        return true;
+    }
+    r = avcodec_send_packet(decoder, packet);
+    av_packet_unref(packet);
+    if (r < 0 && r != AVERROR(EAGAIN))
+        return ++feed.badPackets <= DecoderFeed::kMaxBadPackets;
+    return true;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,73 @@
+// An FFmpeg demuxer opened safely on a local media file. Media paths come from downloaded
+// templates, so the input may only use the "file" protocol, and only demuxers of single media
+// files are allowed: playlist and manifest formats (HLS, DASH, concat, SDP...) could otherwise
+// make FFmpeg read other files or network addresses named inside the file.
+//
+// Internal to the media layer; its header exposes FFmpeg types.
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
+#include "Render/Sources/MediaInfo.h"
+
+namespace Tolvane::Core {
+
+class MediaInput {
+public:
+    // Demuxers a media path may be read with (FFmpeg names; "mov" covers mp4, m4a, m4v, 3gp).
+    static const char* const kFormatWhitelist;
+
+    MediaInput() = default;
+    ~MediaInput();
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+
+    // Opens the file and reads its stream information. False, with a log line, when the file is
+    // missing, not a media file of an allowed format, or unreadable.
+    bool open(const std::string& path);
+    void close();
+
+    AVFormatContext* context() const { return context_; }
+    const std::string& path() const { return path_; }
+    // Index of the first stream of the type (attached cover pictures do not count), or -1.
+    int firstStream(AVMediaType type) const;
+    // Fills info from the container's stream descriptions.
+    void describe(MediaInfo& info) const;
+
+    // Picks the first stream of the type (as firstStream) to decode and makes the demuxer drop
+    // the packets of all others. -1, with a log line, when there is none.
+    int selectStream(AVMediaType type);
+    // A decoder opened for the stream, on its time base; threadCount 0 lets the decoder choose.
+    // Null, with a log line, when there is no decoder for the codec or it cannot be opened.
+    AVCodecContext* openDecoder(int stream, int threadCount) const;
+    // The stream's time of the file's start (containers such as MPEG-TS start their clock
+    // anywhere); 0 when the container names none.
+    int64_t originTicks(int stream) const;
+
+    // Reads the next packet of the stream and sends it to the decoder. At the end of the file
+    // (or where a truncated or damaged file stops) the decoder is told to drain, and what was
+    // decoded so far stays usable. False only when too many packets in a row were undecodable.
+    bool feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const;
+
+    // Text of an FFmpeg error code.
+    static std::string errorText(int error);
+    // Clockwise rotation in degrees in (-180, 180] of a display matrix (FFmpeg measures it
+    // counter-clockwise); 0 for a null or degenerate matrix.
+    static double clockwiseRotation(const int32_t* displayMatrix);
+    // Sends FFmpeg's own messages to the engine log (once per process).
+    static void routeFFmpegLog();
+    // A path given to FFmpeg, forced onto the file protocol whatever characters it holds.
+    static std::string fileUrl(const std::string& path);
+
+private:
+    AVFormatContext* context_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace Tolvane::Core

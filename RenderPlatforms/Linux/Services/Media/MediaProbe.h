@@ -1,0 +1,15 @@
+// The FFmpeg MediaInfoProvider: opens the file's container (local files only) and reads its
+// track descriptions. No picture is decoded. Installed as the engine's platform probe when the
+// library loads.
+#pragma once
+
+#include "Render/Sources/MediaInfoProvider.h"
+
+namespace Tolvane::Core {
+
+class MediaProbe : public MediaInfoProvider {
+public:
+    bool probe(const std::string& path, MediaInfo& info) override;
+};
+
+}  // namespace Tolvane::Core

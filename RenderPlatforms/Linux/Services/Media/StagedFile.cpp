@@ -1,0 +1,82 @@
+#include "RenderPlatforms/Linux/Services/Media/StagedFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core {
+
+namespace {
+constexpr int kMaxNameAttempts = 64;  // collisions of a random 64-bit name are practically nil
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+bool StagedFile::begin(const std::string& destination)
+{
+    discard();
+    destination_ = destination;
+    const size_t slash = destination.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : destination.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || destination.find('\0') != std::string::npos) {
+        ZELogError("StagedFile: \"%s\" names no file", destination.c_str());
+        return false;
+    }
+    std::random_device seed;
+    std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(getpid()));
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(random()));
+        // The name keeps the destination's extension, which some muxers look at.
+        const size_t dot = name.rfind('.');
+        const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+        std::string candidate = (slash == std::string::npos ? std::string() : dir) + "." + name + "." + tag + ".part" + ext;
+        // Mode 0666 so that the finished file gets the permissions the umask allows, like any
+        // file the user creates.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            staging_ = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST) {
+            ZELogError("StagedFile: cannot create a file beside %s: %s", destination.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    ZELogError("StagedFile: no free staging name beside %s", destination.c_str());
+    return false;
+}
+
+bool StagedFile::commit()
+{
+    if (staging_.empty())
+        return false;
+    if (std::rename(staging_.c_str(), destination_.c_str()) != 0) {
+        ZELogError("StagedFile: cannot move the finished file to %s: %s", destination_.c_str(), std::strerror(errno));
+        discard();
+        return false;
+    }
+    staging_.clear();
+    return true;
+}
+
+void StagedFile::discard()
+{
+    if (staging_.empty())
+        return;
+    ::unlink(staging_.c_str());
+    staging_.clear();
+}
+
+}  // namespace Tolvane::Core

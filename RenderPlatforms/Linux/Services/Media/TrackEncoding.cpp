@@ -1,0 +1,68 @@
+#include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+
+namespace Tolvane::Core {
+
+bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer, AVStream* stream,
+                      const char* encoderName, const char* track, std::string& error)
+{
+    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(codec, encoder, nullptr);
+    if (r < 0) {
+        error = std::string("cannot open the ") + encoderName + " encoder: " + MediaInput::errorText(r);
+        return false;
+    }
+    r = avcodec_parameters_from_context(stream->codecpar, codec);
+    if (r < 0) {
+        error = std::string("cannot describe the ") + track + " track: " + MediaInput::errorText(r);
+        return false;
+    }
+    stream->time_base = codec->time_base;
+    return true;
+}
+
+bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
+                       const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
+                       std::string& error)
+{
+    for (;;) {
+        const int r = avcodec_receive_packet(codec, packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0) {
+            error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
+            return false;
+        }
+        if (stamp)
+            stamp(packet);
+        packet->stream_index = stream->index;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        const bool ok = sink(packet);
+        av_packet_unref(packet);
+        if (!ok) {
+            error = std::string("cannot write the ") + track + " track";
+            return false;
+        }
+    }
+}
+
+bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
+                        const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
+                        std::string& error)
+{
+    const int r = avcodec_send_frame(codec, nullptr);
+    if (r < 0 && r != AVERROR_EOF) {
+        error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
+        return false;
+    }
+    return drainTrackEncoder(codec, packet, stream, track, stamp, sink, error);
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,116 @@
+#include "RenderPlatforms/Linux/Services/Media/VideoFrameConverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelRotation.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// The swscale coefficient set of a frame's colour matrix. Untagged pictures taller than
+// standard definition are taken as BT.709, as players generally do.
+int swsColorspace(int colorspace, int height)
+{
+    switch (colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        return SWS_CS_ITU601;
+    default:
+        return height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+// Full-range input: JPEG-range YUV tags, and the deprecated "J" formats that imply it.
+bool fullRange(const AVFrame* f)
+{
+    switch (f->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+        return true;
+    default:
+        return f->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+}  // namespace
+
+VideoFrameConverter::~VideoFrameConverter()
+{
+    sws_freeContext(sws_);
+}
+
+void VideoFrameConverter::setOutput(PixelFormat format, int clockwiseQuarterTurns)
+{
+    format_ = format;
+    quarterTurns_ = ((clockwiseQuarterTurns % 4) + 4) % 4;
+}
+
+bool VideoFrameConverter::prepare(const AVFrame* f)
+{
+    const int range = fullRange(f) ? 1 : 0;
+    if (sws_ && f->width == srcWidth_ && f->height == srcHeight_ && f->format == srcFormat_ &&
+        f->colorspace == colorspace_ && range == range_ && format_ == preparedFormat_)
+        return true;
+
+    const AVPixelFormat dstFormat = format_ == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+    sws_freeContext(sws_);
+    sws_ = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                          dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) {
+        const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format));
+        ZELogError("Media: cannot convert %dx%d %s frames", f->width, f->height, name ? name : "unknown");
+        return false;
+    }
+    const int cs = swsColorspace(f->colorspace, f->height);
+    sws_setColorspaceDetails(sws_, sws_getCoefficients(cs), range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                             1 << 16, 1 << 16);
+    srcWidth_ = f->width;
+    srcHeight_ = f->height;
+    srcFormat_ = f->format;
+    colorspace_ = f->colorspace;
+    range_ = range;
+    preparedFormat_ = format_;
+    return true;
+}
+
+bool VideoFrameConverter::convert(const AVFrame* f, PixelBuffer& out)
+{
+    if (!f || f->width <= 0 || f->height <= 0 || !prepare(f))
+        return false;
+    PixelBuffer& target = quarterTurns_ == 0 ? out : scratch_;
+    if (!target.allocate(f->width, f->height, format_)) {
+        ZELogError("Media: out of memory for a %dx%d frame", f->width, f->height);
+        return false;
+    }
+    uint8_t* dst[4] = {target.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {target.stride(), 0, 0, 0};
+    const int rows = sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    if (rows != f->height) {
+        ZELogError("Media: frame conversion failed");
+        return false;
+    }
+    if (quarterTurns_ != 0 && !rotatePixelsClockwise(scratch_, quarterTurns_, out)) {
+        ZELogError("Media: out of memory for a turned %dx%d frame", f->width, f->height);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tolvane::Core

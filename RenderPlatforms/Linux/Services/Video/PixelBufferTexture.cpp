@@ -1,0 +1,72 @@
+#include "RenderPlatforms/Linux/Services/Video/PixelBufferTexture.h"
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLBase.h"
+#include "Render/GPU/GLContextPool.h"
+#include "Render/GPU/GLError.h"
+#include "Render/GPU/GLTextureUtil.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane {
+namespace Core {
+
+PixelBufferTexture::~PixelBufferTexture() {
+    if (mName != 0 && GLContextGetCurrentContext() != nullptr) release();
+}
+
+void PixelBufferTexture::release() {
+    if (mName != 0) Driver::GL()->glDeleteTextures(1, &mName);
+    mName = 0;
+    mWidth = mHeight = 0;
+}
+
+bool PixelBufferTexture::upload(const PixelBuffer& picture) {
+    if (picture.empty()) return false;
+    OpenGLSuite* gl = Driver::GL();
+    const int w = picture.width();
+    const int h = picture.height();
+    const size_t packedRow = static_cast<size_t>(w) * PixelBuffer::kBytesPerPixel;
+    const GLenum layout = picture.format() == PixelFormat::BGRA ? GL_BGRA_EXT : GL_RGBA;
+
+    const uint8_t* pixels = picture.data();
+    int rowLength = 0;
+    if (static_cast<size_t>(picture.stride()) != packedRow) {
+        if (GLBase::IsOpenGLES3(GLBase::GetOpenGLVersion())) {
+            rowLength = picture.stride() / PixelBuffer::kBytesPerPixel;
+        } else {
+            mPacked.resize(packedRow * h);
+            picture.copyPackedTo(mPacked.data());
+            pixels = mPacked.data();
+        }
+    }
+
+    const bool allocate = mName == 0 || w != mWidth || h != mHeight || picture.format() != mFormat;
+    if (mName == 0) {
+        gl->glGenTextures(1, &mName);
+        if (mName == 0) {
+            ZELogError("PixelBufferTexture: no texture name");
+            return false;
+        }
+    }
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, mName);
+    if (allocate) {
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (rowLength != 0) gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    const bool uploaded = UploadTexturePixels(allocate, w, h, layout, pixels);
+    if (rowLength != 0) gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    if (!uploaded) return false;
+    mWidth = w;
+    mHeight = h;
+    mFormat = picture.format();
+    return true;
+}
+
+}  // namespace Core
+}  // namespace Tolvane
