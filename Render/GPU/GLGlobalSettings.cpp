@@ -5,7 +5,7 @@
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/PlaceholderImage.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/RenderSettings.h"
 

@@ -4,7 +4,7 @@
 
 #include "CompositionFixture.h"
 #include "Render/Foundation/Unique.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
 #include "Render/Tree/RenderAVLayer.h"

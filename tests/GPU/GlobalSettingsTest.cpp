@@ -3,7 +3,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;

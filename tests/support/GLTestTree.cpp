@@ -1,6 +1,6 @@
 #include "support/GLTestTree.h"
 
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 
 using namespace Tolvane::Core;
 

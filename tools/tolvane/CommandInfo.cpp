@@ -15,10 +15,8 @@
 
 #include "Command.h"
 #include "Render/Common/JsonReader.h"
-#include "Render/Foundation/FileCodec.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/PropertyValue.h"
-#include "Render/Import/TemplateDescriptionFile.h"
 #include "Render/Sources/TemplateEditableGroup.h"
 #include "Render/Sources/TemplateEditableProp.h"
 #include "RenderPlatforms/Linux/TLConfigUtils.h"
@@ -159,11 +157,11 @@ Value editableJson(const TLConfigUtils& utils, Allocator& allocator) {
     return result;
 }
 
-std::string describe(const TLConfigUtils& utils, const char* format, bool packed, int64_t relatedFiles) {
+std::string describe(const TLConfigUtils& utils, int64_t relatedFiles) {
     rapidjson::Document out(rapidjson::kObjectType);
     Allocator& allocator = out.GetAllocator();
-    out.AddMember("format", Value(rapidjson::StringRef(format)), allocator);
-    out.AddMember("packed", packed, allocator);
+    out.AddMember("format", text(utils.getFormatName(), allocator), allocator);
+    out.AddMember("packed", utils.isPacked(), allocator);
     out.AddMember("width", utils.getWidth(), allocator);
     out.AddMember("height", utils.getHeight(), allocator);
     out.AddMember("fps", number(utils.getFps()), allocator);
@@ -252,11 +250,6 @@ int runInfo(const std::vector<std::string>& args) {
     if (haveFiles && !replaceFile.empty()) return usageError(command, "--files and --replace exclude each other");
 
     if (!Tolvane::Core::FileManager::isDirectory(folder)) return fail(folder + " is not a folder");
-    std::string base = folder.back() == '/' ? folder : folder + "/";
-    std::string path;
-    const Tolvane::Core::ConfigType type = Tolvane::Core::TemplateDescriptionFile::Probe(base, path);
-    if (type == Tolvane::Core::ConfigTypeNone) return fail(folder + " holds no ze.json, config.json or data.json");
-    const char* format = type == Tolvane::Core::ConfigTypeZE2 ? "ZE2" : type == Tolvane::Core::ConfigTypeZE1 ? "ZE1" : "Bodymovin";
 
     std::string replaceJson;
     if (!replaceFile.empty()) {
@@ -269,12 +262,14 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string json;
     {
-        const bool packed = FileCodec::getFileCodecVersion(path) != FileCodecVersion::Plain;
         std::unique_ptr<TLConfigUtils> utils = replaceFile.empty()
                                                    ? TLConfigUtils::createWithFolder(folder, files)
                                                    : TLConfigUtils::createWithFolder(folder, replaceJson, adapt);
-        if (!utils || !utils->isValid()) {
-            return fail(path + ": the description is damaged (not a readable " + std::string(format) + " description)");
+        const std::string format = utils->getFormatName();
+        if (format.empty()) return fail(folder + " holds no ze.json, config.json or data.json");
+        if (!utils->isValid()) {
+            return fail(utils->getDescriptionPath() +
+                        ": the description is damaged (not a readable " + format + " description)");
         }
         // Related assets are listed per user file: the blank files asked for, or the elements of
         // the replacement description.
@@ -283,7 +278,7 @@ int runInfo(const std::vector<std::string>& args) {
         if (!replaceFile.empty() && Tolvane::Core::JsonReader::ParseArray(replaceJson, replacement)) {
             relatedFiles = std::min<int64_t>(replacement.Size(), 10000);
         }
-        json = describe(*utils, format, packed, relatedFiles);
+        json = describe(*utils, relatedFiles);
     }
     std::fwrite(json.data(), 1, json.size(), resultOut());
     return kExitOk;

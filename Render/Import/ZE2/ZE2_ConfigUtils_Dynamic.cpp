@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Import/Model/ZE2_Utils.h"
 #include "Render/Import/RelatedAssetChain.h"
 #include "Render/Import/UserVideoLength.h"
-#include "Render/Import/ZE2/ZE2_Utils.h"
 
 namespace Tolvane::Core {
 
@@ -253,7 +253,7 @@ void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAsse
         else if (slot.part >= 0) comp = mSegments[static_cast<size_t>(slot.part)];
         mFileSlots.emplace_back(comp, slot.index);
     }
-    mFrameCount = static_cast<unsigned long>(std::max<int64_t>(0, result.frameCount));
+    mFrameCount = FrameCountOf(result.frameCount);
 }
 
 }  // namespace Tolvane::Core
