@@ -20,11 +20,9 @@ std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const std::s
     if (!JsonReader::ParseObject(text, doc)) return nullptr;
     int32_t type = 0;
     if (!JsonReader::GetInt32(doc, "type", type) || !(type & TemplateTypeDynamic)) {
-        return std::make_unique<ZE2_ConfigUtils_Normal>(text, doc, options.metadataOnly,
-                                                        options.prefixNames);
+        return std::make_unique<ZE2_ConfigUtils_Normal>(text, doc, options);
     }
-    auto reader = std::make_unique<ZE2_ConfigUtils_Dynamic>(text, doc, options.metadataOnly,
-                                                            options.prefixNames);
+    auto reader = std::make_unique<ZE2_ConfigUtils_Dynamic>(text, doc, options);
     if (!options.metadataOnly && options.userFiles &&
         (reader->getTemplateType() & TemplateTypeDynamic)) {
         reader->setReplaceFile(*options.userFiles, options.adaptVideo);

@@ -39,13 +39,13 @@ const ZE2_ConfigUtils::LayerData* showingLayer(const ZE2_ConfigUtils::CompData& 
 }  // namespace
 
 ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidjson::Document& doc,
-                                                 bool metadataOnly, bool prefixNames) {
-    if (metadataOnly) {
+                                                 const ReaderOptions& options) {
+    if (options.metadataOnly) {
         mContent = text;
         loadSimple(doc);
         return;
     }
-    if (prefixNames) {
+    if (options.prefixNames) {
         mContent = resolveConflict(doc, [&](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
             for (const char* key : {"sources", "others", "segments", "entrance", "exit", "foreground", "background"}) {
                 prefixComps(key);

@@ -6,14 +6,14 @@
 
 namespace Tolvane::Core {
 
-ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc, bool metadataOnly,
-                                               bool prefixNames) {
-    if (metadataOnly) {
+ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc,
+                                               const ReaderOptions& options) {
+    if (options.metadataOnly) {
         mContent = text;
         loadSimple(doc);
         return;
     }
-    if (prefixNames) {
+    if (options.prefixNames) {
         mContent = resolveConflict(doc, [&doc](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
             if (rapidjson::Value* main = JsonReader::Find(doc, "main")) prefixValue(*main);
             prefixComps("comps");
