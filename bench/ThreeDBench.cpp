@@ -10,8 +10,8 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLContextPool.h"
-#include "Render/Import/Config.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderManager.h"
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
-#include "Render/Import/ConfigUtils.h"
+#include "Render/Import/Model/ConfigUtils.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -38,13 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files[1].path = "b.mp4";
     files[2].path = "c.jpg";
 
-    exercise(ConfigUtils::CreateConfigUtils(text, files, true).get());
-    exercise(ConfigUtils::CreateConfigUtils(text, text, false).get());
-    ZE1_ConfigUtils ze1(text, files, true, true);
+    ReaderOptions withFiles;
+    withFiles.userFiles = files;
+    withFiles.adaptVideo = true;
+    ReaderOptions withReplacement;
+    withReplacement.replaceJson = text;
+    exercise(TemplateOpener::ReadText(text, withFiles).get());
+    exercise(TemplateOpener::ReadText(text, withReplacement).get());
+    ReaderOptions prefixed = withFiles;
+    prefixed.prefixNames = true;
+    ZE1_ConfigUtils ze1(text, prefixed);
     exercise(&ze1);
-    ZE1_ConfigUtils ze1Copy(ze1);
-    exercise(&ze1Copy);
-    exercise(ZE2_ConfigUtils::CreateConfigUtils(text, files, true, true).get());
+    exercise(ze1.clone().get());
+    exercise(ZE2_ConfigUtils::CreateConfigUtils(text, prefixed).get());
     BM_ConfigUtils bodymovin(text, false);
     exercise(&bodymovin);
     return 0;

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 
 namespace Tolvane::Core {
 

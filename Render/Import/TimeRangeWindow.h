@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Render/Import/TemplateAsset.h"
-#include "Render/Import/TemplateAssetTimeRange.h"
+#include "Render/Import/Model/TemplateAsset.h"
+#include "Render/Import/Model/TemplateAssetTimeRange.h"
 
 namespace Tolvane::Core {
 

@@ -2,7 +2,7 @@
 // process-wide media information provider, which tests replace to answer without media files.
 #pragma once
 
-#include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 
 namespace Tolvane::Core {
 

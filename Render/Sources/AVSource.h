@@ -34,7 +34,7 @@
 #include "Render/GPU/ColorFormat.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTexture.h"
-#include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 #include "Render/Sources/AVFileType.h"
 #include "Render/Sources/AVSourceType.h"
 #include "Render/Sources/VideoSequenceData.h"

@@ -1,7 +1,7 @@
 #include "Render/Sources/TemplateEditableProp.h"
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Import/ZE2/ZE2_ValueLoader.h"
+#include "Render/Import/Model/ZE2_ValueLoader.h"
 
 namespace Tolvane::Core {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "Render/Import/ZE2/ZE2_Utils.h"
+#include "Render/Import/Model/ZE2_Utils.h"
 
 namespace Tolvane::Core {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 #include "Render/Tree/DynamicComp.h"
 
 namespace Tolvane {

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 #include "Render/Tree/DynamicComp.h"
 
 namespace Tolvane {

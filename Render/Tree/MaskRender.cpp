@@ -1,6 +1,6 @@
 #include "Render/Tree/MaskRender.h"
 
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 
 #include <rapidjson/document.h>
 

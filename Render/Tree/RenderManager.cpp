@@ -8,7 +8,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/Driver.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"

@@ -8,32 +8,24 @@
 namespace Tolvane {
 namespace Core {
 
-RenderSettings::RenderSettings() {
-    // Only the first construction does work: files already in the registry are skipped.
+namespace {
+
+// Only the first call does work: files already in the registry are skipped.
+void loadSystemFontsOnce() {
     static std::once_flag systemFontsLoaded;
     std::call_once(systemFontsLoaded, [] {
-        for (const std::string& path : SystemFontFiles()) LoadFontFile(path, kSystemFontPriority);
+        for (const std::string& path : RenderSettings::SystemFontFiles()) {
+            RenderSettings::LoadFontFile(path, RenderSettings::kSystemFontPriority);
+        }
     });
 }
 
-void RenderSettings::setResolutionRatio(Public::ResolutionRatio ratio) {
-    mResolutionRatio = static_cast<float>(static_cast<uint32_t>(ratio)) / 100.0f;
-}
+}  // namespace
 
-void RenderSettings::setResolutionRatio(float ratio) {
-    if (ratio > 0.0f && ratio <= 2.0f) mResolutionRatio = ratio;  // false for NaN
-}
+RenderSettings::RenderSettings() { loadSystemFontsOnce(); }
 
-int RenderSettings::convertByResolutionRatio(int value) const {
-    if (mResolutionRatio == 1.0f) return value;
-    const float product = mResolutionRatio * static_cast<float>(value);
-    const float nearest = std::round(product);  // halves away from zero
-    if (std::fabs(product - nearest) <= 0.001f) return static_cast<int>(nearest);
-    return static_cast<int>(std::floor(product));
-}
-
-float RenderSettings::convertByResolutionRatio(float value) const {
-    return mResolutionRatio * value;
+RenderSettings::RenderSettings(const RenderOptions& options) : RenderOptions(options) {
+    loadSystemFontsOnce();
 }
 
 Vec2T<float> RenderSettings::convertByResolutionRatio(const Vec2T<float>& value) const {

@@ -1,17 +1,17 @@
-// The switches and numbers that govern one render tree as a whole: audio, the decode-ahead cache
-// and its budget, asset looping, the resolution ratio, compositor mipmapping and a cache of media
-// metadata by path; plus the conversions of sizes, points and transforms by the ratio that every
-// layer, effect and source sizing a texture or a coordinate goes through.
+// The switches and numbers that govern one render tree as a whole: the template's RenderOptions
+// (audio, the decode-ahead cache and its budget, asset looping, the resolution ratio, compositor
+// mipmapping) and a cache of media metadata by path; plus the conversions of sizes, points and
+// transforms by the ratio that every layer, effect and source sizing a texture or a coordinate
+// goes through.
 //
-// A template's Config owns one; the tree's GPU state copies it when the tree is built, so later
-// changes to the template's settings do not reach the tree. No lock: used by one thread at a
-// time.
+// A template's Config owns the options; the tree's GPU state builds its settings from a copy of
+// them when the tree is built, so later changes to the template's options do not reach the tree.
+// No lock: used by one thread at a time.
 //
 // The class-wide part is the process-wide font registry (FreeType faces by script, PostScript
-// name, family and path), the FontRegistry base of Render/Text. The first settings object of the
-// process loads the system fonts into it: the files the font discovery service finds for "Noto
-// Sans CJK SC" (the default font), "DejaVu Sans" and "Noto Color Emoji", in that order and with
-// the same priority.
+// name, family and path), defined in Render/Text. The first settings object of the process loads
+// the system fonts into it: the files fontconfig finds for "Noto Sans CJK SC" (the default font),
+// "DejaVu Sans" and "Noto Color Emoji", in that order and with the same priority.
 #pragma once
 
 #include <cstdint>
@@ -26,46 +26,22 @@
 #include "Render/Foundation/Mat4T.h"
 #include "Render/Foundation/Vec2T.h"
 #include "Render/Foundation/Vec2i.h"
+#include "Render/Import/Model/RenderOptions.h"
 #include "Render/Sources/VideoSourceMetadata.h"
 #include "Render/Text/FontRegistry.h"
 
 namespace Tolvane {
-namespace Public {
-// The resolution ratio in whole percent (the interface layer names the values).
-enum ResolutionRatio : uint32_t;
-}  // namespace Public
-
 namespace Core {
 
-class RenderSettings : public FontRegistry {
+class RenderSettings : public RenderOptions, public FontRegistry {
 public:
-    // 300 MiB.
-    static constexpr int64_t kDefaultSourceCacheSize = 314572800;
-
     // The defaults; the first construction in the process loads the system fonts.
     RenderSettings();
+    // The given options; loads the system fonts as the default constructor does.
+    explicit RenderSettings(const RenderOptions& options);
 
-    bool audioEnabled() const { return mAudioEnabled; }
-    void enableAudio(bool enable) { mAudioEnabled = enable; }
-    bool sourceCacheEnabled() const { return mSourceCacheEnabled; }
-    void enableSourceCache(bool enable) { mSourceCacheEnabled = enable; }
-    int64_t sourceCacheSize() const { return mSourceCacheSize; }
-    void setSourceCacheSize(int64_t bytes) { mSourceCacheSize = bytes; }
-    bool loopAsset() const { return mLoopAsset; }
-    void setLoopAsset(bool loop) { mLoopAsset = loop; }
-    bool mipmapEnabled() const { return mMipmapEnabled; }
-    void enableMipmap(bool enable) { mMipmapEnabled = enable; }
-
-    // ratio = value / 100.
-    void setResolutionRatio(Public::ResolutionRatio ratio);
-    // Taken only when 0 < ratio <= 2; any other value (NaN included) is ignored.
-    void setResolutionRatio(float ratio);
-    float resolutionRatio() const { return mResolutionRatio; }
-
-    // v at ratio 1; else ratio x v, rounded when within 0.001 of an integer, else floored
-    // (0.65 x 180 = 116.99999 gives 117; 0.5 x 333 = 166.5 gives 166).
-    int convertByResolutionRatio(int value) const;
-    float convertByResolutionRatio(float value) const;
+    // The integer and scalar forms (see RenderOptions) beside the forms below.
+    using RenderOptions::convertByResolutionRatio;
     Vec2T<float> convertByResolutionRatio(const Vec2T<float>& value) const;
     // Each component truncated toward zero, without the 0.001 snapping of the int form.
     Vec2i convertByResolutionRatio(const Vec2i& value) const;
@@ -90,12 +66,6 @@ public:
     VideoSourceMetadata* findGifMetaData(const std::string& path);
 
 private:
-    bool mAudioEnabled = true;
-    bool mSourceCacheEnabled = false;
-    int64_t mSourceCacheSize = kDefaultSourceCacheSize;
-    bool mLoopAsset = false;
-    float mResolutionRatio = 1.0f;
-    bool mMipmapEnabled = false;
     std::map<std::string, VideoSourceMetadata> mVideoMetadata;
 };
 

@@ -4,7 +4,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLQuad.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/RenderAVLayer.h"

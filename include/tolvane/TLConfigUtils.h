@@ -5,7 +5,9 @@
 // The path initialisers read one description file as UTF-8 text and recognise its format from
 // the JSON itself; a packed file counts as unrecognised text there. The folder initialisers take
 // a template folder as the engine loads it: they find ze.json, config.json or data.json, unpack
-// it when it is packed and read it as the format its name says.
+// it when it is packed, check that it is UTF-8 and read it as the format its name says. Both go
+// through the engine's one opening step, and tell which file they read, its format and whether
+// it was packed.
 //
 // When nothing could be read the object still exists: isValid is false and every query answers
 // 0, false, empty or null. The object is immutable after construction and has no lock.
@@ -22,6 +24,7 @@
 namespace Tolvane::Core {
 class ConfigUtils;
 class TemplateEditableMember;
+struct OpenedTemplate;
 }
 
 class TLConfigUtils {
@@ -39,6 +42,13 @@ public:
     static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder, int64_t fileCount);
     static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder, const std::string& replaceJson,
                                                            bool adaptVideo);
+
+    // The description file read (empty when a folder holds none or a file could not be read).
+    const std::string& getDescriptionPath() const { return _path; }
+    // "ZE2", "ZE1" or "Bodymovin": the format of the description found; empty when none was.
+    std::string getFormatName() const;
+    // True when the description file is stored in one of the pack forms.
+    bool isPacked() const { return _packed; }
 
     float getDuration() const;
     bool isValid() const;
@@ -64,7 +74,10 @@ public:
     std::vector<std::shared_ptr<Tolvane::Core::TemplateEditableMember>> getEditableProperties() const;
 
 private:
-    explicit TLConfigUtils(std::unique_ptr<Tolvane::Core::ConfigUtils> utils);
+    explicit TLConfigUtils(Tolvane::Core::OpenedTemplate&& opened);
 
     std::unique_ptr<Tolvane::Core::ConfigUtils> _utils;
+    int32_t _format = 0;  // a Tolvane::Core::ConfigType
+    std::string _path;
+    bool _packed = false;
 };

@@ -5,7 +5,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/ImageLoader.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Tree/RenderSettings.h"
 
 using namespace Tolvane::Core;

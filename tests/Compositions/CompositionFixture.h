@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Render/Foundation/ColorT.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Tree/RenderManager.h"
 #include "support/GLTestContext.h"
 

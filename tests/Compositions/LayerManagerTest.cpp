@@ -1,8 +1,8 @@
 // The banded layer list of a composition.
 #include <gtest/gtest.h>
 
-#include "Render/Import/Config.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Tree/LayerAssembly.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderManager.h"

@@ -5,7 +5,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "CompositionFixture.h"
 #include "Render/Foundation/Unique.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
 #include "Render/Tree/RenderAVLayer.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Sources/CustomSourceProvider.h"
 #include "Render/Tree/RenderManager.h"
 #include "tolvane/TLCustomSourceProvider.h"

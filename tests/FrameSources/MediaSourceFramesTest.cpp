@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "Render/Import/Config.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/VideoSequenceData.h"

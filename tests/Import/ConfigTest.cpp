@@ -4,7 +4,8 @@
 
 #include "Audio/AudioTrackInfo.h"
 #include "Render/Foundation/FileCodec.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 #include "Render/Tree/RenderSettings.h"
 #include "support/TemplateFolder.h"
@@ -26,7 +27,7 @@ TEST(Config, ReadsTheFirstDescriptionOfTheFolder) {
     TemplateFolder folder;
     folder.write("config.json", kZE1);
     folder.write("ze.json", kZE2);
-    Config config(folder.folder(), false);  // no trailing slash
+    Config config = TemplateOpener::OpenConfig(folder.folder());  // no trailing slash
     EXPECT_EQ(config.folderPath(), folder.folder() + "/");
     EXPECT_EQ(config.configType(), ConfigTypeZE2);
     EXPECT_TRUE(config.isValid());
@@ -40,7 +41,7 @@ TEST(Config, ReadsTheFirstDescriptionOfTheFolder) {
     EXPECT_EQ(config.getAssetJsonForUIKey("pic").find("\"key\":\"" + config.prefix() + "img\""), 1u);
     EXPECT_EQ(config.getAssetJsonForUIKey(""), "");
 
-    Config withSlash(folder.folder() + "/", false);
+    Config withSlash = TemplateOpener::OpenConfig(folder.folder() + "/");
     EXPECT_EQ(withSlash.folderPath(), config.folderPath());
     EXPECT_EQ(withSlash.duration(), config.duration());
 }
@@ -52,7 +53,7 @@ TEST(Config, PackedDescriptionsReadLikePlainOnes) {
         folder.write("config.json", kZE1);
         ASSERT_TRUE(folder.pack("config.json", aes));
         EXPECT_NE(FileCodec::getFileCodecVersion(folder.path("config.json")), FileCodecVersion::Plain);
-        Config config(folder.folder(), false);
+        Config config = TemplateOpener::OpenConfig(folder.folder());
         EXPECT_EQ(config.configType(), ConfigTypeZE1);
         EXPECT_TRUE(config.isValid());
         EXPECT_EQ(config.duration(), 60u);
@@ -62,7 +63,7 @@ TEST(Config, PackedDescriptionsReadLikePlainOnes) {
 
 TEST(Config, MissingOrBrokenDescriptionsGiveTheBlankReader) {
     TemplateFolder empty;
-    Config none(empty.folder(), false);
+    Config none = TemplateOpener::OpenConfig(empty.folder());
     EXPECT_EQ(none.configType(), ConfigTypeNone);
     EXPECT_FALSE(none.isValid());
     ASSERT_TRUE(none.configUtils());
@@ -71,7 +72,7 @@ TEST(Config, MissingOrBrokenDescriptionsGiveTheBlankReader) {
     TemplateFolder broken;
     broken.write("ze.json", R"({"type": 1, "main": )");
     broken.write("music.wav", "");
-    Config bad(broken.folder(), false);
+    Config bad = TemplateOpener::OpenConfig(broken.folder());
     EXPECT_EQ(bad.configType(), ConfigTypeZE2);  // the format that was found stays
     EXPECT_FALSE(bad.isValid());
     EXPECT_EQ(bad.musicFile(), broken.path("music.wav"));  // the music is still probed
@@ -94,7 +95,7 @@ TEST(Config, BlankCanvas) {
 TEST(Config, ApplicationSettingsOverrideTheTemplate) {
     TemplateFolder folder;
     folder.write("ze.json", kZE2);
-    Config config(folder.folder(), false);
+    Config config = TemplateOpener::OpenConfig(folder.folder());
     EXPECT_EQ(config.backgroundColor().b, 1.0f);  // the template's "#FF0000FF"
     config.setBackgroundColor(ColorT<float>(1, 0, 0, -1));
     EXPECT_EQ(config.backgroundColor().b, 1.0f);  // alpha -1: not set
@@ -117,7 +118,7 @@ TEST(Config, MusicSetters) {
     TemplateFolder folder;
     folder.write("ze.json", kZE2);
     folder.write("song.mp3", "");
-    Config config(folder.folder(), false);
+    Config config = TemplateOpener::OpenConfig(folder.folder());
     EXPECT_EQ(config.musicFile(), "");
     config.setMusicFile("/x/SONG.MP3");
     EXPECT_EQ(config.musicFile(), "/x/SONG.MP3");
@@ -134,7 +135,7 @@ TEST(Config, MusicSetters) {
 TEST(Config, UserFiles) {
     TemplateFolder folder;
     folder.write("ze.json", kDynamic);
-    Config dynamic(folder.folder(), false);
+    Config dynamic = TemplateOpener::OpenConfig(folder.folder());
     dynamic.setReplaceableFilePaths({"a.jpg", "", "b.jpg"}, true);
     EXPECT_EQ(dynamic.replaceableAssetInfos().size(), 2u);
     EXPECT_TRUE(dynamic.adaptVideo());
@@ -150,7 +151,7 @@ TEST(Config, UserFiles) {
 
     TemplateFolder normalFolder;
     normalFolder.write("ze.json", kZE2);
-    Config normal(normalFolder.folder(), false);
+    Config normal = TemplateOpener::OpenConfig(normalFolder.folder());
     normal.setReplaceableFilePaths({"a.jpg", "", "b.jpg"}, true);
     EXPECT_EQ(normal.replaceableAssetInfos().size(), 3u);
     EXPECT_FALSE(normal.adaptVideo());
@@ -187,7 +188,7 @@ TEST(Config, StickerAndCameraRecords) {
     TemplateFolder sticker;
     sticker.write("ze.json", R"({"type": 128, "sticker": {"absolute": false, "anchor": 3, "position": [120.0, 80.0],
         "loop_num": 4, "loop": true, "loop_type": "2", "start_time": 5}})");
-    Config stickerConfig(sticker.folder(), false);
+    Config stickerConfig = TemplateOpener::OpenConfig(sticker.folder());
     ASSERT_TRUE(stickerConfig.stickerData());
     EXPECT_FALSE(stickerConfig.stickerData()->absolute);
     EXPECT_EQ(stickerConfig.stickerData()->position.x, 120.0f);
@@ -198,11 +199,11 @@ TEST(Config, StickerAndCameraRecords) {
 
     TemplateFolder integers;
     integers.write("ze.json", R"({"type": 128, "sticker": {"position": [120, 80]}})");
-    EXPECT_EQ(Config(integers.folder(), false).stickerData()->position.x, 0.0f);
+    EXPECT_EQ(TemplateOpener::OpenConfig(integers.folder()).stickerData()->position.x, 0.0f);
 
     TemplateFolder camera;
     camera.write("ze.json", R"({"type": 256, "camera": {"camera_Key": "cam", "interval": 7, "filling": 1}})");
-    Config cameraConfig(camera.folder(), false);
+    Config cameraConfig = TemplateOpener::OpenConfig(camera.folder());
     ASSERT_TRUE(cameraConfig.cameraTemplateData());
     EXPECT_EQ(cameraConfig.cameraTemplateData()->cameraKey, cameraConfig.prefix() + "cam");
     EXPECT_EQ(cameraConfig.cameraTemplateData()->interval, 7);
@@ -218,7 +219,7 @@ TEST(Config, TemplateFileNamesStayInsideTheFolder) {
     folder.write("datas/animation.json", "[1]");
     TemplateFolder outside;
     outside.write("secret.json", "secret");
-    Config config(folder.folder(), false);
+    Config config = TemplateOpener::OpenConfig(folder.folder());
     EXPECT_EQ(config.assetFile("a.png"), folder.path("assets/a.png"));
     EXPECT_EQ(config.assetFile("../ze.json"), "");
     EXPECT_EQ(config.assetFile(outside.path("secret.json")), "");  // an absolute name
@@ -232,10 +233,10 @@ TEST(Config, TemplateFileNamesStayInsideTheFolder) {
 
 TEST(Config, TextConstructorBuildsTheReaderOfTheGivenFormat) {
     TemplateFolder folder;
-    Config config(kDynamic, folder.folder(), ConfigTypeZE2);
+    Config config = TemplateOpener::ConfigFromText(kDynamic, folder.folder(), ConfigTypeZE2);
     EXPECT_TRUE(config.isValid());
     EXPECT_EQ(config.templateType() & TemplateTypeDynamic, TemplateTypeDynamic);
-    Config missing(kZE1, folder.path("nowhere"), ConfigTypeZE1);
+    Config missing = TemplateOpener::ConfigFromText(kZE1, folder.path("nowhere"), ConfigTypeZE1);
     EXPECT_FALSE(missing.isValid());
     EXPECT_EQ(missing.configType(), ConfigTypeZE1);
 }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "DynamicTemplateText.h"
-#include "Render/Import/ConfigUtils.h"
+#include "Render/Import/Model/ConfigUtils.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 #include "support/TemplateFolder.h"
@@ -77,11 +78,18 @@ TEST(DynamicDistribution, ZE1AndZE2ReadersAgreeOnLengthAndRelatedAssets) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const std::vector<ZeReplaceableAssetInfo> files = userFiles(c.files);
+        ReaderOptions options;
+        options.userFiles = files;
+        options.adaptVideo = c.adapt;
         std::vector<std::pair<std::string, std::unique_ptr<ConfigUtils>>> readers;
-        readers.emplace_back("ZE1", std::make_unique<ZE1_ConfigUtils>(dynamicZE1(c.layout), files, c.adapt, false));
-        readers.emplace_back("ZE2", ZE2_ConfigUtils::CreateConfigUtils(dynamicZE2(c.layout), files, c.adapt, false));
-        readers.emplace_back("ZE1 detected", ConfigUtils::CreateConfigUtils(dynamicZE1(c.layout), files, c.adapt));
-        readers.emplace_back("ZE2 detected", ConfigUtils::CreateConfigUtils(dynamicZE2(c.layout), files, c.adapt));
+        readers.emplace_back("ZE1",
+                             std::make_unique<ZE1_ConfigUtils>(dynamicZE1(c.layout), options));
+        readers.emplace_back("ZE2",
+                             ZE2_ConfigUtils::CreateConfigUtils(dynamicZE2(c.layout), options));
+        readers.emplace_back("ZE1 detected",
+                             TemplateOpener::ReadText(dynamicZE1(c.layout), options));
+        readers.emplace_back("ZE2 detected",
+                             TemplateOpener::ReadText(dynamicZE2(c.layout), options));
         for (auto& [kind, reader] : readers) {
             SCOPED_TRACE(kind);
             ASSERT_TRUE(reader && reader->isValid());
@@ -102,11 +110,17 @@ TEST(DynamicDistribution, CountFormLaysOutBlankFiles) {
     DynamicPart a{"seg_a", 60, {"sa", "sb"}, 0, {}};
     const std::string text = dynamicZE2(DynamicTemplate{{}, {a}, {}, 60});
     // A takes two files; no segment takes exactly the one left, so it stays unused.
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, 3UL)->getFrameCount(), 60u);
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, 4UL)->getFrameCount(), 120u);
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, 0UL)->getFrameCount(), 0u);
+    auto countForm = [&text](int64_t count) {
+        ReaderOptions options;
+        options.userFiles = TemplateOpener::BlankUserFiles(count);
+        return TemplateOpener::ReadText(text, options);
+    };
+    EXPECT_EQ(countForm(3)->getFrameCount(), 60u);
+    EXPECT_EQ(countForm(4)->getFrameCount(), 120u);
+    EXPECT_EQ(countForm(0)->getFrameCount(), 0u);
     // A hostile count is bounded instead of exhausting memory.
-    EXPECT_TRUE(ConfigUtils::CreateConfigUtils(text, static_cast<unsigned long>(-1)));
+    EXPECT_EQ(TemplateOpener::BlankUserFiles(INT64_MAX).size(), ConfigUtils::kMaxUserFiles);
+    EXPECT_TRUE(countForm(INT64_MAX));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/PropertyValue.h"
 #include "Render/Import/ZE2/ZE2_EditablePropsConstructor.h"
-#include "Render/Import/ZE2/ZE2_Utils.h"
+#include "Render/Import/Model/ZE2_Utils.h"
 #include "Render/Sources/TemplateEditableGroup.h"
 #include "Render/Sources/TemplateEditableProp.h"
 #include "Render/Sources/TemplateStreamPathData.h"

@@ -8,7 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/TemplateOpener.h"
 #include "tolvane/TLConfigUtils.h"
 #include "support/TemplateFolder.h"
 
@@ -103,7 +104,7 @@ TEST(ImportFixtures, PackedCopiesReadLikeThePlainFiles) {
             EXPECT_EQ(a.type, b.type);
             EXPECT_EQ(a.assets, b.assets);
             EXPECT_EQ(a.ranges, b.ranges);
-            Config config(packed.folder(), false);
+            Config config = TemplateOpener::OpenConfig(packed.folder());
             EXPECT_TRUE(config.isValid());
             EXPECT_EQ(config.frameRate(), plain->getFps());
         }
@@ -130,7 +131,7 @@ TEST(ImportFixtures, DynamicTemplatesLayOutTheUserFilesOfTheReplacementDescripti
         EXPECT_TRUE(utils->getReplaceableAssetTimeRange().empty());
 
         // The same description read through Config, with the files set by the application.
-        Config config(fixture(name), false);
+        Config config = TemplateOpener::OpenConfig(fixture(name));
         EXPECT_TRUE(config.setReplaceableConfig(replace, false));
         EXPECT_EQ(config.replaceableAssetInfos().size(), 5u);
         EXPECT_EQ(config.replaceableAssetInfos()[2].clipStart, 1.0);
@@ -161,7 +162,7 @@ TEST(ImportFixtures, MalformedDescriptionsFailCleanlyOrKeepDefaults) {
         utils->getReplaceableAssetTimeRange();
         utils->getRelatedAssetForFile(0);
         utils->getEditableProperties();
-        Config config(fixture(c.name), false);
+        Config config = TemplateOpener::OpenConfig(fixture(c.name));
         EXPECT_TRUE(config.configUtils());
         config.replaceableAssets();
         if (!c.valid) {
@@ -211,7 +212,7 @@ TEST(ImportFixtures, SelfContainingCompositionsAreEnteredOnce) {
 }
 
 TEST(ImportFixtures, AssetNamesLeavingTheFolderAreMissingFiles) {
-    Config config(fixture("malformed/parent-asset-names"), false);
+    Config config = TemplateOpener::OpenConfig(fixture("malformed/parent-asset-names"));
     ASSERT_TRUE(config.isValid());
     for (const TemplateAsset& asset : config.replaceableAssets()) EXPECT_EQ(config.assetFile(asset.name), "");
     EXPECT_EQ(config.assetFile("/etc/passwd"), "");

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
-#include "Render/Import/ConfigUtils.h"
+#include "Render/Import/Model/ConfigUtils.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 
@@ -12,6 +13,20 @@ namespace {
 using namespace Tolvane::Core;
 
 enum class Kind { None, ZE1, ZE2, Bodymovin };
+
+// The options of the detection forms: `count` blank user files, or the user files a replacement
+// description lists.
+ReaderOptions blankFiles(int64_t count) {
+    ReaderOptions options;
+    options.userFiles = TemplateOpener::BlankUserFiles(count);
+    return options;
+}
+
+ReaderOptions replacement(const std::string& replaceJson) {
+    ReaderOptions options;
+    options.replaceJson = replaceJson;
+    return options;
+}
 
 Kind kindOf(const std::unique_ptr<ConfigUtils>& reader) {
     if (!reader) return Kind::None;
@@ -45,14 +60,15 @@ TEST(FormatDetection, RecognisesTheFormatFromTheTextAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(kindOf(ConfigUtils::CreateConfigUtils(c.text, 0UL)), c.kind);
-        EXPECT_EQ(kindOf(ConfigUtils::CreateConfigUtils(c.text, std::string("[]"), false)), c.kind);
+        EXPECT_EQ(kindOf(TemplateOpener::ReadText(c.text, blankFiles(0))), c.kind);
+        EXPECT_EQ(kindOf(TemplateOpener::ReadText(c.text, replacement("[]"))), c.kind);
     }
 }
 
 TEST(FormatDetection, ReadersBuiltByTheFactoriesAreNotPrefixed) {
-    auto reader = ConfigUtils::CreateConfigUtils(
-        R"({"config_v": 3, "main": "m", "comps": [{"name": "m"}], "assets": [{"key": "k", "ui": {}}]})", 0UL);
+    auto reader = TemplateOpener::ReadText(
+        R"({"config_v": 3, "main": "m", "comps": [{"name": "m"}], "assets": [{"key": "k", "ui": {}}]})",
+        blankFiles(0));
     ASSERT_EQ(reader->getReplaceableAsset().size(), 1u);
     EXPECT_EQ(reader->getReplaceableAsset()[0].key, "k");
     EXPECT_EQ(reader->getMainCompName(), "m");
@@ -62,17 +78,19 @@ TEST(FormatDetection, ReplacementFormReadsUserFilesOrNone) {
     const std::string text = R"({"config_v": 3, "type": 2,
         "segments": [{"name": "seg", "duration": 10, "layers": [{"s": "k"}]}],
         "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})";
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, std::string(R"([{"main_file": "a.jpg"}, {"main_file": "b.jpg"}, {}])"), false)
-                  ->getFrameCount(), 20u);
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, std::string("not json"), false)->getFrameCount(), 0u);
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, std::string(), false)->getFrameCount(), 0u);
+    EXPECT_EQ(TemplateOpener::ReadText(
+                  text, replacement(R"([{"main_file": "a.jpg"}, {"main_file": "b.jpg"}, {}])"))
+                  ->getFrameCount(),
+              20u);
+    EXPECT_EQ(TemplateOpener::ReadText(text, replacement("not json"))->getFrameCount(), 0u);
+    EXPECT_EQ(TemplateOpener::ReadText(text, replacement(""))->getFrameCount(), 0u);
 }
 
 TEST(FormatDetection, TheCountFormHandsBlankRecords) {
     const std::string text = R"({"config_v": 3, "type": 2,
         "segments": [{"name": "seg", "duration": 10, "layers": [{"s": "k"}]}],
         "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})";
-    EXPECT_EQ(ConfigUtils::CreateConfigUtils(text, 3UL)->getFrameCount(), 30u);
+    EXPECT_EQ(TemplateOpener::ReadText(text, blankFiles(3))->getFrameCount(), 30u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Render/Import/TypeConverter.h"
+#include "Render/Import/Model/TypeConverter.h"
 
 namespace {
 

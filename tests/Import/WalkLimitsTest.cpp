@@ -24,7 +24,8 @@ TEST(WalkLimits, CompositionsUsingEachOtherTwiceDoNotExplode) {
     comps += R"({"name": "c40", "duration": 100, "layers": [{"s": "img", "r": [0, 0, 10]}]})";
     assets += R"({"key": "img", "type": 1, "ui": {"type": 1}})";
     auto reader = ZE2_ConfigUtils::CreateConfigUtils(
-        R"({"main": "c0", "fps": 10, "comps": [)" + comps + R"(], "assets": [)" + assets + "]}", false, false);
+        R"({"main": "c0", "fps": 10, "comps": [)" + comps + R"(], "assets": [)" + assets + "]}",
+        ReaderOptions());
     auto ranges = reader->getReplaceableAssetTimeRange();
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges[0].timeRanges.size(), 1u);  // every path sees it from 0 s to 10 s

@@ -3,14 +3,30 @@
 #include <string>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Import/Model/BlankConfigUtils.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 
 namespace {
 
 using namespace Tolvane::Core;
 
+ReaderOptions options(bool metadataOnly, bool prefix) {
+    ReaderOptions options;
+    options.metadataOnly = metadataOnly;
+    options.prefixNames = prefix;
+    return options;
+}
+
+// Laid out for `count` blank user files.
+ReaderOptions blankFiles(unsigned long count) {
+    ReaderOptions options;
+    options.userFiles = std::vector<ZeReplaceableAssetInfo>(count);
+    return options;
+}
+
 std::unique_ptr<ZE1_ConfigUtils> read(const std::string& text, bool prefix = false) {
-    return std::make_unique<ZE1_ConfigUtils>(false, text, prefix);
+    return std::make_unique<ZE1_ConfigUtils>(text, options(false, prefix));
 }
 
 const char* kNormal = R"({"type": 513, "main": "main", "fps": 29.97, "duration": 10, "version": "1.5.0",
@@ -68,7 +84,7 @@ TEST(ZE1Reader, SmallMetadataRules) {
     auto noSize = read(R"({"main": "m", "comps": [{"name": "m"}]})");
     EXPECT_EQ(noSize->getWidth(), 0);
     EXPECT_EQ(noSize->getHeight(), 0);
-    auto summary = std::make_unique<ZE1_ConfigUtils>(true, kNormal, false);
+    auto summary = std::make_unique<ZE1_ConfigUtils>(kNormal, options(true, false));
     EXPECT_TRUE(summary->isValid());
     EXPECT_EQ(summary->getFrameCount(), 30u);
     EXPECT_TRUE(summary->getReplaceableAsset().empty());
@@ -77,18 +93,18 @@ TEST(ZE1Reader, SmallMetadataRules) {
 }
 
 TEST(ZE1Reader, BlankReaderValidity) {
-    EXPECT_TRUE(ZE1_ConfigUtils(320, 180, 30, 60, "video", TemplateTypeBlank).isValid());
-    EXPECT_FALSE(ZE1_ConfigUtils(0, 0, 0, 0, "", TemplateTypeBlank).isValid());
-    EXPECT_FALSE(ZE1_ConfigUtils(320, 180, 30, 60, "", TemplateTypeBlank).isValid());
-    ZE1_ConfigUtils blank(320, 180, 25, 50, "camera", TemplateTypeBlank);
+    EXPECT_TRUE(BlankConfigUtils(320, 180, 30, 60, "video", TemplateTypeBlank).isValid());
+    EXPECT_FALSE(BlankConfigUtils(0, 0, 0, 0, "", TemplateTypeBlank).isValid());
+    EXPECT_FALSE(BlankConfigUtils(320, 180, 30, 60, "", TemplateTypeBlank).isValid());
+    BlankConfigUtils blank(320, 180, 25, 50, "camera", TemplateTypeBlank);
     EXPECT_EQ(blank.getTemplateType(), TemplateTypeBlank);
     EXPECT_EQ(blank.getDuration(), 2.0);
     EXPECT_EQ(blank.getVersion(), "1.0");
     EXPECT_EQ(blank.getUIVersion(), "2.0");
-    ZE1_ConfigUtils copy(blank);
-    EXPECT_TRUE(copy.isValid());
-    EXPECT_EQ(copy.getMainCompName(), "camera");
-    EXPECT_EQ(copy.prefix(), blank.prefix());
+    std::unique_ptr<ConfigUtils> copy = blank.clone();
+    EXPECT_TRUE(copy->isValid());
+    EXPECT_EQ(copy->getMainCompName(), "camera");
+    EXPECT_EQ(copy->prefix(), blank.prefix());
 }
 
 TEST(ZE1Reader, PrefixingNamesSourcesKeysAndParents) {
@@ -141,9 +157,15 @@ TEST(ZE1Reader, ReplaceDescriptionRecords) {
     EXPECT_FALSE(ZE1_ConfigUtils::ParseReplaceJson(1, "", none));
     EXPECT_FALSE(ZE1_ConfigUtils::ParseReplaceJson(1, "{}", none));
     EXPECT_FALSE(ZE1_ConfigUtils::ParseReplaceJson(1, "[", none));
-    // The constructor with a replacement description is invalid when it cannot be read.
-    EXPECT_FALSE(ZE1_ConfigUtils(R"({"main": "m"})", std::string("{}"), false, false).isValid());
-    EXPECT_TRUE(ZE1_ConfigUtils(R"({"main": "m"})", replace, false, false).isValid());
+    // A replacement description that cannot be read gives a reader without user files.
+    for (const std::string& json : {std::string("{}"), replace}) {
+        ReaderOptions withReplacement;
+        withReplacement.replaceJson = json;
+        auto reader =
+            TemplateOpener::CreateReader(ConfigTypeZE1, R"({"main": "m"})", withReplacement);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(reader->isValid());
+    }
 }
 
 TEST(ZE1Reader, DynamicAssetsKeepPresetsAndFullPrecision) {
@@ -162,7 +184,8 @@ TEST(ZE1Reader, RelatedAssetsFollowNumberedUIKeysUpToTheFirstGap) {
             {"type": 1, "source": "x", "ui_key": "s..2"}]}],
         "sources": [{"name": "src"}],
         "assets": [{"key": "k", "type": 3, "name": "src"}, {"key": "a1", "type": 1}, {"key": "a3", "type": 1},
-                   {"key": "x", "type": 1}]})", 1UL, false);
+                   {"key": "x", "type": 1}]})",
+                                                    blankFiles(1));
     auto related = reader->getRelatedAssetForFile(0);
     ASSERT_EQ(related.size(), 1u);
     EXPECT_EQ(related[0].key, "a1");
@@ -172,7 +195,8 @@ TEST(ZE1Reader, DynamicLayersWithoutTheSourceBitTakeNoFiles) {
     auto reader = std::make_unique<ZE1_ConfigUtils>(R"({"type": 2,
         "segments": [{"name": "seg", "duration": 10, "layers": [{"source": "k"}, {"type": 1, "source": "k2"}]}],
         "sources": [{"name": "src"}, {"name": "src2"}],
-        "assets": [{"key": "k", "type": 3, "name": "src"}, {"key": "k2", "type": 3, "name": "src2"}]})", 2UL, false);
+        "assets": [{"key": "k", "type": 3, "name": "src"}, {"key": "k2", "type": 3, "name": "src2"}]})",
+                                                    blankFiles(2));
     EXPECT_EQ(reader->segments()[0]->replaceSources, (std::vector<std::string>{"k2"}));
     EXPECT_EQ(reader->getFrameCount(), 20u);
 }

@@ -8,8 +8,15 @@ namespace {
 
 using namespace Tolvane::Core;
 
+ReaderOptions options(bool metadataOnly, bool prefix) {
+    ReaderOptions options;
+    options.metadataOnly = metadataOnly;
+    options.prefixNames = prefix;
+    return options;
+}
+
 std::unique_ptr<ZE2_ConfigUtils_Dynamic> read(const std::string& text, bool prefix = false, bool metadataOnly = false) {
-    auto reader = ZE2_ConfigUtils::CreateConfigUtils(text, metadataOnly, prefix);
+    auto reader = ZE2_ConfigUtils::CreateConfigUtils(text, options(metadataOnly, prefix));
     auto* dynamic = dynamic_cast<ZE2_ConfigUtils_Dynamic*>(reader.get());
     if (!dynamic) return nullptr;
     reader.release();
@@ -106,7 +113,12 @@ TEST(ZE2Dynamic, CopySharesRecordsAndKeepsTheDistribution) {
     auto reader = ZE2_ConfigUtils::CreateConfigUtils(R"({"type": 2,
         "segments": [{"name": "seg", "duration": 30, "layers": [{"s": "k"}]}],
         "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})",
-        std::vector<ZeReplaceableAssetInfo>(3), false, false);
+                                                     [] {
+                                                         ReaderOptions threeFiles;
+                                                         threeFiles.userFiles =
+                                                             std::vector<ZeReplaceableAssetInfo>(3);
+                                                         return threeFiles;
+                                                     }());
     ASSERT_EQ(reader->getFrameCount(), 90u);
     auto copy = ZE2_ConfigUtils::CreateConfigUtils(*reader);
     EXPECT_FALSE(copy->isNormal());

@@ -9,8 +9,15 @@ namespace {
 
 using namespace Tolvane::Core;
 
+ReaderOptions options(bool metadataOnly, bool prefix) {
+    ReaderOptions options;
+    options.metadataOnly = metadataOnly;
+    options.prefixNames = prefix;
+    return options;
+}
+
 std::unique_ptr<ZE2_ConfigUtils> read(const std::string& text, bool prefix = false) {
-    return ZE2_ConfigUtils::CreateConfigUtils(text, false, prefix);
+    return ZE2_ConfigUtils::CreateConfigUtils(text, options(false, prefix));
 }
 
 TEST(ZE2Reader, Metadata) {
@@ -164,7 +171,7 @@ TEST(ZE2Reader, CopyKeepsPrefixAndSharesRecords) {
 }
 
 TEST(ZE2Reader, MetadataOnlyReadsNoCompositionsOrAssets) {
-    auto reader = ZE2_ConfigUtils::CreateConfigUtils(nested(2), true, true);
+    auto reader = ZE2_ConfigUtils::CreateConfigUtils(nested(2), options(true, true));
     EXPECT_TRUE(reader->getReplaceableAsset().empty());
     EXPECT_EQ(reader->getMainCompName(), "");
     EXPECT_EQ(reader->configContent(), nested(2));

@@ -7,7 +7,8 @@
 #include <rapidjson/document.h>
 
 #include "Render/Foundation/FileCodec.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/DrawableShape.h"
@@ -88,7 +89,7 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     {
         std::ifstream description(std::string(TOLVANE_EXAMPLES_DIR) + "/ze1-basic/config.json");
         const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
-        Config config(text, folder.path, ConfigTypeZE1);
+        Config config = TemplateOpener::ConfigFromText(text, folder.path, ConfigTypeZE1);
         MaskRender viaConfig(nullptr);
         value.SetString("mask.json");
         viaConfig.loadFromJson(value, &config);

@@ -1,7 +1,7 @@
 #include "ThreeDFixture.h"
 
 #include "Render/Foundation/Unique.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/AVSource.h"
 
 using namespace Tolvane::Core;

@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Tree/RenderEffectManager.h"
@@ -50,7 +51,7 @@ protected:
                  {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 128}, {128, 128, 128, 255}}, 4);
         mWidth = 4;
         mHeight = 1;
-        mConfig = std::make_unique<Config>(mFolder.path("tpl"), false);
+        mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path("tpl")));
         mManager = std::make_unique<RenderManager>(mConfig.get(), mGL ? mGL->context() : nullptr, false, 0, -1);
         ASSERT_TRUE(mManager->valid());
         mLayer = addSolid({0.2f, 0.4f, 0.6f, 1.0f}, 4, 1);

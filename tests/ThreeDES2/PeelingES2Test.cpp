@@ -9,8 +9,8 @@
 
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLBase.h"
-#include "Render/Import/Config.h"
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Tree/RenderAVLayer.h"
 #include "Render/Tree/RenderManager.h"
 #include "support/GLTestContext.h"

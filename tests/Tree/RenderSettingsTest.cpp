@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Tree/RenderSettings.h"
 #include "Render/Tree/TransformManager.h"
 
@@ -124,11 +124,15 @@ TEST(RenderSettings, MetadataCacheByPath) {
 
 TEST(RenderSettings, ConfigOwnsOneSettingsObject) {
     Config config(64, 64, 30.0, 1, "test", TemplateTypeBlank);  // a blank canvas
-    RenderSettings* settings = config.getSettings();
+    RenderOptions* settings = config.getSettings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(config.getSettings(), settings);
     settings->setLoopAsset(true);
-    RenderSettings copy = *settings;
+    settings->setResolutionRatio(0.5f);
+    // The tree's settings are built from a copy: later changes to the options do not reach them.
+    RenderSettings copy(*settings);
     settings->setLoopAsset(false);
     EXPECT_TRUE(copy.loopAsset());
+    EXPECT_EQ(copy.resolutionRatio(), 0.5f);
+    EXPECT_EQ(copy.convertByResolutionRatio(333), 166);
 }

@@ -1,6 +1,6 @@
 #include "support/LayerTestTree.h"
 
-#include "Render/Import/TemplateType.h"
+#include "Render/Import/Model/TemplateType.h"
 
 using namespace Tolvane::Core;
 

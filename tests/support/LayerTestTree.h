@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Render/GPU/GLRenderDestination.h"
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 #include "Render/Tree/RenderManager.h"
 
 namespace TolvaneTest {

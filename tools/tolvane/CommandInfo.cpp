@@ -17,7 +17,6 @@
 
 #include "Command.h"
 #include "tolvane/TLConfigUtils.h"
-#include "tolvane/TLTemplateDescriptionFile.h"
 #include "tolvane/TLTemplateEditableTree.h"
 
 namespace TolvaneHost {
@@ -160,12 +159,11 @@ Value editableJson(const TLConfigUtils& utils, Allocator& allocator) {
     return result;
 }
 
-std::string describe(const TLConfigUtils& utils, const std::string& format, bool packed,
-                     int64_t relatedFiles) {
+std::string describe(const TLConfigUtils& utils, int64_t relatedFiles) {
     rapidjson::Document out(rapidjson::kObjectType);
     Allocator& allocator = out.GetAllocator();
-    out.AddMember("format", text(format, allocator), allocator);
-    out.AddMember("packed", packed, allocator);
+    out.AddMember("format", text(utils.getFormatName(), allocator), allocator);
+    out.AddMember("packed", utils.isPacked(), allocator);
     out.AddMember("width", utils.getWidth(), allocator);
     out.AddMember("height", utils.getHeight(), allocator);
     out.AddMember("fps", number(utils.getFps()), allocator);
@@ -262,10 +260,6 @@ int runInfo(const std::vector<std::string>& args) {
     struct stat status {};
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return fail(folder + " is not a folder");
-    const TLTemplateDescriptionFile description = TLTemplateDescriptionFile::find(folder);
-    if (!description.exists()) return fail(folder + " holds no ze.json, config.json or data.json");
-    const std::string& path = description.path;
-    const std::string& format = description.format;
 
     std::string replaceJson;
     if (!replaceFile.empty()) {
@@ -274,13 +268,14 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string json;
     {
-        const bool packed = description.packed;
         std::unique_ptr<TLConfigUtils> utils = replaceFile.empty()
                                                    ? TLConfigUtils::createWithFolder(folder, files)
                                                    : TLConfigUtils::createWithFolder(folder, replaceJson, adapt);
-        if (!utils || !utils->isValid()) {
-            return fail(path + ": the description is damaged (not a readable " + format +
-                        " description)");
+        const std::string format = utils->getFormatName();
+        if (format.empty()) return fail(folder + " holds no ze.json, config.json or data.json");
+        if (!utils->isValid()) {
+            return fail(utils->getDescriptionPath() +
+                        ": the description is damaged (not a readable " + format + " description)");
         }
         // Related assets are listed per user file: the blank files asked for, or the elements of
         // the replacement description.
@@ -289,7 +284,7 @@ int runInfo(const std::vector<std::string>& args) {
         if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray()) {
             relatedFiles = std::min<int64_t>(replacement.Size(), 10000);
         }
-        json = describe(*utils, format, packed, relatedFiles);
+        json = describe(*utils, relatedFiles);
     }
     std::fwrite(json.data(), 1, json.size(), resultOut());
     return kExitOk;

@@ -16,7 +16,7 @@
 #include "Render/Import/Bodymovin/BMAsset.h"
 #include "Render/Import/Bodymovin/BMFont.h"
 #include "Render/Import/Bodymovin/BMLayer.h"
-#include "Render/Import/ConfigUtils.h"
+#include "Render/Import/Model/ConfigUtils.h"
 
 namespace Tolvane::Core {
 
@@ -49,6 +49,9 @@ public:
     std::vector<TemplateAsset> getRelatedAssetForFile(int) override { return {}; }
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override { return {}; }
     std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return {}; }
+    std::unique_ptr<ConfigUtils> clone() const override {
+        return std::make_unique<BM_ConfigUtils>(*this);
+    }
 
     // Reads a description; false when it does not parse, its root is not an object, or "assets",
     // "layers" or "fonts" have the wrong shape (the rows read so far are kept).

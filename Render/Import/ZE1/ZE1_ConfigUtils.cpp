@@ -16,30 +16,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-int clampToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// "fps": an integer is taken unchanged, a floating value at single precision (29.97 becomes
-// 29.969999313354492).
-void readFps(const rapidjson::Value& value, double& fps) {
-    int64_t whole = 0;
-    float fraction = 0.0f;
-    if (JsonReader::ToInt64(value, whole)) fps = static_cast<double>(whole);
-    else if (JsonReader::ToFloat(value, fraction)) fps = fraction;
-}
-
-// "size": width and height from an array's first two integers.
-void readSize(const rapidjson::Value& value, int64_t& width, int64_t& height) {
-    if (!value.IsArray()) return;
-    if (value.Size() > 0) JsonReader::ToInt64(value[0], width);
-    if (value.Size() > 1) JsonReader::ToInt64(value[1], height);
-}
-
-uint64_t frameCountOf(int64_t frames) {
-    return static_cast<uint64_t>(std::max<int64_t>(0, frames));
-}
-
 // The number of a related-asset ui key ("photo.2" -> 2): exactly one ".", then a non-empty run
 // of ASCII digits whose value fits 32 bits.
 bool relatedKey(const std::string& uiKey, std::string& base, int32_t& number) {
@@ -67,16 +43,12 @@ const ZE1_ConfigUtils::LayerData* ZE1_ConfigUtils::CompData::findLayerByUIKey(co
     return nullptr;
 }
 
-ZE1_ConfigUtils::ZE1_ConfigUtils(int width, int height, double fps, unsigned long frameCount,
-                                 const std::string& mainCompName, TemplateType type)
-    : mVersion("1.0"), mMinCoreVersion("1.0"), mUiVersion("2.0"), mUuid(Unique::GenerateID()) {
-    mWidth = width;
-    mHeight = height;
-    mFps = fps;
-    mFrameCount = frameCount;
-    mMainCompName = mainCompName;
-    mTemplateType = type;
-    mValid = width > 0 && height > 0 && fps > 0.0 && frameCount != 0 && !mainCompName.empty();
+ZE1_ConfigUtils::ZE1_ConfigUtils(const std::string& text, const ReaderOptions& options)
+    : mMetadataOnly(options.metadataOnly), mAdaptVideo(options.adaptVideo) {
+    setTextDefaults();
+    mValid = load(text, options.metadataOnly, options.prefixNames);
+    if (mValid && !options.metadataOnly && options.userFiles)
+        setReplaceFile(*options.userFiles, options.adaptVideo);
 }
 
 void ZE1_ConfigUtils::setTextDefaults() {
@@ -86,65 +58,17 @@ void ZE1_ConfigUtils::setTextDefaults() {
     mTemplateType = TemplateTypeNormal;
 }
 
-ZE1_ConfigUtils::ZE1_ConfigUtils(bool metadataOnly, const std::string& text, bool prefixNames) {
-    setTextDefaults();
-    mMetadataOnly = metadataOnly;
-    mValid = load(text, metadataOnly, prefixNames);
-}
-
-ZE1_ConfigUtils::ZE1_ConfigUtils(const std::string& text, unsigned long count, bool prefixNames) {
-    setTextDefaults();
-    mValid = load(text, false, prefixNames);
-    if (mValid) {
-        count = std::min(count, kMaxUserFiles);
-        setReplaceFile(std::vector<ZeReplaceableAssetInfo>(count), false);
-    }
-}
-
-ZE1_ConfigUtils::ZE1_ConfigUtils(const std::string& text, const std::vector<ZeReplaceableAssetInfo>& files,
-                                 bool adaptVideo, bool prefixNames) {
-    setTextDefaults();
-    mAdaptVideo = adaptVideo;
-    mValid = load(text, false, prefixNames);
-    if (mValid) setReplaceFile(files, adaptVideo);
-}
-
-ZE1_ConfigUtils::ZE1_ConfigUtils(const std::string& text, const std::string& replaceJson, bool adaptVideo,
-                                 bool prefixNames) {
-    setTextDefaults();
-    mAdaptVideo = adaptVideo;
-    mValid = load(text, false, prefixNames);
-    if (!mValid) return;
-    std::vector<ZeReplaceableAssetInfo> files;
-    mValid = ParseReplaceJson(mTemplateType, replaceJson, files);
-    if (mValid) setReplaceFile(files, adaptVideo);
-}
-
 ZE1_ConfigUtils::ZE1_ConfigUtils(const ZE1_ConfigUtils& other)
-    : ConfigUtils(other), mVersion(other.mVersion), mMinCoreVersion("1.0"), mUiVersion(other.mUiVersion) {
-    mAdaptVideo = other.mAdaptVideo;
-    mValid = other.mValid;
-    mFps = other.mFps;
-    mFrameCount = other.mFrameCount;
-    mWidth = other.mWidth;
-    mHeight = other.mHeight;
-    mMainCompName = other.mMainCompName;
-    mTemplateType = other.mTemplateType;
-    mMetadataOnly = other.mMetadataOnly;
-    mReplaceFiles = other.mReplaceFiles;
-    if (other.mConfigText.empty()) return;
-    mValid = load(other.mConfigText, mMetadataOnly, false);
+    : ZE_ConfigUtilsBase(other),
+      mMetadataOnly(other.mMetadataOnly),
+      mReplaceFiles(other.mReplaceFiles),
+      mAdaptVideo(other.mAdaptVideo) {
+    if (mContent.empty()) return;
+    mValid = load(mContent, mMetadataOnly, false);
     if (mValid) setReplaceFile(other.mReplaceFiles, other.mAdaptVideo);
 }
 
 ZE1_ConfigUtils::~ZE1_ConfigUtils() = default;
-
-double ZE1_ConfigUtils::getDuration() {
-    return mFps > 0.0 ? static_cast<double>(mFrameCount) / mFps : 0.0;
-}
-
-int ZE1_ConfigUtils::getWidth() const { return clampToInt(mWidth); }
-int ZE1_ConfigUtils::getHeight() const { return clampToInt(mHeight); }
 
 std::vector<TemplateAsset> ZE1_ConfigUtils::getReplaceableAsset() {
     std::vector<TemplateAsset> result;
@@ -155,7 +79,7 @@ std::vector<TemplateAsset> ZE1_ConfigUtils::getReplaceableAsset() {
 
 bool ZE1_ConfigUtils::load(const std::string& source, bool metadataOnly, bool prefixNames) {
     const std::string text = prefixNames ? resolveConflict(source) : source;
-    mConfigText = text;
+    mContent = text;
     rapidjson::Document doc;
     if (!JsonReader::ParseObject(text, doc)) return false;
     loadSimple(doc);
@@ -166,57 +90,22 @@ bool ZE1_ConfigUtils::load(const std::string& source, bool metadataOnly, bool pr
 }
 
 bool ZE1_ConfigUtils::loadSimple(const rapidjson::Value& root) {
-    if (JsonReader::GetInt32(root, "type", mTemplateType)) mTemplateType &= ~0x200;
-    JsonReader::GetString(root, "uuid", mUuid);
-    JsonReader::GetInt32(root, "mod_type", mModuleType);
-
+    // A normal template takes its size and background from the main composition; a dynamic one
+    // its length from the distribution of the user files.
+    loadHeader(root, kHeaderLength | kHeaderMainName, kHeaderFrame);
     if (isDynamic()) {
-        // The length of a dynamic template comes from the distribution, not from "duration".
-        for (const auto& member : root.GetObject()) {
-            const std::string key = JsonReader::Name(member);
-            const rapidjson::Value& value = member.value;
-            if (key == "size") {
-                readSize(value, mWidth, mHeight);
-            } else if (key == "description") {
-                JsonReader::ToString(value, mDescription);
-            } else if (key == "fps") {
-                readFps(value, mFps);
-            } else if (key == "version") {
-                JsonReader::ToString(value, mVersion);
-            } else if (key == "minimal_core_version") {
-                JsonReader::ToString(value, mMinCoreVersion);
-            } else if (key == "ui_version") {
-                JsonReader::ToString(value, mUiVersion);
-            } else if (key == "bg") {
-                std::string text;
-                if (JsonReader::ToString(value, text)) mBackgroundColor = ColorT<float>(text);
-            } else if (key == "expand") {
-                JsonReader::ToInt32(value, mFillType);
-            } else if (key == "settings") {
-                JsonReader::GetInt32(value, "attr", mSettingsAttr);
-            }
-        }
+        JsonReader::GetInt32(root, "expand", mFillType);
         return true;
-    }
-
-    JsonReader::GetString(root, "main", mMainCompName);
-    JsonReader::GetString(root, "description", mDescription);
-    if (const rapidjson::Value* fps = JsonReader::Find(root, "fps")) readFps(*fps, mFps);
-    int64_t frames = 0;
-    if (JsonReader::GetInt64(root, "duration", frames)) mFrameCount = frameCountOf(frames);
-    JsonReader::GetString(root, "version", mVersion);
-    JsonReader::GetString(root, "minimal_core_version", mMinCoreVersion);
-    JsonReader::GetString(root, "ui_version", mUiVersion);
-    if (const rapidjson::Value* settings = JsonReader::GetObject(root, "settings")) {
-        JsonReader::GetInt32(*settings, "attr", mSettingsAttr);
     }
     // The main composition gives the template its size, length and background.
     if (const rapidjson::Value* comps = JsonReader::GetArray(root, "comps")) {
         for (const auto& comp : comps->GetArray()) {
             std::string name;
             if (!JsonReader::GetString(comp, "name", name) || name != mMainCompName) continue;
-            if (const rapidjson::Value* size = JsonReader::Find(comp, "size")) readSize(*size, mWidth, mHeight);
-            if (JsonReader::GetInt64(comp, "duration", frames)) mFrameCount = frameCountOf(frames);
+            if (const rapidjson::Value* size = JsonReader::Find(comp, "size"))
+                ReadSize(*size, mWidth, mHeight);
+            int64_t frames = 0;
+            if (JsonReader::GetInt64(comp, "duration", frames)) mFrameCount = FrameCountOf(frames);
             std::string bg;
             if (JsonReader::GetString(comp, "bg", bg)) mBackgroundColor = ColorT<float>(bg);
             break;
@@ -336,10 +225,8 @@ void ZE1_ConfigUtils::parseAsset(const rapidjson::Value& object, bool dynamic) {
     JsonReader::GetString(object, "ui_key", asset->uiKey);
     JsonReader::GetString(object, "name", asset->name);
     JsonReader::GetInt32(object, "type", asset->sourceType);
-    if (const rapidjson::Value* size = JsonReader::GetArray(object, "size")) {
-        if (size->Size() > 0) JsonReader::ToInt32((*size)[0], asset->width);
-        if (size->Size() > 1) JsonReader::ToInt32((*size)[1], asset->height);
-    }
+    if (const rapidjson::Value* size = JsonReader::Find(object, "size"))
+        ReadSize(*size, asset->width, asset->height);
     JsonReader::GetInt32(object, "num", asset->num);
     JsonReader::GetString(object, "text_anim", asset->textAnim);
     double fps = 0.0;

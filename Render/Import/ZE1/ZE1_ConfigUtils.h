@@ -21,13 +21,14 @@
 #include <vector>
 
 #include "Render/Import/CompositionWalkGuard.h"
-#include "Render/Import/ConfigUtils.h"
 #include "Render/Import/DynamicFileDistribution.h"
+#include "Render/Import/ReaderOptions.h"
 #include "Render/Import/TimeRangeWindow.h"
+#include "Render/Import/ZE_ConfigUtilsBase.h"
 
 namespace Tolvane::Core {
 
-class ZE1_ConfigUtils : public ConfigUtils {
+class ZE1_ConfigUtils : public ZE_ConfigUtilsBase {
 public:
     struct CompData;
 
@@ -58,43 +59,21 @@ public:
         const LayerData* findLayerByUIKey(const std::string& uiKey) const;
     };
 
-    // A blank canvas of one main composition; no text is read.
-    ZE1_ConfigUtils(int width, int height, double fps, unsigned long frameCount, const std::string& mainCompName,
-                    TemplateType type);
-    ZE1_ConfigUtils(bool metadataOnly, const std::string& text, bool prefixNames);
-    // `count` blank user files.
-    ZE1_ConfigUtils(const std::string& text, unsigned long count, bool prefixNames);
-    ZE1_ConfigUtils(const std::string& text, const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo,
-                    bool prefixNames);
-    // User files read from a replacement description; one that cannot be read makes the reader
-    // invalid.
-    ZE1_ConfigUtils(const std::string& text, const std::string& replaceJson, bool adaptVideo, bool prefixNames);
+    // Reads text as options say; a dynamic template is laid out for options.userFiles when they
+    // are set (options.replaceJson is read by TemplateOpener, not here).
+    ZE1_ConfigUtils(const std::string& text, const ReaderOptions& options);
     // Reads the other reader's stored text again (without prefixing it a second time).
     ZE1_ConfigUtils(const ZE1_ConfigUtils& other);
     ~ZE1_ConfigUtils() override;
 
-    double getDuration() override;
-    bool isValid() const override { return mValid; }
-    std::string configContent() override { return mConfigText; }
-    double getFps() const override { return mFps; }
-    unsigned long getFrameCount() const override { return mFrameCount; }
-    int getWidth() const override;
-    int getHeight() const override;
-    ColorT<float> getBackgroundColor() const override { return mBackgroundColor; }
-    TemplateType getTemplateType() const override { return static_cast<TemplateType>(mTemplateType); }
-    int getModuleType() const override { return mModuleType; }
-    int attrSettings() const override { return mSettingsAttr; }
-    std::string getVersion() const override { return mVersion; }
-    std::string getUIVersion() const override { return mUiVersion; }
-    std::string getDescription() const override { return mDescription; }
-    std::string getUUid() const override { return mUuid; }
-    std::string getMainCompName() const override { return mMainCompName; }
-    std::string getMinCoreVersion() const override { return mMinCoreVersion; }
     std::vector<TemplateAsset> getReplaceableAsset() override;
     TemplateAsset getAssetByUIKey(const std::string& uiKey) override;
     std::vector<TemplateAsset> getRelatedAssetForFile(int index) override;
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override;
     std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return {}; }
+    std::unique_ptr<ConfigUtils> clone() const override {
+        return std::make_unique<ZE1_ConfigUtils>(*this);
+    }
 
     // Reads user files from a replacement description (an array of objects with "main_file",
     // "volume", "loop" and "attr"); false for an empty text, and with "ReplaceJson parse error!"
@@ -107,7 +86,7 @@ public:
     void setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo);
 
     // The asset JSON of the first asset, in key order, whose ui key is uiKey; empty when none.
-    std::string getAssetJsonForUIKey(const std::string& uiKey) const;
+    std::string getAssetJsonForUIKey(const std::string& uiKey) const override;
     // The frame rate of the composition that holds the first layer showing the asset; the
     // template's rate when no layer shows it.
     double getTextLayerFps(const std::string& assetKey) const;
@@ -151,24 +130,8 @@ private:
 
     bool mMetadataOnly = false;
     std::vector<ZeReplaceableAssetInfo> mReplaceFiles;
-    std::string mConfigText;
-    std::string mVersion;
-    std::string mMinCoreVersion;
-    std::string mUiVersion;
-    std::string mDescription;
-    std::string mUuid;
-    int32_t mSettingsAttr = 0;
     bool mAdaptVideo = false;
-    bool mValid = false;
-    double mFps = 0.0;
-    uint64_t mFrameCount = 0;
-    int64_t mWidth = 0;
-    int64_t mHeight = 0;
-    std::string mMainCompName;
-    ColorT<float> mBackgroundColor{1, 1, 1, 1};
     int32_t mFillType = 0;
-    int32_t mTemplateType = TemplateTypeNormal;
-    int32_t mModuleType = 0;
 
     std::vector<std::unique_ptr<CompData>> mOwnedComps;
     std::vector<std::unique_ptr<TemplateAsset>> mOwnedAssets;

@@ -193,7 +193,7 @@ void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& 
         else if (slot.part >= 0) comp = mSegments[static_cast<size_t>(slot.part)];
         mFileSlots.emplace_back(comp, slot.index);
     }
-    mFrameCount = static_cast<uint64_t>(std::max<int64_t>(0, result.frameCount));
+    mFrameCount = FrameCountOf(result.frameCount);
 }
 
 std::vector<TemplateAsset> ZE1_ConfigUtils::getRelatedAssetForFile(int index) {

@@ -10,49 +10,22 @@
 
 namespace Tolvane::Core {
 
-namespace {
-
-// A frame count from a description; a negative length means none.
-unsigned long frameCountOf(int64_t frames) {
-    return static_cast<unsigned long>(std::max<int64_t>(0, frames));
-}
-
-// "size": an array of two integers (more elements are ignored).
-void readSize(const rapidjson::Value& value, int32_t& width, int32_t& height) {
-    if (!value.IsArray() || value.Size() < 2) return;
-    int32_t w = 0;
-    int32_t h = 0;
-    if (JsonReader::ToInt32(value[0], w) && JsonReader::ToInt32(value[1], h)) {
-        width = w;
-        height = h;
-    }
-}
-
-}  // namespace
-
 ZE2_ConfigUtils::ZE2_ConfigUtils() = default;
 ZE2_ConfigUtils::ZE2_ConfigUtils(const ZE2_ConfigUtils& other) = default;
 ZE2_ConfigUtils::~ZE2_ConfigUtils() = default;
 
-std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const std::string& text, bool metadataOnly,
-                                                                    bool prefixNames) {
+std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const std::string& text,
+                                                                    const ReaderOptions& options) {
     rapidjson::Document doc;
     if (!JsonReader::ParseObject(text, doc)) return nullptr;
     int32_t type = 0;
-    if (JsonReader::GetInt32(doc, "type", type) && (type & TemplateTypeDynamic)) {
-        return std::make_unique<ZE2_ConfigUtils_Dynamic>(text, doc, metadataOnly, prefixNames);
+    if (!JsonReader::GetInt32(doc, "type", type) || !(type & TemplateTypeDynamic)) {
+        return std::make_unique<ZE2_ConfigUtils_Normal>(text, doc, options);
     }
-    return std::make_unique<ZE2_ConfigUtils_Normal>(text, doc, metadataOnly, prefixNames);
-}
-
-std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const std::string& text,
-                                                                    const std::vector<ZeReplaceableAssetInfo>& files,
-                                                                    bool adaptVideo, bool prefixNames) {
-    std::unique_ptr<ZE2_ConfigUtils> reader = CreateConfigUtils(text, false, prefixNames);
-    if (reader && (reader->getTemplateType() & TemplateTypeDynamic)) {
-        if (auto* dynamic = dynamic_cast<ZE2_ConfigUtils_Dynamic*>(reader.get())) {
-            dynamic->setReplaceFile(files, adaptVideo);
-        }
+    auto reader = std::make_unique<ZE2_ConfigUtils_Dynamic>(text, doc, options);
+    if (!options.metadataOnly && options.userFiles &&
+        (reader->getTemplateType() & TemplateTypeDynamic)) {
+        reader->setReplaceFile(*options.userFiles, options.adaptVideo);
     }
     return reader;
 }
@@ -62,10 +35,6 @@ std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const ZE2_Co
         return std::make_unique<ZE2_ConfigUtils_Normal>(static_cast<const ZE2_ConfigUtils_Normal&>(reader));
     }
     return std::make_unique<ZE2_ConfigUtils_Dynamic>(static_cast<const ZE2_ConfigUtils_Dynamic&>(reader));
-}
-
-double ZE2_ConfigUtils::getDuration() {
-    return mFps > 0.0 ? static_cast<double>(mFrameCount) / mFps : 0.0;
 }
 
 std::vector<TemplateAsset> ZE2_ConfigUtils::getReplaceableAsset() {
@@ -89,42 +58,13 @@ std::string ZE2_ConfigUtils::getAssetJsonForUIKey(const std::string& uiKey) cons
 
 void ZE2_ConfigUtils::loadSimple(const rapidjson::Value& root) {
     if (!root.IsObject()) return;
+    loadHeader(root, kHeaderLength | kHeaderFrame, kHeaderLength | kHeaderFrame);
     for (const auto& member : root.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
-        if (key == "type") {
-            if (JsonReader::ToInt32(value, mTemplateType)) mTemplateType &= ~0x200;
-        } else if (key == "uuid") {
-            JsonReader::ToString(value, mUuid);
-        } else if (key == "mod_type") {
-            JsonReader::ToInt32(value, mModuleType);
-        } else if (key == "duration") {
-            int64_t frames = 0;
-            if (JsonReader::ToInt64(value, frames)) mFrameCount = frameCountOf(frames);
-        } else if (key == "size") {
-            readSize(value, mWidth, mHeight);
-        } else if (key == "description") {
-            JsonReader::ToString(value, mDescription);
-        } else if (key == "fps") {
-            int64_t whole = 0;
-            float fraction = 0.0f;
-            if (JsonReader::ToInt64(value, whole)) mFps = static_cast<double>(whole);
-            else if (JsonReader::ToFloat(value, fraction)) mFps = fraction;
-        } else if (key == "version") {
-            JsonReader::ToString(value, mVersion);
-        } else if (key == "minimal_core_version") {
-            JsonReader::ToString(value, mMinCoreVersion);
-        } else if (key == "ui_version") {
-            JsonReader::ToString(value, mUiVersion);
-        } else if (key == "bg") {
-            std::string text;
-            if (JsonReader::ToString(value, text)) mBackgroundColor = ColorT<float>(text);
-        } else if (key == "settings") {
-            if (value.IsObject()) JsonReader::GetInt32(value, "attr", mAttrSettings);
-        } else if (key == "interpolate_key") {
-            JsonReader::ToBool(value, mInterpolateKey);
-        } else if (key == "editable_props") {
-            if (value.IsArray()) ZE2_EditablePropsConstructor::ParseEditableProps(value, mEditableProps);
+        if (key == "interpolate_key") {
+            JsonReader::ToBool(member.value, mInterpolateKey);
+        } else if (key == "editable_props" && member.value.IsArray()) {
+            ZE2_EditablePropsConstructor::ParseEditableProps(member.value, mEditableProps);
         }
     }
 }
@@ -195,10 +135,7 @@ std::shared_ptr<TemplateAsset> ZE2_ConfigUtils::parseAsset(const rapidjson::Valu
         } else if (key == "num") {
             JsonReader::ToInt32(value, asset->num);
         } else if (key == "size") {
-            if (value.IsArray() && value.Size() > 1) {
-                JsonReader::ToInt32(value[0], asset->width);
-                JsonReader::ToInt32(value[1], asset->height);
-            }
+            ReadSize(value, asset->width, asset->height);
         } else if (key == "fps") {
             JsonReader::ToDouble(value, asset->fps);
         } else if (key == "preset") {

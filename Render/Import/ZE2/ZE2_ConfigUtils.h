@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "Render/Import/ConfigUtils.h"
+#include "Render/Import/ReaderOptions.h"
+#include "Render/Import/ZE_ConfigUtilsBase.h"
 
 namespace Tolvane::Core {
 
-class ZE2_ConfigUtils : public ConfigUtils {
+class ZE2_ConfigUtils : public ZE_ConfigUtilsBase {
 public:
     struct CompData;
 
@@ -60,43 +61,25 @@ public:
     ~ZE2_ConfigUtils() override;
 
     // Parses text; null when it does not parse or its root is not an object. A root "type" with
-    // bit 2 gives the dynamic reader, anything else the normal one.
-    static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const std::string& text, bool metadataOnly,
-                                                              bool prefixNames);
-    // As above with metadataOnly false; a dynamic reader then distributes the user files.
+    // bit 2 gives the dynamic reader, anything else the normal one. A dynamic reader reading more
+    // than the metadata distributes options.userFiles when they are set (options.replaceJson is
+    // read by TemplateOpener, not here).
     static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const std::string& text,
-                                                              const std::vector<ZeReplaceableAssetInfo>& files,
-                                                              bool adaptVideo, bool prefixNames);
+                                                              const ReaderOptions& options);
     // A copy of an existing reader (same prefix; summary records shared).
     static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const ZE2_ConfigUtils& reader);
 
-    double getDuration() override;
-    bool isValid() const override { return mValid; }
-    std::string configContent() override { return mContent; }
-    double getFps() const override { return mFps; }
-    unsigned long getFrameCount() const override { return mFrameCount; }
-    int getWidth() const override { return mWidth; }
-    int getHeight() const override { return mHeight; }
-    ColorT<float> getBackgroundColor() const override { return mBackgroundColor; }
-    TemplateType getTemplateType() const override { return static_cast<TemplateType>(mTemplateType); }
-    int getModuleType() const override { return mModuleType; }
-    int attrSettings() const override { return mAttrSettings; }
-    std::string getVersion() const override { return mVersion; }
-    std::string getUIVersion() const override { return mUiVersion; }
-    std::string getDescription() const override { return mDescription; }
-    std::string getUUid() const override { return mUuid; }
-    std::string getMainCompName() const override { return mMainCompName; }
-    std::string getMinCoreVersion() const override { return mMinCoreVersion; }
     std::vector<TemplateAsset> getReplaceableAsset() override;
     std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return mEditableProps; }
+    std::unique_ptr<ConfigUtils> clone() const override { return CreateConfigUtils(*this); }
 
     // True for the normal reader, false for the dynamic one.
     virtual bool isNormal() const = 0;
 
     // "interpolate_key": false asks for the template's keyframes to hold.
-    bool interpolateKey() const { return mInterpolateKey; }
+    bool interpolateKey() const override { return mInterpolateKey; }
     // The asset JSON of the first asset, in key order, whose ui key is uiKey; empty when none.
-    std::string getAssetJsonForUIKey(const std::string& uiKey) const;
+    std::string getAssetJsonForUIKey(const std::string& uiKey) const override;
     // A copy of every asset by key.
     std::map<std::string, std::shared_ptr<TemplateAsset>> getAssets() const { return mAssets; }
 
@@ -104,7 +87,7 @@ protected:
     ZE2_ConfigUtils();
     ZE2_ConfigUtils(const ZE2_ConfigUtils& other);
 
-    // Reads the metadata keys of the root object.
+    // Reads the header (see ZE_ConfigUtilsBase), "interpolate_key" and "editable_props".
     void loadSimple(const rapidjson::Value& root);
     std::shared_ptr<CompData> parseComp(const rapidjson::Value& comp);
     void parseLayers(const std::shared_ptr<CompData>& comp, const rapidjson::Value& layers);
@@ -117,22 +100,6 @@ protected:
     // The first asset, in key order, whose ui key is uiKey.
     std::shared_ptr<TemplateAsset> assetForUIKey(const std::string& uiKey) const;
 
-    bool mValid = true;
-    std::string mContent;
-    double mFps = 0.0;
-    unsigned long mFrameCount = 0;
-    int32_t mTemplateType = TemplateTypeNormal;
-    int32_t mAttrSettings = 0;
-    int32_t mWidth = 0;
-    int32_t mHeight = 0;
-    ColorT<float> mBackgroundColor{1, 1, 1, 1};
-    int32_t mModuleType = 0;
-    std::string mUuid;
-    std::string mDescription;
-    std::string mVersion;
-    std::string mMinCoreVersion;
-    std::string mUiVersion;
-    std::string mMainCompName;
     bool mInterpolateKey = true;
     std::map<std::string, std::shared_ptr<TemplateAsset>> mCompAssets;
     std::map<std::string, std::shared_ptr<TemplateAsset>> mAssets;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Import/Model/ZE2_Utils.h"
 #include "Render/Import/RelatedAssetChain.h"
 #include "Render/Import/UserVideoLength.h"
-#include "Render/Import/ZE2/ZE2_Utils.h"
 
 namespace Tolvane::Core {
 
@@ -39,13 +39,13 @@ const ZE2_ConfigUtils::LayerData* showingLayer(const ZE2_ConfigUtils::CompData& 
 }  // namespace
 
 ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidjson::Document& doc,
-                                                 bool metadataOnly, bool prefixNames) {
-    if (metadataOnly) {
+                                                 const ReaderOptions& options) {
+    if (options.metadataOnly) {
         mContent = text;
         loadSimple(doc);
         return;
     }
-    if (prefixNames) {
+    if (options.prefixNames) {
         mContent = resolveConflict(doc, [&](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
             for (const char* key : {"sources", "others", "segments", "entrance", "exit", "foreground", "background"}) {
                 prefixComps(key);
@@ -253,7 +253,7 @@ void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAsse
         else if (slot.part >= 0) comp = mSegments[static_cast<size_t>(slot.part)];
         mFileSlots.emplace_back(comp, slot.index);
     }
-    mFrameCount = static_cast<unsigned long>(std::max<int64_t>(0, result.frameCount));
+    mFrameCount = FrameCountOf(result.frameCount);
 }
 
 }  // namespace Tolvane::Core

@@ -17,7 +17,8 @@ namespace Tolvane::Core {
 class ZE2_ConfigUtils_Dynamic : public ZE2_ConfigUtils {
 public:
     // doc: text already parsed into an object.
-    ZE2_ConfigUtils_Dynamic(const std::string& text, rapidjson::Document& doc, bool metadataOnly, bool prefixNames);
+    ZE2_ConfigUtils_Dynamic(const std::string& text, rapidjson::Document& doc,
+                            const ReaderOptions& options);
     // Shares the composition records and keeps the distribution (length and slots) of other.
     ZE2_ConfigUtils_Dynamic(const ZE2_ConfigUtils_Dynamic& other);
     ~ZE2_ConfigUtils_Dynamic() override;

@@ -6,14 +6,14 @@
 
 namespace Tolvane::Core {
 
-ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc, bool metadataOnly,
-                                               bool prefixNames) {
-    if (metadataOnly) {
+ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc,
+                                               const ReaderOptions& options) {
+    if (options.metadataOnly) {
         mContent = text;
         loadSimple(doc);
         return;
     }
-    if (prefixNames) {
+    if (options.prefixNames) {
         mContent = resolveConflict(doc, [&doc](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
             if (rapidjson::Value* main = JsonReader::Find(doc, "main")) prefixValue(*main);
             prefixComps("comps");
@@ -39,13 +39,9 @@ void ZE2_ConfigUtils_Normal::parseComps(const rapidjson::Value& comps) {
         // The main composition gives the template its length, size and background.
         mMainComp = comp;
         comp->isMain = true;
-        mFrameCount = static_cast<unsigned long>(std::max<int64_t>(0, comp->duration));
-        if (const rapidjson::Value* size = JsonReader::GetArray(element, "size")) {
-            if (size->Size() > 1) {
-                JsonReader::ToInt32((*size)[0], mWidth);
-                JsonReader::ToInt32((*size)[1], mHeight);
-            }
-        }
+        mFrameCount = FrameCountOf(comp->duration);
+        if (const rapidjson::Value* size = JsonReader::Find(element, "size"))
+            ReadSize(*size, mWidth, mHeight);
         std::string bg;
         if (JsonReader::GetString(element, "bg", bg)) mBackgroundColor = ColorT<float>(bg);
     }

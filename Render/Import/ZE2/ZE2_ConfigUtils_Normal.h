@@ -11,7 +11,8 @@ namespace Tolvane::Core {
 class ZE2_ConfigUtils_Normal : public ZE2_ConfigUtils {
 public:
     // doc: text already parsed into an object.
-    ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc, bool metadataOnly, bool prefixNames);
+    ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc,
+                           const ReaderOptions& options);
     ZE2_ConfigUtils_Normal(const ZE2_ConfigUtils_Normal& other);
     ~ZE2_ConfigUtils_Normal() override;
 

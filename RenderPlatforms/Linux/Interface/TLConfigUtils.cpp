@@ -1,131 +1,66 @@
 #include "tolvane/TLConfigUtils.h"
 
-#include <cstdlib>
-
-#include "Render/Common/JsonReader.h"
-#include "Render/Foundation/FileManager.h"
-#include "Render/Import/Bodymovin/BM_ConfigUtils.h"
-#include "Render/Import/ConfigUtils.h"
-#include "Render/Import/TemplateDescriptionFile.h"
-#include "Render/Import/ZE1/ZE1_ConfigUtils.h"
-#include "Render/Import/ZE2/ZE2_ConfigUtils.h"
-#include "Render/Log/corelog/ZELog.h"
+#include "Render/Import/Model/ConfigUtils.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Sources/TemplateEditableMember.h"
 
 using namespace Tolvane::Core;
 
 namespace {
 
-bool isUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        uint32_t code = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { extra = 1; code = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; code = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; code = c & 0x07; }
-        else return false;
-        if (i + extra >= text.size()) return false;  // cut off in the middle of a character
-        for (size_t k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
+ReaderOptions blankFiles(int64_t count) {
+    ReaderOptions options;
+    options.userFiles = TemplateOpener::BlankUserFiles(count);
+    return options;
 }
 
-// The whole file as UTF-8 text; false when it cannot be read or is not UTF-8.
-bool readText(const std::string& path, std::string& text) {
-    unsigned char* buffer = nullptr;
-    size_t size = 0;
-    if (!FileManager::readFile(path, &buffer, &size)) {
-        ZELogError("TLConfigUtils: cannot read %s", path.c_str());
-        return false;
-    }
-    text.assign(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    if (!isUtf8(text)) {
-        ZELogError("TLConfigUtils: %s is not UTF-8 text", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The reader of a folder's description, built as the format its file name says.
-std::unique_ptr<ConfigUtils> readFolder(const std::string& folder, const std::vector<ZeReplaceableAssetInfo>* files,
-                                        const std::string* replaceJson, bool adaptVideo) {
-    std::string base = folder;
-    if (base.empty() || base.back() != '/') base.push_back('/');
-    std::string path;
-    const ConfigType type = TemplateDescriptionFile::Probe(base, path);
-    std::string text;
-    if (type == ConfigTypeNone) {
-        ZELogError("Template invalid: no ze.json, config.json or data.json in %s", base.c_str());
-        return nullptr;
-    }
-    if (!TemplateDescriptionFile::Read(path, text)) {
-        ZELogError("Template description could not be read: %s", path.c_str());
-        return nullptr;
-    }
-    if (!isUtf8(text)) {
-        ZELogError("TLConfigUtils: %s is not UTF-8 text", path.c_str());
-        return nullptr;
-    }
-    if (type == ConfigTypeBodymovin) return std::make_unique<BM_ConfigUtils>(text, false);
-
-    std::vector<ZeReplaceableAssetInfo> userFiles;
-    if (files) {
-        userFiles = *files;
-    } else if (replaceJson) {
-        rapidjson::Document doc;
-        int32_t templateType = TemplateTypeNormal;
-        if (JsonReader::ParseObject(text, doc)) JsonReader::GetInt32(doc, "type", templateType);
-        userFiles.clear();
-        if (!ZE1_ConfigUtils::ParseReplaceJson(templateType, *replaceJson, userFiles)) userFiles.clear();
-    }
-    if (type == ConfigTypeZE1) return std::make_unique<ZE1_ConfigUtils>(text, userFiles, adaptVideo, false);
-    return ZE2_ConfigUtils::CreateConfigUtils(text, userFiles, adaptVideo, false);
-}
-
-std::vector<ZeReplaceableAssetInfo> blankFiles(int64_t count) {
-    if (count < 0) count = 0;
-    if (static_cast<uint64_t>(count) > ConfigUtils::kMaxUserFiles) count = static_cast<int64_t>(ConfigUtils::kMaxUserFiles);
-    return std::vector<ZeReplaceableAssetInfo>(static_cast<size_t>(count));
+ReaderOptions replacement(const std::string& replaceJson, bool adaptVideo) {
+    ReaderOptions options;
+    options.replaceJson = replaceJson;
+    options.adaptVideo = adaptVideo;
+    return options;
 }
 
 }  // namespace
 
-TLConfigUtils::TLConfigUtils(const std::string& path, int64_t fileCount) {
-    std::string text;
-    if (!readText(path, text)) return;
-    _utils = ConfigUtils::CreateConfigUtils(text, static_cast<unsigned long>(fileCount < 0 ? 0 : fileCount));
-}
+TLConfigUtils::TLConfigUtils(const std::string& path, int64_t fileCount)
+    : TLConfigUtils(TemplateOpener::OpenFile(path, blankFiles(fileCount))) {}
 
-TLConfigUtils::TLConfigUtils(const std::string& path, const std::string& replaceJson, bool adaptVideo) {
-    std::string text;
-    if (!readText(path, text)) return;
-    _utils = ConfigUtils::CreateConfigUtils(text, replaceJson, adaptVideo);
-}
+TLConfigUtils::TLConfigUtils(const std::string& path, const std::string& replaceJson,
+                             bool adaptVideo)
+    : TLConfigUtils(TemplateOpener::OpenFile(path, replacement(replaceJson, adaptVideo))) {}
 
-TLConfigUtils::TLConfigUtils(std::unique_ptr<ConfigUtils> utils) : _utils(std::move(utils)) {}
+TLConfigUtils::TLConfigUtils(OpenedTemplate&& opened)
+    : _utils(std::move(opened.reader)),
+      _format(opened.type),
+      _path(opened.path),
+      _packed(opened.packed) {}
 
 TLConfigUtils::~TLConfigUtils() = default;
 
 std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string& folder, int64_t fileCount) {
-    const std::vector<ZeReplaceableAssetInfo> files = blankFiles(fileCount);
-    return std::unique_ptr<TLConfigUtils>(new TLConfigUtils(readFolder(folder, &files, nullptr, false)));
+    return std::unique_ptr<TLConfigUtils>(
+        new TLConfigUtils(TemplateOpener::Open(folder, blankFiles(fileCount))));
 }
 
 std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string& folder, const std::string& replaceJson,
                                                                bool adaptVideo) {
-    return std::unique_ptr<TLConfigUtils>(new TLConfigUtils(readFolder(folder, nullptr, &replaceJson, adaptVideo)));
+    return std::unique_ptr<TLConfigUtils>(
+        new TLConfigUtils(TemplateOpener::Open(folder, replacement(replaceJson, adaptVideo))));
+}
+
+std::string TLConfigUtils::getFormatName() const {
+    switch (static_cast<ConfigType>(_format)) {
+        case ConfigTypeZE1:
+            return "ZE1";
+        case ConfigTypeZE2:
+            return "ZE2";
+        case ConfigTypeBodymovin:
+            return "Bodymovin";
+        case ConfigTypeNone:
+            break;
+    }
+    return std::string();
 }
 
 float TLConfigUtils::getDuration() const { return _utils ? static_cast<float>(_utils->getDuration()) : 0.0f; }

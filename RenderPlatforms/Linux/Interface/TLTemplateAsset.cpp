@@ -1,6 +1,6 @@
 #include "tolvane/TLTemplateAsset.h"
 
-#include "Render/Import/TemplateAsset.h"
+#include "Render/Import/Model/TemplateAsset.h"
 
 void TLTemplateAsset::setValue(const Tolvane::Core::TemplateAsset* row) {
     if (!row) return;

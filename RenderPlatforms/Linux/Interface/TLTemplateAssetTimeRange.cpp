@@ -1,6 +1,6 @@
 #include "tolvane/TLTemplateAssetTimeRange.h"
 
-#include "Render/Import/TemplateAssetTimeRange.h"
+#include "Render/Import/Model/TemplateAssetTimeRange.h"
 
 void TLTemplateAssetTimeRange::setValue(const Tolvane::Core::TemplateAssetTimeRange* record) {
     if (!record) return;

@@ -1,8 +1,9 @@
 // One loaded template as the rest of the engine sees it.
 //
-// Built on a template folder (the normal case) or blank, from a size, a rate, a length and a
-// name (a canvas filled by program). It finds the folder's description file, reads it through
-// the pack codec, hands the text to the reader of its format and keeps that reader; beside it, it
+// Built on a template folder with the reader of its description (the normal case; the readers
+// are chosen and built by Render/Import's TemplateOpener, which finds the folder's description
+// file and reads it through the pack codec) or blank, from a size, a rate, a length and a name (a
+// canvas filled by program). It keeps the reader; beside it, it
 // holds what the application sets before rendering: user files, the replacement description,
 // custom frame providers, a file per asset key, background colour, length override, music,
 // extra audio tracks, whether dynamic templates adapt their videos, and the render settings.
@@ -20,12 +21,12 @@
 
 #include "Audio/AudioTrackInfo.h"
 #include "Render/Foundation/ColorT.h"
-#include "Render/Import/CameraTemplateData.h"
-#include "Render/Import/ConfigType.h"
-#include "Render/Import/ConfigUtils.h"
-#include "Render/Import/StickerData.h"
-#include "Render/Import/ZeReplaceableAssetInfo.h"
-#include "Render/Tree/RenderSettings.h"
+#include "Render/Import/Model/CameraTemplateData.h"
+#include "Render/Import/Model/ConfigType.h"
+#include "Render/Import/Model/ConfigUtils.h"
+#include "Render/Import/Model/RenderOptions.h"
+#include "Render/Import/Model/StickerData.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 
 class FileCodec;
 
@@ -35,13 +36,12 @@ class BaseVideoSourceProvider;
 
 class Config {
 public:
-    // Loads a template folder. metadataOnly asks the reader to read only the metadata.
-    Config(const std::string& folder, bool metadataOnly);
-    // A blank canvas: a blank ZE1 reader built from these values (configType ZE1).
+    // A template folder whose description, of format type, the reader read. With no format, no
+    // reader or a folder that does not exist the blank reader stands in ("Template invalid").
+    Config(const std::string& folder, ConfigType type, std::unique_ptr<ConfigUtils> reader);
+    // A blank canvas: a blank reader built from these values (configType ZE1).
     Config(int width, int height, double fps, unsigned long frameCount, const std::string& mainCompName,
            TemplateType type);
-    // Builds the reader of the given format from a description text; folder must exist.
-    Config(const std::string& text, const std::string& folder, ConfigType type);
     // The copy used for camera templates: no length override, asset files or providers.
     Config(const Config& other);
     Config& operator=(const Config&) = delete;
@@ -75,8 +75,9 @@ public:
     // The main composition's size scaled by the render settings' resolution ratio.
     int outputWidth();
     int outputHeight();
-    // The render settings, created with their defaults on first use.
-    RenderSettings* getSettings();
+    // The render options, created with their defaults on first use; the tree's RenderSettings
+    // are built from a copy of them.
+    RenderOptions* getSettings();
 
     const std::string& musicFile() const { return mMusicFile; }
     // Takes path when its extension is mp3, aac or wav (any case); an empty path clears.
@@ -154,7 +155,7 @@ private:
     bool mAdaptVideo = false;
     std::vector<Audio::AudioTrackInfo> mAudioTracks;
     std::unique_ptr<StickerData> mStickerData;
-    std::unique_ptr<RenderSettings> mSettings;
+    std::unique_ptr<RenderOptions> mSettings;
     std::unique_ptr<CameraTemplateData> mCameraTemplateData;
     std::unique_ptr<ConfigUtils> mConfigUtils;
     std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>> mCustomProviders;

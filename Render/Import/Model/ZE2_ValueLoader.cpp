@@ -1,10 +1,10 @@
-#include "Render/Import/ZE2/ZE2_ValueLoader.h"
+#include "Render/Import/Model/ZE2_ValueLoader.h"
 
 #include <cmath>
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/PropertyValue.h"
-#include "Render/Import/TypeConverter.h"
+#include "Render/Import/Model/TypeConverter.h"
 #include "Render/Shape/PLPathData.h"
 #include "Render/Text/TextDocument.h"
 

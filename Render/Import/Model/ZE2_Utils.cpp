@@ -1,4 +1,4 @@
-#include "Render/Import/ZE2/ZE2_Utils.h"
+#include "Render/Import/Model/ZE2_Utils.h"
 
 namespace Tolvane::Core {
 

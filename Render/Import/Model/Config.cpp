@@ -1,4 +1,4 @@
-#include "Render/Import/Config.h"
+#include "Render/Import/Model/Config.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,12 +9,8 @@
 #include "Render/Foundation/FileCodec.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Unique.h"
-#include "Render/Import/Bodymovin/BM_ConfigUtils.h"
-#include "Render/Import/TemplateDescriptionFile.h"
-#include "Render/Import/ZE1/ZE1_ConfigUtils.h"
-#include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+#include "Render/Import/Model/BlankConfigUtils.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/RenderSettings.h"
 
 namespace Tolvane::Core {
 
@@ -45,53 +41,22 @@ bool readFloatingFloat(const rapidjson::Value& value, float& out) {
 
 }  // namespace
 
-Config::Config(const std::string& folder, bool metadataOnly) : mFolderPath(withSlash(folder)) {
-    ZELogInfo("Template path:%s", mFolderPath.c_str());
-    std::string path;
-    mConfigType = TemplateDescriptionFile::Probe(mFolderPath, path);
-    if (mConfigType == ConfigTypeNone) {
+Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<ConfigUtils> reader)
+    : mConfigType(type), mFolderPath(withSlash(folder)), mConfigUtils(std::move(reader)) {
+    if (type == ConfigTypeNone || !FileManager::exist(folder)) {
         ZELogError("Template invalid");
         installBlankReader();
         return;
     }
-    std::string text;
-    if (!TemplateDescriptionFile::Read(path, text)) {
-        ZELogError("Template description could not be read: %s", path.c_str());
-    } else if (mConfigType == ConfigTypeZE1) {
-        mConfigUtils = std::make_unique<ZE1_ConfigUtils>(metadataOnly, text, true);
-    } else if (mConfigType == ConfigTypeZE2) {
-        std::unique_ptr<ZE2_ConfigUtils> reader = ZE2_ConfigUtils::CreateConfigUtils(text, metadataOnly, true);
-        if (reader) mHoldKeyframes = !reader->interpolateKey();
-        mConfigUtils = std::move(reader);
-    } else {
-        mConfigUtils = std::make_unique<BM_ConfigUtils>(text, metadataOnly);
-    }
-    if (!mConfigUtils) installBlankReader();
+    if (mConfigUtils) mHoldKeyframes = !mConfigUtils->interpolateKey();
+    else installBlankReader();
     resolveOtherProperty();
 }
 
 Config::Config(int width, int height, double fps, unsigned long frameCount, const std::string& mainCompName,
                TemplateType type)
     : mConfigType(ConfigTypeZE1),
-      mConfigUtils(std::make_unique<ZE1_ConfigUtils>(width, height, fps, frameCount, mainCompName, type)) {}
-
-Config::Config(const std::string& text, const std::string& folder, ConfigType type)
-    : mConfigType(type), mFolderPath(withSlash(folder)) {
-    if (!FileManager::exist(folder)) {
-        ZELogError("Template invalid");
-        installBlankReader();
-        return;
-    }
-    if (type == ConfigTypeZE1) {
-        mConfigUtils = std::make_unique<ZE1_ConfigUtils>(text, 0UL, true);
-    } else if (type == ConfigTypeZE2) {
-        mConfigUtils = ZE2_ConfigUtils::CreateConfigUtils(text, false, true);
-    } else if (type == ConfigTypeBodymovin) {
-        mConfigUtils = std::make_unique<BM_ConfigUtils>(text, false);
-    }
-    if (!mConfigUtils) installBlankReader();
-    resolveOtherProperty();
-}
+      mConfigUtils(std::make_unique<BlankConfigUtils>(width, height, fps, frameCount, mainCompName, type)) {}
 
 Config::Config(const Config& other)
     : mConfigType(other.mConfigType),
@@ -107,25 +72,15 @@ Config::Config(const Config& other)
       mAdaptVideo(other.mAdaptVideo),
       mAudioTracks(other.mAudioTracks) {
     if (other.mStickerData) mStickerData = std::make_unique<StickerData>(*other.mStickerData);
-    if (other.mSettings) mSettings = std::make_unique<RenderSettings>(*other.mSettings);
+    if (other.mSettings) mSettings = std::make_unique<RenderOptions>(*other.mSettings);
     if (other.mCameraTemplateData) mCameraTemplateData = std::make_unique<CameraTemplateData>(*other.mCameraTemplateData);
-    // The copy's reader is of the kind configType names; a blank reader stands in when the
-    // original is not of that kind (a blank reader installed after a failed read).
-    ConfigUtils* reader = other.mConfigUtils.get();
-    if (mConfigType == ConfigTypeBodymovin) {
-        if (auto* bodymovin = dynamic_cast<BM_ConfigUtils*>(reader)) mConfigUtils = std::make_unique<BM_ConfigUtils>(*bodymovin);
-    } else if (mConfigType == ConfigTypeZE2) {
-        if (auto* ze2 = dynamic_cast<ZE2_ConfigUtils*>(reader)) mConfigUtils = ZE2_ConfigUtils::CreateConfigUtils(*ze2);
-    } else if (mConfigType == ConfigTypeZE1) {
-        if (auto* ze1 = dynamic_cast<ZE1_ConfigUtils*>(reader)) mConfigUtils = std::make_unique<ZE1_ConfigUtils>(*ze1);
-    }
-    if (!mConfigUtils) installBlankReader();
+    mConfigUtils = other.mConfigUtils->clone();  // the original always has a reader
 }
 
 Config::~Config() = default;
 
 void Config::installBlankReader() {
-    mConfigUtils = std::make_unique<ZE1_ConfigUtils>(0, 0, 0.0, 0UL, std::string(), TemplateTypeBlank);
+    mConfigUtils = std::make_unique<BlankConfigUtils>(0, 0, 0.0, 0UL, std::string(), TemplateTypeBlank);
 }
 
 void Config::resolveOtherProperty() {
@@ -229,8 +184,8 @@ unsigned long Config::duration() const {
     return mConfigUtils->getFrameCount();
 }
 
-RenderSettings* Config::getSettings() {
-    if (!mSettings) mSettings = std::make_unique<RenderSettings>();
+RenderOptions* Config::getSettings() {
+    if (!mSettings) mSettings = std::make_unique<RenderOptions>();
     return mSettings.get();
 }
 
@@ -318,13 +273,7 @@ std::shared_ptr<BaseVideoSourceProvider> Config::getProviderByKey(const std::str
 }
 
 std::string Config::getAssetJsonForUIKey(const std::string& uiKey) const {
-    if (uiKey.empty()) return std::string();
-    if (mConfigType == ConfigTypeZE2) {
-        if (auto* reader = dynamic_cast<ZE2_ConfigUtils*>(mConfigUtils.get())) return reader->getAssetJsonForUIKey(uiKey);
-    } else if (mConfigType == ConfigTypeZE1) {
-        if (auto* reader = dynamic_cast<ZE1_ConfigUtils*>(mConfigUtils.get())) return reader->getAssetJsonForUIKey(uiKey);
-    }
-    return std::string();
+    return uiKey.empty() ? std::string() : mConfigUtils->getAssetJsonForUIKey(uiKey);
 }
 
 std::string Config::assetFile(const std::string& name) const {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Import/TemplateAsset.h"
+#include "Render/Import/Model/TemplateAsset.h"
 
 namespace Tolvane::Core {
 

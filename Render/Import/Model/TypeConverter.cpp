@@ -1,4 +1,4 @@
-#include "Render/Import/TypeConverter.h"
+#include "Render/Import/Model/TypeConverter.h"
 
 #include <iterator>
 

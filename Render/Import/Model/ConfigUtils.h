@@ -4,7 +4,8 @@
 // BM_ConfigUtils) parses its text once, in its constructor, and then answers the questions the
 // engine and the inspection interface ask: length, rate, size, background, kind, versions, the
 // replaceable assets and the time ranges in which they are seen. Readers never throw; a text that
-// cannot be read gives a reader whose isValid is false (or no reader from the factories).
+// cannot be read gives a reader whose isValid is false. Readers are chosen and built in
+// Render/Import (TemplateOpener); this interface and the blank reader are all the model holds.
 //
 // Every reader instance carries a unique prefix ("12&"), which the ZE1 and ZE2 readers put in
 // front of asset keys and composition names when asked, so that several templates can share one
@@ -19,10 +20,10 @@
 #include <vector>
 
 #include "Render/Foundation/ColorT.h"
-#include "Render/Import/TemplateAsset.h"
-#include "Render/Import/TemplateAssetTimeRange.h"
-#include "Render/Import/TemplateType.h"
-#include "Render/Import/ZeReplaceableAssetInfo.h"
+#include "Render/Import/Model/TemplateAsset.h"
+#include "Render/Import/Model/TemplateAssetTimeRange.h"
+#include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 
 namespace Tolvane::Core {
 
@@ -68,24 +69,16 @@ public:
     virtual std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() = 0;
     // The top level of the editable-property tree (ZE2); empty for other formats.
     virtual std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() = 0;
+    // A reader of the same kind and prefix that reads the same description.
+    virtual std::unique_ptr<ConfigUtils> clone() const = 0;
+    // The asset JSON of the first asset, in key order, whose ui key is uiKey; empty when none or
+    // when the format keeps no asset JSON.
+    virtual std::string getAssetJsonForUIKey(const std::string& uiKey) const;
+    // "interpolate_key": false asks for the template's keyframes to hold (true by default).
+    virtual bool interpolateKey() const { return true; }
 
     // The reader's unique prefix, such as "12&".
     const std::string& prefix() const { return mPrefix; }
-
-    // Factories that recognise the format from the text alone. Each returns null for a text that
-    // is not a JSON object or whose format is not recognised. ZE1 and ZE2 readers are built
-    // without prefixing and read the whole description.
-    //
-    // Count form: `count` blank user files (at most kMaxUserFiles).
-    static std::unique_ptr<ConfigUtils> CreateConfigUtils(const std::string& text, unsigned long count);
-    // User-file form.
-    static std::unique_ptr<ConfigUtils> CreateConfigUtils(const std::string& text,
-                                                          const std::vector<ZeReplaceableAssetInfo>& files,
-                                                          bool adaptVideo);
-    // Replacement form: the user files are read from a replacement description; one that cannot
-    // be read gives the reader without user files.
-    static std::unique_ptr<ConfigUtils> CreateConfigUtils(const std::string& text, const std::string& replaceJson,
-                                                          bool adaptVideo);
 
 protected:
     // A reader copied from another keeps that reader's prefix.
