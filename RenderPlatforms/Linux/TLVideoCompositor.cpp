@@ -28,14 +28,17 @@ namespace {
 MediaTime toMedia(const TLMediaTime& t) {
     return t.timescale > 0 ? MediaTime(t.value, t.timescale) : MediaTime(0, 1);
 }
-MediaTimeRange toMedia(const TLTimeRange& r) { return MediaTimeRange(toMedia(r.start), toMedia(r.duration)); }
+MediaTimeRange toMedia(const TLTimeRange& r) {
+    return MediaTimeRange(toMedia(r.start), toMedia(r.duration));
+}
 TLMediaTime toPublic(const MediaTime& t) { return TLMediaTime{t.value, t.timescale}; }
 
 // A fresh temporary file name in the process's private folder; any file there is removed first.
 std::string freshTemporaryVideo() {
     const std::string path = TempDirectory::filePath(Unique::GenerateID() + ".mp4");
     if (!path.empty() && unlink(path.c_str()) != 0 && errno != ENOENT) {
-        TLCommon::printLog(std::string("remove file at temp path error : ") + std::strerror(errno), 2);
+        TLCommon::printLog(std::string("remove file at temp path error : ") + std::strerror(errno),
+                           2);
     }
     return path;
 }
@@ -52,7 +55,8 @@ TLMediaTime TLMediaTime::seconds(double s, int32_t timescale) {
 }
 
 TLTimeRange TLTimeRange::seconds(double start, double duration, int32_t timescale) {
-    return TLTimeRange{TLMediaTime::seconds(start, timescale), TLMediaTime::seconds(duration, timescale)};
+    return TLTimeRange{TLMediaTime::seconds(start, timescale),
+                       TLMediaTime::seconds(duration, timescale)};
 }
 
 struct TLVideoCompositor::State {
@@ -147,7 +151,8 @@ void TLVideoCompositor::addMusic(const std::string& path) {
 
 void TLVideoCompositor::addMusic(const std::string& path, TLMediaTime startTime,
                                  const TLTimeRange& musicRange, float volume) {
-    MusicSegmentPlanner(mState->settings.musics).addMusic(path, toMedia(startTime), toMedia(musicRange), volume);
+    MusicSegmentPlanner(mState->settings.musics)
+        .addMusic(path, toMedia(startTime), toMedia(musicRange), volume);
 }
 
 void TLVideoCompositor::addRepeatMusic(const std::string& path, float volume) {
@@ -155,7 +160,8 @@ void TLVideoCompositor::addRepeatMusic(const std::string& path, float volume) {
         .addRepeatMusic(path, volume, mState->settings.timeRange.duration);
 }
 
-void TLVideoCompositor::addRepeatMusic(const std::string& path, const TLTimeRange& musicRange, float volume) {
+void TLVideoCompositor::addRepeatMusic(const std::string& path, const TLTimeRange& musicRange,
+                                       float volume) {
     MusicSegmentPlanner(mState->settings.musics)
         .addRepeatMusic(path, toMedia(musicRange), volume, mState->settings.timeRange.duration);
 }
@@ -175,7 +181,9 @@ void TLVideoCompositor::addRepeatMusic(const std::string& path, const TLTimeRang
 
 void TLVideoCompositor::setNeedRetryWhenSomeError(bool retry) { mState->settings.retry = retry; }
 
-void TLVideoCompositor::setProgressHandler(ProgressHandler handler) { mState->progress = std::move(handler); }
+void TLVideoCompositor::setProgressHandler(ProgressHandler handler) {
+    mState->progress = std::move(handler);
+}
 
 void TLVideoCompositor::finish(int preset, FinishHandler handler) {
     {
@@ -212,7 +220,8 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
                 CompositorInput::openVideo(s, converted);
     }
     if (ready) {
-        const ExportStatus status = CompositionExporter::run(s, preset, &state->cancel, state->progress);
+        const ExportStatus status =
+            CompositionExporter::run(s, preset, &state->cancel, state->progress);
         if (status == ExportStatus::FailedRetryable && s.retry && !state->cancel) {
             written = retryExport(*state, preset);
         } else {
@@ -249,7 +258,8 @@ bool TLVideoCompositor::retryExport(State& state, int preset) {
         second.musics = s.musics;
         second.metaString = s.metaString;
         if (!s.inputVolumes.empty() && s.inputVolumes[0] > 0) {
-            second.musics.push_back(MusicSegment{s.input, s.timeRange, MediaTime(0, 1), s.inputVolumes[0]});
+            second.musics.push_back(
+                MusicSegment{s.input, s.timeRange, MediaTime(0, 1), s.inputVolumes[0]});
         }
         ok = CompositionExporter::run(second, preset, &state.cancel, state.progress) ==
              ExportStatus::Completed;
@@ -264,9 +274,12 @@ int TLVideoCompositor::frameRate() const { return mState->settings.frameRate; }
 TLSize TLVideoCompositor::renderSize() const {
     return TLSize{mState->settings.renderWidth, mState->settings.renderHeight};
 }
-TLSize TLVideoCompositor::gifSize() const { return TLSize{mState->settings.gifWidth, mState->settings.gifHeight}; }
+TLSize TLVideoCompositor::gifSize() const {
+    return TLSize{mState->settings.gifWidth, mState->settings.gifHeight};
+}
 TLTimeRange TLVideoCompositor::timeRange() const {
-    return TLTimeRange{toPublic(mState->settings.timeRange.start), toPublic(mState->settings.timeRange.duration)};
+    return TLTimeRange{toPublic(mState->settings.timeRange.start),
+                       toPublic(mState->settings.timeRange.duration)};
 }
 TLAffineTransform TLVideoCompositor::renderTransform() const {
     const AffineTransform& t = mState->settings.renderTransform;

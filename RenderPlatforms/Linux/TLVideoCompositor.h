@@ -55,7 +55,8 @@ public:
 
     // Opens input (a video, else a GIF) for output; deletes any file at output. Null, with log
     // lines, when the input has neither a video track nor is a readable GIF.
-    static std::unique_ptr<TLVideoCompositor> create(const std::string& input, const std::string& output);
+    static std::unique_ptr<TLVideoCompositor> create(const std::string& input,
+                                                     const std::string& output);
     ~TLVideoCompositor();
     TLVideoCompositor(const TLVideoCompositor&) = delete;
     TLVideoCompositor& operator=(const TLVideoCompositor&) = delete;
@@ -84,11 +85,12 @@ public:
 
     // Music. A piece of 0.1 s or less is ignored.
     void addMusic(const std::string& path);  // the current range of the file, at 0, volume 1
-    void addMusic(const std::string& path, TLMediaTime startTime, const TLTimeRange& musicRange, float volume);
+    void addMusic(const std::string& path, TLMediaTime startTime, const TLTimeRange& musicRange,
+                  float volume);
     void addRepeatMusic(const std::string& path, float volume);
     void addRepeatMusic(const std::string& path, const TLTimeRange& musicRange, float volume);
-    void addMusic(const std::string& path, const TLTimeRange& videoRange, const TLTimeRange& musicRange,
-                  float volume, bool isLoop);
+    void addMusic(const std::string& path, const TLTimeRange& videoRange,
+                  const TLTimeRange& musicRange, float volume, bool isLoop);
     void addRepeatMusic(const std::string& path, const TLTimeRange& videoRange,
                         const TLTimeRange& musicRange, float volume);
 

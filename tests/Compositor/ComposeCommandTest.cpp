@@ -14,7 +14,8 @@ using namespace CompositorTest;
 namespace {
 
 int runHost(const std::string& arguments, const std::string& log) {
-    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + log + "' 2>&1";
+    const std::string command =
+        std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + log + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -34,8 +35,8 @@ TEST(HostCompose, TrimsWatermarksAndAddsMusic) {
     const std::string out = scratch("host-out.mp4");
     const std::string log = scratch("log.txt");
 
-    ASSERT_EQ(runHost("compose " + q(in) + " -o " + q(out) + " --range 2:5 --watermark " + q(mark + "@1:2") +
-                          " --music " + q(music + "@0"),
+    ASSERT_EQ(runHost("compose " + q(in) + " -o " + q(out) + " --range 2:5 --watermark " +
+                          q(mark + "@1:2") + " --music " + q(music + "@0"),
                       log),
               0)
         << MediaTest::runCommand("cat " + q(log));

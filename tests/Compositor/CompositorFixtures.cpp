@@ -62,7 +62,8 @@ void writeToneWav(const std::string& path, double seconds, double amplitude, dou
     std::fclose(f);
 }
 
-bool writeSolidGif(const std::string& path, int width, int height, const std::vector<GifFrame>& frames) {
+bool writeSolidGif(const std::string& path, int width, int height,
+                   const std::vector<GifFrame>& frames) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (gif == nullptr) return false;
@@ -86,13 +87,15 @@ bool writeSolidGif(const std::string& path, int width, int height, const std::ve
         }
         ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_ERROR;
         std::fill(row.begin(), row.end(), GifPixelType(i % 8));
-        for (int y = 0; ok && y < height; ++y) ok = EGifPutLine(gif, row.data(), width) != GIF_ERROR;
+        for (int y = 0; ok && y < height; ++y)
+            ok = EGifPutLine(gif, row.data(), width) != GIF_ERROR;
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) != GIF_ERROR && ok;
 }
 
-bool writeSolidPng(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+bool writeSolidPng(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                   uint8_t a) {
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = r;
@@ -100,7 +103,8 @@ bool writeSolidPng(const std::string& path, int width, int height, uint8_t r, ui
         pixels[i + 2] = b;
         pixels[i + 3] = a;
     }
-    return ImageLoader::instance()->saveToImage(pixels.data(), width, height, width * 4, path, false);
+    return ImageLoader::instance()->saveToImage(pixels.data(), width, height, width * 4, path,
+                                                false);
 }
 
 double soundLevel(const std::string& path, double from, double to) {

@@ -16,10 +16,12 @@ struct GifFrame {
     int delay;  // hundredths of a second; -1 writes no graphic control block
 };
 // A GIF of solid frames of width x height.
-bool writeSolidGif(const std::string& path, int width, int height, const std::vector<GifFrame>& frames);
+bool writeSolidGif(const std::string& path, int width, int height,
+                   const std::vector<GifFrame>& frames);
 
 // A PNG of one straight-alpha colour (R, G, B, A).
-bool writeSolidPng(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+bool writeSolidPng(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                   uint8_t a);
 
 // Root mean square of the first audio track (44100 Hz stereo float) between two times; -1 when
 // the file has no sound.

@@ -25,14 +25,22 @@ TEST(ImageContentType, NamesFormatsByTheirFirstByte) {
         std::string bytes;
         const char* type;
     } cases[] = {
-        {"GIF89a", "gif"},           {"II*\0", "tiff"},      {"MM\0*", "tiff"},
-        {"\x89PNG", "png"},          {"\xFF\xD8\xFF", "jpeg"}, {"RIFF1234WEBP", "webp"},
-        {"RIFF1234WAVE", ""},        {"RIFF", ""},           {"BM", ""},
+        {"GIF89a", "gif"},
+        {"II*\0", "tiff"},
+        {"MM\0*", "tiff"},
+        {"\x89PNG", "png"},
+        {"\xFF\xD8\xFF", "jpeg"},
+        {"RIFF1234WEBP", "webp"},
+        {"RIFF1234WAVE", ""},
+        {"RIFF", ""},
+        {"BM", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(ImageContentType::of(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.type);
+        EXPECT_EQ(
+            ImageContentType::of(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+            c.type);
     }
 }
 
@@ -47,20 +55,23 @@ TEST(WatermarkTiming, FadesOverOneFrameAroundItsRange) {
     // Range 2 s + 3 s at 25 frames/s on a 10 s output: the key times 0.196, 0.2, 0.5, 0.504.
     const WatermarkTiming t = WatermarkTiming::make(MediaTimeRange(sec(2), sec(3)), sec(10), 25);
     ASSERT_TRUE(t.animated);
-    const std::map<double, double> expected = {{0.0, 0.0},  {1.96, 0.0}, {1.98, 0.5}, {2.0, 1.0},
-                                               {3.5, 1.0},  {5.0, 1.0},  {5.02, 0.5}, {5.04, 0.0},
-                                               {9.0, 0.0}};
-    for (const auto& [time, opacity] : expected) EXPECT_NEAR(t.opacityAt(time), opacity, 1e-9) << time;
+    const std::map<double, double> expected = {{0.0, 0.0},  {1.96, 0.0}, {1.98, 0.5},
+                                               {2.0, 1.0},  {3.5, 1.0},  {5.0, 1.0},
+                                               {5.02, 0.5}, {5.04, 0.0}, {9.0, 0.0}};
+    for (const auto& [time, opacity] : expected)
+        EXPECT_NEAR(t.opacityAt(time), opacity, 1e-9) << time;
 }
 
 TEST(WatermarkTiming, RangesAreCutAtTheEndAndTheWholeOutputIsNotAnimated) {
     const WatermarkTiming cut = WatermarkTiming::make(MediaTimeRange(sec(8), sec(5)), sec(10), 25);
     EXPECT_DOUBLE_EQ(cut.duration, 2.0);
     EXPECT_EQ(cut.opacityAt(10.0), 1.0);
-    const WatermarkTiming whole = WatermarkTiming::make(MediaTimeRange(MediaTime(0, 1), sec(10)), sec(10), 25);
+    const WatermarkTiming whole =
+        WatermarkTiming::make(MediaTimeRange(MediaTime(0, 1), sec(10)), sec(10), 25);
     EXPECT_FALSE(whole.animated);
     // A range from 0 that is shorter than the output is visible from the first frame.
-    const WatermarkTiming early = WatermarkTiming::make(MediaTimeRange(MediaTime(0, 1), sec(4)), sec(10), 25);
+    const WatermarkTiming early =
+        WatermarkTiming::make(MediaTimeRange(MediaTime(0, 1), sec(4)), sec(10), 25);
     EXPECT_TRUE(early.animated);
     EXPECT_EQ(early.opacityAt(0.0), 1.0);
     EXPECT_EQ(early.opacityAt(4.1), 0.0);
@@ -71,11 +82,13 @@ TEST(WatermarkOverlay, BlendsPremultipliedColourOverTheFrame) {
     const uint8_t red[4] = {0, 0, 128, 128};
     uint8_t blue[4] = {255, 0, 0, 255};
     WatermarkOverlay::blendPixel(red, 255, blue);
-    EXPECT_EQ((std::vector<int>{blue[0], blue[1], blue[2], blue[3]}), (std::vector<int>{127, 0, 128, 255}));
+    EXPECT_EQ((std::vector<int>{blue[0], blue[1], blue[2], blue[3]}),
+              (std::vector<int>{127, 0, 128, 255}));
     // At opacity 128/255 the watermark's alpha is 64: 255 x 191/255 of blue stays, R = 64.
     uint8_t blue2[4] = {255, 0, 0, 255};
     WatermarkOverlay::blendPixel(red, 128, blue2);
-    EXPECT_EQ((std::vector<int>{blue2[0], blue2[1], blue2[2], blue2[3]}), (std::vector<int>{191, 0, 64, 255}));
+    EXPECT_EQ((std::vector<int>{blue2[0], blue2[1], blue2[2], blue2[3]}),
+              (std::vector<int>{191, 0, 64, 255}));
 }
 
 TEST(FrameTransformer, QuarterTurnMovesPixelsExactly) {
@@ -111,13 +124,15 @@ TEST(FrameTransformer, ScalingMixesNeighboursAndLeavesUncoveredPixelsBlack) {
     FrameTransformer shift;
     ASSERT_TRUE(shift.configure(AffineTransform{1, 0, 0, 1, 2, 0}, 3, 1));
     ASSERT_TRUE(shift.draw(src, dst));
-    EXPECT_EQ((std::vector<int>{dst.row(0)[4], dst.row(0)[7], dst.row(0)[8]}), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ((std::vector<int>{dst.row(0)[4], dst.row(0)[7], dst.row(0)[8]}),
+              (std::vector<int>{0, 255, 0}));
     EXPECT_FALSE(shift.configure(AffineTransform{0, 0, 0, 0, 0, 0}, 3, 1));
 }
 
 TEST(CompositorInput, PlacesDisplayMatricesSoThePictureStartsAtTheOrigin) {
     // FFmpeg's quarter turn has no translation; placed, it moves the 64 x 48 picture right by 48.
-    const AffineTransform placed = CompositorInput::placedTransform(AffineTransform{0, 1, -1, 0, 0, 0}, 64, 48);
+    const AffineTransform placed =
+        CompositorInput::placedTransform(AffineTransform{0, 1, -1, 0, 0, 0}, 64, 48);
     EXPECT_EQ(placed, (AffineTransform{0, 1, -1, 0, 48, 0}));
     double w = 0, h = 0;
     CompositorInput::turnedSize(placed, 64, 48, w, h);
@@ -138,7 +153,8 @@ protected:
     std::vector<std::array<double, 3>> plan() const {
         std::vector<std::array<double, 3>> out;
         for (const MusicSegment& s : segments) {
-            out.push_back({s.musicRange.start.seconds(), s.musicRange.duration.seconds(), s.startTime.seconds()});
+            out.push_back({s.musicRange.start.seconds(), s.musicRange.duration.seconds(),
+                           s.startTime.seconds()});
         }
         return out;
     }
@@ -147,9 +163,11 @@ protected:
 using Plan = std::vector<std::array<double, 3>>;  // music start, length, output start
 
 TEST_F(MusicPlanning, SegmentsOfATenthOfASecondOrLessAreDropped) {
-    planner.addMusic("m", MediaTime(0, 1), MediaTimeRange(MediaTime(0, 1), MediaTime(600, 6000)), 1);
+    planner.addMusic("m", MediaTime(0, 1), MediaTimeRange(MediaTime(0, 1), MediaTime(600, 6000)),
+                     1);
     EXPECT_TRUE(segments.empty());
-    planner.addMusic("m", MediaTime(0, 1), MediaTimeRange(MediaTime(0, 1), MediaTime(1001, 10000)), 0.5f);
+    planner.addMusic("m", MediaTime(0, 1), MediaTimeRange(MediaTime(0, 1), MediaTime(1001, 10000)),
+                     0.5f);
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].volume, 0.5f);
 }
@@ -204,10 +222,11 @@ TEST_F(MusicPlanning, PlacesMusicIntoARangeOnceOrLooped) {
 }
 
 TEST(ExportPresets, MapNumbersToPresetsAndEncoderSettings) {
-    const std::map<int, ExportPreset> table = {{0, ExportPreset::Low},         {1, ExportPreset::Medium},
-                                               {2, ExportPreset::Highest},     {3, ExportPreset::Passthrough},
-                                               {7, ExportPreset::Medium},      {-1, ExportPreset::Medium}};
-    for (const auto& [value, preset] : table) EXPECT_EQ(ExportPresets::fromValue(value), preset) << value;
+    const std::map<int, ExportPreset> table = {
+        {0, ExportPreset::Low},         {1, ExportPreset::Medium}, {2, ExportPreset::Highest},
+        {3, ExportPreset::Passthrough}, {7, ExportPreset::Medium}, {-1, ExportPreset::Medium}};
+    for (const auto& [value, preset] : table)
+        EXPECT_EQ(ExportPresets::fromValue(value), preset) << value;
     MovieWriterSettings s;
     s.width = 100;
     s.height = 100;

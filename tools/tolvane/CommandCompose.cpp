@@ -25,9 +25,9 @@ constexpr int kExitInterrupted = 130;
 int runCompose(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
-    "compose",
-    "trim, watermark and add music to a video or GIF",
-    "usage: tolvane compose IN -o OUT.mp4 [--range A:B] [--size WxH] [--watermark PNG[@START:END]]...\n"
+    "compose", "trim, watermark and add music to a video or GIF",
+    "usage: tolvane compose IN -o OUT.mp4 [--range A:B] [--size WxH] [--watermark "
+    "PNG[@START:END]]...\n"
     "                       [--music FILE[@AT[:VOLUME]]]... [--source-volume V] [--preset NAME]\n"
     "                       [--description TEXT]\n"
     "\n"
@@ -71,8 +71,8 @@ bool parseSpan(const std::string& text, double& a, double& b) {
 
 bool parseSize(const std::string& text, double& w, double& h) {
     const size_t x = text.find('x');
-    return x != std::string::npos && parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) &&
-           w >= 2 && h >= 2 && w <= 16384 && h <= 16384;
+    return x != std::string::npos && parseNumber(text.substr(0, x), w) &&
+           parseNumber(text.substr(x + 1), h) && w >= 2 && h >= 2 && w <= 16384 && h <= 16384;
 }
 
 int presetNumber(const std::string& name) {
@@ -115,17 +115,19 @@ int runCompose(const std::vector<std::string>& args) {
     std::vector<Music> musics;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "-o" || arg == "--range" || arg == "--size" || arg == "--watermark" ||
-                                arg == "--music" || arg == "--preset" || arg == "--source-volume" ||
-                                arg == "--description";
+        const bool takesValue = arg == "-o" || arg == "--range" || arg == "--size" ||
+                                arg == "--watermark" || arg == "--music" || arg == "--preset" ||
+                                arg == "--source-volume" || arg == "--description";
         if (takesValue && i + 1 >= args.size()) return usageError(command, arg + " needs a value");
         if (arg == "-o") {
             output = args[++i];
         } else if (arg == "--range") {
-            if (!parseSpan(args[++i], rangeA, rangeB)) return usageError(command, "bad --range " + args[i]);
+            if (!parseSpan(args[++i], rangeA, rangeB))
+                return usageError(command, "bad --range " + args[i]);
             haveRange = true;
         } else if (arg == "--size") {
-            if (!parseSize(args[++i], width, height)) return usageError(command, "bad --size " + args[i]);
+            if (!parseSize(args[++i], width, height))
+                return usageError(command, "bad --size " + args[i]);
             haveSize = true;
         } else if (arg == "--watermark") {
             const std::string& value = args[++i];
@@ -148,7 +150,8 @@ int runCompose(const std::vector<std::string>& args) {
                 const std::string spec = value.substr(at + 1);
                 const size_t colon = spec.find(':');
                 if (!parseNumber(spec.substr(0, colon), m.at) || m.at < 0 ||
-                    (colon != std::string::npos && (!parseNumber(spec.substr(colon + 1), m.volume) || m.volume < 0)))
+                    (colon != std::string::npos &&
+                     (!parseNumber(spec.substr(colon + 1), m.volume) || m.volume < 0)))
                     return usageError(command, "bad --music " + value);
             }
             if (m.path.empty()) return usageError(command, "bad --music " + value);
@@ -174,18 +177,22 @@ int runCompose(const std::vector<std::string>& args) {
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
     for (const Watermark& w : watermarks) {
-        if (access(w.path.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + w.path);
+        if (access(w.path.c_str(), R_OK) != 0)
+            return inputFailure(command, "cannot read " + w.path);
     }
     for (const Music& m : musics) {
-        if (access(m.path.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + m.path);
+        if (access(m.path.c_str(), R_OK) != 0)
+            return inputFailure(command, "cannot read " + m.path);
     }
 
     auto compositor = TLVideoCompositor::create(input, output);
-    if (!compositor) return inputFailure(command, input + " is neither a video nor an animated GIF");
+    if (!compositor)
+        return inputFailure(command, input + " is neither a video nor an animated GIF");
     if (haveRange) {
         const double length = compositor->timeRange().duration.toSeconds();
         if (rangeA >= length) {
-            return inputFailure(command, "--range starts after the input's end (" + std::to_string(length) + " s)");
+            return inputFailure(
+                command, "--range starts after the input's end (" + std::to_string(length) + " s)");
         }
         compositor->setOutputRange(TLTimeRange::seconds(rangeA, rangeB - rangeA));
     }
@@ -200,7 +207,8 @@ int runCompose(const std::vector<std::string>& args) {
         }
     }
     for (const Music& m : musics) {
-        compositor->addMusic(m.path, TLTimeRange::seconds(m.at, 0), TLTimeRange::seconds(0, 0), float(m.volume), false);
+        compositor->addMusic(m.path, TLTimeRange::seconds(m.at, 0), TLTimeRange::seconds(0, 0),
+                             float(m.volume), false);
     }
 
     const bool terminal = isatty(STDERR_FILENO) == 1;
@@ -208,7 +216,8 @@ int runCompose(const std::vector<std::string>& args) {
     if (terminal) compositor->setProgressHandler([&progress](double f) { progress = f; });
 
     struct sigaction action {};
-    struct sigaction previousInt {}, previousTerm {};
+    struct sigaction previousInt {
+    }, previousTerm{};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousInt);

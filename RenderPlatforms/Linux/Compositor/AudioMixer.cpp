@@ -41,7 +41,8 @@ bool AudioMixer::addSource(const Source& source) {
     if (fileStart > 0 && !stream->reader.seek(fileStart)) return false;
     stream->volume = source.volume;
     stream->begin = std::llround(std::max(0.0, source.outputStart.seconds()) * kSampleRate);
-    stream->end = stream->begin + std::llround(std::max(0.0, source.duration.seconds()) * kSampleRate);
+    stream->end =
+        stream->begin + std::llround(std::max(0.0, source.duration.seconds()) * kSampleRate);
     stream->pendingStart = stream->begin;
     if (stream->end <= stream->begin) return false;
     mSources.push_back(std::move(stream));
@@ -67,12 +68,14 @@ void AudioMixer::mix(int64_t firstSample, int count, float* out) {
                 break;
             }
             const float* samples = reinterpret_cast<const float*>(s.block.pcm.data());
-            s.pending.insert(s.pending.end(), samples, samples + size_t(s.block.frameCount) * kChannels);
+            s.pending.insert(s.pending.end(), samples,
+                             samples + size_t(s.block.frameCount) * kChannels);
         }
         const int64_t held = s.pendingStart + int64_t(s.framesHeld());
         const int64_t stop = std::min(to, held);
         for (int64_t i = from; i < stop; ++i) {
-            const float* in = s.pending.data() + (s.pendingOffset + size_t(i - s.pendingStart)) * kChannels;
+            const float* in =
+                s.pending.data() + (s.pendingOffset + size_t(i - s.pendingStart)) * kChannels;
             float* o = out + size_t(i - firstSample) * kChannels;
             o[0] += in[0] * s.volume;
             o[1] += in[1] * s.volume;

@@ -23,9 +23,9 @@ public:
 
     struct Source {
         std::string path;
-        MediaTime fileStart{0, 1};   // first sample of the file to play
+        MediaTime fileStart{0, 1};    // first sample of the file to play
         MediaTime outputStart{0, 1};  // where it starts in the output
-        MediaTime duration{0, 1};    // how long it plays (the file's end may come first)
+        MediaTime duration{0, 1};     // how long it plays (the file's end may come first)
         float volume = 1.0f;
     };
 

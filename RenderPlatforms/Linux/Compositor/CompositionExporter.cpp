@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "RenderPlatforms/Linux/Compositor/AudioMixer.h"
+#include "RenderPlatforms/Linux/Compositor/FrameRing.h"
 #include "RenderPlatforms/Linux/Compositor/FrameTransformer.h"
 #include "RenderPlatforms/Linux/Compositor/WatermarkOverlay.h"
 #include "RenderPlatforms/Linux/Media/MovieRemuxer.h"
@@ -20,6 +22,8 @@ namespace {
 // many packets back.
 constexpr int kAudioLeadSamples = AudioMixer::kSampleRate / 4;
 constexpr int kAudioBlock = 1024;
+// Pictures in flight between the producing and the encoding thread.
+constexpr int kRingSlots = 3;
 
 std::mutex gInjectionMutex;
 ExportStatus gInjectedStatus = ExportStatus::Failed;
@@ -44,12 +48,14 @@ void CompositionExporter::injectFailureForTesting(ExportStatus status, int count
 }
 
 bool CompositionExporter::copiesStreams(const CompositorSettings& s) {
-    const bool wholeRange = s.timeRange.start == MediaTime(0, 1) && s.timeRange.duration >= s.inputDuration;
-    const bool ownSize = int(s.renderWidth) == s.naturalWidth && int(s.renderHeight) == s.naturalHeight;
+    const bool wholeRange =
+        s.timeRange.start == MediaTime(0, 1) && s.timeRange.duration >= s.inputDuration;
+    const bool ownSize =
+        int(s.renderWidth) == s.naturalWidth && int(s.renderHeight) == s.naturalHeight;
     bool soundUnchanged = true;
     for (float v : s.inputVolumes) soundUnchanged = soundUnchanged && v == 1.0f;
-    return wholeRange && ownSize && s.renderTransform == s.preferredTransform && s.watermarks.empty() &&
-           s.musics.empty() && soundUnchanged;
+    return wholeRange && ownSize && s.renderTransform == s.preferredTransform &&
+           s.watermarks.empty() && s.musics.empty() && soundUnchanged;
 }
 
 ExportStatus CompositionExporter::run(const CompositorSettings& settings, int presetValue,
@@ -59,7 +65,8 @@ ExportStatus CompositionExporter::run(const CompositorSettings& settings, int pr
     const ExportPreset preset = ExportPresets::fromValue(presetValue);
     if (preset == ExportPreset::Passthrough && copiesStreams(settings)) {
         std::string error;
-        if (MovieRemuxer::copy(settings.input, settings.output, settings.metaString, error, cancel)) {
+        if (MovieRemuxer::copy(settings.input, settings.output, settings.metaString, error,
+                               cancel)) {
             if (progress) progress(1.0);
             return ExportStatus::Completed;
         }
@@ -71,7 +78,8 @@ ExportStatus CompositionExporter::run(const CompositorSettings& settings, int pr
 }
 
 ExportStatus CompositionExporter::encode(const CompositorSettings& settings, ExportPreset preset,
-                                         const std::atomic<bool>* cancel, const Progress& progress) {
+                                         const std::atomic<bool>* cancel,
+                                         const Progress& progress) {
     const double length = settings.timeRange.duration.seconds();
     const int width = int(settings.renderWidth) & ~1;
     const int height = int(settings.renderHeight) & ~1;
@@ -106,7 +114,8 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
         const MediaTime room = subtractMediaTimes(settings.timeRange.duration, segment.startTime);
         if (duration > room) duration = room;
         if (duration <= MediaTime(0, 1)) continue;
-        mixer.addSource({segment.path, segment.musicRange.start, segment.startTime, duration, segment.volume});
+        mixer.addSource(
+            {segment.path, segment.musicRange.start, segment.startTime, duration, segment.volume});
     }
 
     MovieWriterSettings out;
@@ -125,59 +134,82 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
 
     const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(length * fps - 1e-6)));
     const double start = settings.timeRange.start.seconds();
-    SampleBuffer sample;
-    PixelBuffer drawn;     // the input frame at the output size
-    PixelBuffer composed;  // drawn with the watermarks
     std::vector<float> audio(size_t(kAudioBlock) * AudioMixer::kChannels);
     int64_t audioWritten = 0;
-    bool haveFrame = false;
     auto writeAudioUntil = [&](int64_t until) {
         until = std::min(until, totalSamples);
         while (out.audio && audioWritten < until) {
             const int count = int(std::min<int64_t>(kAudioBlock, until - audioWritten));
             mixer.mix(audioWritten, count, audio.data());
-            if (!writer.appendAudio(audio.data(), count, MediaTime(audioWritten, AudioMixer::kSampleRate)))
+            if (!writer.appendAudio(audio.data(), count,
+                                    MediaTime(audioWritten, AudioMixer::kSampleRate)))
                 return false;
             audioWritten += count;
         }
         return true;
     };
 
+    // The producer decodes, warps and watermarks frame k + 1 while frame k is being encoded.
+    FrameRing ring(kRingSlots);
+    std::atomic<bool> produceFailed{false};
+    std::thread producer([&] {
+        SampleBuffer sample;
+        PixelBuffer drawn;  // the input frame at the output size
+        bool haveFrame = false;
+        for (int64_t k = 0; k < frames; ++k) {
+            const double t = double(k) / fps;
+            const VideoReader::FrameResult result = reader.readFrameAt(start + t, sample);
+            if (result == VideoReader::FrameResult::Error) {
+                TLCommon::printLog("Export video error: cannot decode " + settings.input, 5);
+                produceFailed = true;
+                break;
+            }
+            const bool fresh = result == VideoReader::FrameResult::NewFrame || !haveFrame;
+            const bool direct =
+                transformer.passesUnchanged(sample.pixels.width(), sample.pixels.height());
+            if (fresh && !direct && !transformer.draw(sample.pixels, drawn)) {
+                produceFailed = true;
+                break;
+            }
+            haveFrame = true;
+            PixelBuffer* slot = ring.acquire();
+            if (slot == nullptr) break;
+            if (!slot->copyFrom(direct ? sample.pixels : drawn)) {
+                produceFailed = true;
+                break;
+            }
+            watermarks.blend(*slot, t);
+            ring.publish();
+        }
+        ring.close();
+    });
+    bool failed = false;
+    bool stopped = false;
     for (int64_t k = 0; k < frames; ++k) {
         if (cancelled(cancel)) {
-            writer.cancel();
-            return ExportStatus::Cancelled;
+            stopped = true;
+            break;
         }
-        const double t = double(k) / fps;
-        const VideoReader::FrameResult result = reader.readFrameAt(start + t, sample);
-        if (result == VideoReader::FrameResult::Error) {
-            writer.cancel();
-            TLCommon::printLog("Export video error: cannot decode " + settings.input, 5);
-            return ExportStatus::Failed;
+        const PixelBuffer* frame = ring.take();
+        if (frame == nullptr) {
+            failed = true;
+            break;
         }
-        const bool fresh = result == VideoReader::FrameResult::NewFrame || !haveFrame;
-        const bool direct = transformer.passesUnchanged(sample.pixels.width(), sample.pixels.height());
-        if (fresh && !direct && !transformer.draw(sample.pixels, drawn)) {
-            writer.cancel();
-            return ExportStatus::Failed;
-        }
-        haveFrame = true;
-        const PixelBuffer* frame = direct ? &sample.pixels : &drawn;
-        if (watermarks.visibleAt(t)) {
-            if (!composed.copyFrom(*frame)) {
-                writer.cancel();
-                return ExportStatus::Failed;
-            }
-            watermarks.blend(composed, t);
-            frame = &composed;
-        }
-        if (!writer.appendVideoFrame(*frame, MediaTime(k, fps)) ||
+        const bool appended = writer.appendVideoFrame(*frame, MediaTime(k, fps));
+        ring.release();
+        if (!appended ||
             !writeAudioUntil(((k + 1) * AudioMixer::kSampleRate) / fps + kAudioLeadSamples)) {
             TLCommon::printLog("Export video error: " + writer.errorMessage(), 5);
-            writer.cancel();
-            return ExportStatus::Failed;
+            failed = true;
+            break;
         }
         if (progress) progress(double(k + 1) / double(frames));
+    }
+    ring.stop();
+    producer.join();
+    if (stopped || failed || produceFailed) {
+        writer.cancel();
+        return stopped ? ExportStatus::Cancelled : ExportStatus::Failed;
     }
     if (!writeAudioUntil(totalSamples) || !writer.finish(settings.timeRange.duration)) {
         TLCommon::printLog("Export video error: " + writer.errorMessage(), 5);

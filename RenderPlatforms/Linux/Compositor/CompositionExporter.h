@@ -33,7 +33,8 @@ public:
     using Progress = std::function<void(double)>;
 
     static ExportStatus run(const CompositorSettings& settings, int preset,
-                            const std::atomic<bool>* cancel = nullptr, const Progress& progress = Progress());
+                            const std::atomic<bool>* cancel = nullptr,
+                            const Progress& progress = Progress());
 
     // True when the pass-through preset may copy the input's streams for these settings.
     static bool copiesStreams(const CompositorSettings& settings);

@@ -32,7 +32,8 @@ void CompositorInput::turnedSize(const AffineTransform& t, int width, int height
     outHeight = std::fabs(t.b) * width + std::fabs(t.d) * height;
 }
 
-AffineTransform CompositorInput::placedTransform(const AffineTransform& transform, int width, int height) {
+AffineTransform CompositorInput::placedTransform(const AffineTransform& transform, int width,
+                                                 int height) {
     AffineTransform t = transform;
     t.a = snapped(t.a);
     t.b = snapped(t.b);
@@ -108,8 +109,8 @@ bool CompositorInput::openGif(CompositorSettings& s, const std::string& path) {
     s.renderWidth = s.gifWidth;
     s.renderHeight = s.gifHeight;
     const float total = timeline.totalDuration();
-    s.timeRange = MediaTimeRange(MediaTime(0, 1),
-                                 MediaTime(static_cast<int64_t>(std::trunc(total * 1000000.0f)), 1000000));
+    s.timeRange = MediaTimeRange(
+        MediaTime(0, 1), MediaTime(static_cast<int64_t>(std::trunc(total * 1000000.0f)), 1000000));
     s.isGif = true;
     return true;
 }

@@ -29,8 +29,8 @@ public:
     // The display transform moved so that the picture of the size, turned by it, starts at (0, 0).
     static AffineTransform placedTransform(const AffineTransform& transform, int width, int height);
     // Width and height of the picture of the size turned by the transform.
-    static void turnedSize(const AffineTransform& transform, int width, int height, double& outWidth,
-                           double& outHeight);
+    static void turnedSize(const AffineTransform& transform, int width, int height,
+                           double& outWidth, double& outHeight);
 };
 
 }  // namespace Tolvane::Core

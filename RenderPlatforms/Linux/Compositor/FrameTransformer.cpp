@@ -11,7 +11,8 @@ constexpr int64_t kOne = int64_t(1) << kFractionBits;
 
 }  // namespace
 
-bool FrameTransformer::configure(const AffineTransform& transform, int outputWidth, int outputHeight) {
+bool FrameTransformer::configure(const AffineTransform& transform, int outputWidth,
+                                 int outputHeight) {
     if (outputWidth < 1 || outputHeight < 1) return false;
     AffineTransform inverse;
     if (!transform.inverted(inverse)) return false;
@@ -84,8 +85,8 @@ bool FrameTransformer::draw(const PixelBuffer& src, PixelBuffer& dst) const {
             const int w10 = (256 - fx) * fy;
             const int w11 = fx * fy;
             for (int ch = 0; ch < 4; ++ch) {
-                q[ch] = uint8_t((p00[ch] * w00 + p01[ch] * w01 + p10[ch] * w10 + p11[ch] * w11 +
-                                 32768) >> 16);
+                q[ch] = uint8_t(
+                    (p00[ch] * w00 + p01[ch] * w01 + p10[ch] * w10 + p11[ch] * w11 + 32768) >> 16);
             }
         }
     }

@@ -70,7 +70,8 @@ bool GifTimeline::read(const std::string& path) {
             if (size < 0) break;
             if (size >= 4) {
                 uint8_t body[4];
-                if (!reader.readBlock(body, 4) || !reader.skip(static_cast<size_t>(size - 4))) break;
+                if (!reader.readBlock(body, 4) || !reader.skip(static_cast<size_t>(size - 4)))
+                    break;
                 pending = static_cast<float>(body[1] | (body[2] << 8)) / 100.0f;
                 haveDelay = true;
             } else if (!reader.skip(static_cast<size_t>(size))) {

@@ -1,5 +1,6 @@
 #include "RenderPlatforms/Linux/Compositor/GifVideoWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,13 +13,19 @@
 namespace Tolvane::Core {
 namespace {
 
+// x264 cannot open at a few hundred bits per second (tiny GIFs): a small floor.
+constexpr int64_t kMinimumBitRate = 20000;
+
 // Milliseconds of a running time kept, like the delays, in 32-bit float seconds.
-int64_t millisecondsOf(float seconds) { return static_cast<int64_t>(std::trunc(seconds * 1000.0f)); }
+int64_t millisecondsOf(float seconds) {
+    return static_cast<int64_t>(std::trunc(seconds * 1000.0f));
+}
 
 }  // namespace
 
 int64_t GifVideoWriter::bitRate(int width, int height) {
-    return static_cast<int64_t>(double(width) * height * 15 * 0.25);
+    return std::max<int64_t>(static_cast<int64_t>(double(width) * height * 15 * 0.25),
+                             kMinimumBitRate);
 }
 
 bool GifVideoWriter::write(const std::string& gifPath, const std::string& outputPath,
@@ -31,8 +38,9 @@ bool GifVideoWriter::write(const std::string& gifPath, const std::string& output
     }
     const int width = decoder.width();
     const int height = decoder.height();
-    const int count = std::min(timeline.frameCount(), decoder.frameCount() > 0 ? decoder.frameCount()
-                                                                            : timeline.frameCount());
+    const int count =
+        std::min(timeline.frameCount(),
+                 decoder.frameCount() > 0 ? decoder.frameCount() : timeline.frameCount());
 
     MovieWriterSettings settings;
     settings.container = MovieContainer::M4V;

@@ -3,7 +3,7 @@
 // milliseconds); the last frame is written again at the total time so the picture holds to the
 // file's end, which is the sum of all delays. A frame that cannot be decoded is skipped together
 // with its delay. A frame whose successor starts at the same millisecond is never seen and is not
-// written. Transparent pixels show black. Bit rate: width x height x 15 x 0.25.
+// written. Transparent pixels show black.
 #pragma once
 
 #include <atomic>
@@ -17,7 +17,8 @@ public:
     // read, the writer fails, or cancel becomes true; nothing is left at outputPath then.
     static bool write(const std::string& gifPath, const std::string& outputPath,
                       const std::atomic<bool>* cancel = nullptr);
-    // The bit rate used for a picture of the size.
+    // The bit rate used for a picture of the size (also by the retry's re-encoding): width x
+    // height x 15 x 0.25, at least 20 kbit/s.
     static int64_t bitRate(int width, int height);
 };
 

@@ -15,7 +15,8 @@ inline MediaTime addMediaTimes(const MediaTime& a, const MediaTime& b) {
     if (!a.isValid()) return b.isValid() ? b : MediaTime(0, 1);
     if (!b.isValid()) return a;
     if (a.timescale == b.timescale) return MediaTime(a.value + b.value, a.timescale);
-    const int64_t common = std::lcm(static_cast<int64_t>(a.timescale), static_cast<int64_t>(b.timescale));
+    const int64_t common =
+        std::lcm(static_cast<int64_t>(a.timescale), static_cast<int64_t>(b.timescale));
     if (common <= INT32_MAX) {
         return MediaTime(a.value * (common / a.timescale) + b.value * (common / b.timescale),
                          static_cast<int32_t>(common));
@@ -45,7 +46,9 @@ struct MediaTimeRange {
     }
 
     MediaTime end() const { return addMediaTimes(start, duration); }
-    bool operator==(const MediaTimeRange& o) const { return start == o.start && duration == o.duration; }
+    bool operator==(const MediaTimeRange& o) const {
+        return start == o.start && duration == o.duration;
+    }
     bool operator!=(const MediaTimeRange& o) const { return !(*this == o); }
 };
 

@@ -20,7 +20,8 @@ bool probeFirstSoundTrack(const std::string& path, MediaTimeRange& range) {
 }  // namespace
 
 MusicSegmentPlanner::MusicSegmentPlanner(std::vector<MusicSegment>& segments, TrackRangeProbe probe)
-    : mSegments(segments), mProbe(probe ? std::move(probe) : TrackRangeProbe(probeFirstSoundTrack)) {}
+    : mSegments(segments),
+      mProbe(probe ? std::move(probe) : TrackRangeProbe(probeFirstSoundTrack)) {}
 
 MediaTime MusicSegmentPlanner::milliseconds(double seconds) {
     return MediaTime(static_cast<int64_t>(std::trunc(seconds * 1000.0)), 1000);
@@ -53,7 +54,8 @@ void MusicSegmentPlanner::repeatToFill(const std::string& path, const MediaTimeR
         addMusic(path, MediaTime(0, 1), range, volume);
         return;
     }
-    const int copies = static_cast<int>(std::ceil(outputDuration.seconds() / range.duration.seconds()));
+    const int copies =
+        static_cast<int>(std::ceil(outputDuration.seconds() / range.duration.seconds()));
     MediaTime t(0, 1);
     for (int i = 1; i < copies; ++i) {
         addMusic(path, t, range, volume);
@@ -88,8 +90,8 @@ void MusicSegmentPlanner::addMusic(const std::string& path, const MediaTimeRange
             addMediaTimes(outputRange.start, milliseconds(loop ? videoLength : musicLength));
         addMusic(path, t, MediaTimeRange(musicRange.start, subtractMediaTimes(end, t)), volume);
     } else {
-        addMusic(path, outputRange.start, MediaTimeRange(musicRange.start, milliseconds(videoLength)),
-                 volume);
+        addMusic(path, outputRange.start,
+                 MediaTimeRange(musicRange.start, milliseconds(videoLength)), volume);
     }
 }
 

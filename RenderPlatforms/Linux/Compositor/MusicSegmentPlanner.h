@@ -27,7 +27,8 @@ public:
 
     // Segments are appended to segments; outputDuration is the output's length at call time.
     // The default probe asks the media layer.
-    MusicSegmentPlanner(std::vector<MusicSegment>& segments, TrackRangeProbe probe = TrackRangeProbe());
+    MusicSegmentPlanner(std::vector<MusicSegment>& segments,
+                        TrackRangeProbe probe = TrackRangeProbe());
 
     // The shortest segment kept is longer than this: 0.1 s on a 6000 timescale.
     static MediaTime minimumLength() { return MediaTime(600, 6000); }
@@ -35,7 +36,8 @@ public:
     static MediaTime milliseconds(double seconds);
 
     // One segment when the range is longer than minimumLength().
-    void addMusic(const std::string& path, MediaTime startTime, const MediaTimeRange& range, float volume);
+    void addMusic(const std::string& path, MediaTime startTime, const MediaTimeRange& range,
+                  float volume);
     // The file's whole first sound track (or the given part of it) repeated to fill the output.
     void addRepeatMusic(const std::string& path, float volume, const MediaTime& outputDuration);
     void addRepeatMusic(const std::string& path, const MediaTimeRange& range, float volume,

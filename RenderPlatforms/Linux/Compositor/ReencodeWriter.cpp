@@ -47,7 +47,23 @@ bool ReencodeWriter::write(const CompositorSettings& settings, const std::string
     }
     SampleBuffer sample;
     PixelBuffer drawn;
+    PixelBuffer held;  // the last frame starting at or before the range's start, shown from 0
+    bool haveHeld = false;
     int64_t written = 0;
+    bool ok = true;
+    const auto place = [&](const PixelBuffer& picture, PixelBuffer& into) {
+        return transformer.passesUnchanged(picture.width(), picture.height())
+                   ? into.copyFrom(picture)
+                   : transformer.draw(picture, into);
+    };
+    const auto append = [&](const PixelBuffer& picture, MediaTime pts) {
+        if (writer.appendVideoFrame(picture, pts)) {
+            ++written;
+            return true;
+        }
+        TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
+        return false;
+    };
     for (;;) {
         if (cancel != nullptr && cancel->load()) {
             writer.cancel();
@@ -61,24 +77,21 @@ bool ReencodeWriter::write(const CompositorSettings& settings, const std::string
             }
             break;  // the end of the track
         }
-        MediaTime pts = subtractMediaTimes(sample.pts, start);
+        if (sample.pts <= start) {
+            if (!(ok = place(sample.pixels, held))) break;
+            haveHeld = true;
+            continue;
+        }
+        if (haveHeld) {
+            if (!(ok = append(held, MediaTime(0, 1)))) break;
+            haveHeld = false;
+        }
+        const MediaTime pts = subtractMediaTimes(sample.pts, start);
         if (pts >= duration) break;
-        if (pts < MediaTime(0, 1)) pts = MediaTime(0, 1);  // the frame shown at the start
-        const PixelBuffer* frame = &sample.pixels;
-        if (!transformer.passesUnchanged(sample.pixels.width(), sample.pixels.height())) {
-            if (!transformer.draw(sample.pixels, drawn)) {
-                writer.cancel();
-                return false;
-            }
-            frame = &drawn;
-        }
-        if (!writer.appendVideoFrame(*frame, pts) && writer.status() != MovieWriterStatus::Writing) {
-            TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
-            return false;
-        }
-        ++written;
+        if (!(ok = place(sample.pixels, drawn) && append(drawn, pts))) break;
     }
-    if (written == 0 || !writer.finish(duration)) {
+    if (ok && haveHeld) ok = append(held, MediaTime(0, 1));
+    if (!ok || written == 0 || !writer.finish(duration)) {
         TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
         writer.cancel();
         return false;

@@ -50,11 +50,13 @@ double WatermarkTiming::opacityAt(double t) const {
 void WatermarkOverlay::blendPixel(const uint8_t* w, int opacity255, uint8_t* dst) {
     const int alpha = div255(w[3] * opacity255);
     const int keep = 255 - alpha;
-    for (int ch = 0; ch < 4; ++ch) dst[ch] = uint8_t(div255(w[ch] * opacity255) + div255(dst[ch] * keep));
+    for (int ch = 0; ch < 4; ++ch)
+        dst[ch] = uint8_t(div255(w[ch] * opacity255) + div255(dst[ch] * keep));
 }
 
 void WatermarkOverlay::prepare(const std::vector<Entry>& entries, int width, int height,
-                               const MediaTime& outputDuration, double frameRate, PixelFormat format) {
+                               const MediaTime& outputDuration, double frameRate,
+                               PixelFormat format) {
     mLayers.clear();
     for (const Entry& entry : entries) {
         int w = 0, h = 0;
@@ -96,7 +98,8 @@ void WatermarkOverlay::prepare(const std::vector<Entry>& entries, int width, int
             stretch.a = double(width) / w;
             stretch.d = double(height) / h;
             FrameTransformer scaler;
-            if (!scaler.configure(stretch, width, height) || !scaler.draw(premultiplied, layer.pixels)) {
+            if (!scaler.configure(stretch, width, height) ||
+                !scaler.draw(premultiplied, layer.pixels)) {
                 continue;
             }
         }
@@ -115,7 +118,8 @@ void WatermarkOverlay::blend(PixelBuffer& frame, double t) const {
     for (const Layer& layer : mLayers) {
         const int opacity = int(std::lround(layer.timing.opacityAt(t) * 255.0));
         if (opacity <= 0) continue;
-        if (layer.pixels.width() != frame.width() || layer.pixels.height() != frame.height()) continue;
+        if (layer.pixels.width() != frame.width() || layer.pixels.height() != frame.height())
+            continue;
         for (int y = 0; y < frame.height(); ++y) {
             const uint8_t* w = layer.pixels.row(y);
             uint8_t* d = frame.row(y);

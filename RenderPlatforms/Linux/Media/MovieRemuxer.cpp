@@ -72,7 +72,8 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
         error = "the input has no video track";
         return false;
     }
-    if (!description.empty()) av_dict_set(&out.context->metadata, "description", description.c_str(), 0);
+    if (!description.empty())
+        av_dict_set(&out.context->metadata, "description", description.c_str(), 0);
 
     AVDictionary* ioOptions = nullptr;
     av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
