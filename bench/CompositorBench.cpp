@@ -12,6 +12,7 @@
 #include "RenderPlatforms/Linux/Compositor/CompositionExporter.h"
 #include "RenderPlatforms/Linux/Compositor/CompositorInput.h"
 #include "RenderPlatforms/Linux/Compositor/ExportPreset.h"
+#include "RenderPlatforms/Linux/Compositor/FrameTransformer.h"
 #include "RenderPlatforms/Linux/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Media/VideoReader.h"
@@ -129,6 +130,21 @@ void BM_Compose(benchmark::State& state) {
     unlink(settings.output.c_str());
 }
 
+// The CPU warp alone: a 720p frame turned a quarter and scaled into a 720 x 1280 frame.
+void BM_WarpQuarterTurn(benchmark::State& state) {
+    PixelBuffer src, dst;
+    src.allocate(kWidth, kHeight, PixelFormat::BGRA);
+    paintFrame(src, 0);
+    FrameTransformer warp;
+    warp.configure(AffineTransform{0, 1.0, -1.0, 0, kHeight, 0}, kHeight, kWidth);
+    for (auto _ : state) {
+        warp.draw(src, dst);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_WarpQuarterTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond)->UseRealTime();
