@@ -11,8 +11,10 @@
 
 #include "CompositorFixtures.h"
 #include "RenderPlatforms/Linux/Compositor/CompositionExporter.h"
+#include "RenderPlatforms/Linux/Compositor/CompositorInput.h"
 #include "RenderPlatforms/Linux/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Compositor/GifVideoWriter.h"
+#include "RenderPlatforms/Linux/Compositor/ReencodeWriter.h"
 #include "RenderPlatforms/Linux/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/TLVideoCompositor.h"
 #include "support/MediaTestSupport.h"
@@ -111,6 +113,10 @@ TEST_F(CompositorExport, WatermarkShowsOnlyInItsRange) {
     compositor->addWatermark(mark, TLTimeRange::seconds(0.5, 0.5));
     compositor->addWatermark(half, TLTimeRange::seconds(1.5, 0.2));
     ASSERT_TRUE(finishAndWait(*compositor));
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_FALSE(probe["format"].HasMember("tags") &&
+                 probe["format"]["tags"].HasMember("description"));
 
     const auto near = [](const std::vector<int>& p, int b, int g, int r) {
         return p.size() == 4 && std::abs(p[0] - b) <= 8 && std::abs(p[1] - g) <= 8 &&
@@ -295,6 +301,44 @@ TEST_F(CompositorExport, RetryReencodesAndKeepsMusicWatermarksAndInputSound) {
         std::sqrt(std::pow(0.3 / std::sqrt(2.0), 2) + std::pow(0.15 / std::sqrt(2.0), 2));
     EXPECT_NEAR(soundLevel(output, 0.05, 0.35), both, 0.03);
     EXPECT_NEAR(soundLevel(output, 0.5, 0.95), 0.15 / std::sqrt(2.0), 0.02);
+}
+
+TEST_F(CompositorExport, GifInputCanStillBeRetriedAfterItsConversion) {
+    using Tolvane::Core::CompositionExporter;
+    using Tolvane::Core::ExportStatus;
+    const std::string gif = scratch("retry.gif");
+    ASSERT_TRUE(writeSolidGif(gif, 32, 16, {{255, 0, 0, 20}, {0, 0, 255, 20}}));
+    const auto before = videosInTempFolder(output);
+    auto compositor = TLVideoCompositor::create(gif, output);
+    ASSERT_TRUE(compositor);
+    compositor->setNeedRetryWhenSomeError(true);
+    CompositionExporter::injectFailureForTesting(ExportStatus::FailedRetryable, 1);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    EXPECT_EQ(videosInTempFolder(output), before);  // converted and re-encoded videos removed
+    const auto red = pixelAt(output, 0.1, 16, 8), blue = pixelAt(output, 0.3, 16, 8);
+    ASSERT_EQ(red.size(), 4u);
+    ASSERT_EQ(blue.size(), 4u);
+    EXPECT_GT(red[2], 180);
+    EXPECT_GT(blue[0], 180);
+}
+
+TEST(ReencodeWriter, EndsWithFailureWhenTheReaderGivesUp) {
+    const std::string damaged = scratch("damaged.mp4");
+    MediaTest::MovieOptions options;
+    options.audio = false;
+    options.frames = 200;
+    MediaTest::writeTestMovie(damaged, options);
+    std::vector<uint8_t> bytes = MediaTest::readFileBytes(damaged);
+    ASSERT_GT(bytes.size(), 4000u);
+    // Every byte after the first 30 % (the index sits at the front) set to 0xFF: every NAL unit
+    // length is then impossible, so the decoder refuses packet after packet.
+    for (size_t i = bytes.size() * 3 / 10; i < bytes.size(); ++i) bytes[i] = 0xFF;
+    MediaTest::writeFileBytes(damaged, bytes.data(), bytes.size());
+    Tolvane::Core::CompositorSettings settings;
+    ASSERT_TRUE(Tolvane::Core::CompositorInput::openVideo(settings, damaged));
+    const std::string out = scratch("damaged-out.m4v");
+    EXPECT_FALSE(Tolvane::Core::ReencodeWriter::write(settings, out));
+    EXPECT_FALSE(fileExists(out));
 }
 
 TEST_F(CompositorExport, FailuresAndCancellationLeaveNoFile) {

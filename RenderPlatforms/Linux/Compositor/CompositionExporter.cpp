@@ -84,8 +84,8 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     const int width = int(settings.renderWidth) & ~1;
     const int height = int(settings.renderHeight) & ~1;
     const int fps = settings.frameRate > 0 ? settings.frameRate : 30;
-    if (!(length > 0) || width < 2 || height < 2) {
-        TLCommon::printLog("Export video error: empty range or output size", 5);
+    if (!(length > 0) || settings.timeRange.start < MediaTime(0, 1) || width < 2 || height < 2) {
+        TLCommon::printLog("Export video error: empty or negative range, or no output size", 5);
         return ExportStatus::Failed;
     }
     VideoReader reader;

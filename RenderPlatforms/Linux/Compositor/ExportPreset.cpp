@@ -45,6 +45,7 @@ void ExportPresets::apply(ExportPreset preset, MovieWriterSettings& settings) {
             settings.videoBitRate = int64_t(pixelsPerSecond * 0.25);
             break;
     }
+    if (settings.videoBitRate < kMinimumVideoBitRate) settings.videoBitRate = kMinimumVideoBitRate;
 }
 
 }  // namespace Tolvane::Core

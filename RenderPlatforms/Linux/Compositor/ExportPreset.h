@@ -7,11 +7,15 @@
 //                  as the input (whole range, own size, rate and transform, no watermark, no
 //                  music, input sound at volume 1); otherwise encoded as "highest"
 //   any other number (negative ones too) is "medium".
+// No preset goes below kMinimumVideoBitRate: x264 cannot open at a few hundred bits per second,
+// which the formulas give for tiny pictures at low rates (a small GIF).
 #pragma once
 
 #include "RenderPlatforms/Linux/Media/MovieWriterSettings.h"
 
 namespace Tolvane::Core {
+
+constexpr int64_t kMinimumVideoBitRate = 20000;
 
 enum class ExportPreset { Low = 0, Medium = 1, Highest = 2, Passthrough = 3 };
 

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "Render/Sources/GifDecoder.h"
+#include "RenderPlatforms/Linux/Compositor/ExportPreset.h"
 #include "RenderPlatforms/Linux/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/TLCommon.h"
 
 namespace Tolvane::Core {
 namespace {
-
-// x264 cannot open at a few hundred bits per second (tiny GIFs): a small floor.
-constexpr int64_t kMinimumBitRate = 20000;
 
 // Milliseconds of a running time kept, like the delays, in 32-bit float seconds.
 int64_t millisecondsOf(float seconds) {
@@ -25,7 +23,7 @@ int64_t millisecondsOf(float seconds) {
 
 int64_t GifVideoWriter::bitRate(int width, int height) {
     return std::max<int64_t>(static_cast<int64_t>(double(width) * height * 15 * 0.25),
-                             kMinimumBitRate);
+                             kMinimumVideoBitRate);
 }
 
 bool GifVideoWriter::write(const std::string& gifPath, const std::string& outputPath,
