@@ -13,10 +13,10 @@ namespace Tolvane::Core {
 SwrContext* createAudioResampler(const AVChannelLayout& inLayoutGiven, AVSampleFormat inFormat, int inRate,
                                  int outChannels, AVSampleFormat outFormat, int outRate, int* error)
 {
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};  // zeroed: av_channel_layout_copy first frees what dst holds
     if (inLayoutGiven.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &inLayoutGiven) < 0)
         av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, outChannels);
     SwrContext* swr = nullptr;
     int r = swr_alloc_set_opts2(&swr, &outLayout, outFormat, outRate, &inLayout, inFormat, inRate, 0, nullptr);

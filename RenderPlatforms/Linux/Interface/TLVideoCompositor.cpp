@@ -1,0 +1,296 @@
+#include "tolvane/TLVideoCompositor.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "Render/Foundation/Unique.h"
+#include "RenderPlatforms/Linux/Services/Compositor/CompositionExporter.h"
+#include "RenderPlatforms/Linux/Services/Compositor/CompositorInput.h"
+#include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
+#include "RenderPlatforms/Linux/Services/Compositor/ImageContentType.h"
+#include "RenderPlatforms/Linux/Services/Compositor/MusicSegmentPlanner.h"
+#include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "tolvane/TLCommon.h"
+
+using namespace Tolvane::Core;
+
+namespace {
+
+MediaTime toMedia(const TLMediaTime& t) {
+    return t.timescale > 0 ? MediaTime(t.value, t.timescale) : MediaTime(0, 1);
+}
+MediaTimeRange toMedia(const TLTimeRange& r) {
+    return MediaTimeRange(toMedia(r.start), toMedia(r.duration));
+}
+TLMediaTime toPublic(const MediaTime& t) { return TLMediaTime{t.value, t.timescale}; }
+
+// A fresh temporary file name in the process's private folder; any file there is removed first.
+std::string freshTemporaryVideo() {
+    const std::string path = TempDirectory::filePath(Unique::GenerateID() + ".mp4");
+    if (!path.empty() && unlink(path.c_str()) != 0 && errno != ENOENT) {
+        TLCommon::printLog(std::string("remove file at temp path error : ") + std::strerror(errno),
+                           2);
+    }
+    return path;
+}
+
+void removeFile(const std::string& path) {
+    if (!path.empty()) unlink(path.c_str());
+}
+
+}  // namespace
+
+TLMediaTime TLMediaTime::seconds(double s, int32_t timescale) {
+    const MediaTime t = MediaTime::fromSeconds(s, timescale);
+    return TLMediaTime{t.value, t.timescale};
+}
+
+TLTimeRange TLTimeRange::seconds(double start, double duration, int32_t timescale) {
+    return TLTimeRange{TLMediaTime::seconds(start, timescale),
+                       TLMediaTime::seconds(duration, timescale)};
+}
+
+struct TLVideoCompositor::State {
+    CompositorSettings settings;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+    std::atomic<bool> cancel{false};
+    FinishHandler handler;
+    ProgressHandler progress;
+};
+
+TLVideoCompositor::TLVideoCompositor() : mState(std::make_shared<State>()) {}
+
+TLVideoCompositor::~TLVideoCompositor() {
+    if (!mState->worker.joinable()) return;
+    if (mState->worker.get_id() == std::this_thread::get_id()) {
+        mState->worker.detach();  // destroyed from its own finish handler
+    } else {
+        mState->worker.join();
+    }
+}
+
+std::unique_ptr<TLVideoCompositor> TLVideoCompositor::create(const std::string& input,
+                                                             const std::string& output) {
+    std::unique_ptr<TLVideoCompositor> compositor(new TLVideoCompositor());
+    CompositorSettings& s = compositor->mState->settings;
+    unlink(output.c_str());
+    s.output = output;
+    if (CompositorInput::openVideo(s, input)) return compositor;
+    TLCommon::printLog("file has no video track", 3);
+    if (CompositorInput::openGif(s, input)) return compositor;
+    return nullptr;
+}
+
+std::string TLVideoCompositor::contentTypeWithImageData(const uint8_t* data, size_t length) {
+    return ImageContentType::of(data, length);
+}
+
+bool TLVideoCompositor::isGifWithImageData(const uint8_t* data, size_t length) {
+    return ImageContentType::isGif(data, length);
+}
+
+std::string TLVideoCompositor::getPreset(int preset) {
+    return ExportPresets::name(ExportPresets::fromValue(preset));
+}
+
+void TLVideoCompositor::setOutputFrameRate(int fps) {
+    if (fps > 0 && fps < mState->settings.frameRate) mState->settings.frameRate = fps;
+}
+
+void TLVideoCompositor::setOutputSize(TLSize size) {
+    mState->settings.renderWidth = size.width;
+    mState->settings.renderHeight = size.height;
+}
+
+void TLVideoCompositor::setOutputTransform(const TLAffineTransform& t) {
+    mState->settings.renderTransform = AffineTransform{t.a, t.b, t.c, t.d, t.tx, t.ty};
+}
+
+void TLVideoCompositor::setOutputMetaString(const std::string& description) {
+    mState->settings.metaString = description;
+}
+
+void TLVideoCompositor::setOutputVolume(float volume) { mState->settings.outputVolume = volume; }
+
+void TLVideoCompositor::setOutputRange(const TLTimeRange& range) {
+    MediaTimeRange r = toMedia(range);
+    const MediaTime current = mState->settings.timeRange.duration;
+    if (r.end() > current) r.duration = subtractMediaTimes(current, r.start);
+    mState->settings.timeRange = r;
+}
+
+void TLVideoCompositor::setSourceVolume(float volume) {
+    for (float& v : mState->settings.inputVolumes) v = volume;
+}
+
+void TLVideoCompositor::addWatermark(const std::string& imagePath) {
+    addWatermark(imagePath, TLTimeRange{toPublic(mState->settings.timeRange.start),
+                                        toPublic(mState->settings.timeRange.duration)});
+}
+
+void TLVideoCompositor::addWatermark(const std::string& imagePath, const TLTimeRange& range) {
+    mState->settings.watermarks.push_back({imagePath, toMedia(range)});
+}
+
+void TLVideoCompositor::addMusic(const std::string& path) {
+    MusicSegmentPlanner(mState->settings.musics)
+        .addMusic(path, MediaTime(0, 1), mState->settings.timeRange, 1.0f);
+}
+
+void TLVideoCompositor::addMusic(const std::string& path, TLMediaTime startTime,
+                                 const TLTimeRange& musicRange, float volume) {
+    MusicSegmentPlanner(mState->settings.musics)
+        .addMusic(path, toMedia(startTime), toMedia(musicRange), volume);
+}
+
+void TLVideoCompositor::addRepeatMusic(const std::string& path, float volume) {
+    MusicSegmentPlanner(mState->settings.musics)
+        .addRepeatMusic(path, volume, mState->settings.timeRange.duration);
+}
+
+void TLVideoCompositor::addRepeatMusic(const std::string& path, const TLTimeRange& musicRange,
+                                       float volume) {
+    MusicSegmentPlanner(mState->settings.musics)
+        .addRepeatMusic(path, toMedia(musicRange), volume, mState->settings.timeRange.duration);
+}
+
+void TLVideoCompositor::addMusic(const std::string& path, const TLTimeRange& videoRange,
+                                 const TLTimeRange& musicRange, float volume, bool isLoop) {
+    MusicSegmentPlanner(mState->settings.musics)
+        .addMusic(path, toMedia(videoRange), toMedia(musicRange), volume, isLoop,
+                  mState->settings.timeRange.duration);
+}
+
+void TLVideoCompositor::addRepeatMusic(const std::string& path, const TLTimeRange& videoRange,
+                                       const TLTimeRange& musicRange, float volume) {
+    if (toMedia(musicRange).duration <= MusicSegmentPlanner::minimumLength()) return;
+    addMusic(path, videoRange, musicRange, volume, true);
+}
+
+void TLVideoCompositor::setNeedRetryWhenSomeError(bool retry) { mState->settings.retry = retry; }
+
+void TLVideoCompositor::setProgressHandler(ProgressHandler handler) {
+    mState->progress = std::move(handler);
+}
+
+void TLVideoCompositor::finish(int preset, FinishHandler handler) {
+    {
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        if (mState->running) {
+            TLCommon::printLog("TLVideoCompositor: finish is already running", 4);
+            if (handler) handler(false);
+            return;
+        }
+        mState->running = true;
+    }
+    if (mState->worker.joinable()) mState->worker.join();
+    mState->handler = std::move(handler);
+    mState->cancel = false;
+    std::shared_ptr<State> state = mState;
+    mState->worker = std::thread([state, preset] { runFinish(state, preset); });
+}
+
+void TLVideoCompositor::cancel() { mState->cancel = true; }
+
+void TLVideoCompositor::waitUntilFinished() {
+    std::unique_lock<std::mutex> lock(mState->mutex);
+    mState->done.wait(lock, [this] { return !mState->running; });
+}
+
+void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int preset) {
+    CompositorSettings& s = state->settings;
+    std::string converted;  // the GIF as a video, removed once the export and any retry are over
+    bool written = false;
+    bool ready = true;
+    if (s.isGif) {
+        converted = freshTemporaryVideo();
+        ready = !converted.empty() && GifVideoWriter::write(s.input, converted, &state->cancel) &&
+                CompositorInput::openVideo(s, converted);
+    }
+    if (ready) {
+        const ExportStatus status =
+            CompositionExporter::run(s, preset, &state->cancel, state->progress);
+        if (status == ExportStatus::FailedRetryable && s.retry && !state->cancel) {
+            written = retryExport(*state, preset);
+        } else {
+            written = status == ExportStatus::Completed;
+        }
+    }
+    removeFile(converted);
+    if (!written) removeFile(s.output);
+    if (state->handler) state->handler(written);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->running = false;
+    state->done.notify_all();
+}
+
+bool TLVideoCompositor::retryExport(State& state, int preset) {
+    CompositorSettings& s = state.settings;
+    s.retry = false;  // at most once
+    const std::string reencoded = freshTemporaryVideo();
+    if (reencoded.empty() || !ReencodeWriter::write(s, reencoded, &state.cancel)) {
+        removeFile(reencoded);
+        return false;
+    }
+    // The second pass exports the re-encoded picture, which already has the output's range,
+    // size and transform, with the first pass's watermarks, music, description and, as one more
+    // segment, the input's own sound (the re-encoded video has none).
+    CompositorSettings second;
+    unlink(s.output.c_str());
+    second.output = s.output;
+    bool ok = CompositorInput::openVideo(second, reencoded);
+    if (ok) {
+        second.timeRange.duration = s.timeRange.duration;
+        second.frameRate = s.frameRate;
+        second.watermarks = s.watermarks;
+        second.musics = s.musics;
+        second.metaString = s.metaString;
+        if (!s.inputVolumes.empty() && s.inputVolumes[0] > 0) {
+            second.musics.push_back(
+                MusicSegment{s.input, s.timeRange, MediaTime(0, 1), s.inputVolumes[0]});
+        }
+        ok = CompositionExporter::run(second, preset, &state.cancel, state.progress) ==
+             ExportStatus::Completed;
+    }
+    removeFile(reencoded);
+    return ok;
+}
+
+bool TLVideoCompositor::isGif() const { return mState->settings.isGif; }
+bool TLVideoCompositor::retry() const { return mState->settings.retry; }
+int TLVideoCompositor::frameRate() const { return mState->settings.frameRate; }
+TLSize TLVideoCompositor::renderSize() const {
+    return TLSize{mState->settings.renderWidth, mState->settings.renderHeight};
+}
+TLSize TLVideoCompositor::gifSize() const {
+    return TLSize{mState->settings.gifWidth, mState->settings.gifHeight};
+}
+TLTimeRange TLVideoCompositor::timeRange() const {
+    return TLTimeRange{toPublic(mState->settings.timeRange.start),
+                       toPublic(mState->settings.timeRange.duration)};
+}
+TLAffineTransform TLVideoCompositor::renderTransform() const {
+    const AffineTransform& t = mState->settings.renderTransform;
+    return TLAffineTransform{t.a, t.b, t.c, t.d, t.tx, t.ty};
+}
+const std::string& TLVideoCompositor::input() const { return mState->settings.input; }
+const std::string& TLVideoCompositor::output() const { return mState->settings.output; }
+std::vector<float> TLVideoCompositor::volumes() const {
+    std::vector<float> all = mState->settings.inputVolumes;
+    for (const MusicSegment& m : mState->settings.musics) all.push_back(m.volume);
+    return all;
+}
+size_t TLVideoCompositor::musicCount() const { return mState->settings.musics.size(); }
+size_t TLVideoCompositor::watermarkCount() const { return mState->settings.watermarks.size(); }

@@ -1,0 +1,103 @@
+#include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Render/Sources/GifDecoder.h"
+#include "RenderPlatforms/Linux/Services/Compositor/ExportPreset.h"
+#include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "tolvane/TLCommon.h"
+
+namespace Tolvane::Core {
+namespace {
+
+// Milliseconds of a running time kept, like the delays, in 32-bit float seconds.
+int64_t millisecondsOf(float seconds) {
+    return static_cast<int64_t>(std::trunc(seconds * 1000.0f));
+}
+
+}  // namespace
+
+int64_t GifVideoWriter::bitRate(int width, int height) {
+    return std::max<int64_t>(static_cast<int64_t>(double(width) * height * 15 * 0.25),
+                             kMinimumVideoBitRate);
+}
+
+bool GifVideoWriter::write(const std::string& gifPath, const std::string& outputPath,
+                           const std::atomic<bool>* cancel) {
+    GifTimeline timeline;
+    GifDecoder decoder(gifPath.c_str(), true);
+    if (!timeline.read(gifPath) || !decoder.isValid()) {
+        TLCommon::printLog("TLVideoCompositor: cannot read GIF " + gifPath, 5);
+        return false;
+    }
+    const int width = decoder.width();
+    const int height = decoder.height();
+    const int count =
+        std::min(timeline.frameCount(),
+                 decoder.frameCount() > 0 ? decoder.frameCount() : timeline.frameCount());
+
+    MovieWriterSettings settings;
+    settings.container = MovieContainer::M4V;
+    settings.width = width;
+    settings.height = height;
+    settings.frameRate = 30;
+    settings.videoBitRate = bitRate(width, height);
+    settings.inputFormat = PixelFormat::RGBA;
+    MovieWriter writer;
+    if (!writer.open(outputPath, settings)) {
+        TLCommon::printLog("TLVideoCompositor: fail to add asset writer input", 2);
+        return false;
+    }
+
+    std::vector<uint32_t> canvas(size_t(width) * height, 0);
+    std::vector<uint32_t> opaque(canvas.size(), 0);
+    int shown = -1;
+    float time = 0.0f;
+    int64_t lastWritten = -1;
+    for (int index = 0; index <= count; ++index) {
+        if (cancel != nullptr && cancel->load()) {
+            writer.cancel();
+            return false;
+        }
+        const int frame = index == count ? count - 1 : index;
+        const int64_t pts = millisecondsOf(time);
+        const int drawn = decoder.drawFrame(frame, canvas.data(), shown);
+        if (drawn != frame) continue;  // undecodable: no picture, no delay
+        shown = drawn;
+        const float delay = index < count ? timeline.delay(index) : 0.0f;
+        const bool hidden = index < count && millisecondsOf(time + delay) == pts;
+        const bool repeat = index == count && pts == lastWritten;
+        if (!hidden && !repeat) {
+            // R, G, B, A words: pixels that are not opaque are shown over black.
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(canvas.data());
+            uint8_t* out = reinterpret_cast<uint8_t*>(opaque.data());
+            for (size_t i = 0; i < canvas.size(); ++i, in += 4, out += 4) {
+                const int a = in[3];
+                out[0] = uint8_t(in[0] * a / 255);
+                out[1] = uint8_t(in[1] * a / 255);
+                out[2] = uint8_t(in[2] * a / 255);
+                out[3] = 255;
+            }
+            if (!writer.appendVideoFrame(reinterpret_cast<const uint8_t*>(opaque.data()), width * 4,
+                                         MediaTime(pts, 1000)) &&
+                writer.status() != MovieWriterStatus::Writing) {
+                TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
+                return false;
+            }
+            lastWritten = pts;
+        }
+        if (index < count) time += delay;
+    }
+    const MediaTime end(static_cast<int64_t>(std::trunc(time * 1000000.0f)), 1000000);
+    if (!writer.finish(end)) {
+        TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,68 @@
+// The compositor's watermarks: full-frame images laid over the output picture, each for the
+// whole output or for a range of it. An image is stretched over the whole frame (it should have
+// the output's aspect ratio and be transparent where the video is to show), blended with
+// premultiplied alpha ("over"), and faded in over the frame before its range and out over the
+// frame after it:
+//   opacity rises linearly from 0 at s - 1/f to 1 at s, stays 1 until s + d, and falls to 0 at
+//   s + d + 1/f (s, d the range in output seconds, f the output frame rate); outside it is 0.
+// A watermark whose range is exactly the whole output is simply shown everywhere. A range that
+// reaches past the output's end is cut at the end.
+//
+// Images are read, premultiplied and scaled once by prepare(); blending a frame allocates
+// nothing. Not thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "RenderPlatforms/Linux/Services/Compositor/MediaTimeRange.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
+
+namespace Tolvane::Core {
+
+struct WatermarkTiming {
+    bool animated = false;  // false: full opacity over the whole output
+    double start = 0;       // s, seconds of output time
+    double duration = 0;    // d, after cutting at the output's end
+    double frameRate = 0;   // f
+
+    // The timing of a watermark range on an output of the given length and rate.
+    static WatermarkTiming make(const MediaTimeRange& range, const MediaTime& outputDuration,
+                                double frameRate);
+    // Opacity in [0, 1] at output time t seconds.
+    double opacityAt(double t) const;
+};
+
+class WatermarkOverlay {
+public:
+    struct Entry {
+        std::string path;
+        MediaTimeRange range;
+    };
+
+    // Reads every image (BGRA output) and scales it to width x height. An image that cannot be
+    // read is left out, with a log line; the others still show.
+    void prepare(const std::vector<Entry>& entries, int width, int height,
+                 const MediaTime& outputDuration, double frameRate, PixelFormat format);
+
+    bool empty() const { return mLayers.empty(); }
+    size_t layerCount() const { return mLayers.size(); }
+    // True when some watermark is visible at output time t.
+    bool visibleAt(double t) const;
+    // Blends the visible watermarks over frame (of the prepared size) at output time t, in the
+    // order they were added.
+    void blend(PixelBuffer& frame, double t) const;
+
+    // One pixel of a premultiplied watermark (four bytes, the last alpha) over dst with opacity
+    // given as 0..255; exposed for tests of the arithmetic.
+    static void blendPixel(const uint8_t* premultiplied, int opacity255, uint8_t* dst);
+
+private:
+    struct Layer {
+        PixelBuffer pixels;  // premultiplied, output size
+        WatermarkTiming timing;
+    };
+    std::vector<Layer> mLayers;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,131 @@
+// TLVideoCompositor: finishes an existing video (or animated GIF) without the template engine.
+// It trims the input to a time range, fits it to an output size through a transform (a rotated
+// clip comes out upright by default), lays full-frame image watermarks over the whole output or a
+// range of it (each fading in and out over one frame), mixes music segments (once, repeated, or
+// placed into a range) beside the input's own sound at set volumes, and writes an MP4 (H.264 +
+// AAC 44100 Hz stereo). A GIF input is first turned into a temporary video.
+//
+// Use: create() on an input and an output path; set options and add watermarks and music in any
+// order; then finish() once. finish() returns at once; the export runs on a thread of the
+// compositor, which calls the finish handler there (not on the main queue) with true exactly
+// when the output file was written. A failed or cancelled export leaves no file at the output
+// path. With setNeedRetryWhenSomeError(true), an export that fails in a way frame-by-frame
+// re-encoding may get round is repeated once by re-encoding the input and exporting that.
+//
+// Times are output times (0 is the start of the output) except the output range itself. All
+// temporary files live in the process's private temporary folder and are removed afterwards.
+// Configure from one thread; the destructor waits for a running finish.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A media time: value / timescale seconds (timescale 0: no time).
+struct TLMediaTime {
+    int64_t value = 0;
+    int32_t timescale = 0;
+    static TLMediaTime seconds(double s, int32_t timescale = 600000);
+    double toSeconds() const { return timescale > 0 ? double(value) / timescale : 0.0; }
+};
+
+struct TLTimeRange {
+    TLMediaTime start;
+    TLMediaTime duration;
+    static TLTimeRange seconds(double start, double duration, int32_t timescale = 600000);
+};
+
+struct TLSize {
+    double width = 0;
+    double height = 0;
+};
+
+// Maps (x, y) to (a x + c y + tx, b x + d y + ty); origin top left, y down.
+struct TLAffineTransform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+class TLVideoCompositor {
+public:
+    using FinishHandler = std::function<void(bool written)>;
+    using ProgressHandler = std::function<void(double fraction)>;
+
+    // Opens input (a video, else a GIF) for output; deletes any file at output. Null, with log
+    // lines, when the input has neither a video track nor is a readable GIF.
+    static std::unique_ptr<TLVideoCompositor> create(const std::string& input,
+                                                     const std::string& output);
+    ~TLVideoCompositor();
+    TLVideoCompositor(const TLVideoCompositor&) = delete;
+    TLVideoCompositor& operator=(const TLVideoCompositor&) = delete;
+
+    // Content sniffing of image data: "gif", "tiff", "webp", "png", "jpeg" or empty.
+    static std::string contentTypeWithImageData(const uint8_t* data, size_t length);
+    static bool isGifWithImageData(const uint8_t* data, size_t length);
+    // The preset name of finish()'s number: 0 "LowQuality", 1 "MediumQuality", 2
+    // "HighestQuality", 3 "Passthrough", any other "MediumQuality".
+    static std::string getPreset(int preset);
+
+    // Output settings, used at finish.
+    void setOutputFrameRate(int fps);  // only lowers the rate: 0 < fps < current
+    void setOutputSize(TLSize size);
+    void setOutputTransform(const TLAffineTransform& transform);
+    void setOutputMetaString(const std::string& description);
+    void setOutputVolume(float volume);  // kept; does not change the output
+    // Clipped so that start + duration stays within the current duration.
+    void setOutputRange(const TLTimeRange& range);
+    // Volume of the input's own sound; 0 or less leaves it out.
+    void setSourceVolume(float volume);
+
+    // Full-frame image watermarks (PNG, JPEG, WebP...), stretched over the frame.
+    void addWatermark(const std::string& imagePath);  // the current range
+    void addWatermark(const std::string& imagePath, const TLTimeRange& range);
+
+    // Music. A piece of 0.1 s or less is ignored.
+    void addMusic(const std::string& path);  // the current range of the file, at 0, volume 1
+    void addMusic(const std::string& path, TLMediaTime startTime, const TLTimeRange& musicRange,
+                  float volume);
+    void addRepeatMusic(const std::string& path, float volume);
+    void addRepeatMusic(const std::string& path, const TLTimeRange& musicRange, float volume);
+    void addMusic(const std::string& path, const TLTimeRange& videoRange,
+                  const TLTimeRange& musicRange, float volume, bool isLoop);
+    void addRepeatMusic(const std::string& path, const TLTimeRange& videoRange,
+                        const TLTimeRange& musicRange, float volume);
+
+    void setNeedRetryWhenSomeError(bool retry);
+    // Called on the export thread with progress in [0, 1]; set before finish().
+    void setProgressHandler(ProgressHandler handler);
+    // Starts the export; see the class comment. A second call while one runs reports false.
+    void finish(int preset, FinishHandler handler);
+    // Stops a running finish: the handler gets false and nothing is left at the output path.
+    void cancel();
+    // Blocks until a started finish has called its handler.
+    void waitUntilFinished();
+
+    // Inspection.
+    bool isGif() const;
+    bool retry() const;
+    int frameRate() const;
+    TLSize renderSize() const;
+    TLSize gifSize() const;
+    TLTimeRange timeRange() const;
+    TLAffineTransform renderTransform() const;
+    const std::string& input() const;
+    const std::string& output() const;
+    // One volume per input sound track, then one per music segment.
+    std::vector<float> volumes() const;
+    size_t musicCount() const;
+    size_t watermarkCount() const;
+
+    struct State;
+
+private:
+    TLVideoCompositor();
+    // Run on the export thread; they hold the state, so the handler may destroy the compositor.
+    static void runFinish(const std::shared_ptr<State>& state, int preset);
+    static bool retryExport(State& state, int preset);
+
+    std::shared_ptr<State> mState;
+};

@@ -1,0 +1,422 @@
+// The compositor end to end on tiny movies written by the project's writer: trimmed length and
+// frames (judged by ffprobe), watermark colours, music levels, GIF input, rotated input, the
+// retry, cancellation and failures that must leave no file behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <future>
+#include <set>
+
+#include "CompositorFixtures.h"
+#include "RenderPlatforms/Linux/Services/Compositor/CompositionExporter.h"
+#include "RenderPlatforms/Linux/Services/Compositor/CompositorInput.h"
+#include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
+#include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
+#include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "tolvane/TLVideoCompositor.h"
+#include "support/MediaTestSupport.h"
+
+using namespace CompositorTest;
+using MediaTest::fileExists;
+
+namespace {
+
+// Runs finish and waits for the handler's answer.
+bool finishAndWait(TLVideoCompositor& compositor, int preset = 1) {
+    std::promise<bool> answer;
+    compositor.finish(preset, [&answer](bool ok) { answer.set_value(ok); });
+    const bool ok = answer.get_future().get();
+    compositor.waitUntilFinished();
+    return ok;
+}
+
+std::string streamField(const rapidjson::Document& doc, const char* type, const char* field) {
+    for (const auto& s : doc["streams"].GetArray()) {
+        if (std::string(s["codec_type"].GetString()) == type && s.HasMember(field)) {
+            const auto& v = s[field];
+            return v.IsString() ? v.GetString() : std::to_string(v.GetInt64());
+        }
+    }
+    return "";
+}
+
+double formatDuration(const rapidjson::Document& doc) {
+    return std::stod(doc["format"]["duration"].GetString());
+}
+
+// Videos in the private temporary folder, but for the given output.
+std::set<std::string> videosInTempFolder(const std::string& output) {
+    std::set<std::string> names;
+    const std::string skip = output.substr(output.rfind('/') + 1);
+    for (const std::string& name : MediaTest::folderEntries(Tolvane::Core::TempDirectory::path())) {
+        if (name != skip && name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+class CompositorExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input = scratch("in.mp4");
+        MediaTest::writeTestMovie(input);  // 2 s, 64 x 48, 30 frames/s, colour-coded, 440 Hz tone
+        output = scratch("out.mp4");
+    }
+    std::string input, output;
+};
+
+TEST_F(CompositorExport, TrimsToTheRangeAndShowsTheRightFrames) {
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    EXPECT_EQ(compositor->frameRate(), 30);
+    EXPECT_EQ(compositor->renderSize().width, 64);
+    compositor->setOutputRange(TLTimeRange::seconds(0.5, 100));  // cut to the 1.5 s left
+    EXPECT_NEAR(compositor->timeRange().duration.toSeconds(), 1.5, 1e-3);
+    compositor->setOutputRange(TLTimeRange::seconds(0.5, 1.0));
+    compositor->setOutputMetaString("made by the compositor test");
+    ASSERT_TRUE(finishAndWait(*compositor));
+
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_EQ(streamField(probe, "video", "codec_name"), "h264");
+    EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
+    EXPECT_EQ(streamField(probe, "audio", "codec_name"), "aac");
+    EXPECT_EQ(streamField(probe, "audio", "sample_rate"), "44100");
+    EXPECT_EQ(streamField(probe, "audio", "channels"), "2");
+    EXPECT_NEAR(formatDuration(probe), 1.0, 0.05);
+    EXPECT_EQ(std::string(probe["format"]["tags"]["description"].GetString()),
+              "made by the compositor test");
+
+    // Output frame k shows input frame 15 + k.
+    for (int k : {0, 10, 29}) {
+        const std::vector<int> p = pixelAt(output, k / 30.0 + 0.001, 32, 24);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_EQ(MediaTest::frameNumberOf(reinterpret_cast<const uint8_t*>(
+                      std::vector<uint8_t>(p.begin(), p.end()).data())),
+                  15 + k)
+            << k;
+    }
+    // The input's tone comes through at its own level (amplitude 0.5: RMS 0.354).
+    EXPECT_NEAR(soundLevel(output, 0.1, 0.9), 0.5 / std::sqrt(2.0), 0.03);
+}
+
+TEST_F(CompositorExport, WatermarkShowsOnlyInItsRange) {
+    const std::string mark = scratch("mark.png");
+    ASSERT_TRUE(writeSolidPng(mark, 16, 12, 255, 0, 255, 255));  // opaque magenta, stretched
+    const std::string half = scratch("half.png");
+    ASSERT_TRUE(writeSolidPng(half, 64, 48, 0, 0, 255, 128));  // blue at alpha 128
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    compositor->addWatermark(mark, TLTimeRange::seconds(0.5, 0.5));
+    compositor->addWatermark(half, TLTimeRange::seconds(1.5, 0.2));
+    ASSERT_TRUE(finishAndWait(*compositor));
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_FALSE(probe["format"].HasMember("tags") &&
+                 probe["format"]["tags"].HasMember("description"));
+
+    const auto near = [](const std::vector<int>& p, int b, int g, int r) {
+        return p.size() == 4 && std::abs(p[0] - b) <= 8 && std::abs(p[1] - g) <= 8 &&
+               std::abs(p[2] - r) <= 8;
+    };
+    EXPECT_FALSE(near(pixelAt(output, 0.45, 32, 24), 255, 0, 255));
+    EXPECT_TRUE(near(pixelAt(output, 0.51, 32, 24), 255, 0, 255));
+    EXPECT_TRUE(near(pixelAt(output, 0.99, 32, 24), 255, 0, 255));
+    EXPECT_FALSE(near(pixelAt(output, 1.1, 32, 24), 255, 0, 255));
+    // Half-transparent blue over input frame 48 (B 60, G 200, R 58):
+    // B = 128 + 60 x 127/255 = 158, G = 200 x 127/255 = 100, R = 58 x 127/255 = 29.
+    const MediaTest::Bgr f = MediaTest::frameColour(48);
+    const int keep = 127;
+    EXPECT_TRUE(near(pixelAt(output, 1.6 + 0.001, 32, 24), 128 + f.b * keep / 255, f.g * keep / 255,
+                     f.r * keep / 255))
+        << pixelAt(output, 1.601, 32, 24)[0];
+}
+
+TEST_F(CompositorExport, MusicIsMixedWhereItWasPlacedAtItsVolume) {
+    const std::string silent = scratch("silent.mp4");
+    MediaTest::MovieOptions options;
+    options.audio = false;
+    MediaTest::writeTestMovie(silent, options);
+    const std::string music = scratch("music.wav");
+    writeToneWav(music, 3.0, 0.5);
+
+    auto compositor = TLVideoCompositor::create(silent, output);
+    ASSERT_TRUE(compositor);
+    compositor->addMusic(music, TLMediaTime::seconds(0.5), TLTimeRange::seconds(0, 0.8), 0.6f);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_EQ(streamField(probe, "audio", "codec_name"), "aac");
+    EXPECT_LT(soundLevel(output, 0.0, 0.45), 0.01);
+    EXPECT_NEAR(soundLevel(output, 0.6, 1.2), 0.5 * 0.6 / std::sqrt(2.0), 0.02);
+    EXPECT_LT(soundLevel(output, 1.4, 2.0), 0.01);
+}
+
+TEST_F(CompositorExport, SourceVolumeScalesOrRemovesTheInputSound) {
+    const std::string music = scratch("music.wav");
+    writeToneWav(music, 3.0, 0.5, 1000.0);
+    for (float volume : {0.5f, 0.0f}) {
+        SCOPED_TRACE(volume);
+        auto compositor = TLVideoCompositor::create(input, output);
+        ASSERT_TRUE(compositor);
+        compositor->setSourceVolume(volume);
+        EXPECT_EQ(compositor->volumes(), std::vector<float>{volume});
+        if (volume == 0.0f)
+            compositor->addMusic(music, TLMediaTime::seconds(1.0), TLTimeRange::seconds(0, 5),
+                                 0.4f);
+        ASSERT_TRUE(finishAndWait(*compositor));
+        if (volume > 0) {
+            EXPECT_NEAR(soundLevel(output, 0.1, 1.9), 0.5 * volume / std::sqrt(2.0), 0.02);
+        } else {
+            EXPECT_LT(soundLevel(output, 0.1, 0.95), 0.01);  // no input sound
+            EXPECT_NEAR(soundLevel(output, 1.1, 1.9), 0.5 * 0.4 / std::sqrt(2.0),
+                        0.02);  // cut at the end
+        }
+    }
+}
+
+TEST_F(CompositorExport, GifInputIsConvertedWithItsFrameTimes) {
+    const std::string gif = scratch("in.gif");
+    ASSERT_TRUE(writeSolidGif(gif, 32, 16, {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}}));
+    const auto before = videosInTempFolder(output);
+    auto compositor = TLVideoCompositor::create(gif, output);
+    ASSERT_TRUE(compositor);
+    EXPECT_TRUE(compositor->isGif());
+    EXPECT_EQ(compositor->gifSize().width, 32);
+    EXPECT_EQ(compositor->timeRange().duration.value, 600000);
+    EXPECT_EQ(compositor->timeRange().duration.timescale, 1000000);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    EXPECT_EQ(videosInTempFolder(output), before);  // the converted video is gone
+
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_NEAR(formatDuration(probe), 0.6, 0.05);
+    const auto red = pixelAt(output, 0.05, 16, 8), green = pixelAt(output, 0.15, 16, 8),
+               blue = pixelAt(output, 0.45, 16, 8);
+    ASSERT_EQ(red.size(), 4u);
+    ASSERT_EQ(green.size(), 4u);
+    ASSERT_EQ(blue.size(), 4u);
+    EXPECT_GT(red[2], 200);
+    EXPECT_GT(green[1], 200);
+    EXPECT_GT(blue[0], 200);
+    EXPECT_LT(green[2], 60);
+}
+
+TEST(GifVideoWriter, WritesEachFrameAtTheSumOfTheDelaysBeforeIt) {
+    const std::string gif = scratch("timing.gif");
+    // Delays 0.1, 0.2 and 0.3 s: frames at 0, 0.1 and 0.3 s, the last again at 0.6 s.
+    ASSERT_TRUE(writeSolidGif(gif, 16, 16, {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}}));
+    const std::string video = scratch("timing.m4v");
+    ASSERT_TRUE(Tolvane::Core::GifVideoWriter::write(gif, video));
+    const std::string times = MediaTest::runCommand(
+        "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" + video +
+        "' | sort -n");
+    EXPECT_EQ(times, "0.000000\n0.100000\n0.300000\n0.600000\n");
+    EXPECT_EQ(Tolvane::Core::GifVideoWriter::bitRate(480, 270), 486000);
+}
+
+TEST(GifTimeline, FramesWithoutDelayRepeatTheLastOne) {
+    const std::string gif = scratch("nodelay.gif");
+    // The third frame has no control block: it repeats 0.2 s, so the GIF lasts 0.5 s.
+    ASSERT_TRUE(writeSolidGif(gif, 4, 4, {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, -1}}));
+    Tolvane::Core::GifTimeline timeline;
+    ASSERT_TRUE(timeline.read(gif));
+    EXPECT_EQ(timeline.frameCount(), 3);
+    EXPECT_FLOAT_EQ(timeline.delay(2), 0.2f);
+    EXPECT_EQ(static_cast<int64_t>(timeline.totalDuration() * 1000000.0f), 500000);
+    const std::string first = scratch("firstnodelay.gif");
+    ASSERT_TRUE(writeSolidGif(first, 4, 4, {{255, 0, 0, -1}, {0, 255, 0, 5}}));
+    ASSERT_TRUE(timeline.read(first));
+    EXPECT_FLOAT_EQ(timeline.delay(0), Tolvane::Core::GifTimeline::kDefaultDelay);
+    EXPECT_FALSE(timeline.read(scratch("missing.gif")));
+}
+
+TEST_F(CompositorExport, RotatedInputComesOutUpright) {
+    const std::string rotated = scratch("rotated.mp4");
+    MediaTest::MovieOptions options;
+    options.quadrants = true;
+    options.rotation = 90;
+    options.audio = false;
+    MediaTest::writeTestMovie(rotated, options);
+    auto compositor = TLVideoCompositor::create(rotated, output);
+    ASSERT_TRUE(compositor);
+    EXPECT_EQ(compositor->renderSize().width, 48);
+    EXPECT_EQ(compositor->renderSize().height, 64);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    int w = 0, h = 0;
+    ASSERT_TRUE(pictureSize(output, w, h));
+    EXPECT_EQ(w, 48);
+    EXPECT_EQ(h, 64);
+    // Turned a quarter clockwise: stored bottom-left (blue) is now top-left, stored top-left
+    // (red) top-right, stored bottom-right (white) bottom-left.
+    const auto tl = pixelAt(output, 0.1, 6, 6), tr = pixelAt(output, 0.1, 41, 6),
+               bl = pixelAt(output, 0.1, 6, 57);
+    ASSERT_EQ(tl.size(), 4u);
+    EXPECT_GT(tl[0], 200);
+    EXPECT_LT(tl[2], 60);
+    EXPECT_GT(tr[2], 200);
+    EXPECT_LT(tr[0], 60);
+    EXPECT_GT(bl[0], 200);
+    EXPECT_GT(bl[2], 200);
+}
+
+TEST_F(CompositorExport, RetryReencodesAndKeepsMusicWatermarksAndInputSound) {
+    using Tolvane::Core::CompositionExporter;
+    using Tolvane::Core::ExportStatus;
+    const std::string mark = scratch("mark.png");
+    ASSERT_TRUE(writeSolidPng(mark, 64, 48, 255, 0, 255, 255));
+    const std::string music = scratch("music.wav");
+    writeToneWav(music, 3.0, 0.5, 1000.0);
+    const auto before = videosInTempFolder(output);
+
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    compositor->setOutputRange(TLTimeRange::seconds(1.0, 1.0));
+    compositor->setSourceVolume(0.3f);
+    compositor->addWatermark(mark, TLTimeRange::seconds(0.5, 0.2));
+    compositor->addMusic(music, TLMediaTime::seconds(0), TLTimeRange::seconds(0, 0.4), 0.6f);
+    compositor->setNeedRetryWhenSomeError(true);
+    CompositionExporter::injectFailureForTesting(ExportStatus::FailedRetryable, 1);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    EXPECT_FALSE(compositor->retry());
+    EXPECT_EQ(videosInTempFolder(output), before);  // the re-encoded video is removed
+
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_NEAR(formatDuration(probe), 1.0, 0.05);
+    // The picture is the range's: output frame 0 shows input frame 30.
+    const auto first = pixelAt(output, 0.001, 32, 24);
+    ASSERT_EQ(first.size(), 4u);
+    const std::vector<uint8_t> bytes(first.begin(), first.end());
+    // Encoded twice at the re-encoding's low rate, colours may drift by about a frame's step.
+    EXPECT_NEAR(MediaTest::frameNumberOf(bytes.data()), 30, 1);
+    const auto marked = pixelAt(output, 0.6, 32, 24);
+    EXPECT_GT(marked[0], 240);
+    EXPECT_LT(marked[1], 15);
+    // Music (0.6 x 0.5) and input sound (0.3 x 0.5) at different frequencies add up in power.
+    const double both =
+        std::sqrt(std::pow(0.3 / std::sqrt(2.0), 2) + std::pow(0.15 / std::sqrt(2.0), 2));
+    EXPECT_NEAR(soundLevel(output, 0.05, 0.35), both, 0.03);
+    EXPECT_NEAR(soundLevel(output, 0.5, 0.95), 0.15 / std::sqrt(2.0), 0.02);
+}
+
+TEST_F(CompositorExport, GifInputCanStillBeRetriedAfterItsConversion) {
+    using Tolvane::Core::CompositionExporter;
+    using Tolvane::Core::ExportStatus;
+    const std::string gif = scratch("retry.gif");
+    ASSERT_TRUE(writeSolidGif(gif, 32, 16, {{255, 0, 0, 20}, {0, 0, 255, 20}}));
+    const auto before = videosInTempFolder(output);
+    auto compositor = TLVideoCompositor::create(gif, output);
+    ASSERT_TRUE(compositor);
+    compositor->setNeedRetryWhenSomeError(true);
+    CompositionExporter::injectFailureForTesting(ExportStatus::FailedRetryable, 1);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    EXPECT_EQ(videosInTempFolder(output), before);  // converted and re-encoded videos removed
+    const auto red = pixelAt(output, 0.1, 16, 8), blue = pixelAt(output, 0.3, 16, 8);
+    ASSERT_EQ(red.size(), 4u);
+    ASSERT_EQ(blue.size(), 4u);
+    EXPECT_GT(red[2], 180);
+    EXPECT_GT(blue[0], 180);
+}
+
+TEST(ReencodeWriter, EndsWithFailureWhenTheReaderGivesUp) {
+    const std::string damaged = scratch("damaged.mp4");
+    MediaTest::MovieOptions options;
+    options.audio = false;
+    options.frames = 200;
+    MediaTest::writeTestMovie(damaged, options);
+    std::vector<uint8_t> bytes = MediaTest::readFileBytes(damaged);
+    ASSERT_GT(bytes.size(), 4000u);
+    // Every byte after the first 30 % (the index sits at the front) set to 0xFF: every NAL unit
+    // length is then impossible, so the decoder refuses packet after packet.
+    for (size_t i = bytes.size() * 3 / 10; i < bytes.size(); ++i) bytes[i] = 0xFF;
+    MediaTest::writeFileBytes(damaged, bytes.data(), bytes.size());
+    Tolvane::Core::CompositorSettings settings;
+    ASSERT_TRUE(Tolvane::Core::CompositorInput::openVideo(settings, damaged));
+    const std::string out = scratch("damaged-out.m4v");
+    EXPECT_FALSE(Tolvane::Core::ReencodeWriter::write(settings, out));
+    EXPECT_FALSE(fileExists(out));
+}
+
+TEST_F(CompositorExport, FailuresAndCancellationLeaveNoFile) {
+    using Tolvane::Core::CompositionExporter;
+    using Tolvane::Core::ExportStatus;
+    struct Case {
+        ExportStatus injected;
+        int count;
+        bool retry;
+    } cases[] = {
+        {ExportStatus::Failed, 1, true},            // not retryable
+        {ExportStatus::FailedRetryable, 1, false},  // retry not asked for
+        {ExportStatus::FailedRetryable, 2, true},   // the second pass fails too: no third
+    };
+    for (const Case& c : cases) {
+        MediaTest::writeFileBytes(output, reinterpret_cast<const uint8_t*>("old"), 3);
+        auto compositor = TLVideoCompositor::create(input, output);
+        ASSERT_TRUE(compositor);
+        EXPECT_FALSE(fileExists(output));  // deleted when the compositor is made
+        compositor->setNeedRetryWhenSomeError(c.retry);
+        CompositionExporter::injectFailureForTesting(c.injected, c.count);
+        EXPECT_FALSE(finishAndWait(*compositor));
+        EXPECT_FALSE(fileExists(output));
+        CompositionExporter::injectFailureForTesting(ExportStatus::Failed, 0);
+    }
+
+    // Cancelled as soon as the first progress arrives.
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    TLVideoCompositor* raw = compositor.get();
+    compositor->setProgressHandler([raw](double) { raw->cancel(); });
+    EXPECT_FALSE(finishAndWait(*compositor));
+    EXPECT_FALSE(fileExists(output));
+    const std::string dir = output.substr(0, output.rfind('/'));
+    for (const std::string& name : MediaTest::folderEntries(dir))
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+}
+
+TEST_F(CompositorExport, PassthroughCopiesStreamsOnlyWhenNothingChanges) {
+    auto same = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(same);
+    ASSERT_TRUE(finishAndWait(*same, 3));
+    const auto packets = [](const std::string& path) {
+        return MediaTest::runCommand(
+            "ffprobe -v error -show_entries packet=codec_type,size -of csv=p=0 '" + path +
+            "' | sort");
+    };
+    EXPECT_FALSE(packets(output).empty());
+    EXPECT_EQ(packets(output), packets(input));
+
+    auto trimmed = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(trimmed);
+    trimmed->setOutputRange(TLTimeRange::seconds(0, 1));
+    ASSERT_TRUE(finishAndWait(*trimmed, 3));
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
+}
+
+TEST(TLVideoCompositor, RefusesInputsWithoutPicture) {
+    const std::string sound = scratch("sound.wav");
+    writeToneWav(sound, 0.5, 0.5);
+    EXPECT_FALSE(TLVideoCompositor::create(sound, scratch("x.mp4")));
+    EXPECT_FALSE(TLVideoCompositor::create(scratch("missing.mp4"), scratch("y.mp4")));
+    EXPECT_EQ(TLVideoCompositor::getPreset(-1), "MediumQuality");
+    EXPECT_EQ(TLVideoCompositor::getPreset(3), "Passthrough");
+}
+
+TEST(TLVideoCompositor, OutputRateOnlyGoesDown) {
+    const std::string in = scratch("rate.mp4");
+    MediaTest::writeTestMovie(in);
+    auto compositor = TLVideoCompositor::create(in, scratch("rate-out.mp4"));
+    ASSERT_TRUE(compositor);
+    for (const auto& [asked, result] :
+         std::vector<std::pair<int, int>>{{60, 30}, {0, 30}, {-5, 30}, {15, 15}}) {
+        compositor->setOutputFrameRate(asked);
+        EXPECT_EQ(compositor->frameRate(), result) << asked;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// `tolvane compose IN -o OUT.mp4 ...`: trims, resizes, watermarks and adds music to a video or
+// an animated GIF with the video compositor.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Command.h"
+#include "tolvane/TLVideoCompositor.h"
+
+namespace TolvaneHost {
+namespace {
+
+constexpr int kExitInterrupted = 130;
+
+int runCompose(const std::vector<std::string>& args);
+
+const CommandRegistrar registrar(Command{
+    "compose", "trim, watermark and add music to a video or GIF",
+    "usage: tolvane compose IN -o OUT.mp4 [--range A:B] [--size WxH] [--watermark "
+    "PNG[@START:END]]...\n"
+    "                       [--music FILE[@AT[:VOLUME]]]... [--source-volume V] [--preset NAME]\n"
+    "                       [--description TEXT]\n"
+    "\n"
+    "Writes the part A..B (seconds) of the video or animated GIF IN to OUT.mp4 as H.264 + AAC.\n"
+    "\n"
+    "  -o OUT              the file to write (any file there is deleted first; nothing is left\n"
+    "                      there when the export fails or is interrupted)\n"
+    "  --range A:B         use the input from A to B seconds (default: all of it)\n"
+    "  --size WxH          output size in pixels; the picture is stretched to it (default: the\n"
+    "                      input's size as displayed, so rotated phone videos come out upright)\n"
+    "  --watermark PNG@S:E lay the image over the whole frame from S to E seconds of the output\n"
+    "                      (whole length without @); it fades in and out over one frame\n"
+    "  --music FILE@AT:V   play FILE once from AT seconds of the output (default 0) at volume V\n"
+    "                      (default 1), until the music or the output ends\n"
+    "  --source-volume V   volume of the input's own sound (0 removes it; default 1)\n"
+    "  --preset NAME       low, medium (default), highest or passthrough (copies the streams\n"
+    "                      when nothing changes)\n"
+    "  --description TEXT  the file's description metadata\n"
+    "\n"
+    "Progress is shown on stderr when it is a terminal. Exit codes: 0 written, 1 bad input or\n"
+    "failed export, 2 bad command line, 130 interrupted.\n",
+    runCompose});
+
+std::atomic<bool> gInterrupted{false};
+
+void onInterrupt(int) { gInterrupted = true; }
+
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+// "A:B" with 0 <= A < B.
+bool parseSpan(const std::string& text, double& a, double& b) {
+    const size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), a) &&
+           parseNumber(text.substr(colon + 1), b) && a >= 0 && b > a;
+}
+
+bool parseSize(const std::string& text, double& w, double& h) {
+    const size_t x = text.find('x');
+    return x != std::string::npos && parseNumber(text.substr(0, x), w) &&
+           parseNumber(text.substr(x + 1), h) && w >= 2 && h >= 2 && w <= 16384 && h <= 16384;
+}
+
+int presetNumber(const std::string& name) {
+    if (name == "low") return 0;
+    if (name == "medium") return 1;
+    if (name == "highest") return 2;
+    if (name == "passthrough") return 3;
+    return -1;
+}
+
+struct Watermark {
+    std::string path;
+    bool ranged = false;
+    double start = 0, end = 0;
+};
+
+struct Music {
+    std::string path;
+    double at = 0;
+    double volume = 1;
+};
+
+void drawProgress(double fraction) {
+    constexpr int kWidth = 30;
+    const int filled = int(fraction * kWidth);
+    std::string bar(size_t(filled), '#');
+    bar.append(size_t(kWidth - filled), '.');
+    std::fprintf(stderr, "\rcompose [%s] %3d%%", bar.c_str(), int(fraction * 100));
+    std::fflush(stderr);
+}
+
+int runCompose(const std::vector<std::string>& args) {
+    const Command& command = *findCommand("compose");
+    std::string input, output, description;
+    bool haveRange = false, haveSize = false;
+    double rangeA = 0, rangeB = 0, width = 0, height = 0, sourceVolume = 1;
+    bool haveSourceVolume = false;
+    int preset = 1;
+    std::vector<Watermark> watermarks;
+    std::vector<Music> musics;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool takesValue = arg == "-o" || arg == "--range" || arg == "--size" ||
+                                arg == "--watermark" || arg == "--music" || arg == "--preset" ||
+                                arg == "--source-volume" || arg == "--description";
+        if (takesValue && i + 1 >= args.size()) return usageError(command, arg + " needs a value");
+        if (arg == "-o") {
+            output = args[++i];
+        } else if (arg == "--range") {
+            if (!parseSpan(args[++i], rangeA, rangeB))
+                return usageError(command, "bad --range " + args[i]);
+            haveRange = true;
+        } else if (arg == "--size") {
+            if (!parseSize(args[++i], width, height))
+                return usageError(command, "bad --size " + args[i]);
+            haveSize = true;
+        } else if (arg == "--watermark") {
+            const std::string& value = args[++i];
+            Watermark w;
+            const size_t at = value.rfind('@');
+            w.path = value.substr(0, at);
+            if (at != std::string::npos) {
+                if (!parseSpan(value.substr(at + 1), w.start, w.end))
+                    return usageError(command, "bad --watermark range in " + value);
+                w.ranged = true;
+            }
+            if (w.path.empty()) return usageError(command, "bad --watermark " + value);
+            watermarks.push_back(w);
+        } else if (arg == "--music") {
+            const std::string& value = args[++i];
+            Music m;
+            const size_t at = value.rfind('@');
+            m.path = value.substr(0, at);
+            if (at != std::string::npos) {
+                const std::string spec = value.substr(at + 1);
+                const size_t colon = spec.find(':');
+                if (!parseNumber(spec.substr(0, colon), m.at) || m.at < 0 ||
+                    (colon != std::string::npos &&
+                     (!parseNumber(spec.substr(colon + 1), m.volume) || m.volume < 0)))
+                    return usageError(command, "bad --music " + value);
+            }
+            if (m.path.empty()) return usageError(command, "bad --music " + value);
+            musics.push_back(m);
+        } else if (arg == "--source-volume") {
+            if (!parseNumber(args[++i], sourceVolume) || sourceVolume < 0)
+                return usageError(command, "bad --source-volume " + args[i]);
+            haveSourceVolume = true;
+        } else if (arg == "--preset") {
+            preset = presetNumber(args[++i]);
+            if (preset < 0) return usageError(command, "unknown preset " + args[i]);
+        } else if (arg == "--description") {
+            description = args[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usageError(command, "unknown option " + arg);
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            return usageError(command, "only one input may be given");
+        }
+    }
+    if (input.empty()) return usageError(command, "no input given");
+    if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
+    if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
+    for (const Watermark& w : watermarks) {
+        if (access(w.path.c_str(), R_OK) != 0)
+            return inputFailure(command, "cannot read " + w.path);
+    }
+    for (const Music& m : musics) {
+        if (access(m.path.c_str(), R_OK) != 0)
+            return inputFailure(command, "cannot read " + m.path);
+    }
+
+    auto compositor = TLVideoCompositor::create(input, output);
+    if (!compositor)
+        return inputFailure(command, input + " is neither a video nor an animated GIF");
+    if (haveRange) {
+        const double length = compositor->timeRange().duration.toSeconds();
+        if (rangeA >= length) {
+            return inputFailure(
+                command, "--range starts after the input's end (" + std::to_string(length) + " s)");
+        }
+        compositor->setOutputRange(TLTimeRange::seconds(rangeA, rangeB - rangeA));
+    }
+    if (haveSize) compositor->setOutputSize(TLSize{width, height});
+    if (haveSourceVolume) compositor->setSourceVolume(float(sourceVolume));
+    if (!description.empty()) compositor->setOutputMetaString(description);
+    for (const Watermark& w : watermarks) {
+        if (w.ranged) {
+            compositor->addWatermark(w.path, TLTimeRange::seconds(w.start, w.end - w.start));
+        } else {
+            compositor->addWatermark(w.path);
+        }
+    }
+    for (const Music& m : musics) {
+        compositor->addMusic(m.path, TLTimeRange::seconds(m.at, 0), TLTimeRange::seconds(0, 0),
+                             float(m.volume), false);
+    }
+
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    std::atomic<double> progress{0};
+    if (terminal) compositor->setProgressHandler([&progress](double f) { progress = f; });
+
+    struct sigaction action {};
+    struct sigaction previousInt {
+    }, previousTerm{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGTERM, &action, &previousTerm);
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false, written = false;
+    compositor->finish(preset, [&](bool ok) {
+        std::lock_guard<std::mutex> lock(mutex);
+        written = ok;
+        done = true;
+        finished.notify_all();
+    });
+    bool cancelled = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!done) {
+            finished.wait_for(lock, std::chrono::milliseconds(100));
+            if (gInterrupted && !cancelled) {
+                compositor->cancel();
+                cancelled = true;
+            }
+            if (terminal && !done) drawProgress(progress);
+        }
+    }
+    compositor->waitUntilFinished();
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    if (terminal) {
+        if (written) drawProgress(1.0);
+        std::fputc('\n', stderr);
+    }
+    if (cancelled) {
+        std::fprintf(stderr, "tolvane compose: interrupted; %s was not written\n", output.c_str());
+        return kExitInterrupted;
+    }
+    if (!written) return inputFailure(command, "the export of " + output + " failed");
+    std::fprintf(resultOut(), "%s -> %s\n", input.c_str(), output.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace TolvaneHost
