@@ -14,15 +14,14 @@
 
 #include "Audio/HeapBlock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 template <typename Type>
 class AudioBuffer {
 public:
-    AudioBuffer() noexcept { channels_ = preallocatedChannelSpace_; }
+    AudioBuffer() noexcept { mChannels = mPreallocatedChannelSpace; }
 
-    AudioBuffer(int numChannels, int numSamples) : numChannels_(numChannels), size_(numSamples) {
+    AudioBuffer(int numChannels, int numSamples) : mNumChannels(numChannels), mSize(numSamples) {
         allocateData();
     }
 
@@ -30,27 +29,27 @@ public:
     AudioBuffer& operator=(const AudioBuffer&) = delete;
     virtual ~AudioBuffer() = default;
 
-    int getNumChannels() const noexcept { return numChannels_; }
-    int getNumSamples() const noexcept { return size_; }
-    bool hasBeenCleared() const noexcept { return isClear_.load(std::memory_order_acquire); }
-    void setNotClear() noexcept { isClear_.store(false, std::memory_order_release); }
+    int getNumChannels() const noexcept { return mNumChannels; }
+    int getNumSamples() const noexcept { return mSize; }
+    bool hasBeenCleared() const noexcept { return mIsClear.load(std::memory_order_acquire); }
+    void setNotClear() noexcept { mIsClear.store(false, std::memory_order_release); }
 
     const Type* getReadPointer(int channel, int sampleIndex = 0) const noexcept {
-        return channels_[channel] + sampleIndex;
+        return mChannels[channel] + sampleIndex;
     }
     Type* getWritePointer(int channel, int sampleIndex = 0) noexcept {
         setNotClear();
-        return channels_[channel] + sampleIndex;
+        return mChannels[channel] + sampleIndex;
     }
     Type** getArrayOfWritePointers() noexcept {
         setNotClear();
-        return channels_;
+        return mChannels;
     }
-    const Type* const* getArrayOfReadPointers() const noexcept { return channels_; }
+    const Type* const* getArrayOfReadPointers() const noexcept { return mChannels; }
 
     void setSize(int newNumChannels, int newNumSamples, bool keepExistingContent = false,
                  bool clearExtraSpace = false, bool avoidReallocating = false) {
-        if (newNumChannels == numChannels_ && newNumSamples == size_) return;
+        if (newNumChannels == mNumChannels && newNumSamples == mSize) return;
 
         const size_t listBytes = (static_cast<size_t>(newNumChannels + 1) * sizeof(Type*) + 15) & ~size_t{15};
         const size_t samplesPerChannel = (static_cast<size_t>(newNumSamples) + 3) & ~size_t{3};
@@ -58,55 +57,55 @@ public:
         const bool zeroFill = clearExtraSpace || hasBeenCleared();
 
         if (keepExistingContent) {
-            if (!avoidReallocating || newNumChannels > numChannels_ || newNumSamples > size_) {
+            if (!avoidReallocating || newNumChannels > mNumChannels || newNumSamples > mSize) {
                 HeapBlock<char> newData;
                 newData.allocate(totalBytes, zeroFill);
                 Type** newChannels = layOutChannels(newData.get(), listBytes, samplesPerChannel, newNumChannels);
                 if (!hasBeenCleared()) {
-                    const int channelsToCopy = std::min(numChannels_, newNumChannels);
-                    const int samplesToCopy = std::min(size_, newNumSamples);
+                    const int channelsToCopy = std::min(mNumChannels, newNumChannels);
+                    const int samplesToCopy = std::min(mSize, newNumSamples);
                     for (int c = 0; c < channelsToCopy; ++c)
-                        std::memcpy(newChannels[c], channels_[c], static_cast<size_t>(samplesToCopy) * sizeof(Type));
+                        std::memcpy(newChannels[c], mChannels[c], static_cast<size_t>(samplesToCopy) * sizeof(Type));
                 }
-                allocatedData_.swapWith(newData);
-                allocatedBytes_ = totalBytes;
-                channels_ = newChannels;
+                mAllocatedData.swapWith(newData);
+                mAllocatedBytes = totalBytes;
+                mChannels = newChannels;
             }
         } else {
-            if (avoidReallocating && allocatedBytes_ >= totalBytes) {
-                if (zeroFill) allocatedData_.clear(totalBytes);
+            if (avoidReallocating && mAllocatedBytes >= totalBytes) {
+                if (zeroFill) mAllocatedData.clear(totalBytes);
             } else {
-                allocatedBytes_ = totalBytes;
-                allocatedData_.allocate(totalBytes, zeroFill);
+                mAllocatedBytes = totalBytes;
+                mAllocatedData.allocate(totalBytes, zeroFill);
             }
-            channels_ = layOutChannels(allocatedData_.get(), listBytes, samplesPerChannel, newNumChannels);
+            mChannels = layOutChannels(mAllocatedData.get(), listBytes, samplesPerChannel, newNumChannels);
         }
-        channels_[newNumChannels] = nullptr;
-        numChannels_ = newNumChannels;
-        size_ = newNumSamples;
+        mChannels[newNumChannels] = nullptr;
+        mNumChannels = newNumChannels;
+        mSize = newNumSamples;
     }
 
     void clear() noexcept {
         if (hasBeenCleared()) return;
-        for (int c = 0; c < numChannels_; ++c) std::fill(channels_[c], channels_[c] + size_, Type(0));
-        isClear_.store(true, std::memory_order_release);
+        for (int c = 0; c < mNumChannels; ++c) std::fill(mChannels[c], mChannels[c] + mSize, Type(0));
+        mIsClear.store(true, std::memory_order_release);
     }
 
     void clear(int startSample, int numSamples) noexcept {
         if (hasBeenCleared()) return;
-        if (startSample == 0 && numSamples == size_) isClear_.store(true, std::memory_order_release);
-        for (int c = 0; c < numChannels_; ++c)
-            std::fill(channels_[c] + startSample, channels_[c] + startSample + numSamples, Type(0));
+        if (startSample == 0 && numSamples == mSize) mIsClear.store(true, std::memory_order_release);
+        for (int c = 0; c < mNumChannels; ++c)
+            std::fill(mChannels[c] + startSample, mChannels[c] + startSample + numSamples, Type(0));
     }
 
     void clear(int channel, int startSample, int numSamples) noexcept {
         if (hasBeenCleared()) return;
-        std::fill(channels_[channel] + startSample, channels_[channel] + startSample + numSamples, Type(0));
+        std::fill(mChannels[channel] + startSample, mChannels[channel] + startSample + numSamples, Type(0));
     }
 
     void applyGain(int channel, int startSample, int numSamples, Type gain) noexcept {
         if (gain == Type(1) || hasBeenCleared()) return;
-        Type* data = channels_[channel] + startSample;
+        Type* data = mChannels[channel] + startSample;
         if (gain == Type(0)) {
             std::fill(data, data + numSamples, Type(0));
         } else {
@@ -115,7 +114,7 @@ public:
     }
 
     void applyGain(int startSample, int numSamples, Type gain) noexcept {
-        for (int c = 0; c < numChannels_; ++c) applyGain(c, startSample, numSamples, gain);
+        for (int c = 0; c < mNumChannels; ++c) applyGain(c, startSample, numSamples, gain);
     }
 
     // Sample i gets startGain + i × (endGain − startGain) / numSamples: the last sample is one
@@ -127,7 +126,7 @@ public:
             return;
         }
         const Type increment = (endGain - startGain) / static_cast<Type>(numSamples);
-        Type* data = channels_[channel] + startSample;
+        Type* data = mChannels[channel] + startSample;
         Type gain = startGain;
         for (int i = 0; i < numSamples; ++i) {
             data[i] *= gain;
@@ -138,8 +137,8 @@ public:
     void addFrom(int destChannel, int destStartSample, const AudioBuffer& source, int sourceChannel,
                  int sourceStartSample, int numSamples, Type gain = Type(1)) noexcept {
         if (gain == Type(0) || numSamples <= 0 || source.hasBeenCleared()) return;
-        Type* dest = channels_[destChannel] + destStartSample;
-        const Type* from = source.channels_[sourceChannel] + sourceStartSample;
+        Type* dest = mChannels[destChannel] + destStartSample;
+        const Type* from = source.mChannels[sourceChannel] + sourceStartSample;
         if (hasBeenCleared()) {
             setNotClear();
             for (int i = 0; i < numSamples; ++i) dest[i] = gain == Type(1) ? from[i] : from[i] * gain;
@@ -153,13 +152,13 @@ public:
     void copyFrom(int destChannel, int destStartSample, const AudioBuffer& source, int sourceChannel,
                   int sourceStartSample, int numSamples) noexcept {
         if (numSamples <= 0) return;
-        Type* dest = channels_[destChannel] + destStartSample;
+        Type* dest = mChannels[destChannel] + destStartSample;
         if (source.hasBeenCleared()) {
             if (!hasBeenCleared()) std::fill(dest, dest + numSamples, Type(0));
             return;
         }
         setNotClear();
-        std::memmove(dest, source.channels_[sourceChannel] + sourceStartSample,
+        std::memmove(dest, source.mChannels[sourceChannel] + sourceStartSample,
                      static_cast<size_t>(numSamples) * sizeof(Type));
     }
 
@@ -175,20 +174,19 @@ private:
     }
 
     void allocateData() {
-        const size_t listBytes = (static_cast<size_t>(numChannels_ + 1) * sizeof(Type*) + 15) & ~size_t{15};
-        allocatedBytes_ = listBytes + static_cast<size_t>(numChannels_) * static_cast<size_t>(size_) * sizeof(Type) + 32;
-        allocatedData_.allocate(allocatedBytes_, false);
-        channels_ = layOutChannels(allocatedData_.get(), listBytes, static_cast<size_t>(size_), numChannels_);
+        const size_t listBytes = (static_cast<size_t>(mNumChannels + 1) * sizeof(Type*) + 15) & ~size_t{15};
+        mAllocatedBytes = listBytes + static_cast<size_t>(mNumChannels) * static_cast<size_t>(mSize) * sizeof(Type) + 32;
+        mAllocatedData.allocate(mAllocatedBytes, false);
+        mChannels = layOutChannels(mAllocatedData.get(), listBytes, static_cast<size_t>(mSize), mNumChannels);
     }
 
-    int numChannels_ = 0;
-    int size_ = 0;
-    size_t allocatedBytes_ = 0;
-    Type** channels_ = nullptr;
-    HeapBlock<char> allocatedData_;
-    Type* preallocatedChannelSpace_[kPreallocatedChannels] = {};
-    std::atomic<bool> isClear_{false};
+    int mNumChannels = 0;
+    int mSize = 0;
+    size_t mAllocatedBytes = 0;
+    Type** mChannels = nullptr;
+    HeapBlock<char> mAllocatedData;
+    Type* mPreallocatedChannelSpace[kPreallocatedChannels] = {};
+    std::atomic<bool> mIsClear{false};
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -4,8 +4,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 void InterleaveFloatChannel2(const float* left, const float* right, float* out, int total) noexcept {
     const int frames = total / 2;
@@ -30,5 +29,4 @@ int64_t HashCode(const std::string& text) noexcept {
     return static_cast<int64_t>(hash);
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 // Interleaves two channels into out: total counts output floats (channels × frames), so
 // total / 2 frames are written.
@@ -14,5 +13,4 @@ void InterleaveFloatChannel2(const float* left, const float* right, float* out, 
 // h = h × 101 + c over the bytes taken as signed characters, from 0; wraps on overflow.
 int64_t HashCode(const std::string& text) noexcept;
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

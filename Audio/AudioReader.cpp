@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Block size of the level scan.
@@ -144,5 +143,4 @@ void AudioReader::readMaxLevels(int64_t startSample, int64_t numSamples, Range<f
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

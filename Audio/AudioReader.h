@@ -11,8 +11,7 @@
 #include "Audio/AudioBuffer.h"
 #include "Audio/Range.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioReader {
 public:
@@ -40,5 +39,4 @@ public:
     bool usesFloatingPointData = false;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

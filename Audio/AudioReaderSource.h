@@ -6,8 +6,7 @@
 #include "Audio/AudioReader.h"
 #include "Audio/PositionableAudioSource.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioReaderSource : public PositionableAudioSource {
 public:
@@ -21,22 +20,21 @@ public:
     void releaseResources() override {}
     void getNextAudioBlock(const AudioSourceChannelInfo& info) override;
 
-    void setNextReadPosition(int64_t newPosition) override { nextPlayPosition_ = newPosition; }
+    void setNextReadPosition(int64_t newPosition) override { mNextPlayPosition = newPosition; }
     // Inside the loop when looping.
     int64_t getNextReadPosition() const override;
-    int64_t getTotalLength() const override { return reader_->lengthInSamples; }
-    bool isLooping() const override { return looping_.load(std::memory_order_acquire); }
+    int64_t getTotalLength() const override { return mReader->lengthInSamples; }
+    bool isLooping() const override { return mLooping.load(std::memory_order_acquire); }
     // May be called from any thread while the read-ahead thread reads.
-    void setLooping(bool shouldLoop) override { looping_.store(shouldLoop, std::memory_order_release); }
+    void setLooping(bool shouldLoop) override { mLooping.store(shouldLoop, std::memory_order_release); }
 
-    AudioReader* getAudioReader() const noexcept { return reader_; }
+    AudioReader* getAudioReader() const noexcept { return mReader; }
 
 private:
-    AudioReader* reader_;
-    int64_t nextPlayPosition_ = 0;
-    std::atomic<bool> looping_{false};
-    bool deleteReader_;
+    AudioReader* mReader;
+    int64_t mNextPlayPosition = 0;
+    std::atomic<bool> mLooping{false};
+    bool mDeleteReader;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -2,8 +2,7 @@
 
 #include "Audio/AudioFileReader.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 bool AudioSequenceData::isValid() {
     if (items.empty()) return false;
@@ -19,5 +18,4 @@ bool AudioSequenceData::isValid() {
     return true;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 struct AudioSequenceData {
     struct AudioData {
@@ -24,5 +23,4 @@ struct AudioSequenceData {
     std::vector<AudioData> items;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -6,8 +6,7 @@
 
 #include "Audio/AudioFileReader.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 bool canOpenForReading(const std::string& path) {
@@ -23,10 +22,10 @@ AudioSequenceReader::AudioSequenceReader(AudioSequenceData& data) {
     double total = 0;
     for (const AudioSequenceData::AudioData& item : data.items) {
         if (item.duration <= 0) continue;
-        segmentStarts_[static_cast<int64_t>(total * static_cast<double>(data.sampleRate))] = item.path;
+        mSegmentStarts[static_cast<int64_t>(total * static_cast<double>(data.sampleRate))] = item.path;
         total += item.duration;
     }
-    totalDuration_ = total;
+    mTotalDuration = total;
     sampleRate = static_cast<double>(data.sampleRate);
     lengthInSamples = static_cast<int64_t>(total * sampleRate);
     numChannels = data.numChannels;
@@ -35,13 +34,13 @@ AudioSequenceReader::AudioSequenceReader(AudioSequenceData& data) {
 
 bool AudioSequenceReader::readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                       int64_t startSampleInFile, int numSamples) {
-    if (segmentStarts_.empty()) return false;
+    if (mSegmentStarts.empty()) return false;
     bool ok = true;
     while (numSamples > 0) {
         // The segment holding the start, and how much of the request it covers.
-        auto next = segmentStarts_.upper_bound(startSampleInFile);
+        auto next = mSegmentStarts.upper_bound(startSampleInFile);
         int count = numSamples;
-        if (next != segmentStarts_.end())
+        if (next != mSegmentStarts.end())
             count = static_cast<int>(std::min<int64_t>(numSamples, next->first - startSampleInFile));
         ok = readFromSegment(destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, count) && ok;
         startOffsetInDestBuffer += count;
@@ -53,29 +52,28 @@ bool AudioSequenceReader::readSamples(int** destChannels, int numDestChannels, i
 
 bool AudioSequenceReader::readFromSegment(int** destChannels, int numDestChannels, int offset, int64_t start,
                                           int numSamples) {
-    auto segment = segmentStarts_.upper_bound(start);
+    auto segment = mSegmentStarts.upper_bound(start);
     int64_t localStart = start;
-    if (segment != segmentStarts_.begin()) {
+    if (segment != mSegmentStarts.begin()) {
         --segment;
         localStart = start - segment->first;
     }
 
-    if (segment->second != currentPath_ || currentReader_ == nullptr) {
-        currentReader_.reset();
-        currentPath_ = segment->second;
-        if (canOpenForReading(currentPath_)) {
-            auto reader = std::make_unique<AudioFileReader>(currentPath_);
-            if (reader->valid()) currentReader_ = std::move(reader);
+    if (segment->second != mCurrentPath || mCurrentReader == nullptr) {
+        mCurrentReader.reset();
+        mCurrentPath = segment->second;
+        if (canOpenForReading(mCurrentPath)) {
+            auto reader = std::make_unique<AudioFileReader>(mCurrentPath);
+            if (reader->valid()) mCurrentReader = std::move(reader);
         }
     }
-    if (currentReader_ == nullptr) {
+    if (mCurrentReader == nullptr) {
         for (int c = 0; c < numDestChannels; ++c)
             if (destChannels[c] != nullptr)
                 std::memset(destChannels[c] + offset, 0, sizeof(float) * static_cast<size_t>(numSamples));
         return false;
     }
-    return currentReader_->readSamples(destChannels, numDestChannels, offset, localStart, numSamples);
+    return mCurrentReader->readSamples(destChannels, numDestChannels, offset, localStart, numSamples);
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -11,29 +11,27 @@
 #include "Audio/AudioReader.h"
 #include "Audio/AudioSequenceData.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioSequenceReader : public AudioReader {
 public:
     explicit AudioSequenceReader(AudioSequenceData& data);
     ~AudioSequenceReader() override = default;
 
-    bool valid() const override { return totalDuration_ > 0; }
+    bool valid() const override { return mTotalDuration > 0; }
     bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer, int64_t startSampleInFile,
                      int numSamples) override;
 
     // Start sample of every segment, in order.
-    const std::map<int64_t, std::string>& segmentStarts() const noexcept { return segmentStarts_; }
+    const std::map<int64_t, std::string>& segmentStarts() const noexcept { return mSegmentStarts; }
 
 private:
     bool readFromSegment(int** destChannels, int numDestChannels, int offset, int64_t start, int numSamples);
 
-    double totalDuration_ = 0;
-    std::unique_ptr<AudioReader> currentReader_;
-    std::string currentPath_;
-    std::map<int64_t, std::string> segmentStarts_;
+    double mTotalDuration = 0;
+    std::unique_ptr<AudioReader> mCurrentReader;
+    std::string mCurrentPath;
+    std::map<int64_t, std::string> mSegmentStarts;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

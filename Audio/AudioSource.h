@@ -4,8 +4,7 @@
 
 #include "Audio/AudioSourceChannelInfo.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioSource {
 public:
@@ -15,5 +14,4 @@ public:
     virtual void getNextAudioBlock(const AudioSourceChannelInfo& bufferToFill) = 0;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -3,8 +3,7 @@
 
 #include "Audio/AudioBuffer.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 struct AudioSourceChannelInfo {
     AudioSourceChannelInfo() noexcept = default;
@@ -20,5 +19,4 @@ struct AudioSourceChannelInfo {
     int numSamples = 0;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

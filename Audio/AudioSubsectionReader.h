@@ -3,8 +3,7 @@
 
 #include "Audio/AudioReader.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioSubsectionReader : public AudioReader {
 public:
@@ -17,20 +16,19 @@ public:
     // The length is cut to what the source holds from the start.
     void setStartSampleAndLength(int64_t startSample, int64_t length);
 
-    bool valid() const override { return source_->valid(); }
+    bool valid() const override { return mSource->valid(); }
     // Samples past the subsection's end read as zeros.
     bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer, int64_t startSampleInFile,
                      int numSamples) override;
 
-    AudioReader* getSource() const noexcept { return source_; }
-    int64_t getStartSample() const noexcept { return startSample_; }
+    AudioReader* getSource() const noexcept { return mSource; }
+    int64_t getStartSample() const noexcept { return mStartSample; }
 
 private:
-    AudioReader* source_;
-    int64_t startSample_ = 0;
-    int64_t length_ = 0;
-    bool deleteSourceWhenDeleted_;
+    AudioReader* mSource;
+    int64_t mStartSample = 0;
+    int64_t mLength = 0;
+    bool mDeleteSourceWhenDeleted;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

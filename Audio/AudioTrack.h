@@ -7,8 +7,7 @@
 
 #include "Audio/AudioTrackInfo.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioTransportSource;
 class AudioReaderSource;
@@ -25,5 +24,4 @@ struct AudioTrack : AudioTrackInfo {
     bool needsSeek = true;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -13,8 +13,7 @@
 #include "Audio/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Samples each track reads ahead on the "audio buffer" thread.
@@ -26,17 +25,17 @@ constexpr int kStopPolls = 500;
 constexpr int kStopPollMs = 2;
 }  // namespace
 
-AudioTrackManager::AudioTrackManager() : bufferThread_("audio buffer") {
+AudioTrackManager::AudioTrackManager() : mBufferThread("audio buffer") {
     ZELogInfo("Create Audio track manager");
 }
 
 AudioTrackManager::~AudioTrackManager() {
     removeAllTracks();
-    bufferThread_.stopThread(-1);
+    mBufferThread.stopThread(-1);
 }
 
 AudioTrack* AudioTrackManager::trackFromID(const std::string& id) {
-    for (AudioTrack& track : tracks_)
+    for (AudioTrack& track : mTracks)
         if (track.id == id) return &track;
     return nullptr;
 }
@@ -79,7 +78,7 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
         return "";
     }
 
-    if (!bufferThread_.isThreadRunning()) bufferThread_.startThread();
+    if (!mBufferThread.isThreadRunning()) mBufferThread.startThread();
 
     const double fileRate = reader->sampleRate;
     const int64_t wholeLength = reader->lengthInSamples;
@@ -90,14 +89,14 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
     readerSource->setLooping(info.loop);
 
     auto* transport = new AudioTransportSource();
-    transport->setSource(readerSource, kReadAheadSamples, &bufferThread_, fileRate, channelCount_);
+    transport->setSource(readerSource, kReadAheadSamples, &mBufferThread, fileRate, mChannelCount);
     transport->setSpeed(info.speed);
     transport->setPitch(info.pitch);
     // A fading-in track starts silent; the ramp then rises from 0.
     transport->resetGain(info.fadeInTime > 0 ? 0.0f : info.gain);
 
-    ScopedLock lock(lock_);
-    mixer_.addInputSource(transport, true);
+    ScopedLock lock(mLock);
+    mMixer.addInputSource(transport, true);
     AudioTrack record;
     static_cast<AudioTrackInfo&>(record) = info;
     record.sequenceData = sequence;
@@ -107,9 +106,9 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
     record.readerSource = readerSource;
     record.subsectionReader = subsection;
     record.needsSeek = true;
-    tracks_.push_back(record);
-    mixer_.addTrackId(record.id);
-    ended_ = position_.load() > mixEndSamples() + 1;
+    mTracks.push_back(record);
+    mMixer.addTrackId(record.id);
+    mEnded = mPosition.load() > mixEndSamples() + 1;
     return record.id;
 }
 
@@ -131,33 +130,33 @@ std::string AudioTrackManager::addTrack(const std::string& path, float startSeco
 }
 
 void AudioTrackManager::removeTrack(const std::string& id) {
-    ScopedLock lock(lock_);
-    auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const AudioTrack& t) { return t.id == id; });
-    if (found == tracks_.end()) return;
-    mixer_.removeInputSource(found->transport);
-    mixer_.removeTrackId(found->id);
+    ScopedLock lock(mLock);
+    auto found = std::find_if(mTracks.begin(), mTracks.end(), [&](const AudioTrack& t) { return t.id == id; });
+    if (found == mTracks.end()) return;
+    mMixer.removeInputSource(found->transport);
+    mMixer.removeTrackId(found->id);
     delete found->readerSource;
-    tracks_.erase(found);
+    mTracks.erase(found);
 }
 
 void AudioTrackManager::removeAllTracks() {
-    ScopedLock lock(lock_);
-    mixer_.removeAllInputs();
-    for (AudioTrack& track : tracks_) {
-        mixer_.removeTrackId(track.id);
+    ScopedLock lock(mLock);
+    mMixer.removeAllInputs();
+    for (AudioTrack& track : mTracks) {
+        mMixer.removeTrackId(track.id);
         delete track.readerSource;
     }
-    tracks_.clear();
+    mTracks.clear();
 }
 
 AudioTrack* AudioTrackManager::getTrackInfo(const std::string& id) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     return trackFromID(id);
 }
 
 bool AudioTrackManager::updateTrackInfo(const std::string& id, const AudioTrackInfo& info) {
     if (isRejected(info)) return false;
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr) return true;
     static_cast<AudioTrackInfo&>(*track) = info;
@@ -171,7 +170,7 @@ bool AudioTrackManager::updateTrackInfo(const std::string& id, const AudioTrackI
 }
 
 std::string AudioTrackManager::splitTrack(const std::string& id, float offset) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr || track->outPoint <= 0 || !(offset > 0) || !(offset < track->outPoint - track->inPoint))
         return "";
@@ -184,7 +183,7 @@ std::string AudioTrackManager::splitTrack(const std::string& id, float offset) {
 }
 
 std::string AudioTrackManager::copyTrack(const std::string& id) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr) return "";
     AudioTrackInfo copy = *track;
@@ -193,7 +192,7 @@ std::string AudioTrackManager::copyTrack(const std::string& id) {
 }
 
 void AudioTrackManager::moveTrackTo(const std::string& id, float time) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr) return;
     const float shift = time - track->inPoint;
@@ -204,7 +203,7 @@ void AudioTrackManager::moveTrackTo(const std::string& id, float time) {
 }
 
 void AudioTrackManager::setTrackSpeed(const std::string& id, float speed) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr) return;
     if (!(speed > 0)) {
@@ -224,7 +223,7 @@ float AudioTrackManager::getTrackSpeed(const std::string& id) {
 }
 
 void AudioTrackManager::setTrackPitch(const std::string& id, float pitch) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr) return;
     if (!(pitch > 0)) {
@@ -236,13 +235,13 @@ void AudioTrackManager::setTrackPitch(const std::string& id, float pitch) {
 }
 
 float AudioTrackManager::getTrackPitch(const std::string& id) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     return track != nullptr ? track->pitch : 1.0f;
 }
 
 void AudioTrackManager::setTrackGain(const std::string& id, float gain) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
     if (track == nullptr) return;
     track->gain = gain;
@@ -285,7 +284,7 @@ bool AudioTrackManager::getTrackLoop(const std::string& id) {
 }
 
 void AudioTrackManager::setTrackStartTime(const std::string& id, float seconds) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     if (AudioTrack* track = trackFromID(id)) {
         track->startTime = seconds;
         track->needsSeek = true;
@@ -293,7 +292,7 @@ void AudioTrackManager::setTrackStartTime(const std::string& id, float seconds) 
 }
 
 void AudioTrackManager::setTrackInPoint(const std::string& id, float seconds) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     if (AudioTrack* track = trackFromID(id)) {
         track->inPoint = seconds;
         track->needsSeek = true;
@@ -301,32 +300,32 @@ void AudioTrackManager::setTrackInPoint(const std::string& id, float seconds) {
 }
 
 void AudioTrackManager::setTrackOutPoint(const std::string& id, float seconds) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     if (AudioTrack* track = trackFromID(id)) track->outPoint = seconds;
 }
 
 void AudioTrackManager::setTrackVolumeRange(const std::string& id, float startSecond, float endSecond, float volume) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     if (AudioTrack* track = trackFromID(id)) track->volumeRanges.push_back({startSecond, endSecond, volume});
 }
 
 void AudioTrackManager::updateSubsectionReaderRange(AudioTrack*) {}
 
 void AudioTrackManager::setPosition(float seconds) {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     // Rounded: a time that is a whole number of samples must land on that sample.
-    position_ = std::llround(sampleRate_ * static_cast<double>(seconds));
-    ended_ = position_.load() > mixEndSamples() + 1;
+    mPosition = std::llround(mSampleRate * static_cast<double>(seconds));
+    mEnded = mPosition.load() > mixEndSamples() + 1;
 }
 
 void AudioTrackManager::setTotalLength(float seconds) {
-    totalLength_ = static_cast<int64_t>(sampleRate_ * static_cast<double>(seconds));
+    mTotalLength = static_cast<int64_t>(mSampleRate * static_cast<double>(seconds));
 }
 
 float AudioTrackManager::getMaxOutPoint() {
-    ScopedLock lock(lock_);
+    ScopedLock lock(mLock);
     float maxOut = 0;
-    for (const AudioTrack& track : tracks_) {
+    for (const AudioTrack& track : mTracks) {
         const float out = track.outPoint > 0 ? track.outPoint : track.startTime + trackLengthSeconds(track) / track.speed;
         maxOut = std::max(maxOut, out);
     }
@@ -334,13 +333,13 @@ float AudioTrackManager::getMaxOutPoint() {
 }
 
 float AudioTrackManager::getDuration() {
-    if (totalLength_ > 0) return static_cast<float>(static_cast<double>(totalLength_) / sampleRate_);
+    if (mTotalLength > 0) return static_cast<float>(static_cast<double>(mTotalLength) / mSampleRate);
     return getMaxOutPoint();
 }
 
 int64_t AudioTrackManager::mixEndSamples() {
-    if (totalLength_ >= 1) return totalLength_;
-    return static_cast<int64_t>(sampleRate_ * static_cast<double>(getMaxOutPoint()));
+    if (mTotalLength >= 1) return mTotalLength;
+    return static_cast<int64_t>(mSampleRate * static_cast<double>(getMaxOutPoint()));
 }
 
 bool AudioTrackManager::isAudioValid(const std::string& path, float* seconds) {
@@ -352,40 +351,40 @@ bool AudioTrackManager::isAudioValid(const std::string& path, float* seconds) {
 }
 
 void AudioTrackManager::prepareToPlay(int samplesPerBlockExpected, double) {
-    mixer_.prepareToPlay(samplesPerBlockExpected, sampleRate_);
-    ended_ = false;
+    mMixer.prepareToPlay(samplesPerBlockExpected, mSampleRate);
+    mEnded = false;
 }
 
-void AudioTrackManager::releaseResources() { mixer_.releaseResources(); }
+void AudioTrackManager::releaseResources() { mMixer.releaseResources(); }
 
 void AudioTrackManager::start() {
-    ScopedLock lock(lock_);
-    if (!playing_.load(std::memory_order_acquire)) {
-        playing_.store(true, std::memory_order_release);
-        stopped_.store(false, std::memory_order_release);
+    ScopedLock lock(mLock);
+    if (!mPlaying.load(std::memory_order_acquire)) {
+        mPlaying.store(true, std::memory_order_release);
+        mStopped.store(false, std::memory_order_release);
     }
 }
 
 void AudioTrackManager::stop() {
-    if (!playing_.load(std::memory_order_acquire)) return;
-    playing_.store(false, std::memory_order_release);
-    for (int i = 0; i < kStopPolls && !stopped_.load(std::memory_order_acquire); ++i) Thread::sleep(kStopPollMs);
+    if (!mPlaying.load(std::memory_order_acquire)) return;
+    mPlaying.store(false, std::memory_order_release);
+    for (int i = 0; i < kStopPolls && !mStopped.load(std::memory_order_acquire); ++i) Thread::sleep(kStopPollMs);
 }
 
 void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
-    ScopedLock lock(lock_);
-    if (stopped_.load(std::memory_order_acquire)) {
+    ScopedLock lock(mLock);
+    if (mStopped.load(std::memory_order_acquire)) {
         info.clearActiveBufferRegion();
         return;
     }
 
     const int numSamples = info.numSamples;
-    const int64_t position = position_.load();
-    const double rate = sampleRate_;
+    const int64_t position = mPosition.load();
+    const double rate = mSampleRate;
     const int64_t mixEnd = mixEndSamples();
     const double mixEndSeconds = static_cast<double>(mixEnd) / rate;
 
-    for (AudioTrack& track : tracks_) {
+    for (AudioTrack& track : mTracks) {
         const double out = track.outPoint > 0 ? track.outPoint : mixEndSeconds;
         double endSamples = rate * out;
         if (!track.loop)
@@ -426,7 +425,7 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
             }
         }
 
-        if (position != nextPosition_ || track.needsSeek) {
+        if (position != mNextPosition || track.needsSeek) {
             track.transport->setPosition(std::max(0.0, static_cast<double>(position) / rate - track.startTime));
             track.transport->resetGain(startGain);
             track.needsSeek = false;
@@ -435,15 +434,15 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         if (!track.transport->hasStreamEnded()) track.transport->start();
     }
 
-    mixer_.getNextAudioBlock(info);
+    mMixer.getNextAudioBlock(info);
 
-    position_ = nextPosition_ = position + numSamples;
-    if (position_.load() > mixEnd + 1) {
-        playing_.store(false, std::memory_order_release);
-        ended_ = true;
+    mPosition = mNextPosition = position + numSamples;
+    if (mPosition.load() > mixEnd + 1) {
+        mPlaying.store(false, std::memory_order_release);
+        mEnded = true;
     }
-    stopped_.store(!playing_.load(std::memory_order_acquire), std::memory_order_release);
-    if (playing_.load(std::memory_order_acquire)) return;
+    mStopped.store(!mPlaying.load(std::memory_order_acquire), std::memory_order_release);
+    if (mPlaying.load(std::memory_order_acquire)) return;
 
     // The last audible block: fade its start out and silence the rest.
     if (info.buffer != nullptr && !info.buffer->hasBeenCleared()) {
@@ -454,5 +453,4 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

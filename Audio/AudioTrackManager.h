@@ -25,8 +25,7 @@
 #include "Audio/MixerAudioSource.h"
 #include "Audio/TimeSliceThread.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioReader;
 
@@ -49,7 +48,7 @@ public:
     void removeTrack(const std::string& id);
     void removeAllTracks();
     // The records themselves (no lock).
-    std::vector<AudioTrack>& allTracks() { return tracks_; }
+    std::vector<AudioTrack>& allTracks() { return mTracks; }
     AudioTrack* getTrackInfo(const std::string& id);
     // Stores a new description; the reader chain is not rebuilt (path and clip changes keep the
     // range the track was built with). False when the description is rejected.
@@ -82,17 +81,17 @@ public:
     void updateSubsectionReaderRange(AudioTrack* track);
 
     void setPosition(float seconds);
-    double getCurrentPosition() const { return static_cast<double>(position_.load()) / sampleRate_; }
+    double getCurrentPosition() const { return static_cast<double>(mPosition.load()) / mSampleRate; }
     void setTotalLength(float seconds);
     float getDuration();
     float getMaxOutPoint();
     // Take effect for tracks added and devices opened afterwards.
-    void setSampleRate(int sampleRate) { sampleRate_ = sampleRate; }
-    void setChannelCount(int channelCount) { channelCount_ = channelCount; }
-    double getSampleRate() const noexcept { return sampleRate_; }
-    int getChannelCount() const noexcept { return channelCount_; }
-    bool hasEnded() const noexcept { return ended_.load(); }
-    bool isPlaying() const noexcept { return playing_.load(std::memory_order_acquire); }
+    void setSampleRate(int sampleRate) { mSampleRate = sampleRate; }
+    void setChannelCount(int channelCount) { mChannelCount = channelCount; }
+    double getSampleRate() const noexcept { return mSampleRate; }
+    int getChannelCount() const noexcept { return mChannelCount; }
+    bool hasEnded() const noexcept { return mEnded.load(); }
+    bool isPlaying() const noexcept { return mPlaying.load(std::memory_order_acquire); }
 
     static bool isAudioValid(const std::string& path, float* seconds);
 
@@ -110,19 +109,18 @@ private:
     int64_t mixEndSamples();
     float trackLengthSeconds(const AudioTrack& track) const;
 
-    MixerAudioSource mixer_;
-    double sampleRate_ = SAMPLERATE;
-    int channelCount_ = CHANNELCOUNT;
-    std::atomic<bool> playing_{false};
-    std::atomic<bool> stopped_{true};
-    std::atomic<bool> ended_{false};
-    int64_t totalLength_ = -1;
-    std::atomic<int64_t> position_{0};
-    int64_t nextPosition_ = 0;
-    std::vector<AudioTrack> tracks_;
-    CriticalSection lock_;
-    TimeSliceThread bufferThread_;
+    MixerAudioSource mMixer;
+    double mSampleRate = SAMPLERATE;
+    int mChannelCount = CHANNELCOUNT;
+    std::atomic<bool> mPlaying{false};
+    std::atomic<bool> mStopped{true};
+    std::atomic<bool> mEnded{false};
+    int64_t mTotalLength = -1;
+    std::atomic<int64_t> mPosition{0};
+    int64_t mNextPosition = 0;
+    std::vector<AudioTrack> mTracks;
+    CriticalSection mLock;
+    TimeSliceThread mBufferThread;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -5,8 +5,7 @@
 
 #include "Audio/ScopedLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Length of the fade applied to the last block after a stop.
@@ -20,12 +19,12 @@ AudioTransportSource::~AudioTransportSource() {
 
 void AudioTransportSource::setSource(PositionableAudioSource* newSource, int readAheadSize,
                                      TimeSliceThread* readAheadThread, double sourceSampleRate, int numChannels) {
-    if (source_ == newSource) {
+    if (mSource == newSource) {
         if (newSource == nullptr) return;
         setSource(nullptr);
     }
-    readAheadSize_ = readAheadSize;
-    fileSampleRate_ = sourceSampleRate;
+    mReadAheadSize = readAheadSize;
+    mFileSampleRate = sourceSampleRate;
 
     BufferingAudioSource* newReadAhead = nullptr;
     ResamplingAudioSource* newResampler = nullptr;
@@ -43,12 +42,12 @@ void AudioTransportSource::setSource(PositionableAudioSource* newSource, int rea
             speedInput = newResampler;
         }
         newSpeedStage = new SonicAudioSource(speedInput, false, numChannels);
-        newSpeedStage->setSpeed(speed_);
-        newSpeedStage->setPitch(pitch_);
-        if (prepared_) {
-            if (newResampler != nullptr && sampleRate_ > 0)
-                newResampler->setResamplingRatio(fileSampleRate_ / sampleRate_);
-            newSpeedStage->prepareToPlay(blockSize_, sampleRate_);
+        newSpeedStage->setSpeed(mSpeed);
+        newSpeedStage->setPitch(mPitch);
+        if (mPrepared) {
+            if (newResampler != nullptr && mSampleRate > 0)
+                newResampler->setResamplingRatio(mFileSampleRate / mSampleRate);
+            newSpeedStage->prepareToPlay(mBlockSize, mSampleRate);
         }
     }
 
@@ -56,17 +55,17 @@ void AudioTransportSource::setSource(PositionableAudioSource* newSource, int rea
     BufferingAudioSource* oldReadAhead;
     ResamplingAudioSource* oldResampler;
     {
-        ScopedLock lock(lock_);
-        oldSpeedStage = speedStage_;
-        oldReadAhead = readAhead_;
-        oldResampler = resampler_;
-        source_ = newSource;
-        readAhead_ = newReadAhead;
-        resampler_ = newResampler;
-        positionSource_ = newPositionSource;
-        outputStage_ = speedStage_ = newSpeedStage;
-        streamEnded_ = false;
-        playing_.store(false, std::memory_order_release);
+        ScopedLock lock(mLock);
+        oldSpeedStage = mSpeedStage;
+        oldReadAhead = mReadAhead;
+        oldResampler = mResampler;
+        mSource = newSource;
+        mReadAhead = newReadAhead;
+        mResampler = newResampler;
+        mPositionSource = newPositionSource;
+        mOutputStage = mSpeedStage = newSpeedStage;
+        mStreamEnded = false;
+        mPlaying.store(false, std::memory_order_release);
     }
     if (oldSpeedStage != nullptr) oldSpeedStage->releaseResources();
     delete oldSpeedStage;
@@ -75,112 +74,112 @@ void AudioTransportSource::setSource(PositionableAudioSource* newSource, int rea
 }
 
 void AudioTransportSource::start() {
-    if (playing_.load(std::memory_order_acquire) || speedStage_ == nullptr) return;
-    ScopedLock lock(lock_);
-    playing_.store(true, std::memory_order_release);
-    stopped_.store(false, std::memory_order_release);
-    streamEnded_ = false;
+    if (mPlaying.load(std::memory_order_acquire) || mSpeedStage == nullptr) return;
+    ScopedLock lock(mLock);
+    mPlaying.store(true, std::memory_order_release);
+    mStopped.store(false, std::memory_order_release);
+    mStreamEnded = false;
 }
 
 void AudioTransportSource::stop() {
-    stopped_.store(true, std::memory_order_release);
-    playing_.store(false, std::memory_order_release);
+    mStopped.store(true, std::memory_order_release);
+    mPlaying.store(false, std::memory_order_release);
 }
 
 void AudioTransportSource::setPosition(double seconds) {
-    if (sampleRate_ > 0) setNextReadPosition(std::llround(sampleRate_ * (speed_ * seconds)));
+    if (mSampleRate > 0) setNextReadPosition(std::llround(mSampleRate * (mSpeed * seconds)));
 }
 
 double AudioTransportSource::getCurrentPosition() const {
-    if (sampleRate_ <= 0) return 0;
-    return static_cast<double>(getNextReadPosition()) / sampleRate_ / speed_;
+    if (mSampleRate <= 0) return 0;
+    return static_cast<double>(getNextReadPosition()) / mSampleRate / mSpeed;
 }
 
 double AudioTransportSource::getLengthInSeconds() const {
-    if (sampleRate_ <= 0) return 0;
-    return static_cast<double>(getTotalLength()) / sampleRate_ / speed_;
+    if (mSampleRate <= 0) return 0;
+    return static_cast<double>(getTotalLength()) / mSampleRate / mSpeed;
 }
 
 void AudioTransportSource::resetGain(float gain) {
-    ScopedLock lock(lock_);
-    gain_.store(gain, std::memory_order_release);
-    previousGain_ = gain;
+    ScopedLock lock(mLock);
+    mGain.store(gain, std::memory_order_release);
+    mPreviousGain = gain;
 }
 
 void AudioTransportSource::setSpeed(float speed) {
-    ScopedLock lock(lock_);
-    if (speedStage_ == nullptr) return;
-    speed_ = speed;
-    speedStage_->setSpeed(speed);
+    ScopedLock lock(mLock);
+    if (mSpeedStage == nullptr) return;
+    mSpeed = speed;
+    mSpeedStage->setSpeed(speed);
 }
 
 void AudioTransportSource::setPitch(float pitch) {
-    ScopedLock lock(lock_);
-    if (speedStage_ == nullptr) return;
-    pitch_ = pitch;
-    speedStage_->setPitch(pitch);
+    ScopedLock lock(mLock);
+    if (mSpeedStage == nullptr) return;
+    mPitch = pitch;
+    mSpeedStage->setPitch(pitch);
 }
 
 double AudioTransportSource::outputToSourceRatio() const {
-    return sampleRate_ > 0 && fileSampleRate_ > 0 ? sampleRate_ / fileSampleRate_ : 1.0;
+    return mSampleRate > 0 && mFileSampleRate > 0 ? mSampleRate / mFileSampleRate : 1.0;
 }
 
 void AudioTransportSource::setNextReadPosition(int64_t newPosition) {
-    if (positionSource_ == nullptr) return;
-    if (sampleRate_ > 0 && fileSampleRate_ > 0)
-        newPosition = static_cast<int64_t>(fileSampleRate_ * static_cast<double>(newPosition) / sampleRate_);
-    positionSource_->setNextReadPosition(newPosition);
-    if (resampler_ != nullptr) resampler_->flushBuffers();
-    if (speedStage_ != nullptr) speedStage_->flushBuffers();
-    streamEnded_ = false;
+    if (mPositionSource == nullptr) return;
+    if (mSampleRate > 0 && mFileSampleRate > 0)
+        newPosition = static_cast<int64_t>(mFileSampleRate * static_cast<double>(newPosition) / mSampleRate);
+    mPositionSource->setNextReadPosition(newPosition);
+    if (mResampler != nullptr) mResampler->flushBuffers();
+    if (mSpeedStage != nullptr) mSpeedStage->flushBuffers();
+    mStreamEnded = false;
 }
 
 int64_t AudioTransportSource::getNextReadPosition() const {
-    if (positionSource_ == nullptr) return 0;
-    return static_cast<int64_t>(static_cast<double>(positionSource_->getNextReadPosition()) * outputToSourceRatio());
+    if (mPositionSource == nullptr) return 0;
+    return static_cast<int64_t>(static_cast<double>(mPositionSource->getNextReadPosition()) * outputToSourceRatio());
 }
 
 int64_t AudioTransportSource::getTotalLength() const {
-    ScopedLock lock(lock_);
-    if (positionSource_ == nullptr) return 0;
-    return static_cast<int64_t>(static_cast<double>(positionSource_->getTotalLength()) * outputToSourceRatio());
+    ScopedLock lock(mLock);
+    if (mPositionSource == nullptr) return 0;
+    return static_cast<int64_t>(static_cast<double>(mPositionSource->getTotalLength()) * outputToSourceRatio());
 }
 
 bool AudioTransportSource::isLooping() const {
-    ScopedLock lock(lock_);
-    return positionSource_ != nullptr && positionSource_->isLooping();
+    ScopedLock lock(mLock);
+    return mPositionSource != nullptr && mPositionSource->isLooping();
 }
 
 void AudioTransportSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
-    ScopedLock lock(lock_);
-    sampleRate_ = sampleRate;
-    blockSize_ = samplesPerBlockExpected;
+    ScopedLock lock(mLock);
+    mSampleRate = sampleRate;
+    mBlockSize = samplesPerBlockExpected;
     // The ratio is set first so that the stages below are prepared for the file's rate.
-    if (resampler_ != nullptr && fileSampleRate_ > 0 && sampleRate_ > 0)
-        resampler_->setResamplingRatio(fileSampleRate_ / sampleRate_);
-    if (outputStage_ != nullptr) outputStage_->prepareToPlay(samplesPerBlockExpected, sampleRate);
-    prepared_ = true;
-    streamEnded_ = false;
+    if (mResampler != nullptr && mFileSampleRate > 0 && mSampleRate > 0)
+        mResampler->setResamplingRatio(mFileSampleRate / mSampleRate);
+    if (mOutputStage != nullptr) mOutputStage->prepareToPlay(samplesPerBlockExpected, sampleRate);
+    mPrepared = true;
+    mStreamEnded = false;
 }
 
 void AudioTransportSource::releaseResources() {
-    ScopedLock lock(lock_);
-    if (outputStage_ != nullptr) outputStage_->releaseResources();
-    prepared_ = false;
+    ScopedLock lock(mLock);
+    if (mOutputStage != nullptr) mOutputStage->releaseResources();
+    mPrepared = false;
 }
 
 void AudioTransportSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
-    ScopedLock lock(lock_);
-    if (speedStage_ == nullptr || stopped_.load(std::memory_order_acquire)) {
+    ScopedLock lock(mLock);
+    if (mSpeedStage == nullptr || mStopped.load(std::memory_order_acquire)) {
         info.clearActiveBufferRegion();
-        stopped_.store(true, std::memory_order_release);
-        previousGain_ = gain_.load(std::memory_order_acquire);
+        mStopped.store(true, std::memory_order_release);
+        mPreviousGain = mGain.load(std::memory_order_acquire);
         return;
     }
 
-    outputStage_->getNextAudioBlock(info);
+    mOutputStage->getNextAudioBlock(info);
 
-    if (!playing_.load(std::memory_order_acquire) && info.buffer != nullptr && !info.buffer->hasBeenCleared()) {
+    if (!mPlaying.load(std::memory_order_acquire) && info.buffer != nullptr && !info.buffer->hasBeenCleared()) {
         // Stopped during the block: fade its start out and silence the rest.
         const int fade = std::min(info.numSamples, kStopFadeSamples);
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
@@ -189,18 +188,17 @@ void AudioTransportSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
             info.buffer->clear(info.startSample + kStopFadeSamples, info.numSamples - kStopFadeSamples);
     }
 
-    if (positionSource_->getNextReadPosition() > positionSource_->getTotalLength() + 1 && !positionSource_->isLooping()) {
-        playing_.store(false, std::memory_order_release);
-        streamEnded_ = true;
+    if (mPositionSource->getNextReadPosition() > mPositionSource->getTotalLength() + 1 && !mPositionSource->isLooping()) {
+        mPlaying.store(false, std::memory_order_release);
+        mStreamEnded = true;
     }
-    stopped_.store(!playing_.load(std::memory_order_acquire), std::memory_order_release);
+    mStopped.store(!mPlaying.load(std::memory_order_acquire), std::memory_order_release);
 
-    const float gain = gain_.load(std::memory_order_acquire);
+    const float gain = mGain.load(std::memory_order_acquire);
     if (info.buffer != nullptr)
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            info.buffer->applyGainRamp(c, info.startSample, info.numSamples, previousGain_, gain);
-    previousGain_ = gain;
+            info.buffer->applyGainRamp(c, info.startSample, info.numSamples, mPreviousGain, gain);
+    mPreviousGain = gain;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -16,8 +16,7 @@
 #include "Audio/SonicAudioSource.h"
 #include "Audio/TimeSliceThread.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class AudioTransportSource : public PositionableAudioSource {
 public:
@@ -35,10 +34,10 @@ public:
     void start();
     // The next block is silent.
     void stop();
-    bool isPlaying() const noexcept { return playing_.load(std::memory_order_acquire); }
-    bool isStopped() const noexcept { return stopped_.load(std::memory_order_acquire); }
+    bool isPlaying() const noexcept { return mPlaying.load(std::memory_order_acquire); }
+    bool isStopped() const noexcept { return mStopped.load(std::memory_order_acquire); }
     // The source ended (not looping); cleared by start, positioning, setSource and prepareToPlay.
-    bool hasStreamEnded() const noexcept { return streamEnded_.load(std::memory_order_acquire); }
+    bool hasStreamEnded() const noexcept { return mStreamEnded.load(std::memory_order_acquire); }
 
     // Seconds of track time (the speed is applied here).
     void setPosition(double seconds);
@@ -46,16 +45,16 @@ public:
     double getLengthInSeconds() const;
 
     // The gain reached at the end of the next block, ramped from the previous one.
-    void setGain(float gain) noexcept { gain_.store(gain, std::memory_order_release); }
-    float getGain() const noexcept { return gain_.load(std::memory_order_acquire); }
+    void setGain(float gain) noexcept { mGain.store(gain, std::memory_order_release); }
+    float getGain() const noexcept { return mGain.load(std::memory_order_acquire); }
     // Sets the gain with no ramp: the next block starts at it (after a jump, the previous block's
     // gain means nothing).
     void resetGain(float gain);
 
     void setSpeed(float speed);
     void setPitch(float pitch);
-    float getSpeed() const noexcept { return speed_; }
-    float getPitch() const noexcept { return pitch_; }
+    float getSpeed() const noexcept { return mSpeed; }
+    float getPitch() const noexcept { return mPitch; }
 
     void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -69,26 +68,25 @@ public:
 private:
     double outputToSourceRatio() const;
 
-    PositionableAudioSource* source_ = nullptr;
-    ResamplingAudioSource* resampler_ = nullptr;
-    BufferingAudioSource* readAhead_ = nullptr;
-    PositionableAudioSource* positionSource_ = nullptr;
-    SonicAudioSource* outputStage_ = nullptr;
-    SonicAudioSource* speedStage_ = nullptr;
-    CriticalSection lock_;
-    std::atomic<float> gain_{1.0f};
-    float previousGain_ = 1.0f;
-    std::atomic<bool> playing_{false};
-    std::atomic<bool> stopped_{true};
-    double sampleRate_ = 44100.0;
-    double fileSampleRate_ = 0;
-    int blockSize_ = 128;
-    int readAheadSize_ = 0;
-    bool prepared_ = false;
-    std::atomic<bool> streamEnded_{false};
-    float speed_ = 1.0f;
-    float pitch_ = 1.0f;
+    PositionableAudioSource* mSource = nullptr;
+    ResamplingAudioSource* mResampler = nullptr;
+    BufferingAudioSource* mReadAhead = nullptr;
+    PositionableAudioSource* mPositionSource = nullptr;
+    SonicAudioSource* mOutputStage = nullptr;
+    SonicAudioSource* mSpeedStage = nullptr;
+    CriticalSection mLock;
+    std::atomic<float> mGain{1.0f};
+    float mPreviousGain = 1.0f;
+    std::atomic<bool> mPlaying{false};
+    std::atomic<bool> mStopped{true};
+    double mSampleRate = 44100.0;
+    double mFileSampleRate = 0;
+    int mBlockSize = 128;
+    int mReadAheadSize = 0;
+    bool mPrepared = false;
+    std::atomic<bool> mStreamEnded{false};
+    float mSpeed = 1.0f;
+    float mPitch = 1.0f;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

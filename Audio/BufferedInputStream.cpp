@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 constexpr int kMinimumBufferSize = 256;
@@ -12,91 +11,90 @@ constexpr int kMinimumShortStreamBufferSize = 32;
 }  // namespace
 
 BufferedInputStream::BufferedInputStream(InputStream* sourceStream, int bufferSize, bool deleteSourceWhenDestroyed)
-    : source_(sourceStream, deleteSourceWhenDestroyed) {
+    : mSource(sourceStream, deleteSourceWhenDestroyed) {
     init(bufferSize);
 }
 
 BufferedInputStream::BufferedInputStream(InputStream& sourceStream, int bufferSize)
-    : source_(&sourceStream, false) {
+    : mSource(&sourceStream, false) {
     init(bufferSize);
 }
 
 void BufferedInputStream::init(int requestedSize) {
-    bufferSize_ = std::max(kMinimumBufferSize, requestedSize);
-    const int64_t sourceLength = source_->getTotalLength();
-    if (sourceLength >= 0 && sourceLength < bufferSize_)
-        bufferSize_ = std::max(kMinimumShortStreamBufferSize, static_cast<int>(sourceLength));
-    position_ = bufferStart_ = source_->getPosition();
-    lastReadPos_ = 0;
-    buffer_.assign(static_cast<size_t>(bufferSize_), 0);
+    mBufferSize = std::max(kMinimumBufferSize, requestedSize);
+    const int64_t sourceLength = mSource->getTotalLength();
+    if (sourceLength >= 0 && sourceLength < mBufferSize)
+        mBufferSize = std::max(kMinimumShortStreamBufferSize, static_cast<int>(sourceLength));
+    mPosition = mBufferStart = mSource->getPosition();
+    mLastReadPos = 0;
+    mBuffer.assign(static_cast<size_t>(mBufferSize), 0);
 }
 
 bool BufferedInputStream::isExhausted() {
-    return position_ >= lastReadPos_ && source_->isExhausted();
+    return mPosition >= mLastReadPos && mSource->isExhausted();
 }
 
 bool BufferedInputStream::setPosition(int64_t newPosition) {
-    position_ = std::max<int64_t>(0, newPosition);
+    mPosition = std::max<int64_t>(0, newPosition);
     return true;
 }
 
 bool BufferedInputStream::ensureBuffered() {
-    const int64_t keepFrom = lastReadPos_ - kBufferOverlap;
-    if (position_ >= bufferStart_ && position_ < keepFrom) return true;
+    const int64_t keepFrom = mLastReadPos - kBufferOverlap;
+    if (mPosition >= mBufferStart && mPosition < keepFrom) return true;
 
     int64_t bytesHeld;
-    if (position_ >= bufferStart_ && position_ < lastReadPos_) {
+    if (mPosition >= mBufferStart && mPosition < mLastReadPos) {
         // The position is in the last bytes of the buffer: keep them and read on after them.
-        const auto bytesToKeep = static_cast<int>(lastReadPos_ - position_);
-        std::memmove(buffer_.data(), buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(bytesToKeep));
-        bufferStart_ = position_;
-        const int got = source_->read(buffer_.data() + bytesToKeep, bufferSize_ - bytesToKeep);
+        const auto bytesToKeep = static_cast<int>(mLastReadPos - mPosition);
+        std::memmove(mBuffer.data(), mBuffer.data() + (mPosition - mBufferStart), static_cast<size_t>(bytesToKeep));
+        mBufferStart = mPosition;
+        const int got = mSource->read(mBuffer.data() + bytesToKeep, mBufferSize - bytesToKeep);
         if (got < 0) return false;
-        lastReadPos_ += got;
+        mLastReadPos += got;
         bytesHeld = bytesToKeep + got;
     } else {
-        bufferStart_ = position_;
-        if (!source_->setPosition(bufferStart_)) return false;
-        const int got = source_->read(buffer_.data(), bufferSize_);
+        mBufferStart = mPosition;
+        if (!mSource->setPosition(mBufferStart)) return false;
+        const int got = mSource->read(mBuffer.data(), mBufferSize);
         if (got < 0) return false;
-        lastReadPos_ = bufferStart_ + got;
+        mLastReadPos = mBufferStart + got;
         bytesHeld = got;
     }
-    std::fill(buffer_.begin() + bytesHeld, buffer_.end(), 0);
+    std::fill(mBuffer.begin() + bytesHeld, mBuffer.end(), 0);
     return true;
 }
 
 int BufferedInputStream::read(void* destination, int numBytes) {
     if (numBytes <= 0) return 0;
     auto* to = static_cast<char*>(destination);
-    if (position_ >= bufferStart_ && position_ + numBytes <= lastReadPos_) {
-        std::memcpy(to, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(numBytes));
-        position_ += numBytes;
+    if (mPosition >= mBufferStart && mPosition + numBytes <= mLastReadPos) {
+        std::memcpy(to, mBuffer.data() + (mPosition - mBufferStart), static_cast<size_t>(numBytes));
+        mPosition += numBytes;
         return numBytes;
     }
-    if ((position_ < bufferStart_ || position_ >= lastReadPos_) && !ensureBuffered()) return 0;
+    if ((mPosition < mBufferStart || mPosition >= mLastReadPos) && !ensureBuffered()) return 0;
 
     int copied = 0;
     while (numBytes > 0) {
-        const int available = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(numBytes, lastReadPos_ - position_)));
+        const int available = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(numBytes, mLastReadPos - mPosition)));
         if (available > 0) {
-            std::memcpy(to, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(available));
+            std::memcpy(to, mBuffer.data() + (mPosition - mBufferStart), static_cast<size_t>(available));
             to += available;
             numBytes -= available;
             copied += available;
-            position_ += available;
+            mPosition += available;
         }
         if (numBytes == 0) break;
-        const int64_t oldLastReadPos = lastReadPos_;
-        if (!ensureBuffered() || oldLastReadPos == lastReadPos_ || isExhausted()) break;
+        const int64_t oldLastReadPos = mLastReadPos;
+        if (!ensureBuffered() || oldLastReadPos == mLastReadPos || isExhausted()) break;
     }
     return copied;
 }
 
 char BufferedInputStream::peekByte() {
     if (!ensureBuffered()) return 0;
-    return position_ < lastReadPos_ ? buffer_[static_cast<size_t>(position_ - bufferStart_)] : 0;
+    return mPosition < mLastReadPos ? mBuffer[static_cast<size_t>(mPosition - mBufferStart)] : 0;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -7,8 +7,7 @@
 #include "Audio/InputStream.h"
 #include "Audio/OptionalScopedPointer.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class BufferedInputStream : public InputStream {
 public:
@@ -16,16 +15,16 @@ public:
     BufferedInputStream(InputStream& sourceStream, int bufferSize);
 
     using InputStream::read;
-    int64_t getTotalLength() override { return source_->getTotalLength(); }
+    int64_t getTotalLength() override { return mSource->getTotalLength(); }
     bool isExhausted() override;
     int read(void* destination, int numBytes) override;
-    int64_t getPosition() override { return position_; }
+    int64_t getPosition() override { return mPosition; }
     bool setPosition(int64_t newPosition) override;
 
     // The byte at the position without advancing; 0 at the end.
     char peekByte();
 
-    int getBufferSize() const noexcept { return bufferSize_; }
+    int getBufferSize() const noexcept { return mBufferSize; }
 
 private:
     static constexpr int kBufferOverlap = 128;
@@ -33,13 +32,12 @@ private:
     void init(int requestedSize);
     bool ensureBuffered();
 
-    OptionalScopedPointer<InputStream> source_;
-    int bufferSize_ = 0;
-    int64_t position_ = 0;
-    int64_t lastReadPos_ = 0;
-    int64_t bufferStart_ = 0;
-    std::vector<char> buffer_;
+    OptionalScopedPointer<InputStream> mSource;
+    int mBufferSize = 0;
+    int64_t mPosition = 0;
+    int64_t mLastReadPos = 0;
+    int64_t mBufferStart = 0;
+    std::vector<char> mBuffer;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

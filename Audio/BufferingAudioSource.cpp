@@ -7,8 +7,7 @@
 #include "Audio/ScopedLock.h"
 #include "Audio/Thread.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Smallest ring, whatever the constructor asks for.
@@ -29,50 +28,50 @@ constexpr int kMaxPrefillWaitMs = 2000;
 BufferingAudioSource::BufferingAudioSource(PositionableAudioSource* source, TimeSliceThread* backgroundThread,
                                            bool /*deleteSourceWhenDeleted*/, int numberOfSamplesToBuffer,
                                            int numberOfChannels, bool prefillBufferOnPrepareToPlay)
-    : source_(source),
-      readAheadThread_(backgroundThread),
-      readAheadSamples_(std::max(kMinimumReadAhead, numberOfSamplesToBuffer)),
-      numChannels_(numberOfChannels),
-      prefillOnPrepare_(prefillBufferOnPrepareToPlay) {}
+    : mSource(source),
+      mReadAheadThread(backgroundThread),
+      mReadAheadSamples(std::max(kMinimumReadAhead, numberOfSamplesToBuffer)),
+      mNumChannels(numberOfChannels),
+      mPrefillOnPrepare(prefillBufferOnPrepareToPlay) {}
 
 BufferingAudioSource::~BufferingAudioSource() { releaseResources(); }
 
 void BufferingAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
-    const int bufferSize = std::max(samplesPerBlockExpected * 2, readAheadSamples_);
-    if (sampleRate == sampleRate_ && bufferSize == ring_.getNumSamples() && prepared_) return;
+    const int bufferSize = std::max(samplesPerBlockExpected * 2, mReadAheadSamples);
+    if (sampleRate == mSampleRate && bufferSize == mRing.getNumSamples() && mPrepared) return;
 
-    if (readAheadThread_ != nullptr) readAheadThread_->removeTimeSliceClient(this);
-    prepared_ = true;
-    sampleRate_ = sampleRate;
-    source_->prepareToPlay(samplesPerBlockExpected, sampleRate);
-    ring_.setSize(numChannels_, bufferSize);
-    ring_.clear();
-    validStart_ = 0;
-    validEnd_ = 0;
-    if (readAheadThread_ == nullptr) return;
-    readAheadThread_->addTimeSliceClient(this);
+    if (mReadAheadThread != nullptr) mReadAheadThread->removeTimeSliceClient(this);
+    mPrepared = true;
+    mSampleRate = sampleRate;
+    mSource->prepareToPlay(samplesPerBlockExpected, sampleRate);
+    mRing.setSize(mNumChannels, bufferSize);
+    mRing.clear();
+    mValidStart = 0;
+    mValidEnd = 0;
+    if (mReadAheadThread == nullptr) return;
+    mReadAheadThread->addTimeSliceClient(this);
 
     // Wait for a first fill: half the ring or a quarter second, whichever is less. Bounded, so
     // a read-ahead thread that is not running cannot hang the caller.
     const int64_t wanted = std::min<int64_t>(bufferSize / 2, static_cast<int64_t>(sampleRate) / 4);
     for (int waited = 0; waited < kMaxPrefillWaitMs; waited += kPrefillPollMs) {
-        readAheadThread_->moveToFrontOfQueue(this);
+        mReadAheadThread->moveToFrontOfQueue(this);
         Thread::sleep(kPrefillPollMs);
-        if (!prefillOnPrepare_ || validEnd_.load() - validStart_.load() >= wanted) break;
+        if (!mPrefillOnPrepare || mValidEnd.load() - mValidStart.load() >= wanted) break;
     }
 }
 
 void BufferingAudioSource::releaseResources() {
-    prepared_ = false;
-    if (readAheadThread_ != nullptr) readAheadThread_->removeTimeSliceClient(this);
-    ring_.setSize(numChannels_, 0);
-    source_->releaseResources();
+    mPrepared = false;
+    if (mReadAheadThread != nullptr) mReadAheadThread->removeTimeSliceClient(this);
+    mRing.setSize(mNumChannels, 0);
+    mSource->releaseResources();
 }
 
 void BufferingAudioSource::heldRange(int64_t position, int numSamples, int64_t& startOffset,
                                      int64_t& endOffset) const {
-    const int64_t start = validStart_.load(std::memory_order_acquire);
-    const int64_t end = validEnd_.load(std::memory_order_acquire);
+    const int64_t start = mValidStart.load(std::memory_order_acquire);
+    const int64_t end = mValidEnd.load(std::memory_order_acquire);
     startOffset = std::clamp(position, start, end) - position;
     endOffset = std::clamp(position + numSamples, start, end) - position;
 }
@@ -82,8 +81,8 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
 
     bool runningLow = false;
     {
-        ScopedLock lock(ringLock_);
-        const int64_t position = playPosition_.load();
+        ScopedLock lock(mRingLock);
+        const int64_t position = mPlayPosition.load();
         int64_t startOffset, endOffset;
         heldRange(position, info.numSamples, startOffset, endOffset);
 
@@ -95,33 +94,33 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
                 if (endOffset < info.numSamples)
                     info.buffer->clear(info.startSample + static_cast<int>(endOffset),
                                        info.numSamples - static_cast<int>(endOffset));
-                const int ringSize = ring_.getNumSamples();
-                const int channels = std::min(info.buffer->getNumChannels(), numChannels_);
+                const int ringSize = mRing.getNumSamples();
+                const int channels = std::min(info.buffer->getNumChannels(), mNumChannels);
                 const int count = static_cast<int>(endOffset - startOffset);
                 const int ringIndex = static_cast<int>((startOffset + position) % ringSize);
                 const int firstPart = std::min(count, ringSize - ringIndex);
                 const int destStart = info.startSample + static_cast<int>(startOffset);
                 for (int c = 0; c < channels; ++c) {
-                    if (ring_.hasBeenCleared()) {
+                    if (mRing.hasBeenCleared()) {
                         info.buffer->clear(c, destStart, count);
                         continue;
                     }
-                    info.buffer->copyFrom(c, destStart, ring_, c, ringIndex, firstPart);
-                    if (count > firstPart) info.buffer->copyFrom(c, destStart + firstPart, ring_, c, 0, count - firstPart);
+                    info.buffer->copyFrom(c, destStart, mRing, c, ringIndex, firstPart);
+                    if (count > firstPart) info.buffer->copyFrom(c, destStart + firstPart, mRing, c, 0, count - firstPart);
                 }
             }
         }
-        playPosition_ = position + info.numSamples;
-        runningLow = validEnd_.load() - playPosition_.load() < ring_.getNumSamples() / 2;
+        mPlayPosition = position + info.numSamples;
+        runningLow = mValidEnd.load() - mPlayPosition.load() < mRing.getNumSamples() / 2;
     }
     // Ask for a refill as soon as half the ring is used, rather than waiting for the read-ahead
     // thread's next idle poll: consumers faster than real time (export) would otherwise drain it.
-    if (runningLow && readAheadThread_ != nullptr) readAheadThread_->moveToFrontOfQueue(this);
+    if (runningLow && mReadAheadThread != nullptr) mReadAheadThread->moveToFrontOfQueue(this);
 }
 
 bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelInfo& info, unsigned int timeoutMs) {
-    if (source_ == nullptr || source_->getTotalLength() <= 0) return false;
-    const int64_t position = playPosition_.load();
+    if (mSource == nullptr || mSource->getTotalLength() <= 0) return false;
+    const int64_t position = mPlayPosition.load();
     if (position + info.numSamples < 0) return true;
     if (!isLooping() && position > getTotalLength()) return true;
 
@@ -133,33 +132,33 @@ bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelIn
         if (elapsed > static_cast<int64_t>(timeoutMs)) break;
         int64_t startOffset, endOffset;
         {
-            ScopedLock lock(ringLock_);
-            heldRange(playPosition_.load(), info.numSamples, startOffset, endOffset);
+            ScopedLock lock(mRingLock);
+            heldRange(mPlayPosition.load(), info.numSamples, startOffset, endOffset);
         }
         if (startOffset <= 0 && startOffset < endOffset && endOffset >= info.numSamples) return true;
-        if (!woken && readAheadThread_ != nullptr) {
+        if (!woken && mReadAheadThread != nullptr) {
             // The block is not covered: have the read-ahead thread look at once.
-            readAheadThread_->moveToFrontOfQueue(this);
+            mReadAheadThread->moveToFrontOfQueue(this);
             woken = true;
         }
         const int remaining = static_cast<int>(timeoutMs) - static_cast<int>(elapsed);
-        if (remaining <= 0 || !chunkReadEvent_.wait(remaining)) break;
+        if (remaining <= 0 || !mChunkReadEvent.wait(remaining)) break;
     }
     return false;
 }
 
 void BufferingAudioSource::setNextReadPosition(int64_t newPosition) {
     {
-        ScopedLock lock(ringLock_);
-        playPosition_ = newPosition;
+        ScopedLock lock(mRingLock);
+        mPlayPosition = newPosition;
     }
-    if (readAheadThread_ != nullptr) readAheadThread_->moveToFrontOfQueue(this);
+    if (mReadAheadThread != nullptr) mReadAheadThread->moveToFrontOfQueue(this);
 }
 
 int64_t BufferingAudioSource::getNextReadPosition() const {
-    const int64_t position = playPosition_.load();
-    if (source_->isLooping() && position > 0) {
-        const int64_t length = source_->getTotalLength();
+    const int64_t position = mPlayPosition.load();
+    if (mSource->isLooping() && position > 0) {
+        const int64_t length = mSource->getTotalLength();
         if (length > 0) return position % length;
     }
     return position;
@@ -169,35 +168,35 @@ int BufferingAudioSource::useTimeSlice() { return readNextBufferChunk() ? 1 : 10
 
 bool BufferingAudioSource::readNextBufferChunk() {
     int64_t newStart, newEnd, sectionStart, sectionEnd;
-    const int ringSize = ring_.getNumSamples();
+    const int ringSize = mRing.getNumSamples();
     if (ringSize <= kRingGuard) return false;
     {
-        ScopedLock lock(ringLock_);
-        const bool looping = source_->isLooping();
-        if (looping != sourceWasLooping_) {
-            sourceWasLooping_ = looping;
-            validStart_ = 0;
-            validEnd_ = 0;
+        ScopedLock lock(mRingLock);
+        const bool looping = mSource->isLooping();
+        if (looping != mSourceWasLooping) {
+            mSourceWasLooping = looping;
+            mValidStart = 0;
+            mValidEnd = 0;
         }
-        newStart = std::max<int64_t>(0, playPosition_.load());
+        newStart = std::max<int64_t>(0, mPlayPosition.load());
         newEnd = newStart + ringSize - kRingGuard;
         sectionStart = sectionEnd = 0;
-        const int64_t validStart = validStart_.load();
-        const int64_t validEnd = validEnd_.load();
+        const int64_t validStart = mValidStart.load();
+        const int64_t validEnd = mValidEnd.load();
 
         if (newStart < validStart || newStart >= validEnd) {
             // The play position left the held range: start again from it.
             newEnd = std::min(newEnd, newStart + kMaxChunkSamples);
             sectionStart = newStart;
             sectionEnd = newEnd;
-            validStart_ = 0;
-            validEnd_ = 0;
+            mValidStart = 0;
+            mValidEnd = 0;
         } else if (std::abs(newStart - validStart) > kRefillTolerance || std::abs(newEnd - validEnd) > kRefillTolerance) {
             newEnd = std::min(newEnd, validEnd + kMaxChunkSamples);
             sectionStart = validEnd;
             sectionEnd = newEnd;
-            validStart_ = newStart;
-            validEnd_ = std::min(validEnd, newEnd);
+            mValidStart = newStart;
+            mValidEnd = std::min(validEnd, newEnd);
         }
     }
     if (sectionStart == sectionEnd) return false;
@@ -212,19 +211,18 @@ bool BufferingAudioSource::readNextBufferChunk() {
         readBufferSection(sectionStart + firstPart, static_cast<int>(sectionEnd - sectionStart) - firstPart, 0);
     }
     {
-        ScopedLock lock(ringLock_);
-        validStart_ = newStart;
-        validEnd_ = newEnd;
+        ScopedLock lock(mRingLock);
+        mValidStart = newStart;
+        mValidEnd = newEnd;
     }
-    chunkReadEvent_.signal();
+    mChunkReadEvent.signal();
     return true;
 }
 
 void BufferingAudioSource::readBufferSection(int64_t start, int length, int bufferOffset) {
     if (length <= 0) return;
-    if (source_->getNextReadPosition() != start) source_->setNextReadPosition(start);
-    source_->getNextAudioBlock(AudioSourceChannelInfo(&ring_, bufferOffset, length));
+    if (mSource->getNextReadPosition() != start) mSource->setNextReadPosition(start);
+    mSource->getNextAudioBlock(AudioSourceChannelInfo(&mRing, bufferOffset, length));
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -16,8 +16,7 @@
 #include "Audio/TimeSliceThread.h"
 #include "Audio/WaitableEvent.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class BufferingAudioSource : public PositionableAudioSource, private TimeSliceClient {
 public:
@@ -36,14 +35,14 @@ public:
 
     void setNextReadPosition(int64_t newPosition) override;
     int64_t getNextReadPosition() const override;
-    int64_t getTotalLength() const override { return source_->getTotalLength(); }
-    bool isLooping() const override { return source_->isLooping(); }
+    int64_t getTotalLength() const override { return mSource->getTotalLength(); }
+    bool isLooping() const override { return mSource->isLooping(); }
 
     // Waits up to timeoutMs for the read-ahead to cover the block; false when it did not.
     bool waitForNextAudioBlockReady(const AudioSourceChannelInfo& info, unsigned int timeoutMs);
 
-    int getBufferSize() const noexcept { return ring_.getNumSamples(); }
-    int64_t numSamplesBuffered() const noexcept { return validEnd_.load() - validStart_.load(); }
+    int getBufferSize() const noexcept { return mRing.getNumSamples(); }
+    int64_t numSamplesBuffered() const noexcept { return mValidEnd.load() - mValidStart.load(); }
 
 private:
     int useTimeSlice() override;
@@ -52,21 +51,20 @@ private:
     // Offsets of the held part of a block of n samples from playPosition, clamped to 0..n.
     void heldRange(int64_t position, int numSamples, int64_t& startOffset, int64_t& endOffset) const;
 
-    PositionableAudioSource* source_;
-    TimeSliceThread* readAheadThread_;
-    const int readAheadSamples_;
-    const int numChannels_;
-    AudioBuffer<float> ring_;
-    CriticalSection ringLock_;
-    WaitableEvent chunkReadEvent_;
-    std::atomic<int64_t> validStart_{0};
-    std::atomic<int64_t> validEnd_{0};
-    std::atomic<int64_t> playPosition_{0};
-    double sampleRate_ = 0;
-    bool sourceWasLooping_ = false;
-    bool prepared_ = false;
-    const bool prefillOnPrepare_;
+    PositionableAudioSource* mSource;
+    TimeSliceThread* mReadAheadThread;
+    const int mReadAheadSamples;
+    const int mNumChannels;
+    AudioBuffer<float> mRing;
+    CriticalSection mRingLock;
+    WaitableEvent mChunkReadEvent;
+    std::atomic<int64_t> mValidStart{0};
+    std::atomic<int64_t> mValidEnd{0};
+    std::atomic<int64_t> mPlayPosition{0};
+    double mSampleRate = 0;
+    bool mSourceWasLooping = false;
+    bool mPrepared = false;
+    const bool mPrefillOnPrepare;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -4,8 +4,7 @@
 
 #include <pthread.h>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class CriticalSection {
 public:
@@ -20,8 +19,7 @@ public:
     void exit() const noexcept;
 
 private:
-    mutable pthread_mutex_t mutex_;
+    mutable pthread_mutex_t mMutex;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -4,8 +4,7 @@
 
 #include "Audio/SpinLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 CurrentThreadHolder& CurrentThreadHolder::get() {
     static SpinLock creationLock;
@@ -21,5 +20,4 @@ CurrentThreadHolder& CurrentThreadHolder::get() {
     return *existing;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

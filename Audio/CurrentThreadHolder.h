@@ -5,8 +5,7 @@
 
 #include "Audio/ThreadLocalValue.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class Thread;
 
@@ -21,5 +20,4 @@ private:
     CurrentThreadHolder() = default;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -8,36 +8,35 @@
 #include <new>
 #include <utility>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 template <typename ElementType>
 class HeapBlock {
 public:
     HeapBlock() = default;
     explicit HeapBlock(size_t count, bool zeroed = false) { allocate(count, zeroed); }
-    ~HeapBlock() { std::free(data_); }
+    ~HeapBlock() { std::free(mData); }
 
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
-    HeapBlock(HeapBlock&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+    HeapBlock(HeapBlock&& other) noexcept : mData(other.mData) { other.mData = nullptr; }
     HeapBlock& operator=(HeapBlock&& other) noexcept {
-        std::swap(data_, other.data_);
+        std::swap(mData, other.mData);
         return *this;
     }
 
-    ElementType* get() const noexcept { return data_; }
-    operator ElementType*() const noexcept { return data_; }
-    ElementType& operator[](size_t index) const noexcept { return data_[index]; }
+    ElementType* get() const noexcept { return mData; }
+    operator ElementType*() const noexcept { return mData; }
+    ElementType& operator[](size_t index) const noexcept { return mData[index]; }
 
     // Frees the old memory and takes new memory, zero-filled when asked.
     void allocate(size_t count, bool zeroed) {
-        std::free(data_);
-        data_ = nullptr;
+        std::free(mData);
+        mData = nullptr;
         if (count == 0) return;
         void* memory = zeroed ? std::calloc(count, sizeof(ElementType))
                               : std::malloc(count * sizeof(ElementType));
-        data_ = checkPointer(memory);
+        mData = checkPointer(memory);
     }
 
     // Resizes, keeping the common prefix; a fresh allocation when there is none.
@@ -46,21 +45,21 @@ public:
             free();
             return;
         }
-        void* memory = data_ == nullptr ? std::malloc(count * sizeof(ElementType))
-                                        : std::realloc(data_, count * sizeof(ElementType));
-        data_ = checkPointer(memory);
+        void* memory = mData == nullptr ? std::malloc(count * sizeof(ElementType))
+                                        : std::realloc(mData, count * sizeof(ElementType));
+        mData = checkPointer(memory);
     }
 
     void free() noexcept {
-        std::free(data_);
-        data_ = nullptr;
+        std::free(mData);
+        mData = nullptr;
     }
 
     void clear(size_t count) noexcept {
-        if (data_ != nullptr) std::memset(static_cast<void*>(data_), 0, count * sizeof(ElementType));
+        if (mData != nullptr) std::memset(static_cast<void*>(mData), 0, count * sizeof(ElementType));
     }
 
-    void swapWith(HeapBlock& other) noexcept { std::swap(data_, other.data_); }
+    void swapWith(HeapBlock& other) noexcept { std::swap(mData, other.mData); }
 
 private:
     static ElementType* checkPointer(void* memory) {
@@ -68,8 +67,7 @@ private:
         return static_cast<ElementType*>(memory);
     }
 
-    ElementType* data_ = nullptr;
+    ElementType* mData = nullptr;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -8,8 +8,7 @@
 #include "Audio/MemoryBlock.h"
 #include "Audio/MemoryOutputStream.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Largest single request handed to the virtual read, which counts in int.
@@ -116,5 +115,4 @@ void InputStream::skipNextBytes(int64_t numBytesToSkip) {
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class MemoryBlock;
 
@@ -41,5 +40,4 @@ public:
     int64_t getNumBytesRemaining();
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -3,35 +3,34 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 MemoryBlock::MemoryBlock(size_t initialSize, bool initialiseToZero) {
     if (initialSize > 0) {
-        size_ = initialSize;
-        data_.allocate(initialSize, initialiseToZero);
+        mSize = initialSize;
+        mData.allocate(initialSize, initialiseToZero);
     }
 }
 
 MemoryBlock::MemoryBlock(const void* source, size_t sizeInBytes) {
     if (sizeInBytes > 0) {
-        size_ = sizeInBytes;
-        data_.allocate(sizeInBytes, false);
-        if (source != nullptr) std::memcpy(data_.get(), source, sizeInBytes);
+        mSize = sizeInBytes;
+        mData.allocate(sizeInBytes, false);
+        if (source != nullptr) std::memcpy(mData.get(), source, sizeInBytes);
     }
 }
 
-MemoryBlock::MemoryBlock(const MemoryBlock& other) : MemoryBlock(other.getData(), other.size_) {}
+MemoryBlock::MemoryBlock(const MemoryBlock& other) : MemoryBlock(other.getData(), other.mSize) {}
 
 MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
-    : data_(std::move(other.data_)), size_(other.size_) {
-    other.size_ = 0;
+    : mData(std::move(other.mData)), mSize(other.mSize) {
+    other.mSize = 0;
 }
 
 MemoryBlock& MemoryBlock::operator=(const MemoryBlock& other) {
     if (this != &other) {
-        setSize(other.size_, false);
-        if (size_ > 0) std::memcpy(data_.get(), other.data_.get(), size_);
+        setSize(other.mSize, false);
+        if (mSize > 0) std::memcpy(mData.get(), other.mData.get(), mSize);
     }
     return *this;
 }
@@ -42,78 +41,78 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
 }
 
 bool MemoryBlock::operator==(const MemoryBlock& other) const noexcept {
-    return matches(other.data_.get(), other.size_);
+    return matches(other.mData.get(), other.mSize);
 }
 
 bool MemoryBlock::matches(const void* data, size_t dataSize) const noexcept {
-    return size_ == dataSize && (size_ == 0 || std::memcmp(data, data_.get(), size_) == 0);
+    return mSize == dataSize && (mSize == 0 || std::memcmp(data, mData.get(), mSize) == 0);
 }
 
 void MemoryBlock::setSize(size_t newSize, bool initialiseNewSpaceToZero) {
-    if (size_ == newSize) return;
+    if (mSize == newSize) return;
     if (newSize == 0) {
         reset();
         return;
     }
-    if (data_.get() != nullptr) {
-        data_.realloc(newSize);
-        if (initialiseNewSpaceToZero && newSize > size_)
-            std::memset(data_.get() + size_, 0, newSize - size_);
+    if (mData.get() != nullptr) {
+        mData.realloc(newSize);
+        if (initialiseNewSpaceToZero && newSize > mSize)
+            std::memset(mData.get() + mSize, 0, newSize - mSize);
     } else {
-        data_.allocate(newSize, initialiseNewSpaceToZero);
+        mData.allocate(newSize, initialiseNewSpaceToZero);
     }
-    size_ = newSize;
+    mSize = newSize;
 }
 
 void MemoryBlock::ensureSize(size_t minimumSize, bool initialiseNewSpaceToZero) {
-    if (size_ < minimumSize) setSize(minimumSize, initialiseNewSpaceToZero);
+    if (mSize < minimumSize) setSize(minimumSize, initialiseNewSpaceToZero);
 }
 
 void MemoryBlock::reset() {
-    data_.free();
-    size_ = 0;
+    mData.free();
+    mSize = 0;
 }
 
 void MemoryBlock::swapWith(MemoryBlock& other) noexcept {
-    std::swap(size_, other.size_);
-    data_.swapWith(other.data_);
+    std::swap(mSize, other.mSize);
+    mData.swapWith(other.mData);
 }
 
 void MemoryBlock::fillWith(uint8_t value) noexcept {
-    if (size_ > 0) std::memset(data_.get(), value, size_);
+    if (mSize > 0) std::memset(mData.get(), value, mSize);
 }
 
 void MemoryBlock::append(const void* data, size_t numBytes) {
     if (numBytes == 0) return;
-    const size_t oldSize = size_;
-    setSize(size_ + numBytes);
-    std::memcpy(data_.get() + oldSize, data, numBytes);
+    const size_t oldSize = mSize;
+    setSize(mSize + numBytes);
+    std::memcpy(mData.get() + oldSize, data, numBytes);
 }
 
 void MemoryBlock::replaceWith(const void* data, size_t numBytes) {
     if (numBytes == 0) return;
     setSize(numBytes);
-    std::memcpy(data_.get(), data, numBytes);
+    std::memcpy(mData.get(), data, numBytes);
 }
 
 void MemoryBlock::insert(const void* data, size_t numBytes, size_t insertPosition) {
     if (numBytes == 0) return;
-    insertPosition = std::min(size_, insertPosition);
-    const size_t trailing = size_ - insertPosition;
-    setSize(size_ + numBytes, false);
+    insertPosition = std::min(mSize, insertPosition);
+    const size_t trailing = mSize - insertPosition;
+    setSize(mSize + numBytes, false);
     if (trailing > 0)
-        std::memmove(data_.get() + insertPosition + numBytes, data_.get() + insertPosition, trailing);
-    std::memcpy(data_.get() + insertPosition, data, numBytes);
+        std::memmove(mData.get() + insertPosition + numBytes, mData.get() + insertPosition, trailing);
+    std::memcpy(mData.get() + insertPosition, data, numBytes);
 }
 
 void MemoryBlock::removeSection(size_t startByte, size_t numBytesToRemove) {
-    if (startByte >= size_) return;
-    if (numBytesToRemove >= size_ - startByte) {
+    if (startByte >= mSize) return;
+    if (numBytesToRemove >= mSize - startByte) {
         setSize(startByte);
     } else if (numBytesToRemove > 0) {
-        std::memmove(data_.get() + startByte, data_.get() + startByte + numBytesToRemove,
-                     size_ - (startByte + numBytesToRemove));
-        setSize(size_ - numBytesToRemove);
+        std::memmove(mData.get() + startByte, mData.get() + startByte + numBytesToRemove,
+                     mSize - (startByte + numBytesToRemove));
+        setSize(mSize - numBytesToRemove);
     }
 }
 
@@ -127,9 +126,9 @@ void MemoryBlock::copyFrom(const void* source, int destinationOffset, size_t num
         destinationOffset = 0;
     }
     const size_t offset = static_cast<size_t>(destinationOffset);
-    if (offset >= size_) return;
-    numBytes = std::min(numBytes, size_ - offset);
-    if (numBytes > 0) std::memcpy(data_.get() + offset, from, numBytes);
+    if (offset >= mSize) return;
+    numBytes = std::min(numBytes, mSize - offset);
+    if (numBytes > 0) std::memcpy(mData.get() + offset, from, numBytes);
 }
 
 void MemoryBlock::copyTo(void* destination, int offset, size_t numBytes) const noexcept {
@@ -142,9 +141,9 @@ void MemoryBlock::copyTo(void* destination, int offset, size_t numBytes) const n
         offset = 0;
     }
     const size_t start = static_cast<size_t>(offset);
-    const size_t available = start < size_ ? size_ - start : 0;
+    const size_t available = start < mSize ? mSize - start : 0;
     const size_t copied = std::min(numBytes, available);
-    if (copied > 0) std::memcpy(to, data_.get() + start, copied);
+    if (copied > 0) std::memcpy(to, mData.get() + start, copied);
     if (numBytes > copied) std::memset(to + copied, 0, numBytes - copied);
 }
 
@@ -154,10 +153,10 @@ int MemoryBlock::getBitRange(size_t bitRangeStart, size_t numBits) const noexcep
     size_t byte = bitRangeStart >> 3;
     size_t offsetInByte = bitRangeStart & 7;
     numBits = std::min<size_t>(numBits, 32);
-    while (numBits > 0 && byte < size_) {
+    while (numBits > 0 && byte < mSize) {
         const size_t bitsThisTime = std::min(numBits, 8 - offsetInByte);
         const unsigned mask = (0xffu >> (8 - bitsThisTime)) << offsetInByte;
-        const unsigned bits = (static_cast<uint8_t>(data_[byte]) & mask) >> offsetInByte;
+        const unsigned bits = (static_cast<uint8_t>(mData[byte]) & mask) >> offsetInByte;
         result = static_cast<int>(static_cast<unsigned>(result) | (bits << bitsDone));
         bitsDone += static_cast<int>(bitsThisTime);
         numBits -= bitsThisTime;
@@ -173,11 +172,11 @@ void MemoryBlock::setBitRange(size_t bitRangeStart, size_t numBits, int bitsToSe
     numBits = std::min<size_t>(numBits, 32);
     unsigned value = static_cast<unsigned>(bitsToSet);
     if (numBits < 32) value &= (1u << numBits) - 1u;
-    while (numBits > 0 && byte < size_) {
+    while (numBits > 0 && byte < mSize) {
         const size_t bitsThisTime = std::min(numBits, 8 - offsetInByte);
         const unsigned mask = (0xffu >> (8 - bitsThisTime)) << offsetInByte;
-        const unsigned current = static_cast<uint8_t>(data_[byte]);
-        data_[byte] = static_cast<char>((current & ~mask) | ((value << offsetInByte) & mask));
+        const unsigned current = static_cast<uint8_t>(mData[byte]);
+        mData[byte] = static_cast<char>((current & ~mask) | ((value << offsetInByte) & mask));
         value >>= bitsThisTime;
         numBits -= bitsThisTime;
         ++byte;
@@ -185,5 +184,4 @@ void MemoryBlock::setBitRange(size_t bitRangeStart, size_t numBits, int bitsToSe
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -6,8 +6,7 @@
 
 #include "Audio/HeapBlock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class MemoryBlock {
 public:
@@ -23,9 +22,9 @@ public:
     bool operator!=(const MemoryBlock& other) const noexcept { return !operator==(other); }
     bool matches(const void* data, size_t dataSize) const noexcept;
 
-    char* getData() const noexcept { return data_.get(); }
-    size_t getSize() const noexcept { return size_; }
-    char& operator[](size_t index) const noexcept { return data_[index]; }
+    char* getData() const noexcept { return mData.get(); }
+    size_t getSize() const noexcept { return mSize; }
+    char& operator[](size_t index) const noexcept { return mData[index]; }
 
     void setSize(size_t newSize, bool initialiseNewSpaceToZero = false);
     void ensureSize(size_t minimumSize, bool initialiseNewSpaceToZero = false);
@@ -49,9 +48,8 @@ public:
     void setBitRange(size_t bitRangeStart, size_t numBits, int bitsToSet) noexcept;
 
 private:
-    HeapBlock<char> data_;
-    size_t size_ = 0;
+    HeapBlock<char> mData;
+    size_t mSize = 0;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

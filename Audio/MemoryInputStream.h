@@ -5,8 +5,7 @@
 #include "Audio/InputStream.h"
 #include "Audio/MemoryBlock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class MemoryInputStream : public InputStream {
 public:
@@ -15,22 +14,21 @@ public:
     explicit MemoryInputStream(MemoryBlock&& blockToTake);
 
     using InputStream::read;
-    int64_t getTotalLength() override { return static_cast<int64_t>(dataSize_); }
-    bool isExhausted() override { return position_ >= dataSize_; }
+    int64_t getTotalLength() override { return static_cast<int64_t>(mDataSize); }
+    bool isExhausted() override { return mPosition >= mDataSize; }
     int read(void* destination, int numBytes) override;
-    int64_t getPosition() override { return static_cast<int64_t>(position_); }
+    int64_t getPosition() override { return static_cast<int64_t>(mPosition); }
     bool setPosition(int64_t newPosition) override;
     void skipNextBytes(int64_t numBytesToSkip) override;
 
-    const void* getData() const noexcept { return data_; }
-    size_t getDataSize() const noexcept { return dataSize_; }
+    const void* getData() const noexcept { return mData; }
+    size_t getDataSize() const noexcept { return mDataSize; }
 
 private:
-    const void* data_;
-    size_t dataSize_;
-    size_t position_ = 0;
-    MemoryBlock internalCopy_;
+    const void* mData;
+    size_t mDataSize;
+    size_t mPosition = 0;
+    MemoryBlock mInternalCopy;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

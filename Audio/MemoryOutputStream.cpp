@@ -5,8 +5,7 @@
 
 #include "Audio/InputStream.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Growth policy: half again while small, then steps of 1 MiB, rounded down to 32 bytes.
@@ -14,52 +13,52 @@ constexpr size_t kLinearGrowthThreshold = size_t{2} * 1024 * 1024;
 constexpr size_t kLinearGrowthStep = size_t{1024} * 1024;
 }  // namespace
 
-MemoryOutputStream::MemoryOutputStream(size_t initialSize) : blockToUse_(&internalBlock_) {
-    internalBlock_.setSize(initialSize, false);
+MemoryOutputStream::MemoryOutputStream(size_t initialSize) : mBlockToUse(&mInternalBlock) {
+    mInternalBlock.setSize(initialSize, false);
 }
 
 MemoryOutputStream::MemoryOutputStream(MemoryBlock& memoryBlockToWriteTo, bool appendToExistingBlockContent)
-    : blockToUse_(&memoryBlockToWriteTo) {
-    if (appendToExistingBlockContent) position_ = size_ = memoryBlockToWriteTo.getSize();
+    : mBlockToUse(&memoryBlockToWriteTo) {
+    if (appendToExistingBlockContent) mPosition = mSize = memoryBlockToWriteTo.getSize();
 }
 
 MemoryOutputStream::MemoryOutputStream(void* destBuffer, size_t destBufferSize)
-    : externalData_(destBuffer), availableSize_(destBufferSize) {}
+    : mExternalData(destBuffer), mAvailableSize(destBufferSize) {}
 
 MemoryOutputStream::~MemoryOutputStream() { trimExternalBlockSize(); }
 
 void MemoryOutputStream::flush() { trimExternalBlockSize(); }
 
 void MemoryOutputStream::trimExternalBlockSize() {
-    if (blockToUse_ != nullptr && blockToUse_ != &internalBlock_) blockToUse_->setSize(size_, false);
+    if (mBlockToUse != nullptr && mBlockToUse != &mInternalBlock) mBlockToUse->setSize(mSize, false);
 }
 
 void MemoryOutputStream::preallocate(size_t bytesToPreallocate) {
-    if (blockToUse_ != nullptr) blockToUse_->ensureSize(bytesToPreallocate + 1);
+    if (mBlockToUse != nullptr) mBlockToUse->ensureSize(bytesToPreallocate + 1);
 }
 
 void MemoryOutputStream::reset() noexcept {
-    position_ = 0;
-    size_ = 0;
+    mPosition = 0;
+    mSize = 0;
 }
 
 char* MemoryOutputStream::prepareToWrite(size_t numBytes) {
-    const size_t storageNeeded = position_ + numBytes;
+    const size_t storageNeeded = mPosition + numBytes;
     char* data;
-    if (blockToUse_ != nullptr) {
-        if (storageNeeded >= blockToUse_->getSize()) {
+    if (mBlockToUse != nullptr) {
+        if (storageNeeded >= mBlockToUse->getSize()) {
             const size_t extra = storageNeeded < kLinearGrowthThreshold ? storageNeeded / 2 : kLinearGrowthStep;
             const size_t grown = static_cast<uint32_t>((storageNeeded + extra + 32) & ~size_t{31});
-            blockToUse_->ensureSize(grown);
+            mBlockToUse->ensureSize(grown);
         }
-        data = blockToUse_->getData();
+        data = mBlockToUse->getData();
     } else {
-        if (storageNeeded > availableSize_) return nullptr;
-        data = static_cast<char*>(externalData_);
+        if (storageNeeded > mAvailableSize) return nullptr;
+        data = static_cast<char*>(mExternalData);
     }
-    char* writePointer = data + position_;
-    position_ += numBytes;
-    size_ = std::max(size_, position_);
+    char* writePointer = data + mPosition;
+    mPosition += numBytes;
+    mSize = std::max(mSize, mPosition);
     return writePointer;
 }
 
@@ -80,20 +79,20 @@ bool MemoryOutputStream::writeRepeatedByte(uint8_t byte, size_t numTimesToRepeat
 }
 
 const void* MemoryOutputStream::getData() const noexcept {
-    if (blockToUse_ == nullptr) {
-        if (size_ < availableSize_) static_cast<char*>(externalData_)[size_] = 0;
-        return externalData_;
+    if (mBlockToUse == nullptr) {
+        if (mSize < mAvailableSize) static_cast<char*>(mExternalData)[mSize] = 0;
+        return mExternalData;
     }
-    if (blockToUse_->getSize() > size_) blockToUse_->getData()[size_] = 0;
-    return blockToUse_->getData();
+    if (mBlockToUse->getSize() > mSize) mBlockToUse->getData()[mSize] = 0;
+    return mBlockToUse->getData();
 }
 
-MemoryBlock MemoryOutputStream::getMemoryBlock() const { return MemoryBlock(getData(), size_); }
+MemoryBlock MemoryOutputStream::getMemoryBlock() const { return MemoryBlock(getData(), mSize); }
 
 bool MemoryOutputStream::setPosition(int64_t newPosition) {
-    if (newPosition <= static_cast<int64_t>(size_)) {
+    if (newPosition <= static_cast<int64_t>(mSize)) {
         // A negative position stands for "the end".
-        position_ = newPosition < 0 ? size_ : static_cast<size_t>(newPosition);
+        mPosition = newPosition < 0 ? mSize : static_cast<size_t>(newPosition);
         return true;
     }
     return false;
@@ -103,7 +102,7 @@ int64_t MemoryOutputStream::writeFromInputStream(InputStream& source, int64_t ma
     const int64_t availableData = source.getTotalLength() - source.getPosition();
     if (availableData > 0) {
         if (maxNumBytesToWrite < 0 || availableData < maxNumBytesToWrite) maxNumBytesToWrite = availableData;
-        if (blockToUse_ != nullptr) preallocate(blockToUse_->getSize() + static_cast<size_t>(maxNumBytesToWrite));
+        if (mBlockToUse != nullptr) preallocate(mBlockToUse->getSize() + static_cast<size_t>(maxNumBytesToWrite));
     }
     return OutputStream::writeFromInputStream(source, maxNumBytesToWrite);
 }
@@ -119,5 +118,4 @@ OutputStream& operator<<(OutputStream& stream, const MemoryBlock& data) {
     return stream;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

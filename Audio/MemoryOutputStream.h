@@ -5,8 +5,7 @@
 #include "Audio/MemoryBlock.h"
 #include "Audio/OutputStream.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class MemoryOutputStream : public OutputStream {
 public:
@@ -20,14 +19,14 @@ public:
 
     void flush() override;
     bool setPosition(int64_t newPosition) override;
-    int64_t getPosition() override { return static_cast<int64_t>(position_); }
+    int64_t getPosition() override { return static_cast<int64_t>(mPosition); }
     bool write(const void* data, size_t numBytes) override;
     bool writeRepeatedByte(uint8_t byte, size_t numTimesToRepeat) override;
     int64_t writeFromInputStream(InputStream& source, int64_t maxNumBytesToWrite) override;
 
     // The bytes written; a 0 byte is stored just after them when there is room.
     const void* getData() const noexcept;
-    size_t getDataSize() const noexcept { return size_; }
+    size_t getDataSize() const noexcept { return mSize; }
     MemoryBlock getMemoryBlock() const;
     void reset() noexcept;
     void preallocate(size_t bytesToPreallocate);
@@ -36,16 +35,15 @@ private:
     char* prepareToWrite(size_t numBytes);
     void trimExternalBlockSize();
 
-    MemoryBlock* blockToUse_ = nullptr;
-    MemoryBlock internalBlock_;
-    void* externalData_ = nullptr;
-    size_t position_ = 0;
-    size_t size_ = 0;
-    size_t availableSize_ = 0;
+    MemoryBlock* mBlockToUse = nullptr;
+    MemoryBlock mInternalBlock;
+    void* mExternalData = nullptr;
+    size_t mPosition = 0;
+    size_t mSize = 0;
+    size_t mAvailableSize = 0;
 };
 
 OutputStream& operator<<(OutputStream& stream, const MemoryOutputStream& streamToRead);
 OutputStream& operator<<(OutputStream& stream, const MemoryBlock& data);
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

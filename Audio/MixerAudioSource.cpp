@@ -4,8 +4,7 @@
 
 #include "Audio/ScopedLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 MixerAudioSource::~MixerAudioSource() { removeAllInputs(); }
 
@@ -14,23 +13,23 @@ void MixerAudioSource::addInputSource(AudioSource* newInput, bool /*deleteWhenRe
     double rate;
     int blockSize;
     {
-        ScopedLock lock(lock_);
-        rate = preparedRate_;
-        blockSize = preparedBlockSize_;
+        ScopedLock lock(mLock);
+        rate = mPreparedRate;
+        blockSize = mPreparedBlockSize;
     }
     if (rate > 0) newInput->prepareToPlay(blockSize, rate);
-    ScopedLock lock(lock_);
-    inputs_.push_back(newInput);
+    ScopedLock lock(mLock);
+    mInputs.push_back(newInput);
 }
 
 void MixerAudioSource::removeInputSource(AudioSource* input) {
     if (input == nullptr) return;
     bool wasInput;
     {
-        ScopedLock lock(lock_);
-        auto found = std::find(inputs_.begin(), inputs_.end(), input);
-        wasInput = found != inputs_.end();
-        if (wasInput) inputs_.erase(found);
+        ScopedLock lock(mLock);
+        auto found = std::find(mInputs.begin(), mInputs.end(), input);
+        wasInput = found != mInputs.end();
+        if (wasInput) mInputs.erase(found);
     }
     input->releaseResources();
     if (wasInput) delete input;
@@ -39,8 +38,8 @@ void MixerAudioSource::removeInputSource(AudioSource* input) {
 void MixerAudioSource::removeAllInputs() {
     std::vector<AudioSource*> removed;
     {
-        ScopedLock lock(lock_);
-        removed.swap(inputs_);
+        ScopedLock lock(mLock);
+        removed.swap(mInputs);
     }
     for (AudioSource* input : removed) {
         input->releaseResources();
@@ -49,63 +48,62 @@ void MixerAudioSource::removeAllInputs() {
 }
 
 int MixerAudioSource::getNumInputs() const {
-    ScopedLock lock(lock_);
-    return static_cast<int>(inputs_.size());
+    ScopedLock lock(mLock);
+    return static_cast<int>(mInputs.size());
 }
 
 void MixerAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
-    sumBuffer_.setSize(2, samplesPerBlockExpected);
-    ScopedLock lock(lock_);
-    preparedRate_ = sampleRate;
-    preparedBlockSize_ = samplesPerBlockExpected;
-    for (AudioSource* input : inputs_) input->prepareToPlay(samplesPerBlockExpected, sampleRate);
+    mSumBuffer.setSize(2, samplesPerBlockExpected);
+    ScopedLock lock(mLock);
+    mPreparedRate = sampleRate;
+    mPreparedBlockSize = samplesPerBlockExpected;
+    for (AudioSource* input : mInputs) input->prepareToPlay(samplesPerBlockExpected, sampleRate);
 }
 
 void MixerAudioSource::releaseResources() {
-    ScopedLock lock(lock_);
-    for (AudioSource* input : inputs_) input->releaseResources();
-    sumBuffer_.setSize(2, 0);
-    preparedRate_ = 0;
-    preparedBlockSize_ = 0;
+    ScopedLock lock(mLock);
+    for (AudioSource* input : mInputs) input->releaseResources();
+    mSumBuffer.setSize(2, 0);
+    mPreparedRate = 0;
+    mPreparedBlockSize = 0;
 }
 
 void MixerAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
-    ScopedLock lock(lock_);
-    if (inputs_.empty()) {
+    ScopedLock lock(mLock);
+    if (mInputs.empty()) {
         info.clearActiveBufferRegion();
         return;
     }
-    inputs_.front()->getNextAudioBlock(info);
-    if (inputs_.size() < 2 || info.buffer == nullptr) return;
+    mInputs.front()->getNextAudioBlock(info);
+    if (mInputs.size() < 2 || info.buffer == nullptr) return;
 
     const int channels = std::max(1, info.buffer->getNumChannels());
     const int length = info.buffer->getNumSamples();
-    if (sumBuffer_.getNumChannels() != channels || sumBuffer_.getNumSamples() != length)
-        sumBuffer_.setSize(channels, length, false, false, true);
+    if (mSumBuffer.getNumChannels() != channels || mSumBuffer.getNumSamples() != length)
+        mSumBuffer.setSize(channels, length, false, false, true);
 
-    const AudioSourceChannelInfo scratch(&sumBuffer_, 0, info.numSamples);
-    for (size_t i = 1; i < inputs_.size(); ++i) {
-        inputs_[i]->getNextAudioBlock(scratch);
+    const AudioSourceChannelInfo scratch(&mSumBuffer, 0, info.numSamples);
+    for (size_t i = 1; i < mInputs.size(); ++i) {
+        mInputs[i]->getNextAudioBlock(scratch);
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            info.buffer->addFrom(c, info.startSample, sumBuffer_, c, 0, info.numSamples);
+            info.buffer->addFrom(c, info.startSample, mSumBuffer, c, 0, info.numSamples);
     }
 }
 
 bool MixerAudioSource::containsTrack(const std::string& trackId) const {
-    ScopedLock lock(lock_);
-    return std::find(trackIds_.begin(), trackIds_.end(), trackId) != trackIds_.end();
+    ScopedLock lock(mLock);
+    return std::find(mTrackIds.begin(), mTrackIds.end(), trackId) != mTrackIds.end();
 }
 
 void MixerAudioSource::addTrackId(const std::string& trackId) {
-    ScopedLock lock(lock_);
-    trackIds_.push_back(trackId);
+    ScopedLock lock(mLock);
+    mTrackIds.push_back(trackId);
 }
 
 void MixerAudioSource::removeTrackId(const std::string& trackId) {
-    ScopedLock lock(lock_);
-    auto found = std::find(trackIds_.begin(), trackIds_.end(), trackId);
-    if (found != trackIds_.end()) trackIds_.erase(found);
+    ScopedLock lock(mLock);
+    auto found = std::find(mTrackIds.begin(), mTrackIds.end(), trackId);
+    if (found != mTrackIds.end()) mTrackIds.erase(found);
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

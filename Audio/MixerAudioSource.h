@@ -10,8 +10,7 @@
 #include "Audio/AudioSource.h"
 #include "Audio/CriticalSection.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class MixerAudioSource : public AudioSource {
 public:
@@ -37,13 +36,12 @@ public:
     void removeTrackId(const std::string& trackId);
 
 private:
-    std::vector<AudioSource*> inputs_;
-    std::vector<std::string> trackIds_;
-    CriticalSection lock_;
-    AudioBuffer<float> sumBuffer_;
-    double preparedRate_ = 0;
-    int preparedBlockSize_ = 0;
+    std::vector<AudioSource*> mInputs;
+    std::vector<std::string> mTrackIds;
+    CriticalSection mLock;
+    AudioBuffer<float> mSumBuffer;
+    double mPreparedRate = 0;
+    int mPreparedBlockSize = 0;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -3,42 +3,40 @@
 
 #include <utility>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 template <typename ObjectType>
 class OptionalScopedPointer {
 public:
     OptionalScopedPointer() = default;
-    OptionalScopedPointer(ObjectType* object, bool takeOwnership) : object_(object), shouldDelete_(takeOwnership) {}
+    OptionalScopedPointer(ObjectType* object, bool takeOwnership) : mObject(object), mShouldDelete(takeOwnership) {}
     ~OptionalScopedPointer() { reset(); }
 
     OptionalScopedPointer(const OptionalScopedPointer&) = delete;
     OptionalScopedPointer& operator=(const OptionalScopedPointer&) = delete;
 
     void set(ObjectType* object, bool takeOwnership) {
-        if (object_ != object) {
+        if (mObject != object) {
             reset();
-            object_ = object;
+            mObject = object;
         }
-        shouldDelete_ = takeOwnership;
+        mShouldDelete = takeOwnership;
     }
 
     void reset() {
-        if (shouldDelete_) delete object_;
-        object_ = nullptr;
-        shouldDelete_ = false;
+        if (mShouldDelete) delete mObject;
+        mObject = nullptr;
+        mShouldDelete = false;
     }
 
-    ObjectType* get() const noexcept { return object_; }
-    ObjectType* operator->() const noexcept { return object_; }
-    ObjectType& operator*() const noexcept { return *object_; }
-    bool willDeleteObject() const noexcept { return shouldDelete_; }
+    ObjectType* get() const noexcept { return mObject; }
+    ObjectType* operator->() const noexcept { return mObject; }
+    ObjectType& operator*() const noexcept { return *mObject; }
+    bool willDeleteObject() const noexcept { return mShouldDelete; }
 
 private:
-    ObjectType* object_ = nullptr;
-    bool shouldDelete_ = false;
+    ObjectType* mObject = nullptr;
+    bool mShouldDelete = false;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

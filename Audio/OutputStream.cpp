@@ -5,8 +5,7 @@
 
 #include "Audio/InputStream.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 constexpr int kCopyChunk = 8192;
@@ -68,5 +67,4 @@ int64_t OutputStream::writeFromInputStream(InputStream& source, int64_t maxNumBy
     return total;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

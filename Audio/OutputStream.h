@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class InputStream;
 
@@ -32,5 +31,4 @@ public:
     virtual int64_t writeFromInputStream(InputStream& source, int64_t maxNumBytesToWrite);
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

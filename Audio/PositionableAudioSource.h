@@ -5,8 +5,7 @@
 
 #include "Audio/AudioSource.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class PositionableAudioSource : public AudioSource {
 public:
@@ -17,5 +16,4 @@ public:
     virtual void setLooping(bool) {}
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

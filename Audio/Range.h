@@ -1,8 +1,7 @@
 // A closed range of values, used for the minimum and maximum level of a channel.
 #pragma once
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 template <typename ValueType>
 struct Range {
@@ -10,5 +9,4 @@ struct Range {
     ValueType end{};
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -5,8 +5,7 @@
 
 #include "Audio/ScopedLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Ratios within this distance of 1 are treated as 1: no filtering.
@@ -18,122 +17,122 @@ constexpr int kRingGrowth = 32;
 }  // namespace
 
 ResamplingAudioSource::ResamplingAudioSource(AudioSource* inputSource, bool deleteInputWhenDeleted, int numChannels)
-    : deleteInput_(deleteInputWhenDeleted), input_(inputSource), numChannels_(numChannels) {}
+    : mDeleteInput(deleteInputWhenDeleted), mInput(inputSource), mNumChannels(numChannels) {}
 
 ResamplingAudioSource::~ResamplingAudioSource() {
-    if (deleteInput_) delete input_;
+    if (mDeleteInput) delete mInput;
 }
 
 void ResamplingAudioSource::setResamplingRatio(double samplesInPerOutputSample) {
     if (samplesInPerOutputSample <= 0) return;
-    SpinLock::ScopedLockType lock(ratioLock_);
-    ratio_ = samplesInPerOutputSample;
+    SpinLock::ScopedLockType lock(mRatioLock);
+    mRatio = samplesInPerOutputSample;
 }
 
 double ResamplingAudioSource::getResamplingRatio() const {
-    SpinLock::ScopedLockType lock(ratioLock_);
-    return ratio_;
+    SpinLock::ScopedLockType lock(mRatioLock);
+    return mRatio;
 }
 
 void ResamplingAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
-    SpinLock::ScopedLockType lock(ratioLock_);
-    const int inputBlock = static_cast<int>(ratio_ * samplesPerBlockExpected);
-    input_->prepareToPlay(inputBlock, ratio_ * sampleRate);
-    inputRing_.setSize(numChannels_, inputBlock + kRingGrowth);
-    filterStates_.assign(static_cast<size_t>(std::max(0, numChannels_)), FilterState());
-    createLowPass(ratio_);
-    filterRatio_ = ratio_;
+    SpinLock::ScopedLockType lock(mRatioLock);
+    const int inputBlock = static_cast<int>(mRatio * samplesPerBlockExpected);
+    mInput->prepareToPlay(inputBlock, mRatio * sampleRate);
+    mInputRing.setSize(mNumChannels, inputBlock + kRingGrowth);
+    mFilterStates.assign(static_cast<size_t>(std::max(0, mNumChannels)), FilterState());
+    createLowPass(mRatio);
+    mFilterRatio = mRatio;
     flushBuffers();
 }
 
 void ResamplingAudioSource::flushBuffers() {
-    ScopedLock lock(blockLock_);
-    inputRing_.clear();
-    readIndex_ = 0;
-    heldSamples_ = 0;
-    fraction_ = 0;
-    for (FilterState& state : filterStates_) state = FilterState();
+    ScopedLock lock(mBlockLock);
+    mInputRing.clear();
+    mReadIndex = 0;
+    mHeldSamples = 0;
+    mFraction = 0;
+    for (FilterState& state : mFilterStates) state = FilterState();
 }
 
 void ResamplingAudioSource::releaseResources() {
-    input_->releaseResources();
-    inputRing_.setSize(numChannels_, 0);
+    mInput->releaseResources();
+    mInputRing.setSize(mNumChannels, 0);
 }
 
 void ResamplingAudioSource::growRing(int newLength) {
     // Unwrap the held samples to the start of the larger ring: kept in place, samples that had
     // wrapped past the old end would no longer follow the ones before them.
-    const int oldLength = inputRing_.getNumSamples();
-    AudioBuffer<float> grown(numChannels_, newLength);
+    const int oldLength = mInputRing.getNumSamples();
+    AudioBuffer<float> grown(mNumChannels, newLength);
     grown.clear();
-    if (oldLength > 0 && heldSamples_ > 0 && !inputRing_.hasBeenCleared()) {
-        const int first = std::min(heldSamples_, oldLength - readIndex_);
-        for (int c = 0; c < numChannels_; ++c) {
-            grown.copyFrom(c, 0, inputRing_, c, readIndex_, first);
-            if (heldSamples_ > first) grown.copyFrom(c, first, inputRing_, c, 0, heldSamples_ - first);
+    if (oldLength > 0 && mHeldSamples > 0 && !mInputRing.hasBeenCleared()) {
+        const int first = std::min(mHeldSamples, oldLength - mReadIndex);
+        for (int c = 0; c < mNumChannels; ++c) {
+            grown.copyFrom(c, 0, mInputRing, c, mReadIndex, first);
+            if (mHeldSamples > first) grown.copyFrom(c, first, mInputRing, c, 0, mHeldSamples - first);
         }
     }
-    inputRing_.setSize(numChannels_, newLength, false, true, false);
-    for (int c = 0; c < numChannels_; ++c) inputRing_.copyFrom(c, 0, grown, c, 0, newLength);
-    readIndex_ = 0;
+    mInputRing.setSize(mNumChannels, newLength, false, true, false);
+    for (int c = 0; c < mNumChannels; ++c) mInputRing.copyFrom(c, 0, grown, c, 0, newLength);
+    mReadIndex = 0;
 }
 
 void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
-    ScopedLock lock(blockLock_);
+    ScopedLock lock(mBlockLock);
     double ratio;
     {
-        SpinLock::ScopedLockType ratioLock(ratioLock_);
-        ratio = ratio_;
+        SpinLock::ScopedLockType ratioLock(mRatioLock);
+        ratio = mRatio;
     }
-    if (ratio != filterRatio_) {
+    if (ratio != mFilterRatio) {
         createLowPass(ratio);
-        filterRatio_ = ratio;
+        mFilterRatio = ratio;
     }
 
     const int numSamples = info.numSamples;
     const int needed = static_cast<int>(numSamples * ratio) + kExtraInput;
-    if (inputRing_.getNumSamples() < needed + kRingMargin) growRing(needed + kRingGrowth);
-    const int ringLength = inputRing_.getNumSamples();
+    if (mInputRing.getNumSamples() < needed + kRingMargin) growRing(needed + kRingGrowth);
+    const int ringLength = mInputRing.getNumSamples();
     if (ringLength <= 0) {
         info.clearActiveBufferRegion();
         return;
     }
-    readIndex_ %= ringLength;
+    mReadIndex %= ringLength;
 
-    while (heldSamples_ < needed) {
-        const int writeIndex = (readIndex_ + heldSamples_) % ringLength;
-        const int count = std::min(needed - heldSamples_, ringLength - writeIndex);
-        input_->getNextAudioBlock(AudioSourceChannelInfo(&inputRing_, writeIndex, count));
+    while (mHeldSamples < needed) {
+        const int writeIndex = (mReadIndex + mHeldSamples) % ringLength;
+        const int count = std::min(needed - mHeldSamples, ringLength - writeIndex);
+        mInput->getNextAudioBlock(AudioSourceChannelInfo(&mInputRing, writeIndex, count));
         if (ratio > 1.0 + kUnityTolerance)
-            for (int c = 0; c < numChannels_; ++c)
-                applyFilter(inputRing_.getWritePointer(c, writeIndex), count, filterStates_[static_cast<size_t>(c)]);
-        heldSamples_ += count;
+            for (int c = 0; c < mNumChannels; ++c)
+                applyFilter(mInputRing.getWritePointer(c, writeIndex), count, mFilterStates[static_cast<size_t>(c)]);
+        mHeldSamples += count;
     }
 
-    const int outChannels = info.buffer != nullptr ? std::min(info.buffer->getNumChannels(), numChannels_) : 0;
+    const int outChannels = info.buffer != nullptr ? std::min(info.buffer->getNumChannels(), mNumChannels) : 0;
     if (info.buffer != nullptr && outChannels < info.buffer->getNumChannels())
         for (int c = outChannels; c < info.buffer->getNumChannels(); ++c) info.buffer->clear(c, info.startSample, numSamples);
 
-    if (ratio == 1.0 && fraction_ == 0.0) {
+    if (ratio == 1.0 && mFraction == 0.0) {
         // Unity with no fractional offset: interpolation returns the input samples themselves.
-        const int firstPart = std::min(numSamples, ringLength - readIndex_);
+        const int firstPart = std::min(numSamples, ringLength - mReadIndex);
         for (int c = 0; c < outChannels; ++c) {
-            info.buffer->copyFrom(c, info.startSample, inputRing_, c, readIndex_, firstPart);
+            info.buffer->copyFrom(c, info.startSample, mInputRing, c, mReadIndex, firstPart);
             if (numSamples > firstPart)
-                info.buffer->copyFrom(c, info.startSample + firstPart, inputRing_, c, 0, numSamples - firstPart);
+                info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0, numSamples - firstPart);
         }
-        readIndex_ = (readIndex_ + numSamples) % ringLength;
-        heldSamples_ -= numSamples;
+        mReadIndex = (mReadIndex + numSamples) % ringLength;
+        mHeldSamples -= numSamples;
         primeFilters(info, outChannels, numSamples);
         return;
     }
 
     // Every output channel walks the same input positions; the position state advances once.
-    const int startIndex = readIndex_;
-    const double startFraction = fraction_;
-    const int startHeld = heldSamples_;
+    const int startIndex = mReadIndex;
+    const double startFraction = mFraction;
+    const int startHeld = mHeldSamples;
     for (int c = 0; c < outChannels; ++c) {
-        const float* in = inputRing_.getReadPointer(c);
+        const float* in = mInputRing.getReadPointer(c);
         float* out = info.buffer->getWritePointer(c, info.startSample);
         int index = startIndex;
         double fraction = startFraction;
@@ -159,14 +158,14 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
                 --held;
             }
         }
-        readIndex_ = index;
-        fraction_ = fraction;
-        heldSamples_ = held;
+        mReadIndex = index;
+        mFraction = fraction;
+        mHeldSamples = held;
     }
 
     if (ratio < 1.0 - kUnityTolerance) {
         for (int c = 0; c < outChannels; ++c)
-            applyFilter(info.buffer->getWritePointer(c, info.startSample), numSamples, filterStates_[static_cast<size_t>(c)]);
+            applyFilter(info.buffer->getWritePointer(c, info.startSample), numSamples, mFilterStates[static_cast<size_t>(c)]);
     } else if (ratio <= 1.0 + kUnityTolerance) {
         primeFilters(info, outChannels, numSamples);
     }
@@ -177,7 +176,7 @@ void ResamplingAudioSource::primeFilters(const AudioSourceChannelInfo& info, int
     if (numSamples <= 0) return;
     for (int c = 0; c < outChannels; ++c) {
         const float* out = info.buffer->getReadPointer(c, info.startSample);
-        FilterState& state = filterStates_[static_cast<size_t>(c)];
+        FilterState& state = mFilterStates[static_cast<size_t>(c)];
         const double last = out[numSamples - 1];
         state.x2 = numSamples > 1 ? out[numSamples - 2] : state.x1;
         state.y2 = numSamples > 1 ? out[numSamples - 2] : state.y1;
@@ -196,17 +195,17 @@ void ResamplingAudioSource::createLowPass(double frequencyRatio) {
 
 void ResamplingAudioSource::setFilterCoefficients(double b0, double b1, double b2, double a0, double a1, double a2) {
     const double scale = 1.0 / a0;
-    b0_ = b0 * scale;
-    b1_ = b1 * scale;
-    b2_ = b2 * scale;
-    a1_ = a1 * scale;
-    a2_ = a2 * scale;
+    mB0 = b0 * scale;
+    mB1 = b1 * scale;
+    mB2 = b2 * scale;
+    mA1 = a1 * scale;
+    mA2 = a2 * scale;
 }
 
 void ResamplingAudioSource::applyFilter(float* samples, int numSamples, FilterState& state) {
     for (int i = 0; i < numSamples; ++i) {
         const double x = samples[i];
-        const double y = b0_ * x + b1_ * state.x1 + b2_ * state.x2 - a1_ * state.y1 - a2_ * state.y2;
+        const double y = mB0 * x + mB1 * state.x1 + mB2 * state.x2 - mA1 * state.y1 - mA2 * state.y2;
         state.x2 = state.x1;
         state.x1 = x;
         state.y2 = state.y1;
@@ -215,5 +214,4 @@ void ResamplingAudioSource::applyFilter(float* samples, int numSamples, FilterSt
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -14,8 +14,7 @@
 #include "Audio/CriticalSection.h"
 #include "Audio/SpinLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class ResamplingAudioSource : public AudioSource {
 public:
@@ -45,20 +44,19 @@ private:
     void growRing(int newLength);
     void primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples);
 
-    const bool deleteInput_;
-    AudioSource* input_;
-    double ratio_ = 1.0;
-    double filterRatio_ = 1.0;
-    AudioBuffer<float> inputRing_;
-    SpinLock ratioLock_;
-    int readIndex_ = 0;
-    int heldSamples_ = 0;
-    double fraction_ = 0;
-    CriticalSection blockLock_;
-    const int numChannels_;
-    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-    std::vector<FilterState> filterStates_;
+    const bool mDeleteInput;
+    AudioSource* mInput;
+    double mRatio = 1.0;
+    double mFilterRatio = 1.0;
+    AudioBuffer<float> mInputRing;
+    SpinLock mRatioLock;
+    int mReadIndex = 0;
+    int mHeldSamples = 0;
+    double mFraction = 0;
+    CriticalSection mBlockLock;
+    const int mNumChannels;
+    double mB0 = 1, mB1 = 0, mB2 = 0, mA1 = 0, mA2 = 0;
+    std::vector<FilterState> mFilterStates;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -4,35 +4,33 @@
 
 #include "Audio/CriticalSection.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 template <typename LockType>
 class GenericScopedLock {
 public:
-    explicit GenericScopedLock(const LockType& lock) noexcept : lock_(lock) { lock_.enter(); }
-    ~GenericScopedLock() noexcept { lock_.exit(); }
+    explicit GenericScopedLock(const LockType& lock) noexcept : mLock(lock) { mLock.enter(); }
+    ~GenericScopedLock() noexcept { mLock.exit(); }
     GenericScopedLock(const GenericScopedLock&) = delete;
     GenericScopedLock& operator=(const GenericScopedLock&) = delete;
 
 private:
-    const LockType& lock_;
+    const LockType& mLock;
 };
 
 template <typename LockType>
 class GenericScopedUnlock {
 public:
-    explicit GenericScopedUnlock(const LockType& lock) noexcept : lock_(lock) { lock_.exit(); }
-    ~GenericScopedUnlock() noexcept { lock_.enter(); }
+    explicit GenericScopedUnlock(const LockType& lock) noexcept : mLock(lock) { mLock.exit(); }
+    ~GenericScopedUnlock() noexcept { mLock.enter(); }
     GenericScopedUnlock(const GenericScopedUnlock&) = delete;
     GenericScopedUnlock& operator=(const GenericScopedUnlock&) = delete;
 
 private:
-    const LockType& lock_;
+    const LockType& mLock;
 };
 
 using ScopedLock = GenericScopedLock<CriticalSection>;
 using ScopedUnlock = GenericScopedUnlock<CriticalSection>;
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -5,8 +5,7 @@
 #include "Audio/ScopedLock.h"
 #include "Audio/SonicChannels.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 constexpr int kInputBlockSize = 1024;
@@ -19,86 +18,85 @@ constexpr int kMaxInputBlocksPerBlock = 1024;
 }  // namespace
 
 SonicAudioSource::SonicAudioSource(AudioSource* input, bool deleteInputWhenDeleted, int numChannels)
-    : deleteInput_(deleteInputWhenDeleted), input_(input), numChannels_(std::clamp(numChannels, 1, kMaxChannels)) {}
+    : mDeleteInput(deleteInputWhenDeleted), mInput(input), mNumChannels(std::clamp(numChannels, 1, kMaxChannels)) {}
 
 SonicAudioSource::~SonicAudioSource() {
-    if (stream_ != nullptr) sonicDestroyStream(stream_);
-    if (deleteInput_) delete input_;
+    if (mStream != nullptr) sonicDestroyStream(mStream);
+    if (mDeleteInput) delete mInput;
 }
 
 void SonicAudioSource::setSpeed(float speed) {
-    ScopedLock lock(lock_);
-    if (prepared_ && stream_ != nullptr && speed != speed_) sonicSetSpeed(stream_, speed);
-    speed_ = speed;
+    ScopedLock lock(mLock);
+    if (mPrepared && mStream != nullptr && speed != mSpeed) sonicSetSpeed(mStream, speed);
+    mSpeed = speed;
 }
 
 void SonicAudioSource::setPitch(float pitch) {
-    ScopedLock lock(lock_);
-    if (prepared_ && stream_ != nullptr && pitch != pitch_) sonicSetPitch(stream_, pitch);
-    pitch_ = pitch;
+    ScopedLock lock(mLock);
+    if (mPrepared && mStream != nullptr && pitch != mPitch) sonicSetPitch(mStream, pitch);
+    mPitch = pitch;
 }
 
 void SonicAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
-    input_->prepareToPlay(samplesPerBlockExpected, sampleRate);
-    ScopedLock lock(lock_);
-    scratch_.setSize(numChannels_, kInputBlockSize);
+    mInput->prepareToPlay(samplesPerBlockExpected, sampleRate);
+    ScopedLock lock(mLock);
+    mScratch.setSize(mNumChannels, kInputBlockSize);
     const int rate = static_cast<int>(sampleRate);
-    if (stream_ == nullptr)
-        stream_ = sonicCreateStream(rate, numChannels_);
-    else if (sonicGetSampleRate(stream_) != rate)
-        sonicSetSampleRate(stream_, rate);
-    if (stream_ != nullptr) {
-        sonicSetSpeed(stream_, speed_);
-        sonicSetPitch(stream_, pitch_);
+    if (mStream == nullptr)
+        mStream = sonicCreateStream(rate, mNumChannels);
+    else if (sonicGetSampleRate(mStream) != rate)
+        sonicSetSampleRate(mStream, rate);
+    if (mStream != nullptr) {
+        sonicSetSpeed(mStream, mSpeed);
+        sonicSetPitch(mStream, mPitch);
     }
-    prepared_ = true;
+    mPrepared = true;
 }
 
 void SonicAudioSource::releaseResources() {
-    input_->releaseResources();
-    ScopedLock lock(lock_);
-    if (stream_ != nullptr) sonicDestroyStream(stream_);
-    stream_ = nullptr;
-    prepared_ = false;
+    mInput->releaseResources();
+    ScopedLock lock(mLock);
+    if (mStream != nullptr) sonicDestroyStream(mStream);
+    mStream = nullptr;
+    mPrepared = false;
 }
 
 void SonicAudioSource::flushBuffers() {
-    ScopedLock lock(lock_);
-    if (stream_ == nullptr) return;
-    sonicFlushStream(stream_);
+    ScopedLock lock(mLock);
+    if (mStream == nullptr) return;
+    sonicFlushStream(mStream);
     float left[kDrainChunk];
     float right[kDrainChunk];
-    while (sonicReadChannelsFromStream(stream_, left, right, kDrainChunk) > 0) {
+    while (sonicReadChannelsFromStream(mStream, left, right, kDrainChunk) > 0) {
     }
 }
 
 void SonicAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
     const int numSamples = info.numSamples;
     if (numSamples <= 0) return;
-    if (stream_ == nullptr || info.buffer == nullptr || info.buffer->getNumChannels() == 0) {
+    if (mStream == nullptr || info.buffer == nullptr || info.buffer->getNumChannels() == 0) {
         info.clearActiveBufferRegion();
         return;
     }
 
     // The stream's channel count decides how input is written; the request's only how much of
     // the output is copied out.
-    const AudioSourceChannelInfo inputRequest(&scratch_, 0, kInputBlockSize);
-    for (int pulls = 0; sonicSamplesAvailable(stream_) < numSamples && pulls < kMaxInputBlocksPerBlock; ++pulls) {
-        input_->getNextAudioBlock(inputRequest);
-        if (numChannels_ == kMaxChannels)
-            sonicWriteChannelsToStream(stream_, scratch_.getReadPointer(0), scratch_.getReadPointer(1), kInputBlockSize);
+    const AudioSourceChannelInfo inputRequest(&mScratch, 0, kInputBlockSize);
+    for (int pulls = 0; sonicSamplesAvailable(mStream) < numSamples && pulls < kMaxInputBlocksPerBlock; ++pulls) {
+        mInput->getNextAudioBlock(inputRequest);
+        if (mNumChannels == kMaxChannels)
+            sonicWriteChannelsToStream(mStream, mScratch.getReadPointer(0), mScratch.getReadPointer(1), kInputBlockSize);
         else
-            sonicWriteFloatToStream(stream_, const_cast<float*>(scratch_.getReadPointer(0)), kInputBlockSize);
+            sonicWriteFloatToStream(mStream, const_cast<float*>(mScratch.getReadPointer(0)), kInputBlockSize);
     }
 
     float* left = info.buffer->getWritePointer(0, info.startSample);
     float* right = info.buffer->getNumChannels() > 1 ? info.buffer->getWritePointer(1, info.startSample) : nullptr;
-    const int got = sonicReadChannelsFromStream(stream_, left, right, numSamples);
+    const int got = sonicReadChannelsFromStream(mStream, left, right, numSamples);
     if (got < numSamples) {
         for (int c = 0; c < std::min(2, info.buffer->getNumChannels()); ++c)
             info.buffer->clear(c, info.startSample + std::max(0, got), numSamples - std::max(0, got));
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

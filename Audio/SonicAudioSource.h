@@ -11,8 +11,7 @@
 #include "Audio/AudioSource.h"
 #include "Audio/CriticalSection.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class SonicAudioSource : public AudioSource {
 public:
@@ -25,8 +24,8 @@ public:
 
     void setSpeed(float speed);
     void setPitch(float pitch);
-    float getSpeed() const noexcept { return speed_; }
-    float getPitch() const noexcept { return pitch_; }
+    float getSpeed() const noexcept { return mSpeed; }
+    float getPitch() const noexcept { return mPitch; }
 
     void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -35,16 +34,15 @@ public:
     void flushBuffers();
 
 private:
-    const bool deleteInput_;
-    AudioSource* input_;
-    const int numChannels_;
-    float speed_ = 1.0f;
-    float pitch_ = 1.0f;
-    AudioBuffer<float> scratch_;
-    CriticalSection lock_;
-    bool prepared_ = false;
-    sonicStream stream_ = nullptr;
+    const bool mDeleteInput;
+    AudioSource* mInput;
+    const int mNumChannels;
+    float mSpeed = 1.0f;
+    float mPitch = 1.0f;
+    AudioBuffer<float> mScratch;
+    CriticalSection mLock;
+    bool mPrepared = false;
+    sonicStream mStream = nullptr;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

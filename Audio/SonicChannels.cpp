@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Frames converted per library call; the interleaved scratch lives on the stack so that the
@@ -67,5 +66,4 @@ int sonicReadChannelsFromStream(sonicStream stream, float* left, float* right, i
     return total;
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

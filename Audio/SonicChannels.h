@@ -9,8 +9,7 @@
 
 #include <sonic.h>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 // Appends frames to the stream and lets the library process them; its result (0 on failure).
 int sonicWriteChannelsToStream(sonicStream stream, const float* left, const float* right, int frames);
@@ -21,5 +20,4 @@ int sonicReadChannelsFromStream(sonicStream stream, float* left, float* right, i
 // The 16-bit value the stream stores for one float sample.
 short sonicSampleFromFloat(float sample);
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -2,8 +2,7 @@
 
 #include <thread>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 constexpr int kImmediateRetries = 20;
@@ -11,7 +10,7 @@ constexpr int kImmediateRetries = 20;
 
 bool SpinLock::tryEnter() const noexcept {
     int expected = 0;
-    return lock_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    return mLock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
 }
 
 void SpinLock::enter() const noexcept {
@@ -21,5 +20,4 @@ void SpinLock::enter() const noexcept {
     while (!tryEnter()) std::this_thread::yield();
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -6,8 +6,7 @@
 
 #include "Audio/ScopedLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class SpinLock {
 public:
@@ -20,11 +19,10 @@ public:
     // One attempt, then 20 more at once, then attempts with a yield between them.
     void enter() const noexcept;
     bool tryEnter() const noexcept;
-    void exit() const noexcept { lock_.store(0, std::memory_order_release); }
+    void exit() const noexcept { mLock.store(0, std::memory_order_release); }
 
 private:
-    mutable std::atomic<int> lock_{0};
+    mutable std::atomic<int> mLock{0};
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -11,8 +11,7 @@
 #include "Audio/CurrentThreadHolder.h"
 #include "Audio/ScopedLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // How long a launched thread waits for startThread to let it run before giving up.
@@ -31,10 +30,10 @@ struct RegistryRelease {
 }  // namespace
 
 Thread::Thread(const std::string& threadName, size_t threadStackSize)
-    : threadName_(threadName), threadStackSize_(threadStackSize) {}
+    : mThreadName(threadName), mThreadStackSize(threadStackSize) {}
 
 Thread::~Thread() {
-    if (!deleteOnThreadEnd_) stopThread(-1);
+    if (!mDeleteOnThreadEnd) stopThread(-1);
 }
 
 void* Thread::threadEntryProc(void* userData) {
@@ -45,10 +44,10 @@ void* Thread::threadEntryProc(void* userData) {
 void Thread::threadEntryPoint() {
     RegistryRelease release;
     CurrentThreadHolder::get().value.get() = this;
-    if (!threadName_.empty()) setCurrentThreadName(threadName_);
+    if (!mThreadName.empty()) setCurrentThreadName(mThreadName);
 
-    if (startSuspensionEvent_.wait(kStartSuspensionTimeoutMs)) {
-        if (affinityMask_ != 0) setCurrentThreadAffinityMask(affinityMask_);
+    if (mStartSuspensionEvent.wait(kStartSuspensionTimeoutMs)) {
+        if (mAffinityMask != 0) setCurrentThreadAffinityMask(mAffinityMask);
         try {
             run();
         } catch (abi::__forced_unwind&) {
@@ -58,68 +57,68 @@ void Thread::threadEntryPoint() {
     }
 
     // The handle is cleared last: once it is 0 another thread may destroy this object.
-    const bool deleteSelf = deleteOnThreadEnd_;
-    threadId_ = 0;
-    threadHandle_.store(0, std::memory_order_release);
+    const bool deleteSelf = mDeleteOnThreadEnd;
+    mThreadId = 0;
+    mThreadHandle.store(0, std::memory_order_release);
     if (deleteSelf) delete this;
 }
 
 void Thread::launchThread() {
-    threadHandle_ = 0;
+    mThreadHandle = 0;
     pthread_attr_t attributes;
     pthread_attr_t* attributesToUse = nullptr;
     if (pthread_attr_init(&attributes) == 0) {
         attributesToUse = &attributes;
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        if (threadStackSize_ > 0) pthread_attr_setstacksize(&attributes, threadStackSize_);
+        if (mThreadStackSize > 0) pthread_attr_setstacksize(&attributes, mThreadStackSize);
     }
     pthread_t handle = 0;
     const int result = pthread_create(&handle, attributesToUse, threadEntryProc, this);
     if (attributesToUse != nullptr) pthread_attr_destroy(&attributes);
     if (result == 0) {
         if (attributesToUse == nullptr) pthread_detach(handle);
-        threadId_ = static_cast<ThreadID>(handle);
-        threadHandle_.store(static_cast<uintptr_t>(handle), std::memory_order_release);
+        mThreadId = static_cast<ThreadID>(handle);
+        mThreadHandle.store(static_cast<uintptr_t>(handle), std::memory_order_release);
     }
 }
 
 void Thread::killThread() {
-    const uintptr_t handle = threadHandle_.load();
+    const uintptr_t handle = mThreadHandle.load();
     if (handle != 0) pthread_cancel(static_cast<pthread_t>(handle));
 }
 
 void Thread::startThread() {
-    ScopedLock lock(startStopLock_);
-    shouldExit_ = 0;
+    ScopedLock lock(mStartStopLock);
+    mShouldExit = 0;
     if (!isThreadRunning()) {
         launchThread();
         if (isThreadRunning()) {
-            setThreadPriority(threadHandle_.load(), threadPriority_);
-            startSuspensionEvent_.signal();
+            setThreadPriority(mThreadHandle.load(), mThreadPriority);
+            mStartSuspensionEvent.signal();
         }
     }
 }
 
 void Thread::startThread(int priority) {
-    ScopedLock lock(startStopLock_);
+    ScopedLock lock(mStartStopLock);
     if (isThreadRunning()) {
         setPriority(priority);
     } else {
-        threadPriority_ = priority == -1 ? kDefaultHighPriority : priority;
+        mThreadPriority = priority == -1 ? kDefaultHighPriority : priority;
         startThread();
     }
 }
 
 bool Thread::stopThread(int timeoutMs) {
-    ScopedLock lock(startStopLock_);
+    ScopedLock lock(mStartStopLock);
     if (!isThreadRunning()) return true;
     signalThreadShouldExit();
     notify();
     if (timeoutMs != 0) waitForThreadToExit(timeoutMs);
     if (isThreadRunning()) {
         killThread();
-        threadHandle_ = 0;
-        threadId_ = 0;
+        mThreadHandle = 0;
+        mThreadId = 0;
         return false;
     }
     return true;
@@ -138,7 +137,7 @@ bool Thread::waitForThreadToExit(int timeoutMs) const {
 }
 
 void Thread::signalThreadShouldExit() {
-    shouldExit_.store(1, std::memory_order_release);
+    mShouldExit.store(1, std::memory_order_release);
     notify();
 }
 
@@ -166,9 +165,9 @@ bool Thread::setThreadPriority(uintptr_t handle, int priority) {
 bool Thread::setPriority(int priority) {
     if (priority == -1) priority = kDefaultHighPriority;
     if (getCurrentThreadId() == getThreadId()) return setCurrentThreadPriority(priority);
-    ScopedLock lock(startStopLock_);
-    if (!isThreadRunning() || setThreadPriority(threadHandle_.load(), priority)) {
-        threadPriority_ = priority;
+    ScopedLock lock(mStartStopLock);
+    if (!isThreadRunning() || setThreadPriority(mThreadHandle.load(), priority)) {
+        mThreadPriority = priority;
         return true;
     }
     return false;
@@ -193,5 +192,4 @@ void Thread::setCurrentThreadName(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, kMaxThreadNameLength).c_str());
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -13,8 +13,7 @@
 #include "Audio/CriticalSection.h"
 #include "Audio/WaitableEvent.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class Thread {
 public:
@@ -37,30 +36,30 @@ public:
     bool waitForThreadToExit(int timeoutMs) const;
 
     void signalThreadShouldExit();
-    bool threadShouldExit() const { return shouldExit_.load(std::memory_order_acquire) != 0; }
+    bool threadShouldExit() const { return mShouldExit.load(std::memory_order_acquire) != 0; }
     static bool currentThreadShouldExit();
     static Thread* getCurrentThread();
 
-    bool isThreadRunning() const { return threadHandle_.load(std::memory_order_acquire) != 0; }
-    ThreadID getThreadId() const noexcept { return threadId_.load(); }
+    bool isThreadRunning() const { return mThreadHandle.load(std::memory_order_acquire) != 0; }
+    ThreadID getThreadId() const noexcept { return mThreadId.load(); }
     static ThreadID getCurrentThreadId();
-    const std::string& getThreadName() const noexcept { return threadName_; }
+    const std::string& getThreadName() const noexcept { return mThreadName; }
 
     bool setPriority(int priority);
     static bool setCurrentThreadPriority(int priority);
-    int getPriority() const noexcept { return threadPriority_; }
-    void setAffinityMask(uint32_t affinityMask) { affinityMask_ = affinityMask; }
+    int getPriority() const noexcept { return mThreadPriority; }
+    void setAffinityMask(uint32_t affinityMask) { mAffinityMask = affinityMask; }
     static void setCurrentThreadAffinityMask(uint32_t affinityMask);
 
-    void notify() const { defaultEvent_.signal(); }
-    bool wait(int timeoutMs) const { return defaultEvent_.wait(timeoutMs); }
+    void notify() const { mDefaultEvent.signal(); }
+    bool wait(int timeoutMs) const { return mDefaultEvent.wait(timeoutMs); }
 
     static void sleep(int milliseconds);
     static void yield();
     static void setCurrentThreadName(const std::string& name);
 
 protected:
-    bool deleteOnThreadEnd_ = false;
+    bool mDeleteOnThreadEnd = false;
 
 private:
     static void* threadEntryProc(void* userData);
@@ -69,17 +68,16 @@ private:
     void killThread();
     static bool setThreadPriority(uintptr_t handle, int priority);
 
-    const std::string threadName_;
-    std::atomic<uintptr_t> threadHandle_{0};
-    std::atomic<ThreadID> threadId_{0};
-    CriticalSection startStopLock_;
-    WaitableEvent startSuspensionEvent_;
-    WaitableEvent defaultEvent_;
-    int threadPriority_ = 5;
-    size_t threadStackSize_;
-    uint32_t affinityMask_ = 0;
-    std::atomic<int> shouldExit_{0};
+    const std::string mThreadName;
+    std::atomic<uintptr_t> mThreadHandle{0};
+    std::atomic<ThreadID> mThreadId{0};
+    CriticalSection mStartStopLock;
+    WaitableEvent mStartSuspensionEvent;
+    WaitableEvent mDefaultEvent;
+    int mThreadPriority = 5;
+    size_t mThreadStackSize;
+    uint32_t mAffinityMask = 0;
+    std::atomic<int> mShouldExit{0};
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -8,15 +8,14 @@
 #include <atomic>
 #include <cstdint>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 template <typename Type>
 class ThreadLocalValue {
 public:
     ThreadLocalValue() noexcept = default;
     ~ThreadLocalValue() {
-        for (Node* node = first_.load(); node != nullptr;) {
+        for (Node* node = mFirst.load(); node != nullptr;) {
             Node* next = node->next;
             delete node;
             node = next;
@@ -29,10 +28,10 @@ public:
     // The calling thread's value, created (value-initialised) on first use.
     Type& get() const {
         const uintptr_t self = currentThreadId();
-        for (Node* node = first_.load(std::memory_order_acquire); node != nullptr; node = node->next)
+        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr; node = node->next)
             if (node->owner.load(std::memory_order_acquire) == self) return node->value;
 
-        for (Node* node = first_.load(std::memory_order_acquire); node != nullptr; node = node->next) {
+        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr; node = node->next) {
             uintptr_t expected = 0;
             if (node->owner.compare_exchange_strong(expected, self)) {
                 node->value = Type();
@@ -41,8 +40,8 @@ public:
         }
 
         auto* node = new Node(self);
-        node->next = first_.load(std::memory_order_relaxed);
-        while (!first_.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+        node->next = mFirst.load(std::memory_order_relaxed);
+        while (!mFirst.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
         }
         return node->value;
     }
@@ -50,7 +49,7 @@ public:
     // Hands the calling thread's node back for reuse.
     void releaseCurrentThreadStorage() noexcept {
         uintptr_t self = currentThreadId();
-        for (Node* node = first_.load(std::memory_order_acquire); node != nullptr; node = node->next) {
+        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr; node = node->next) {
             uintptr_t expected = self;
             if (node->owner.compare_exchange_strong(expected, 0)) return;
         }
@@ -66,8 +65,7 @@ private:
 
     static uintptr_t currentThreadId() noexcept { return static_cast<uintptr_t>(pthread_self()); }
 
-    mutable std::atomic<Node*> first_{nullptr};
+    mutable std::atomic<Node*> mFirst{nullptr};
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

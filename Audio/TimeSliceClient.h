@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class TimeSliceThread;
 
@@ -16,8 +15,7 @@ public:
 
 private:
     friend class TimeSliceThread;
-    int64_t nextCallTime_ = 0;  // monotonic milliseconds
+    int64_t mNextCallTime = 0;  // monotonic milliseconds
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -5,8 +5,7 @@
 
 #include "Audio/ScopedLock.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 namespace {
 // Longest idle wait; a notify (new client, moved client) ends it early.
@@ -28,37 +27,37 @@ int64_t TimeSliceThread::nowMs() {
 void TimeSliceThread::addTimeSliceClient(TimeSliceClient* client, int millisecondsBeforeStarting) {
     if (client == nullptr) return;
     {
-        ScopedLock lock(listLock_);
-        client->nextCallTime_ = nowMs() + millisecondsBeforeStarting;
-        if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+        ScopedLock lock(mListLock);
+        client->mNextCallTime = nowMs() + millisecondsBeforeStarting;
+        if (std::find(mClients.begin(), mClients.end(), client) == mClients.end()) mClients.push_back(client);
     }
     notify();
 }
 
 void TimeSliceThread::removeTimeSliceClient(TimeSliceClient* client) {
-    ScopedLock lock(listLock_);
-    if (clientBeingCalled_ == client) {
+    ScopedLock lock(mListLock);
+    if (mClientBeingCalled == client) {
         // Let the running call finish first, without holding the list while waiting.
-        ScopedUnlock unlock(listLock_);
-        ScopedLock callbackLock(callbackLock_);
-        ScopedLock relock(listLock_);
-        auto found = std::find(clients_.begin(), clients_.end(), client);
-        if (found != clients_.end()) clients_.erase(found);
+        ScopedUnlock unlock(mListLock);
+        ScopedLock callbackLock(mCallbackLock);
+        ScopedLock relock(mListLock);
+        auto found = std::find(mClients.begin(), mClients.end(), client);
+        if (found != mClients.end()) mClients.erase(found);
     } else {
-        auto found = std::find(clients_.begin(), clients_.end(), client);
-        if (found != clients_.end()) clients_.erase(found);
+        auto found = std::find(mClients.begin(), mClients.end(), client);
+        if (found != mClients.end()) mClients.erase(found);
     }
 }
 
 void TimeSliceThread::moveToFrontOfQueue(TimeSliceClient* client) {
     {
-        ScopedLock lock(listLock_);
-        if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) return;
+        ScopedLock lock(mListLock);
+        if (std::find(mClients.begin(), mClients.end(), client) == mClients.end()) return;
         const int64_t now = nowMs();
         // A client already due is picked up without waking the thread: it only sleeps when no
         // client is due (or for the 1 ms pause after a round).
-        if (client->nextCallTime_ <= now) return;
-        client->nextCallTime_ = now;
+        if (client->mNextCallTime <= now) return;
+        client->mNextCallTime = now;
     }
     notify();
 }
@@ -72,29 +71,29 @@ void TimeSliceThread::removeAllClients() {
 }
 
 bool TimeSliceThread::contains(const TimeSliceClient* client) const {
-    ScopedLock lock(listLock_);
-    return std::find(clients_.begin(), clients_.end(), client) != clients_.end();
+    ScopedLock lock(mListLock);
+    return std::find(mClients.begin(), mClients.end(), client) != mClients.end();
 }
 
 int TimeSliceThread::getNumClients() const {
-    ScopedLock lock(listLock_);
-    return static_cast<int>(clients_.size());
+    ScopedLock lock(mListLock);
+    return static_cast<int>(mClients.size());
 }
 
 TimeSliceClient* TimeSliceThread::getClient(int index) const {
-    ScopedLock lock(listLock_);
-    if (index < 0 || index >= static_cast<int>(clients_.size())) return nullptr;
-    return clients_[static_cast<size_t>(index)];
+    ScopedLock lock(mListLock);
+    if (index < 0 || index >= static_cast<int>(mClients.size())) return nullptr;
+    return mClients[static_cast<size_t>(index)];
 }
 
 // The earliest-due client, scanning backwards from just before the rotating start index so that
 // clients due at the same time take turns.
 TimeSliceClient* TimeSliceThread::getNextClient(int index) const {
-    const int count = static_cast<int>(clients_.size());
+    const int count = static_cast<int>(mClients.size());
     TimeSliceClient* best = nullptr;
     for (int i = count - 1; i >= 0; --i) {
-        TimeSliceClient* candidate = clients_[static_cast<size_t>((i + index) % count)];
-        if (best == nullptr || candidate->nextCallTime_ < best->nextCallTime_) best = candidate;
+        TimeSliceClient* candidate = mClients[static_cast<size_t>((i + index) % count)];
+        if (best == nullptr || candidate->mNextCallTime < best->mNextCallTime) best = candidate;
     }
     return best;
 }
@@ -106,10 +105,10 @@ void TimeSliceThread::run() {
         int64_t dueTime = 0;
         int count;
         {
-            ScopedLock lock(listLock_);
-            count = static_cast<int>(clients_.size());
+            ScopedLock lock(mListLock);
+            count = static_cast<int>(mClients.size());
             index = count > 0 ? (index + 1) % count : 0;
-            if (TimeSliceClient* first = getNextClient(index)) dueTime = first->nextCallTime_;
+            if (TimeSliceClient* first = getNextClient(index)) dueTime = first->mNextCallTime;
         }
 
         if (count > 0) {
@@ -118,21 +117,21 @@ void TimeSliceThread::run() {
                 timeToWait = static_cast<int>(std::min<int64_t>(kMaxIdleWaitMs, dueTime - now));
             } else {
                 timeToWait = index == 0 ? 1 : 0;
-                ScopedLock callback(callbackLock_);
+                ScopedLock callback(mCallbackLock);
                 {
-                    ScopedLock lock(listLock_);
-                    clientBeingCalled_ = clients_.empty() ? nullptr : getNextClient(index);
+                    ScopedLock lock(mListLock);
+                    mClientBeingCalled = mClients.empty() ? nullptr : getNextClient(index);
                 }
-                if (clientBeingCalled_ != nullptr) {
-                    const int msUntilNextCall = clientBeingCalled_->useTimeSlice();
-                    ScopedLock lock(listLock_);
+                if (mClientBeingCalled != nullptr) {
+                    const int msUntilNextCall = mClientBeingCalled->useTimeSlice();
+                    ScopedLock lock(mListLock);
                     if (msUntilNextCall >= 0) {
-                        clientBeingCalled_->nextCallTime_ = now + msUntilNextCall;
+                        mClientBeingCalled->mNextCallTime = now + msUntilNextCall;
                     } else {
-                        auto found = std::find(clients_.begin(), clients_.end(), clientBeingCalled_);
-                        if (found != clients_.end()) clients_.erase(found);
+                        auto found = std::find(mClients.begin(), mClients.end(), mClientBeingCalled);
+                        if (found != mClients.end()) mClients.erase(found);
                     }
-                    clientBeingCalled_ = nullptr;
+                    mClientBeingCalled = nullptr;
                 }
             }
         }
@@ -140,5 +139,4 @@ void TimeSliceThread::run() {
     }
 }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

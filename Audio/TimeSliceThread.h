@@ -11,8 +11,7 @@
 #include "Audio/Thread.h"
 #include "Audio/TimeSliceClient.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class TimeSliceThread : public Thread {
 public:
@@ -34,11 +33,10 @@ private:
     TimeSliceClient* getNextClient(int index) const;
     static int64_t nowMs();
 
-    CriticalSection callbackLock_;
-    CriticalSection listLock_;
-    std::vector<TimeSliceClient*> clients_;
-    TimeSliceClient* clientBeingCalled_ = nullptr;
+    CriticalSection mCallbackLock;
+    CriticalSection mListLock;
+    std::vector<TimeSliceClient*> mClients;
+    TimeSliceClient* mClientBeingCalled = nullptr;
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -2,12 +2,10 @@
 
 #include "Render/Foundation/Unique.h"
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 std::atomic<uint64_t> Unique::kUniqueCounter{1};
 
 std::string Unique::generateId() { return Core::Unique::GenerateIDWithCounter(kUniqueCounter); }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

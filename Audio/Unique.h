@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class Unique {
 public:
@@ -17,5 +16,4 @@ public:
     static std::string generateId();
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -2,30 +2,28 @@
 
 #include <chrono>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 bool WaitableEvent::wait(int timeoutMs) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!triggered_) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!mTriggered) {
         if (timeoutMs < 0) {
-            condition_.wait(lock, [this] { return triggered_.load(); });
+            mCondition.wait(lock, [this] { return mTriggered.load(); });
         } else {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-            if (!condition_.wait_until(lock, deadline, [this] { return triggered_.load(); })) return false;
+            if (!mCondition.wait_until(lock, deadline, [this] { return mTriggered.load(); })) return false;
         }
     }
-    if (!manualReset_) triggered_ = false;
+    if (!mManualReset) mTriggered = false;
     return true;
 }
 
 void WaitableEvent::signal() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    triggered_ = true;
-    condition_.notify_all();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTriggered = true;
+    mCondition.notify_all();
 }
 
-void WaitableEvent::reset() const { triggered_ = false; }
+void WaitableEvent::reset() const { mTriggered = false; }
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -6,12 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace Tolvane {
-namespace Audio {
+namespace Tolvane::Audio {
 
 class WaitableEvent {
 public:
-    explicit WaitableEvent(bool manualReset = false) noexcept : manualReset_(manualReset) {}
+    explicit WaitableEvent(bool manualReset = false) noexcept : mManualReset(manualReset) {}
 
     WaitableEvent(const WaitableEvent&) = delete;
     WaitableEvent& operator=(const WaitableEvent&) = delete;
@@ -22,11 +21,10 @@ public:
     void reset() const;
 
 private:
-    const bool manualReset_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable condition_;
-    mutable std::atomic<bool> triggered_{false};
+    const bool mManualReset;
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mCondition;
+    mutable std::atomic<bool> mTriggered{false};
 };
 
-}  // namespace Audio
-}  // namespace Tolvane
+}  // namespace Tolvane::Audio

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/FileCodec.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 
 namespace {
 

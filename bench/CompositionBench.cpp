@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/ImageLoader.h"
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderManager.h"
-#include "Render/Tree/TransformManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/TransformManager.h"
 
 using namespace Tolvane::Core;
 

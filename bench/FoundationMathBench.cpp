@@ -1,8 +1,8 @@
 // Hot-path value types: the per-frame time conversion and layer transform composition.
 #include <benchmark/benchmark.h>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/Mat4T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/TimeUnit.h"
 
 using namespace Tolvane::Core;

@@ -10,7 +10,7 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
-#include "Render/Tree/RenderLayer.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
 using namespace Tolvane::Core;
 

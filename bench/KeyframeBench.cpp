@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Render/Foundation/KeyframeStream.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 
 using namespace Tolvane::Core;
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Tree/RenderManager.h"
-#include "Render/Tree/RenderNullLayer.h"
-#include "Render/Tree/TransformManager.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderNullLayer.h"
+#include "Render/Tree/Layers/TransformManager.h"
 
 using namespace Tolvane::Core;
 

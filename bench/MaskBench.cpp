@@ -4,13 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Geometry/FlattenShape.h"
 #include "Render/Geometry/PolygonTriangulator.h"
 #include "Render/Geometry/Shape.h"
 #include "Render/Shape/PLPath.h"
-#include "Render/Tree/MaskMeshConstructor.h"
-#include "Render/Tree/MaskPath.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
+#include "Render/Tree/Masks/MaskPath.h"
 
 using namespace Tolvane::Core;
 

@@ -12,8 +12,8 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
 using namespace Tolvane::Core;
 

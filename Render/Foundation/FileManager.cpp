@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 bool GetFileStat(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
 
@@ -92,5 +91,4 @@ bool FileManager::listDir(const std::string& path, int depth, std::vector<std::s
     return result;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // True when stat succeeds; the record is filled.
 bool GetFileStat(const std::string& path, struct stat& info);
@@ -46,5 +45,4 @@ public:
     static bool listDir(const std::string& path, int depth, std::vector<std::string>& out);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class OSSemaphore {
 public:
@@ -46,5 +45,4 @@ private:
     uint64_t mCount;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

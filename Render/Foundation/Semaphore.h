@@ -6,8 +6,7 @@
 
 #include "Render/Foundation/OSSemaphore.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Semaphore {
 public:
@@ -29,5 +28,4 @@ private:
     OSSemaphore mSemaphore;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 ThreadPool::ThreadPool() = default;
 
@@ -106,5 +105,4 @@ void ThreadPool::threadLoop() {
 
 pthread_t RenderThreadGetThreadID() { return pthread_self(); }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -23,8 +23,7 @@
 
 #include "Render/Foundation/Semaphore.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // A smaller value runs earlier; any integer value may be used.
 enum taskPriorityE : int32_t {
@@ -92,5 +91,4 @@ private:
 // The calling thread's POSIX handle.
 pthread_t RenderThreadGetThreadID();
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 
 #include "Render/Foundation/ZeSeconds.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct LayerTimeExtendData;
 
@@ -42,5 +41,4 @@ struct TimeData {
 // Orders records by their start.
 inline bool comp(const TimeData& a, const TimeData& b) { return a.start < b.start; }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

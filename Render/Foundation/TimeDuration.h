@@ -4,8 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class TimeDuration {
 public:
@@ -31,5 +30,4 @@ private:
     int64_t mStart;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 std::string GetTimeLabel() {
     using namespace std::chrono;
@@ -21,5 +20,4 @@ std::string GetTimeLabel() {
     return out;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -3,11 +3,9 @@
 
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // Local date and time with milliseconds, e.g. "2024-05-01 09:03:07.045".
 std::string GetTimeLabel();
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,8 +11,7 @@
 
 #include "Render/Foundation/ZeSeconds.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class TimeUnit {
 public:
@@ -76,5 +75,4 @@ private:
     double mSeconds = 0.0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

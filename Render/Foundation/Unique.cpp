@@ -8,8 +8,7 @@
 #include <mutex>
 #include <random>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 std::atomic<uint64_t> Unique::kUniqueCounter{1};
 std::atomic<uint64_t> Unique::kMsgCounter{0};
@@ -88,5 +87,4 @@ void Unique::genRandom(char* buffer, size_t length) {
     buffer[length - 1] = '\0';
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Unique {
 public:
@@ -37,5 +36,4 @@ public:
     static std::string GenerateIDWithCounter(std::atomic<uint64_t>& counter);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

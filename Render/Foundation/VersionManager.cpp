@@ -2,8 +2,7 @@
 
 #include <limits>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -82,5 +81,4 @@ int VersionManager::compareVersion(const std::string& a, const std::string& b, b
     return VersionManager(a).compare(VersionManager(b), withPatch);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

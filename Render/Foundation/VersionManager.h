@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 constexpr int32_t kEngineVersionMajor = 3;
 constexpr int32_t kEngineVersionMinor = 5;
@@ -59,5 +58,4 @@ private:
     std::string mText;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

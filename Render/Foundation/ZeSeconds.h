@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 constexpr double kZeSecondsEpsilon = static_cast<double>(1e-6f);
 
@@ -117,5 +116,4 @@ inline double ZeSecondsFromFrames(int64_t frame, double fps) {
     return static_cast<double>(frame) / fps;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 // The unit quad x, y, u, v as a triangle strip; (0, 0) is the picture's top left corner.
@@ -109,5 +108,4 @@ void AEBlendPass::unprepare() {
     mPreviousTexture.reset();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,15 +10,14 @@
 
 #include <memory>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/Mat4T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/BlendPassPrograms.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class AEBlendPass : public RenderPass {
 public:
@@ -65,5 +64,4 @@ private:
 // The orthographic projection of a w x h view centred on the origin, near -1, far 100.
 Mat4T<float> MakeBlendViewProjection(int width, int height);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 AEBlendPass2::AEBlendPass2(RenderPassOwner* layer)
     : RenderPass(layer, kPassName, 0, 0),
@@ -80,5 +79,4 @@ void AEBlendPass2::unprepare() {
     mPreviousTexture.reset();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

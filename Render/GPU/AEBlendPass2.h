@@ -10,16 +10,15 @@
 
 #include <memory>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/BlendPassPrograms.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class AEBlendPass2 : public RenderPass {
 public:
@@ -58,5 +57,4 @@ private:
     Vec2T<float> mSourceSize{2.0f, 2.0f};
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum BlendMode : int32_t {
     kBlendNormal = 0,
@@ -41,5 +40,4 @@ enum BlendMode : int32_t {
 
 constexpr int kBlendModeCount = 29;
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

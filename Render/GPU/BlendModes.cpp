@@ -34,8 +34,7 @@ extern const char Render_GPU_BlendModes_BlendLuminosity_glsl[];
 extern const char Render_GPU_BlendModes_BlendNonSeparableHelpers_glsl[];
 extern const char Render_GPU_BlendModes_BlendVividLightHelpers_glsl[];
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 const StaticBlendName StaticBlendNames[kBlendModeCount] = {
     {kBlendNormal, "BlendNormal"},
@@ -184,5 +183,4 @@ std::string BlendModes::GetBlendDisplayName(BlendMode mode) {
     return inRange(mode) ? std::string(kDisplayNames[mode]) : std::string();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,8 +9,7 @@
 
 #include "Render/GPU/BlendMode.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // A record of the constant table of function names.
 struct StaticBlendName {
@@ -30,5 +29,4 @@ public:
 
 extern const StaticBlendName StaticBlendNames[kBlendModeCount];
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,7 @@
 
 #include "Render/GPU/BlendPassShaders.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 BlendPassPrograms::BlendPassPrograms(const char* passName, const char* vertexText,
                                      const char* fragmentText)
@@ -52,5 +51,4 @@ void BlendPassPrograms::clear() {
     mOwn.clear();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,8 +11,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLShaderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class BlendPassPrograms {
 public:
@@ -40,5 +39,4 @@ private:
     std::map<std::string, std::shared_ptr<GLShader>> mOwn;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

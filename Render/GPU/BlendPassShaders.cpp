@@ -3,8 +3,7 @@
 #include "Render/GPU/BlendModes.h"
 #include "Render/GPU/Driver.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 const char kBackgroundSwitch[] = "#define BLEND_WITH_BACKGROUND\n";
@@ -54,5 +53,4 @@ void UnbindBlendPassTextures(bool withBackground) {
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

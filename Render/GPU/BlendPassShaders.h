@@ -9,8 +9,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // The fragment source: the background switch, the mode's definition text, the name of its
 // function, then the pass's fragment text.
@@ -26,5 +25,4 @@ void SetBlendPassTextures(GLShader& shader, const GLTexture& source, const GLTex
 // Unbinds the units SetBlendPassTextures bound, leaving unit 0 active.
 void UnbindBlendPassTextures(bool withBackground);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,8 +9,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -87,5 +86,4 @@ void BlendRender::draw(const std::shared_ptr<GLTexture>& base,
     settings->disableBlend();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,8 +10,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class RenderPassOwner;
 
@@ -42,5 +41,4 @@ private:
     RenderPassOwner* mLayer;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Render/Foundation/EulerT.h"
-#include "Render/Foundation/QuaternionT.h"
+#include "Render/Foundation/Math/EulerT.h"
+#include "Render/Foundation/Math/QuaternionT.h"
 #include "Render/GPU/BlendModes.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
@@ -12,8 +12,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -455,5 +454,4 @@ void CompositeRenderPass::unprepare() {
     mSourceTexture.reset();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -19,16 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/Vec2T.h"
-#include "Render/Foundation/Vec3T.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec3T.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/PolygonEdgeBuilder.h"
 #include "Render/GPU/RenderPass.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class FullScreenRenderPass;
 
@@ -147,5 +146,4 @@ private:
     std::vector<float> mVertexData;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

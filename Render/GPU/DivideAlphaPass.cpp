@@ -6,8 +6,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 DivideAlphaPass::DivideAlphaPass(RenderPassOwner* layer) : RenderPass(layer, kPassName, 0, 0) {
     std::shared_ptr<GLShaderManager> shaders = layer ? layer->shaderManager() : nullptr;
@@ -46,5 +45,4 @@ bool DivideAlphaPass::drawSelf(const std::shared_ptr<GLTexture>& input, const Ti
 
 void DivideAlphaPass::unprepare() { mShader.reset(); }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

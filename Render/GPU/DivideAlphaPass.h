@@ -7,8 +7,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class DivideAlphaPass : public RenderPass {
 public:
@@ -27,5 +26,4 @@ private:
     std::shared_ptr<GLShader> mShader;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

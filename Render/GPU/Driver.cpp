@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 std::atomic<Driver*> Driver::kZELocalDriver{nullptr};
 
@@ -47,5 +46,4 @@ std::string Driver::DefaultEGLLibraryPath(GLDevice) { return std::string(); }
 
 std::string Driver::DefaultOpenGLLibraryPath(GLDevice) { return std::string(); }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,8 +10,7 @@
 
 #include "Render/GPU/OpenGLSuite.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // The kind of device a driver serves; 0, OpenGL ES on the device itself, is the only one.
 enum GLDevice : int32_t {
@@ -51,5 +50,4 @@ private:
     static std::atomic<Driver*> kZELocalDriver;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

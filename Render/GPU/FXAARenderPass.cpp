@@ -5,8 +5,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 FXAARenderPass::FXAARenderPass(RenderPassOwner* layer) : RenderPass(layer, kPassName, 0, 0) {}
 
@@ -40,5 +39,4 @@ bool FXAARenderPass::drawSelf(const std::shared_ptr<GLTexture>& input, const Tim
 
 void FXAARenderPass::unprepare() { mShader.reset(); }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

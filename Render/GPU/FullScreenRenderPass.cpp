@@ -9,8 +9,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 const std::string kBackgroundKey = std::string(FullScreenRenderPass::kPassName) + "_b";
@@ -126,5 +125,4 @@ void FullScreenRenderPass::unprepare() {
     mShader.reset();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,13 +10,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class FullScreenRenderPass : public RenderPass {
 public:
@@ -58,5 +57,4 @@ private:
     bool mShaderDirty = true;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,8 +4,7 @@
 
 #include "Render/GPU/Driver.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 int GLBase::GetOpenGLVersion() {
     const GLubyte* text = Driver::GL()->glGetString(GL_VERSION);
@@ -39,5 +38,4 @@ int GLBase::VersionCodeFromString(const char* version) {
     return 36;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

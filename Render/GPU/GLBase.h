@@ -5,8 +5,7 @@
 //   "OpenGL ES" text); 20..35 desktop 1.0 .. 4.3; 36 any other desktop version.
 #pragma once
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLBase {
 public:
@@ -21,5 +20,4 @@ public:
     static bool IsOpenGLES3(int code) { return code >= 3 && code <= 5; }
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

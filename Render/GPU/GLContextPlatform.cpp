@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 // Constant-initialised, so it is valid before any static initialiser installs a platform.
@@ -18,5 +17,4 @@ void GLContextPlatform::install(GLContextPlatform* platform) {
     gInstalledPlatform.store(platform, std::memory_order_release);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

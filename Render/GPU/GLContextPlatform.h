@@ -10,8 +10,7 @@
 // callers (the pool) guarantee.
 #pragma once
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLContextPlatform {
 public:
@@ -40,5 +39,4 @@ public:
     static void install(GLContextPlatform* platform);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

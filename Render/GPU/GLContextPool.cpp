@@ -5,8 +5,7 @@
 #include "Render/GPU/GLContextPlatform.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 GLContextPool* GLContextPool::shared() {
     // A function-local static is initialised once even when threads race for it.
@@ -107,5 +106,4 @@ void GLContextDoneUse(void* context) {
 
 void DrainGLContextPool() { GLContextPool::shared()->drainPool(); }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -17,8 +17,7 @@
 #include <mutex>
 #include <vector>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLContextPlatform;
 
@@ -76,5 +75,4 @@ void* GLContextGetCurrentContext();
 void GLContextDoneUse(void* context);
 void DrainGLContextPool();
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

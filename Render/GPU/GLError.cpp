@@ -3,8 +3,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 const char* GLErrorName(GLenum error) {
     switch (error) {
@@ -32,8 +31,7 @@ bool GLCheckError(const char* operation) {
     return clean;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core
 
 void TLGetGlError(const char* label) {
     const GLenum error = Tolvane::Core::Driver::GL()->glGetError();

@@ -6,8 +6,7 @@
 // Reads one pending GL error and logs "<label>--><error name>" at info level (a diagnostic).
 void TLGetGlError(const char* label);
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // The name of a GL error code ("GL_INVALID_ENUM"...), "Unknown GL Error" for other values.
 const char* GLErrorName(GLenum error);
@@ -16,5 +15,4 @@ const char* GLErrorName(GLenum error);
 // operation. True when there was none.
 bool GLCheckError(const char* operation);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

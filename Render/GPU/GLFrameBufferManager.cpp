@@ -4,8 +4,7 @@
 
 #include "Render/GPU/Driver.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void GLFrameBufferManager::pushDestination(std::shared_ptr<GLRenderDestination> destination) {
     if (!mDestinations.empty() && mDestinations.back()) mDestinations.back()->unbind();
@@ -32,5 +31,4 @@ void GLFrameBufferManager::useCurrentDestination(bool clear) {
     mDestinations.back()->bind(clear);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 
 #include "Render/GPU/GLRenderDestination.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLFrameBufferManager {
 public:
@@ -27,5 +26,4 @@ private:
     std::deque<std::shared_ptr<GLRenderDestination>> mDestinations;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

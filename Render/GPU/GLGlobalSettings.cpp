@@ -6,8 +6,7 @@
 #include "Render/GPU/PlaceholderImage.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 const float GLGlobalSettings::kQuadVertices[16] = {
     -1.0f, 1.0f,  0.0f, 1.0f,  //
@@ -131,5 +130,4 @@ void GLGlobalSettings::disableDepthTest() {
     mDepthTestEnabled = false;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -20,8 +20,7 @@
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/GLTextureManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLGlobalSettings {
 public:
@@ -71,5 +70,4 @@ public:
     std::optional<int32_t> mGLVersion;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void DrawGLQuad(GLShader& shader, GLuint quadBuffer, GLenum primitive) {
     // Without the buffer the attribute offsets would be read as client memory at address 0.
@@ -34,5 +33,4 @@ GLuint MakeGLQuadBuffer(const float (&vertices)[16]) {
     return buffer;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLShader.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // With the program in use: binds the quad buffer, points attribute 0 (position, byte 0) and
 // attribute 1 (texture coordinate, byte 8) at it with a stride of 16, draws the 4 vertices as
@@ -17,5 +16,4 @@ void DrawGLQuad(GLShader& shader, GLuint quadBuffer, GLenum primitive = GL_TRIAN
 // A new static array buffer holding the four vertices, left unbound.
 GLuint MakeGLQuadBuffer(const float (&vertices)[16]);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

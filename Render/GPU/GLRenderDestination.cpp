@@ -5,8 +5,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 GLRenderDestination::GLRenderDestination(int width, int height, GLuint framebuffer)
     : mFramebuffer(framebuffer), mIsExternal(true), mWidth(width), mHeight(height) {}
@@ -126,5 +125,4 @@ void GLRenderDestination::bind(bool clear) {
     mIsBound = true;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -15,8 +15,7 @@
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLRenderDestination {
 public:
@@ -85,5 +84,4 @@ private:
     friend class GLFrameBufferManager;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 const char GLShader::kPreamble[] =
     "#ifndef GL_ES\n#define highp\n#define mediump\n#define lowp\n#else\n"
@@ -327,5 +326,4 @@ void GLShader::dumpProgramError(GLuint program) const {
     ZELogWarn("Program error:\n%s\n", log);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -20,17 +20,16 @@
 #include <string>
 #include <string_view>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/ColorT.h"
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/Vec2T.h"
-#include "Render/Foundation/Vec3T.h"
-#include "Render/Foundation/Vec4T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Math/Vec4T.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLHeaders.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLShader : public GLBase {
 public:
@@ -122,5 +121,4 @@ private:
     std::map<std::string, int32_t, std::less<>> mAttributeLocations;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

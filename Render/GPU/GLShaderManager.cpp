@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void GLShaderManager::addShader(const std::string& key, const GLShaderProperty& property) {
     const int priority = static_cast<int>(property.priority);
@@ -85,5 +84,4 @@ bool neddLowP() {
     return NeedLowPrecisionForMachine(info.machine);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

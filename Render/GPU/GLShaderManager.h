@@ -16,8 +16,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLShaderProperty.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLShaderManager {
 public:
@@ -61,5 +60,4 @@ bool neddLowP();
 // The rule of neddLowP for a given machine identifier.
 bool NeedLowPrecisionForMachine(const char* machine);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

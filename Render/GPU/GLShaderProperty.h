@@ -5,8 +5,7 @@
 #include <map>
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // Which of the shader manager's four maps takes a program. It orders the building at commit and
 // the search of GLShaderManager::getShader; it has no other effect.
@@ -27,5 +26,4 @@ struct GLShaderProperty {
     std::map<std::string, int32_t> attributeBindings;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

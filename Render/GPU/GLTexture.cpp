@@ -3,8 +3,7 @@
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 GLTexture::GLTexture(GLuint id_, int32_t width_, int32_t height_, bool upsideDown_,
                      ColorFormat format_)
@@ -35,5 +34,4 @@ GLTexture::~GLTexture() {
     if (manager != nullptr) manager->restoreTexture(*this);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -13,8 +13,7 @@
 #include "Render/GPU/ColorFormat.h"
 #include "Render/GPU/GLHeaders.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLTextureManager;
 
@@ -38,5 +37,4 @@ public:
     GLTextureManager* manager = nullptr;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -3,8 +3,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLTextureUtil.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 std::string GLTextureManager::SizeKey(int width, int height) {
     std::string key = std::to_string(width);
@@ -111,5 +110,4 @@ void GLTextureManager::update(bool force) {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

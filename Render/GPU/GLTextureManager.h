@@ -19,8 +19,7 @@
 
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLTextureManager {
 public:
@@ -55,5 +54,4 @@ private:
     void takeBack(const GLTexture& texture);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

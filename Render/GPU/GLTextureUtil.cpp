@@ -7,8 +7,7 @@
 #include "Render/GPU/GLError.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -153,5 +152,4 @@ bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture&
     return function(bytes, length, texture);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,8 +10,7 @@
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // An 8-bit texture (RGBA, or RGB without alpha), linear filtering, clamped to the edge. The
 // format recorded is 2 even for an RGB texture. Null pixels leave the content undefined.
@@ -46,5 +45,4 @@ bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture&
 // first BGRA upload). False when GL refused the upload.
 bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, const void* pixels);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

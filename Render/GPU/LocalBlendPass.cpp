@@ -7,8 +7,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 LocalBlendPass::LocalBlendPass(RenderPassOwner* layer) : mLayer(layer) {
     std::shared_ptr<GLShaderManager> shaders = layer ? layer->shaderManager() : nullptr;
@@ -88,5 +87,4 @@ void LocalBlendPass::unprepare() {
     mDirty = true;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

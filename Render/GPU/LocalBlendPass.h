@@ -6,13 +6,12 @@
 
 #include <memory>
 
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2i.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class RenderPassOwner;
 
@@ -44,5 +43,4 @@ private:
     std::shared_ptr<GLShader> mShader;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void MergeData::Alloc(const std::vector<GLuint>& names, const std::vector<float>& values,
                       std::vector<MergeData>& out) {
@@ -16,5 +15,4 @@ void MergeData::Alloc(const std::vector<GLuint>& names, const std::vector<float>
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

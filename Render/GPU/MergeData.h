@@ -5,8 +5,7 @@
 
 #include "Render/GPU/GLHeaders.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct MergeData {
     GLuint texture = 0;
@@ -19,5 +18,4 @@ struct MergeData {
                       std::vector<MergeData>& out);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

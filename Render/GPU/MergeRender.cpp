@@ -6,8 +6,7 @@
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 MergeRender::MergeRender(RenderPassOwner* layer) : mLayer(layer) {
     std::shared_ptr<GLShaderManager> shaders = layer ? layer->shaderManager() : nullptr;
@@ -53,5 +52,4 @@ void MergeRender::draw(const std::vector<std::shared_ptr<GLTexture>>& textures,
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,8 +11,7 @@
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/MergeData.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class RenderPassOwner;
 
@@ -34,5 +33,4 @@ private:
     std::vector<MergeData> mData;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 #include "Render/GPU/GLContextPlatform.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -62,5 +61,4 @@ void OpenGLSuite::loadFunctionsFromSystem() {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include "Render/GPU/GLEntryPoints.h"
 #include "Render/GPU/GLHeaders.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum class GLEntryKind { Required, Optional };
 
@@ -47,5 +46,4 @@ private:
     int mMissingOptional = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "Render/Foundation/Base64.h"
+#include "Render/Foundation/Packs/Base64.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // A baseline JPEG of 102 x 76 pixels with three channels: a colour-bar test card (2045 bytes).
 const char kPlaceholderImageBase64[] =
@@ -47,5 +46,4 @@ std::vector<uint8_t> DecodePlaceholderImage() {
     return bytes;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 extern const char kPlaceholderImageBase64[];
 
 // The JPEG bytes of the placeholder; empty if the text were malformed.
 std::vector<uint8_t> DecodePlaceholderImage();
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -67,5 +66,4 @@ void PolygonEdgeBuilder::build() {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

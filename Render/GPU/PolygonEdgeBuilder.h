@@ -13,12 +13,11 @@
 
 #include <vector>
 
-#include "Render/Foundation/Vec2T.h"
-#include "Render/Foundation/Vec3T.h"
-#include "Render/Foundation/Vec4T.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Math/Vec4T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class PolygonEdgeBuilder {
 public:
@@ -56,5 +55,4 @@ private:
     float mEdgeWidth = 1.0f;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

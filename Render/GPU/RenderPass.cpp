@@ -4,8 +4,7 @@
 
 #include "Render/GPU/RenderPassOwner.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 RenderPass::RenderPass(RenderPassOwner* parent, std::string name, int width, int height)
     : NamedStreamCollector(std::move(name), std::string()),
@@ -56,5 +55,4 @@ bool RenderPass::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& t
 
 bool RenderPass::hasAnimation() { return false; }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

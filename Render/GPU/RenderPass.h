@@ -16,12 +16,11 @@
 
 #include <rapidjson/fwd.h>
 
-#include "Render/Foundation/NamedStreamCollector.h"
+#include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Config;
 class RenderPassOwner;
@@ -63,5 +62,4 @@ protected:
     RenderPassOwner* mParent;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,8 +9,7 @@
 
 #include <memory>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLFrameBufferManager;
 class GLGlobalSettings;
@@ -43,5 +42,4 @@ public:
     virtual bool isCollapse() const = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,8 +9,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/RenderPass.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum RotationType : int32_t {
     kRotationNone = 0,
@@ -44,5 +43,4 @@ private:
     std::shared_ptr<GLShader> mShader;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,7 @@
 
 #include "Render/GPU/Driver.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 StencilBuffer::StencilBuffer(int width, int height) : mWidth(width), mHeight(height) {
     OpenGLSuite* gl = Driver::GL();
@@ -25,5 +24,4 @@ StencilBuffer::~StencilBuffer() {
     mRenderbuffer = -1;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

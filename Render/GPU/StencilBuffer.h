@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class StencilBuffer {
 public:
@@ -24,5 +23,4 @@ private:
     int32_t mHeight = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/Geometry/BezierUtil.h"
 #include "Render/Geometry/LinePair.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -490,5 +489,4 @@ void Bezier::selfIntersects(std::vector<Vec2T<float>>& out) const {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

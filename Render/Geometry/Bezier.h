@@ -9,8 +9,7 @@
 
 #include "Render/Geometry/Line.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Bezier : public Line {
 public:
@@ -101,5 +100,4 @@ private:
     int mLutSteps = -1;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

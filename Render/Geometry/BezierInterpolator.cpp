@@ -1,7 +1,6 @@
 #include "Render/Geometry/BezierInterpolator.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 BezierInterpolator::BezierInterpolator(const Vec2T<float>& p1, const Vec2T<float>& p2)
     : mCurve(Vec2T<float>(0.0f, 0.0f), p1, p2, Vec2T<float>(1.0f, 1.0f)) {}
@@ -11,5 +10,4 @@ float BezierInterpolator::interpolate(float p) const {
     return mCurve.get(t).y;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,12 +5,11 @@
 
 #include <memory>
 
-#include "Render/Foundation/ProgressInterpolator.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Interpolators/ProgressInterpolator.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Geometry/Bezier.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class BezierInterpolator : public ProgressInterpolator {
 public:
@@ -25,5 +24,4 @@ private:
     mutable Bezier mCurve;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/Geometry/Bezier.h"
 #include "Render/Geometry/Line.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 const std::array<float, 24> BezierUtil::kLegendreNodes = {
     -0.0640568929f, 0.0640568929f, -0.1911188675f, 0.1911188675f, -0.3150426797f, 0.3150426797f,
@@ -311,5 +310,4 @@ void BezierUtil::pairIterate(Line& c1, Line& c2, std::vector<Vec2T<float>>& out,
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

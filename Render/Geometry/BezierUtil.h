@@ -9,10 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Bezier;
 class Line;
@@ -82,5 +81,4 @@ private:
                             int& visits);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

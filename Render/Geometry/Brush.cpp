@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "Render/Foundation/MathConstants.h"
+#include "Render/Foundation/Math/MathConstants.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -220,5 +219,4 @@ void Brush::setColorStopAtIndex(size_t index, float position) {
 
 void Brush::setColorAtIndex(size_t index, const ColorT<float>& color) { mColors[index] = color; }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,14 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/ColorT.h"
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum BrushStyle : int32_t {
     kBrushSolid = 0,
@@ -107,5 +106,4 @@ private:
     int32_t mStyle = kBrushSolid;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,7 @@
 
 #include "Render/Geometry/Brush.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -122,5 +121,4 @@ std::string BrushShader::formFragmentString(int32_t f) {
     return s;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -14,8 +14,7 @@
 
 #include "Render/GPU/GLShader.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Brush;
 
@@ -52,5 +51,4 @@ private:
     int32_t mFeatures;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 
 #include <polyclipping/clipper.hpp>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // Largest magnitude of a fixed-point coordinate we hand to Clipper: far inside its 62-bit range,
 // and 1e12 pixels even at the masks' 1/1000 pixel.
@@ -30,5 +29,4 @@ inline bool ToClipperCoordinate(double value, double scale, ClipperLib::cInt& ou
     return true;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Geometry/ShapePainter.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 DrawableShape::DrawableShape(ShapeDrawingOwner* owner, bool ownWidth)
     : RenderPass(owner, "", ownWidth ? 1 : 0, 0),
@@ -186,5 +185,4 @@ bool DrawableShape::drawSelf(const std::shared_ptr<GLTexture>& input, const Time
     return fillResult;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

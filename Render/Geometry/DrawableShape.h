@@ -12,16 +12,15 @@
 
 #include <memory>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/RectT.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/GPU/RenderPass.h"
 #include "Render/Geometry/ShapeFillCache.h"
 #include "Render/Geometry/ShapeStrokeCache.h"
 #include "Render/Geometry/ShapeVertexBuffer.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Brush;
 class Shape;
@@ -130,5 +129,4 @@ private:
     std::unique_ptr<ShapePainter> mStrokePainter;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include "Render/Geometry/Shape.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -159,5 +158,4 @@ void FlattenShape::tesselateBezierS(const Vec2T<float>& p1, const Vec2T<float>& 
     tesselateBezierS(p1234, p234, p34, p4, level + 1, flags, scale);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

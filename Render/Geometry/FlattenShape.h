@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Shape;
 
@@ -77,5 +76,4 @@ private:
     std::vector<PathCache> mPaths;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include "Render/Geometry/Bezier.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 Line::Line(float x1, float y1, float x2, float y2) : mPoints{{x1, y1}, {x2, y2}} {}
 
@@ -167,5 +166,4 @@ void Line::intersects(Line* other, std::vector<Vec2T<float>>& out) {
     if (u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f) out.push_back(p + r * u);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

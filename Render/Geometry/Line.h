@@ -9,13 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/CacheableObject.h"
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Line : public CacheableObject {
 public:
@@ -85,5 +84,4 @@ protected:
     float mLength = 0.0f;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -1,8 +1,7 @@
 // Two overlapping segment pieces whose crossing the curve intersection search refines.
 #pragma once
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Line;
 
@@ -11,5 +10,4 @@ struct LinePair {
     Line* right = nullptr;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/Geometry/Bezier.h"
 #include "Render/Geometry/PathCurveFitter.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -333,5 +332,4 @@ std::unique_ptr<Path> Path::smoothLineStrip(const std::vector<Vec2T<float>>& poi
     return PathCurveFitter(error).fit(points, closed);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,14 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/CacheableObject.h"
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Geometry/Line.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // Winding tag of a path. 1: the sum over its edges of (x2 - x1)(y2 + y1) is positive
 // (counter-clockwise as seen on the y-down screen); 2 otherwise. Mask holes carry 2.
@@ -123,5 +122,4 @@ private:
     friend class PathCurveFitter;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

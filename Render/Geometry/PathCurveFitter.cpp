@@ -6,8 +6,7 @@
 #include "Render/Geometry/Path.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -216,5 +215,4 @@ float PathCurveFitter::findRoot(const Cubic& curve, const Vec2T<float>& point, f
     return u - diff.dot(q1) / denominator;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,10 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Path;
 
@@ -49,5 +48,4 @@ private:
     std::vector<Vec2T<float>> mOutput;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

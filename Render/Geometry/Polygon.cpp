@@ -7,8 +7,7 @@
 #include "Render/Geometry/Shape.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -115,5 +114,4 @@ void Polygon::splitOverlapPolygon(std::vector<std::unique_ptr<Polygon>>& out) co
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,11 +10,10 @@
 
 #include <polyclipping/clipper.hpp>
 
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Geometry/PolygonPrivateData.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Shape;
 
@@ -57,5 +56,4 @@ private:
 // skipping empty contours such as the root's.
 void ClipperLibAddNodePath(const ClipperLib::PolyNode& node, ClipperLib::Paths& out);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

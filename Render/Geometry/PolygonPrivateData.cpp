@@ -3,8 +3,7 @@
 #include "Render/Geometry/ClipperCoordinates.h"
 #include "Render/Geometry/Polygon.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void PolygonPrivateData::addPoint(float x, float y) {
     ClipperLib::IntPoint p;
@@ -22,5 +21,4 @@ void PolygonPrivateData::ConvertToPolygon(const ClipperLib::Path& points, Polygo
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

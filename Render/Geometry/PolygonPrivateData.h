@@ -4,8 +4,7 @@
 
 #include <polyclipping/clipper.hpp>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Polygon;
 
@@ -25,5 +24,4 @@ private:
     ClipperLib::Path mPoints;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

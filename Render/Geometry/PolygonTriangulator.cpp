@@ -5,8 +5,7 @@
 #include <limits>
 #include <utility>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -526,5 +525,4 @@ void PolygonTriangulator::sortLinked(int32_t list) {
     } while (numMerges > 1);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

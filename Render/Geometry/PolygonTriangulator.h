@@ -16,10 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class PolygonTriangulator {
 public:
@@ -89,5 +88,4 @@ private:
     double mMinX = 0, mMinY = 0, mInvSize = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -498,5 +497,4 @@ std::unique_ptr<Shape> Shape::createLine(float x1, float y1, float x2, float y2)
     return createLine(Vec2T<float>(x1, y1), Vec2T<float>(x2, y2));
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

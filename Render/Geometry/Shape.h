@@ -15,15 +15,14 @@
 
 #include <rapidjson/fwd.h>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/CacheableObject.h"
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Geometry/Path.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // The corners roundRect rounds.
 enum RoundRectType : int32_t {
@@ -139,5 +138,4 @@ private:
 // The squared distance from (x, y) to the segment p-q.
 float DeDistPtSegS(float x, float y, float px, float py, float qx, float qy);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,8 +4,7 @@
 // edge of a butt cap's fringe.
 #pragma once
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct ShapeBufferVertex {
     float x = 0, y = 0, z = 0;
@@ -23,5 +22,4 @@ struct ShapeBufferVertex {
 
 static_assert(sizeof(ShapeBufferVertex) == 24, "uploaded as six packed floats");
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

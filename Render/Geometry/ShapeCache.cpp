@@ -7,8 +7,7 @@
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 ShapeCache::ShapeCache(DrawableShape* drawing) : mDrawableShape(drawing), mFlatten(std::make_unique<FlattenShape>()) {}
 
@@ -180,5 +179,4 @@ int32_t ShapeCache::bevelJoins(int32_t i, const PathFlattenPoint& p0, const Path
     return i;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -12,13 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/Range.h"
-#include "Render/Foundation/RectT.h"
+#include "Render/Foundation/Math/Range.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Geometry/FlattenShape.h"
 #include "Render/Geometry/ShapeBufferVertex.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class DrawableShape;
 class Shape;
@@ -68,5 +67,4 @@ protected:
     RectT<float> mBounds;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

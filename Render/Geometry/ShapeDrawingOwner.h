@@ -6,12 +6,11 @@
 
 #include <memory>
 
-#include "Render/Foundation/Mat4T.h"
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/GLTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class ShapeDrawingOwner : public RenderPassOwner {
 public:
@@ -24,5 +23,4 @@ protected:
     virtual ~ShapeDrawingOwner() = default;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

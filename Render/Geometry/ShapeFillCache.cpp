@@ -3,8 +3,7 @@
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 bool ShapeFillCache::cacheShape(bool force) {
     Shape* shape = mDrawableShape->contentShape();
@@ -96,5 +95,4 @@ bool ShapeFillCache::cacheShape(bool force) {
     return true;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

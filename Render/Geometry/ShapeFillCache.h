@@ -5,8 +5,7 @@
 
 #include "Render/Geometry/ShapeCache.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class ShapeFillCache : public ShapeCache {
 public:
@@ -17,5 +16,4 @@ public:
     static constexpr float kFillMiterLimit = 2.4f;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,8 +6,7 @@
 #include "Render/Geometry/Brush.h"
 #include "Render/Geometry/DrawableShape.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -228,5 +227,4 @@ void ShapePainter::drawStroke() {
     gl->glDisableVertexAttribArray(1);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,13 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/Range.h"
+#include "Render/Foundation/Math/Range.h"
 #include "Render/GPU/RenderPass.h"
 #include "Render/Geometry/BrushShader.h"
 #include "Render/Geometry/FlattenShape.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Brush;
 class DrawableShape;
@@ -63,5 +62,4 @@ private:
     GLuint mQuadBuffer = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -223,5 +222,4 @@ int32_t ShapeStrokeCache::roundJoin(int32_t i, const PathFlattenPoint& p0, const
     return i;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

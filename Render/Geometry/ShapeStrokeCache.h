@@ -5,8 +5,7 @@
 
 #include "Render/Geometry/ShapeCache.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class ShapeStrokeCache : public ShapeCache {
 public:
@@ -27,5 +26,4 @@ private:
                    int ncap);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

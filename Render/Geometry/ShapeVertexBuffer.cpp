@@ -6,8 +6,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 ShapeVertexBuffer::~ShapeVertexBuffer() {
     if (mBufferName >= 0) {
@@ -86,5 +85,4 @@ int32_t ShapeVertexBuffer::getShaderVertexBufferOffset() const {
     return static_cast<int32_t>(mShaderVerts.size() * 6);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "Render/Foundation/CacheableObject.h"
-#include "Render/Foundation/Range.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
+#include "Render/Foundation/Math/Range.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/Geometry/ShapeBufferVertex.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class ShapeVertexBuffer : public CacheableObject, public GLBase {
 public:
@@ -45,5 +44,4 @@ private:
     int32_t mBufferName = -1;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

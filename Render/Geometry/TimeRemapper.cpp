@@ -4,8 +4,7 @@
 #include "Render/Geometry/Bezier.h"
 #include "Render/Geometry/Line.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 PropertyValue seconds(double s) { return PropertyValue(s, PropertyValue::kNumber); }
@@ -137,5 +136,4 @@ std::vector<float> TimeRemapper::ComputeYForPath(const std::vector<Line*>& curve
     return ys;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

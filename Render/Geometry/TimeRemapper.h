@@ -6,10 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/KeyframeStream.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Line;
 
@@ -42,5 +41,4 @@ private:
     static std::shared_ptr<KeyframeStream> makeStream();
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include "Render/Shape/PLPath.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 PLFlatten::PLFlatten(PLPath* path)
     : mAngleTolerance(static_cast<double>(10.0f * 0.017453292f)),
@@ -181,5 +180,4 @@ bool PLFlatten::isConvex(const std::vector<Vec2T<double>>& input) {
     return std::fabs(std::round(sum / (2 * kPi))) == 1.0;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

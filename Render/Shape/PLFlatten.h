@@ -8,12 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Shape/PLPathCache.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class PLPath;
 
@@ -63,5 +62,4 @@ private:
     PLPath* mPath;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Render/Foundation/IndexedGroupStream.h"
-#include "Render/Foundation/NamedGroupStream.h"
-#include "Render/Foundation/Vec4T.h"
+#include "Render/Foundation/Properties/IndexedGroupStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Foundation/Math/Vec4T.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/Brush.h"
@@ -15,8 +15,7 @@
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLPath.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -214,5 +213,4 @@ void PLGroup::unprepare() {
     mStencil.reset();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

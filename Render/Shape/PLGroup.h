@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/ColorT.h"
-#include "Render/Foundation/NamedStreamCollector.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class Brush;
 class DrawableShape;
@@ -101,5 +100,4 @@ private:
     std::unique_ptr<StencilBuffer> mStencil;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

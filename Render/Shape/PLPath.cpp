@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/Unique.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -202,5 +201,4 @@ bool PLPath::valid() const {
     return data && data->points.size() >= 2;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -17,19 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/ChangeMarker.h"
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/NamedStreamCollector.h"
-#include "Render/Foundation/RectT.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedStreamCollector.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/TimeUnit.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Shape/PLFlatten.h"
 #include "Render/Shape/PLPathCache.h"
 #include "Render/Shape/PLPathData.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum PLPathDirection : int32_t {
     kPLPathDirectionNormal = 1,
@@ -106,5 +105,4 @@ protected:
     ChangeMarker mGeometryMarker;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,11 +5,10 @@
 
 #include <vector>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class PLPath;
 
@@ -20,5 +19,4 @@ struct PLPathCache {
     std::vector<Vec2T<double>> points;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

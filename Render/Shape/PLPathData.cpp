@@ -8,10 +8,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Foundation/PropertyValueKinds.h"
+#include "Render/Foundation/Properties/PropertyValueKinds.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -196,5 +195,4 @@ void PLPathData::fromJson(const rapidjson::Value& value) {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -10,14 +10,13 @@
 
 #include <rapidjson/fwd.h>
 
-#include "Render/Foundation/AffineT.h"
-#include "Render/Foundation/PropertyJson.h"
-#include "Render/Foundation/PropertyValue.h"
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Properties/PropertyJson.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct PLPathPointData {
     Vec2T<double> vertex;
@@ -83,5 +82,4 @@ struct PropertyValueKind<PLPathData> {
     }
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct PLPathFlattenPoint {
     enum Flags : int32_t {
@@ -21,5 +20,4 @@ struct PLPathFlattenPoint {
     int32_t flags = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

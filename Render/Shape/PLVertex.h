@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // A fill vertex: position in layer pixels.
 struct PLVertex {
@@ -24,5 +23,4 @@ struct PLDrawCommand {
     uint32_t count = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum AVFileType : int32_t {
     kAVFileTypeNone = 0,
@@ -15,5 +14,4 @@ enum AVFileType : int32_t {
     kAVFileTypeVideoSequence = 5,
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

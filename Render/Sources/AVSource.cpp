@@ -11,13 +11,12 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/SourceManager.h"
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderManager.h"
-#include "Render/Tree/RenderSettings.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -394,5 +393,4 @@ double AVSource::originalFrameRate() {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

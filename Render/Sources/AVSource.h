@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/ChangeMarker.h"
-#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/TimeUnit.h"
-#include "Render/Foundation/Vec2i.h"
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/ColorFormat.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTexture.h"
@@ -40,8 +40,7 @@
 #include "Render/Sources/VideoSequenceData.h"
 #include "Render/Sources/VideoSourceMetadata.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class BaseVideoSourceProvider;
 class RenderAVLayer;
@@ -256,5 +255,4 @@ private:
 // source appends the seconds under its key.
 void InputData(AVSource* source, AVSource::SourceTimes& needs, double seconds, const TimeUnit& time);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -8,11 +8,10 @@
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/SourceManager.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void AVSource::useThisSource(RenderAVLayer* layer) {
     if (layer != nullptr) mUsers.insert(layer);
@@ -106,5 +105,4 @@ AVSource::~AVSource() {
     mImageData = nullptr;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

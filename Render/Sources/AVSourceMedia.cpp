@@ -9,12 +9,11 @@
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/GifSourceProvider.h"
 #include "Render/Sources/VideoSourceTiming.h"
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderManager.h"
-#include "Render/Tree/RenderSettings.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -199,5 +198,4 @@ void AVSource::updateCustomProvider(RenderAVLayer*, const TimeUnit& time) {
     if (mRotatePass != nullptr) rotate();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

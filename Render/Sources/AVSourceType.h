@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 enum AVSourceType : int32_t {
     kAVSourceTypeNone = 0,
@@ -16,5 +15,4 @@ enum AVSourceType : int32_t {
     kAVSourceTypeText = 6,
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,12 +7,11 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Sources/SourceTextureUtil.h"
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -233,5 +232,4 @@ void InputData(AVSource* source, AVSource::SourceTimes& needs, double seconds, c
     needs[source->key()].push_back(seconds);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

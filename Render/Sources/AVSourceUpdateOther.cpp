@@ -8,11 +8,10 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RotateRenderPass.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -151,5 +150,4 @@ void AVSource::rotate() {
     if (pushed) destinations.popDestination();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

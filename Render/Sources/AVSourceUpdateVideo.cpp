@@ -10,10 +10,9 @@
 #include "Render/Sources/GifSourceProvider.h"
 #include "Render/Sources/VideoSequenceProvider.h"
 #include "Render/Sources/VideoSourceProvider.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
     if (!mProvider) {
@@ -70,5 +69,4 @@ void AVSource::updateGif(RenderAVLayer* layer, const TimeUnit& time) {
     }
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

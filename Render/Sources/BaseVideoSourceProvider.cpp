@@ -1,7 +1,6 @@
 #include "Render/Sources/BaseVideoSourceProvider.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 bool BaseVideoSourceProvider::readFrame(RenderManager*, const TimeUnit&) {
     return false;
@@ -15,5 +14,4 @@ TimeUnit BaseVideoSourceProvider::getCurrentTimeStamp() const {
     return TimeUnit(0.0, 30.0);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

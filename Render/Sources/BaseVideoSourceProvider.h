@@ -27,8 +27,7 @@
 #include "Render/GPU/ColorFormat.h"
 #include "Render/Sources/VideoSourceMetadata.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLTexture;
 class RenderManager;
@@ -71,5 +70,4 @@ protected:
     VideoSourceMetadata mMetadata;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 constexpr double kTimeStampFallbackFps = 30.0;
@@ -68,5 +67,4 @@ ColorFormat CustomSourceProvider::outputColorFormat() const {
     return app ? app->outputColorFormat() : ColorFormatNone;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -15,8 +15,7 @@
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/CustomFrameClient.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class CustomSourceProvider : public BaseVideoSourceProvider {
 public:
@@ -47,5 +46,4 @@ private:
     double mTime = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

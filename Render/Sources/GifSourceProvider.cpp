@@ -10,8 +10,7 @@
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Sources/GifFrameDecoder.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 // A frame without a usable delay, and a single-frame GIF, last this long.
@@ -154,5 +153,4 @@ TimeUnit GifSourceProvider::getCurrentTimeStamp() const {
     return TimeUnit(start / 1000.0, mMetadata.fps);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -20,8 +20,7 @@
 
 #include "Render/Sources/BaseVideoSourceProvider.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GifFrameDecoder;
 
@@ -66,5 +65,4 @@ private:
     uint32_t* mCanvas = nullptr;  // malloc'd, width x height words
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -78,5 +77,4 @@ bool SourceManager::FileExist(float& scale, std::string& path) {
     return false;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class AVSource;
 class RenderManager;
@@ -62,5 +61,4 @@ private:
     double mFrameRate = 0.0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

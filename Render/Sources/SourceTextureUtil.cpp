@@ -7,8 +7,7 @@
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/TLPixelData.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -103,5 +102,4 @@ bool UpdateImageTexture(const uint8_t* bytes, uint32_t length,
     return true;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -11,8 +11,7 @@
 #include "Render/GPU/GLTexture.h"
 #include "Render/Sources/AVFileType.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct TLPixelData;
 
@@ -37,5 +36,4 @@ bool UpdateImageTexture(const uint8_t* bytes, uint32_t length, GLTexture& textur
 // (back link cleared), or an empty pointer is set to a new texture.
 bool UpdateImageTexture(const uint8_t* bytes, uint32_t length, std::shared_ptr<GLTexture>& texture);
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

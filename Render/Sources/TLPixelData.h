@@ -7,8 +7,7 @@
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/ColorFormat.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct TLPixelData {
     TLPixelData() = default;
@@ -31,5 +30,4 @@ struct TLPixelData {
     TimeUnit timestamp;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

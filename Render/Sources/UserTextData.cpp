@@ -4,8 +4,7 @@
 
 #include "Render/Foundation/StringUtil.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 void UserTextData::setContent(const std::string& content) {
     mContent = StringUtil::formatNewLine(content);
@@ -82,5 +81,4 @@ void UserTextData::reset() {
     mStrokeColor.set(-1, -1, -1, -1);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

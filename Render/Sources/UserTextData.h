@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/Math/ColorT.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class UserTextData {
 public:
@@ -99,5 +98,4 @@ private:
     uint32_t mChangedFlags = 0;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,8 +4,7 @@
 #include "Render/Sources/VideoSourceProvider.h"
 #include "Render/Sources/VideoSourceTiming.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 bool VideoSequenceData::isVideoValid() {
     if (videos.empty()) return false;
@@ -27,5 +26,4 @@ double VideoSequenceData::duration() const {
     return sum;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct VideoData {
     std::string path;
@@ -30,5 +29,4 @@ struct VideoSequenceData {
     double duration() const;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class VideoSequenceDelegate {
 public:
@@ -25,5 +24,4 @@ public:
     virtual void didReleaseProvider() {}
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,8 +9,7 @@
 #include "Render/Sources/VideoSourceProvider.h"
 #include "Render/Sources/VideoSourceTiming.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 VideoSequenceProvider::VideoSequenceProvider(VideoSequenceData data, void* glContext,
                                              VideoSequenceDelegate* delegate)
@@ -113,5 +112,4 @@ TimeUnit VideoSequenceProvider::getCurrentTimeStamp() const {
     return TimeUnit(mCurrentTime, mMetadata.fps);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -15,8 +15,7 @@
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/VideoSequenceData.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class VideoSequenceDelegate;
 class VideoSourceProvider;
@@ -64,5 +63,4 @@ private:
     bool mValid = false;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/ColorFormat.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 struct VideoSourceMetadata {
     // 2 four bytes per pixel, 1 three, 0 when the provider is not valid.
@@ -28,5 +27,4 @@ struct VideoSourceMetadata {
     float pixelAspectRatio = 1.0f;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

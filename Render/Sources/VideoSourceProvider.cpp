@@ -6,8 +6,7 @@
 #include "Render/Sources/VideoFrameDecoder.h"
 #include "Render/Sources/VideoSourceTiming.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 constexpr int kMattingPixelFormatBGRA = 1;
@@ -97,5 +96,4 @@ ColorFormat VideoSourceProvider::outputColorFormat() const {
     return isValid() ? ColorFormatRGBA : ColorFormatNone;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -16,8 +16,7 @@
 
 #include "Render/Sources/BaseVideoSourceProvider.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class VideoFrameDecoder;
 
@@ -58,5 +57,4 @@ private:
     std::unique_ptr<VideoFrameDecoder> d;  // null when no decoder is installed
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include "Render/Sources/VideoSourceMetadata.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 // The length in seconds: duration, or frameCount / fps (stored into duration) when it is 0.
 // Stays 0 when it cannot be derived.
@@ -26,5 +25,4 @@ inline double MetadataFps(VideoSourceMetadata& metadata) {
     return metadata.fps;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -19,5 +18,4 @@ FontDiscovery* FontDiscovery::Install(FontDiscovery* discovery) {
 
 FontDiscovery* FontDiscovery::Installed() { return gInstalled.load(); }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class FontDiscovery {
 public:
@@ -23,5 +22,4 @@ public:
     static FontDiscovery* Installed();
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

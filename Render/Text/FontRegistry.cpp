@@ -14,8 +14,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/FontDiscovery.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 std::string FontRegistry::mDefaultFontFile;
 std::string FontRegistry::mDefaultStyleName = "regular";
@@ -207,5 +206,4 @@ bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
     return anyNamed;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -16,8 +16,7 @@
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class FontRegistry {
 public:
@@ -52,5 +51,4 @@ private:
     static void PushFace(FT_Face face, int64_t priority);
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

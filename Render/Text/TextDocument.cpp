@@ -6,11 +6,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Foundation/ColorT.h"
-#include "Render/Foundation/PropertyValueKinds.h"
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Properties/PropertyValueKinds.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -205,5 +204,4 @@ uint32_t TextDocument::colorFromHex(const std::string& text) {
            packChannel(color.b);
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

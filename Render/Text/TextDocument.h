@@ -9,11 +9,10 @@
 
 #include <rapidjson/fwd.h>
 
-#include "Render/Foundation/PropertyJson.h"
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyJson.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class TextDocument {
 public:
@@ -74,5 +73,4 @@ struct PropertyValueKind<TextDocument> {
     }
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

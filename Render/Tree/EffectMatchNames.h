@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
@@ -16,5 +15,4 @@ inline const std::vector<std::string>& EffectMatchNames() {
     return names;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -1,13 +1,12 @@
 #include "Render/Tree/RenderEffect.h"
 
-#include "Render/Foundation/KeyframeStream.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/RenderComp.h"
-#include "Render/Tree/RenderLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -79,5 +78,4 @@ RenderLayer* RenderEffect::getLayerFromParam(const std::string& layerId, const T
     return layer != nullptr && layer->visibleAt(time) ? layer : nullptr;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

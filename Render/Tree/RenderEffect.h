@@ -30,14 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/ParameterStreams.h"
+#include "Render/Foundation/Properties/ParameterStreams.h"
 #include "Render/Foundation/TimeUnit.h"
-#include "Render/Foundation/Vec2i.h"
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/RenderPass.h"
-#include "Render/Tree/LayerSizeExtendData.h"
+#include "Render/Tree/Layers/LayerSizeExtendData.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class RenderLayer;
 
@@ -97,5 +96,4 @@ protected:
     ParameterStreams mParameters;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

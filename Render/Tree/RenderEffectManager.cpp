@@ -5,8 +5,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/RenderEffect.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 std::map<std::string, RenderEffectManager::CreateFunction>& RenderEffectManager::constructors() {
     static std::map<std::string, CreateFunction> map;
@@ -48,5 +47,4 @@ std::vector<std::string> RenderEffectManager::registeredNames() {
     return names;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

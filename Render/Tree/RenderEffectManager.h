@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class RenderEffect;
 class RenderLayer;
@@ -40,5 +39,4 @@ private:
     static std::map<std::string, CloneFunction>& copyConstructors();
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

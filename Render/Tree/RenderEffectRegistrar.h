@@ -13,8 +13,7 @@
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 template <typename EffectClass>
 class RenderEffectRegistrar {
@@ -38,5 +37,4 @@ public:
     }
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,13 +7,12 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
-#include "Render/Tree/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Shaders/TrackMatteShaderSources.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -180,5 +179,4 @@ void TrackMatteEffect::unprepare() {
     RenderEffect::unprepare();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -22,8 +22,7 @@
 #include "Render/GPU/GLShader.h"
 #include "Render/Tree/RenderEffect.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class AVSource;
 class RenderAVLayer;
@@ -84,5 +83,4 @@ private:
     bool mShaderDirty = true;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -44,11 +44,11 @@ public:
                                                            bool adaptVideo);
 
     // The description file read (empty when a folder holds none or a file could not be read).
-    const std::string& getDescriptionPath() const { return _path; }
+    const std::string& getDescriptionPath() const { return mPath; }
     // "ZE2", "ZE1" or "Bodymovin": the format of the description found; empty when none was.
     std::string getFormatName() const;
     // True when the description file is stored in one of the pack forms.
-    bool isPacked() const { return _packed; }
+    bool isPacked() const { return mPacked; }
 
     float getDuration() const;
     bool isValid() const;
@@ -76,8 +76,8 @@ public:
 private:
     explicit TLConfigUtils(Tolvane::Core::OpenedTemplate&& opened);
 
-    std::unique_ptr<Tolvane::Core::ConfigUtils> _utils;
-    int32_t _format = 0;  // a Tolvane::Core::ConfigType
-    std::string _path;
-    bool _packed = false;
+    std::unique_ptr<Tolvane::Core::ConfigUtils> mUtils;
+    int32_t mFormat = 0;  // a Tolvane::Core::ConfigType
+    std::string mPath;
+    bool mPacked = false;
 };

@@ -20,15 +20,13 @@
 
 class TLCustomSourceProviderDelegate;
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 class BaseVideoSourceProvider;
 class GLTexture;
 // The engine's pixel layouts (0 none, 1 RGB, 2 RGBA), declared opaquely so that this header
 // stands alone.
 enum ColorFormat : int32_t;
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core
 
 class TLCustomSourceProvider : public std::enable_shared_from_this<TLCustomSourceProvider> {
 public:
@@ -71,11 +69,11 @@ public:
 
 private:
     std::mutex mProviderMutex;
-    std::shared_ptr<Tolvane::Core::BaseVideoSourceProvider> _provider;
-    int _width;
-    int _height;
-    double _fps;
-    double _duration;
+    std::shared_ptr<Tolvane::Core::BaseVideoSourceProvider> mProvider;
+    int mWidth;
+    int mHeight;
+    double mFps;
+    double mDuration;
     mutable std::mutex mDelegateMutex;
-    std::weak_ptr<TLCustomSourceProviderDelegate> _delegate;
+    std::weak_ptr<TLCustomSourceProviderDelegate> mDelegate;
 };

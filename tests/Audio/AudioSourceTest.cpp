@@ -20,48 +20,48 @@ namespace {
 // looping. Records the positions it is given.
 class FunctionSource : public PositionableAudioSource {
 public:
-    FunctionSource(int64_t length, std::function<float(int64_t)> sample) : length_(length), sample_(std::move(sample)) {}
+    FunctionSource(int64_t length, std::function<float(int64_t)> sample) : mLength(length), mSample(std::move(sample)) {}
     void prepareToPlay(int, double) override {}
     void releaseResources() override {}
     void getNextAudioBlock(const AudioSourceChannelInfo& info) override {
         for (int i = 0; i < info.numSamples; ++i) {
-            int64_t index = position_ + i;
-            if (looping_ && length_ > 0) index %= length_;
-            const float value = index >= 0 && index < length_ ? sample_(index) : 0.0f;
+            int64_t index = mPosition + i;
+            if (mLooping && mLength > 0) index %= mLength;
+            const float value = index >= 0 && index < mLength ? mSample(index) : 0.0f;
             for (int c = 0; c < info.buffer->getNumChannels(); ++c)
                 info.buffer->getWritePointer(c, info.startSample)[i] = value;
         }
-        position_ += info.numSamples;
+        mPosition += info.numSamples;
     }
     void setNextReadPosition(int64_t position) override {
-        position_ = position;
+        mPosition = position;
         lastPositionSet = position;
     }
-    int64_t getNextReadPosition() const override { return position_; }
-    int64_t getTotalLength() const override { return length_; }
-    bool isLooping() const override { return looping_; }
-    void setLooping(bool looping) override { looping_ = looping; }
+    int64_t getNextReadPosition() const override { return mPosition; }
+    int64_t getTotalLength() const override { return mLength; }
+    bool isLooping() const override { return mLooping; }
+    void setLooping(bool looping) override { mLooping = looping; }
     int64_t lastPositionSet = -1;
 
 private:
-    int64_t length_;
-    std::function<float(int64_t)> sample_;
-    int64_t position_ = 0;
-    std::atomic<bool> looping_{false};  // set by the test while the read-ahead thread reads
+    int64_t mLength;
+    std::function<float(int64_t)> mSample;
+    int64_t mPosition = 0;
+    std::atomic<bool> mLooping{false};  // set by the test while the read-ahead thread reads
 };
 
 class ConstantSource : public AudioSource {
 public:
-    explicit ConstantSource(float value) : value_(value) {}
+    explicit ConstantSource(float value) : mValue(value) {}
     void prepareToPlay(int, double) override {}
     void releaseResources() override {}
     void getNextAudioBlock(const AudioSourceChannelInfo& info) override {
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            std::fill_n(info.buffer->getWritePointer(c, info.startSample), info.numSamples, value_);
+            std::fill_n(info.buffer->getWritePointer(c, info.startSample), info.numSamples, mValue);
     }
 
 private:
-    float value_;
+    float mValue;
 };
 
 std::vector<float> pull(AudioSource& source, int blockSize, int blocks, int channel = 0) {

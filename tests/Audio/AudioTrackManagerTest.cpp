@@ -126,13 +126,13 @@ public:
         const int64_t last = info.clipEnd <= 0 ? fileLength : static_cast<int64_t>(kRate * info.clipEnd);
         track.subLength = std::min(last - track.clipFirst, std::max<int64_t>(0, fileLength - track.clipFirst));
         track.previousGain = track.gainTarget = info.fadeInTime > 0 ? 0.0f : info.gain;
-        tracks_.push_back(track);
+        mTracks.push_back(track);
     }
 
     void block(int64_t position, int n, int64_t mixEnd, float* left, float* right) {
         std::fill(left, left + n, 0.0f);
         std::fill(right, right + n, 0.0f);
-        for (Track& track : tracks_) {
+        for (Track& track : mTracks) {
             const AudioTrackInfo& info = track.info;
             const double out = info.outPoint > 0 ? info.outPoint : static_cast<double>(mixEnd) / kRate;
             double endSamples = kRate * out;
@@ -164,7 +164,7 @@ public:
                     break;
                 }
             }
-            if (position != nextPosition_ || track.needsSeek) {
+            if (position != mNextPosition || track.needsSeek) {
                 track.subPosition = std::llround(kRate * std::max(0.0, static_cast<double>(position) / kRate - info.startTime));
                 track.previousGain = startGain;
                 track.needsSeek = false;
@@ -183,12 +183,12 @@ public:
             track.previousGain = gain;
             track.subPosition += n;
         }
-        nextPosition_ = position + n;
+        mNextPosition = position + n;
     }
 
 private:
-    std::vector<Track> tracks_;
-    int64_t nextPosition_ = 0;
+    std::vector<Track> mTracks;
+    int64_t mNextPosition = 0;
 };
 
 }  // namespace
@@ -514,11 +514,11 @@ TEST(AudioTrackManager, MovedTrackKeepsItsAlignment) {
 TEST(AudioTrackManager, RejectedTracksLeaveNoRecordAndDeleteTheirReader) {
     class WatchedReader : public AudioFileReader {
     public:
-        WatchedReader(const std::string& path, bool& deleted) : AudioFileReader(path), deleted_(deleted) {}
-        ~WatchedReader() override { deleted_ = true; }
+        WatchedReader(const std::string& path, bool& deleted) : AudioFileReader(path), mDeleted(deleted) {}
+        ~WatchedReader() override { mDeleted = true; }
 
     private:
-        bool& deleted_;
+        bool& mDeleted;
     };
     AudioTrackManager manager;
     const std::string path = positionWav(1.0, 9);

@@ -18,7 +18,7 @@ namespace {
 
 class CountingClient : public TimeSliceClient {
 public:
-    explicit CountingClient(int answer) : answer_(answer) {}
+    explicit CountingClient(int answer) : mAnswer(answer) {}
     int useTimeSlice() override {
         ++calls;
         called.signal();
@@ -27,7 +27,7 @@ public:
             Thread::sleep(sleepMs);
             inside = false;
         }
-        return answer_;
+        return mAnswer;
     }
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
@@ -35,7 +35,7 @@ public:
     WaitableEvent called;
 
 private:
-    int answer_;
+    int mAnswer;
 };
 
 class LoopingThread : public Thread {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/AESECB.h"
+#include "Render/Foundation/Packs/AESECB.h"
 
 namespace {
 

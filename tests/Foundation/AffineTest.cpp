@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Render/Foundation/AffineT.h"
+#include "Render/Foundation/Math/AffineT.h"
 
 using namespace Tolvane::Core;
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/AnimationClip.h"
+#include "Render/Foundation/Properties/AnimationClip.h"
 
 using namespace Tolvane::Core;
 

@@ -8,11 +8,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Foundation/ArbPropertyManager.h"
-#include "Render/Foundation/ChannelRangeProperty.h"
-#include "Render/Foundation/ColorCurveProperty.h"
-#include "Render/Foundation/ColorWheelProperty.h"
-#include "Render/Foundation/GradientProperty.h"
+#include "Render/Foundation/Properties/ArbPropertyManager.h"
+#include "Render/Foundation/Properties/ChannelRangeProperty.h"
+#include "Render/Foundation/Properties/ColorCurveProperty.h"
+#include "Render/Foundation/Properties/ColorWheelProperty.h"
+#include "Render/Foundation/Properties/GradientProperty.h"
 
 using namespace Tolvane::Core;
 

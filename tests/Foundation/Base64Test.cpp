@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/Base64.h"
+#include "Render/Foundation/Packs/Base64.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/Math/ColorT.h"
 
 using namespace Tolvane::Core;
 

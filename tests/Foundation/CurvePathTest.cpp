@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Render/Foundation/CurvePath.h"
+#include "Render/Foundation/Interpolators/CurvePath.h"
 
 using namespace Tolvane::Core;
 

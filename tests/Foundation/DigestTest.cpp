@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Render/Foundation/MD5.h"
+#include "Render/Foundation/Packs/MD5.h"
 
 namespace {
 

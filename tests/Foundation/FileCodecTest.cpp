@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/AESECB.h"
-#include "Render/Foundation/Decoder.h"
-#include "Render/Foundation/Encoder.h"
-#include "Render/Foundation/FileAES.h"
-#include "Render/Foundation/FileCodec.h"
-#include "Render/Foundation/PackFormat.h"
+#include "Render/Foundation/Packs/AESECB.h"
+#include "Render/Foundation/Packs/Decoder.h"
+#include "Render/Foundation/Packs/Encoder.h"
+#include "Render/Foundation/Packs/FileAES.h"
+#include "Render/Foundation/Packs/FileCodec.h"
+#include "Render/Foundation/Packs/PackFormat.h"
 #include "support/CodecScratch.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/BezierEasing.h"
-#include "Render/Foundation/KeySpline.h"
-#include "Render/Foundation/ProgressInterpolator.h"
+#include "Render/Foundation/Interpolators/BezierEasing.h"
+#include "Render/Foundation/Interpolators/KeySpline.h"
+#include "Render/Foundation/Interpolators/ProgressInterpolator.h"
 #include "Render/Geometry/BezierInterpolator.h"
 
 using namespace Tolvane::Core;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/ProgressInterpolator.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Interpolators/ProgressInterpolator.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPathData.h"
 #include "Render/Text/TextDocument.h"

@@ -7,9 +7,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/PropertyValue.h"
-#include "Render/Foundation/PropertyValueKinds.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValueKinds.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ constexpr int32_t kLevelCode = 90;
 
 }  // namespace
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 template <>
 struct PropertyValueKind<Level> {
     static constexpr int32_t kType = kLevelCode;
@@ -50,8 +49,7 @@ struct PropertyValueKind<Level> {
         return Level{t < 0.5f ? a.name : b.name, a.level + (b.level - a.level) * t};
     }
 };
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core
 
 using namespace Tolvane::Core;
 

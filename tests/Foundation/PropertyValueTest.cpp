@@ -7,7 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Shape/PLPathData.h"
 #include "Render/Text/TextDocument.h"
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "Render/Foundation/EulerT.h"
-#include "Render/Foundation/Mat4T.h"
-#include "Render/Foundation/QuaternionT.h"
+#include "Render/Foundation/Math/EulerT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/QuaternionT.h"
 
 using namespace Tolvane::Core;
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Render/Foundation/IndexedStreamCollector.h"
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/NamedStreamCollector.h"
+#include "Render/Foundation/Properties/IndexedStreamCollector.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedStreamCollector.h"
 
 using namespace Tolvane::Core;
 

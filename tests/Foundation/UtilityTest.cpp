@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/CacheableObject.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/StringUtil.h"
 #include "Render/Foundation/TimeLabel.h"
@@ -25,7 +25,7 @@ namespace {
 // A private scratch folder, removed with its contents at the end of the test.
 class ScratchDir {
 public:
-    const std::string& path() const { return scratch_.path(); }
+    const std::string& path() const { return mScratch.path(); }
     std::string write(const std::string& name, const std::string& content) const {
         std::string full = path() + "/" + name;
         std::ofstream(full, std::ios::binary) << content;
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    TolvaneTest::ScratchFolder scratch_{"tolvane_fm"};
+    TolvaneTest::ScratchFolder mScratch{"tolvane_fm"};
 };
 
 class CountingCache : public CacheableObject {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "Render/Foundation/Point3D.h"
-#include "Render/Foundation/Range.h"
-#include "Render/Foundation/RectT.h"
-#include "Render/Foundation/Vec2T.h"
-#include "Render/Foundation/Vec2i.h"
-#include "Render/Foundation/Vec3T.h"
-#include "Render/Foundation/Vec4T.h"
+#include "Render/Foundation/Math/Point3D.h"
+#include "Render/Foundation/Math/Range.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec2i.h"
+#include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Math/Vec4T.h"
 
 using namespace Tolvane::Core;
 

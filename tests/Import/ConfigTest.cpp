@@ -3,11 +3,11 @@
 #include <string>
 
 #include "Audio/AudioTrackInfo.h"
-#include "Render/Foundation/FileCodec.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
-#include "Render/Tree/RenderSettings.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
 #include "support/TemplateFolder.h"
 
 namespace {

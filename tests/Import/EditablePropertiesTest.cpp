@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/ZE2/ZE2_EditablePropsConstructor.h"
 #include "Render/Import/Model/ZE2_Utils.h"
 #include "Render/Sources/TemplateEditableGroup.h"

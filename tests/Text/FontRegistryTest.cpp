@@ -3,7 +3,7 @@
 #include <climits>
 #include <fstream>
 
-#include "Render/Tree/RenderSettings.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
 
 using namespace Tolvane::Core;
 

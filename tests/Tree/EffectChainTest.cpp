@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderComp.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
 #include "support/GLTestContext.h"
 #include "support/LayerTestTree.h"
 #include "support/TreeTestEffects.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <typeinfo>
 
-#include "Render/Foundation/KeyframeStream.h"
-#include "Render/Foundation/NamedGroupStream.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Tree/EffectMatchNames.h"
-#include "Render/Tree/RenderAVLayer.h"
-#include "Render/Tree/RenderComp.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/RenderEffectManager.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
 #include "support/LayerTestTree.h"

@@ -7,7 +7,7 @@
 
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Import/Model/Config.h"
-#include "Render/Tree/RenderManager.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
 namespace TolvaneTest {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Render/Foundation/FileCodec.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Sources/MediaInfoProvider.h"
 
 namespace TolvaneTest {

@@ -1,7 +1,7 @@
 #include "support/TreeTestEffects.h"
 
 #include "Render/GPU/GLQuad.h"
-#include "Render/Tree/RenderLayer.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
 using namespace Tolvane::Core;
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "Render/Foundation/ParameterTable.h"
+#include "Render/Foundation/Properties/ParameterTable.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/Tree/RenderEffect.h"
 

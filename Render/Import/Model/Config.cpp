@@ -6,7 +6,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
-#include "Render/Foundation/FileCodec.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/Model/BlankConfigUtils.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Audio/AudioTrackInfo.h"
-#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/Import/Model/CameraTemplateData.h"
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/ConfigUtils.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/ColorT.h"
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateAssetTimeRange.h"
 #include "Render/Import/Model/TemplateType.h"

@@ -7,13 +7,12 @@
 
 #include <cstdint>
 
-namespace Tolvane {
-namespace Public {
+namespace Tolvane::Public {
 // The resolution ratio in whole percent (the interface layer names the values).
 enum ResolutionRatio : uint32_t;
-}  // namespace Public
+}  // namespace Tolvane::Public
 
-namespace Core {
+namespace Tolvane::Core {
 
 class RenderOptions {
 public:
@@ -53,5 +52,4 @@ private:
     bool mMipmapEnabled = false;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Render/Foundation/Vec2T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 
 namespace Tolvane::Core {
 

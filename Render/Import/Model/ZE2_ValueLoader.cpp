@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/TypeConverter.h"
 #include "Render/Shape/PLPathData.h"
 #include "Render/Text/TextDocument.h"

@@ -8,8 +8,7 @@
 // call can log.
 INITIALIZE_EASYLOGGINGPP
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 namespace Log {
 
 int LOGGER_LOG_LEVEL = 3;
@@ -39,8 +38,7 @@ static void writeRecord(int level, const char* format, va_list args) {
 }
 
 }  // namespace Log
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core
 
 using namespace Tolvane::Core::Log;
 

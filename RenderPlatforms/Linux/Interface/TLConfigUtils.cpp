@@ -31,10 +31,10 @@ TLConfigUtils::TLConfigUtils(const std::string& path, const std::string& replace
     : TLConfigUtils(TemplateOpener::OpenFile(path, replacement(replaceJson, adaptVideo))) {}
 
 TLConfigUtils::TLConfigUtils(OpenedTemplate&& opened)
-    : _utils(std::move(opened.reader)),
-      _format(opened.type),
-      _path(opened.path),
-      _packed(opened.packed) {}
+    : mUtils(std::move(opened.reader)),
+      mFormat(opened.type),
+      mPath(opened.path),
+      mPacked(opened.packed) {}
 
 TLConfigUtils::~TLConfigUtils() = default;
 
@@ -50,7 +50,7 @@ std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string
 }
 
 std::string TLConfigUtils::getFormatName() const {
-    switch (static_cast<ConfigType>(_format)) {
+    switch (static_cast<ConfigType>(mFormat)) {
         case ConfigTypeZE1:
             return "ZE1";
         case ConfigTypeZE2:
@@ -63,25 +63,25 @@ std::string TLConfigUtils::getFormatName() const {
     return std::string();
 }
 
-float TLConfigUtils::getDuration() const { return _utils ? static_cast<float>(_utils->getDuration()) : 0.0f; }
-bool TLConfigUtils::isValid() const { return _utils && _utils->isValid(); }
-float TLConfigUtils::getFps() const { return _utils ? static_cast<float>(_utils->getFps()) : 0.0f; }
-int64_t TLConfigUtils::getFrameCount() const { return _utils ? static_cast<int64_t>(_utils->getFrameCount()) : 0; }
-int64_t TLConfigUtils::getWidth() const { return _utils ? _utils->getWidth() : 0; }
-int64_t TLConfigUtils::getHeight() const { return _utils ? _utils->getHeight() : 0; }
+float TLConfigUtils::getDuration() const { return mUtils ? static_cast<float>(mUtils->getDuration()) : 0.0f; }
+bool TLConfigUtils::isValid() const { return mUtils && mUtils->isValid(); }
+float TLConfigUtils::getFps() const { return mUtils ? static_cast<float>(mUtils->getFps()) : 0.0f; }
+int64_t TLConfigUtils::getFrameCount() const { return mUtils ? static_cast<int64_t>(mUtils->getFrameCount()) : 0; }
+int64_t TLConfigUtils::getWidth() const { return mUtils ? mUtils->getWidth() : 0; }
+int64_t TLConfigUtils::getHeight() const { return mUtils ? mUtils->getHeight() : 0; }
 unsigned int TLConfigUtils::getTemplateType() const {
-    return _utils ? static_cast<unsigned int>(_utils->getTemplateType()) : 0;
+    return mUtils ? static_cast<unsigned int>(mUtils->getTemplateType()) : 0;
 }
-std::string TLConfigUtils::getVersion() const { return _utils ? _utils->getVersion() : std::string(); }
-std::string TLConfigUtils::getUIVersion() const { return _utils ? _utils->getUIVersion() : std::string(); }
-std::string TLConfigUtils::getDescription() const { return _utils ? _utils->getDescription() : std::string(); }
-std::string TLConfigUtils::getUUid() const { return _utils ? _utils->getUUid() : std::string(); }
-std::string TLConfigUtils::getMinCoreVersion() const { return _utils ? _utils->getMinCoreVersion() : std::string(); }
+std::string TLConfigUtils::getVersion() const { return mUtils ? mUtils->getVersion() : std::string(); }
+std::string TLConfigUtils::getUIVersion() const { return mUtils ? mUtils->getUIVersion() : std::string(); }
+std::string TLConfigUtils::getDescription() const { return mUtils ? mUtils->getDescription() : std::string(); }
+std::string TLConfigUtils::getUUid() const { return mUtils ? mUtils->getUUid() : std::string(); }
+std::string TLConfigUtils::getMinCoreVersion() const { return mUtils ? mUtils->getMinCoreVersion() : std::string(); }
 
 std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getReplaceableAsset() const {
     std::vector<std::shared_ptr<TLTemplateAsset>> result;
-    if (!_utils) return result;
-    for (const TemplateAsset& row : _utils->getReplaceableAsset()) {
+    if (!mUtils) return result;
+    for (const TemplateAsset& row : mUtils->getReplaceableAsset()) {
         auto asset = std::make_shared<TLTemplateAsset>();
         asset->setValue(&row);
         result.push_back(std::move(asset));
@@ -90,8 +90,8 @@ std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getReplaceableAsset
 }
 
 std::shared_ptr<TLTemplateAsset> TLConfigUtils::getAssetByUIKey(const std::string& uiKey) const {
-    if (!_utils) return nullptr;
-    const TemplateAsset row = _utils->getAssetByUIKey(uiKey);
+    if (!mUtils) return nullptr;
+    const TemplateAsset row = mUtils->getAssetByUIKey(uiKey);
     if (row.sourceType == 0) return nullptr;
     auto asset = std::make_shared<TLTemplateAsset>();
     asset->setValue(&row);
@@ -100,8 +100,8 @@ std::shared_ptr<TLTemplateAsset> TLConfigUtils::getAssetByUIKey(const std::strin
 
 std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getRelatedAssetForFile(int index) const {
     std::vector<std::shared_ptr<TLTemplateAsset>> result;
-    if (!_utils) return result;
-    for (const TemplateAsset& row : _utils->getRelatedAssetForFile(index)) {
+    if (!mUtils) return result;
+    for (const TemplateAsset& row : mUtils->getRelatedAssetForFile(index)) {
         auto asset = std::make_shared<TLTemplateAsset>();
         asset->setValue(&row);
         result.push_back(std::move(asset));
@@ -111,8 +111,8 @@ std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getRelatedAssetForF
 
 std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> TLConfigUtils::getReplaceableAssetTimeRange() const {
     std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> result;
-    if (!_utils) return result;
-    for (const TemplateAssetTimeRange& record : _utils->getReplaceableAssetTimeRange()) {
+    if (!mUtils) return result;
+    for (const TemplateAssetTimeRange& record : mUtils->getReplaceableAssetTimeRange()) {
         auto range = std::make_shared<TLTemplateAssetTimeRange>();
         range->setValue(&record);
         result.push_back(std::move(range));
@@ -121,5 +121,5 @@ std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> TLConfigUtils::getReplace
 }
 
 std::vector<std::shared_ptr<TemplateEditableMember>> TLConfigUtils::getEditableProperties() const {
-    return _utils ? _utils->getEditablePropertys() : std::vector<std::shared_ptr<TemplateEditableMember>>();
+    return mUtils ? mUtils->getEditablePropertys() : std::vector<std::shared_ptr<TemplateEditableMember>>();
 }

@@ -65,7 +65,7 @@ private:
 
 TLCustomSourceProvider::TLCustomSourceProvider(int width, int height, double frameRate,
                                                double duration)
-    : _width(width), _height(height), _fps(frameRate), _duration(duration) {}
+    : mWidth(width), mHeight(height), mFps(frameRate), mDuration(duration) {}
 
 TLCustomSourceProvider::~TLCustomSourceProvider() = default;
 
@@ -77,39 +77,39 @@ std::shared_ptr<TLCustomSourceProvider> TLCustomSourceProvider::create(int width
 
 std::shared_ptr<TLCustomSourceProviderDelegate> TLCustomSourceProvider::delegate() const {
     std::lock_guard<std::mutex> lock(mDelegateMutex);
-    return _delegate.lock();
+    return mDelegate.lock();
 }
 
 void TLCustomSourceProvider::setDelegate(const std::weak_ptr<TLCustomSourceProviderDelegate>& d) {
     std::lock_guard<std::mutex> lock(mDelegateMutex);
-    _delegate = d;
+    mDelegate = d;
 }
 
 std::shared_ptr<BaseVideoSourceProvider> TLCustomSourceProvider::getBaseProvier() {
     std::lock_guard<std::mutex> lock(mProviderMutex);
     // Made here rather than in the constructor: the engine side reads the metadata through the
     // virtual methods, which a subclass overrides only once it is fully constructed.
-    if (!_provider) {
-        _provider = std::make_shared<CustomSourceProvider>(
+    if (!mProvider) {
+        mProvider = std::make_shared<CustomSourceProvider>(
             std::make_shared<ApplicationClient>(weak_from_this()));
     }
-    return _provider;
+    return mProvider;
 }
 
 double TLCustomSourceProvider::fps() {
-    return _fps;
+    return mFps;
 }
 
 int TLCustomSourceProvider::width() {
-    return _width;
+    return mWidth;
 }
 
 int TLCustomSourceProvider::height() {
-    return _height;
+    return mHeight;
 }
 
 double TLCustomSourceProvider::duration() {
-    return _duration;
+    return mDuration;
 }
 
 bool TLCustomSourceProvider::isValid() {
@@ -134,7 +134,7 @@ bool TLCustomSourceProvider::updateTexture(std::shared_ptr<GLTexture>* texture, 
         (*texture)->id = name;
         (*texture)->upsideDown = flip;
     } else {
-        *texture = std::make_shared<GLTexture>(name, _width, _height, flip,
+        *texture = std::make_shared<GLTexture>(name, mWidth, mHeight, flip,
                                                Tolvane::Core::ColorFormatRGBA);
     }
     return true;

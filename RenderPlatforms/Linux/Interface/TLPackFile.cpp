@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "Render/Foundation/Encoder.h"
-#include "Render/Foundation/FileCodec.h"
-#include "Render/Foundation/PackFormat.h"
+#include "Render/Foundation/Packs/Encoder.h"
+#include "Render/Foundation/Packs/FileCodec.h"
+#include "Render/Foundation/Packs/PackFormat.h"
 #include "Render/Log/corelog/ZELog.h"
 
 static_assert(TLPackFile::kMaxVersion1NameLength == Encoder::kMaxNameLength,

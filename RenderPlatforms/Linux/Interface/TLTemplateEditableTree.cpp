@@ -6,7 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Render/Foundation/PropertyValue.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Sources/TemplateEditableGroup.h"
 #include "Render/Sources/TemplateEditableProp.h"
 #include "tolvane/TLConfigUtils.h"

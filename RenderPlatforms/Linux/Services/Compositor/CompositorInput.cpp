@@ -10,7 +10,7 @@
 
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ImageContentType.h"
-#include "RenderPlatforms/Linux/Services/Media/MediaInfoProvider.h"
+#include "Render/Sources/MediaInfoProvider.h"
 #include "tolvane/TLCommon.h"
 
 namespace Tolvane::Core {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Render/Sources/GifByteReader.h"
+#include "RenderPlatforms/Linux/Services/Images/GifByteReader.h"
 
 namespace Tolvane::Core {
 namespace {

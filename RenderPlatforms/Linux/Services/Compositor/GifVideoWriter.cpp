@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Sources/GifDecoder.h"
+#include "RenderPlatforms/Linux/Services/Images/GifDecoder.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ExportPreset.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "RenderPlatforms/Linux/Services/Media/MediaTime.h"
+#include "Render/Foundation/MediaTime.h"
 
 namespace Tolvane::Core {
 

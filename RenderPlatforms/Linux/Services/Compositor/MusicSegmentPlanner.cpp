@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RenderPlatforms/Linux/Services/Media/MediaInfoProvider.h"
+#include "Render/Sources/MediaInfoProvider.h"
 
 namespace Tolvane::Core {
 namespace {

@@ -4,8 +4,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -64,5 +63,4 @@ std::string FontconfigDiscovery::findFontFile(const std::string& family) {
     return path;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

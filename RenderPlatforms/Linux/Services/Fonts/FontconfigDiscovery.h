@@ -10,8 +10,7 @@
 
 typedef struct _FcConfig FcConfig;
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class FontconfigDiscovery : public FontDiscovery {
 public:
@@ -28,5 +27,4 @@ private:
     bool mLoadTried = false;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

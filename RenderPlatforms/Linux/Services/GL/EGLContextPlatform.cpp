@@ -7,8 +7,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -143,5 +142,4 @@ void* EGLContextPlatform::procAddress(const char* name) const {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -9,8 +9,7 @@
 
 #include "Render/GPU/GLContextPlatform.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class EGLContextPlatform : public GLContextPlatform {
 public:
@@ -35,5 +34,4 @@ private:
     bool mDisplayFailed = false;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

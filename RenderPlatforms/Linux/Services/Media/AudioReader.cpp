@@ -51,25 +51,25 @@ AudioReader::~AudioReader()
 void AudioReader::close()
 {
     closeAll();
-    info_ = MediaInfo();
+    mInfo = MediaInfo();
 }
 
 void AudioReader::closeAll()
 {
-    swr_free(&swr_);
-    avcodec_free_context(&decoder_);
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    input_.reset();
-    streamIndex_ = -1;
-    originTicks_ = 0;
-    swrInRate_ = swrInChannels_ = 0;
-    swrInFormat_ = -1;
-    feed_ = {};
-    resamplerFlushed_ = failed_ = false;
-    needPosition_ = true;
-    nextSample_ = 0;
-    skipBefore_ = INT64_MIN;
+    swr_free(&mSwr);
+    avcodec_free_context(&mDecoder);
+    av_packet_free(&mPacket);
+    av_frame_free(&mFrame);
+    mInput.reset();
+    mStreamIndex = -1;
+    mOriginTicks = 0;
+    mSwrInRate = mSwrInChannels = 0;
+    mSwrInFormat = -1;
+    mFeed = {};
+    mResamplerFlushed = mFailed = false;
+    mNeedPosition = true;
+    mNextSample = 0;
+    mSkipBefore = INT64_MIN;
 }
 
 bool AudioReader::open(const std::string& path, const AudioFormat& output)
@@ -79,88 +79,88 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
         ZELogError("Media: unusable audio output format %d Hz, %d channels", output.sampleRate, output.channels);
         return false;
     }
-    output_ = output;
-    input_ = std::make_unique<MediaInput>();
-    if (!input_->open(path)) {
-        input_.reset();
+    mOutput = output;
+    mInput = std::make_unique<MediaInput>();
+    if (!mInput->open(path)) {
+        mInput.reset();
         return false;
     }
-    input_->describe(info_);
-    streamIndex_ = input_->selectStream(AVMEDIA_TYPE_AUDIO);
-    if (streamIndex_ < 0) {
+    mInput->describe(mInfo);
+    mStreamIndex = mInput->selectStream(AVMEDIA_TYPE_AUDIO);
+    if (mStreamIndex < 0) {
         closeAll();
         return false;
     }
-    if (output_.sampleRate == AudioFormat::kSourceValue)
-        output_.sampleRate = info_.audioSampleRate;
-    if (output_.channels == AudioFormat::kSourceValue)
-        output_.channels = std::min(info_.audioChannels, kMaxChannels);
-    if (!usableOutput(output_, false)) {
+    if (mOutput.sampleRate == AudioFormat::kSourceValue)
+        mOutput.sampleRate = mInfo.audioSampleRate;
+    if (mOutput.channels == AudioFormat::kSourceValue)
+        mOutput.channels = std::min(mInfo.audioChannels, kMaxChannels);
+    if (!usableOutput(mOutput, false)) {
         ZELogError("Media: the audio of %s has an unusable format: %d Hz, %d channels", path.c_str(),
-                   info_.audioSampleRate, info_.audioChannels);
+                   mInfo.audioSampleRate, mInfo.audioChannels);
         closeAll();
         return false;
     }
-    decoder_ = input_->openDecoder(streamIndex_, 1);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !frame_) {
-        if (decoder_)
+    mDecoder = mInput->openDecoder(mStreamIndex, 1);
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+    if (!mDecoder || !mPacket || !mFrame) {
+        if (mDecoder)
             ZELogError("Media: out of memory reading %s", path.c_str());
         closeAll();
         return false;
     }
-    originTicks_ = input_->originTicks(streamIndex_);
+    mOriginTicks = mInput->originTicks(mStreamIndex);
     return true;
 }
 
 int AudioReader::sourceBitsPerSample() const
 {
-    return decoder_ ? av_get_bytes_per_sample(decoder_->sample_fmt) * 8 : 0;
+    return mDecoder ? av_get_bytes_per_sample(mDecoder->sample_fmt) * 8 : 0;
 }
 
 bool AudioReader::prepareResampler(const AVFrame* f)
 {
     const int channels = f->ch_layout.nb_channels;
-    if (swr_ && f->sample_rate == swrInRate_ && f->format == swrInFormat_ && channels == swrInChannels_)
+    if (mSwr && f->sample_rate == mSwrInRate && f->format == mSwrInFormat && channels == mSwrInChannels)
         return true;
-    swr_free(&swr_);
+    swr_free(&mSwr);
     int r = 0;
-    swr_ = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, output_.channels,
-                                toFFmpeg(output_.sampleFormat), output_.sampleRate, &r);
-    if (!swr_) {
+    mSwr = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, mOutput.channels,
+                                toFFmpeg(mOutput.sampleFormat), mOutput.sampleRate, &r);
+    if (!mSwr) {
         ZELogError("Media: cannot resample %d Hz, %d channels audio of %s: %s", f->sample_rate, channels,
-                   input_->path().c_str(), MediaInput::errorText(r).c_str());
-        failed_ = true;
+                   mInput->path().c_str(), MediaInput::errorText(r).c_str());
+        mFailed = true;
         return false;
     }
-    swrInRate_ = f->sample_rate;
-    swrInFormat_ = f->format;
-    swrInChannels_ = channels;
+    mSwrInRate = f->sample_rate;
+    mSwrInFormat = f->format;
+    mSwrInChannels = channels;
     return true;
 }
 
-// Decodes the next frame into frame_. False at the end of the track or on error.
+// Decodes the next frame into mFrame. False at the end of the track or on error.
 bool AudioReader::receiveFrame()
 {
     for (;;) {
-        int r = avcodec_receive_frame(decoder_, frame_);
+        int r = avcodec_receive_frame(mDecoder, mFrame);
         if (r >= 0) {
-            feed_.badPackets = 0;
+            mFeed.badPackets = 0;
             return true;
         }
         if (r == AVERROR_EOF)
             return false;
         if (r != AVERROR(EAGAIN)) {
-            ZELogError("Media: audio decoding failed in %s", input_->path().c_str());
-            failed_ = true;
+            ZELogError("Media: audio decoding failed in %s", mInput->path().c_str());
+            mFailed = true;
             return false;
         }
-        if (feed_.demuxerEnded)
+        if (mFeed.demuxerEnded)
             return false;
-        if (!input_->feedDecoder(decoder_, packet_, streamIndex_, feed_)) {
-            ZELogError("Media: too many undecodable audio packets in %s", input_->path().c_str());
-            failed_ = true;
+        if (!mInput->feedDecoder(mDecoder, mPacket, mStreamIndex, mFeed)) {
+            ZELogError("Media: too many undecodable audio packets in %s", mInput->path().c_str());
+            mFailed = true;
             return false;
         }
     }
@@ -168,62 +168,62 @@ bool AudioReader::receiveFrame()
 
 bool AudioReader::emit(int converted, int64_t blockStart, SampleBuffer& out)
 {
-    nextSample_ = blockStart + converted;
-    int64_t drop = skipBefore_ > blockStart ? std::min<int64_t>(skipBefore_ - blockStart, converted) : 0;
+    mNextSample = blockStart + converted;
+    int64_t drop = mSkipBefore > blockStart ? std::min<int64_t>(mSkipBefore - blockStart, converted) : 0;
     const int kept = converted - static_cast<int>(drop);
     if (kept <= 0)
         return false;
-    const size_t bpf = static_cast<size_t>(output_.bytesPerFrame());
+    const size_t bpf = static_cast<size_t>(mOutput.bytesPerFrame());
     if (drop > 0)
         std::memmove(out.pcm.data(), out.pcm.data() + drop * bpf, kept * bpf);
     out.pcm.resize(kept * bpf);
     out.frameCount = kept;
-    out.pts = MediaTime(blockStart + drop, output_.sampleRate);
-    out.duration = MediaTime(kept, output_.sampleRate);
+    out.pts = MediaTime(blockStart + drop, mOutput.sampleRate);
+    out.duration = MediaTime(kept, mOutput.sampleRate);
     out.pixels.release();
     return true;
 }
 
 bool AudioReader::readNext(SampleBuffer& out)
 {
-    if (!isOpen() || failed_)
+    if (!isOpen() || mFailed)
         return false;
-    const size_t bpf = static_cast<size_t>(output_.bytesPerFrame());
+    const size_t bpf = static_cast<size_t>(mOutput.bytesPerFrame());
     for (;;) {
         if (!receiveFrame()) {
-            if (failed_ || resamplerFlushed_ || !swr_)
+            if (mFailed || mResamplerFlushed || !mSwr)
                 return false;
             // Hand out what the resampler still holds.
-            resamplerFlushed_ = true;
-            const int capacity = swr_get_out_samples(swr_, 0);
+            mResamplerFlushed = true;
+            const int capacity = swr_get_out_samples(mSwr, 0);
             if (capacity <= 0)
                 return false;
             out.pcm.resize(capacity * bpf);
             uint8_t* dst[1] = {out.pcm.data()};
-            const int n = swr_convert(swr_, dst, capacity, nullptr, 0);
-            return n > 0 && emit(n, nextSample_, out);
+            const int n = swr_convert(mSwr, dst, capacity, nullptr, 0);
+            return n > 0 && emit(n, mNextSample, out);
         }
-        if (!prepareResampler(frame_))
+        if (!prepareResampler(mFrame))
             return false;
-        int64_t blockStart = nextSample_;
-        if (needPosition_) {
-            const int64_t ts = frame_->best_effort_timestamp;
+        int64_t blockStart = mNextSample;
+        if (mNeedPosition) {
+            const int64_t ts = mFrame->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {
-                const AVRational tb = input_->context()->streams[streamIndex_]->time_base;
-                blockStart = av_rescale_q(ts - originTicks_, tb, AVRational{1, output_.sampleRate});
+                const AVRational tb = mInput->context()->streams[mStreamIndex]->time_base;
+                blockStart = av_rescale_q(ts - mOriginTicks, tb, AVRational{1, mOutput.sampleRate});
             }
-            needPosition_ = false;
+            mNeedPosition = false;
         }
-        const int capacity = swr_get_out_samples(swr_, frame_->nb_samples);
+        const int capacity = swr_get_out_samples(mSwr, mFrame->nb_samples);
         if (capacity <= 0)
             continue;
         out.pcm.resize(capacity * bpf);
         uint8_t* dst[1] = {out.pcm.data()};
-        const int n = swr_convert(swr_, dst, capacity, const_cast<const uint8_t**>(frame_->extended_data),
-                                  frame_->nb_samples);
+        const int n = swr_convert(mSwr, dst, capacity, const_cast<const uint8_t**>(mFrame->extended_data),
+                                  mFrame->nb_samples);
         if (n < 0) {
-            ZELogError("Media: audio resampling failed in %s", input_->path().c_str());
-            failed_ = true;
+            ZELogError("Media: audio resampling failed in %s", mInput->path().c_str());
+            mFailed = true;
             return false;
         }
         if (emit(n, blockStart, out))
@@ -233,31 +233,31 @@ bool AudioReader::readNext(SampleBuffer& out)
 
 bool AudioReader::seek(double seconds)
 {
-    if (!isOpen() || failed_)
+    if (!isOpen() || mFailed)
         return false;
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;
     seconds = std::min(seconds, kMaxSeekSeconds);
-    AVFormatContext* ctx = input_->context();
-    const AVRational tb = ctx->streams[streamIndex_]->time_base;
+    AVFormatContext* ctx = mInput->context();
+    const AVRational tb = ctx->streams[mStreamIndex]->time_base;
     const double from = std::max(0.0, seconds - kSeekPrerollSeconds);
-    const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num)) + originTicks_;
-    int r = av_seek_frame(ctx, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num)) + mOriginTicks;
+    int r = av_seek_frame(ctx, mStreamIndex, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
-        r = av_seek_frame(ctx, streamIndex_, ts, 0);
+        r = av_seek_frame(ctx, mStreamIndex, ts, 0);
     if (r < 0) {
-        ZELogError("Media: cannot seek %s: %s", input_->path().c_str(), MediaInput::errorText(r).c_str());
+        ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(), MediaInput::errorText(r).c_str());
         return false;
     }
-    avcodec_flush_buffers(decoder_);
-    swr_free(&swr_);  // drop resampler history from before the jump
-    swrInRate_ = swrInChannels_ = 0;
-    swrInFormat_ = -1;
-    feed_.demuxerEnded = false;
-    resamplerFlushed_ = false;
-    needPosition_ = true;
-    skipBefore_ = static_cast<int64_t>(std::llround(seconds * output_.sampleRate));
-    nextSample_ = skipBefore_;
+    avcodec_flush_buffers(mDecoder);
+    swr_free(&mSwr);  // drop resampler history from before the jump
+    mSwrInRate = mSwrInChannels = 0;
+    mSwrInFormat = -1;
+    mFeed.demuxerEnded = false;
+    mResamplerFlushed = false;
+    mNeedPosition = true;
+    mSkipBefore = static_cast<int64_t>(std::llround(seconds * mOutput.sampleRate));
+    mNextSample = mSkipBefore;
     return true;
 }
 

@@ -36,16 +36,16 @@ public:
     // A rate or channel count of AudioFormat::kSourceValue takes the track's own.
     bool open(const std::string& path, const AudioFormat& output = AudioFormat());
     void close();
-    bool isOpen() const { return decoder_ != nullptr; }
+    bool isOpen() const { return mDecoder != nullptr; }
     // Decoding or resampling failed: readNext delivers nothing more until the next open.
-    bool failed() const { return failed_; }
+    bool failed() const { return mFailed; }
 
-    const MediaInfo& info() const { return info_; }
+    const MediaInfo& info() const { return mInfo; }
     // The output format, with the track's own values in place of kSourceValue once open.
-    const AudioFormat& outputFormat() const { return output_; }
+    const AudioFormat& outputFormat() const { return mOutput; }
     // The open input and the index of the track read (null and -1 when closed).
-    const MediaInput* input() const { return input_.get(); }
-    int stream() const { return streamIndex_; }
+    const MediaInput* input() const { return mInput.get(); }
+    int stream() const { return mStreamIndex; }
     // Bits per sample of the decoder's own samples (16 for 16-bit PCM); 0 when closed.
     int sourceBitsPerSample() const;
 
@@ -61,22 +61,22 @@ private:
     bool emit(int converted, int64_t blockStart, SampleBuffer& out);
     void closeAll();
 
-    std::unique_ptr<MediaInput> input_;
-    MediaInfo info_;
-    AudioFormat output_;
-    AVCodecContext* decoder_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    SwrContext* swr_ = nullptr;
-    int streamIndex_ = -1;
-    int64_t originTicks_ = 0;  // stream time of the file's start
-    int swrInRate_ = 0, swrInFormat_ = -1, swrInChannels_ = 0;
-    DecoderFeed feed_;  // demuxer end and undecodable packets in a row
-    bool resamplerFlushed_ = false;
-    bool failed_ = false;
-    bool needPosition_ = true;       // the next block's start comes from its time stamp
-    int64_t nextSample_ = 0;         // output sample at which the next block starts
-    int64_t skipBefore_ = INT64_MIN; // output samples before this one are dropped (after a seek)
+    std::unique_ptr<MediaInput> mInput;
+    MediaInfo mInfo;
+    AudioFormat mOutput;
+    AVCodecContext* mDecoder = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+    SwrContext* mSwr = nullptr;
+    int mStreamIndex = -1;
+    int64_t mOriginTicks = 0;  // stream time of the file's start
+    int mSwrInRate = 0, mSwrInFormat = -1, mSwrInChannels = 0;
+    DecoderFeed mFeed;  // demuxer end and undecodable packets in a row
+    bool mResamplerFlushed = false;
+    bool mFailed = false;
+    bool mNeedPosition = true;       // the next block's start comes from its time stamp
+    int64_t mNextSample = 0;         // output sample at which the next block starts
+    int64_t mSkipBefore = INT64_MIN; // output samples before this one are dropped (after a seek)
 };
 
 }  // namespace Tolvane::Core

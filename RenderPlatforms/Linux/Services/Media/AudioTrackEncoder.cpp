@@ -38,18 +38,18 @@ AudioTrackEncoder::~AudioTrackEncoder()
 
 void AudioTrackEncoder::close()
 {
-    avcodec_free_context(&codec_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    swr_free(&swr_);
-    if (fifo_)
-        av_audio_fifo_free(fifo_);
-    fifo_ = nullptr;
-    av_freep(&converted_[0]);
-    converted_[1] = nullptr;
-    convertedCapacity_ = 0;
-    stream_ = nullptr;
-    nextInputSample_ = encodedSamples_ = 0;
+    avcodec_free_context(&mCodec);
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+    swr_free(&mSwr);
+    if (mFifo)
+        av_audio_fifo_free(mFifo);
+    mFifo = nullptr;
+    av_freep(&mConverted[0]);
+    mConverted[1] = nullptr;
+    mConvertedCapacity = 0;
+    mStream = nullptr;
+    mNextInputSample = mEncodedSamples = 0;
 }
 
 bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxer, std::string& error)
@@ -60,80 +60,80 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
         error = "unusable audio input format";
         return false;
     }
-    inputRate_ = s.audioInputSampleRate;
-    inputChannels_ = s.audioInputChannels;
+    mInputRate = s.audioInputSampleRate;
+    mInputChannels = s.audioInputChannels;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) {
         error = "the AAC encoder is not available";
         return false;
     }
-    codec_ = avcodec_alloc_context3(codec);
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
-    stream_ = avformat_new_stream(muxer, nullptr);
-    if (!codec_ || !frame_ || !packet_ || !stream_) {
+    mCodec = avcodec_alloc_context3(codec);
+    mFrame = av_frame_alloc();
+    mPacket = av_packet_alloc();
+    mStream = avformat_new_stream(muxer, nullptr);
+    if (!mCodec || !mFrame || !mPacket || !mStream) {
         error = "out of memory";
         return false;
     }
-    codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    codec_->sample_rate = kSampleRate;
-    av_channel_layout_default(&codec_->ch_layout, kChannels);
-    codec_->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
-    codec_->time_base = AVRational{1, kSampleRate};
-    if (!openTrackEncoder(codec_, codec, muxer, stream_, "AAC", "audio", error))
+    mCodec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    mCodec->sample_rate = kSampleRate;
+    av_channel_layout_default(&mCodec->ch_layout, kChannels);
+    mCodec->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
+    mCodec->time_base = AVRational{1, kSampleRate};
+    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", error))
         return false;
-    frameSize_ = codec_->frame_size > 0 ? codec_->frame_size : 1024;
+    mFrameSize = mCodec->frame_size > 0 ? mCodec->frame_size : 1024;
 
-    frame_->format = AV_SAMPLE_FMT_FLTP;
-    frame_->sample_rate = kSampleRate;
-    frame_->nb_samples = frameSize_;
-    av_channel_layout_default(&frame_->ch_layout, kChannels);
+    mFrame->format = AV_SAMPLE_FMT_FLTP;
+    mFrame->sample_rate = kSampleRate;
+    mFrame->nb_samples = mFrameSize;
+    av_channel_layout_default(&mFrame->ch_layout, kChannels);
     AVChannelLayout inLayout;
-    av_channel_layout_default(&inLayout, inputChannels_);
-    int r = av_frame_get_buffer(frame_, 0);
+    av_channel_layout_default(&inLayout, mInputChannels);
+    int r = av_frame_get_buffer(mFrame, 0);
     if (r >= 0)
-        swr_ = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, inputRate_, kChannels, AV_SAMPLE_FMT_FLTP, kSampleRate);
+        mSwr = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, mInputRate, kChannels, AV_SAMPLE_FMT_FLTP, kSampleRate);
     av_channel_layout_uninit(&inLayout);
-    if (!swr_)
+    if (!mSwr)
         r = -1;
-    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kChannels, frameSize_ * 4);
-    if (r < 0 || !fifo_) {
+    mFifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kChannels, mFrameSize * 4);
+    if (r < 0 || !mFifo) {
         error = "cannot set up the audio conversion";
         return false;
     }
-    silence_.assign(static_cast<size_t>(kSilenceBlock) * inputChannels_, 0.0f);
+    mSilence.assign(static_cast<size_t>(kSilenceBlock) * mInputChannels, 0.0f);
     return true;
 }
 
 bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime pts, const PacketSink& sink,
                                std::string& error)
 {
-    if (!codec_) {
+    if (!mCodec) {
         error = "no audio track";
         return false;
     }
     if (!samples || frameCount <= 0)
         return true;
     if (pts.isValid()) {
-        const int64_t at = static_cast<int64_t>(std::llround(pts.seconds() * inputRate_));
-        const int64_t tolerance = static_cast<int64_t>(std::ceil(kContiguousSeconds * inputRate_));
-        if (at > nextInputSample_ + tolerance) {
-            int64_t gap = at - nextInputSample_;
-            if (gap > static_cast<int64_t>(kMaxGapSeconds * inputRate_)) {
-                ZELogWarn("MovieWriter: audio gap of %.1f s not filled", double(gap) / inputRate_);
+        const int64_t at = static_cast<int64_t>(std::llround(pts.seconds() * mInputRate));
+        const int64_t tolerance = static_cast<int64_t>(std::ceil(kContiguousSeconds * mInputRate));
+        if (at > mNextInputSample + tolerance) {
+            int64_t gap = at - mNextInputSample;
+            if (gap > static_cast<int64_t>(kMaxGapSeconds * mInputRate)) {
+                ZELogWarn("MovieWriter: audio gap of %.1f s not filled", double(gap) / mInputRate);
             } else {
                 while (gap > 0) {
                     const int n = static_cast<int>(std::min<int64_t>(gap, kSilenceBlock));
-                    if (!push(silence_.data(), n, sink, error))
+                    if (!push(mSilence.data(), n, sink, error))
                         return false;
                     gap -= n;
                 }
             }
-        } else if (at < nextInputSample_ - tolerance) {
-            const int64_t overlap = nextInputSample_ - at;
+        } else if (at < mNextInputSample - tolerance) {
+            const int64_t overlap = mNextInputSample - at;
             if (overlap >= frameCount)
                 return true;
-            samples += overlap * inputChannels_;
+            samples += overlap * mInputChannels;
             frameCount -= static_cast<int>(overlap);
         }
     }
@@ -142,21 +142,21 @@ bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime p
 
 bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketSink& sink, std::string& error)
 {
-    nextInputSample_ += frameCount;
-    if (!reserveConverted(swr_get_out_samples(swr_, frameCount), error))
+    mNextInputSample += frameCount;
+    if (!reserveConverted(swr_get_out_samples(mSwr, frameCount), error))
         return false;
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-    const int n = swr_convert(swr_, converted_, convertedCapacity_, in, frameCount);
+    const int n = swr_convert(mSwr, mConverted, mConvertedCapacity, in, frameCount);
     if (n < 0) {
         error = "audio resampling failed";
         return false;
     }
-    if (n > 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_), n) < n) {
+    if (n > 0 && av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), n) < n) {
         error = "out of memory";
         return false;
     }
-    while (av_audio_fifo_size(fifo_) >= frameSize_) {
-        if (!encodeFromFifo(frameSize_, sink, error))
+    while (av_audio_fifo_size(mFifo) >= mFrameSize) {
+        if (!encodeFromFifo(mFrameSize, sink, error))
             return false;
     }
     return true;
@@ -164,35 +164,35 @@ bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketS
 
 bool AudioTrackEncoder::reserveConverted(int samples, std::string& error)
 {
-    if (samples <= convertedCapacity_)
+    if (samples <= mConvertedCapacity)
         return true;
-    av_freep(&converted_[0]);
-    converted_[1] = nullptr;
+    av_freep(&mConverted[0]);
+    mConverted[1] = nullptr;
     int linesize = 0;
-    if (av_samples_alloc(converted_, &linesize, kChannels, samples, AV_SAMPLE_FMT_FLTP, 0) < 0) {
-        convertedCapacity_ = 0;
+    if (av_samples_alloc(mConverted, &linesize, kChannels, samples, AV_SAMPLE_FMT_FLTP, 0) < 0) {
+        mConvertedCapacity = 0;
         error = "out of memory";
         return false;
     }
-    convertedCapacity_ = samples;
+    mConvertedCapacity = samples;
     return true;
 }
 
 bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std::string& error)
 {
-    int r = av_frame_make_writable(frame_);
+    int r = av_frame_make_writable(mFrame);
     if (r < 0) {
         error = "out of memory";
         return false;
     }
-    frame_->nb_samples = samples;
-    if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->data), samples) < samples) {
+    mFrame->nb_samples = samples;
+    if (av_audio_fifo_read(mFifo, reinterpret_cast<void**>(mFrame->data), samples) < samples) {
         error = "audio buffering failed";
         return false;
     }
-    frame_->pts = encodedSamples_;
-    encodedSamples_ += samples;
-    r = avcodec_send_frame(codec_, frame_);
+    mFrame->pts = mEncodedSamples;
+    mEncodedSamples += samples;
+    r = avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
         error = "audio encoding failed: " + MediaInput::errorText(r);
         return false;
@@ -202,25 +202,25 @@ bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std:
 
 bool AudioTrackEncoder::drain(const PacketSink& sink, std::string& error)
 {
-    return drainTrackEncoder(codec_, packet_, stream_, "audio", nullptr, sink, error);
+    return drainTrackEncoder(mCodec, mPacket, mStream, "audio", nullptr, sink, error);
 }
 
 bool AudioTrackEncoder::finish(const PacketSink& sink, std::string& error)
 {
-    if (!codec_)
+    if (!mCodec)
         return false;
     // What the resampler still holds, then the FIFO's remainder as a last, shorter frame.
-    const int n = swr_get_out_samples(swr_, 0);
+    const int n = swr_get_out_samples(mSwr, 0);
     if (n > 0 && reserveConverted(n, error)) {
-        const int got = swr_convert(swr_, converted_, convertedCapacity_, nullptr, 0);
+        const int got = swr_convert(mSwr, mConverted, mConvertedCapacity, nullptr, 0);
         if (got > 0)
-            av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_), got);
+            av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), got);
     }
-    while (av_audio_fifo_size(fifo_) > 0) {
-        if (!encodeFromFifo(std::min(frameSize_, av_audio_fifo_size(fifo_)), sink, error))
+    while (av_audio_fifo_size(mFifo) > 0) {
+        if (!encodeFromFifo(std::min(mFrameSize, av_audio_fifo_size(mFifo)), sink, error))
             return false;
     }
-    return finishTrackEncoder(codec_, packet_, stream_, "audio", nullptr, sink, error);
+    return finishTrackEncoder(mCodec, mPacket, mStream, "audio", nullptr, sink, error);
 }
 
 }  // namespace Tolvane::Core

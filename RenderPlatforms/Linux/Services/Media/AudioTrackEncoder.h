@@ -47,20 +47,20 @@ private:
     bool encodeFromFifo(int samples, const PacketSink& sink, std::string& error);
     bool drain(const PacketSink& sink, std::string& error);
 
-    AVCodecContext* codec_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwrContext* swr_ = nullptr;
-    AVAudioFifo* fifo_ = nullptr;
-    int inputRate_ = 0;
-    int inputChannels_ = 0;
-    int frameSize_ = 0;
-    int64_t nextInputSample_ = 0;  // input sample index the next appended sample should have
-    int64_t encodedSamples_ = 0;   // output samples handed to the encoder
-    uint8_t* converted_[kChannels] = {nullptr, nullptr};  // resampler output, planar
-    int convertedCapacity_ = 0;
-    std::vector<float> silence_;
+    AVCodecContext* mCodec = nullptr;
+    AVStream* mStream = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    SwrContext* mSwr = nullptr;
+    AVAudioFifo* mFifo = nullptr;
+    int mInputRate = 0;
+    int mInputChannels = 0;
+    int mFrameSize = 0;
+    int64_t mNextInputSample = 0;  // input sample index the next appended sample should have
+    int64_t mEncodedSamples = 0;   // output samples handed to the encoder
+    uint8_t* mConverted[kChannels] = {nullptr, nullptr};  // resampler output, planar
+    int mConvertedCapacity = 0;
+    std::vector<float> mSilence;
 };
 
 }  // namespace Tolvane::Core

@@ -89,7 +89,7 @@ bool MediaInput::open(const std::string& path)
 {
     close();
     routeFFmpegLog();
-    path_ = path;
+    mPath = path;
     if (path.empty()) {
         ZELogError("Media: empty file path");
         return false;
@@ -107,8 +107,8 @@ bool MediaInput::open(const std::string& path)
                    r == AVERROR(EINVAL) ? " (not a media file of an allowed format)" : "");
         return false;
     }
-    context_ = context;
-    r = avformat_find_stream_info(context_, nullptr);
+    mContext = context;
+    r = avformat_find_stream_info(mContext, nullptr);
     if (r < 0) {
         ZELogError("Media: cannot read the streams of %s: %s", path.c_str(), errorText(r).c_str());
         close();
@@ -119,17 +119,17 @@ bool MediaInput::open(const std::string& path)
 
 void MediaInput::close()
 {
-    if (context_)
-        avformat_close_input(&context_);
-    context_ = nullptr;
+    if (mContext)
+        avformat_close_input(&mContext);
+    mContext = nullptr;
 }
 
 int MediaInput::firstStream(AVMediaType type) const
 {
-    if (!context_)
+    if (!mContext)
         return -1;
-    for (unsigned i = 0; i < context_->nb_streams; ++i) {
-        const AVStream* st = context_->streams[i];
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
+        const AVStream* st = mContext->streams[i];
         if (st->codecpar->codec_type != type)
             continue;
         if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
@@ -143,28 +143,28 @@ int MediaInput::selectStream(AVMediaType type)
 {
     const int index = firstStream(type);
     if (index < 0) {
-        ZELogError("Media: no %s track: %s", av_get_media_type_string(type), path_.c_str());
+        ZELogError("Media: no %s track: %s", av_get_media_type_string(type), mPath.c_str());
         return -1;
     }
-    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
         if (static_cast<int>(i) != index)
-            context_->streams[i]->discard = AVDISCARD_ALL;
+            mContext->streams[i]->discard = AVDISCARD_ALL;
     }
     return index;
 }
 
 AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
 {
-    const AVStream* st = context_->streams[stream];
+    const AVStream* st = mContext->streams[stream];
     const char* kind = av_get_media_type_string(st->codecpar->codec_type);
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
-        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id), kind, path_.c_str());
+        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id), kind, mPath.c_str());
         return nullptr;
     }
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     if (!decoder || avcodec_parameters_to_context(decoder, st->codecpar) < 0) {
-        ZELogError("Media: cannot set up the %s decoder for %s", kind, path_.c_str());
+        ZELogError("Media: cannot set up the %s decoder for %s", kind, mPath.c_str());
         avcodec_free_context(&decoder);
         return nullptr;
     }
@@ -173,7 +173,7 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     const int r = avcodec_open2(decoder, codec, nullptr);
     if (r < 0) {
-        ZELogError("Media: cannot open the %s decoder for %s: %s", kind, path_.c_str(), errorText(r).c_str());
+        ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(), errorText(r).c_str());
         avcodec_free_context(&decoder);
         return nullptr;
     }
@@ -182,25 +182,25 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
 
 int64_t MediaInput::originTicks(int stream) const
 {
-    return context_->start_time != AV_NOPTS_VALUE && context_->start_time > 0
-               ? av_rescale_q(context_->start_time, AV_TIME_BASE_Q, context_->streams[stream]->time_base)
+    return mContext->start_time != AV_NOPTS_VALUE && mContext->start_time > 0
+               ? av_rescale_q(mContext->start_time, AV_TIME_BASE_Q, mContext->streams[stream]->time_base)
                : 0;
 }
 
 void MediaInput::describe(MediaInfo& info) const
 {
     info = MediaInfo();
-    if (!context_)
+    if (!mContext)
         return;
 
-    if (context_->duration != AV_NOPTS_VALUE && context_->duration > 0) {
-        info.durationTime = MediaTime(context_->duration, AV_TIME_BASE);
+    if (mContext->duration != AV_NOPTS_VALUE && mContext->duration > 0) {
+        info.durationTime = MediaTime(mContext->duration, AV_TIME_BASE);
         info.duration = info.durationTime.seconds();
     }
 
     const int v = firstStream(AVMEDIA_TYPE_VIDEO);
     if (v >= 0) {
-        const AVStream* st = context_->streams[v];
+        const AVStream* st = mContext->streams[v];
         const AVCodecParameters* par = st->codecpar;
         info.hasVideo = true;
         info.width = par->width;
@@ -214,8 +214,8 @@ void MediaInput::describe(MediaInfo& info) const
         if (info.fps <= 0 && info.frameCount > 0 && info.duration > 0)
             info.fps = info.frameCount / info.duration;
         info.bitRate = par->bit_rate;
-        if (info.bitRate <= 0 && context_->nb_streams == 1)
-            info.bitRate = context_->bit_rate;
+        if (info.bitRate <= 0 && mContext->nb_streams == 1)
+            info.bitRate = mContext->bit_rate;
         AVRational sar = validRational(par->sample_aspect_ratio) ? par->sample_aspect_ratio
                                                                    : st->sample_aspect_ratio;
         if (validRational(sar))
@@ -240,7 +240,7 @@ void MediaInput::describe(MediaInfo& info) const
 
     const int a = firstStream(AVMEDIA_TYPE_AUDIO);
     if (a >= 0) {
-        const AVCodecParameters* par = context_->streams[a]->codecpar;
+        const AVCodecParameters* par = mContext->streams[a]->codecpar;
         info.hasAudio = true;
         info.audioSampleRate = par->sample_rate;
         info.audioChannels = par->ch_layout.nb_channels;
@@ -250,10 +250,10 @@ void MediaInput::describe(MediaInfo& info) const
 
 bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const
 {
-    int r = av_read_frame(context_, packet);
+    int r = av_read_frame(mContext, packet);
     if (r < 0) {
         if (r != AVERROR_EOF)
-            ZELogDebug("Media: reading %s stopped: %s", path_.c_str(), errorText(r).c_str());
+            ZELogDebug("Media: reading %s stopped: %s", mPath.c_str(), errorText(r).c_str());
         feed.demuxerEnded = true;
         avcodec_send_packet(decoder, nullptr);
         return true;

@@ -33,8 +33,8 @@ public:
     bool open(const std::string& path);
     void close();
 
-    AVFormatContext* context() const { return context_; }
-    const std::string& path() const { return path_; }
+    AVFormatContext* context() const { return mContext; }
+    const std::string& path() const { return mPath; }
     // Index of the first stream of the type (attached cover pictures do not count), or -1.
     int firstStream(AVMediaType type) const;
     // Fills info from the container's stream descriptions.
@@ -66,8 +66,8 @@ public:
     static std::string fileUrl(const std::string& path);
 
 private:
-    AVFormatContext* context_ = nullptr;
-    std::string path_;
+    AVFormatContext* mContext = nullptr;
+    std::string mPath;
 };
 
 }  // namespace Tolvane::Core

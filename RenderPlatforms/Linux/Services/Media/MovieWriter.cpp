@@ -28,36 +28,36 @@ MovieWriter::~MovieWriter()
 
 std::string MovieWriter::errorMessage() const
 {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    return error_;
+    std::lock_guard<std::mutex> lock(mErrorMutex);
+    return mError;
 }
 
 void MovieWriter::setFailed(const std::string& message)
 {
     {
-        std::lock_guard<std::mutex> lock(errorMutex_);
-        if (error_.empty())
-            error_ = message;
+        std::lock_guard<std::mutex> lock(mErrorMutex);
+        if (mError.empty())
+            mError = message;
     }
-    if (status_.exchange(MovieWriterStatus::Failed) != MovieWriterStatus::Failed)
-        ZELogError("MovieWriter: %s (%s)", message.c_str(), outputPath_.c_str());
+    if (mStatus.exchange(MovieWriterStatus::Failed) != MovieWriterStatus::Failed)
+        ZELogError("MovieWriter: %s (%s)", message.c_str(), mOutputPath.c_str());
     // A failed file is of no use: remove it at once (the open handle keeps working until the
     // writer is finished, cancelled or destroyed).
-    std::lock_guard<std::mutex> lock(stagingMutex_);
-    staged_.discard();
+    std::lock_guard<std::mutex> lock(mStagingMutex);
+    mStaged.discard();
 }
 
 void MovieWriter::closeFile()
 {
-    if (video_)
-        video_->close();
-    if (audio_)
-        audio_->close();
-    if (muxer_) {
-        if (muxer_->pb)
-            avio_closep(&muxer_->pb);
-        avformat_free_context(muxer_);
-        muxer_ = nullptr;
+    if (mVideo)
+        mVideo->close();
+    if (mAudio)
+        mAudio->close();
+    if (mMuxer) {
+        if (mMuxer->pb)
+            avio_closep(&mMuxer->pb);
+        avformat_free_context(mMuxer);
+        mMuxer = nullptr;
     }
 }
 
@@ -65,12 +65,12 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
 {
     cancel();
     {
-        std::lock_guard<std::mutex> lock(errorMutex_);
-        error_.clear();
+        std::lock_guard<std::mutex> lock(mErrorMutex);
+        mError.clear();
     }
-    status_ = MovieWriterStatus::Unknown;
-    settings_ = settings;
-    outputPath_ = outputPath;
+    mStatus = MovieWriterStatus::Unknown;
+    mSettings = settings;
+    mOutputPath = outputPath;
     if ((settings.width & ~1) < 2 || (settings.height & ~1) < 2 || settings.width > kMaxDimension ||
         settings.height > kMaxDimension || !(settings.frameRate > 0 && settings.frameRate <= kMaxFrameRate) ||
         settings.videoBitRate < 0 || settings.keyFrameInterval < 0) {
@@ -78,9 +78,9 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         return false;
     }
     MediaInput::routeFFmpegLog();
-    std::unique_lock<std::mutex> stagingLock(stagingMutex_);
-    const bool staged = staged_.begin(outputPath);
-    const std::string stagingPath = staged_.stagingPath();
+    std::unique_lock<std::mutex> stagingLock(mStagingMutex);
+    const bool staged = mStaged.begin(outputPath);
+    const std::string stagingPath = mStaged.stagingPath();
     stagingLock.unlock();
     if (!staged) {
         setFailed("cannot create the output file");
@@ -88,30 +88,30 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     }
     const std::string url = MediaInput::fileUrl(stagingPath);
     const char* format = settings.container == MovieContainer::M4V ? "ipod" : "mp4";
-    int r = avformat_alloc_output_context2(&muxer_, nullptr, format, url.c_str());
-    if (r < 0 || !muxer_) {
+    int r = avformat_alloc_output_context2(&mMuxer, nullptr, format, url.c_str());
+    if (r < 0 || !mMuxer) {
         setFailed("cannot set up the " + std::string(format) + " muxer");
         closeFile();
         return false;
     }
     // The faststart pass reads the file back through the muxer's own I/O: keep it on local files.
-    muxer_->protocol_whitelist = av_strdup("file");
+    mMuxer->protocol_whitelist = av_strdup("file");
 
     std::string error;
-    video_ = std::make_unique<VideoTrackEncoder>();
-    bool ok = video_->open(settings, muxer_, error);
+    mVideo = std::make_unique<VideoTrackEncoder>();
+    bool ok = mVideo->open(settings, mMuxer, error);
     if (ok && settings.audio) {
-        audio_ = std::make_unique<AudioTrackEncoder>();
-        ok = audio_->open(settings, muxer_, error);
+        mAudio = std::make_unique<AudioTrackEncoder>();
+        ok = mAudio->open(settings, mMuxer, error);
     } else {
-        audio_.reset();
+        mAudio.reset();
     }
     if (ok && !settings.description.empty())
-        av_dict_set(&muxer_->metadata, "description", settings.description.c_str(), 0);
+        av_dict_set(&mMuxer->metadata, "description", settings.description.c_str(), 0);
     if (ok) {
         AVDictionary* ioOptions = nullptr;
         av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-        r = avio_open2(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
+        r = avio_open2(&mMuxer->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
         av_dict_free(&ioOptions);
         if (r < 0) {
             error = "cannot open the output file: " + MediaInput::errorText(r);
@@ -121,7 +121,7 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     if (ok) {
         AVDictionary* muxOptions = nullptr;
         av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-        r = avformat_write_header(muxer_, &muxOptions);
+        r = avformat_write_header(mMuxer, &muxOptions);
         av_dict_free(&muxOptions);
         if (r < 0) {
             error = "cannot start the movie: " + MediaInput::errorText(r);
@@ -133,18 +133,18 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         closeFile();
         return false;
     }
-    status_ = MovieWriterStatus::Writing;
+    mStatus = MovieWriterStatus::Writing;
     return true;
 }
 
 bool MovieWriter::writePacket(AVPacket* packet)
 {
-    std::lock_guard<std::mutex> lock(muxMutex_);
-    if (!muxer_)
+    std::lock_guard<std::mutex> lock(mMuxMutex);
+    if (!mMuxer)
         return false;
-    const int r = av_interleaved_write_frame(muxer_, packet);
+    const int r = av_interleaved_write_frame(mMuxer, packet);
     if (r < 0) {
-        ZELogError("MovieWriter: writing %s failed: %s", outputPath_.c_str(), MediaInput::errorText(r).c_str());
+        ZELogError("MovieWriter: writing %s failed: %s", mOutputPath.c_str(), MediaInput::errorText(r).c_str());
         return false;
     }
     return true;
@@ -161,18 +161,18 @@ bool MovieWriter::appendVideoFrame(const PixelBuffer& frame, MediaTime pts)
 
 bool MovieWriter::appendVideoFrame(const uint8_t* pixels, int stride, MediaTime pts)
 {
-    return encodeVideo(pixels, stride, settings_.width, settings_.height, settings_.inputFormat, pts);
+    return encodeVideo(pixels, stride, mSettings.width, mSettings.height, mSettings.inputFormat, pts);
 }
 
 bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
                               MediaTime pts)
 {
-    std::lock_guard<std::mutex> lock(videoMutex_);
-    if (status_ != MovieWriterStatus::Writing || !video_)
+    std::lock_guard<std::mutex> lock(mVideoMutex);
+    if (mStatus != MovieWriterStatus::Writing || !mVideo)
         return false;
     std::string error;
     bool refused = false;
-    const bool ok = video_->encode(pixels, stride, width, height, format, pts,
+    const bool ok = mVideo->encode(pixels, stride, width, height, format, pts,
                                    [this](AVPacket* p) { return writePacket(p); }, error, refused);
     if (!ok) {
         if (refused)
@@ -185,11 +185,11 @@ bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int 
 
 bool MovieWriter::appendAudio(const float* interleaved, int frameCount, MediaTime pts)
 {
-    std::lock_guard<std::mutex> lock(audioMutex_);
-    if (status_ != MovieWriterStatus::Writing || !audio_)
+    std::lock_guard<std::mutex> lock(mAudioMutex);
+    if (mStatus != MovieWriterStatus::Writing || !mAudio)
         return false;
     std::string error;
-    const bool ok = audio_->append(interleaved, frameCount, pts, [this](AVPacket* p) { return writePacket(p); }, error);
+    const bool ok = mAudio->append(interleaved, frameCount, pts, [this](AVPacket* p) { return writePacket(p); }, error);
     if (!ok)
         setFailed(error);
     return ok;
@@ -197,26 +197,26 @@ bool MovieWriter::appendAudio(const float* interleaved, int frameCount, MediaTim
 
 bool MovieWriter::finish(MediaTime end)
 {
-    std::scoped_lock lock(videoMutex_, audioMutex_);
-    if (status_ != MovieWriterStatus::Writing) {
+    std::scoped_lock lock(mVideoMutex, mAudioMutex);
+    if (mStatus != MovieWriterStatus::Writing) {
         closeFile();
-        return status_ == MovieWriterStatus::Completed;
+        return mStatus == MovieWriterStatus::Completed;
     }
     const auto sink = [this](AVPacket* p) { return writePacket(p); };
     std::string error;
     bool ok = true;
-    if (video_->framesEncoded() == 0) {
+    if (mVideo->framesEncoded() == 0) {
         error = "no video frame was written";
         ok = false;
     }
-    ok = ok && video_->finish(end, sink, error);
-    ok = ok && (!audio_ || audio_->finish(sink, error));
+    ok = ok && mVideo->finish(end, sink, error);
+    ok = ok && (!mAudio || mAudio->finish(sink, error));
     if (ok) {
-        std::lock_guard<std::mutex> muxLock(muxMutex_);
-        int r = av_write_trailer(muxer_);
-        if (r >= 0 && muxer_->pb)
-            r = muxer_->pb->error;
-        const int closed = avio_closep(&muxer_->pb);
+        std::lock_guard<std::mutex> muxLock(mMuxMutex);
+        int r = av_write_trailer(mMuxer);
+        if (r >= 0 && mMuxer->pb)
+            r = mMuxer->pb->error;
+        const int closed = avio_closep(&mMuxer->pb);
         if (r >= 0)
             r = closed;
         if (r < 0) {
@@ -226,8 +226,8 @@ bool MovieWriter::finish(MediaTime end)
     }
     closeFile();
     if (ok) {
-        std::lock_guard<std::mutex> stagingLock(stagingMutex_);
-        if (!staged_.commit()) {
+        std::lock_guard<std::mutex> stagingLock(mStagingMutex);
+        if (!mStaged.commit()) {
             error = "cannot move the movie into place";
             ok = false;
         }
@@ -236,22 +236,22 @@ bool MovieWriter::finish(MediaTime end)
         setFailed(error);
         return false;
     }
-    status_ = MovieWriterStatus::Completed;
+    mStatus = MovieWriterStatus::Completed;
     return true;
 }
 
 void MovieWriter::cancel()
 {
-    std::scoped_lock lock(videoMutex_, audioMutex_);
+    std::scoped_lock lock(mVideoMutex, mAudioMutex);
     closeFile();
     {
-        std::lock_guard<std::mutex> stagingLock(stagingMutex_);
-        staged_.discard();
+        std::lock_guard<std::mutex> stagingLock(mStagingMutex);
+        mStaged.discard();
     }
-    video_.reset();
-    audio_.reset();
-    if (status_ == MovieWriterStatus::Writing)
-        status_ = MovieWriterStatus::Cancelled;
+    mVideo.reset();
+    mAudio.reset();
+    if (mStatus == MovieWriterStatus::Writing)
+        mStatus = MovieWriterStatus::Cancelled;
 }
 
 }  // namespace Tolvane::Core

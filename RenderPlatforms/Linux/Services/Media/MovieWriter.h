@@ -56,10 +56,10 @@ public:
     // Abandons the file (status Cancelled).
     void cancel();
 
-    MovieWriterStatus status() const { return status_.load(); }
+    MovieWriterStatus status() const { return mStatus.load(); }
     std::string errorMessage() const;
-    const std::string& outputPath() const { return outputPath_; }
-    const MovieWriterSettings& settings() const { return settings_; }
+    const std::string& outputPath() const { return mOutputPath; }
+    const MovieWriterSettings& settings() const { return mSettings; }
 
 private:
     bool encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format, MediaTime pts);
@@ -67,21 +67,21 @@ private:
     void setFailed(const std::string& message);
     void closeFile();
 
-    MovieWriterSettings settings_;
-    std::string outputPath_;
-    StagedFile staged_;
-    AVFormatContext* muxer_ = nullptr;
-    std::unique_ptr<VideoTrackEncoder> video_;
-    std::unique_ptr<AudioTrackEncoder> audio_;
-    std::atomic<MovieWriterStatus> status_{MovieWriterStatus::Unknown};
+    MovieWriterSettings mSettings;
+    std::string mOutputPath;
+    StagedFile mStaged;
+    AVFormatContext* mMuxer = nullptr;
+    std::unique_ptr<VideoTrackEncoder> mVideo;
+    std::unique_ptr<AudioTrackEncoder> mAudio;
+    std::atomic<MovieWriterStatus> mStatus{MovieWriterStatus::Unknown};
 
     // Lock order: video, audio, muxer, error, staging.
-    std::mutex videoMutex_;
-    std::mutex audioMutex_;
-    std::mutex muxMutex_;
-    mutable std::mutex errorMutex_;
-    std::mutex stagingMutex_;
-    std::string error_;
+    std::mutex mVideoMutex;
+    std::mutex mAudioMutex;
+    std::mutex mMuxMutex;
+    mutable std::mutex mErrorMutex;
+    std::mutex mStagingMutex;
+    std::string mError;
 };
 
 }  // namespace Tolvane::Core

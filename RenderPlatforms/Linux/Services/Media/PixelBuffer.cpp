@@ -25,37 +25,37 @@ bool PixelBuffer::allocate(int width, int height, PixelFormat format)
         return false;
     }
     const size_t bytes = stride * static_cast<size_t>(height);
-    if (bytes > capacity_) {
+    if (bytes > mCapacity) {
         void* p = nullptr;
         if (posix_memalign(&p, kRowAlignment, bytes) != 0) {
             release();
             return false;
         }
-        memory_.reset(static_cast<uint8_t*>(p));
-        capacity_ = bytes;
+        mMemory.reset(static_cast<uint8_t*>(p));
+        mCapacity = bytes;
     }
-    width_ = width;
-    height_ = height;
-    stride_ = static_cast<int>(stride);
-    format_ = format;
+    mWidth = width;
+    mHeight = height;
+    mStride = static_cast<int>(stride);
+    mFormat = format;
     return true;
 }
 
 void PixelBuffer::release()
 {
-    memory_.reset();
-    capacity_ = 0;
-    width_ = height_ = stride_ = 0;
+    mMemory.reset();
+    mCapacity = 0;
+    mWidth = mHeight = mStride = 0;
 }
 
 void PixelBuffer::copyPackedTo(uint8_t* dst) const
 {
-    const size_t rowBytes = static_cast<size_t>(width_) * kBytesPerPixel;
-    if (rowBytes == static_cast<size_t>(stride_)) {
-        std::memcpy(dst, data(), rowBytes * height_);
+    const size_t rowBytes = static_cast<size_t>(mWidth) * kBytesPerPixel;
+    if (rowBytes == static_cast<size_t>(mStride)) {
+        std::memcpy(dst, data(), rowBytes * mHeight);
         return;
     }
-    for (int y = 0; y < height_; ++y)
+    for (int y = 0; y < mHeight; ++y)
         std::memcpy(dst + rowBytes * y, row(y), rowBytes);
 }
 
@@ -63,7 +63,7 @@ uint8_t* PixelBuffer::mallocPackedCopy() const
 {
     if (empty())
         return nullptr;
-    auto* dst = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width_) * kBytesPerPixel * height_));
+    auto* dst = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(mWidth) * kBytesPerPixel * mHeight));
     if (dst)
         copyPackedTo(dst);
     return dst;
@@ -77,19 +77,19 @@ bool PixelBuffer::copyFrom(const PixelBuffer& other)
         release();
         return true;
     }
-    if (!allocate(other.width_, other.height_, other.format_))
+    if (!allocate(other.mWidth, other.mHeight, other.mFormat))
         return false;
-    const size_t rowBytes = static_cast<size_t>(width_) * kBytesPerPixel;
-    for (int y = 0; y < height_; ++y)
+    const size_t rowBytes = static_cast<size_t>(mWidth) * kBytesPerPixel;
+    for (int y = 0; y < mHeight; ++y)
         std::memcpy(row(y), other.row(y), rowBytes);
     return true;
 }
 
 void PixelBuffer::fill(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
 {
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < mHeight; ++y) {
         uint8_t* p = row(y);
-        for (int x = 0; x < width_; ++x, p += kBytesPerPixel) {
+        for (int x = 0; x < mWidth; ++x, p += kBytesPerPixel) {
             p[0] = c0;
             p[1] = c1;
             p[2] = c2;

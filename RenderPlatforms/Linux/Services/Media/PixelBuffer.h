@@ -29,15 +29,15 @@ public:
     bool allocate(int width, int height, PixelFormat format);
     void release();
 
-    bool empty() const { return width_ == 0; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int stride() const { return stride_; }
-    PixelFormat format() const { return format_; }
-    uint8_t* data() { return memory_.get(); }
-    const uint8_t* data() const { return memory_.get(); }
-    uint8_t* row(int y) { return memory_.get() + static_cast<size_t>(y) * stride_; }
-    const uint8_t* row(int y) const { return memory_.get() + static_cast<size_t>(y) * stride_; }
+    bool empty() const { return mWidth == 0; }
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    int stride() const { return mStride; }
+    PixelFormat format() const { return mFormat; }
+    uint8_t* data() { return mMemory.get(); }
+    const uint8_t* data() const { return mMemory.get(); }
+    uint8_t* row(int y) { return mMemory.get() + static_cast<size_t>(y) * mStride; }
+    const uint8_t* row(int y) const { return mMemory.get() + static_cast<size_t>(y) * mStride; }
 
     // Copies the picture with rows packed tightly (width * 4 bytes each) into dst.
     void copyPackedTo(uint8_t* dst) const;
@@ -53,12 +53,12 @@ private:
     struct FreeDeleter {
         void operator()(uint8_t* p) const;
     };
-    std::unique_ptr<uint8_t, FreeDeleter> memory_;
-    size_t capacity_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-    int stride_ = 0;
-    PixelFormat format_ = PixelFormat::BGRA;
+    std::unique_ptr<uint8_t, FreeDeleter> mMemory;
+    size_t mCapacity = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mStride = 0;
+    PixelFormat mFormat = PixelFormat::BGRA;
 };
 
 }  // namespace Tolvane::Core

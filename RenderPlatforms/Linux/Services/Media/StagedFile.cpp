@@ -24,7 +24,7 @@ StagedFile::~StagedFile()
 bool StagedFile::begin(const std::string& destination)
 {
     discard();
-    destination_ = destination;
+    mDestination = destination;
     const size_t slash = destination.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : destination.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
@@ -46,7 +46,7 @@ bool StagedFile::begin(const std::string& destination)
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
-            staging_ = std::move(candidate);
+            mStaging = std::move(candidate);
             return true;
         }
         if (errno != EEXIST) {
@@ -60,23 +60,23 @@ bool StagedFile::begin(const std::string& destination)
 
 bool StagedFile::commit()
 {
-    if (staging_.empty())
+    if (mStaging.empty())
         return false;
-    if (std::rename(staging_.c_str(), destination_.c_str()) != 0) {
-        ZELogError("StagedFile: cannot move the finished file to %s: %s", destination_.c_str(), std::strerror(errno));
+    if (std::rename(mStaging.c_str(), mDestination.c_str()) != 0) {
+        ZELogError("StagedFile: cannot move the finished file to %s: %s", mDestination.c_str(), std::strerror(errno));
         discard();
         return false;
     }
-    staging_.clear();
+    mStaging.clear();
     return true;
 }
 
 void StagedFile::discard()
 {
-    if (staging_.empty())
+    if (mStaging.empty())
         return;
-    ::unlink(staging_.c_str());
-    staging_.clear();
+    ::unlink(mStaging.c_str());
+    mStaging.clear();
 }
 
 }  // namespace Tolvane::Core

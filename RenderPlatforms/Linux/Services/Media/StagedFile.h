@@ -17,8 +17,8 @@ public:
     // Creates an empty staging file "<dir>/.<name>.<random>.part<extension>" beside destination. False,
     // with a log line, when the destination names no file or its folder is not writable.
     bool begin(const std::string& destination);
-    const std::string& stagingPath() const { return staging_; }
-    const std::string& destination() const { return destination_; }
+    const std::string& stagingPath() const { return mStaging; }
+    const std::string& destination() const { return mDestination; }
 
     // Renames the staging file onto the destination (atomically replacing a file there).
     bool commit();
@@ -26,8 +26,8 @@ public:
     void discard();
 
 private:
-    std::string destination_;
-    std::string staging_;
+    std::string mDestination;
+    std::string mStaging;
 };
 
 }  // namespace Tolvane::Core

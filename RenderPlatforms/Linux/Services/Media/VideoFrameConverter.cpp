@@ -53,40 +53,40 @@ bool fullRange(const AVFrame* f)
 
 VideoFrameConverter::~VideoFrameConverter()
 {
-    sws_freeContext(sws_);
+    sws_freeContext(mSws);
 }
 
 void VideoFrameConverter::setOutput(PixelFormat format, int clockwiseQuarterTurns)
 {
-    format_ = format;
-    quarterTurns_ = ((clockwiseQuarterTurns % 4) + 4) % 4;
+    mFormat = format;
+    mQuarterTurns = ((clockwiseQuarterTurns % 4) + 4) % 4;
 }
 
 bool VideoFrameConverter::prepare(const AVFrame* f)
 {
     const int range = fullRange(f) ? 1 : 0;
-    if (sws_ && f->width == srcWidth_ && f->height == srcHeight_ && f->format == srcFormat_ &&
-        f->colorspace == colorspace_ && range == range_ && format_ == preparedFormat_)
+    if (mSws && f->width == mSrcWidth && f->height == mSrcHeight && f->format == mSrcFormat &&
+        f->colorspace == mColorspace && range == mRange && mFormat == mPreparedFormat)
         return true;
 
-    const AVPixelFormat dstFormat = format_ == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-    sws_freeContext(sws_);
-    sws_ = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+    const AVPixelFormat dstFormat = mFormat == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+    sws_freeContext(mSws);
+    mSws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
                           dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) {
+    if (!mSws) {
         const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format));
         ZELogError("Media: cannot convert %dx%d %s frames", f->width, f->height, name ? name : "unknown");
         return false;
     }
     const int cs = swsColorspace(f->colorspace, f->height);
-    sws_setColorspaceDetails(sws_, sws_getCoefficients(cs), range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+    sws_setColorspaceDetails(mSws, sws_getCoefficients(cs), range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
-    srcWidth_ = f->width;
-    srcHeight_ = f->height;
-    srcFormat_ = f->format;
-    colorspace_ = f->colorspace;
-    range_ = range;
-    preparedFormat_ = format_;
+    mSrcWidth = f->width;
+    mSrcHeight = f->height;
+    mSrcFormat = f->format;
+    mColorspace = f->colorspace;
+    mRange = range;
+    mPreparedFormat = mFormat;
     return true;
 }
 
@@ -94,19 +94,19 @@ bool VideoFrameConverter::convert(const AVFrame* f, PixelBuffer& out)
 {
     if (!f || f->width <= 0 || f->height <= 0 || !prepare(f))
         return false;
-    PixelBuffer& target = quarterTurns_ == 0 ? out : scratch_;
-    if (!target.allocate(f->width, f->height, format_)) {
+    PixelBuffer& target = mQuarterTurns == 0 ? out : mScratch;
+    if (!target.allocate(f->width, f->height, mFormat)) {
         ZELogError("Media: out of memory for a %dx%d frame", f->width, f->height);
         return false;
     }
     uint8_t* dst[4] = {target.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {target.stride(), 0, 0, 0};
-    const int rows = sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    const int rows = sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
     if (rows != f->height) {
         ZELogError("Media: frame conversion failed");
         return false;
     }
-    if (quarterTurns_ != 0 && !rotatePixelsClockwise(scratch_, quarterTurns_, out)) {
+    if (mQuarterTurns != 0 && !rotatePixelsClockwise(mScratch, mQuarterTurns, out)) {
         ZELogError("Media: out of memory for a turned %dx%d frame", f->width, f->height);
         return false;
     }

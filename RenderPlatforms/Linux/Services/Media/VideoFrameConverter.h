@@ -25,13 +25,13 @@ public:
 private:
     bool prepare(const AVFrame* frame);
 
-    SwsContext* sws_ = nullptr;
-    PixelFormat format_ = PixelFormat::BGRA;
-    int quarterTurns_ = 0;
-    PixelBuffer scratch_;
+    SwsContext* mSws = nullptr;
+    PixelFormat mFormat = PixelFormat::BGRA;
+    int mQuarterTurns = 0;
+    PixelBuffer mScratch;
     // What the scaler context was made for.
-    int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1, colorspace_ = -1, range_ = -1;
-    PixelFormat preparedFormat_ = PixelFormat::BGRA;
+    int mSrcWidth = 0, mSrcHeight = 0, mSrcFormat = -1, mColorspace = -1, mRange = -1;
+    PixelFormat mPreparedFormat = PixelFormat::BGRA;
 };
 
 }  // namespace Tolvane::Core

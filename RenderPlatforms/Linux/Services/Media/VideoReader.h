@@ -59,11 +59,11 @@ public:
     // has no video track (info() still describes what was found).
     bool open(const std::string& path, const VideoReaderOptions& options = VideoReaderOptions());
     void close();
-    bool isOpen() const { return decoder_ != nullptr; }
+    bool isOpen() const { return mDecoder != nullptr; }
     // False once decoding failed beyond recovery (a reader that reached the end stays valid).
-    bool isValid() const { return isOpen() && !failed_; }
+    bool isValid() const { return isOpen() && !mFailed; }
 
-    const MediaInfo& info() const { return info_; }
+    const MediaInfo& info() const { return mInfo; }
     // Size of the delivered pictures (turned when rotateUpright applies).
     int outputWidth() const;
     int outputHeight() const;
@@ -89,27 +89,27 @@ private:
     void closeDecoder();
     void fail(const char* what);
 
-    std::unique_ptr<MediaInput> input_;
-    MediaInfo info_;
-    VideoReaderOptions options_;
-    VideoFrameConverter converter_;
-    AVCodecContext* decoder_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* ready_ = nullptr;  // decoded, delivered next
-    AVFrame* peek_ = nullptr;   // decoded, after ready_
-    bool readyValid_ = false;
-    bool peekValid_ = false;
-    int streamIndex_ = -1;
-    int quarterTurns_ = 0;
-    int64_t frameTicks_ = 0;      // nominal frame duration in stream ticks
-    int64_t originTicks_ = 0;     // stream time of the file's start
-    int64_t lastDecodedPts_ = 0;  // for frames without a time stamp
-    bool haveDecoded_ = false;
-    DecoderFeed feed_;  // demuxer end and undecodable packets in a row
-    bool decoderDrained_ = false;
-    bool failed_ = false;
-    bool haveCurrent_ = false;  // a frame was delivered since the last seek
-    int64_t currentPts_ = 0;
+    std::unique_ptr<MediaInput> mInput;
+    MediaInfo mInfo;
+    VideoReaderOptions mOptions;
+    VideoFrameConverter mConverter;
+    AVCodecContext* mDecoder = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mReady = nullptr;  // decoded, delivered next
+    AVFrame* mPeek = nullptr;   // decoded, after mReady
+    bool mReadyValid = false;
+    bool mPeekValid = false;
+    int mStreamIndex = -1;
+    int mQuarterTurns = 0;
+    int64_t mFrameTicks = 0;      // nominal frame duration in stream ticks
+    int64_t mOriginTicks = 0;     // stream time of the file's start
+    int64_t mLastDecodedPts = 0;  // for frames without a time stamp
+    bool mHaveDecoded = false;
+    DecoderFeed mFeed;  // demuxer end and undecodable packets in a row
+    bool mDecoderDrained = false;
+    bool mFailed = false;
+    bool mHaveCurrent = false;  // a frame was delivered since the last seek
+    int64_t mCurrentPts = 0;
 };
 
 }  // namespace Tolvane::Core

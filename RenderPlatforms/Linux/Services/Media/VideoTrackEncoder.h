@@ -39,9 +39,9 @@ public:
     bool finish(MediaTime end, const PacketSink& sink, std::string& error);
     void close();
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int64_t framesEncoded() const { return framesEncoded_; }
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    int64_t framesEncoded() const { return mFramesEncoded; }
 
 private:
     bool prepareScaler(int width, int height, PixelFormat format);
@@ -49,22 +49,22 @@ private:
     void stampDuration(AVPacket* packet);
     bool drain(const PacketSink& sink, std::string& error);
 
-    AVCodecContext* codec_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    SwsContext* sws_ = nullptr;
-    int swsWidth_ = 0, swsHeight_ = 0;
-    PixelFormat swsFormat_ = PixelFormat::BGRA;
-    int width_ = 0, height_ = 0;
-    int64_t frameTicks_ = 0;     // nominal frame length on the 90 kHz clock
-    int64_t lastPts_ = 0;
-    int64_t framesEncoded_ = 0;
-    bool finishing_ = false;
-    int64_t endTicks_ = 0;
+    AVCodecContext* mCodec = nullptr;
+    AVStream* mStream = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    SwsContext* mSws = nullptr;
+    int mSwsWidth = 0, mSwsHeight = 0;
+    PixelFormat mSwsFormat = PixelFormat::BGRA;
+    int mWidth = 0, mHeight = 0;
+    int64_t mFrameTicks = 0;     // nominal frame length on the 90 kHz clock
+    int64_t mLastPts = 0;
+    int64_t mFramesEncoded = 0;
+    bool mFinishing = false;
+    int64_t mEndTicks = 0;
     // Times of the frames whose packets are still inside the encoder, ascending (frames arrive in
     // time order; packets leave in decode order).
-    std::vector<int64_t> pending_;
+    std::vector<int64_t> mPending;
 };
 
 }  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Log/corelog/ZELog.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 PixelBufferTexture::~PixelBufferTexture() {
     if (mName != 0 && GLContextGetCurrentContext() != nullptr) release();
@@ -68,5 +67,4 @@ bool PixelBufferTexture::upload(const PixelBuffer& picture) {
     return true;
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -13,8 +13,7 @@
 #include "Render/GPU/GLHeaders.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class PixelBufferTexture {
 public:
@@ -42,5 +41,4 @@ private:
     std::vector<uint8_t> mPacked;  // OpenGL ES 2 only: rows packed for upload
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -7,8 +7,7 @@
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "tolvane/TLCommon.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 namespace {
 
@@ -137,5 +136,4 @@ uint8_t* VideoSourceProviderPrivate::copyCurrentFrame() const {
     return mCurrent.pixels.mallocPackedCopy();
 }
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

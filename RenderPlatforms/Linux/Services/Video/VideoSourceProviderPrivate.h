@@ -18,8 +18,7 @@
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Video/PixelBufferTexture.h"
 
-namespace Tolvane {
-namespace Core {
+namespace Tolvane::Core {
 
 class GLTexture;
 class VideoReader;
@@ -68,5 +67,4 @@ private:
     PixelBufferTexture mTexture;
 };
 
-}  // namespace Core
-}  // namespace Tolvane
+}  // namespace Tolvane::Core

@@ -1,0 +1,124 @@
+#include "Render/Foundation/Properties/ParameterStreams.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// Clamps a field to the spec's range; scale and offset carry the range from the template's units
+// into the field's (a percent range 0..100 bounds a factor 0..1, a menu range 1..n an index
+// 0..n-1).
+template <typename T>
+void clampToRange(const ParameterSpec& spec, double scale, double offset, T& field) {
+    if (spec.minValue) field = std::max(field, static_cast<T>(*spec.minValue * scale + offset));
+    if (spec.maxValue) field = std::min(field, static_cast<T>(*spec.maxValue * scale + offset));
+}
+
+}  // namespace
+
+std::string ParameterKey::resolve(const std::string& groupMatchName) const {
+    if (!matchName.empty()) return matchName;
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "-%04d", number);
+    return groupMatchName + digits;
+}
+
+int ParameterSpec::valueType() const {
+    switch (kind) {
+        case ParameterKind::kColor:
+            return PropertyValue::kColor;
+        case ParameterKind::kPoint2D:
+            return PropertyValue::kSpatial2D;
+        case ParameterKind::kPoint3D:
+            return PropertyValue::kSpatial3D;
+        case ParameterKind::kLayer:
+            return PropertyValue::kString;
+        default:
+            return PropertyValue::kNumber;
+    }
+}
+
+void ParameterStreams::create(const std::vector<ParameterSpec>& specs, NamedGroupStream& group) {
+    mStreams.clear();
+    mStreams.reserve(specs.size());
+    for (const ParameterSpec& spec : specs) {
+        const std::string key = spec.key.resolve(group.matchName());
+        std::shared_ptr<KeyframeStream> stream =
+            group.addKeyframeStream(key, spec.name, spec.valueType());
+        if (!stream) {
+            ZELogError("Parameter %s: the key holds a group, not a keyframe stream", key.c_str());
+        } else {
+            stream->setDefaultValue(spec.defaultValue);
+            if (spec.minValue)
+                stream->setMinValue(PropertyValue(*spec.minValue, PropertyValue::kNumber));
+            if (spec.maxValue)
+                stream->setMaxValue(PropertyValue(*spec.maxValue, PropertyValue::kNumber));
+        }
+        mStreams.push_back(std::move(stream));
+    }
+}
+
+void ParameterStreams::copyFrom(const ParameterStreams& other, NamedGroupStream& group) {
+    mStreams.clear();
+    mStreams.reserve(other.mStreams.size());
+    for (const std::shared_ptr<KeyframeStream>& stream : other.mStreams) {
+        mStreams.push_back(stream ? group.addKeyframeStreamByCopy(stream) : nullptr);
+    }
+}
+
+const std::shared_ptr<KeyframeStream>& ParameterStreams::stream(size_t row) const {
+    static const std::shared_ptr<KeyframeStream> none;
+    return row < mStreams.size() ? mStreams[row] : none;
+}
+
+bool ParameterStreams::setConstant(size_t row, const PropertyValue& value) {
+    const std::shared_ptr<KeyframeStream>& target = stream(row);
+    if (!target || !target->checkValueType(value)) return false;
+    target->clearKeyframes();
+    return target->setDefaultValue(value);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec& spec, int64_t ms, float& field) const {
+    const bool percent = spec.kind == ParameterKind::kPercent;
+    KeyframeStream::LoadValueForTime(stream(row), ms, field, percent);
+    clampToRange(spec, percent ? 0.01 : 1.0, 0.0, field);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec& spec, int64_t ms,
+                            int32_t& field) const {
+    const bool menu = spec.kind == ParameterKind::kMenu;
+    KeyframeStream::LoadValueForTime(stream(row), ms, field, menu);
+    clampToRange(spec, 1.0, menu ? -1.0 : 0.0, field);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms, bool& field) const {
+    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+                            ColorT<float>& field) const {
+    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+                            Vec2T<float>& field) const {
+    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+                            Vec3T<float>& field) const {
+    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+}
+
+void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+                            std::string& field) const {
+    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+}
+
+}  // namespace Tolvane::Core

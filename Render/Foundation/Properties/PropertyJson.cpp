@@ -1,0 +1,69 @@
+#include "Render/Foundation/Properties/PropertyJson.h"
+
+#include <cmath>
+#include <limits>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace Tolvane::Core {
+
+namespace {
+template <typename Int>
+Int saturatingTruncate(double v) {
+    if (std::isnan(v)) return 0;
+    v = std::trunc(v);
+    // The limits as doubles: the upper one rounds up to 2^bits, which is itself out of range.
+    constexpr double kLow = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double kHigh = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v <= kLow) return std::numeric_limits<Int>::min();
+    if (v >= kHigh) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
+}  // namespace
+
+bool PropertyJson::readNumber(const rapidjson::Value& value, double& out) {
+    if (!value.IsNumber()) return false;
+    out = value.GetDouble();
+    return true;
+}
+
+bool PropertyJson::readFloats(const rapidjson::Value& value, float* out, size_t count) {
+    if (!value.IsArray() || value.Size() < count) return false;
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        if (!value[i].IsNumber()) return false;
+    }
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(value[i].GetDouble());
+    }
+    return true;
+}
+
+bool PropertyJson::readInt64(const rapidjson::Value& value, int64_t& out) {
+    if (!value.IsNumber()) return false;
+    if (value.IsInt64()) {
+        out = value.GetInt64();
+    } else if (value.IsUint64()) {
+        out = std::numeric_limits<int64_t>::max();  // a whole number above the signed range
+    } else {
+        out = truncateToInt64(value.GetDouble());
+    }
+    return true;
+}
+
+int64_t PropertyJson::truncateToInt64(double v) { return saturatingTruncate<int64_t>(v); }
+
+int32_t PropertyJson::truncateToInt32(double v) { return saturatingTruncate<int32_t>(v); }
+
+uint32_t PropertyJson::truncateToUInt32(double v) { return saturatingTruncate<uint32_t>(v); }
+
+void PropertyJson::writeDouble(JsonWriter& writer, double v) {
+    if (std::isfinite(v)) {
+        writer.Double(v);
+    } else {
+        writer.Null();
+    }
+}
+
+}  // namespace Tolvane::Core

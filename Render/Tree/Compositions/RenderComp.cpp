@@ -1,0 +1,358 @@
+// Construction, clock, cameras and queries of RenderComp. The frame loop is in
+// RenderCompDrawing.cpp, copies and programmatic building in RenderCompCopy.cpp.
+#include "Render/Tree/Compositions/RenderComp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Sources/SourceManager.h"
+#include "Render/Tree/Layers/LayerLinkWalk.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
+#include "Render/Tree/Layers/RenderLightLayer.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/TransformManager.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// Marks a walk on a composition for the scope; entered() is false when the composition is on
+// the walk's path already.
+class WalkScope {
+public:
+    WalkScope(const RenderComp* comp, RenderComp::WalkKind kind)
+        : mComp(comp), mKind(kind), mEntered(comp->enterWalk(kind)) {}
+    ~WalkScope() {
+        if (mEntered) mComp->leaveWalk(mKind);
+    }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+    bool entered() const { return mEntered; }
+
+private:
+    const RenderComp* mComp;
+    RenderComp::WalkKind mKind;
+    bool mEntered;
+};
+
+}  // namespace
+
+RenderComp::RenderComp(RenderComp* parent, const std::string& name, bool flip,
+                       unsigned int outputTexture, int outputFramebuffer)
+    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name), mUseFlipVerticalPass(true) {
+    mFlipVerticalPass = new FullScreenRenderPass(this, flip, outputTexture, outputFramebuffer);
+}
+
+RenderComp::RenderComp(RenderComp* parent, bool flip, int width, int height, unsigned long frames,
+                       const std::string& name, unsigned int outputTexture, int outputFramebuffer)
+    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name), mUseFlipVerticalPass(true) {
+    setCompSize(width, height);
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), kDefaultFrameRate), false);
+    mFlipVerticalPass = new FullScreenRenderPass(this, flip, outputTexture, outputFramebuffer);
+}
+
+RenderComp::RenderComp(RenderComp* parent, const std::string& name)
+    : RenderLayer(parent, kKindComposition), mCompName(name) {
+    if (RenderManager* root = manager()) root->addComp(this);
+}
+
+RenderComp::RenderComp(RenderComp* parent, int width, int height, unsigned long frames,
+                       const std::string& name)
+    : RenderComp(parent, name) {
+    setCompSize(width, height);
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), kDefaultFrameRate), false);
+}
+
+RenderComp::~RenderComp() {
+    deleteRenderbuffers();
+    deletePeelingResources();
+    mOutputTexture.reset();
+    mDestination.reset();
+    delete mDefaultCamera;
+    mDefaultCamera = nullptr;
+    mCurrentCamera = nullptr;
+    mCameras.clear();
+    if (mFlipVerticalPass != nullptr) mFlipVerticalPass->unprepare();
+    delete mFlipVerticalPass;
+    mFlipVerticalPass = nullptr;
+}
+
+bool RenderComp::enterWalk(WalkKind kind) const {
+    if ((mWalks & kind) != 0) {
+        if (!mReentryReported) {
+            mReentryReported = true;
+            ZELogWarn("Composition %s is shown inside itself; the layer that shows it again is skipped",
+                      mCompName.c_str());
+        }
+        return false;
+    }
+    mWalks |= kind;
+    return true;
+}
+
+bool RenderComp::reentersWalk(RenderLayer* layer, WalkKind kind) const {
+    auto* av = dynamic_cast<RenderAVLayer*>(layer);
+    AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+    RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+    if (shown == nullptr || !shown->onWalk(kind)) return false;
+    shown->enterWalk(kind);  // reports once
+    return true;
+}
+
+// --- Size ---
+
+int RenderComp::width(bool scaled) const {
+    if (mCurrentOwner != nullptr && static_cast<const RenderLayer*>(mCurrentOwner)->isCollapse()) {
+        RenderComp* outer = static_cast<const RenderLayer*>(mCurrentOwner)->parentComp();
+        WalkScope walk(this, kWalkSize);
+        if (walk.entered() && outer != nullptr && outer != this) return outer->width(scaled);
+    }
+    return RenderPass::width(scaled);
+}
+
+int RenderComp::height(bool scaled) const {
+    if (mCurrentOwner != nullptr && static_cast<const RenderLayer*>(mCurrentOwner)->isCollapse()) {
+        RenderComp* outer = static_cast<const RenderLayer*>(mCurrentOwner)->parentComp();
+        WalkScope walk(this, kWalkSize);
+        if (walk.entered() && outer != nullptr && outer != this) return outer->height(scaled);
+    }
+    return RenderPass::height(scaled);
+}
+
+int RenderComp::compWidth(bool scaled) const { return RenderPass::width(scaled); }
+
+int RenderComp::compHeight(bool scaled) const { return RenderPass::height(scaled); }
+
+void RenderComp::setCompSize(int width, int height) {
+    setSize(width, height);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    constexpr float kNear = -1.0f;
+    constexpr float kFar = 100.0f;
+    Mat4T<float> ortho;
+    ortho.elements[0] = 2.0f / w;
+    ortho.elements[5] = 2.0f / h;
+    ortho.elements[10] = -2.0f / (kFar - kNear);
+    ortho.elements[14] = -(kFar + kNear) / (kFar - kNear);
+    ortho.translate(-w / 2.0f, -h / 2.0f, 0.0f);
+    mOrthoProjectionMatrix = ortho;
+}
+
+// --- Queries ---
+
+bool RenderComp::hasAnimation() {
+    WalkScope walk(this, kWalkAnimation);
+    if (!walk.entered()) return false;
+    for (RenderLayer* layer : layers()) {
+        if (reentersWalk(layer, kWalkAnimation)) continue;
+        if (layer->hasAnimation()) return true;
+    }
+    return false;
+}
+
+bool RenderComp::isContentDirty() const {
+    if (mContentDirty) return true;
+    WalkScope walk(this, kWalkDirty);
+    if (!walk.entered()) return false;
+    for (RenderLayer* layer : mLayers) {
+        if (!layer->hasContent() || reentersWalk(layer, kWalkDirty)) continue;
+        auto* av = dynamic_cast<RenderAVLayer*>(layer);
+        AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+        RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+        if (shown != nullptr && shown->isContentDirty()) return true;
+    }
+    return false;
+}
+
+void RenderComp::setBackgroundColor(const ColorT<float>& color) {
+    mBackgroundColor = color;
+    if (mFlipVerticalPass != nullptr) mFlipVerticalPass->setBackgroundColor(color);
+}
+
+RenderLayer* RenderComp::getLayerByUIKey(const std::string& uiKey) const {
+    if (uiKey.empty()) return nullptr;
+    for (RenderLayer* layer : mLayers) {
+        if (layer->uiKey() == uiKey) return layer;
+    }
+    return nullptr;
+}
+
+void RenderComp::generateSourceTime(const TimeUnit& time, SourceTimes& needs) {
+    WalkScope walk(this, kWalkSourceTime);
+    if (!walk.entered()) return;
+    std::set<std::string> visited;
+    for (RenderLayer* layer : layers()) {
+        if (!layer->enabled() || !layer->visibleAt(time) || reentersWalk(layer, kWalkSourceTime)) continue;
+        if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) av->generateSourceTime(time, needs, visited);
+    }
+}
+
+TimeUnit RenderComp::currentLocalTime() const { return mCurrentCompTime; }
+
+// --- Layers and cameras ---
+
+void RenderComp::layerAdded(RenderLayer* layer) {
+    layer->setParentComp(this);
+    mContentDirty = true;
+    if (layer->layerKind() == kKindCamera) mCameras.push_back(static_cast<RenderCameraLayer*>(layer));
+}
+
+void RenderComp::layerRemoved(RenderLayer* layer) {
+    mContentDirty = true;
+    if (layer->layerKind() != kKindCamera) return;
+    auto it = std::find_if(mCameras.begin(), mCameras.end(), [layer](RenderCameraLayer* camera) {
+        return static_cast<RenderLayer*>(camera)->layerID() == layer->layerID();
+    });
+    if (it != mCameras.end()) mCameras.erase(it);
+    // A camera that left the list may be deleted by its new owner: never draw with it again.
+    if (static_cast<RenderLayer*>(mCurrentCamera) == layer) mCurrentCamera = nullptr;
+}
+
+RenderComp* RenderComp::realRenderComp() const {
+    const RenderComp* comp = this;
+    LayerLinkWalk walk;
+    walk.enter(comp);
+    while (comp->mCurrentOwner != nullptr) {
+        const RenderLayer* owner = comp->mCurrentOwner;
+        if (!owner->isCollapse() || owner->parentComp() == nullptr) break;
+        const RenderComp* outer = owner->parentComp();
+        if (walk.passed(outer) || !walk.enter(outer)) {
+            ZELogWarn("Composition %s is shown inside itself; drawn as its own", mCompName.c_str());
+            break;
+        }
+        comp = outer;
+    }
+    return const_cast<RenderComp*>(comp);
+}
+
+const Mat4T<float>& RenderComp::compOrthoProjectionMatrix() const {
+    return realRenderComp()->mOrthoProjectionMatrix;
+}
+
+RenderCameraLayer* RenderComp::cameraLayerInternal(const TimeUnit& time) const {
+    for (auto it = mCameras.rbegin(); it != mCameras.rend(); ++it) {
+        RenderLayer* camera = *it;
+        if (camera != nullptr && camera->enabled() && camera->visibleAt(time)) return *it;
+    }
+    return nullptr;
+}
+
+RenderCameraLayer* RenderComp::cameraLayer() {
+    RenderComp* comp = realRenderComp();
+    return comp->mCurrentCamera != nullptr ? comp->mCurrentCamera : comp->getDefaultCamera();
+}
+
+RenderCameraLayer* RenderComp::getDefaultCamera() {
+    if (mDefaultCamera != nullptr) return mDefaultCamera;
+    const int w = compWidth(false);
+    const int h = compHeight(false);
+    mDefaultCamera = new RenderCameraLayer(this);
+    mDefaultCamera->setFilmSize(w, h, false);
+    const float tangent = std::tan(kDefaultCameraHalfAngle * 0.017453292f);
+    const float focal = static_cast<float>(w) * 0.5f / tangent;
+    mDefaultCamera->setFocalLength(focal, true);
+    mDefaultCamera->setTransform(Vec3T<float>(w / 2.0f, h / 2.0f, 0.0f),
+                                 Vec3T<float>(w / 2.0f, h / 2.0f, -focal), Vec3T<float>(),
+                                 Vec3T<float>(1.0f, 1.0f, 1.0f));
+    return mDefaultCamera;
+}
+
+std::vector<RenderLightLayer*> RenderComp::lightLayers() const {
+    std::vector<RenderLightLayer*> lights;
+    for (RenderLayer* layer : mLayers) {
+        if (layer->layerKind() == kKindLight) lights.push_back(static_cast<RenderLightLayer*>(layer));
+    }
+    return lights;
+}
+
+void RenderComp::prepareDataForTime(const TimeUnit& time) {
+    if (RenderCameraLayer* camera = cameraLayerInternal(time)) mCurrentCamera = camera;
+    for (RenderLayer* layer : layers()) {
+        layer->transformManager()->prepareForTime(layer->currentLocalTime());
+        if (!layer->visibleAt(time)) {
+            layer->unprepare();
+        } else if (!layer->hasContent()) {
+            layer->prepareForFrame(time);
+        }
+    }
+}
+
+// --- Clock ---
+
+void RenderComp::setFrameRate(double fps) {
+    mFrameRate = fps;
+    mCompDuration.setTime(mCompDuration.seconds(), static_cast<float>(fps));
+    mCurrentCompTime.setTime(mCurrentCompTime.seconds(), static_cast<float>(fps));
+    RenderManager* root = manager();
+    if (root != nullptr && root->sourceManager() != nullptr) root->sourceManager()->timeChanged();
+}
+
+bool RenderComp::setCurrentCompTime(const TimeUnit& time) {
+    const double fps = frameRate();
+    if (time.seconds() < 0.0) {
+        mCurrentCompTime = TimeUnit(static_cast<int64_t>(0), fps);
+        return false;
+    }
+    const int64_t frames = durationFrame();
+    if (static_cast<uint64_t>(time.frame(false)) < static_cast<uint64_t>(frames)) {
+        mCurrentCompTime = TimeUnit(time.seconds(), fps);
+        return true;
+    }
+    // The last frame; a composition without frames shows its frame 0.
+    mCurrentCompTime = TimeUnit(std::max<int64_t>(frames - 1, 0), fps);
+    return false;
+}
+
+int64_t RenderComp::durationFrame() const { return mCompDuration.frame(true); }
+
+void RenderComp::setCompDuration(unsigned long frames, bool adjustLayers) {
+    setCompDuration(TimeUnit(static_cast<int64_t>(frames), mFrameRate), adjustLayers);
+}
+
+void RenderComp::setCompDuration(const TimeUnit& duration, bool adjustLayers) {
+    WalkScope walk(this, kWalkDuration);
+    if (adjustLayers && walk.entered()) {
+        const double delta = duration.seconds() - mCompDuration.seconds();
+        for (RenderLayer* layer : layers()) {
+            if (!layer->timeExtendData()) continue;
+            const double length = layer->layerDuration().seconds();
+            // The change this layer's nested composition follows. A reversed layer's shift
+            // stays with that layer: the layers after it still follow the composition's delta.
+            double layerDelta = delta;
+            if (layer->stretch() > 0.0) {
+                layer->setLayerDuration(TimeUnit(std::max(0.0, length + delta), mFrameRate));
+            } else {
+                // A reversed layer runs from its in point backwards; it is moved instead.
+                const double shift = length - delta < 0.0 ? delta : 0.0;
+                layer->setLayerStartTime(TimeUnit(layer->layerStartTime().seconds() + shift, mFrameRate));
+                layer->setLayerInPoint(TimeUnit(layer->layerInPoint().seconds() + shift, mFrameRate));
+                layer->setLayerDuration(TimeUnit(std::min(length - shift, 0.0), mFrameRate));
+                layerDelta = shift;
+            }
+            const LayerTimeExtendData& extend = *layer->timeExtendData();
+            if (!layer->hasContent() || !(extend.mode == LayerTimeExtendData::kModeNone || extend.separation)) {
+                continue;
+            }
+            auto* av = dynamic_cast<RenderAVLayer*>(layer);
+            AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+            RenderComp* nested = source != nullptr && source->sourceType() == kAVSourceTypeComp
+                                     ? source->sourceComp()
+                                     : nullptr;
+            if (nested == nullptr || reentersWalk(layer, kWalkDuration)) continue;
+            nested->setCompDuration(TimeUnit(nested->duration() + layerDelta, nested->frameRate()), true);
+        }
+    }
+    mCompDuration = TimeUnit(std::max(duration.seconds(), 0.0), mFrameRate);
+}
+
+double RenderComp::frameRate() const {
+    if (mFrameRate != 0.0) return mFrameRate;
+    const RenderComp* root = manager();
+    return root != nullptr && root != this ? root->mFrameRate : 0.0;
+}
+
+}  // namespace Tolvane::Core

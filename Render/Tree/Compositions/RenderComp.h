@@ -1,0 +1,321 @@
+// A composition: a layer that holds layers. It is a RenderLayer (kind -1), so another
+// composition can show it through a layer, and a LayerManager, so it owns a banded layer list in
+// drawing order. The root of every render tree, the render manager, is itself a composition.
+//
+// Each frame a composition prepares its layers for its current time, then draws them from the
+// bottom up onto an accumulated texture: every layer draws over the previous result into a
+// fresh pooled texture, which becomes the new result. Consecutive 3D layers are gathered into a
+// batch drawn with a shared depth buffer; layers of collapsed precompositions join the walk of
+// the composition that shows them. An optional final full-screen pass lays the result over the
+// background colour, turns it the right way up or copies it to a custom output.
+//
+// The composition also keeps its clock (frame rate, duration, current time), its size and
+// orthographic projection, the collapsed owner that currently shows it, its cameras and lights,
+// and the GL objects its drawing needs (a destination and a packed depth-and-stencil
+// renderbuffer). Layers reach it for their frame rate and current time, for the layer of an id
+// (parent links, track mattes), for the camera and to mark the content dirty after a change.
+//
+// Template data may show a composition inside itself, directly or through others. Every walk
+// that follows nested compositions (drawing, dirtiness, animation, duration, source times)
+// keeps the compositions on its current path and skips a layer that would re-enter one, with
+// one warning per composition.
+//
+// Used on the drawing thread of its tree; other threads change it under the render manager's
+// draw lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/GPU/GLRenderDestination.h"
+
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/TimeData.h"
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Tree/Layers/LayerManager.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+
+namespace Tolvane::Core {
+
+class DynamicSourceComp;
+class FullScreenRenderPass;
+class RenderAVLayer;
+class RenderCameraLayer;
+class RenderLightLayer;
+class RenderNullLayer;
+class AVSource;
+
+class RenderComp : public RenderLayer, public LayerManager {
+public:
+    static constexpr double kDefaultFrameRate = 30.0;
+    // Half the horizontal angle of view of the default camera (39.6 degrees in all).
+    static constexpr float kDefaultCameraHalfAngle = 19.8f;
+
+    // Source times a frame needs, by source key.
+    using SourceTimes = std::map<std::string, std::vector<double>>;
+    // A 3D batch: layers with the time of the composition each belongs to.
+    using Batch = std::vector<std::pair<RenderLayer*, TimeUnit>>;
+
+    // The main composition of a tree (the render manager's base). The final full-screen pass
+    // draws to outputTexture (0: none) or outputFramebuffer (-1: none), flipped when asked.
+    RenderComp(RenderComp* parent, const std::string& name, bool flip, unsigned int outputTexture,
+               int outputFramebuffer);
+    // The same with a size and a duration in frames at 30 fps.
+    RenderComp(RenderComp* parent, bool flip, int width, int height, unsigned long frames,
+               const std::string& name, unsigned int outputTexture, int outputFramebuffer);
+    // An ordinary composition, registered with the tree's render manager under its name; the
+    // parent must belong to a tree.
+    RenderComp(RenderComp* parent, const std::string& name);
+    // The same, with a size and a duration in frames at 30 fps.
+    RenderComp(RenderComp* parent, int width, int height, unsigned long frames,
+               const std::string& name);
+    // A copy with a fresh name, registered; its AV layers show duplicates of their sources.
+    RenderComp(const RenderComp& other);
+    // A copy whose AV layers show one duplicate per source of the model, shared through
+    // sourceIds (old key to new key) down the whole nesting; nested compositions are copied
+    // the same way.
+    RenderComp(RenderComp* other, std::map<std::string, std::string>& sourceIds);
+    RenderComp& operator=(const RenderComp&) = delete;
+    ~RenderComp() override;
+
+    // --- RenderLayer ---
+    // Chooses the current camera, prepares the layers' transforms (prepareDataForTime) and
+    // creates the destination and the depth-and-stencil renderbuffer when missing.
+    void prepareForFrame(const TimeUnit& time) override;
+    // Draws the layers onto the accumulated texture; the input is not read. Always true.
+    bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    // prepareForFrame then drawSelf at the composition's own current time; false (nothing
+    // drawn) when the composition is already being drawn further up (it shows itself).
+    bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    // Builds the final pass's programs, then contentLoaded of every layer.
+    void contentLoaded() override;
+    // Releases the per-frame GL objects; the next frame makes them again.
+    void unprepare() override;
+    // The size of the composition that shows this one collapsed, else its own.
+    int width(bool scaled) const override;
+    int height(bool scaled) const override;
+    bool hasAnimation() override;
+    bool hasContent() const override { return true; }
+    // The composition's own clock.
+    TimeUnit currentLocalTime() const override;
+
+    // --- LayerManager ---
+    // Re-parents the layer, marks the content dirty and keeps the camera list.
+    void layerAdded(RenderLayer* layer) override;
+    void layerRemoved(RenderLayer* layer) override;
+
+    // --- Composition ---
+    virtual bool isDynamic() const { return false; }
+    // The composition's own size (not its collapsed owner's); scaled by the resolution ratio
+    // when asked.
+    virtual int compWidth(bool scaled) const;
+    virtual int compHeight(bool scaled) const;
+    // The duration and current time keep their seconds and take the new rate.
+    virtual void setFrameRate(double fps);
+    // Clamps to [0, last frame]; false when it had to clamp.
+    virtual bool setCurrentCompTime(const TimeUnit& time);
+    // Frame count of the duration (ceiling rule).
+    virtual int64_t durationFrame() const;
+
+    // Own size and the orthographic projection that maps a composition point (x, y), origin at a
+    // corner, to clip coordinates (2x/w - 1, 2y/h - 1).
+    void setCompSize(int width, int height);
+    void setCompDuration(unsigned long frames, bool adjustLayers);
+    // With adjustLayers, layers with time extension first grow or shrink by the same delta.
+    void setCompDuration(const TimeUnit& duration, bool adjustLayers);
+    double duration() const { return mCompDuration.seconds(); }
+    // The own rate, or (own rate 0) the render manager's; 0 when that is 0 too.
+    double frameRate() const;
+    const std::string& name() const { return mCompName; }
+    bool isMainComp() const { return mCompKind == 1; }
+
+    void markContentDirty(bool dirty) { mContentDirty = dirty; }
+    // Dirty itself, or a layer with content shows a dirty composition.
+    bool isContentDirty() const;
+    void setBackgroundColor(const ColorT<float>& color);
+    const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
+    // Order-independent transparency for 3D batches of two or more layers: the batch is
+    // depth-peeled back to front (RenderCompPeeling.cpp). Needs OpenGL ES 3 (depth textures and
+    // occlusion queries); on OpenGL ES 2 batches are drawn plainly whatever the switch says.
+    void setOITBlend(bool on) { mOITBlend = on; }
+    bool oitBlend() const { return mOITBlend; }
+    // Makes the peeling resources when missing, swaps the read and write depth textures and,
+    // with clearDepth, clears both (to the far plane) and the destination's colour texture.
+    void swapOITReadAndWrite(bool clearDepth);
+    // At most this many peels per batch: more overlapping surfaces at a pixel lose the nearest.
+    static constexpr int kMaxDepthPeels = 20;
+    // Waits of 1 ms for an occlusion query result before it is read anyway (GL then blocks).
+    static constexpr int kMaxQueryWaits = 100;
+    // The player keeps the finished picture while it records its preview.
+    void setKeepOutputTexture(bool keep) { mKeepOutputTexture = keep; }
+
+    // The last finished picture: the final pass's output when it ran to a custom output, else
+    // the accumulated texture; empty (with a warning) for a composition that never drew itself.
+    std::shared_ptr<GLTexture> getOutputTexture();
+    void releaseDistTexture();
+    const std::shared_ptr<GLRenderDestination>& getDestination() const { return mDestination; }
+    FullScreenRenderPass* flipVerticalPass() const { return mFlipVerticalPass; }
+    // The key of the source that shows this composition.
+    const std::string& sourceID() const { return mSourceID; }
+    void setSourceID(const std::string& id) { mSourceID = id; }
+    // The first layer with that UI key, or null (also for an empty key).
+    RenderLayer* getLayerByUIKey(const std::string& uiKey) const;
+    // Adds the source times drawing this composition at its time needs, following nested
+    // compositions.
+    virtual void generateSourceTime(const TimeUnit& time, SourceTimes& needs);
+
+    // The layer currently showing this composition (set by the composition source).
+    void setCurrentOwner(RenderAVLayer* owner) { mCurrentOwner = owner; }
+    RenderAVLayer* currentOwner() const { return mCurrentOwner; }
+    // The composition that really draws this one: up through collapsed owners.
+    RenderComp* realRenderComp() const;
+    const Mat4T<float>& compOrthoProjectionMatrix() const;
+
+    // The last camera added that is enabled and visible at the time; null when none.
+    RenderCameraLayer* cameraLayerInternal(const TimeUnit& time) const;
+    // The camera that draws: the current camera of realRenderComp(), else its default camera.
+    RenderCameraLayer* cameraLayer();
+    // Made on first use: film of the composition size, horizontal angle of view 39.6 degrees,
+    // looking at the composition's centre from -focal length.
+    RenderCameraLayer* getDefaultCamera();
+    const std::vector<RenderCameraLayer*>& cameras() const { return mCameras; }
+    RenderCameraLayer* currentCamera() const { return mCurrentCamera; }
+    // Layers of kind 1, in list order.
+    std::vector<RenderLightLayer*> lightLayers() const;
+
+    // Chooses the current camera for the time (keeping the previous one when none qualifies)
+    // and prepares every layer's transform at its local time; layers not visible at the time are
+    // unprepared, visible layers without content are prepared.
+    void prepareDataForTime(const TimeUnit& time);
+
+    // --- Programmatic building: one layer spanning the whole composition, centred, on top of
+    // the content band, owned by the composition ---
+    // Null for a null source.
+    RenderAVLayer* addAVLayer(AVSource* source);
+    RenderNullLayer* addNull();
+    // A solid source of the colour and size made through the render manager; null on a tree
+    // that cannot make sources. The name is not used.
+    RenderAVLayer* addSolid(const ColorT<float>& color, const std::string& name, int width,
+                            int height);
+
+    // --- Queries (RenderCompQueries.cpp). Walks into nested compositions go depth first, in
+    // list order; a composition already on the walk's path is skipped with one warning. ---
+    // Layers with that UI key, here and in the compositions shown here.
+    void digLayersByUIKey(const std::string& uiKey, std::vector<RenderLayer*>& out);
+    // Layers whose UI key begins with the prefix: here only, or digging as above.
+    void getLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out) const;
+    void digLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out);
+    // AV layers with content visible at their composition's current time, nested ones after
+    // the layer that shows their composition.
+    void visibleAtCurrentTimeLayers(std::vector<RenderAVLayer*>& out);
+    // Visible AV layers with content under the composition point, bottom to top, nested hits
+    // after their parent (the top-most hit is the last).
+    virtual void hitPoint(float x, float y, std::vector<RenderAVLayer*>& out);
+    // The same for the outermost composition of path, with every hit's corners, opacity along
+    // its path (depths) and path of precomposition layers.
+    virtual void hitPoint(std::vector<RenderAVLayer*>& path, float x, float y,
+                          std::vector<RenderAVLayer*>& hits,
+                          std::vector<std::vector<Vec2T<float>>>& corners, std::vector<float>& depths,
+                          std::vector<std::vector<RenderAVLayer*>>& paths);
+    // The user-media compositions shown in this one (through segments and plain nesting, never
+    // inside a source composition), each once, with the first layer showing it.
+    void digCompForDynamicSources(std::vector<DynamicSourceComp*>& comps,
+                                  std::vector<RenderAVLayer*>& layers);
+    // "compKey:layerId$$index:matchName..." of the stream that names lead to from the layer's
+    // root group; compKey is the layer's composition name without its first prefix characters.
+    // "" when a name leads nowhere.
+    std::string getStreamPath(const std::string& prefix, RenderLayer* layer,
+                              const std::vector<std::string>& names) const;
+    // Every range (seconds of the window's clock) in which a source of this composition or of
+    // the compositions it shows is visible, by source key. Only the window's start, end and
+    // sourceOffset are read; parentLayer is the layer showing this composition, if any.
+    void sourceTimeRange(std::map<std::string, std::vector<TimeData>>& ranges, const TimeData& window,
+                         RenderLayer* parentLayer);
+    // New size; positions and scales of the layers follow it.
+    void resetCompSize(int width, int height);
+    // A new composition copying this one with nested sources shared through sourceIds (the
+    // copy keeps the class of the composition it copies).
+    virtual RenderComp* duplicateWithSources(std::map<std::string, std::string>& sourceIds);
+
+    // Walks that follow nested compositions mark the compositions on their current path.
+    enum WalkKind : int32_t {
+        kWalkDraw = 1,
+        kWalkDirty = 2,
+        kWalkAnimation = 4,
+        kWalkDuration = 8,
+        kWalkSourceTime = 16,
+        kWalkSize = 32,
+        kWalkUnprepare = 64,
+        kWalkCopy = 128,
+        kWalkLayerTree = 256,
+        kWalkQuery = 512,
+    };
+    // Whether a walk of that kind passes through this composition now.
+    bool onWalk(WalkKind kind) const { return (mWalks & kind) != 0; }
+    // Marks the walk; false (and one warning per composition) when it is marked already.
+    bool enterWalk(WalkKind kind) const;
+    void leaveWalk(WalkKind kind) const { mWalks &= ~kind; }
+
+protected:
+    // The batching walk over comp's layers (this one, or a collapsed precomposition's).
+    void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
+    // Draws the 3D batch, then next when it is not null.
+    void drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time);
+    // Whether this batch is depth-peeled: two or more layers, the switch on, OpenGL ES 3.
+    bool shouldPeel(const Batch& batch) const;
+    // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).
+    void drawLayersPeeled(const Batch& batch, const TimeUnit& time);
+    // Fits the camera's clipping planes around the batch, for depth precision.
+    void fitClippingPlanes(const Batch& batch);
+    // Deletes the depth textures, the copy pass and the query.
+    void deletePeelingResources();
+    bool shouldDrawFlipVerticalPass();
+    // Deletes the renderbuffers (names back to -1).
+    void deleteRenderbuffers();
+    // Copies other's layers by kind; an AV layer whose source key is in sourceIds switches to
+    // the mapped key.
+    void copyLayers(const RenderComp& other, const std::map<std::string, std::string>* sourceIds);
+    // Common layer set-up of the programmatic building.
+    void placeBuiltLayer(RenderLayer* layer, const Vec3T<float>& position);
+    // The layer shows a composition that a walk of that kind passes through now.
+    bool reentersWalk(RenderLayer* layer, WalkKind kind) const;
+
+    bool mKeepOutputTexture = false;
+    bool mContentDirty = true;
+    int32_t mCompKind = 0;
+    double mFrameRate = kDefaultFrameRate;
+    TimeUnit mCompDuration;
+    std::string mCompName;
+    TimeUnit mCurrentCompTime;
+    Mat4T<float> mOrthoProjectionMatrix;
+    RenderAVLayer* mCurrentOwner = nullptr;
+    std::vector<RenderCameraLayer*> mCameras;
+    RenderCameraLayer* mCurrentCamera = nullptr;
+    RenderCameraLayer* mDefaultCamera = nullptr;
+    ColorT<float> mBackgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
+    std::shared_ptr<GLRenderDestination> mDestination;
+    std::shared_ptr<GLTexture> mOutputTexture;
+    int32_t mDepthRenderbuffer = -1;
+    int32_t mStencilRenderbuffer = -1;
+    bool mSharedDepthStencil = false;
+    bool mOITBlend = false;
+    // Peeling: two depth textures (mOITIndex is read, the other written), the query that ends
+    // the peeling when a pass draws nothing, and the pass that copies the result so far.
+    GLTexture mOITDepthTextures[2];
+    int32_t mOITIndex = 0;
+    GLuint mOITQuery = 0;
+    FullScreenRenderPass* mOITCopyPass = nullptr;
+    FullScreenRenderPass* mFlipVerticalPass = nullptr;
+    bool mUseFlipVerticalPass = false;
+    bool mFlipVerticalPassDrawn = false;
+    std::string mSourceID;
+    mutable int32_t mWalks = 0;
+    mutable bool mReentryReported = false;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,243 @@
+// The frame loop of RenderComp: GL objects, the batching walk, batch drawing, the final pass.
+//
+// One frame: prepareForFrame chooses the camera and prepares the layers' transforms;
+// drawSelf pushes the composition's destination, starts from the tree's transparent texture and
+// lets every drawn layer composite itself over the accumulated picture into a fresh pooled
+// texture. Consecutive 3D layers are gathered into a batch that shares one depth buffer. The
+// final full-screen pass (main compositions, or a visible background colour) runs last.
+#include "Render/Tree/Compositions/RenderComp.h"
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// Depth-and-stencil storage of the composition's renderbuffer.
+constexpr GLenum kDepth24Stencil8 = 0x88F0;
+
+}  // namespace
+
+void RenderComp::prepareForFrame(const TimeUnit& time) {
+    prepareDataForTime(time);
+    const int w = compWidth(true);
+    const int h = compHeight(true);
+    OpenGLSuite* gl = Driver::GL();
+    if (mDepthRenderbuffer < 0) {
+        GLint previous = 0;
+        gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+        GLuint name = 0;
+        gl->glGenRenderbuffers(1, &name);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
+        gl->glRenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, w, h);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+        mDepthRenderbuffer = static_cast<int32_t>(name);
+        mStencilRenderbuffer = mDepthRenderbuffer;
+        mSharedDepthStencil = true;
+    }
+    if (!mDestination) {
+        mDestination = std::make_shared<GLRenderDestination>(w, h);
+        mDestination->setAttachment(GL_DEPTH_ATTACHMENT, mDepthRenderbuffer, false);
+        mDestination->setAttachment(GL_STENCIL_ATTACHMENT, mStencilRenderbuffer, false);
+    }
+}
+
+bool RenderComp::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
+    // A composition that shows itself through its layers is drawn once per path.
+    if (!enterWalk(kWalkDraw)) return false;
+    const TimeUnit time = currentLocalTime();
+    prepareForFrame(time);
+    const bool drew = drawSelf(input, time);
+    leaveWalk(kWalkDraw);
+    return drew;
+}
+
+bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& time) {
+    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+    if (!settings || !mDestination) return true;
+    GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
+    destinations.pushDestination(mDestination);
+    mDestination->setTexture(nullptr);
+    // The background the first layer draws over; the compositor treats it as no background.
+    mOutputTexture = std::make_shared<GLTexture>(settings->mTransparentTexture);
+
+    Batch batch;
+    layersReserve(this, batch, time);
+    drawLayers(batch, nullptr, time);
+
+    if (!shouldDrawFlipVerticalPass()) {
+        mFlipVerticalPassDrawn = false;
+        destinations.popDestination();
+        return true;
+    }
+    FullScreenRenderPass& pass = *mFlipVerticalPass;
+    const TimeUnit now = currentLocalTime();
+    if (pass.useCustomOutputDestination() && mKeepOutputTexture) {
+        mDestination->setTexture(generateTexture(compWidth(true), compHeight(true)));
+        pass.setJustCopy(false);
+        pass.setUseCurrentDestination(true);
+        pass.draw(mOutputTexture, now);
+        destinations.popDestination();
+        mOutputTexture = mDestination->texture();
+        pass.setJustCopy(true);
+        pass.setUseCurrentDestination(false);
+        pass.draw(mOutputTexture, now);
+    } else if (pass.useCustomOutputDestination()) {
+        destinations.popDestination();
+        pass.setJustCopy(false);
+        pass.draw(mOutputTexture, now);
+    } else {
+        pass.setJustCopy(false);
+        mDestination->setTexture(generateTexture(compWidth(true), compHeight(true)));
+        destinations.useCurrentDestination(true);
+        pass.draw(mOutputTexture, now);
+        destinations.popDestination();
+        mOutputTexture = mDestination->texture();
+    }
+    mFlipVerticalPassDrawn = true;
+    return true;
+}
+
+void RenderComp::layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time) {
+    for (RenderLayer* layer : comp->layers()) {
+        if (!layer->enabled() || !layer->visibleAtCurrentTime()) continue;
+        // A layer showing a composition that is being drawn further up would draw it again.
+        if (reentersWalk(layer, kWalkDraw)) continue;
+        layer->preparePropertyForFrame(time);
+        if (!layer->hasContent()) continue;
+        auto* av = dynamic_cast<RenderAVLayer*>(layer);
+        if (av != nullptr && av->isCompositeLayer() && av->isCollapse() && !av->break3DDepthTest()) {
+            // A collapsed precomposition's layers join this composition's walk.
+            AVSource* source = av->layerSource();
+            RenderComp* nested = source != nullptr ? source->sourceComp() : nullptr;
+            if (nested == nullptr) continue;
+            source->update(av, av->parentTimeToSourceTime(time), false);
+            if (!nested->enterWalk(kWalkDraw)) continue;
+            layersReserve(nested, batch, nested->currentLocalTime());
+            nested->leaveWalk(kWalkDraw);
+            continue;
+        }
+        if (!layer->is3D() || layer->isAdjustmentLayer() || (av != nullptr && av->break3DDepthTest())) {
+            drawLayers(batch, layer, time);
+            batch.clear();
+            continue;
+        }
+        batch.emplace_back(layer, time);
+    }
+}
+
+void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time) {
+    OpenGLSuite* gl = Driver::GL();
+    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+    if (!settings) return;
+    GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
+    const int w = mDestination->width();
+    const int h = mDestination->height();
+    auto clearColourAndDepth = [&]() {
+        mDestination->setDepthBufferEnable(true);
+        destinations.useCurrentDestination(false);
+        gl->glClearDepthf(1.0f);
+        gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        mDestination->setDepthBufferEnable(false);
+    };
+
+    // A plain batch shares one depth buffer cleared before its first layer, so its layers hide
+    // each other by depth.
+    static const Batch kNoLayers;
+    const bool peel = shouldPeel(batch);
+    if (peel) drawLayersPeeled(batch, time);
+    bool first = true;
+    for (const auto& entry : peel ? kNoLayers : batch) {
+        mDestination->setTexture(generateTexture(w, h));
+        if (first) clearColourAndDepth();
+        first = false;
+        if (auto* av = dynamic_cast<RenderAVLayer*>(entry.first)) av->useOITLastDepthTexture(0);
+        entry.first->draw(mOutputTexture, entry.second);
+        mOutputTexture = mDestination->texture();
+    }
+    if (!batch.empty() && !peel) mOutputTexture = mDestination->texture();
+
+    if (next == nullptr) return;
+    if (next->isAdjustmentLayer() && next->numValidEffects() == 0) return;
+    if (!mOutputTexture) return;
+    mDestination->setTexture(generateTexture(w, h));
+    if (next->is3D()) clearColourAndDepth();
+    if (auto* av = dynamic_cast<RenderAVLayer*>(next)) av->useOITLastDepthTexture(0);
+    next->draw(mOutputTexture, time);
+    mOutputTexture = mDestination->texture();
+}
+
+bool RenderComp::shouldDrawFlipVerticalPass() {
+    if (!mUseFlipVerticalPass) return false;
+    if (ZeSecondsGreaterThan(mBackgroundColor.a, 0.0, true)) {
+        if (mFlipVerticalPass == nullptr) {
+            mFlipVerticalPass = new FullScreenRenderPass(this, false, 0, -1);
+            mFlipVerticalPass->setBackgroundColor(mBackgroundColor);
+        }
+        return true;
+    }
+    return mFlipVerticalPass != nullptr &&
+           (mFlipVerticalPass->upsideDown() || mFlipVerticalPass->useCustomOutputDestination());
+}
+
+std::shared_ptr<GLTexture> RenderComp::getOutputTexture() {
+    if (mFlipVerticalPassDrawn && mFlipVerticalPass != nullptr &&
+        mFlipVerticalPass->useCustomOutputDestination()) {
+        std::shared_ptr<GLTexture> passOutput = mFlipVerticalPass->getOutputTexture();
+        if (mKeepOutputTexture && !passOutput) return mOutputTexture;
+        return passOutput;
+    }
+    if (mDestination) return mOutputTexture;
+    ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!", mCompName.c_str());
+    return nullptr;
+}
+
+void RenderComp::releaseDistTexture() {
+    mOutputTexture.reset();
+    if (mDestination) mDestination->setTexture(nullptr);
+}
+
+void RenderComp::deleteRenderbuffers() {
+    if (mDepthRenderbuffer >= 0) {
+        OpenGLSuite* gl = Driver::GL();
+        GLuint depth = static_cast<GLuint>(mDepthRenderbuffer);
+        gl->glDeleteRenderbuffers(1, &depth);
+        if (!mSharedDepthStencil && mStencilRenderbuffer >= 0) {
+            GLuint stencil = static_cast<GLuint>(mStencilRenderbuffer);
+            gl->glDeleteRenderbuffers(1, &stencil);
+        }
+    }
+    mDepthRenderbuffer = -1;
+    mStencilRenderbuffer = -1;
+}
+
+void RenderComp::contentLoaded() {
+    if (mFlipVerticalPass != nullptr) mFlipVerticalPass->buildShader();
+    for (RenderLayer* layer : layers()) layer->contentLoaded();
+}
+
+void RenderComp::unprepare() {
+    // Unpreparing a layer unloads its source, which unprepares the composition it shows: a
+    // composition shown inside itself must not start over.
+    if (!enterWalk(kWalkUnprepare)) return;
+    deleteRenderbuffers();
+    deletePeelingResources();
+    for (RenderLayer* layer : layers()) layer->unprepare();
+    mOutputTexture.reset();
+    mDestination.reset();
+    delete mDefaultCamera;
+    mDefaultCamera = nullptr;
+    if (mFlipVerticalPass != nullptr) mFlipVerticalPass->unprepare();
+    mCurrentOwner = nullptr;
+    mContentDirty = true;
+    RenderLayer::unprepare();
+    leaveWalk(kWalkUnprepare);
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,209 @@
+// The root of one render tree and its main composition: the object a template is built into,
+// that owns every composition and media source of the tree, the tree's GPU state
+// (GLGlobalSettings), its render settings (copied from the template's Config), its audio tracks
+// and its decode cache, and through which a frame is drawn. Every layer and composition of the tree
+// reaches it through manager().
+//
+// Registries: sources by key and compositions by name, each an ordered map the manager owns,
+// each with its own mutex held by the single-entry operations. Registration is first-wins; the
+// factories check the key first and construct nothing (with a warning) when it is taken, so no
+// object is ever left unregistered and unowned. The main composition (the manager itself) is
+// never in the composition registry.
+//
+// Validity: a tree is valid when its Config gives a usable main-composition size and a positive
+// frame rate. On an invalid tree the draw, step, factory and registry operations do nothing and
+// the factories return an empty id.
+//
+// Threads: one owning thread (the player's display thread, the exporter's render thread)
+// constructs, draws, steps and destroys the tree. Other threads change it only while holding the
+// draw lock (drawLock().wait() ... signal()), which the timed draw holds for a whole frame; the
+// lock is not re-entrant, so nothing that runs inside drawing may wait on it.
+//
+// Teardown: the main composition is unprepared and its layers lose their sources; every
+// registered composition, then every source, is deleted in key order; then the decode cache;
+// the main composition's own layers go last, with the composition base.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Semaphore.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/GPU/ColorFormat.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+
+namespace Tolvane::Audio {
+class AudioTrackManager;
+}  // namespace Tolvane::Audio
+
+namespace Tolvane::Core {
+
+class AVSource;
+class BaseVideoSourceProvider;
+class Config;
+class SourceManager;
+
+class RenderManager : public RenderComp {
+public:
+    using SourceMap = std::map<std::string, AVSource*>;
+
+    // The config is not owned and must not be null; glContext is the platform context handle the
+    // tree draws with (not owned). The final pass draws to outputTexture (0: none) or
+    // outputFramebuffer (-1: none), flipped when flip differs from the drawn picture's orientation.
+    RenderManager(Config* config, void* glContext, bool flip, unsigned int outputTexture,
+                  int outputFramebuffer);
+    RenderManager(Config* config, bool flip, unsigned int outputTexture, int outputFramebuffer);
+    ~RenderManager() override;
+
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
+    // --- Composition overrides ---
+    int width(bool scaled) const override { return compWidth(scaled); }
+    int height(bool scaled) const override { return compHeight(scaled); }
+    RenderManager* manager() const override;
+    std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mGLGlobalSettings; }
+    // A copy of the configuration's render settings (defaults without a configuration).
+    std::shared_ptr<RenderSettings> renderSettings() const override { return mRenderSettings; }
+    // The main composition's size, converted by the resolution ratio when scaled.
+    int compWidth(bool scaled) const override;
+    int compHeight(bool scaled) const override;
+    // The decode cache's rate first, then the composition's.
+    void setFrameRate(double fps) override;
+
+    // --- Drawing ---
+    // The main composition at a time (used unclamped as its current time), under the draw lock;
+    // always true (nothing is drawn on an invalid tree).
+    bool draw(const std::shared_ptr<GLTexture>& target, const TimeUnit& time) override;
+    // The frame at the current time; the decode cache is told this frame and then the next.
+    virtual void draw();
+    // With redrawAll, every registered composition is marked dirty first.
+    virtual void draw(bool redrawAll);
+    // The result record of the dynamic assembly for the index; none on a plain manager.
+    virtual void* dynamicConstructResult(unsigned long index);
+    Semaphore& drawLock() { return mDrawLock; }
+    // Builds the shader programs registered so far.
+    void commit();
+    // The tree is invalid or the current frame is the last one. Takes the draw lock, as the
+    // steps do: the owning thread's time changes are serialised with those of other threads.
+    bool isComeToEnd();
+    // One frame on or back; false (time left at the last or first frame) at the ends.
+    bool stepForward();
+    bool stepBackward();
+
+    bool valid() const { return mValid; }
+    // Only the template-bound context changes validity after construction (a failed load).
+    void setValid(bool valid) { mValid = valid; }
+    Config* config() const { return mConfig; }
+    // The tree's audio tracks, created on the first call when the render settings switch audio
+    // on; empty when audio is off.
+    std::shared_ptr<Audio::AudioTrackManager> audioManager();
+    void* glContext() const { return mGLContext; }
+    void setGLContext(void* context) { mGLContext = context; }
+    bool enableAdvanceResample() const { return mAdvancedResample; }
+    void setEnableAdvanceResample(bool enable) { mAdvancedResample = enable; }
+
+    // --- Source registry ---
+    // Enters the source under its key unless the key is taken or the pointer is null.
+    void addSource(AVSource* source);
+    // The source of that key, or null.
+    AVSource* source(const std::string& key) const;
+    // Erases the entry under the lock; deletes the source afterwards when asked.
+    void removeSource(const std::string& key, bool destroy);
+    // The map itself, for the owning thread to iterate.
+    const SourceMap& allSources() const { return mSources; }
+    // Drops the source's decoded frames and textures.
+    void unloadSource(AVSource* source);
+    // The new source takes the old one's key and users; the old one is deleted. Nothing on an
+    // invalid tree.
+    void replaceAVSource(AVSource* oldSource, AVSource* newSource);
+    // Deletes every source no layer uses (and, when asked, the compositions such sources show,
+    // repeating until nothing more goes).
+    void clearUnusedSource(bool alsoCompositions);
+    // A copy of the source under a fresh key; empty when no source has that key.
+    std::string duplicateSource(const std::string& key);
+
+    // --- Composition registry ---
+    // Enters the composition under its name unless the name is taken or the pointer is null.
+    void addComp(RenderComp* comp);
+    RenderComp* comp(const std::string& name) const;
+    void removeComp(const std::string& name, bool destroy);
+    // Appends, in name order, every registered composition with that UI key.
+    void getCompForUIKey(const std::string& uiKey, std::vector<RenderComp*>& comps) const;
+    // A copy of the composition under a fresh name; empty when no composition has that name.
+    std::string duplicateComp(const std::string& name);
+    std::string duplicateComp(RenderComp* comp);
+    // The same with one duplicate per source, shared through sourceIds.
+    std::string duplicateCompWithReusedSource(const std::string& name,
+                                              std::map<std::string, std::string>& sourceIds);
+    std::string duplicateCompWithReusedSource(RenderComp* comp,
+                                              std::map<std::string, std::string>& sourceIds);
+
+    // --- Factories: the new object's id or name, or empty when the tree is invalid or the key
+    // is taken (nothing is made then) ---
+    // honourAssetSize: the asset description's "size" may replace the decoded size when a
+    // reduced-resolution variant of the file was picked.
+    std::string createAVFileSource(const std::string& path, const std::string& id, double frameRate,
+                                   const std::string& assetJson, bool honourAssetSize);
+    std::string createImageSequenceSource(const std::vector<std::string>& paths,
+                                          const std::string& id, double frameRate,
+                                          const std::string& assetJson);
+    std::string createTextureSource(const std::shared_ptr<GLTexture>& texture, ColorFormat format,
+                                    int width, int height, const std::string& id);
+    std::string createSolidSource(const ColorT<float>& color, int width, int height,
+                                  const std::string& id, const std::string& assetJson);
+    std::string createCustomVideoProviderSource(const std::shared_ptr<BaseVideoSourceProvider>& provider,
+                                                const std::string& id, double frameRate);
+    std::string createImageSourceFromMemory(const char* bytes, unsigned long length,
+                                            const std::string& id, const std::string& assetJson);
+    std::string createCompSource(RenderComp* comp, const std::string& id, const std::string& assetJson);
+    // An empty composition of the tree; returns its name.
+    std::string createPreComp(int width, int height, unsigned long frames, double frameRate,
+                              const std::string& name);
+
+    // --- Decode cache ---
+    // Made when the tree is valid, has none and its settings switch source caching on.
+    void createSourceManager();
+    void startSourceManager();
+    void removeSourceManamger();
+    SourceManager* sourceManager() const { return mSourceManager; }
+
+    // --- Watermarks: image layers above the template (layer group 6) ---
+    // position (x, y); timeRange (start, duration) in seconds (a duration of 0.001 or less
+    // covers the whole composition); scale factors (x, y). Returns the source id, the handle
+    // for removeWatermark; empty for an empty list.
+    std::string addWatermark(const std::string& path, const Vec2T<float>& position,
+                             const Vec2T<float>& timeRange, const Vec2T<float>& scale);
+    std::string addWatermark(const std::vector<std::string>& paths, const Vec2T<float>& position,
+                             const Vec2T<float>& timeRange, const Vec2T<float>& scale);
+    // Removes and deletes the first AV layer showing the source, then the source.
+    void removeWatermark(const std::string& id);
+
+private:
+    void drawLocked(const std::shared_ptr<GLTexture>& target, const TimeUnit& time);
+    bool comeToEnd() const;
+    // The key is free and the tree can make objects; logs why not otherwise.
+    bool canCreateSource(const std::string& id, const char* what) const;
+    bool canCreateComp(const std::string& name) const;
+    std::string copyComp(RenderComp* model, std::map<std::string, std::string>* sourceIds);
+
+    Semaphore mDrawLock{1};
+    bool mValid = false;
+    Config* mConfig;
+    void* mGLContext;
+    std::shared_ptr<GLGlobalSettings> mGLGlobalSettings;
+    std::shared_ptr<RenderSettings> mRenderSettings;
+    std::shared_ptr<Audio::AudioTrackManager> mAudioManager;
+    SourceManager* mSourceManager = nullptr;
+    std::map<std::string, RenderComp*> mComps;
+    SourceMap mSources;
+    mutable std::mutex mSourcesMutex;
+    mutable std::mutex mCompsMutex;
+    bool mAdvancedResample = true;
+};
+
+}  // namespace Tolvane::Core

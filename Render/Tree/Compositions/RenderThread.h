@@ -1,0 +1,75 @@
+// A worker thread with two ways in: a synchronous call slot, through which another thread runs
+// a function on the worker and waits for it to finish, and an asynchronous queue of functions
+// the worker runs one at a time in order. Work that must happen on one thread (everything that
+// touches one GL context) is handed to the worker from any other thread.
+//
+// A synchronous call runs ahead of every queued task that has not started; a task taken out of
+// the queue runs to its end (the destructor does not interrupt it); tasks still queued at
+// destruction are dropped without running. Every lock is a count-one Semaphore. Any thread may
+// call any operation; the object must not be destroyed by one of its own tasks.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "Render/Foundation/Semaphore.h"
+
+namespace Tolvane::Core {
+
+class RenderThread {
+public:
+    using Task = std::function<void()>;
+
+    // Starts the worker.
+    RenderThread();
+    // Stops and joins the worker; pending tasks are discarded.
+    virtual ~RenderThread();
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    // Runs the function on the worker and returns when it has run; on the worker itself it runs
+    // at once. An empty function does nothing.
+    void sync(Task task);
+    // Appends the task to the queue; clearable tasks may be dropped by clearAsyncQueue.
+    void async(Task task, bool clearable);
+    bool hasTask();
+    bool hasAsyncTasks() { return hasTask(); }
+    // Drops the queued clearable tasks; waitRunning also waits for a running task to end.
+    void clearAsyncQueue(bool waitRunning);
+    // Drops every queued task (a synchronous call already posted runs first).
+    void clearAllTask();
+    // The worker's id, once it has started.
+    std::thread::id getThreadID();
+    // Joins the worker when it can be joined (the destructor does so too).
+    void threadJoin();
+
+private:
+    struct StartRecord {
+        std::thread::id threadId;
+        bool started = false;
+        Semaphore startSemaphore{0};
+        RenderThread* owner = nullptr;
+    };
+
+    void run();
+    void waitStarted();
+    bool onWorker();
+
+    std::unique_ptr<StartRecord> mStart;
+    std::unique_ptr<std::thread> mWorker;
+    Semaphore mDone{0};
+    Semaphore mSlotLock{1};
+    Semaphore mSyncCallers{1};
+    Semaphore mQueueLock{1};
+    Semaphore mRunLock{1};
+    Semaphore mWake{0};
+    Task mSlot;
+    std::deque<std::pair<Task, bool>> mQueue;
+    bool mQuit = false;
+    Semaphore mStateLock{1};  // guards mQuit, mSlot and the started flag between threads
+};
+
+}  // namespace Tolvane::Core

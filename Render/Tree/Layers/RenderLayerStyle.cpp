@@ -1,0 +1,35 @@
+#include "Render/Tree/Layers/RenderLayerStyle.h"
+
+#include "Render/Tree/Layers/RenderAVLayer.h"
+
+namespace Tolvane::Core {
+
+RenderLayerStyle::RenderLayerStyle(RenderAVLayer* layer, const std::string& name, uint32_t order)
+    : RenderPass(layer, name, 0, 0), mStyleOrder(order) {}
+
+RenderLayerStyle::RenderLayerStyle(const RenderLayerStyle& other)
+    : RenderPass(other),
+      mStyleOrder(other.mStyleOrder),
+      mLayerTexture(other.mLayerTexture),
+      mBackgroundTexture(other.mBackgroundTexture) {
+    mParameters.copyFrom(other.mParameters, *mStreamGroup);
+}
+
+RenderLayerStyle::~RenderLayerStyle() {
+    mLayerTexture.reset();
+    mBackgroundTexture.reset();
+}
+
+void RenderLayerStyle::unprepare() {
+    RenderPass::unprepare();
+    mLayerTexture.reset();
+    mBackgroundTexture.reset();
+}
+
+void RenderLayerStyle::setLayerTexture(const std::shared_ptr<GLTexture>& layerTexture,
+                                       const std::shared_ptr<GLTexture>& background) {
+    mLayerTexture = layerTexture;
+    mBackgroundTexture = background;
+}
+
+}  // namespace Tolvane::Core

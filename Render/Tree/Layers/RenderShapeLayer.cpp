@@ -1,0 +1,204 @@
+#include "Render/Tree/Layers/RenderShapeLayer.h"
+
+#include <algorithm>
+
+#include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Foundation/Unique.h"
+#include "Render/Shape/PLPath.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr const char* kRootVectorsGroup = "ADBE Root Vectors Group";
+
+Mat4T<float> inverseOf(const Mat4T<float>& m) {
+    Mat4T<float> inverse;
+    m.getInverse(inverse);
+    return inverse;
+}
+
+}  // namespace
+
+RenderShapeLayer::RenderShapeLayer(RenderComp* comp) : RenderAVLayer(comp, kKindShape) {
+    addLayerFlags(kFlagCollapse);
+    mRootShapeGroup = std::make_shared<PLGroup>(this);
+    mRootShapeGroup->streamGroup()->setMatchName(kRootVectorsGroup);
+    mStreamGroup->addStream(mRootShapeGroup->streamGroup());
+    createTextureSource();
+}
+
+RenderShapeLayer::RenderShapeLayer(const RenderShapeLayer& other) : RenderAVLayer(other) {
+    mRootShapeGroup = std::make_shared<PLGroup>(*other.mRootShapeGroup);
+    mRootShapeGroup->setParent(this);
+    mRootShapeGroup->streamGroup()->setMatchName(kRootVectorsGroup);
+    mStreamGroup->addStream(mRootShapeGroup->streamGroup());
+    // The source layer's copy made a duplicate of the other layer's texture source; the copy
+    // paints into a source of its own, so that duplicate would only linger in the registry.
+    const std::string duplicate = sourceID();
+    createTextureSource();
+    RenderManager* root = manager();
+    AVSource* orphan = root != nullptr && !duplicate.empty() ? root->source(duplicate) : nullptr;
+    if (orphan != nullptr && orphan->noneUseThisSource()) root->removeSource(duplicate, true);
+}
+
+RenderShapeLayer::~RenderShapeLayer() {
+    mCollectData.reset();
+    mRootShapeGroup.reset();
+}
+
+void RenderShapeLayer::createTextureSource() {
+    RenderManager* root = manager();
+    if (root == nullptr || mParentComp == nullptr) return;
+    const std::string id = root->createTextureSource(nullptr, ColorFormatRGBA, mParentComp->compWidth(false),
+                                                     mParentComp->compHeight(false), Unique::GenerateID());
+    setSourceID(id, true);
+}
+
+void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
+    mSizeExtendData.baseSize = Vec2i(width(false), height(false));
+    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    const TimeUnit local = parentTimeToLocalTime(time);
+    if (comp != nullptr) {
+        RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
+        if (camera != nullptr) {
+            const Mat4T<float> view = inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal());
+            mMVP = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
+        } else if (!is3D()) {
+            mMVP = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
+        }
+    }
+
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLTexture> painted;
+    mRootShapeGroup->prepareForTime(local);
+    mCollectData.reset();
+    if (destination) {
+        // The stencil painter needs no depth: a 3D shape layer is painted flat in its own
+        // projection, and the composition's depth renderbuffer stays out of the framebuffer
+        // (a depth image other than the stencil one would leave it incomplete).
+        destination->save();
+        if (mRootShapeGroup->draw(local, mCollectData)) painted = destination->texture();
+        destination->restore();
+    }
+    mRootShapeGroup->handleChanged();
+
+    if (AVSource* source = layerSource()) {
+        source->setSize(Vec2i(width(false), height(false)));
+        source->setMainTexture(painted);
+    }
+    RenderAVLayer::prepareForFrame(time);
+}
+
+void RenderShapeLayer::setMaskMatrices(RenderComp* comp) {
+    MaskGroup& masks = *maskGroup();
+    RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
+    if (camera != nullptr) {
+        masks.setProjection(camera->getProjectionMatrix());
+        masks.setTransform(inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal()) *
+                           getCurrentWorldAETransformWithLocal());
+    } else {
+        masks.setProjection(comp->compOrthoProjectionMatrix());
+        masks.setTransform(getCurrentWorldAETransformWithLocal());
+    }
+}
+
+bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) {
+    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    if (comp == nullptr) return true;
+    const TimeUnit local = parentTimeToLocalTime(time);
+    const std::shared_ptr<GLTexture> painted = getPureSourceTexture();
+    std::shared_ptr<GLTexture> src = painted;
+    CompositeRenderPass& pass = *compositeRenderPass();
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+
+    // Effects: on what lies below for an adjustment layer, on the paint otherwise.
+    auto runEffects = [&](const std::shared_ptr<GLTexture>& input) {
+        if (!destination) return input;
+        destination->save();
+        std::shared_ptr<GLTexture> result = input;
+        if (RenderLayer::drawSelf(input, time) && destination->texture()) result = destination->texture();
+        destination->restore();
+        return result;
+    };
+    if (isAdjustmentLayer()) {
+        src = runEffects(background);
+        if (hasMask()) {
+            setMaskMatrices(comp);
+            drawMask(painted, local);
+            pass.setMaskTexture(maskedTexture());
+        } else {
+            // The painted shapes decide where the adjustment shows.
+            pass.setMaskTexture(painted);
+        }
+    } else {
+        if (hasMask()) {
+            setMaskMatrices(comp);
+            drawMask(src, local);
+            src = maskedTexture();
+            pass.setMaskTexture(src);
+        } else {
+            pass.setMaskTexture(nullptr);
+        }
+        src = runEffects(src);
+    }
+
+    const bool styled = numValidLayerStyle() > 0;
+    if (styled) {
+        startToDrawStyle(local);
+    } else {
+        pass.setDrawAsFinal(true);
+    }
+    // The paint is already in composition space: composite it untransformed.
+    pass.setAlpha(getCurrentAlpha());
+    pass.setTransform(Mat4T<float>());
+    pass.setCamera(Mat4T<float>());
+    pass.setProjection(comp->compOrthoProjectionMatrix());
+    pass.setSourceTexture(src);
+    pass.setSourceSize(comp->width(false), comp->height(false));
+    setMatte(pass, comp, true);
+    pass.draw(background, local);
+    if (styled) endOfDrawStyle(background, local);
+
+    if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
+    releaseMatte();
+    return true;
+}
+
+void RenderShapeLayer::unprepare() {
+    mRootShapeGroup->unprepare();
+    RenderAVLayer::unprepare();
+}
+
+RectT<float> RenderShapeLayer::layerRect() {
+    const size_t count = std::min(mCollectData.paths.size(), mCollectData.pathTransforms.size());
+    if (count == 0) return RectT<float>(0.0f, 0.0f, 0.0f, 0.0f);
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    bool first = true;
+    for (size_t i = 0; i < count; ++i) {
+        const RectT<double> box = mCollectData.paths[i]->boundingBox();
+        const AffineT<double>& m = mCollectData.pathTransforms[i];
+        for (int u = 0; u < 2; ++u) {
+            for (int v = 0; v < 2; ++v) {
+                const double cx = box.x + box.width * u;
+                const double cy = box.y + box.height * v;
+                const auto x = static_cast<float>(m.a * cx + m.b * cy + m.tx);
+                const auto y = static_cast<float>(m.c * cx + m.d * cy + m.ty);
+                minX = first ? x : std::min(minX, x);
+                maxX = first ? x : std::max(maxX, x);
+                minY = first ? y : std::min(minY, y);
+                maxY = first ? y : std::max(maxY, y);
+                first = false;
+            }
+        }
+    }
+    return RectT<float>(minX, minY, maxX - minX, maxY - minY);
+}
+
+}  // namespace Tolvane::Core

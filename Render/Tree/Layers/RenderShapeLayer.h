@@ -1,0 +1,56 @@
+// A shape layer: draws its vector content (a tree of shape groups) itself. Every frame
+// prepareForFrame paints the root group, already projected into the composition by the layer's
+// MVP matrix, into a texture of the composition's size and hands it to the layer's own texture
+// source; drawSelf then runs masks, effects, styles and track matte on it and composites it
+// with an identity transform: the paint is placed by the matrix it was drawn with, not by the
+// compositor. Shape layers are created collapsed (0x80), so their effects run at composition
+// size.
+//
+// A shape layer that is also an adjustment layer applies its effects to what lies below and
+// uses its painted shapes (or its masks) as the mask of the adjustment.
+//
+// The picture exists from prepareForFrame to the end of drawSelf of the same frame. Drawing
+// thread only.
+#pragma once
+
+#include <memory>
+
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Shape/PLGroup.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+
+namespace Tolvane::Core {
+
+class RenderShapeLayer : public RenderAVLayer {
+public:
+    explicit RenderShapeLayer(RenderComp* comp);
+    // The content copied and bound to the copy, with a texture source of its own.
+    RenderShapeLayer(const RenderShapeLayer& other);
+    RenderShapeLayer& operator=(const RenderShapeLayer&) = delete;
+    ~RenderShapeLayer() override;
+
+    // Paints the shapes for the frame, then the source layer's preparation.
+    void prepareForFrame(const TimeUnit& time) override;
+    // Masks, effects, styles, track matte and compositing; always true.
+    bool drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) override;
+    void unprepare() override;
+    // projection x view x world (3D) or the composition's orthographic projection x world.
+    Mat4T<float> mvpMatrix() override { return mMVP; }
+    // The smallest rectangle holding every painted path under its transform; (0, 0, 0, 0)
+    // before anything was painted.
+    RectT<float> layerRect() override;
+
+    const std::shared_ptr<PLGroup>& rootShapeGroup() const { return mRootShapeGroup; }
+    const PLGroup::ShapeCollectData& collectData() const { return mCollectData; }
+
+private:
+    void createTextureSource();
+    // The mask group's matrices: the composition's (2D) or the camera's (3D).
+    void setMaskMatrices(RenderComp* comp);
+
+    std::shared_ptr<PLGroup> mRootShapeGroup;
+    Mat4T<float> mMVP;
+    PLGroup::ShapeCollectData mCollectData;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,269 @@
+#include "Render/Tree/Masks/MaskGroup.h"
+
+#include <cmath>
+
+#include "Render/Geometry/Shape.h"
+#include "Render/Geometry/DrawableShape.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
+#include "Render/Tree/Masks/MaskPainter.h"
+#include "Render/Tree/Masks/MaskPath.h"
+#include "Render/Tree/Masks/MaskRender.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+
+namespace Tolvane::Core {
+
+MaskGroup::MaskGroup(RenderAVLayer* layer) : IndexedStreamCollector("ADBE Mask Parade", "Masks") {
+    setParent(layer);
+    mPainter = std::make_shared<MaskPainter>(this);
+    mMeshConstructor = std::make_shared<MaskMeshConstructor>();
+    mMeshConstructor->setAntiAlias(true);
+}
+
+MaskGroup::MaskGroup(const MaskGroup& other)
+    : IndexedStreamCollector(other),
+      mParent(other.mParent),
+      mEnabled(other.mEnabled),
+      mInverse(other.mInverse),
+      mContentSize(other.mContentSize),
+      mTransform(other.mTransform),
+      mLocalTransform(other.mLocalTransform),
+      mProjection(other.mProjection),
+      mCompatible(other.mCompatible) {
+    for (const auto& mask : other.mMasks) addMask(std::make_shared<MaskPath>(*mask));
+    mPainter = std::make_shared<MaskPainter>(this);
+    mMeshConstructor = std::make_shared<MaskMeshConstructor>();
+    mMeshConstructor->setAntiAlias(true);
+    if (mCompatible && other.mMaskRender) mMaskRender = std::make_unique<MaskRender>(*other.mMaskRender);
+}
+
+MaskGroup::~MaskGroup() {
+    mMaskRender.reset();
+    mPainter.reset();
+    mMeshConstructor.reset();
+}
+
+void MaskGroup::handleChanged() {
+    IndexedStreamCollector::handleChanged();
+    for (const auto& mask : mMasks) mask->handleChanged();
+}
+
+void MaskGroup::setParent(RenderAVLayer* layer) {
+    mParent = layer;
+    if (mCompatible && mMaskRender) mMaskRender->setParent(layer);
+    if (layer) setContentSize(layer->width(false), layer->height(false));
+}
+
+void MaskGroup::addMask(const std::shared_ptr<MaskPath>& mask) {
+    if (!mask) return;
+    mMasks.push_back(mask);
+    mStreamGroup->addStream(mask->streamGroup());
+}
+
+void MaskGroup::removeMask(const std::shared_ptr<MaskPath>& mask) {
+    for (auto it = mMasks.begin(); it != mMasks.end(); ++it) {
+        if (*it == mask) {
+            mMasks.erase(it);
+            mStreamGroup->removeStream(mask->streamGroup());
+            return;
+        }
+    }
+}
+
+void MaskGroup::clearMask() {
+    if (mCompatible) {
+        if (mMaskRender) mMaskRender->setShapeData({}, false);
+        markChanged();
+        return;
+    }
+    for (const auto& mask : mMasks) mStreamGroup->removeStream(mask->streamGroup());
+    mMasks.clear();
+}
+
+void MaskGroup::setContentSize(int width, int height) {
+    if (width == mContentSize.x && height == mContentSize.y) return;
+    mContentSize = Vec2i(width, height);
+    // The orthographic projection of x in [-w/2, w/2], y in [-h/2, h/2], z in [-1, 100]; the
+    // painter's vertex stage moves its origin to the top-left corner.
+    Mat4T<float> projection;
+    float* m = projection.elements;
+    for (int i = 0; i < 16; ++i) m[i] = 0.0f;
+    m[0] = width != 0 ? 2.0f / static_cast<float>(width) : 0.0f;
+    m[5] = height != 0 ? 2.0f / static_cast<float>(height) : 0.0f;
+    m[10] = -2.0f / 101.0f;
+    m[14] = -99.0f / 101.0f;
+    m[15] = 1.0f;
+    mProjection = projection;
+    markChanged();
+}
+
+Vec2i MaskGroup::contentSize(bool scaled) const {
+    if (scaled && mParent) {
+        if (auto settings = mParent->renderSettings()) return settings->convertByResolutionRatio(mContentSize);
+    }
+    return mContentSize;
+}
+
+void MaskGroup::setProjection(const Mat4T<float>& matrix) {
+    if (mCompatible) {
+        if (mMaskRender) mMaskRender->getDrawableShape()->setProjection(matrix);
+    } else {
+        mProjection = matrix;
+    }
+    markChanged();
+}
+
+void MaskGroup::setTransform(const Mat4T<float>& matrix) {
+    if (mCompatible) {
+        if (mMaskRender) mMaskRender->getDrawableShape()->setThirdTransform(matrix);
+    } else {
+        mTransform = matrix;
+    }
+    markChanged();
+}
+
+void MaskGroup::setLocalTransform(const Mat4T<float>& matrix) {
+    if (mCompatible) {
+        const float* m = matrix.elements;
+        if (mMaskRender) mMaskRender->getDrawableShape()->setLocalTransform(AffineT<float>(m[0], m[4], m[12], m[1], m[5], m[13]));
+    } else {
+        mLocalTransform = matrix;
+    }
+    markChanged();
+}
+
+void MaskGroup::setEnable(bool enable) {
+    if (mCompatible) {
+        if (mMaskRender) mMaskRender->setEnable(enable);
+        return;
+    }
+    mEnabled = enable;
+}
+
+void MaskGroup::setInverse(bool inverse) {
+    if (mCompatible) {
+        if (mMaskRender) mMaskRender->setShapeInverse(inverse);
+        return;
+    }
+    if (inverse != mInverse) markChanged();
+    mInverse = inverse;
+}
+
+bool MaskGroup::hasMask() const {
+    if (mCompatible) return mMaskRender && mMaskRender->isEnable();
+    for (const auto& mask : mMasks) {
+        if (mask->mode() != kMaskModeNone) return true;
+    }
+    return false;
+}
+
+void MaskGroup::prepareForTime(const TimeUnit& time) {
+    Mat4T<float> model;
+    Mat4T<float>::mult(mTransform, mLocalTransform, model);
+    const float* m = model.elements;
+    const float s = (std::sqrt(m[0] * m[0] + m[4] * m[4]) + std::sqrt(m[1] * m[1] + m[5] * m[5])) * 0.5f;
+    const float scale = std::round(s * 10000.0f) / 10000.0f;
+    Mat4T<float>::mult(mProjection, model, mFinalMatrix);
+
+    for (const auto& mask : mMasks) {
+        if (mask->mode() == kMaskModeNone) continue;
+        mask->prepareForTime(time, scale);
+        if (mask->stateChanged()) markChanged();
+    }
+    if (!stateChanged()) return;
+
+    mMeshConstructor->reset();
+    // The layer's rectangle, extended by its effects; before the layer has been prepared the
+    // content size stands in.
+    double left = 0, top = 0, right = mContentSize.x, bottom = mContentSize.y;
+    if (mParent) {
+        const LayerSizeExtendData& extend = mParent->layerSizeExtendData();
+        if (extend.size.x > 0 && extend.size.y > 0) {
+            left = -extend.offset.x;
+            top = -extend.offset.y;
+            right = left + extend.size.x;
+            bottom = top + extend.size.y;
+        }
+    }
+    auto full = PLPath::rect(RectT<double>(-kFullRectHalfSize, -kFullRectHalfSize, 2 * kFullRectHalfSize,
+                                           2 * kFullRectHalfSize));
+    full->prepareForTime(time, scale);
+
+    bool first = true;
+    for (const auto& mask : mMasks) {
+        const int mode = mask->mode();
+        if (mode == kMaskModeNone) continue;
+        std::vector<std::shared_ptr<PLPath>> paths;
+        if (first) {
+            first = false;
+            if ((mode == kMaskModeSubtract) != mask->inverted()) {
+                paths = {full, mask};
+            } else {
+                paths = {mask};
+            }
+        } else {
+            if (mode == kMaskModeIntersect && !mask->inverted()) {
+                const RectT<double> box = mask->boundingBox();
+                const bool touches = box.x + box.width >= left && box.y + box.height >= top && box.x <= right &&
+                                     box.y <= bottom;
+                if (!touches) continue;
+            }
+            if (mask->inverted()) {
+                paths = {full, mask};
+            } else {
+                paths = {mask};
+            }
+        }
+        mMeshConstructor->addClipPath(paths, mode, mask->expansion());
+    }
+    if (mInverse) mMeshConstructor->addClipPath({full}, kMaskModeDifference, 0.0f);
+    mMeshConstructor->construct();
+}
+
+bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& time) {
+    bool drawn = false;
+    if (mCompatible) {
+        drawn = mMaskRender ? mMaskRender->draw(source, time) : false;
+    } else {
+        prepareForTime(time);
+        drawn = mPainter->draw(source);
+    }
+    handleChanged();
+    return drawn;
+}
+
+void MaskGroup::unprepare() {
+    if (mCompatible) {
+        if (mMaskRender) mMaskRender->unprepare();
+        return;
+    }
+    mPainter->unprepare();
+}
+
+void MaskGroup::setCompatible(bool compatible) {
+    if (compatible != mCompatible && !compatible) mMaskRender.reset();
+    mCompatible = compatible;
+}
+
+void MaskGroup::setMaskShapeData(const std::vector<Shape*>& shapes, bool adopt) {
+    if (mCompatible) {
+        if (!mMaskRender && shapes.empty()) return;
+        if (!mMaskRender) {
+            RenderLayer* owner = mParent;
+            if (mParent && mParent->isAdjustmentLayer() && mParent->parentComp()) owner = mParent->parentComp();
+            mMaskRender = std::make_unique<MaskRender>(owner);
+        }
+    } else if (!mMaskRender) {
+        // Outside compatible mode the shapes have no renderer; adopted ones are freed here.
+        if (adopt) {
+            for (Shape* shape : shapes) delete shape;
+        }
+        return;
+    }
+    mMaskRender->setShapeData(shapes, adopt);
+    mMaskRender->setEnable(!shapes.empty());
+}
+
+void MaskGroup::removeMaskRender() { mMaskRender.reset(); }
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,151 @@
+#include "Render/Tree/Masks/MaskPainter.h"
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLShaderManager.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Shaders/MaskShaderSources.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+void deleteBuffer(GLuint& name, int& capacity) {
+    if (name != 0) Driver::GL()->glDeleteBuffers(1, &name);
+    name = 0;
+    capacity = 0;
+}
+
+// Binds the buffer and uploads count elements: a new allocation when it grew past its capacity,
+// an update from offset 0 when the mesh changed.
+template <typename T>
+void upload(GLenum target, GLuint buffer, const std::vector<T>& data, int& capacity, bool changed) {
+    auto* gl = Driver::GL();
+    gl->glBindBuffer(target, buffer);
+    const int count = static_cast<int>(data.size());
+    if (capacity < count) {
+        gl->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(), GL_DYNAMIC_DRAW);
+        capacity = count;
+    } else if (changed && count > 0) {
+        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data());
+    }
+}
+
+bool shouldShrink(int used, int capacity) {
+    return used > 0 && capacity > MaskPainter::kShrinkThreshold && 2 * used < capacity;
+}
+
+}  // namespace
+
+MaskPainter::MaskPainter(MaskGroup* group) : mGroup(group) { registerShaders(); }
+
+MaskPainter::~MaskPainter() { unprepare(); }
+
+void MaskPainter::registerShaders() {
+    if (mShadersRegistered) return;
+    RenderLayer* layer = mGroup->parent();
+    std::shared_ptr<GLShaderManager> manager = layer ? layer->shaderManager() : nullptr;
+    if (!manager) return;  // not in a tree yet: registered at the first draw
+    GLShaderProperty property;
+    property.vertexSource = Render_Tree_Shaders_MaskPainterVertex_glsl;
+    property.priority = kGLShaderPriority2;
+    property.attributeBindings = {{"atPos", 0}, {"atCoord", 1}};
+    property.fragmentSource = Render_Tree_Shaders_MaskPainterNoSourceFragment_glsl;
+    manager->addShader(kNoSourceShaderKey, property);
+    property.fragmentSource = Render_Tree_Shaders_MaskPainterSourceFragment_glsl;
+    manager->addShader(kSourceShaderKey, property);
+    mShadersRegistered = true;
+}
+
+bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
+    RenderLayer* layer = mGroup->parent();
+    if (!layer) return true;
+    if (auto framebuffers = layer->frameBufferManager()) framebuffers->useCurrentDestination(true);
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (mesh.fillVertices().empty()) return true;
+
+    registerShaders();
+    std::shared_ptr<GLShaderManager> manager = layer->shaderManager();
+    mShader = manager ? manager->getShader(source ? kSourceShaderKey : kNoSourceShaderKey) : nullptr;
+    if (!mShader) return true;
+    mShader->useProgram();
+    mShader->setUniformMatrix4f("umvp", mGroup->finalMatrix());
+    const Vec2i size = mGroup->contentSize(true);
+    mShader->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
+    if (source) {
+        mShader->setUniformTexture("ze1_texture", GL_TEXTURE_2D, source->id, 0);
+        mShader->setUniform1f("flip", source->upsideDown ? -1.0f : 1.0f);
+    }
+
+    auto* gl = Driver::GL();
+    prepareAntiArrayBuffer();
+    if (mFringeBuffer != 0) {
+        mShader->setUniform1f("anti", 0.0f);
+        mShader->setUniform1f("strokeMult", kFringeStrokeMult);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+    }
+    mShader->setUniform1f("anti", 1.0f);
+    mShader->setUniform1f("strokeMult", 1.0f);
+    prepareArrayBuffer();
+    for (const PLDrawCommand& command : mesh.drawCommands()) {
+        if (command.count == 0) continue;
+        gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+    }
+    mesh.handleChanged();
+    mShader->unuseProgram();
+    gl->glDisableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void MaskPainter::prepareArrayBuffer() {
+    auto* gl = Driver::GL();
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    const bool changed = mesh.stateChanged();
+    if (shouldShrink(static_cast<int>(mesh.fillVertices().size()), mFillVertexCapacity)) {
+        deleteBuffer(mFillVertexBuffer, mFillVertexCapacity);
+        deleteBuffer(mIndexBuffer, mIndexCapacity);
+    }
+    if (mFillVertexBuffer == 0) gl->glGenBuffers(1, &mFillVertexBuffer);
+    if (mIndexBuffer == 0) gl->glGenBuffers(1, &mIndexBuffer);
+    upload(GL_ARRAY_BUFFER, mFillVertexBuffer, mesh.fillVertices(), mFillVertexCapacity, changed);
+    upload(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.fillIndices(), mIndexCapacity, changed);
+    gl->glEnableVertexAttribArray(0);
+    gl->glEnableVertexAttribArray(1);
+    // The position also feeds atCoord, which the shader ignores while anti is 1.
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+}
+
+void MaskPainter::prepareAntiArrayBuffer() {
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (!mesh.antiAlias()) {
+        deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
+        return;
+    }
+    auto* gl = Driver::GL();
+    if (shouldShrink(static_cast<int>(mesh.fringeVertices().size()), mFringeVertexCapacity)) {
+        deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
+    }
+    if (mFringeBuffer == 0) gl->glGenBuffers(1, &mFringeBuffer);
+    upload(GL_ARRAY_BUFFER, mFringeBuffer, mesh.fringeVertices(), mFringeVertexCapacity, mesh.stateChanged());
+    gl->glEnableVertexAttribArray(0);
+    gl->glEnableVertexAttribArray(1);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), reinterpret_cast<const void*>(8));
+}
+
+void MaskPainter::unprepare() {
+    if (mFringeBuffer != 0 || mFillVertexBuffer != 0 || mIndexBuffer != 0) {
+        deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
+        deleteBuffer(mFillVertexBuffer, mFillVertexCapacity);
+        deleteBuffer(mIndexBuffer, mIndexCapacity);
+    }
+    mShader.reset();
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,64 @@
+// Draws a mask group's mesh into the current render destination: the layer's source picture
+// where the masks cover it, nothing elsewhere, with a soft edge reaching one layer pixel to each
+// side of every outline (the fringe strip first, alpha rising to 0.75 on the outline, then the
+// fill). Without a source texture it draws black with the coverage as alpha.
+//
+// It neither sets nor restores blending, depth or stencil state. Buffers grow to the largest
+// mesh seen and are re-created smaller when a large one (over 1000 vertices) is less than half
+// used. Drawing thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Render/GPU/GLHeaders.h"
+#include "Render/GPU/GLShader.h"
+#include "Render/GPU/GLTexture.h"
+
+namespace Tolvane::Core {
+
+class MaskGroup;
+
+class MaskPainter {
+public:
+    explicit MaskPainter(MaskGroup* group);
+    ~MaskPainter();
+
+    MaskPainter(const MaskPainter&) = delete;
+    MaskPainter& operator=(const MaskPainter&) = delete;
+
+    // Clears the destination and paints the masked source; always true.
+    bool draw(const std::shared_ptr<GLTexture>& source);
+    void prepareArrayBuffer();
+    void prepareAntiArrayBuffer();
+    // Deletes the GL buffers and drops the shader; the next draw makes them again.
+    void unprepare();
+
+    GLuint fringeBuffer() const { return mFringeBuffer; }
+    GLuint fillVertexBuffer() const { return mFillVertexBuffer; }
+    int fillVertexCapacity() const { return mFillVertexCapacity; }
+    int indexCapacity() const { return mIndexCapacity; }
+    int fringeVertexCapacity() const { return mFringeVertexCapacity; }
+
+    static constexpr const char* kSourceShaderKey = "MaskPainter_source";
+    static constexpr const char* kNoSourceShaderKey = "MaskPainter_no_source";
+    // Edge factor of the fringe on the outline.
+    static constexpr float kFringeStrokeMult = 0.75f;
+    // Buffers above this many elements are re-created when less than half used.
+    static constexpr int kShrinkThreshold = 1000;
+
+private:
+    void registerShaders();
+
+    MaskGroup* mGroup;
+    GLuint mFringeBuffer = 0;
+    GLuint mFillVertexBuffer = 0;
+    GLuint mIndexBuffer = 0;
+    int mFillVertexCapacity = 0;
+    int mIndexCapacity = 0;
+    int mFringeVertexCapacity = 0;
+    std::shared_ptr<GLShader> mShader;
+    bool mShadersRegistered = false;
+};
+
+}  // namespace Tolvane::Core

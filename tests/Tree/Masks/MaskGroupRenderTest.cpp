@@ -1,0 +1,256 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/GPU/GLRenderDestination.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
+#include "Render/Tree/Masks/MaskPainter.h"
+#include "Render/Tree/Masks/MaskPath.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "support/GLTestContext.h"
+#include "support/GLTestTree.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+constexpr int kSize = 64;
+
+// A source layer inside the test tree.
+class TestLayer : public RenderAVLayer {
+public:
+    TestLayer(std::shared_ptr<GLGlobalSettings> settings) : RenderAVLayer(static_cast<RenderComp*>(nullptr)), mSettings(std::move(settings)) {
+        setSize(kSize, kSize);
+    }
+    std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mSettings; }
+
+private:
+    std::shared_ptr<GLGlobalSettings> mSettings;
+};
+
+PLPathData squareData(double x0, double y0, double x1, double y1) {
+    PLPathData d;
+    d.moveTo({x0, y0});
+    d.lineTo({x1, y0});
+    d.lineTo({x1, y1});
+    d.lineTo({x0, y1});
+    d.closePath();
+    return d;
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    // Signed distance: negative inside, positive outside (rounded-corner exact).
+    double distance(double px, double py) const {
+        const double dx = std::max(x0 - px, px - x1);
+        const double dy = std::max(y0 - py, py - y1);
+        if (dx <= 0 && dy <= 0) return std::max(dx, dy);
+        return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
+    }
+};
+
+// Mask A: the square (8, 8)-(40, 40). Mask B: keyframed from (24, 24)-(56, 56) at 0 ms to
+// (16, 16)-(48, 48) at 1000 ms, so (20, 20)-(52, 52) at frame 15 of 30 fps.
+const Box kA{8, 8, 40, 40};
+const Box kB{20, 20, 52, 52};
+
+Rgba8 sourcePixel(int x, int y) {  // top-down coordinates
+    return {static_cast<uint8_t>(4 * x), static_cast<uint8_t>(4 * y), 128, 255};
+}
+
+class MaskGroupRenderTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        tree = std::make_unique<GLTestTree>(kSize, kSize);
+        layer = std::make_unique<TestLayer>(tree->mSettings);
+        std::vector<Rgba8> rows(kSize * kSize);
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) rows[(kSize - 1 - y) * kSize + x] = sourcePixel(x, y);
+        }
+        source = MakeSharedTexture(kSize, kSize, rows);
+    }
+    void TearDown() override {
+        source.reset();
+        layer.reset();
+        tree.reset();
+        GLTest::TearDown();
+    }
+
+    // The group's picture at a time, top-down.
+    std::vector<Rgba8> render(MaskGroup& group, const TimeUnit& time, bool* drawn = nullptr) {
+        auto target = MakeSolidTexture(kSize, kSize, {9, 9, 9, 9});
+        auto destination = std::make_shared<GLRenderDestination>(target);
+        tree->mSettings->mFrameBufferManager->pushDestination(destination);
+        const bool result = group.draw(source, time);
+        tree->mSettings->mFrameBufferManager->popDestination();
+        if (drawn) *drawn = result;
+        std::vector<Rgba8> gl = ReadTexture(*target);
+        std::vector<Rgba8> topDown(gl.size());
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
+        }
+        return topDown;
+    }
+
+    std::unique_ptr<GLTestTree> tree;
+    std::unique_ptr<TestLayer> layer;
+    std::shared_ptr<GLTexture> source;
+};
+
+std::shared_ptr<MaskPath> maskA() {
+    auto mask = std::make_shared<MaskPath>();
+    mask->pathStream()->setDefaultValue(PropertyValue(squareData(kA.x0, kA.y0, kA.x1, kA.y1)));
+    return mask;
+}
+
+std::shared_ptr<MaskPath> maskB(int mode, bool inverted, bool expanding) {
+    auto mask = std::make_shared<MaskPath>();
+    mask->pathStream()->addKeyframe(0, PropertyValue(squareData(24, 24, 56, 56)), 1);
+    mask->pathStream()->addKeyframe(1000, PropertyValue(squareData(16, 16, 48, 48)), 1);
+    mask->setMaskMode(mode);
+    mask->setInverse(inverted);
+    if (expanding) {
+        // 0 to 6 pixels over a second: 3 at frame 15.
+        mask->expansionStream()->addKeyframe(0, PropertyValue(0.0, PropertyValue::kNumber), 1);
+        mask->expansionStream()->addKeyframe(1000, PropertyValue(6.0, PropertyValue::kNumber), 1);
+    }
+    return mask;
+}
+
+}  // namespace
+
+TEST_F(MaskGroupRenderTest, ModesGiveExactCoverageWithAOnePixelFringe) {
+    using Rule = std::function<bool(bool, bool)>;
+    const Rule add = [](bool a, bool b) { return a || b; };
+    const Rule subtract = [](bool a, bool b) { return a && !b; };
+    const Rule intersect = [](bool a, bool b) { return a && b; };
+    const Rule difference = [](bool a, bool b) { return a != b; };
+    const struct {
+        const char* name;
+        int mode;
+        bool inverted;
+        double expansion;  // of mask B at frame 15
+        bool groupInverse;
+        Rule rule;
+    } cases[] = {
+        {"add", kMaskModeAdd, false, 0, false, add},
+        {"subtract", kMaskModeSubtract, false, 0, false, subtract},
+        {"intersect", kMaskModeIntersect, false, 0, false, intersect},
+        {"lighten", kMaskModeLighten, false, 0, false, add},
+        {"darken", kMaskModeDarken, false, 0, false, intersect},
+        {"difference", kMaskModeDifference, false, 0, false, difference},
+        {"add inverted", kMaskModeAdd, true, 0, false, [](bool a, bool b) { return a || !b; }},
+        {"subtract inverted", kMaskModeSubtract, true, 0, false, [](bool a, bool b) { return a && b; }},
+        {"intersect inverted", kMaskModeIntersect, true, 0, false, [](bool a, bool b) { return a && !b; }},
+        {"lighten inverted", kMaskModeLighten, true, 0, false, [](bool a, bool b) { return a || !b; }},
+        {"darken inverted", kMaskModeDarken, true, 0, false, [](bool a, bool b) { return a && !b; }},
+        {"difference inverted", kMaskModeDifference, true, 0, false, [](bool a, bool b) { return a == b; }},
+        {"add expanding", kMaskModeAdd, false, 3, false, add},
+        {"subtract expanding", kMaskModeSubtract, false, 3, false, subtract},
+        {"group inverse", kMaskModeAdd, false, 0, true, [](bool a, bool b) { return !(a || b); }},
+    };
+    const TimeUnit frame15(static_cast<int64_t>(15), 30.0);
+    for (const auto& c : cases) {
+        MaskGroup group(layer.get());
+        group.addMask(maskA());
+        group.addMask(maskB(c.mode, c.inverted, c.expansion > 0));
+        group.setInverse(c.groupInverse);
+        ASSERT_TRUE(group.hasMask());
+        bool drawn = false;
+        const auto px = render(group, frame15, &drawn);
+        EXPECT_TRUE(drawn) << c.name;
+        int fractional = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                const double da = kA.distance(cx, cy);
+                const double db = kB.distance(cx, cy) - c.expansion;
+                const double edge = std::min(std::fabs(da), std::fabs(db));
+                // The expanded corners are polygons within 0.25 pixel of the circle.
+                if (edge < (c.expansion > 0 ? 0.3 : 0.01)) continue;
+                const bool covered = c.rule(da < 0, db < 0);
+                const Rgba8 got = px[y * kSize + x];
+                if (covered) {
+                    ASSERT_TRUE(PixelNear(got, sourcePixel(x, y), 1)) << c.name << " at " << x << "," << y;
+                } else if (edge >= 1.0) {
+                    ASSERT_EQ(got[3], 0) << c.name << " at " << x << "," << y;
+                } else {
+                    // Within a pixel outside an outline: the fringe's share, at most 0.75.
+                    ASSERT_LE(got[3], 192) << c.name << " at " << x << "," << y;
+                    fractional += got[3] > 0 && got[3] < 192;
+                }
+            }
+        }
+        EXPECT_GT(fractional, 0) << c.name;  // the edges are anti-aliased
+    }
+}
+
+TEST_F(MaskGroupRenderTest, EmptyCoverageClearsAndRebuildsOnlyOnChange) {
+    MaskGroup group(layer.get());
+    auto a = maskA();
+    group.addMask(a);
+    auto far = std::make_shared<MaskPath>();
+    far->pathStream()->setDefaultValue(PropertyValue(squareData(50, 50, 60, 60)));
+    far->setMaskMode(kMaskModeIntersect);
+    group.addMask(far);
+    bool drawn = false;
+    auto px = render(group, TimeUnit(), &drawn);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](const Rgba8& p) { return p[3] == 0; }));
+
+    group.removeMask(far);
+    group.removeMask(far);  // not in the list any more: nothing happens
+    ASSERT_EQ(group.masks().size(), 1u);
+    px = render(group, TimeUnit());
+    EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
+
+    // Nothing changed since the draw: the mesh is kept (a rebuild would mark it changed).
+    group.prepareForTime(TimeUnit());
+    EXPECT_FALSE(group.meshConstructor().stateChanged());
+    group.setContentSize(kSize, kSize);  // the same size: no change
+    group.prepareForTime(TimeUnit());
+    EXPECT_FALSE(group.meshConstructor().stateChanged());
+    group.setInverse(true);
+    group.prepareForTime(TimeUnit());
+    EXPECT_TRUE(group.meshConstructor().stateChanged());
+    group.setInverse(false);
+
+    // After unprepare the next draw makes the buffers again.
+    group.unprepare();
+    EXPECT_EQ(group.painter().fillVertexBuffer(), 0u);
+    px = render(group, TimeUnit());
+    EXPECT_NE(group.painter().fillVertexBuffer(), 0u);
+    EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
+
+    // A mask of mode None before all others does not count as the first mask.
+    MaskGroup second(layer.get());
+    auto none = maskA();
+    none->setMaskMode(kMaskModeNone);
+    second.addMask(none);
+    EXPECT_FALSE(second.hasMask());
+    auto subtract = maskA();
+    subtract->setMaskMode(kMaskModeSubtract);
+    second.addMask(subtract);
+    px = render(second, TimeUnit());
+    EXPECT_EQ(px[20 * kSize + 20][3], 0);
+    EXPECT_EQ(px[60 * kSize + 60][3], 255);
+}
+
+TEST_F(MaskGroupRenderTest, NoSourceDrawsBlackCoverage) {
+    MaskGroup group(layer.get());
+    group.addMask(maskA());
+    auto target = MakeSolidTexture(kSize, kSize, {9, 9, 9, 9});
+    auto destination = std::make_shared<GLRenderDestination>(target);
+    tree->mSettings->mFrameBufferManager->pushDestination(destination);
+    group.draw(nullptr, TimeUnit());
+    tree->mSettings->mFrameBufferManager->popDestination();
+    const auto gl = ReadTexture(*target);
+    EXPECT_TRUE(PixelNear(gl[(kSize - 1 - 20) * kSize + 20], {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(PixelNear(gl[(kSize - 1 - 50) * kSize + 50], {0, 0, 0, 0}, 0));
+}

@@ -1,0 +1,173 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Render/Shape/PLPath.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
+#include "Render/Tree/Masks/MaskPath.h"
+
+using namespace Tolvane::Core;
+
+namespace {
+
+const TimeUnit kZero(static_cast<int64_t>(0), 30.0);
+
+std::shared_ptr<PLPath> prepared(std::shared_ptr<PLPath> path) {
+    path->prepareForTime(kZero, 1.0f);
+    return path;
+}
+
+std::shared_ptr<PLPath> square(double x, double y, double side) {
+    return prepared(PLPath::rect(RectT<double>(x, y, side, side)));
+}
+
+std::shared_ptr<PLPath> fullRect() { return square(-100000, -100000, 200000); }
+
+double meshArea(const MaskMeshConstructor& mesh) {
+    const auto& v = mesh.fillVertices();
+    const auto& idx = mesh.fillIndices();
+    double sum = 0;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const auto& a = v[idx[t]];
+        const auto& b = v[idx[t + 1]];
+        const auto& c = v[idx[t + 2]];
+        sum += std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) / 2;
+    }
+    return sum;
+}
+
+void build(MaskMeshConstructor& mesh, const std::vector<std::pair<std::vector<std::shared_ptr<PLPath>>, int>>& masks,
+           float expansion = 0) {
+    mesh.reset();
+    for (const auto& m : masks) mesh.addClipPath(m.first, m.second, expansion);
+    mesh.construct();
+}
+
+}  // namespace
+
+TEST(MaskMeshConstructor, SquareFillAndFringe) {
+    MaskMeshConstructor mesh;
+    build(mesh, {{{square(10, 10, 20)}, kMaskModeAdd}});
+    ASSERT_EQ(mesh.fillVertices().size(), 4u);
+    EXPECT_EQ(mesh.fillIndices().size(), 6u);
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].first, 0u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 6u);
+    for (const auto& v : mesh.fillVertices()) {
+        EXPECT_TRUE(v.x == 10 || v.x == 30);
+        EXPECT_TRUE(v.y == 10 || v.y == 30);
+    }
+    // Two per corner, the two closing vertices, the doubled first and the doubled last.
+    const auto& fringe = mesh.fringeVertices();
+    ASSERT_EQ(fringe.size(), 12u);
+    EXPECT_EQ(fringe[0].x, fringe[1].x);
+    EXPECT_EQ(fringe[10].x, fringe[11].x);
+    // Every band vertex lies one pixel (diagonally at the corners) off the outline.
+    for (const auto& v : fringe) {
+        const float dx = std::min(std::fabs(v.x - 10), std::fabs(v.x - 30));
+        const float dy = std::min(std::fabs(v.y - 10), std::fabs(v.y - 30));
+        EXPECT_NEAR(dx, 1.0f, 1e-4f);
+        EXPECT_NEAR(dy, 1.0f, 1e-4f);
+        EXPECT_TRUE(v.u == 0.0f || v.u == 1.0f);
+    }
+}
+
+TEST(MaskMeshConstructor, ModesCombineInOrder) {
+    MaskMeshConstructor mesh;
+    // Two overlapping Add masks give one outline.
+    build(mesh, {{{square(0, 0, 20)}, kMaskModeAdd}, {{square(10, 10, 20)}, kMaskModeAdd}});
+    EXPECT_NEAR(meshArea(mesh), 700, 1e-3);
+    EXPECT_EQ(mesh.fringeVertices().size(), 8u * 2 + 4);
+
+    // Add then a Subtract wholly inside: an outline with a hole; the fringe has both outlines.
+    build(mesh, {{{square(0, 0, 30)}, kMaskModeAdd}, {{square(10, 10, 10)}, kMaskModeSubtract}});
+    EXPECT_NEAR(meshArea(mesh), 800, 1e-3);
+    EXPECT_EQ(mesh.fringeVertices().size(), 24u);
+    EXPECT_FALSE(mesh.isPointInPolygon({15, 15}));
+    EXPECT_TRUE(mesh.isPointInPolygon({5, 5}));
+    EXPECT_TRUE(mesh.isPointInPolygon({0, 15}));  // on the outline
+
+    const struct {
+        int mode;
+        double area;
+    } pairs[] = {{kMaskModeIntersect, 100}, {kMaskModeDarken, 100}, {kMaskModeLighten, 700},
+                 {kMaskModeDifference, 600}, {kMaskModeSubtract, 300}};
+    for (const auto& p : pairs) {
+        build(mesh, {{{square(0, 0, 20)}, kMaskModeAdd}, {{square(10, 10, 20)}, p.mode}});
+        EXPECT_NEAR(meshArea(mesh), p.area, 1e-3) << p.mode;
+    }
+    // Disjoint masks joined by Intersect cover nothing: one draw command of count 0.
+    build(mesh, {{{square(0, 0, 10)}, kMaskModeAdd}, {{square(50, 50, 10)}, kMaskModeIntersect}});
+    EXPECT_TRUE(mesh.fillVertices().empty());
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 0u);
+}
+
+TEST(MaskMeshConstructor, FullRectangleInvertsAndExpansionOffsets) {
+    MaskMeshConstructor mesh;
+    build(mesh, {{{fullRect(), square(0, 0, 10)}, kMaskModeAdd}});
+    EXPECT_EQ(mesh.fillVertices().size(), 8u);
+    EXPECT_FALSE(mesh.isPointInPolygon({5, 5}));
+    EXPECT_TRUE(mesh.isPointInPolygon({-5, 5}));
+    EXPECT_NEAR(meshArea(mesh), 4e10 - 100, 1);
+
+    build(mesh, {{{square(0, 0, 100)}, kMaskModeAdd}}, 0.05f);
+    EXPECT_EQ(mesh.fillVertices().size(), 4u);
+
+    // 5 pixels outwards with round corners: at most 100^2 + 4 * 5 * 100 + pi * 5^2 (the arcs
+    // are polygons within 0.25 pixel of the circle), well above the square corners' 12100 less
+    // the corner squares' 100.
+    build(mesh, {{{square(0, 0, 100)}, kMaskModeAdd}}, 5.0f);
+    EXPECT_LT(meshArea(mesh), 12000 + 3.14159 * 25);
+    EXPECT_GT(meshArea(mesh), 12060);
+    float minX = 1e9f, maxX = -1e9f;
+    for (const auto& v : mesh.fillVertices()) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+    }
+    EXPECT_NEAR(minX, -5.0f, 1e-3f);
+    EXPECT_NEAR(maxX, 105.0f, 1e-3f);
+    EXPECT_TRUE(mesh.isPointInPolygon({-4.9f, 50}));
+    EXPECT_FALSE(mesh.isPointInPolygon({-5.1f, 50}));
+    build(mesh, {{{square(0, 0, 100)}, kMaskModeAdd}}, -5.0f);
+    EXPECT_NEAR(meshArea(mesh), 8100, 1.0);
+}
+
+TEST(MaskMeshConstructor, SelfIntersectingAndHostileOutlines) {
+    // A bow tie fills even-odd: two triangles of 25 each.
+    auto bowTie = std::make_shared<PLPath>();
+    bowTie->moveTo({0, 0});
+    bowTie->lineTo({10, 10});
+    bowTie->lineTo({10, 0});
+    bowTie->lineTo({0, 10});
+    bowTie->closePath();
+    prepared(bowTie);
+    MaskMeshConstructor mesh;
+    build(mesh, {{{bowTie}, kMaskModeAdd}});
+    EXPECT_NEAR(meshArea(mesh), 50, 1e-3);
+    EXPECT_FALSE(mesh.isPointInPolygon({5, 2}) && mesh.isPointInPolygon({2, 5}));
+
+    // Coordinates beyond the fixed-point range, a degenerate outline and a non-finite expansion
+    // leave the coverage empty or unchanged, never throw.
+    auto huge = std::make_shared<PLPath>();
+    huge->moveTo({0, 0});
+    huge->lineTo({1e300, 0});
+    huge->lineTo({0, 1e300});
+    huge->closePath();
+    prepared(huge);
+    auto line = std::make_shared<PLPath>();
+    line->moveTo({0, 0});
+    line->lineTo({5, 5});
+    prepared(line);
+    build(mesh, {{{huge}, kMaskModeAdd}});
+    EXPECT_TRUE(mesh.fillVertices().empty());
+    build(mesh, {{{square(0, 0, 10)}, kMaskModeAdd}, {{line}, kMaskModeIntersect}});
+    EXPECT_TRUE(mesh.fillVertices().empty());
+    EXPECT_EQ(mesh.clipCount(), 2);
+    build(mesh, {{{square(0, 0, 10)}, kMaskModeAdd}}, std::nanf(""));
+    EXPECT_NEAR(meshArea(mesh), 100, 1e-3);
+    build(mesh, {{{square(0, 0, 10)}, kMaskModeAdd}}, 1e30f);  // held at the expansion limit
+    EXPECT_FALSE(mesh.fillVertices().empty());
+}
