@@ -51,21 +51,25 @@ public:
                  bool clearExtraSpace = false, bool avoidReallocating = false) {
         if (newNumChannels == mNumChannels && newNumSamples == mSize) return;
 
-        const size_t listBytes = (static_cast<size_t>(newNumChannels + 1) * sizeof(Type*) + 15) & ~size_t{15};
+        const size_t listBytes =
+            (static_cast<size_t>(newNumChannels + 1) * sizeof(Type*) + 15) & ~size_t{15};
         const size_t samplesPerChannel = (static_cast<size_t>(newNumSamples) + 3) & ~size_t{3};
-        const size_t totalBytes = listBytes + static_cast<size_t>(newNumChannels) * samplesPerChannel * sizeof(Type) + 32;
+        const size_t totalBytes =
+            listBytes + static_cast<size_t>(newNumChannels) * samplesPerChannel * sizeof(Type) + 32;
         const bool zeroFill = clearExtraSpace || hasBeenCleared();
 
         if (keepExistingContent) {
             if (!avoidReallocating || newNumChannels > mNumChannels || newNumSamples > mSize) {
                 HeapBlock<char> newData;
                 newData.allocate(totalBytes, zeroFill);
-                Type** newChannels = layOutChannels(newData.get(), listBytes, samplesPerChannel, newNumChannels);
+                Type** newChannels =
+                    layOutChannels(newData.get(), listBytes, samplesPerChannel, newNumChannels);
                 if (!hasBeenCleared()) {
                     const int channelsToCopy = std::min(mNumChannels, newNumChannels);
                     const int samplesToCopy = std::min(mSize, newNumSamples);
                     for (int c = 0; c < channelsToCopy; ++c)
-                        std::memcpy(newChannels[c], mChannels[c], static_cast<size_t>(samplesToCopy) * sizeof(Type));
+                        std::memcpy(newChannels[c], mChannels[c],
+                                    static_cast<size_t>(samplesToCopy) * sizeof(Type));
                 }
                 mAllocatedData.swapWith(newData);
                 mAllocatedBytes = totalBytes;
@@ -78,7 +82,8 @@ public:
                 mAllocatedBytes = totalBytes;
                 mAllocatedData.allocate(totalBytes, zeroFill);
             }
-            mChannels = layOutChannels(mAllocatedData.get(), listBytes, samplesPerChannel, newNumChannels);
+            mChannels =
+                layOutChannels(mAllocatedData.get(), listBytes, samplesPerChannel, newNumChannels);
         }
         mChannels[newNumChannels] = nullptr;
         mNumChannels = newNumChannels;
@@ -87,20 +92,23 @@ public:
 
     void clear() noexcept {
         if (hasBeenCleared()) return;
-        for (int c = 0; c < mNumChannels; ++c) std::fill(mChannels[c], mChannels[c] + mSize, Type(0));
+        for (int c = 0; c < mNumChannels; ++c)
+            std::fill(mChannels[c], mChannels[c] + mSize, Type(0));
         mIsClear.store(true, std::memory_order_release);
     }
 
     void clear(int startSample, int numSamples) noexcept {
         if (hasBeenCleared()) return;
-        if (startSample == 0 && numSamples == mSize) mIsClear.store(true, std::memory_order_release);
+        if (startSample == 0 && numSamples == mSize)
+            mIsClear.store(true, std::memory_order_release);
         for (int c = 0; c < mNumChannels; ++c)
             std::fill(mChannels[c] + startSample, mChannels[c] + startSample + numSamples, Type(0));
     }
 
     void clear(int channel, int startSample, int numSamples) noexcept {
         if (hasBeenCleared()) return;
-        std::fill(mChannels[channel] + startSample, mChannels[channel] + startSample + numSamples, Type(0));
+        std::fill(mChannels[channel] + startSample, mChannels[channel] + startSample + numSamples,
+                  Type(0));
     }
 
     void applyGain(int channel, int startSample, int numSamples, Type gain) noexcept {
@@ -119,7 +127,8 @@ public:
 
     // Sample i gets startGain + i × (endGain − startGain) / numSamples: the last sample is one
     // step short of endGain, which the next block starts from.
-    void applyGainRamp(int channel, int startSample, int numSamples, Type startGain, Type endGain) noexcept {
+    void applyGainRamp(int channel, int startSample, int numSamples, Type startGain,
+                       Type endGain) noexcept {
         if (hasBeenCleared() || numSamples <= 0) return;
         if (startGain == endGain) {
             applyGain(channel, startSample, numSamples, startGain);
@@ -141,7 +150,8 @@ public:
         const Type* from = source.mChannels[sourceChannel] + sourceStartSample;
         if (hasBeenCleared()) {
             setNotClear();
-            for (int i = 0; i < numSamples; ++i) dest[i] = gain == Type(1) ? from[i] : from[i] * gain;
+            for (int i = 0; i < numSamples; ++i)
+                dest[i] = gain == Type(1) ? from[i] : from[i] * gain;
         } else if (gain == Type(1)) {
             for (int i = 0; i < numSamples; ++i) dest[i] += from[i];
         } else {
@@ -149,8 +159,8 @@ public:
         }
     }
 
-    void copyFrom(int destChannel, int destStartSample, const AudioBuffer& source, int sourceChannel,
-                  int sourceStartSample, int numSamples) noexcept {
+    void copyFrom(int destChannel, int destStartSample, const AudioBuffer& source,
+                  int sourceChannel, int sourceStartSample, int numSamples) noexcept {
         if (numSamples <= 0) return;
         Type* dest = mChannels[destChannel] + destStartSample;
         if (source.hasBeenCleared()) {
@@ -165,19 +175,25 @@ public:
 private:
     static constexpr int kPreallocatedChannels = 32;
 
-    static Type** layOutChannels(char* block, size_t listBytes, size_t samplesPerChannel, int numChannels) noexcept {
+    static Type** layOutChannels(char* block, size_t listBytes, size_t samplesPerChannel,
+                                 int numChannels) noexcept {
         auto** table = reinterpret_cast<Type**>(block);
         auto* samples = reinterpret_cast<Type*>(block + listBytes);
-        for (int c = 0; c < numChannels; ++c) table[c] = samples + static_cast<size_t>(c) * samplesPerChannel;
+        for (int c = 0; c < numChannels; ++c)
+            table[c] = samples + static_cast<size_t>(c) * samplesPerChannel;
         table[numChannels] = nullptr;
         return table;
     }
 
     void allocateData() {
-        const size_t listBytes = (static_cast<size_t>(mNumChannels + 1) * sizeof(Type*) + 15) & ~size_t{15};
-        mAllocatedBytes = listBytes + static_cast<size_t>(mNumChannels) * static_cast<size_t>(mSize) * sizeof(Type) + 32;
+        const size_t listBytes =
+            (static_cast<size_t>(mNumChannels + 1) * sizeof(Type*) + 15) & ~size_t{15};
+        mAllocatedBytes =
+            listBytes +
+            static_cast<size_t>(mNumChannels) * static_cast<size_t>(mSize) * sizeof(Type) + 32;
         mAllocatedData.allocate(mAllocatedBytes, false);
-        mChannels = layOutChannels(mAllocatedData.get(), listBytes, static_cast<size_t>(mSize), mNumChannels);
+        mChannels = layOutChannels(mAllocatedData.get(), listBytes, static_cast<size_t>(mSize),
+                                   mNumChannels);
     }
 
     int mNumChannels = 0;

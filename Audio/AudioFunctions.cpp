@@ -6,7 +6,8 @@
 
 namespace Tolvane::Audio {
 
-void InterleaveFloatChannel2(const float* left, const float* right, float* out, int total) noexcept {
+void InterleaveFloatChannel2(const float* left, const float* right, float* out,
+                             int total) noexcept {
     const int frames = total / 2;
     int i = 0;
 #if defined(__SSE2__)
@@ -25,7 +26,9 @@ void InterleaveFloatChannel2(const float* left, const float* right, float* out, 
 
 int64_t HashCode(const std::string& text) noexcept {
     uint64_t hash = 0;
-    for (char c : text) hash = hash * 101u + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+    for (char c : text)
+        hash =
+            hash * 101u + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
     return static_cast<int64_t>(hash);
 }
 

@@ -28,9 +28,11 @@ bool AudioReader::read(int* const* destChannels, int numDestChannels, int64_t st
     int startOffsetInDest = 0;
 
     if (startSampleInSource < 0) {
-        const int silence = static_cast<int>(std::min<int64_t>(-startSampleInSource, numSamplesToRead));
+        const int silence =
+            static_cast<int>(std::min<int64_t>(-startSampleInSource, numSamplesToRead));
         for (int c = 0; c < numDestChannels; ++c)
-            if (destChannels[c] != nullptr) std::memset(destChannels[c], 0, sizeof(int) * static_cast<size_t>(silence));
+            if (destChannels[c] != nullptr)
+                std::memset(destChannels[c], 0, sizeof(int) * static_cast<size_t>(silence));
         startOffsetInDest = silence;
         numSamplesToRead -= silence;
         startSampleInSource = 0;
@@ -38,17 +40,19 @@ bool AudioReader::read(int* const* destChannels, int numDestChannels, int64_t st
     if (numSamplesToRead <= 0) return true;
 
     const int fileChannels = std::min(numDestChannels, numChannels);
-    if (!readSamples(const_cast<int**>(destChannels), fileChannels, startOffsetInDest, startSampleInSource,
-                     numSamplesToRead))
+    if (!readSamples(const_cast<int**>(destChannels), fileChannels, startOffsetInDest,
+                     startSampleInSource, numSamplesToRead))
         return false;
 
     if (numDestChannels > numChannels) {
         const int* lastFull = nullptr;
-        for (int c = fileChannels - 1; c >= 0 && lastFull == nullptr; --c) lastFull = destChannels[c];
+        for (int c = fileChannels - 1; c >= 0 && lastFull == nullptr; --c)
+            lastFull = destChannels[c];
         for (int c = std::max(0, numChannels); c < numDestChannels; ++c) {
             if (destChannels[c] == nullptr) continue;
             if (fillLeftoverChannelsWithCopies && lastFull != nullptr)
-                std::memcpy(destChannels[c], lastFull, sizeof(int) * static_cast<size_t>(totalSamples));
+                std::memcpy(destChannels[c], lastFull,
+                            sizeof(int) * static_cast<size_t>(totalSamples));
             else
                 std::memset(destChannels[c], 0, sizeof(int) * static_cast<size_t>(totalSamples));
         }
@@ -66,8 +70,8 @@ bool AudioReader::read(float* const* destChannels, int numDestChannels, int64_t 
     return true;
 }
 
-void AudioReader::read(AudioBuffer<float>* buffer, int startInDestBuffer, int numSamples, int64_t readerStartSample,
-                       bool useReaderLeftChan, bool useReaderRightChan) {
+void AudioReader::read(AudioBuffer<float>* buffer, int startInDestBuffer, int numSamples,
+                       int64_t readerStartSample, bool useReaderLeftChan, bool useReaderRightChan) {
     if (buffer == nullptr || numSamples <= 0) return;
     const int bufferChannels = buffer->getNumChannels();
     if (bufferChannels <= 0) return;
@@ -75,7 +79,8 @@ void AudioReader::read(AudioBuffer<float>* buffer, int startInDestBuffer, int nu
     if (bufferChannels > 2) {
         std::vector<int*> channels(static_cast<size_t>(bufferChannels));
         for (int c = 0; c < bufferChannels; ++c)
-            channels[static_cast<size_t>(c)] = reinterpret_cast<int*>(buffer->getWritePointer(c, startInDestBuffer));
+            channels[static_cast<size_t>(c)] =
+                reinterpret_cast<int*>(buffer->getWritePointer(c, startInDestBuffer));
         read(channels.data(), bufferChannels, readerStartSample, numSamples, true);
         if (!usesFloatingPointData)
             for (int c = 0; c < bufferChannels; ++c)
@@ -84,7 +89,9 @@ void AudioReader::read(AudioBuffer<float>* buffer, int startInDestBuffer, int nu
     }
 
     int* left = reinterpret_cast<int*>(buffer->getWritePointer(0, startInDestBuffer));
-    int* right = bufferChannels > 1 ? reinterpret_cast<int*>(buffer->getWritePointer(1, startInDestBuffer)) : nullptr;
+    int* right = bufferChannels > 1
+                     ? reinterpret_cast<int*>(buffer->getWritePointer(1, startInDestBuffer))
+                     : nullptr;
     int* pair[2] = {nullptr, nullptr};
     if (useReaderLeftChan == useReaderRightChan) {
         pair[0] = left;
@@ -114,8 +121,8 @@ void AudioReader::readMaxLevels(int64_t startSample, int64_t numSamples, Range<f
     bool first = true;
     while (numSamples > 0) {
         const int count = static_cast<int>(std::min<int64_t>(numSamples, blockSize));
-        if (!read(reinterpret_cast<int* const*>(scratch.getArrayOfWritePointers()), numChannelsToRead, startSample,
-                  count, false))
+        if (!read(reinterpret_cast<int* const*>(scratch.getArrayOfWritePointers()),
+                  numChannelsToRead, startSample, count, false))
             break;
         for (int c = 0; c < numChannelsToRead; ++c) {
             float low, high;

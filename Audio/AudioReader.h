@@ -18,19 +18,21 @@ public:
     virtual ~AudioReader() = default;
 
     virtual bool valid() const = 0;
-    virtual void readMaxLevels(int64_t startSample, int64_t numSamples, Range<float>* results, int numChannelsToRead);
+    virtual void readMaxLevels(int64_t startSample, int64_t numSamples, Range<float>* results,
+                               int numChannelsToRead);
     virtual bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer,
                              int64_t startSampleInFile, int numSamples) = 0;
 
     // Samples before 0 read as zeros. Destination channels beyond the file's get copies of the
     // last file channel (fillLeftoverChannelsWithCopies) or zeros.
-    bool read(int* const* destChannels, int numDestChannels, int64_t startSampleInSource, int numSamplesToRead,
-              bool fillLeftoverChannelsWithCopies);
-    bool read(float* const* destChannels, int numDestChannels, int64_t startSampleInSource, int numSamplesToRead);
+    bool read(int* const* destChannels, int numDestChannels, int64_t startSampleInSource,
+              int numSamplesToRead, bool fillLeftoverChannelsWithCopies);
+    bool read(float* const* destChannels, int numDestChannels, int64_t startSampleInSource,
+              int numSamplesToRead);
     // Fills a buffer from startInDestBuffer. useLeftChan / useRightChan pick which file channels
     // feed a one- or two-channel buffer; a missing second channel is copied from the first.
-    void read(AudioBuffer<float>* buffer, int startInDestBuffer, int numSamples, int64_t readerStartSample,
-              bool useReaderLeftChan, bool useReaderRightChan);
+    void read(AudioBuffer<float>* buffer, int startInDestBuffer, int numSamples,
+              int64_t readerStartSample, bool useReaderLeftChan, bool useReaderRightChan);
 
     double sampleRate = 0;
     int bitsPerSample = 0;

@@ -22,7 +22,8 @@ void AudioReaderSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
     const int64_t length = mReader->lengthInSamples;
 
     if (!isLooping() || length <= 0) {
-        mReader->read(info.buffer, info.startSample, info.numSamples, mNextPlayPosition, true, true);
+        mReader->read(info.buffer, info.startSample, info.numSamples, mNextPlayPosition, true,
+                      true);
         mNextPlayPosition += info.numSamples;
         return;
     }
@@ -31,7 +32,8 @@ void AudioReaderSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
     int64_t position = ((mNextPlayPosition % length) + length) % length;
     int done = 0;
     while (done < info.numSamples) {
-        const int count = static_cast<int>(std::min<int64_t>(info.numSamples - done, length - position));
+        const int count =
+            static_cast<int>(std::min<int64_t>(info.numSamples - done, length - position));
         mReader->read(info.buffer, info.startSample + done, count, position, true, true);
         done += count;
         position = (position + count) % length;

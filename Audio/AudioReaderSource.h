@@ -26,7 +26,9 @@ public:
     int64_t getTotalLength() const override { return mReader->lengthInSamples; }
     bool isLooping() const override { return mLooping.load(std::memory_order_acquire); }
     // May be called from any thread while the read-ahead thread reads.
-    void setLooping(bool shouldLoop) override { mLooping.store(shouldLoop, std::memory_order_release); }
+    void setLooping(bool shouldLoop) override {
+        mLooping.store(shouldLoop, std::memory_order_release);
+    }
 
     AudioReader* getAudioReader() const noexcept { return mReader; }
 

@@ -22,7 +22,8 @@ AudioSequenceReader::AudioSequenceReader(AudioSequenceData& data) {
     double total = 0;
     for (const AudioSequenceData::AudioData& item : data.items) {
         if (item.duration <= 0) continue;
-        mSegmentStarts[static_cast<int64_t>(total * static_cast<double>(data.sampleRate))] = item.path;
+        mSegmentStarts[static_cast<int64_t>(total * static_cast<double>(data.sampleRate))] =
+            item.path;
         total += item.duration;
     }
     mTotalDuration = total;
@@ -32,8 +33,9 @@ AudioSequenceReader::AudioSequenceReader(AudioSequenceData& data) {
     usesFloatingPointData = true;
 }
 
-bool AudioSequenceReader::readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                      int64_t startSampleInFile, int numSamples) {
+bool AudioSequenceReader::readSamples(int** destChannels, int numDestChannels,
+                                      int startOffsetInDestBuffer, int64_t startSampleInFile,
+                                      int numSamples) {
     if (mSegmentStarts.empty()) return false;
     bool ok = true;
     while (numSamples > 0) {
@@ -41,8 +43,11 @@ bool AudioSequenceReader::readSamples(int** destChannels, int numDestChannels, i
         auto next = mSegmentStarts.upper_bound(startSampleInFile);
         int count = numSamples;
         if (next != mSegmentStarts.end())
-            count = static_cast<int>(std::min<int64_t>(numSamples, next->first - startSampleInFile));
-        ok = readFromSegment(destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, count) && ok;
+            count =
+                static_cast<int>(std::min<int64_t>(numSamples, next->first - startSampleInFile));
+        ok = readFromSegment(destChannels, numDestChannels, startOffsetInDestBuffer,
+                             startSampleInFile, count) &&
+             ok;
         startOffsetInDestBuffer += count;
         startSampleInFile += count;
         numSamples -= count;
@@ -50,8 +55,8 @@ bool AudioSequenceReader::readSamples(int** destChannels, int numDestChannels, i
     return ok;
 }
 
-bool AudioSequenceReader::readFromSegment(int** destChannels, int numDestChannels, int offset, int64_t start,
-                                          int numSamples) {
+bool AudioSequenceReader::readFromSegment(int** destChannels, int numDestChannels, int offset,
+                                          int64_t start, int numSamples) {
     auto segment = mSegmentStarts.upper_bound(start);
     int64_t localStart = start;
     if (segment != mSegmentStarts.begin()) {
@@ -70,10 +75,12 @@ bool AudioSequenceReader::readFromSegment(int** destChannels, int numDestChannel
     if (mCurrentReader == nullptr) {
         for (int c = 0; c < numDestChannels; ++c)
             if (destChannels[c] != nullptr)
-                std::memset(destChannels[c] + offset, 0, sizeof(float) * static_cast<size_t>(numSamples));
+                std::memset(destChannels[c] + offset, 0,
+                            sizeof(float) * static_cast<size_t>(numSamples));
         return false;
     }
-    return mCurrentReader->readSamples(destChannels, numDestChannels, offset, localStart, numSamples);
+    return mCurrentReader->readSamples(destChannels, numDestChannels, offset, localStart,
+                                       numSamples);
 }
 
 }  // namespace Tolvane::Audio

@@ -19,14 +19,15 @@ public:
     ~AudioSequenceReader() override = default;
 
     bool valid() const override { return mTotalDuration > 0; }
-    bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer, int64_t startSampleInFile,
-                     int numSamples) override;
+    bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                     int64_t startSampleInFile, int numSamples) override;
 
     // Start sample of every segment, in order.
     const std::map<int64_t, std::string>& segmentStarts() const noexcept { return mSegmentStarts; }
 
 private:
-    bool readFromSegment(int** destChannels, int numDestChannels, int offset, int64_t start, int numSamples);
+    bool readFromSegment(int** destChannels, int numDestChannels, int offset, int64_t start,
+                         int numSamples);
 
     double mTotalDuration = 0;
     std::unique_ptr<AudioReader> mCurrentReader;

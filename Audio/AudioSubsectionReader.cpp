@@ -5,8 +5,8 @@
 
 namespace Tolvane::Audio {
 
-AudioSubsectionReader::AudioSubsectionReader(AudioReader* source, int64_t startSample, int64_t length,
-                                             bool deleteSourceWhenDeleted)
+AudioSubsectionReader::AudioSubsectionReader(AudioReader* source, int64_t startSample,
+                                             int64_t length, bool deleteSourceWhenDeleted)
     : mSource(source), mDeleteSourceWhenDeleted(deleteSourceWhenDeleted) {
     sampleRate = source->sampleRate;
     bitsPerSample = source->bitsPerSample;
@@ -25,12 +25,14 @@ void AudioSubsectionReader::setStartSampleAndLength(int64_t startSample, int64_t
     lengthInSamples = mLength;
 }
 
-bool AudioSubsectionReader::readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                        int64_t startSampleInFile, int numSamples) {
+bool AudioSubsectionReader::readSamples(int** destChannels, int numDestChannels,
+                                        int startOffsetInDestBuffer, int64_t startSampleInFile,
+                                        int numSamples) {
     if (mLength - startSampleInFile < numSamples) {
         for (int c = 0; c < numDestChannels; ++c)
             if (destChannels[c] != nullptr)
-                std::memset(destChannels[c] + startOffsetInDestBuffer, 0, sizeof(int) * static_cast<size_t>(numSamples));
+                std::memset(destChannels[c] + startOffsetInDestBuffer, 0,
+                            sizeof(int) * static_cast<size_t>(numSamples));
         numSamples = static_cast<int>(std::max<int64_t>(0, mLength - startSampleInFile));
         if (numSamples == 0) return true;
     }

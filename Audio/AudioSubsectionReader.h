@@ -7,7 +7,8 @@ namespace Tolvane::Audio {
 
 class AudioSubsectionReader : public AudioReader {
 public:
-    AudioSubsectionReader(AudioReader* source, int64_t startSample, int64_t length, bool deleteSourceWhenDeleted);
+    AudioSubsectionReader(AudioReader* source, int64_t startSample, int64_t length,
+                          bool deleteSourceWhenDeleted);
     ~AudioSubsectionReader() override;
 
     AudioSubsectionReader(const AudioSubsectionReader&) = delete;
@@ -18,8 +19,8 @@ public:
 
     bool valid() const override { return mSource->valid(); }
     // Samples past the subsection's end read as zeros.
-    bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer, int64_t startSampleInFile,
-                     int numSamples) override;
+    bool readSamples(int** destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                     int64_t startSampleInFile, int numSamples) override;
 
     AudioReader* getSource() const noexcept { return mSource; }
     int64_t getStartSample() const noexcept { return mStartSample; }

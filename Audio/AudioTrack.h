@@ -17,9 +17,9 @@ struct AudioTrack : AudioTrackInfo {
     // Timeline ranges with a fixed gain: {start second, end second, volume}, in the order added.
     using VolumeRange = std::array<float, 3>;
 
-    AudioTransportSource* transport = nullptr;         // owned by the manager's mixer
-    AudioReaderSource* readerSource = nullptr;         // owned by the record
-    AudioSubsectionReader* subsectionReader = nullptr; // owned by the reader source
+    AudioTransportSource* transport = nullptr;          // owned by the manager's mixer
+    AudioReaderSource* readerSource = nullptr;          // owned by the record
+    AudioSubsectionReader* subsectionReader = nullptr;  // owned by the reader source
     std::vector<VolumeRange> volumeRanges;
     bool needsSeek = true;
 };

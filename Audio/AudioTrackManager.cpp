@@ -42,8 +42,8 @@ AudioTrack* AudioTrackManager::trackFromID(const std::string& id) {
 
 bool AudioTrackManager::isRejected(const AudioTrackInfo& info) {
     if ((info.clipEnd > 0 && info.clipEnd <= info.clipStart) || info.inPoint < info.startTime) {
-        ZELogError("audio track rejected: clip %f..%f, start %f, in point %f", info.clipStart, info.clipEnd,
-                   info.startTime, info.inPoint);
+        ZELogError("audio track rejected: clip %f..%f, start %f, in point %f", info.clipStart,
+                   info.clipEnd, info.startTime, info.inPoint);
         return true;
     }
     // Speed and pitch divide track times; a zero or negative factor has no meaning.
@@ -83,7 +83,8 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
     const double fileRate = reader->sampleRate;
     const int64_t wholeLength = reader->lengthInSamples;
     const int64_t first = info.clipStart < 0 ? 0 : static_cast<int64_t>(fileRate * info.clipStart);
-    const int64_t last = info.clipEnd <= 0 ? wholeLength : static_cast<int64_t>(fileRate * info.clipEnd);
+    const int64_t last =
+        info.clipEnd <= 0 ? wholeLength : static_cast<int64_t>(fileRate * info.clipEnd);
     auto* subsection = new AudioSubsectionReader(reader, first, last - first, true);
     auto* readerSource = new AudioReaderSource(subsection, true);
     readerSource->setLooping(info.loop);
@@ -119,7 +120,8 @@ std::string AudioTrackManager::addTrack(const std::string& path, float startSeco
         delete reader;
         return "";
     }
-    const auto length = static_cast<float>(static_cast<double>(reader->lengthInSamples) / reader->sampleRate);
+    const auto length =
+        static_cast<float>(static_cast<double>(reader->lengthInSamples) / reader->sampleRate);
     AudioTrackInfo info;
     info.path = path;
     info.startTime = startSecond;
@@ -131,7 +133,8 @@ std::string AudioTrackManager::addTrack(const std::string& path, float startSeco
 
 void AudioTrackManager::removeTrack(const std::string& id) {
     ScopedLock lock(mLock);
-    auto found = std::find_if(mTracks.begin(), mTracks.end(), [&](const AudioTrack& t) { return t.id == id; });
+    auto found = std::find_if(mTracks.begin(), mTracks.end(),
+                              [&](const AudioTrack& t) { return t.id == id; });
     if (found == mTracks.end()) return;
     mMixer.removeInputSource(found->transport);
     mMixer.removeTrackId(found->id);
@@ -172,7 +175,8 @@ bool AudioTrackManager::updateTrackInfo(const std::string& id, const AudioTrackI
 std::string AudioTrackManager::splitTrack(const std::string& id, float offset) {
     ScopedLock lock(mLock);
     AudioTrack* track = trackFromID(id);
-    if (track == nullptr || track->outPoint <= 0 || !(offset > 0) || !(offset < track->outPoint - track->inPoint))
+    if (track == nullptr || track->outPoint <= 0 || !(offset > 0) ||
+        !(offset < track->outPoint - track->inPoint))
         return "";
     AudioTrackInfo secondPart = *track;
     secondPart.id.clear();  // the new part answers to its own id
@@ -304,9 +308,11 @@ void AudioTrackManager::setTrackOutPoint(const std::string& id, float seconds) {
     if (AudioTrack* track = trackFromID(id)) track->outPoint = seconds;
 }
 
-void AudioTrackManager::setTrackVolumeRange(const std::string& id, float startSecond, float endSecond, float volume) {
+void AudioTrackManager::setTrackVolumeRange(const std::string& id, float startSecond,
+                                            float endSecond, float volume) {
     ScopedLock lock(mLock);
-    if (AudioTrack* track = trackFromID(id)) track->volumeRanges.push_back({startSecond, endSecond, volume});
+    if (AudioTrack* track = trackFromID(id))
+        track->volumeRanges.push_back({startSecond, endSecond, volume});
 }
 
 void AudioTrackManager::updateSubsectionReaderRange(AudioTrack*) {}
@@ -326,14 +332,17 @@ float AudioTrackManager::getMaxOutPoint() {
     ScopedLock lock(mLock);
     float maxOut = 0;
     for (const AudioTrack& track : mTracks) {
-        const float out = track.outPoint > 0 ? track.outPoint : track.startTime + trackLengthSeconds(track) / track.speed;
+        const float out = track.outPoint > 0
+                              ? track.outPoint
+                              : track.startTime + trackLengthSeconds(track) / track.speed;
         maxOut = std::max(maxOut, out);
     }
     return maxOut;
 }
 
 float AudioTrackManager::getDuration() {
-    if (mTotalLength > 0) return static_cast<float>(static_cast<double>(mTotalLength) / mSampleRate);
+    if (mTotalLength > 0)
+        return static_cast<float>(static_cast<double>(mTotalLength) / mSampleRate);
     return getMaxOutPoint();
 }
 
@@ -346,7 +355,8 @@ bool AudioTrackManager::isAudioValid(const std::string& path, float* seconds) {
     AudioFileReader reader(path);
     if (!reader.valid() || reader.sampleRate <= 0) return false;
     if (seconds != nullptr)
-        *seconds = static_cast<float>(static_cast<double>(reader.lengthInSamples) / reader.sampleRate);
+        *seconds =
+            static_cast<float>(static_cast<double>(reader.lengthInSamples) / reader.sampleRate);
     return true;
 }
 
@@ -368,7 +378,8 @@ void AudioTrackManager::start() {
 void AudioTrackManager::stop() {
     if (!mPlaying.load(std::memory_order_acquire)) return;
     mPlaying.store(false, std::memory_order_release);
-    for (int i = 0; i < kStopPolls && !mStopped.load(std::memory_order_acquire); ++i) Thread::sleep(kStopPollMs);
+    for (int i = 0; i < kStopPolls && !mStopped.load(std::memory_order_acquire); ++i)
+        Thread::sleep(kStopPollMs);
 }
 
 void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
@@ -388,7 +399,8 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         const double out = track.outPoint > 0 ? track.outPoint : mixEndSeconds;
         double endSamples = rate * out;
         if (!track.loop)
-            endSamples = std::min(endSamples, rate * trackLengthSeconds(track) / track.speed + rate * track.startTime);
+            endSamples = std::min(endSamples, rate * trackLengthSeconds(track) / track.speed +
+                                                  rate * track.startTime);
         const auto end = static_cast<int64_t>(endSamples);
         const auto in = static_cast<int64_t>(rate * track.inPoint);
 
@@ -396,7 +408,8 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         // both edges gives every block to exactly one of two abutting windows (the parts of a
         // split), so no block between them falls silent.
         const double middle = static_cast<double>(position) + 0.5 * numSamples;
-        const bool sounding = middle >= static_cast<double>(in) && middle < static_cast<double>(end) && track.enabled;
+        const bool sounding =
+            middle >= static_cast<double>(in) && middle < static_cast<double>(end) && track.enabled;
         if (!sounding) {
             track.needsSeek = true;
             track.transport->stop();
@@ -409,24 +422,32 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         float startGain = track.gain;
         const int fadeIn = static_cast<int>(rate * track.fadeInTime);
         if (fadeIn > 0 && position < in + fadeIn) {
-            gain = std::min(1.0f, static_cast<float>(position + numSamples - in) / static_cast<float>(fadeIn)) * track.gain;
-            startGain = std::clamp(static_cast<float>(position - in) / static_cast<float>(fadeIn), 0.0f, 1.0f) * track.gain;
+            gain = std::min(1.0f, static_cast<float>(position + numSamples - in) /
+                                      static_cast<float>(fadeIn)) *
+                   track.gain;
+            startGain = std::clamp(static_cast<float>(position - in) / static_cast<float>(fadeIn),
+                                   0.0f, 1.0f) *
+                        track.gain;
         } else {
             const int fadeOut = static_cast<int>(rate * track.fadeOutTime);
             if (fadeOut > 0 && position > end - fadeOut)
-                gain = std::max(0.0f, static_cast<float>(end - position - info.startSample) / static_cast<float>(fadeOut)) *
+                gain = std::max(0.0f, static_cast<float>(end - position - info.startSample) /
+                                          static_cast<float>(fadeOut)) *
                        track.gain;
             startGain = gain;
         }
-        for (auto range = track.volumeRanges.rbegin(); range != track.volumeRanges.rend(); ++range) {
-            if ((*range)[0] * rate <= static_cast<double>(position) && static_cast<double>(position) < (*range)[1] * rate) {
+        for (auto range = track.volumeRanges.rbegin(); range != track.volumeRanges.rend();
+             ++range) {
+            if ((*range)[0] * rate <= static_cast<double>(position) &&
+                static_cast<double>(position) < (*range)[1] * rate) {
                 gain = startGain = (*range)[2];
                 break;
             }
         }
 
         if (position != mNextPosition || track.needsSeek) {
-            track.transport->setPosition(std::max(0.0, static_cast<double>(position) / rate - track.startTime));
+            track.transport->setPosition(
+                std::max(0.0, static_cast<double>(position) / rate - track.startTime));
             track.transport->resetGain(startGain);
             track.needsSeek = false;
         }
@@ -449,7 +470,8 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         const int fade = std::min(numSamples, kStopFadeSamples);
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
             info.buffer->applyGainRamp(c, info.startSample, fade, 1.0f, 0.0f);
-        if (numSamples > kStopFadeSamples) info.buffer->clear(info.startSample + kStopFadeSamples, numSamples - kStopFadeSamples);
+        if (numSamples > kStopFadeSamples)
+            info.buffer->clear(info.startSample + kStopFadeSamples, numSamples - kStopFadeSamples);
     }
 }
 

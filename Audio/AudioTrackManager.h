@@ -77,11 +77,14 @@ public:
     void setTrackInPoint(const std::string& id, float seconds);
     void setTrackOutPoint(const std::string& id, float seconds);
     // Appends a timeline range with a fixed gain; a later range wins where ranges overlap.
-    void setTrackVolumeRange(const std::string& id, float startSecond, float endSecond, float volume);
+    void setTrackVolumeRange(const std::string& id, float startSecond, float endSecond,
+                             float volume);
     void updateSubsectionReaderRange(AudioTrack* track);
 
     void setPosition(float seconds);
-    double getCurrentPosition() const { return static_cast<double>(mPosition.load()) / mSampleRate; }
+    double getCurrentPosition() const {
+        return static_cast<double>(mPosition.load()) / mSampleRate;
+    }
     void setTotalLength(float seconds);
     float getDuration();
     float getMaxOutPoint();

@@ -18,7 +18,8 @@ AudioTransportSource::~AudioTransportSource() {
 }
 
 void AudioTransportSource::setSource(PositionableAudioSource* newSource, int readAheadSize,
-                                     TimeSliceThread* readAheadThread, double sourceSampleRate, int numChannels) {
+                                     TimeSliceThread* readAheadThread, double sourceSampleRate,
+                                     int numChannels) {
     if (mSource == newSource) {
         if (newSource == nullptr) return;
         setSource(nullptr);
@@ -32,7 +33,8 @@ void AudioTransportSource::setSource(PositionableAudioSource* newSource, int rea
     PositionableAudioSource* newPositionSource = newSource;
     if (newSource != nullptr) {
         if (readAheadSize >= 1) {
-            newReadAhead = new BufferingAudioSource(newSource, readAheadThread, false, readAheadSize, numChannels, true);
+            newReadAhead = new BufferingAudioSource(newSource, readAheadThread, false,
+                                                    readAheadSize, numChannels, true);
             newPositionSource = newReadAhead;
         }
         newPositionSource->setNextReadPosition(0);
@@ -127,7 +129,8 @@ double AudioTransportSource::outputToSourceRatio() const {
 void AudioTransportSource::setNextReadPosition(int64_t newPosition) {
     if (mPositionSource == nullptr) return;
     if (mSampleRate > 0 && mFileSampleRate > 0)
-        newPosition = static_cast<int64_t>(mFileSampleRate * static_cast<double>(newPosition) / mSampleRate);
+        newPosition =
+            static_cast<int64_t>(mFileSampleRate * static_cast<double>(newPosition) / mSampleRate);
     mPositionSource->setNextReadPosition(newPosition);
     if (mResampler != nullptr) mResampler->flushBuffers();
     if (mSpeedStage != nullptr) mSpeedStage->flushBuffers();
@@ -136,13 +139,15 @@ void AudioTransportSource::setNextReadPosition(int64_t newPosition) {
 
 int64_t AudioTransportSource::getNextReadPosition() const {
     if (mPositionSource == nullptr) return 0;
-    return static_cast<int64_t>(static_cast<double>(mPositionSource->getNextReadPosition()) * outputToSourceRatio());
+    return static_cast<int64_t>(static_cast<double>(mPositionSource->getNextReadPosition()) *
+                                outputToSourceRatio());
 }
 
 int64_t AudioTransportSource::getTotalLength() const {
     ScopedLock lock(mLock);
     if (mPositionSource == nullptr) return 0;
-    return static_cast<int64_t>(static_cast<double>(mPositionSource->getTotalLength()) * outputToSourceRatio());
+    return static_cast<int64_t>(static_cast<double>(mPositionSource->getTotalLength()) *
+                                outputToSourceRatio());
 }
 
 bool AudioTransportSource::isLooping() const {
@@ -179,16 +184,19 @@ void AudioTransportSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
 
     mOutputStage->getNextAudioBlock(info);
 
-    if (!mPlaying.load(std::memory_order_acquire) && info.buffer != nullptr && !info.buffer->hasBeenCleared()) {
+    if (!mPlaying.load(std::memory_order_acquire) && info.buffer != nullptr &&
+        !info.buffer->hasBeenCleared()) {
         // Stopped during the block: fade its start out and silence the rest.
         const int fade = std::min(info.numSamples, kStopFadeSamples);
         for (int c = 0; c < info.buffer->getNumChannels(); ++c)
             info.buffer->applyGainRamp(c, info.startSample, fade, 1.0f, 0.0f);
         if (info.numSamples > kStopFadeSamples)
-            info.buffer->clear(info.startSample + kStopFadeSamples, info.numSamples - kStopFadeSamples);
+            info.buffer->clear(info.startSample + kStopFadeSamples,
+                               info.numSamples - kStopFadeSamples);
     }
 
-    if (mPositionSource->getNextReadPosition() > mPositionSource->getTotalLength() + 1 && !mPositionSource->isLooping()) {
+    if (mPositionSource->getNextReadPosition() > mPositionSource->getTotalLength() + 1 &&
+        !mPositionSource->isLooping()) {
         mPlaying.store(false, std::memory_order_release);
         mStreamEnded = true;
     }

@@ -28,8 +28,9 @@ public:
 
     // Builds a new chain over source (not owned). readAheadSize < 1 means no read-ahead; a
     // sourceSampleRate ≤ 0 means no resampler.
-    void setSource(PositionableAudioSource* source, int readAheadSize = 0, TimeSliceThread* readAheadThread = nullptr,
-                   double sourceSampleRate = 0.0, int numChannels = 2);
+    void setSource(PositionableAudioSource* source, int readAheadSize = 0,
+                   TimeSliceThread* readAheadThread = nullptr, double sourceSampleRate = 0.0,
+                   int numChannels = 2);
 
     void start();
     // The next block is silent.

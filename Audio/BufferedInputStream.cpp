@@ -10,7 +10,8 @@ constexpr int kMinimumBufferSize = 256;
 constexpr int kMinimumShortStreamBufferSize = 32;
 }  // namespace
 
-BufferedInputStream::BufferedInputStream(InputStream* sourceStream, int bufferSize, bool deleteSourceWhenDestroyed)
+BufferedInputStream::BufferedInputStream(InputStream* sourceStream, int bufferSize,
+                                         bool deleteSourceWhenDestroyed)
     : mSource(sourceStream, deleteSourceWhenDestroyed) {
     init(bufferSize);
 }
@@ -47,7 +48,8 @@ bool BufferedInputStream::ensureBuffered() {
     if (mPosition >= mBufferStart && mPosition < mLastReadPos) {
         // The position is in the last bytes of the buffer: keep them and read on after them.
         const auto bytesToKeep = static_cast<int>(mLastReadPos - mPosition);
-        std::memmove(mBuffer.data(), mBuffer.data() + (mPosition - mBufferStart), static_cast<size_t>(bytesToKeep));
+        std::memmove(mBuffer.data(), mBuffer.data() + (mPosition - mBufferStart),
+                     static_cast<size_t>(bytesToKeep));
         mBufferStart = mPosition;
         const int got = mSource->read(mBuffer.data() + bytesToKeep, mBufferSize - bytesToKeep);
         if (got < 0) return false;
@@ -77,9 +79,11 @@ int BufferedInputStream::read(void* destination, int numBytes) {
 
     int copied = 0;
     while (numBytes > 0) {
-        const int available = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(numBytes, mLastReadPos - mPosition)));
+        const int available = static_cast<int>(
+            std::max<int64_t>(0, std::min<int64_t>(numBytes, mLastReadPos - mPosition)));
         if (available > 0) {
-            std::memcpy(to, mBuffer.data() + (mPosition - mBufferStart), static_cast<size_t>(available));
+            std::memcpy(to, mBuffer.data() + (mPosition - mBufferStart),
+                        static_cast<size_t>(available));
             to += available;
             numBytes -= available;
             copied += available;

@@ -25,9 +25,11 @@ constexpr int kPrefillPollMs = 5;
 constexpr int kMaxPrefillWaitMs = 2000;
 }  // namespace
 
-BufferingAudioSource::BufferingAudioSource(PositionableAudioSource* source, TimeSliceThread* backgroundThread,
-                                           bool /*deleteSourceWhenDeleted*/, int numberOfSamplesToBuffer,
-                                           int numberOfChannels, bool prefillBufferOnPrepareToPlay)
+BufferingAudioSource::BufferingAudioSource(PositionableAudioSource* source,
+                                           TimeSliceThread* backgroundThread,
+                                           bool /*deleteSourceWhenDeleted*/,
+                                           int numberOfSamplesToBuffer, int numberOfChannels,
+                                           bool prefillBufferOnPrepareToPlay)
     : mSource(source),
       mReadAheadThread(backgroundThread),
       mReadAheadSamples(std::max(kMinimumReadAhead, numberOfSamplesToBuffer)),
@@ -90,7 +92,8 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
             if (startOffset == endOffset) {
                 info.clearActiveBufferRegion();
             } else {
-                if (startOffset > 0) info.buffer->clear(info.startSample, static_cast<int>(startOffset));
+                if (startOffset > 0)
+                    info.buffer->clear(info.startSample, static_cast<int>(startOffset));
                 if (endOffset < info.numSamples)
                     info.buffer->clear(info.startSample + static_cast<int>(endOffset),
                                        info.numSamples - static_cast<int>(endOffset));
@@ -106,7 +109,9 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
                         continue;
                     }
                     info.buffer->copyFrom(c, destStart, mRing, c, ringIndex, firstPart);
-                    if (count > firstPart) info.buffer->copyFrom(c, destStart + firstPart, mRing, c, 0, count - firstPart);
+                    if (count > firstPart)
+                        info.buffer->copyFrom(c, destStart + firstPart, mRing, c, 0,
+                                              count - firstPart);
                 }
             }
         }
@@ -118,7 +123,8 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
     if (runningLow && mReadAheadThread != nullptr) mReadAheadThread->moveToFrontOfQueue(this);
 }
 
-bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelInfo& info, unsigned int timeoutMs) {
+bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelInfo& info,
+                                                      unsigned int timeoutMs) {
     if (mSource == nullptr || mSource->getTotalLength() <= 0) return false;
     const int64_t position = mPlayPosition.load();
     if (position + info.numSamples < 0) return true;
@@ -127,15 +133,17 @@ bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelIn
     const auto start = std::chrono::steady_clock::now();
     bool woken = false;
     for (;;) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
         if (elapsed > static_cast<int64_t>(timeoutMs)) break;
         int64_t startOffset, endOffset;
         {
             ScopedLock lock(mRingLock);
             heldRange(mPlayPosition.load(), info.numSamples, startOffset, endOffset);
         }
-        if (startOffset <= 0 && startOffset < endOffset && endOffset >= info.numSamples) return true;
+        if (startOffset <= 0 && startOffset < endOffset && endOffset >= info.numSamples)
+            return true;
         if (!woken && mReadAheadThread != nullptr) {
             // The block is not covered: have the read-ahead thread look at once.
             mReadAheadThread->moveToFrontOfQueue(this);
@@ -191,7 +199,8 @@ bool BufferingAudioSource::readNextBufferChunk() {
             sectionEnd = newEnd;
             mValidStart = 0;
             mValidEnd = 0;
-        } else if (std::abs(newStart - validStart) > kRefillTolerance || std::abs(newEnd - validEnd) > kRefillTolerance) {
+        } else if (std::abs(newStart - validStart) > kRefillTolerance ||
+                   std::abs(newEnd - validEnd) > kRefillTolerance) {
             newEnd = std::min(newEnd, validEnd + kMaxChunkSamples);
             sectionStart = validEnd;
             sectionEnd = newEnd;
@@ -204,11 +213,13 @@ bool BufferingAudioSource::readNextBufferChunk() {
     const int64_t ringStart = sectionStart % ringSize;
     const int64_t ringEnd = sectionEnd % ringSize;
     if (ringStart < ringEnd) {
-        readBufferSection(sectionStart, static_cast<int>(sectionEnd - sectionStart), static_cast<int>(ringStart));
+        readBufferSection(sectionStart, static_cast<int>(sectionEnd - sectionStart),
+                          static_cast<int>(ringStart));
     } else {
         const int firstPart = static_cast<int>(ringSize - ringStart);
         readBufferSection(sectionStart, firstPart, static_cast<int>(ringStart));
-        readBufferSection(sectionStart + firstPart, static_cast<int>(sectionEnd - sectionStart) - firstPart, 0);
+        readBufferSection(sectionStart + firstPart,
+                          static_cast<int>(sectionEnd - sectionStart) - firstPart, 0);
     }
     {
         ScopedLock lock(mRingLock);

@@ -22,8 +22,8 @@ class BufferingAudioSource : public PositionableAudioSource, private TimeSliceCl
 public:
     // The source is never deleted by this object, whatever deleteSourceWhenDeleted says.
     BufferingAudioSource(PositionableAudioSource* source, TimeSliceThread* backgroundThread,
-                         bool deleteSourceWhenDeleted, int numberOfSamplesToBuffer, int numberOfChannels = 2,
-                         bool prefillBufferOnPrepareToPlay = true);
+                         bool deleteSourceWhenDeleted, int numberOfSamplesToBuffer,
+                         int numberOfChannels = 2, bool prefillBufferOnPrepareToPlay = true);
     ~BufferingAudioSource() override;
 
     BufferingAudioSource(const BufferingAudioSource&) = delete;
@@ -49,7 +49,8 @@ private:
     bool readNextBufferChunk();
     void readBufferSection(int64_t start, int length, int bufferOffset);
     // Offsets of the held part of a block of n samples from playPosition, clamped to 0..n.
-    void heldRange(int64_t position, int numSamples, int64_t& startOffset, int64_t& endOffset) const;
+    void heldRange(int64_t position, int numSamples, int64_t& startOffset,
+                   int64_t& endOffset) const;
 
     PositionableAudioSource* mSource;
     TimeSliceThread* mReadAheadThread;

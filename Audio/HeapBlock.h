@@ -56,7 +56,8 @@ public:
     }
 
     void clear(size_t count) noexcept {
-        if (mData != nullptr) std::memset(static_cast<void*>(mData), 0, count * sizeof(ElementType));
+        if (mData != nullptr)
+            std::memset(static_cast<void*>(mData), 0, count * sizeof(ElementType));
     }
 
     void swapWith(HeapBlock& other) noexcept { std::swap(mData, other.mData); }

@@ -23,7 +23,8 @@ T fromLittleEndian(const uint8_t* bytes) {
     if constexpr (sizeof(T) == 8) {
         std::memcpy(&result, &value, 8);
     } else {
-        auto narrow = static_cast<typename std::conditional<sizeof(T) == 4, uint32_t, uint16_t>::type>(value);
+        auto narrow =
+            static_cast<typename std::conditional<sizeof(T) == 4, uint32_t, uint16_t>::type>(value);
         std::memcpy(&result, &narrow, sizeof(T));
     }
     return result;

@@ -101,7 +101,8 @@ void MemoryBlock::insert(const void* data, size_t numBytes, size_t insertPositio
     const size_t trailing = mSize - insertPosition;
     setSize(mSize + numBytes, false);
     if (trailing > 0)
-        std::memmove(mData.get() + insertPosition + numBytes, mData.get() + insertPosition, trailing);
+        std::memmove(mData.get() + insertPosition + numBytes, mData.get() + insertPosition,
+                     trailing);
     std::memcpy(mData.get() + insertPosition, data, numBytes);
 }
 

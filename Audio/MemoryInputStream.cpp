@@ -5,7 +5,8 @@
 
 namespace Tolvane::Audio {
 
-MemoryInputStream::MemoryInputStream(const void* sourceData, size_t sourceDataSize, bool keepInternalCopy)
+MemoryInputStream::MemoryInputStream(const void* sourceData, size_t sourceDataSize,
+                                     bool keepInternalCopy)
     : mData(sourceData), mDataSize(sourceDataSize) {
     if (keepInternalCopy) {
         mInternalCopy = MemoryBlock(sourceData, sourceDataSize);
@@ -16,7 +17,8 @@ MemoryInputStream::MemoryInputStream(const void* sourceData, size_t sourceDataSi
 MemoryInputStream::MemoryInputStream(const MemoryBlock& data, bool keepInternalCopy)
     : MemoryInputStream(data.getData(), data.getSize(), keepInternalCopy) {}
 
-MemoryInputStream::MemoryInputStream(MemoryBlock&& blockToTake) : mInternalCopy(std::move(blockToTake)) {
+MemoryInputStream::MemoryInputStream(MemoryBlock&& blockToTake)
+    : mInternalCopy(std::move(blockToTake)) {
     mData = mInternalCopy.getData();
     mDataSize = mInternalCopy.getSize();
 }
@@ -30,7 +32,8 @@ int MemoryInputStream::read(void* destination, int numBytes) {
 }
 
 bool MemoryInputStream::setPosition(int64_t newPosition) {
-    mPosition = static_cast<size_t>(std::clamp<int64_t>(newPosition, 0, static_cast<int64_t>(mDataSize)));
+    mPosition =
+        static_cast<size_t>(std::clamp<int64_t>(newPosition, 0, static_cast<int64_t>(mDataSize)));
     return true;
 }
 

@@ -17,7 +17,8 @@ MemoryOutputStream::MemoryOutputStream(size_t initialSize) : mBlockToUse(&mInter
     mInternalBlock.setSize(initialSize, false);
 }
 
-MemoryOutputStream::MemoryOutputStream(MemoryBlock& memoryBlockToWriteTo, bool appendToExistingBlockContent)
+MemoryOutputStream::MemoryOutputStream(MemoryBlock& memoryBlockToWriteTo,
+                                       bool appendToExistingBlockContent)
     : mBlockToUse(&memoryBlockToWriteTo) {
     if (appendToExistingBlockContent) mPosition = mSize = memoryBlockToWriteTo.getSize();
 }
@@ -30,7 +31,8 @@ MemoryOutputStream::~MemoryOutputStream() { trimExternalBlockSize(); }
 void MemoryOutputStream::flush() { trimExternalBlockSize(); }
 
 void MemoryOutputStream::trimExternalBlockSize() {
-    if (mBlockToUse != nullptr && mBlockToUse != &mInternalBlock) mBlockToUse->setSize(mSize, false);
+    if (mBlockToUse != nullptr && mBlockToUse != &mInternalBlock)
+        mBlockToUse->setSize(mSize, false);
 }
 
 void MemoryOutputStream::preallocate(size_t bytesToPreallocate) {
@@ -47,7 +49,8 @@ char* MemoryOutputStream::prepareToWrite(size_t numBytes) {
     char* data;
     if (mBlockToUse != nullptr) {
         if (storageNeeded >= mBlockToUse->getSize()) {
-            const size_t extra = storageNeeded < kLinearGrowthThreshold ? storageNeeded / 2 : kLinearGrowthStep;
+            const size_t extra =
+                storageNeeded < kLinearGrowthThreshold ? storageNeeded / 2 : kLinearGrowthStep;
             const size_t grown = static_cast<uint32_t>((storageNeeded + extra + 32) & ~size_t{31});
             mBlockToUse->ensureSize(grown);
         }
@@ -101,8 +104,10 @@ bool MemoryOutputStream::setPosition(int64_t newPosition) {
 int64_t MemoryOutputStream::writeFromInputStream(InputStream& source, int64_t maxNumBytesToWrite) {
     const int64_t availableData = source.getTotalLength() - source.getPosition();
     if (availableData > 0) {
-        if (maxNumBytesToWrite < 0 || availableData < maxNumBytesToWrite) maxNumBytesToWrite = availableData;
-        if (mBlockToUse != nullptr) preallocate(mBlockToUse->getSize() + static_cast<size_t>(maxNumBytesToWrite));
+        if (maxNumBytesToWrite < 0 || availableData < maxNumBytesToWrite)
+            maxNumBytesToWrite = availableData;
+        if (mBlockToUse != nullptr)
+            preallocate(mBlockToUse->getSize() + static_cast<size_t>(maxNumBytesToWrite));
     }
     return OutputStream::writeFromInputStream(source, maxNumBytesToWrite);
 }

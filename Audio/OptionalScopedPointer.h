@@ -9,7 +9,8 @@ template <typename ObjectType>
 class OptionalScopedPointer {
 public:
     OptionalScopedPointer() = default;
-    OptionalScopedPointer(ObjectType* object, bool takeOwnership) : mObject(object), mShouldDelete(takeOwnership) {}
+    OptionalScopedPointer(ObjectType* object, bool takeOwnership)
+        : mObject(object), mShouldDelete(takeOwnership) {}
     ~OptionalScopedPointer() { reset(); }
 
     OptionalScopedPointer(const OptionalScopedPointer&) = delete;

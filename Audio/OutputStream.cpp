@@ -41,7 +41,8 @@ bool OutputStream::writeRepeatedByte(uint8_t byte, size_t numTimesToRepeat) {
 }
 
 bool OutputStream::writeCompressedInt(int value) {
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     uint8_t data[5];
     int numSignificantBytes = 0;
     while (magnitude > 0) {
@@ -58,7 +59,8 @@ int64_t OutputStream::writeFromInputStream(InputStream& source, int64_t maxNumBy
     char buffer[kCopyChunk];
     int64_t total = 0;
     while (total < maxNumBytesToWrite) {
-        const int chunk = static_cast<int>(std::min<int64_t>(maxNumBytesToWrite - total, kCopyChunk));
+        const int chunk =
+            static_cast<int>(std::min<int64_t>(maxNumBytesToWrite - total, kCopyChunk));
         const int got = source.read(buffer, chunk);
         if (got <= 0) break;
         if (!write(buffer, static_cast<size_t>(got))) break;

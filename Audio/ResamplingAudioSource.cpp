@@ -16,7 +16,8 @@ constexpr int kRingMargin = 8;
 constexpr int kRingGrowth = 32;
 }  // namespace
 
-ResamplingAudioSource::ResamplingAudioSource(AudioSource* inputSource, bool deleteInputWhenDeleted, int numChannels)
+ResamplingAudioSource::ResamplingAudioSource(AudioSource* inputSource, bool deleteInputWhenDeleted,
+                                             int numChannels)
     : mDeleteInput(deleteInputWhenDeleted), mInput(inputSource), mNumChannels(numChannels) {}
 
 ResamplingAudioSource::~ResamplingAudioSource() {
@@ -69,7 +70,8 @@ void ResamplingAudioSource::growRing(int newLength) {
         const int first = std::min(mHeldSamples, oldLength - mReadIndex);
         for (int c = 0; c < mNumChannels; ++c) {
             grown.copyFrom(c, 0, mInputRing, c, mReadIndex, first);
-            if (mHeldSamples > first) grown.copyFrom(c, first, mInputRing, c, 0, mHeldSamples - first);
+            if (mHeldSamples > first)
+                grown.copyFrom(c, first, mInputRing, c, 0, mHeldSamples - first);
         }
     }
     mInputRing.setSize(mNumChannels, newLength, false, true, false);
@@ -105,13 +107,16 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
         mInput->getNextAudioBlock(AudioSourceChannelInfo(&mInputRing, writeIndex, count));
         if (ratio > 1.0 + kUnityTolerance)
             for (int c = 0; c < mNumChannels; ++c)
-                applyFilter(mInputRing.getWritePointer(c, writeIndex), count, mFilterStates[static_cast<size_t>(c)]);
+                applyFilter(mInputRing.getWritePointer(c, writeIndex), count,
+                            mFilterStates[static_cast<size_t>(c)]);
         mHeldSamples += count;
     }
 
-    const int outChannels = info.buffer != nullptr ? std::min(info.buffer->getNumChannels(), mNumChannels) : 0;
+    const int outChannels =
+        info.buffer != nullptr ? std::min(info.buffer->getNumChannels(), mNumChannels) : 0;
     if (info.buffer != nullptr && outChannels < info.buffer->getNumChannels())
-        for (int c = outChannels; c < info.buffer->getNumChannels(); ++c) info.buffer->clear(c, info.startSample, numSamples);
+        for (int c = outChannels; c < info.buffer->getNumChannels(); ++c)
+            info.buffer->clear(c, info.startSample, numSamples);
 
     if (ratio == 1.0 && mFraction == 0.0) {
         // Unity with no fractional offset: interpolation returns the input samples themselves.
@@ -119,7 +124,8 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
         for (int c = 0; c < outChannels; ++c) {
             info.buffer->copyFrom(c, info.startSample, mInputRing, c, mReadIndex, firstPart);
             if (numSamples > firstPart)
-                info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0, numSamples - firstPart);
+                info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0,
+                                      numSamples - firstPart);
         }
         mReadIndex = (mReadIndex + numSamples) % ringLength;
         mHeldSamples -= numSamples;
@@ -165,13 +171,15 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
 
     if (ratio < 1.0 - kUnityTolerance) {
         for (int c = 0; c < outChannels; ++c)
-            applyFilter(info.buffer->getWritePointer(c, info.startSample), numSamples, mFilterStates[static_cast<size_t>(c)]);
+            applyFilter(info.buffer->getWritePointer(c, info.startSample), numSamples,
+                        mFilterStates[static_cast<size_t>(c)]);
     } else if (ratio <= 1.0 + kUnityTolerance) {
         primeFilters(info, outChannels, numSamples);
     }
 }
 
-void ResamplingAudioSource::primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples) {
+void ResamplingAudioSource::primeFilters(const AudioSourceChannelInfo& info, int outChannels,
+                                         int numSamples) {
     // Keep the filter primed with the block's tail so that a later change of ratio does not click.
     if (numSamples <= 0) return;
     for (int c = 0; c < outChannels; ++c) {
@@ -186,14 +194,17 @@ void ResamplingAudioSource::primeFilters(const AudioSourceChannelInfo& info, int
 }
 
 void ResamplingAudioSource::createLowPass(double frequencyRatio) {
-    const double proportionalRate = frequencyRatio > 1.0 ? 0.5 / frequencyRatio : 0.5 * frequencyRatio;
+    const double proportionalRate =
+        frequencyRatio > 1.0 ? 0.5 / frequencyRatio : 0.5 * frequencyRatio;
     const double n = 1.0 / std::tan(M_PI * std::max(0.001, proportionalRate));
     const double nSquared = n * n;
     const double c1 = 1.0 / (1.0 + std::sqrt(2.0) * n + nSquared);
-    setFilterCoefficients(c1, c1 * 2.0, c1, 1.0, c1 * 2.0 * (1.0 - nSquared), c1 * (1.0 - std::sqrt(2.0) * n + nSquared));
+    setFilterCoefficients(c1, c1 * 2.0, c1, 1.0, c1 * 2.0 * (1.0 - nSquared),
+                          c1 * (1.0 - std::sqrt(2.0) * n + nSquared));
 }
 
-void ResamplingAudioSource::setFilterCoefficients(double b0, double b1, double b2, double a0, double a1, double a2) {
+void ResamplingAudioSource::setFilterCoefficients(double b0, double b1, double b2, double a0,
+                                                  double a1, double a2) {
     const double scale = 1.0 / a0;
     mB0 = b0 * scale;
     mB1 = b1 * scale;
@@ -205,7 +216,8 @@ void ResamplingAudioSource::setFilterCoefficients(double b0, double b1, double b
 void ResamplingAudioSource::applyFilter(float* samples, int numSamples, FilterState& state) {
     for (int i = 0; i < numSamples; ++i) {
         const double x = samples[i];
-        const double y = mB0 * x + mB1 * state.x1 + mB2 * state.x2 - mA1 * state.y1 - mA2 * state.y2;
+        const double y =
+            mB0 * x + mB1 * state.x1 + mB2 * state.x2 - mA1 * state.y1 - mA2 * state.y2;
         state.x2 = state.x1;
         state.x1 = x;
         state.y2 = state.y1;

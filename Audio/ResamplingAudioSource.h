@@ -18,7 +18,8 @@ namespace Tolvane::Audio {
 
 class ResamplingAudioSource : public AudioSource {
 public:
-    ResamplingAudioSource(AudioSource* inputSource, bool deleteInputWhenDeleted, int numChannels = 2);
+    ResamplingAudioSource(AudioSource* inputSource, bool deleteInputWhenDeleted,
+                          int numChannels = 2);
     ~ResamplingAudioSource() override;
 
     ResamplingAudioSource(const ResamplingAudioSource&) = delete;

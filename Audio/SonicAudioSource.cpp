@@ -18,7 +18,9 @@ constexpr int kMaxInputBlocksPerBlock = 1024;
 }  // namespace
 
 SonicAudioSource::SonicAudioSource(AudioSource* input, bool deleteInputWhenDeleted, int numChannels)
-    : mDeleteInput(deleteInputWhenDeleted), mInput(input), mNumChannels(std::clamp(numChannels, 1, kMaxChannels)) {}
+    : mDeleteInput(deleteInputWhenDeleted),
+      mInput(input),
+      mNumChannels(std::clamp(numChannels, 1, kMaxChannels)) {}
 
 SonicAudioSource::~SonicAudioSource() {
     if (mStream != nullptr) sonicDestroyStream(mStream);
@@ -82,20 +84,26 @@ void SonicAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
     // The stream's channel count decides how input is written; the request's only how much of
     // the output is copied out.
     const AudioSourceChannelInfo inputRequest(&mScratch, 0, kInputBlockSize);
-    for (int pulls = 0; sonicSamplesAvailable(mStream) < numSamples && pulls < kMaxInputBlocksPerBlock; ++pulls) {
+    for (int pulls = 0;
+         sonicSamplesAvailable(mStream) < numSamples && pulls < kMaxInputBlocksPerBlock; ++pulls) {
         mInput->getNextAudioBlock(inputRequest);
         if (mNumChannels == kMaxChannels)
-            sonicWriteChannelsToStream(mStream, mScratch.getReadPointer(0), mScratch.getReadPointer(1), kInputBlockSize);
+            sonicWriteChannelsToStream(mStream, mScratch.getReadPointer(0),
+                                       mScratch.getReadPointer(1), kInputBlockSize);
         else
-            sonicWriteFloatToStream(mStream, const_cast<float*>(mScratch.getReadPointer(0)), kInputBlockSize);
+            sonicWriteFloatToStream(mStream, const_cast<float*>(mScratch.getReadPointer(0)),
+                                    kInputBlockSize);
     }
 
     float* left = info.buffer->getWritePointer(0, info.startSample);
-    float* right = info.buffer->getNumChannels() > 1 ? info.buffer->getWritePointer(1, info.startSample) : nullptr;
+    float* right = info.buffer->getNumChannels() > 1
+                       ? info.buffer->getWritePointer(1, info.startSample)
+                       : nullptr;
     const int got = sonicReadChannelsFromStream(mStream, left, right, numSamples);
     if (got < numSamples) {
         for (int c = 0; c < std::min(2, info.buffer->getNumChannels()); ++c)
-            info.buffer->clear(c, info.startSample + std::max(0, got), numSamples - std::max(0, got));
+            info.buffer->clear(c, info.startSample + std::max(0, got),
+                               numSamples - std::max(0, got));
     }
 }
 

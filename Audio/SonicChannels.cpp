@@ -28,7 +28,8 @@ inline short toStreamSample(float sample) {
 
 short sonicSampleFromFloat(float sample) { return toStreamSample(sample); }
 
-int sonicWriteChannelsToStream(sonicStream stream, const float* left, const float* right, int frames) {
+int sonicWriteChannelsToStream(sonicStream stream, const float* left, const float* right,
+                               int frames) {
     if (sonicGetNumChannels(stream) == 1)
         return sonicWriteFloatToStream(stream, const_cast<float*>(left), std::max(0, frames));
     if (frames <= 0) return sonicWriteShortToStream(stream, nullptr, 0);
@@ -39,7 +40,8 @@ int sonicWriteChannelsToStream(sonicStream stream, const float* left, const floa
         const int count = std::min(kChunkFrames, frames - done);
         for (int i = 0; i < count; ++i) {
             interleaved[2 * i] = toStreamSample(left[done + i]);
-            interleaved[2 * i + 1] = toStreamSample(right != nullptr ? right[done + i] : left[done + i]);
+            interleaved[2 * i + 1] =
+                toStreamSample(right != nullptr ? right[done + i] : left[done + i]);
         }
         result = sonicWriteShortToStream(stream, interleaved, count);
     }
@@ -55,11 +57,14 @@ int sonicReadChannelsFromStream(sonicStream stream, float* left, float* right, i
     short interleaved[kChunkFrames * 2];
     int total = 0;
     while (total < maxFrames) {
-        const int count = sonicReadShortFromStream(stream, interleaved, std::min(kChunkFrames, maxFrames - total));
+        const int count = sonicReadShortFromStream(stream, interleaved,
+                                                   std::min(kChunkFrames, maxFrames - total));
         if (count <= 0) break;
         for (int i = 0; i < count; ++i) {
-            if (left != nullptr) left[total + i] = static_cast<float>(interleaved[2 * i]) / kReadDivisor;
-            if (right != nullptr) right[total + i] = static_cast<float>(interleaved[2 * i + 1]) / kReadDivisor;
+            if (left != nullptr)
+                left[total + i] = static_cast<float>(interleaved[2 * i]) / kReadDivisor;
+            if (right != nullptr)
+                right[total + i] = static_cast<float>(interleaved[2 * i + 1]) / kReadDivisor;
         }
         total += count;
     }

@@ -12,7 +12,8 @@
 namespace Tolvane::Audio {
 
 // Appends frames to the stream and lets the library process them; its result (0 on failure).
-int sonicWriteChannelsToStream(sonicStream stream, const float* left, const float* right, int frames);
+int sonicWriteChannelsToStream(sonicStream stream, const float* left, const float* right,
+                               int frames);
 
 // Reads up to maxFrames processed frames; right may be null. Returns the frames read.
 int sonicReadChannelsFromStream(sonicStream stream, float* left, float* right, int maxFrames);

@@ -10,7 +10,8 @@ constexpr int kImmediateRetries = 20;
 
 bool SpinLock::tryEnter() const noexcept {
     int expected = 0;
-    return mLock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    return mLock.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
 }
 
 void SpinLock::enter() const noexcept {

@@ -28,10 +28,12 @@ public:
     // The calling thread's value, created (value-initialised) on first use.
     Type& get() const {
         const uintptr_t self = currentThreadId();
-        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr; node = node->next)
+        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr;
+             node = node->next)
             if (node->owner.load(std::memory_order_acquire) == self) return node->value;
 
-        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr; node = node->next) {
+        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr;
+             node = node->next) {
             uintptr_t expected = 0;
             if (node->owner.compare_exchange_strong(expected, self)) {
                 node->value = Type();
@@ -41,7 +43,8 @@ public:
 
         auto* node = new Node(self);
         node->next = mFirst.load(std::memory_order_relaxed);
-        while (!mFirst.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+        while (!mFirst.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
         }
         return node->value;
     }
@@ -49,7 +52,8 @@ public:
     // Hands the calling thread's node back for reuse.
     void releaseCurrentThreadStorage() noexcept {
         uintptr_t self = currentThreadId();
-        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr; node = node->next) {
+        for (Node* node = mFirst.load(std::memory_order_acquire); node != nullptr;
+             node = node->next) {
             uintptr_t expected = self;
             if (node->owner.compare_exchange_strong(expected, 0)) return;
         }

@@ -29,7 +29,8 @@ void TimeSliceThread::addTimeSliceClient(TimeSliceClient* client, int millisecon
     {
         ScopedLock lock(mListLock);
         client->mNextCallTime = nowMs() + millisecondsBeforeStarting;
-        if (std::find(mClients.begin(), mClients.end(), client) == mClients.end()) mClients.push_back(client);
+        if (std::find(mClients.begin(), mClients.end(), client) == mClients.end())
+            mClients.push_back(client);
     }
     notify();
 }
@@ -128,7 +129,8 @@ void TimeSliceThread::run() {
                     if (msUntilNextCall >= 0) {
                         mClientBeingCalled->mNextCallTime = now + msUntilNextCall;
                     } else {
-                        auto found = std::find(mClients.begin(), mClients.end(), mClientBeingCalled);
+                        auto found =
+                            std::find(mClients.begin(), mClients.end(), mClientBeingCalled);
                         if (found != mClients.end()) mClients.erase(found);
                     }
                     mClientBeingCalled = nullptr;

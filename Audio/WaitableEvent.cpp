@@ -10,8 +10,10 @@ bool WaitableEvent::wait(int timeoutMs) const {
         if (timeoutMs < 0) {
             mCondition.wait(lock, [this] { return mTriggered.load(); });
         } else {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-            if (!mCondition.wait_until(lock, deadline, [this] { return mTriggered.load(); })) return false;
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            if (!mCondition.wait_until(lock, deadline, [this] { return mTriggered.load(); }))
+                return false;
         }
     }
     if (!mManualReset) mTriggered = false;

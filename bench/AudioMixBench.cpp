@@ -25,8 +25,10 @@ std::unique_ptr<AudioTrackManager> makeManager(int blockSize) {
     for (int t = 0; t < kTracks; ++t) {
         const double frequency = 220.0 * (t + 1);
         const std::string path = AudioTestFiles::cachedFile(
-            "bench-" + std::to_string(t) + ".wav", format, static_cast<int64_t>(kRate * 2), [frequency](int, int64_t i) {
-                return 0.1f * static_cast<float>(std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
+            "bench-" + std::to_string(t) + ".wav", format, static_cast<int64_t>(kRate * 2),
+            [frequency](int, int64_t i) {
+                return 0.1f * static_cast<float>(
+                                  std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
             });
         AudioTrackInfo info;
         info.path = path;
@@ -55,11 +57,13 @@ void BM_MixEightTracks(benchmark::State& state) {
     for (auto _ : state) {
         manager->setPosition(0);
         manager->start();
-        for (int b = 0; b < blocks; ++b) manager->getNextAudioBlock(AudioSourceChannelInfo(&buffer, 0, blockSize));
+        for (int b = 0; b < blocks; ++b)
+            manager->getNextAudioBlock(AudioSourceChannelInfo(&buffer, 0, blockSize));
         benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
     }
-    state.counters["x_realtime"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * blocks * blockSize / kRate, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blocks * blockSize / kRate,
+                           benchmark::Counter::kIsRate);
 }
 
 }  // namespace

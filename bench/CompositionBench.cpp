@@ -18,8 +18,8 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/ImageLoader.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 
 using namespace Tolvane::Core;
@@ -49,9 +49,12 @@ struct Scene {
             pixels[i + 2] = 128;
             pixels[i + 3] = 255;
         }
-        if (!ImageLoader::instance()->saveToImage(pixels.data(), 320, 180, 320 * 4, imagePath, false)) return;
+        if (!ImageLoader::instance()->saveToImage(pixels.data(), 320, 180, 320 * 4, imagePath,
+                                                  false))
+            return;
 
-        config = std::make_unique<Config>(kWidth, kHeight, kFps, kFrames, "bench", TemplateTypeBlank);
+        config =
+            std::make_unique<Config>(kWidth, kHeight, kFps, kFrames, "bench", TemplateTypeBlank);
         config->setBackgroundColor({0, 0, 0, 1});
         manager = std::make_unique<RenderManager>(config.get(), context, false, 0, -1);
         manager->addSolid({0.2f, 0.2f, 0.2f, 1}, "background", kWidth, kHeight);
@@ -97,7 +100,8 @@ void BM_CompositionFrame(benchmark::State& state) {
         Driver::GL()->glFinish();
         ++frames;
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

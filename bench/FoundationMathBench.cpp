@@ -33,7 +33,8 @@ static void BM_Mat4ComposeFromEuler(benchmark::State& state) {
         angle += 0.01f;
         QuaternionT<float> q;
         q.setWithEuler(EulerT<float>(angle, angle * 0.5f, angle * 0.25f, 1));
-        m.compose(Vec3T<float>(50, 50, 0), Vec3T<float>(960, 540, 0), q, Vec3T<float>(1.5f, 1.5f, 1));
+        m.compose(Vec3T<float>(50, 50, 0), Vec3T<float>(960, 540, 0), q,
+                  Vec3T<float>(1.5f, 1.5f, 1));
         benchmark::DoNotOptimize(m.elements);
     }
 }
@@ -41,8 +42,8 @@ BENCHMARK(BM_Mat4ComposeFromEuler);
 
 static void BM_Mat4Inverse(benchmark::State& state) {
     Mat4T<float> m;
-    m.compose(Vec3T<float>(3, 1, -2), Vec3T<float>(10, -4, 2), QuaternionT<float>(0.1f, 0.2f, 0.3f, 0.927f),
-              Vec3T<float>(2, 1.5f, 0.5f));
+    m.compose(Vec3T<float>(3, 1, -2), Vec3T<float>(10, -4, 2),
+              QuaternionT<float>(0.1f, 0.2f, 0.3f, 0.927f), Vec3T<float>(2, 1.5f, 0.5f));
     Mat4T<float> out;
     for (auto _ : state) {
         benchmark::DoNotOptimize(m.getInverse(out));

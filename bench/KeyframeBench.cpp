@@ -19,7 +19,8 @@ constexpr int64_t kFrameMs = 17;
 std::shared_ptr<KeyframeStream> linearStream() {
     auto stream = std::make_shared<KeyframeStream>("opacity", "Opacity", PropertyValue::kNumber);
     for (int i = 0; i < kKeys; ++i) {
-        stream->addKeyframe(i * kKeySpacingMs, PropertyValue((i % 2) * 100.0, PropertyValue::kNumber),
+        stream->addKeyframe(i * kKeySpacingMs,
+                            PropertyValue((i % 2) * 100.0, PropertyValue::kNumber),
                             kInterpolatorLinear);
     }
     return stream;
@@ -36,13 +37,15 @@ std::shared_ptr<KeyframeStream> bezierStream() {
 }
 
 std::shared_ptr<KeyframeStream> spatialStream() {
-    auto stream = std::make_shared<KeyframeStream>("position", "Position", PropertyValue::kSpatial2D);
+    auto stream =
+        std::make_shared<KeyframeStream>("position", "Position", PropertyValue::kSpatial2D);
     for (int i = 0; i < kKeys; ++i) {
         const float x = static_cast<float>(i * 20);
         const float y = static_cast<float>((i % 2) * 200);
         stream->addKeyframeForSpatial(i * kKeySpacingMs, PropertyValue(Vec2T<float>(x, y), true),
                                       Vec2T<float>(0.6f, 1.0f), Vec2T<float>(0.4f, 0.0f),
-                                      Vec3T<float>(-30.0f, 40.0f, 0.0f), Vec3T<float>(30.0f, -40.0f, 0.0f));
+                                      Vec3T<float>(-30.0f, 40.0f, 0.0f),
+                                      Vec3T<float>(30.0f, -40.0f, 0.0f));
     }
     return stream;
 }

@@ -23,7 +23,8 @@ struct Scene {
             root->addLayer(layer, false, GroupContent);
             layer->setLayerDuration(TimeUnit(10.0, 30.0));
             auto position = layer->transformManager()->positionStream();
-            position->addKeyframe(0, PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true), kInterpolatorLinear);
+            position->addKeyframe(0, PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true),
+                                  kInterpolatorLinear);
             position->addKeyframe(5000, PropertyValue(Vec3T<float>(100.0f, 50.0f, 0.0f), true),
                                   kInterpolatorLinear);
             layer->setRotation(Vec3T<float>(0.0f, 0.0f, 15.0f));

@@ -20,8 +20,7 @@ constexpr int kFps = 30;
 constexpr int kClipFrames = 90;
 
 // A moving diagonal gradient with a little texture, so the encoder has real work to do.
-void paintFrame(PixelBuffer& frame, int k)
-{
+void paintFrame(PixelBuffer& frame, int k) {
     for (int y = 0; y < kHeight; ++y) {
         uint8_t* p = frame.row(y);
         for (int x = 0; x < kWidth; ++x, p += 4) {
@@ -34,8 +33,7 @@ void paintFrame(PixelBuffer& frame, int k)
     }
 }
 
-MovieWriterSettings settings720p()
-{
+MovieWriterSettings settings720p() {
     MovieWriterSettings s;
     s.width = kWidth;
     s.height = kHeight;
@@ -44,26 +42,24 @@ MovieWriterSettings settings720p()
     return s;
 }
 
-const std::string& clip()
-{
+const std::string& clip() {
     static const std::string path = [] {
         const std::string p = TempDirectory::filePath("bench720p.mp4");
         MovieWriter writer;
         PixelBuffer frame;
-        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) || !writer.open(p, settings720p()))
+        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) ||
+            !writer.open(p, settings720p()))
             return std::string();
         for (int k = 0; k < kClipFrames; ++k) {
             paintFrame(frame, k);
-            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps)))
-                return std::string();
+            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps))) return std::string();
         }
         return writer.finish() ? p : std::string();
     }();
     return path;
 }
 
-void BM_DecodeH264ToBgra720p(benchmark::State& state)
-{
+void BM_DecodeH264ToBgra720p(benchmark::State& state) {
     VideoReaderOptions options;
     options.decoderThreads = static_cast<int>(state.range(0));
     VideoReader reader;
@@ -86,10 +82,14 @@ void BM_DecodeH264ToBgra720p(benchmark::State& state)
     }
     state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_DecodeH264ToBgra720p)->Arg(0)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeH264ToBgra720p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
-void BM_EncodeBgraToH264_720p(benchmark::State& state)
-{
+void BM_EncodeBgraToH264_720p(benchmark::State& state) {
     std::vector<PixelBuffer> frames(8);
     for (size_t i = 0; i < frames.size(); ++i) {
         frames[i].allocate(kWidth, kHeight, PixelFormat::BGRA);
@@ -112,10 +112,14 @@ void BM_EncodeBgraToH264_720p(benchmark::State& state)
         ++k;
     }
     // The frames still in the encoder's look-ahead are part of the cost.
-    if (!writer.finish())
-        state.SkipWithError("finishing failed");
+    if (!writer.finish()) state.SkipWithError("finishing failed");
     state.SetItemsProcessed(k);
 }
-BENCHMARK(BM_EncodeBgraToH264_720p)->Arg(0)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeBgraToH264_720p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 
 using namespace Tolvane::Core;
 
@@ -33,8 +33,10 @@ struct Scene {
         manager = std::make_unique<RenderManager>(config.get(), context, false, 0, -1);
         manager->setOITBlend(peel);
         for (int i = 0; i < kLayers; ++i) {
-            const ColorT<float> colour(i % 3 == 0 ? 1.0f : 0.2f, i % 3 == 1 ? 1.0f : 0.2f, i % 3 == 2 ? 1.0f : 0.2f, 1);
-            const std::string id = manager->createSolidSource(colour, 640, 480, Unique::GenerateID(), "");
+            const ColorT<float> colour(i % 3 == 0 ? 1.0f : 0.2f, i % 3 == 1 ? 1.0f : 0.2f,
+                                       i % 3 == 2 ? 1.0f : 0.2f, 1);
+            const std::string id =
+                manager->createSolidSource(colour, 640, 480, Unique::GenerateID(), "");
             RenderAVLayer* layer = manager->addAVLayer(manager->source(id));
             layer->addLayerFlags(RenderLayer::kFlag3D);
             layer->setRotation(Vec3T<float>(0, -75.0f + 30.0f * i, 0));

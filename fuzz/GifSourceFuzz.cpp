@@ -6,18 +6,15 @@
 #include "Render/Sources/GifSourceProvider.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = Tolvane::Core::TempDirectory::filePath("fuzz-input.gif");
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     Tolvane::Core::GifSourceProvider provider(path, true);
     if (provider.isValid()) {
-        for (long long frame : {0LL, 45LL, 3LL, 1000LL, 1LL, 44LL})
-            provider.readNextFrame(frame);
+        for (long long frame : {0LL, 45LL, 3LL, 1000LL, 1LL, 44LL}) provider.readNextFrame(frame);
         std::free(provider.getCurrentFrameData());
     }
     return 0;

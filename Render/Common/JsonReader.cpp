@@ -13,7 +13,8 @@ namespace Tolvane::Core {
 
 namespace {
 
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned kParseFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 // Depth of the deepest array or object, walked with an explicit stack so that the check itself
 // cannot overflow the call stack. Stops as soon as the limit is passed.
@@ -26,7 +27,8 @@ bool withinDepth(const rapidjson::Value& root, unsigned limit) {
         if (value->IsArray()) {
             if (depth > limit) return false;
             for (const auto& element : value->GetArray()) {
-                if (element.IsArray() || element.IsObject()) pending.emplace_back(&element, depth + 1);
+                if (element.IsArray() || element.IsObject())
+                    pending.emplace_back(&element, depth + 1);
             }
         } else if (value->IsObject()) {
             if (depth > limit) return false;
@@ -101,7 +103,8 @@ bool JsonReader::ToDouble(const rapidjson::Value& value, double& out) {
 bool JsonReader::ToFloat(const rapidjson::Value& value, float& out) {
     if (!value.IsNumber()) return false;
     double number = value.GetDouble();
-    if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
     out = static_cast<float>(number);
     return true;
 }
@@ -196,8 +199,6 @@ float JsonReader::ClampToFloat(double value) {
     return static_cast<float>(value);
 }
 
-int32_t JsonReader::RoundToInt32(double value) {
-    return ClampToInt32(std::round(value));
-}
+int32_t JsonReader::RoundToInt32(double value) { return ClampToInt32(std::round(value)); }
 
 }  // namespace Tolvane::Core

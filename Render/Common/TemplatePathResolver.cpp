@@ -1,8 +1,8 @@
 #include "Render/Common/TemplatePathResolver.h"
 
+#include <sys/stat.h>
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "Render/Log/corelog/ZELog.h"
 
@@ -38,7 +38,8 @@ std::string printable(const std::string& name) {
 
 }  // namespace
 
-TemplatePathResolver::TemplatePathResolver(std::string folder) : mFolder(withSlash(std::move(folder))) {}
+TemplatePathResolver::TemplatePathResolver(std::string folder)
+    : mFolder(withSlash(std::move(folder))) {}
 
 bool TemplatePathResolver::IsSafeRelativeName(const std::string& name) {
     if (name.empty() || name.front() == '/') return false;
@@ -57,7 +58,8 @@ std::string TemplatePathResolver::resolveIn(const std::string& base, const std::
                                             const std::string& name) {
     if (name.empty() || base.empty()) return std::string();
     if (!IsSafeRelativeName(name) || (!subfolder.empty() && !IsSafeRelativeName(subfolder))) {
-        ZELogWarn("Template file name refused (absolute, \"..\" or NUL): %s", printable(subfolder + name).c_str());
+        ZELogWarn("Template file name refused (absolute, \"..\" or NUL): %s",
+                  printable(subfolder + name).c_str());
         return std::string();
     }
     std::string joined = base + subfolder + name;
@@ -67,17 +69,20 @@ std::string TemplatePathResolver::resolveIn(const std::string& base, const std::
     std::string root = canonical(base);
     std::string target = canonical(joined);
     if (root.empty() || target.empty() || target.compare(0, root.size() + 1, root + "/") != 0) {
-        ZELogWarn("Template file name refused (leads outside the template folder): %s", printable(subfolder + name).c_str());
+        ZELogWarn("Template file name refused (leads outside the template folder): %s",
+                  printable(subfolder + name).c_str());
         return std::string();
     }
     return joined;
 }
 
-std::string TemplatePathResolver::resolve(const std::string& name, const std::string& subfolder) const {
+std::string TemplatePathResolver::resolve(const std::string& name,
+                                          const std::string& subfolder) const {
     return resolveIn(mFolder, subfolder, name);
 }
 
-std::string TemplatePathResolver::resolveFont(const std::string& name, const std::string& fontFolder) const {
+std::string TemplatePathResolver::resolveFont(const std::string& name,
+                                              const std::string& fontFolder) const {
     std::string inTemplate = resolveIn(mFolder, std::string(), name);
     if (!inTemplate.empty() && exists(inTemplate)) return inTemplate;
     if (!fontFolder.empty() && IsSafeRelativeName(name)) {
@@ -87,9 +92,12 @@ std::string TemplatePathResolver::resolveFont(const std::string& name, const std
     return inTemplate;
 }
 
-std::string TemplatePathResolver::resolveBodymovinAsset(const std::string& u, const std::string& p) const {
+std::string TemplatePathResolver::resolveBodymovinAsset(const std::string& u,
+                                                        const std::string& p) const {
     if (p.compare(0, 5, "data:") == 0) {
-        ZELogWarn("Bodymovin asset refused: embedded data: URIs are not supported, export the image as a file");
+        ZELogWarn(
+            "Bodymovin asset refused: embedded data: URIs are not supported, export the image as a "
+            "file");
         return std::string();
     }
     return resolve(p, u);

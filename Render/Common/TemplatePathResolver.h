@@ -26,7 +26,8 @@ public:
     // empty string when the name is refused. With a sub-folder ("assets/"), the name is taken
     // relative to it: the name itself must pass the checks, and the result must still lie inside
     // the template folder.
-    std::string resolve(const std::string& name, const std::string& subfolder = std::string()) const;
+    std::string resolve(const std::string& name,
+                        const std::string& subfolder = std::string()) const;
 
     // As resolve, but a name that is not in the template folder may also be found in the font
     // folder the application set (fontFolder; empty means none).
@@ -46,7 +47,8 @@ public:
 
 private:
     // The checked path of subfolder + name under base, or empty when refused; logs the refusal.
-    static std::string resolveIn(const std::string& base, const std::string& subfolder, const std::string& name);
+    static std::string resolveIn(const std::string& base, const std::string& subfolder,
+                                 const std::string& name);
 
     std::string mFolder;  // always ends in "/" unless empty
 };

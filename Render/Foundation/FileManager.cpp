@@ -8,7 +8,9 @@
 
 namespace Tolvane::Core {
 
-bool GetFileStat(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+bool GetFileStat(const std::string& path, struct stat& info) {
+    return ::stat(path.c_str(), &info) == 0;
+}
 
 bool FileManager::exist(const std::string& path) {
     struct stat info;

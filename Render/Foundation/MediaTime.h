@@ -16,10 +16,8 @@ struct MediaTime {
     MediaTime(int64_t v, int32_t scale) : value(v), timescale(scale) {}
 
     // The nearest time on the given timescale (halves away from zero).
-    static MediaTime fromSeconds(double seconds, int32_t scale)
-    {
-        if (scale <= 0 || !std::isfinite(seconds))
-            return MediaTime();
+    static MediaTime fromSeconds(double seconds, int32_t scale) {
+        if (scale <= 0 || !std::isfinite(seconds)) return MediaTime();
         return MediaTime(static_cast<int64_t>(std::llround(seconds * scale)), scale);
     }
 
@@ -27,8 +25,7 @@ struct MediaTime {
     double seconds() const { return isValid() ? static_cast<double>(value) / timescale : 0.0; }
 
     // Exact comparison of two valid times, whatever their timescales. An invalid time counts as 0.
-    int compare(const MediaTime& other) const
-    {
+    int compare(const MediaTime& other) const {
         const __int128 a = static_cast<__int128>(value) * (other.isValid() ? other.timescale : 1);
         const __int128 b = static_cast<__int128>(other.value) * (isValid() ? timescale : 1);
         return a < b ? -1 : (a > b ? 1 : 0);

@@ -139,9 +139,13 @@ std::wstring StringUtil::ANSIToUnicode(const std::string& text) {
     return out;
 }
 
-std::string StringUtil::UTF8ToANSI(const std::string& text) { return UnicodeToANSI(UTF8ToUnicode(text)); }
+std::string StringUtil::UTF8ToANSI(const std::string& text) {
+    return UnicodeToANSI(UTF8ToUnicode(text));
+}
 
-std::string StringUtil::ANSIToUTF8(const std::string& text) { return UnicodeToUTF8(ANSIToUnicode(text)); }
+std::string StringUtil::ANSIToUTF8(const std::string& text) {
+    return UnicodeToUTF8(ANSIToUnicode(text));
+}
 
 std::vector<std::string> StringUtil::split(const std::string& text, char delimiter) {
     std::vector<std::string> pieces;

@@ -63,7 +63,9 @@ size_t ThreadPool::threadCount() {
     return n;
 }
 
-void ThreadPool::addTask(Task task) { addTask(PriorityTask(TASK_PRIORITY_NORMAL, std::move(task))); }
+void ThreadPool::addTask(Task task) {
+    addTask(PriorityTask(TASK_PRIORITY_NORMAL, std::move(task)));
+}
 
 void ThreadPool::addTask(PriorityTask task) {
     mTaskLock.wait();

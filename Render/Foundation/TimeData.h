@@ -31,7 +31,8 @@ struct TimeData {
     bool operator==(const TimeData& o) const {
         return ZeSecondsEqual(start, o.start, true) && ZeSecondsEqual(end, o.end, true) &&
                ZeSecondsEqual(sourceOffset, o.sourceOffset, true) &&
-               ZeSecondsEqual(clipStart, o.clipStart, true) && ZeSecondsEqual(clipEnd, o.clipEnd, true) &&
+               ZeSecondsEqual(clipStart, o.clipStart, true) &&
+               ZeSecondsEqual(clipEnd, o.clipEnd, true) &&
                ZeSecondsEqual(loop ? 1.0 : 0.0, o.loop ? 1.0 : 0.0, true) &&
                ZeSecondsEqual(static_cast<double>(volume), static_cast<double>(o.volume), true);
     }

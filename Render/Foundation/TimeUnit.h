@@ -20,8 +20,10 @@ public:
     TimeUnit() = default;
     TimeUnit(int64_t frame, double fps) { set(frame, fps); }
     // Any other integer type is a frame number too (TimeUnit(5, 30) must not be ambiguous).
-    template <typename Int, std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, int64_t> &&
-                                                 !std::is_same_v<Int, bool>, int> = 0>
+    template <typename Int,
+              std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, int64_t> &&
+                                   !std::is_same_v<Int, bool>,
+                               int> = 0>
     TimeUnit(Int frame, double fps) : TimeUnit(static_cast<int64_t>(frame), fps) {}
     TimeUnit(double seconds, double fps) : mFps(fps) { setTime(seconds); }
 
@@ -57,7 +59,8 @@ public:
     // Looks at the frame and the rate only: 0.0001 s at 30 fps (frame 0) is zero.
     bool isZero() const { return mFrame == 0 || mFps == 0.0; }
 
-    // Arithmetic adds seconds only and keeps this value's rate; the other operand's rate is ignored.
+    // Arithmetic adds seconds only and keeps this value's rate; the other operand's rate is
+    // ignored.
     TimeUnit& operator+=(const TimeUnit& other) {
         setTime(mSeconds + other.mSeconds);
         return *this;
@@ -66,8 +69,12 @@ public:
         setTime(mSeconds - other.mSeconds);
         return *this;
     }
-    TimeUnit operator+(const TimeUnit& other) const { return TimeUnit(mSeconds + other.mSeconds, mFps); }
-    TimeUnit operator-(const TimeUnit& other) const { return TimeUnit(mSeconds - other.mSeconds, mFps); }
+    TimeUnit operator+(const TimeUnit& other) const {
+        return TimeUnit(mSeconds + other.mSeconds, mFps);
+    }
+    TimeUnit operator-(const TimeUnit& other) const {
+        return TimeUnit(mSeconds - other.mSeconds, mFps);
+    }
 
 private:
     int64_t mFrame = 0;

@@ -20,8 +20,8 @@ int compareNumbers(int32_t a, int32_t b) { return a > b ? 1 : (a < b ? -1 : 0); 
 }  // namespace
 
 std::string TLVersion() {
-    return VersionManager::createVersion(kEngineVersionMajor, kEngineVersionMinor, kEngineVersionPatch,
-                                         kEngineVersionSuffix);
+    return VersionManager::createVersion(kEngineVersionMajor, kEngineVersionMinor,
+                                         kEngineVersionPatch, kEngineVersionSuffix);
 }
 
 VersionManager::VersionManager(const std::string& text) : mText(text) { mValid = parse(); }
@@ -33,7 +33,8 @@ bool VersionManager::parse() {
     while (true) {
         const size_t dot = mText.find('.', start);
         const bool followedByDot = dot != std::string::npos;
-        const std::string part = mText.substr(start, followedByDot ? dot - start : std::string::npos);
+        const std::string part =
+            mText.substr(start, followedByDot ? dot - start : std::string::npos);
         if (part.empty()) {
             if (followedByDot) return false;  // leading dot or two dots in a row
         } else if (index < 3) {
@@ -71,10 +72,10 @@ bool VersionManager::isDigitString(const std::string& text) {
     return true;
 }
 
-std::string VersionManager::createVersion(int32_t majorNumber, int32_t minorNumber, int32_t patchNumber,
-                                          const std::string& suffix) {
-    return std::to_string(majorNumber) + '.' + std::to_string(minorNumber) + '.' + std::to_string(patchNumber) +
-           '.' + suffix;
+std::string VersionManager::createVersion(int32_t majorNumber, int32_t minorNumber,
+                                          int32_t patchNumber, const std::string& suffix) {
+    return std::to_string(majorNumber) + '.' + std::to_string(minorNumber) + '.' +
+           std::to_string(patchNumber) + '.' + suffix;
 }
 
 int VersionManager::compareVersion(const std::string& a, const std::string& b, bool withPatch) {

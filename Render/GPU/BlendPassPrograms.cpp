@@ -8,9 +8,9 @@ BlendPassPrograms::BlendPassPrograms(const char* passName, const char* vertexTex
                                      const char* fragmentText)
     : mPassName(passName), mVertexText(vertexText), mFragmentText(fragmentText) {}
 
-std::shared_ptr<GLShader> BlendPassPrograms::build(
-    const std::shared_ptr<GLShaderManager>& shaders, bool withBackground, BlendMode mode,
-    bool registerOnly) {
+std::shared_ptr<GLShader> BlendPassPrograms::build(const std::shared_ptr<GLShaderManager>& shaders,
+                                                   bool withBackground, BlendMode mode,
+                                                   bool registerOnly) {
     const std::string key = MakeBlendShaderKey(mPassName, withBackground, mode);
     if (registerOnly) {
         if (!shaders) return nullptr;

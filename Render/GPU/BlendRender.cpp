@@ -27,12 +27,18 @@ BlendRender::BlendRender(RenderPassOwner* layer) : mLayer(layer) {
 
 BlendMode BlendRender::getBlendModeFromGlow(GlowBlendMode mode) {
     switch (mode) {
-        case kGlowBlendMultiply: return kBlendMultiply;
-        case kGlowBlendAdd: return kBlendAdd;
-        case kGlowBlendLighten: return kBlendLighten;
-        case kGlowBlendScreen: return kBlendScreen;
-        case kGlowBlendOverlay: return kBlendOverlay;
-        default: return kBlendAdd;
+        case kGlowBlendMultiply:
+            return kBlendMultiply;
+        case kGlowBlendAdd:
+            return kBlendAdd;
+        case kGlowBlendLighten:
+            return kBlendLighten;
+        case kGlowBlendScreen:
+            return kBlendScreen;
+        case kGlowBlendOverlay:
+            return kBlendOverlay;
+        default:
+            return kBlendAdd;
     }
 }
 

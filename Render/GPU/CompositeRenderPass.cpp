@@ -97,10 +97,9 @@ CompositeRenderPass::CompositeRenderPass(RenderPassOwner* layer, BlendMode blend
       mUseScreenTexture(useScreenTexture) {
     // The common combinations (Normal, no matte, no peel, final), so that most layers of a tree
     // share programs built at the tree's commit.
-    static const bool kCombinations[8][3] = {{false, false, false}, {false, true, false},
-                                             {false, false, true},  {false, true, true},
-                                             {true, false, false},  {true, true, false},
-                                             {true, false, true},   {true, true, true}};
+    static const bool kCombinations[8][3] = {
+        {false, false, false}, {false, true, false}, {false, false, true}, {false, true, true},
+        {true, false, false},  {true, true, false},  {true, false, true},  {true, true, true}};
     for (const auto& c : kCombinations) {
         buildShader(true, kBlendNormal, kMatteNone, c[0], false, c[1], c[2], false, true);
     }
@@ -163,10 +162,9 @@ std::string CompositeRenderPass::ShaderKey(BlendMode mode, int matteType, bool b
 }
 
 std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, BlendMode mode,
-                                                           int matteType,
-                                                           bool blendWithBackground, bool peel,
-                                                           bool mask, bool is3D, bool adjustment,
-                                                           bool final) {
+                                                           int matteType, bool blendWithBackground,
+                                                           bool peel, bool mask, bool is3D,
+                                                           bool adjustment, bool final) {
     // A code that names no mode or matte composites as Normal without a matte.
     if (mode < 0 || mode >= kBlendModeCount) mode = kBlendNormal;
     if (matteType < kMatteNone || matteType > kMatteLumaInverted) matteType = kMatteNone;
@@ -194,9 +192,9 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
         property.fragmentSource = std::move(fragment);
         property.priority = kGLShaderPriority0;
         property.attributeBindings = {{"position", 0}, {"inCoords", 1}};
-        shaders->addShader(ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D,
-                                     adjustment, final),
-                           property);
+        shaders->addShader(
+            ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D, adjustment, final),
+            property);
         return nullptr;
     }
     auto shader = std::make_shared<GLShader>(Render_GPU_Shaders_CompositeVertex_glsl,
@@ -230,7 +228,8 @@ void CompositeRenderPass::updateBuffer(bool edges) {
     if (mVertexBuffer == 0) gl->glGenBuffers(1, &mVertexBuffer);
     const float w = static_cast<float>(sourceWidth());
     const float h = static_cast<float>(sourceHeight());
-    mPositions.assign({Vec2T<float>(0, 0), Vec2T<float>(w, 0), Vec2T<float>(w, h), Vec2T<float>(0, h)});
+    mPositions.assign(
+        {Vec2T<float>(0, 0), Vec2T<float>(w, 0), Vec2T<float>(w, h), Vec2T<float>(0, h)});
     mTexCoords.assign({Vec3T<float>(0, 1, 0), Vec3T<float>(1, 1, 0), Vec3T<float>(1, 0, 0),
                        Vec3T<float>(0, 0, 0)});
 
@@ -244,7 +243,8 @@ void CompositeRenderPass::updateBuffer(bool edges) {
         const float ratio = mParent ? mParent->resolutionRatio() : 1.0f;
         const float projected = dx * dx + dy * dy;
         // One output pixel measured in layer pixels.
-        const float edgeWidth = projected > 0.0f ? std::sqrt((w * w + h * h) / projected) / ratio : 0.0f;
+        const float edgeWidth =
+            projected > 0.0f ? std::sqrt((w * w + h * h) / projected) / ratio : 0.0f;
         mEdgeBuilder.setEdgeWidth(edgeWidth);
         mEdgeBuilder.setVertexBuffer(&mPositions);
         mEdgeBuilder.setTextureCoordsBuffer3(&mTexCoords);
@@ -285,11 +285,12 @@ bool CompositeRenderPass::checkFullScreenDraw() {
     const float d3 = distanceToLine(q[3], q[0], q[2]);
     const float area = length(minus(q[2], q[0])) * (d1 + d3) / 2.0f;
     if (W * H - area > (W + H - 0.5f) / 2.0f) return false;
-    const Vec2T<float> outputCorners[4] = {Vec2T<float>(0, H), Vec2T<float>(0, 0), Vec2T<float>(W, H),
-                                           Vec2T<float>(W, 0)};
+    const Vec2T<float> outputCorners[4] = {Vec2T<float>(0, H), Vec2T<float>(0, 0),
+                                           Vec2T<float>(W, H), Vec2T<float>(W, 0)};
     for (const Vec2T<float>& corner : outputCorners) {
         bool covered = false;
-        for (int i = 0, j = 3; i < 4 && !covered; j = i++) covered = nearSegment(corner, q[j], q[i]);
+        for (int i = 0, j = 3; i < 4 && !covered; j = i++)
+            covered = nearSegment(corner, q[j], q[i]);
         if (!covered && !insideQuad(corner, q)) return false;
     }
     return true;
@@ -345,7 +346,8 @@ int CompositeRenderPass::bindTextures(bool withBackground,
 
     shader.setUniformMatrix4f("matteTransform", mMatteInverseTransform);
     shader.setUniform2f("matteSize", mMatteSize);
-    shader.setUniform2f("viewPort", static_cast<float>(compWidth()), static_cast<float>(compHeight()));
+    shader.setUniform2f("viewPort", static_cast<float>(compWidth()),
+                        static_cast<float>(compHeight()));
     if (!mMatteDegenerate && mMatteTexture && mMatteTexture->id != 0) {
         shader.setUniform1f("flip_matte", mMatteTexture->upsideDown ? -1.0f : 1.0f);
         shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, mMatteTexture->id, unit++);
@@ -424,7 +426,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
 
     gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     drawArrays(mVertexData, GL_TRIANGLE_STRIP);
-    if (edges && !mEdgeBuilder.result().empty()) drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
+    if (edges && !mEdgeBuilder.result().empty())
+        drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     if (mOITLastDepthTexture != 0) gl->glDepthFunc(GL_LEQUAL);

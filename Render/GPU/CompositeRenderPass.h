@@ -73,7 +73,9 @@ public:
     void setMatteTransform(const Mat4T<float>& m);
     void setSourceSize(int width, int height);
     void setMatteSize(const Vec2T<float>& size) { mMatteSize = size; }
-    void setSourceTexture(std::shared_ptr<GLTexture> texture) { mSourceTexture = std::move(texture); }
+    void setSourceTexture(std::shared_ptr<GLTexture> texture) {
+        mSourceTexture = std::move(texture);
+    }
     void setMaskTexture(std::shared_ptr<GLTexture> texture) { mMaskTexture = std::move(texture); }
     void setMatteTexture(std::shared_ptr<GLTexture> texture) { mMatteTexture = std::move(texture); }
     void setResampleMode(LayerResampleMode mode) {
@@ -89,8 +91,8 @@ public:
     // registerOnly: registers the program in the tree's shader manager and returns nothing;
     // otherwise builds it (unregistered) and returns it.
     std::shared_ptr<GLShader> buildShader(bool registerOnly, BlendMode mode, int matteType,
-                                          bool blendWithBackground, bool peel, bool mask,
-                                          bool is3D, bool adjustment, bool final);
+                                          bool blendWithBackground, bool peel, bool mask, bool is3D,
+                                          bool adjustment, bool final);
     // Makes mShader the program of the current feature combination.
     void cacheShader(bool blendWithBackground);
     void updateBuffer(bool edges);
@@ -99,8 +101,8 @@ public:
     // The camera-and-layer matrix rotates the quad.
     bool checkRotation();
 
-    static std::string ShaderKey(BlendMode mode, int matteType, bool blendWithBackground,
-                                 bool peel, bool mask, bool is3D, bool adjustment, bool final);
+    static std::string ShaderKey(BlendMode mode, int matteType, bool blendWithBackground, bool peel,
+                                 bool mask, bool is3D, bool adjustment, bool final);
     const std::string& shaderKey() const { return mShaderKey; }
     const std::vector<float>& vertexData() const { return mVertexData; }
 

@@ -10,8 +10,7 @@ namespace Tolvane::Core {
 GLRenderDestination::GLRenderDestination(int width, int height, GLuint framebuffer)
     : mFramebuffer(framebuffer), mIsExternal(true), mWidth(width), mHeight(height) {}
 
-GLRenderDestination::GLRenderDestination(int width, int height)
-    : mWidth(width), mHeight(height) {}
+GLRenderDestination::GLRenderDestination(int width, int height) : mWidth(width), mHeight(height) {}
 
 GLRenderDestination::GLRenderDestination(std::shared_ptr<GLTexture> texture) {
     if (texture) {
@@ -55,8 +54,8 @@ void GLRenderDestination::setAttachment(Attachment attachment, int32_t name, boo
 void GLRenderDestination::attach(GLenum point, int32_t name, bool isTexture) {
     OpenGLSuite* gl = Driver::GL();
     if (isTexture) {
-        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D,
-                                   static_cast<GLuint>(name), 0);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, static_cast<GLuint>(name),
+                                   0);
     } else {
         gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER,
                                       static_cast<GLuint>(name));

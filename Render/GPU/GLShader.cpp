@@ -127,9 +127,9 @@ int GLShader::getAttributeLocation(std::string_view name) {
 }
 
 // Every uniform setter: nothing when the program is not built or the uniform is not in it.
-#define TL_UNIFORM_LOCATION_OR_RETURN(name)            \
-    if (mProgram == 0) return;                         \
-    const int location = getUniformLocation(name);     \
+#define TL_UNIFORM_LOCATION_OR_RETURN(name)        \
+    if (mProgram == 0) return;                     \
+    const int location = getUniformLocation(name); \
     if (location == -1) return;
 
 void GLShader::setUniform1i(std::string_view name, int v0) {
@@ -209,8 +209,7 @@ void GLShader::setUniform4fv(std::string_view name, const float* values, int cou
     Driver::GL()->glUniform4fv(location, count, values);
 }
 
-void GLShader::setUniformMatrix3f(std::string_view name, const AffineT<float>* affines,
-                                  int count) {
+void GLShader::setUniformMatrix3f(std::string_view name, const AffineT<float>* affines, int count) {
     TL_UNIFORM_LOCATION_OR_RETURN(name)
     if (affines == nullptr || count <= 0) return;
     // Small arrays (the usual one or two matrices) stay on the stack.
@@ -225,9 +224,15 @@ void GLShader::setUniformMatrix3f(std::string_view name, const AffineT<float>* a
     for (int i = 0; i < count; ++i) {
         const AffineT<float>& m = affines[i];
         float* column = values + 9 * i;
-        column[0] = m.a;  column[1] = m.c;  column[2] = 0.0f;
-        column[3] = m.b;  column[4] = m.d;  column[5] = 0.0f;
-        column[6] = m.tx; column[7] = m.ty; column[8] = 1.0f;
+        column[0] = m.a;
+        column[1] = m.c;
+        column[2] = 0.0f;
+        column[3] = m.b;
+        column[4] = m.d;
+        column[5] = 0.0f;
+        column[6] = m.tx;
+        column[7] = m.ty;
+        column[8] = 1.0f;
     }
     Driver::GL()->glUniformMatrix3fv(location, count, GL_FALSE, values);
 }
@@ -247,8 +252,7 @@ void GLShader::setUniformTexture(std::string_view name, GLenum target, GLuint te
     setUniform1i(name, unit);
 }
 
-void GLShader::setAttribute(std::string_view name, int components, const void* data,
-                            int stride) {
+void GLShader::setAttribute(std::string_view name, int components, const void* data, int stride) {
     if (mProgram == 0) return;
     const int index = getAttributeLocation(name);
     if (index == -1) return;
@@ -257,8 +261,7 @@ void GLShader::setAttribute(std::string_view name, int components, const void* d
     gl->glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, stride, data);
 }
 
-void GLShader::setAttribute(int index, int components, GLenum type, const void* data,
-                            int stride) {
+void GLShader::setAttribute(int index, int components, GLenum type, const void* data, int stride) {
     if (mProgram == 0 || index < 0) return;
     OpenGLSuite* gl = Driver::GL();
     gl->glEnableVertexAttribArray(index);

@@ -62,8 +62,8 @@ bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, co
     OpenGLSuite* gl = Driver::GL();
     if (layout != GL_BGRA_EXT) {
         if (allocate) {
-            gl->glTexImage2D(GL_TEXTURE_2D, 0, layout, width, height, 0, layout,
-                             GL_UNSIGNED_BYTE, pixels);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, layout, width, height, 0, layout, GL_UNSIGNED_BYTE,
+                             pixels);
         } else {
             gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout, GL_UNSIGNED_BYTE,
                                 pixels);
@@ -93,8 +93,8 @@ bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, co
     }
     // The extension's own rule: BGRA data into a BGRA texture. A texture allocated as RGBA must
     // be allocated again to take BGRA data.
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT,
-                     GL_UNSIGNED_BYTE, pixels);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     pixels);
     return GLCheckError("BGRA texture upload");
 }
 

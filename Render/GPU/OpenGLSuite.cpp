@@ -44,15 +44,15 @@ void OpenGLSuite::loadFunctionsFromSystem() {
     mLibraryHandle = nullptr;
     mMissingRequired = 0;
     mMissingOptional = 0;
-#define TL_GL_LOAD_ENTRY(kind, name)                                                   \
-    name = reinterpret_cast<decltype(name)>(lookUpEntryPoint(#name));                  \
-    if (name == nullptr) {                                                             \
-        if (GLEntryKind::kind == GLEntryKind::Required) {                              \
-            ++mMissingRequired;                                                        \
-            ZELogError("OpenGLSuite: required entry point %s is missing", #name);      \
-        } else {                                                                       \
-            ++mMissingOptional;                                                        \
-        }                                                                              \
+#define TL_GL_LOAD_ENTRY(kind, name)                                              \
+    name = reinterpret_cast<decltype(name)>(lookUpEntryPoint(#name));             \
+    if (name == nullptr) {                                                        \
+        if (GLEntryKind::kind == GLEntryKind::Required) {                         \
+            ++mMissingRequired;                                                   \
+            ZELogError("OpenGLSuite: required entry point %s is missing", #name); \
+        } else {                                                                  \
+            ++mMissingOptional;                                                   \
+        }                                                                         \
     }
     TL_GL_ENTRY_POINTS(TL_GL_LOAD_ENTRY)
 #undef TL_GL_LOAD_ENTRY

@@ -13,7 +13,10 @@ RenderPass::RenderPass(RenderPassOwner* parent, std::string name, int width, int
       mParent(parent) {}
 
 RenderPass::RenderPass(const RenderPass& other)
-    : NamedStreamCollector(other), mWidth(other.mWidth), mHeight(other.mHeight), mParent(other.mParent) {}
+    : NamedStreamCollector(other),
+      mWidth(other.mWidth),
+      mHeight(other.mHeight),
+      mParent(other.mParent) {}
 
 RenderPass::~RenderPass() = default;
 

@@ -9,8 +9,8 @@ struct BevelCorners {
     // the normals of the incoming (p0) and outgoing (p1) directions, otherwise both at the tip of
     // p1's extrusion vector.
     template <class Point, class Real>
-    static void Choose(bool innerBevel, const Point& p0, const Point& p1, float w, Real& x0, Real& y0, Real& x1,
-                       Real& y1) {
+    static void Choose(bool innerBevel, const Point& p0, const Point& p1, float w, Real& x0,
+                       Real& y0, Real& x1, Real& y1) {
         if (innerBevel) {
             x0 = p1.x + p0.dy * w;
             y0 = p1.y - p0.dx * w;

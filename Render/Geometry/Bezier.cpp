@@ -11,8 +11,8 @@ namespace Tolvane::Core {
 namespace {
 
 std::vector<Vec2T<float>> controlPoints(const std::vector<Vec2T<float>>& points) {
-    std::vector<Vec2T<float>> result(points.begin(),
-                                     points.begin() + static_cast<long>(std::min<size_t>(points.size(), 4)));
+    std::vector<Vec2T<float>> result(
+        points.begin(), points.begin() + static_cast<long>(std::min<size_t>(points.size(), 4)));
     const Vec2T<float> pad = result.empty() ? Vec2T<float>() : result.back();
     while (result.size() < 3) result.push_back(pad);
     return result;
@@ -68,7 +68,8 @@ void Bezier::cache() {
     for (float k = static_cast<float>(source.size() - 1); source.size() > 1; k -= 1.0f) {
         std::vector<Vec2T<float>> level;
         level.reserve(source.size() - 1);
-        for (size_t i = 0; i + 1 < source.size(); ++i) level.push_back((source[i + 1] - source[i]) * k);
+        for (size_t i = 0; i + 1 < source.size(); ++i)
+            level.push_back((source[i + 1] - source[i]) * k);
         mDerivatives.push_back(level);
         source = std::move(level);
     }

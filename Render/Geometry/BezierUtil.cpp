@@ -104,7 +104,8 @@ void BezierUtil::closest(const std::vector<Vec2T<float>>& table, const Vec2T<flo
 
 float BezierUtil::abcratio(float t, int n) {
     if (t == 0.0f || t == 1.0f) return t;
-    const float bottom = std::pow(t, static_cast<float>(n)) + std::pow(1.0f - t, static_cast<float>(n));
+    const float bottom =
+        std::pow(t, static_cast<float>(n)) + std::pow(1.0f - t, static_cast<float>(n));
     return std::fabs((bottom - 1.0f) / bottom);
 }
 
@@ -306,7 +307,8 @@ void BezierUtil::pairIterate(Line& c1, Line& c2, std::vector<Vec2T<float>>& out,
     bool goesOn[4];
     for (int i = 0; i < 4; ++i) goesOn[i] = boxesTouch(*candidates[i].first, *candidates[i].second);
     for (int i = 0; i < 4; ++i) {
-        if (goesOn[i]) pairIterate(*candidates[i].first, *candidates[i].second, out, depth + 1, visits);
+        if (goesOn[i])
+            pairIterate(*candidates[i].first, *candidates[i].second, out, depth + 1, visits);
     }
 }
 

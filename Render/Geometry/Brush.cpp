@@ -35,8 +35,8 @@ std::unique_ptr<Brush> Brush::solidColor(const ColorT<float>& color) {
     return brush;
 }
 
-std::unique_ptr<Brush> Brush::linearGradient(float sx, float sy, float ex, float ey, const ColorT<float>& start,
-                                             const ColorT<float>& end) {
+std::unique_ptr<Brush> Brush::linearGradient(float sx, float sy, float ex, float ey,
+                                             const ColorT<float>& start, const ColorT<float>& end) {
     if (sameColor(start, end)) return solidColor(start);
     auto brush = twoStops(start, end);
     brush->mStyle = kBrushLinearGradient;
@@ -45,7 +45,8 @@ std::unique_ptr<Brush> Brush::linearGradient(float sx, float sy, float ex, float
     return brush;
 }
 
-std::unique_ptr<Brush> Brush::radialGradient(float cx, float cy, float radius, const ColorT<float>& inner,
+std::unique_ptr<Brush> Brush::radialGradient(float cx, float cy, float radius,
+                                             const ColorT<float>& inner,
                                              const ColorT<float>& outer) {
     if (sameColor(inner, outer)) return solidColor(inner);
     auto brush = twoStops(inner, outer);
@@ -55,7 +56,8 @@ std::unique_ptr<Brush> Brush::radialGradient(float cx, float cy, float radius, c
     return brush;
 }
 
-std::unique_ptr<Brush> Brush::sweepGradient(float cx, float cy, const ColorT<float>& start, const ColorT<float>& end) {
+std::unique_ptr<Brush> Brush::sweepGradient(float cx, float cy, const ColorT<float>& start,
+                                            const ColorT<float>& end) {
     if (sameColor(start, end)) return solidColor(start);
     auto brush = twoStops(start, end);
     brush->mStyle = kBrushSweepGradient;
@@ -71,7 +73,8 @@ std::unique_ptr<Brush> Brush::complexLinearGradient(float sx, float sy, float ex
     return brush;
 }
 
-std::unique_ptr<Brush> Brush::complexRadialGradient(float cx, float cy, float fx, float fy, float radius) {
+std::unique_ptr<Brush> Brush::complexRadialGradient(float cx, float cy, float fx, float fy,
+                                                    float radius) {
     auto brush = std::make_unique<Brush>();
     brush->mStyle = kBrushComplexRadialGradient;
     brush->mComplexPoint.set(cx, cy);
@@ -87,8 +90,9 @@ std::unique_ptr<Brush> Brush::complexSweepGradient(float cx, float cy) {
     return brush;
 }
 
-std::unique_ptr<Brush> Brush::imagePattern(std::shared_ptr<GLTexture> texture, const Vec2T<float>& size,
-                                           const RectT<float>& rect, float degrees, float alpha) {
+std::unique_ptr<Brush> Brush::imagePattern(std::shared_ptr<GLTexture> texture,
+                                           const Vec2T<float>& size, const RectT<float>& rect,
+                                           float degrees, float alpha) {
     auto brush = std::make_unique<Brush>();
     brush->mStyle = kBrushImagePattern;
     brush->setImagePattern(std::move(texture), size, rect, degrees, alpha);
@@ -116,8 +120,8 @@ void Brush::complexGradientTransform(const Mat4T<float>& transform) {
     if (isComplexGradient()) mXform = transform;
 }
 
-void Brush::setImagePattern(std::shared_ptr<GLTexture> texture, const Vec2T<float>& size, const RectT<float>& rect,
-                            float degrees, float alpha) {
+void Brush::setImagePattern(std::shared_ptr<GLTexture> texture, const Vec2T<float>& size,
+                            const RectT<float>& rect, float degrees, float alpha) {
     if (mStyle != kBrushImagePattern) return;
     mTexture = std::move(texture);
     Vec2T<float> origin;

@@ -37,16 +37,20 @@ public:
     static std::unique_ptr<Brush> solidColor(const ColorT<float>& color);
     // The simple gradients fall back to solidColor when both colours are equal.
     static std::unique_ptr<Brush> linearGradient(float sx, float sy, float ex, float ey,
-                                                 const ColorT<float>& start, const ColorT<float>& end);
+                                                 const ColorT<float>& start,
+                                                 const ColorT<float>& end);
     static std::unique_ptr<Brush> radialGradient(float cx, float cy, float radius,
-                                                 const ColorT<float>& inner, const ColorT<float>& outer);
+                                                 const ColorT<float>& inner,
+                                                 const ColorT<float>& outer);
     static std::unique_ptr<Brush> sweepGradient(float cx, float cy, const ColorT<float>& start,
                                                 const ColorT<float>& end);
     static std::unique_ptr<Brush> complexLinearGradient(float sx, float sy, float ex, float ey);
-    static std::unique_ptr<Brush> complexRadialGradient(float cx, float cy, float fx, float fy, float radius);
+    static std::unique_ptr<Brush> complexRadialGradient(float cx, float cy, float fx, float fy,
+                                                        float radius);
     static std::unique_ptr<Brush> complexSweepGradient(float cx, float cy);
-    static std::unique_ptr<Brush> imagePattern(std::shared_ptr<GLTexture> texture, const Vec2T<float>& size,
-                                               const RectT<float>& rect, float degrees, float alpha);
+    static std::unique_ptr<Brush> imagePattern(std::shared_ptr<GLTexture> texture,
+                                               const Vec2T<float>& size, const RectT<float>& rect,
+                                               float degrees, float alpha);
 
     // Replaces the colour of an existing position, else appends a stop.
     void insertColorRecord(float position, const ColorT<float>& color);
@@ -86,7 +90,9 @@ public:
     static constexpr size_t kMaxStops = 21;
 
 private:
-    bool isSimpleGradient() const { return mStyle >= kBrushLinearGradient && mStyle <= kBrushSweepGradient; }
+    bool isSimpleGradient() const {
+        return mStyle >= kBrushLinearGradient && mStyle <= kBrushSweepGradient;
+    }
     bool isComplexGradient() const {
         return mStyle >= kBrushComplexLinearGradient && mStyle <= kBrushComplexSweepGradient;
     }

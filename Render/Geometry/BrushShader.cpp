@@ -21,14 +21,17 @@ const char kStopBlend[] =
 }  // namespace
 
 BrushShader::BrushShader(int32_t features)
-    : GLShader(formVertexString(features), formFragmentString(features), false), mFeatures(features) {
+    : GLShader(formVertexString(features), formFragmentString(features), false),
+      mFeatures(features) {
     addAttributeBinding("avertex", 0);
     addAttributeBinding("atcoord", 1);
 }
 
 BrushShader::~BrushShader() = default;
 
-std::unique_ptr<BrushShader> BrushShader::create(int32_t features) { return std::make_unique<BrushShader>(features); }
+std::unique_ptr<BrushShader> BrushShader::create(int32_t features) {
+    return std::make_unique<BrushShader>(features);
+}
 
 int32_t BrushShader::getBrushShaderFeatures(const Brush* brush, bool antiAlias) {
     int32_t features = 0;
@@ -69,20 +72,23 @@ std::string BrushShader::formFragmentString(int32_t f) {
              "#define alpha ufrag[2].z\n";
     }
     if (f & kAntiAlias) {
-        s += "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, vtcoord.y))\n";
+        s += "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, "
+             "vtcoord.y))\n";
     }
     if (f & kColors) s += "uniform vec4 ucolors[21];\n";
     if (f & kImagePattern) s += "uniform sampler2D tex;\nuniform float flip_tex;\n";
     if (f & (kPaintMatrix | kColorStops | kImagePattern)) s += "uniform mat4 paintMat;\n";
     if (f & kColorStops) s += "uniform float ucolorStops[21];\n";
     s += "void main() {\n    vec4 color = vec4(1.0);\n";
-    if (f & (kPaintMatrix | kColorStops | kImagePattern)) s += "    vec2 pt = (paintMat * vec4(vpos, 0.0, 1.0)).xy;\n";
+    if (f & (kPaintMatrix | kColorStops | kImagePattern))
+        s += "    vec2 pt = (paintMat * vec4(vpos, 0.0, 1.0)).xy;\n";
     if (f & kSimpleLinear) {
         s += "    vec2 r = complexPoint - extent;\n"
              "    float t = abs(dot(complexPoint - pt, r)) / dot(r, r);\n"
              "    color = mix(ucolors[0], ucolors[1], smoothstep(0.0, 1.0, t));\n";
     } else if (f & kSimpleRadial) {
-        s += "    color = mix(ucolors[0], ucolors[1], smoothstep(0.0, 1.0, distance(vpos, complexPoint) / radius));\n";
+        s += "    color = mix(ucolors[0], ucolors[1], smoothstep(0.0, 1.0, distance(vpos, "
+             "complexPoint) / radius));\n";
     } else if (f & kSimpleSweep) {
         s += "    vec2 sweep = pt - complexPoint;\n"
              "    highp float index = atan(sweep.y, sweep.x) * 0.15915494309;\n"
@@ -108,7 +114,8 @@ std::string BrushShader::formFragmentString(int32_t f) {
         s += "    color = ucolors[0];\n";
     } else if (f & kImagePattern) {
         s += "    vec2 t = mod(pt, extent) / extent;\n"
-             "    color = texture2D(tex, vec2(t.x, (1.0 - t.y) * sign(flip_tex) + step(flip_tex, 0.0)));\n";
+             "    color = texture2D(tex, vec2(t.x, (1.0 - t.y) * sign(flip_tex) + step(flip_tex, "
+             "0.0)));\n";
     }
     if (f & kAntiAlias) {
         s += "    gl_FragColor = vec4(color.rgb, color.a * stroke_mask * alpha);\n";

@@ -22,7 +22,8 @@ inline bool ToClipperCoordinate(double value, double scale, ClipperLib::cInt& ou
         return false;
     }
     if (scaled > kMaxClipperCoordinate || scaled < -kMaxClipperCoordinate) {
-        out = static_cast<ClipperLib::cInt>(scaled > 0 ? kMaxClipperCoordinate : -kMaxClipperCoordinate);
+        out = static_cast<ClipperLib::cInt>(scaled > 0 ? kMaxClipperCoordinate
+                                                       : -kMaxClipperCoordinate);
         return false;
     }
     out = static_cast<ClipperLib::cInt>(scaled);

@@ -16,10 +16,10 @@ class Shape;
 // One flattened point; the shape caches fill everything after x and y.
 struct PathFlattenPoint {
     enum Flags : int32_t {
-        kCorner = 1,       // a segment end
-        kLeft = 2,         // the path turns left here
-        kBevel = 4,        // bevel join
-        kInnerBevel = 8,   // inner bevel
+        kCorner = 1,      // a segment end
+        kLeft = 2,        // the path turns left here
+        kBevel = 4,       // bevel join
+        kInnerBevel = 8,  // inner bevel
     };
     float x = 0, y = 0;
     float dx = 0, dy = 0;    // unit direction to the next point

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Render/Foundation/Math/AffineT.h"
-#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
 
 namespace Tolvane::Core {
 

@@ -240,7 +240,8 @@ Path::SplitResult Path::split(float f) {
         second->mFirstPoint = first->mLastPoint;
         second->mLastPoint = first->mLastPoint;
     }
-    for (size_t i = k + 1; i < mSegments.size(); ++i) second->appendSegment(mSegments[i]->duplicate());
+    for (size_t i = k + 1; i < mSegments.size(); ++i)
+        second->appendSegment(mSegments[i]->duplicate());
     first->updateCache();
     second->updateCache();
     return {std::move(first), std::move(second)};

@@ -31,7 +31,8 @@ std::unique_ptr<Path> PathCurveFitter::fit(const std::vector<Vec2T<float>>& poin
     for (const auto& p : points) {
         if (mPoints.empty() || !samePoint(mPoints.back(), p)) mPoints.push_back(p);
     }
-    if (closed && mPoints.size() > 1 && samePoint(mPoints.back(), mPoints.front())) mPoints.pop_back();
+    if (closed && mPoints.size() > 1 && samePoint(mPoints.back(), mPoints.front()))
+        mPoints.pop_back();
     if (closed && !mPoints.empty()) {
         // Fit across the seam: the last point goes in front, the first is repeated at the end.
         const Vec2T<float> first = mPoints.front();
@@ -59,7 +60,8 @@ std::unique_ptr<Path> PathCurveFitter::fit(const std::vector<Vec2T<float>>& poin
     }
     if (closed) path->closePath();
     if (!points.empty()) {
-        const float ratio = static_cast<float>(static_cast<double>(points.size()) - static_cast<double>(mOutput.size())) /
+        const float ratio = static_cast<float>(static_cast<double>(points.size()) -
+                                               static_cast<double>(mOutput.size())) /
                             static_cast<float>(points.size());
         ZELogInfo("smoothLineStrip reduced the points by %f", ratio);
     }
@@ -106,7 +108,8 @@ void PathCurveFitter::fitCubic(size_t first, size_t last, Vec2T<float> t1, Vec2T
     fitCubic(split, last, -centre, t2);
 }
 
-void PathCurveFitter::chordLengthParameterize(size_t first, size_t last, std::vector<float>& u) const {
+void PathCurveFitter::chordLengthParameterize(size_t first, size_t last,
+                                              std::vector<float>& u) const {
     const size_t count = last - first + 1;
     u.assign(count, 0.0f);
     for (size_t i = 1; i < count; ++i) {

@@ -107,7 +107,8 @@ void Polygon::splitOverlapPolygon(std::vector<std::unique_ptr<Polygon>>& out) co
         clipper.StrictlySimple(true);
         clipper.AddPath(mScaledPoints->points(), ClipperLib::ptSubject, true);
         ClipperLib::Paths result;
-        clipper.Execute(ClipperLib::ctUnion, result, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        clipper.Execute(ClipperLib::ctUnion, result, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
         appendPolygons(result, out);
     } catch (const std::exception& e) {
         ZELogWarn("Polygon split failed: %s", e.what());

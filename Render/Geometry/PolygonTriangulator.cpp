@@ -324,8 +324,8 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     const double mx = n(m).x;
     const double my = n(m).y;
     double tanMin = std::numeric_limits<double>::infinity();
-    auto inTriangle = [](double ax, double ay, double bx, double by, double cx, double cy, double px,
-                         double py) {
+    auto inTriangle = [](double ax, double ay, double bx, double by, double cx, double cy,
+                         double px, double py) {
         const double d1 = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
         const double d2 = (cx - bx) * (py - by) - (cy - by) * (px - bx);
         const double d3 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
@@ -334,10 +334,13 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     p = m;
     do {
         const Node& np = n(p);
-        if (hx >= np.x && np.x >= mx && hx != np.x && inTriangle(hx, hy, qx, hy, mx, my, np.x, np.y)) {
+        if (hx >= np.x && np.x >= mx && hx != np.x &&
+            inTriangle(hx, hy, qx, hy, mx, my, np.x, np.y)) {
             const double tan = std::fabs(hy - np.y) / (hx - np.x);
             if (locallyInside(p, hole) &&
-                (tan < tanMin || (tan == tanMin && (np.x > n(m).x || (np.x == n(m).x && sectorContainsSector(m, p)))))) {
+                (tan < tanMin ||
+                 (tan == tanMin &&
+                  (np.x > n(m).x || (np.x == n(m).x && sectorContainsSector(m, p)))))) {
                 m = p;
                 tanMin = tan;
             }
@@ -351,7 +354,8 @@ int32_t PolygonTriangulator::getLeftmost(int32_t start) const {
     int32_t p = start;
     int32_t leftmost = start;
     do {
-        if (n(p).x < n(leftmost).x || (n(p).x == n(leftmost).x && n(p).y < n(leftmost).y)) leftmost = p;
+        if (n(p).x < n(leftmost).x || (n(p).x == n(leftmost).x && n(p).y < n(leftmost).y))
+            leftmost = p;
         p = n(p).next;
     } while (p != start);
     return leftmost;
@@ -364,10 +368,12 @@ bool PolygonTriangulator::sectorContainsSector(int32_t m, int32_t p) const {
 bool PolygonTriangulator::isValidDiagonal(int32_t a, int32_t b) const {
     const Node& na = n(a);
     const Node& nb = n(b);
-    if (n(na.next).index == nb.index || n(na.prev).index == nb.index || intersectsPolygon(a, b)) return false;
+    if (n(na.next).index == nb.index || n(na.prev).index == nb.index || intersectsPolygon(a, b))
+        return false;
     const bool visible = locallyInside(a, b) && locallyInside(b, a) && middleInside(a, b) &&
                          (cross(na.prev, a, nb.prev) != 0 || cross(a, nb.prev, b) != 0);
-    const bool zeroLength = equals(a, b) && cross(na.prev, a, na.next) < 0 && cross(nb.prev, b, nb.next) < 0;
+    const bool zeroLength =
+        equals(a, b) && cross(na.prev, a, na.next) < 0 && cross(nb.prev, b, nb.next) < 0;
     return visible || zeroLength;
 }
 

@@ -16,7 +16,8 @@ constexpr float kHalfPi = 1.5707963f;
 
 // A point [x, y] of the mask outline JSON.
 bool readPoint(const rapidjson::Value& value, Vec2T<float>& out) {
-    if (!value.IsArray() || value.Size() < 2 || !value[0].IsNumber() || !value[1].IsNumber()) return false;
+    if (!value.IsArray() || value.Size() < 2 || !value[0].IsNumber() || !value[1].IsNumber())
+        return false;
     out.set(static_cast<float>(value[0].GetDouble()), static_cast<float>(value[1].GetDouble()));
     // A coordinate beyond the float range would poison every later computation.
     return std::isfinite(out.x) && std::isfinite(out.y);
@@ -353,7 +354,8 @@ void Shape::cache() {
             mBbox.unite(mPaths[i]->getBbox());
         }
     }
-    for (size_t i = 0; i < n; ++i) mPathFractions[i] = mLength > 0.0f ? mPathLengths[i] / mLength : 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        mPathFractions[i] = mLength > 0.0f ? mPathLengths[i] / mLength : 0.0f;
 }
 
 RectT<float> Shape::getBbox() {
@@ -390,7 +392,8 @@ Shape::SplitResult Shape::split(float f) {
             const float local = fraction > 0.0f ? (f - sum) / fraction : 0.0f;
             Path::SplitResult pieces = mPaths[i]->split(local);
             if (pieces.first->segmentCount() > 0) first->mPaths.push_back(std::move(pieces.first));
-            if (pieces.second->segmentCount() > 0) second->mPaths.push_back(std::move(pieces.second));
+            if (pieces.second->segmentCount() > 0)
+                second->mPaths.push_back(std::move(pieces.second));
         } else if (found) {
             second->mPaths.push_back(mPaths[i]->duplicate());
         } else {
@@ -419,7 +422,8 @@ void Shape::addPathFromJson(const rapidjson::Value& json) {
         const bool hole = isTrue(element, "hole");
         const bool open = isTrue(element, "open");
         auto lines = element.FindMember("lines");
-        if (lines == element.MemberEnd() || !lines->value.IsArray() || lines->value.Empty()) continue;
+        if (lines == element.MemberEnd() || !lines->value.IsArray() || lines->value.Empty())
+            continue;
         std::unique_ptr<Path> path;
         for (const auto& segment : lines->value.GetArray()) {
             if (!segment.IsArray()) continue;
@@ -427,7 +431,8 @@ void Shape::addPathFromJson(const rapidjson::Value& json) {
             if (count != 2 && count != 4) continue;
             Vec2T<float> p[4];
             bool valid = true;
-            for (rapidjson::SizeType i = 0; i < count && valid; ++i) valid = readPoint(segment[i], p[i]);
+            for (rapidjson::SizeType i = 0; i < count && valid; ++i)
+                valid = readPoint(segment[i], p[i]);
             if (!valid) continue;
             if (!path) {
                 path = std::make_unique<Path>();
@@ -454,7 +459,9 @@ std::unique_ptr<Shape> Shape::createRect(float x, float y, float w, float h) {
     return shape;
 }
 
-std::unique_ptr<Shape> Shape::createRect(const RectT<float>& r) { return createRect(r.x, r.y, r.width, r.height); }
+std::unique_ptr<Shape> Shape::createRect(const RectT<float>& r) {
+    return createRect(r.x, r.y, r.width, r.height);
+}
 
 std::unique_ptr<Shape> Shape::createRoundRect(const RectT<float>& r, float radius, int type) {
     auto shape = create();
@@ -462,7 +469,8 @@ std::unique_ptr<Shape> Shape::createRoundRect(const RectT<float>& r, float radiu
     return shape;
 }
 
-std::unique_ptr<Shape> Shape::createArc(float cx, float cy, float r, float a0, float a1, int direction) {
+std::unique_ptr<Shape> Shape::createArc(float cx, float cy, float r, float a0, float a1,
+                                        int direction) {
     auto shape = create();
     shape->arc(cx, cy, r, a0, a1, direction);
     return shape;
@@ -480,7 +488,8 @@ std::unique_ptr<Shape> Shape::createEllipse(float cx, float cy, float rx, float 
     return shape;
 }
 
-std::unique_ptr<Shape> Shape::createSegmentCircle(const Vec2T<float>& centre, float radius, int count) {
+std::unique_ptr<Shape> Shape::createSegmentCircle(const Vec2T<float>& centre, float radius,
+                                                  int count) {
     auto shape = create();
     shape->segmentCircle(centre, radius, count);
     return shape;

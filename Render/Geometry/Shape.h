@@ -16,10 +16,10 @@
 #include <rapidjson/fwd.h>
 
 #include "Render/Foundation/Math/AffineT.h"
-#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Geometry/Path.h"
 
 namespace Tolvane::Core {
@@ -70,7 +70,9 @@ public:
         roundRect(r.x, r.y, r.width, r.height, radius, type);
     }
     void ellipse(float cx, float cy, float rx, float ry);
-    void ellipse(const Vec2T<float>& centre, float rx, float ry) { ellipse(centre.x, centre.y, rx, ry); }
+    void ellipse(const Vec2T<float>& centre, float rx, float ry) {
+        ellipse(centre.x, centre.y, rx, ry);
+    }
     void circle(float cx, float cy, float r) { ellipse(cx, cy, r, r); }
     void circle(const Vec2T<float>& centre, float r) { ellipse(centre.x, centre.y, r, r); }
     // Angles in radians; direction 2 sweeps towards increasing angles, any other value towards

@@ -9,13 +9,16 @@
 
 namespace Tolvane::Core {
 
-ShapeCache::ShapeCache(DrawableShape* drawing) : mDrawableShape(drawing), mFlatten(std::make_unique<FlattenShape>()) {}
+ShapeCache::ShapeCache(DrawableShape* drawing)
+    : mDrawableShape(drawing), mFlatten(std::make_unique<FlattenShape>()) {}
 
 ShapeCache::~ShapeCache() { mDrawableShape->vertexBuffer().removeShaderVertices(mRange); }
 
 bool ShapeCache::cacheShape(bool /*force*/) { return false; }
 
-std::vector<ShapeBufferVertex>& ShapeCache::getCachedVertices() { return mDrawableShape->vertexBuffer().vertices(); }
+std::vector<ShapeBufferVertex>& ShapeCache::getCachedVertices() {
+    return mDrawableShape->vertexBuffer().vertices();
+}
 
 RectT<float> ShapeCache::getCachedBounds() {
     if (mBounds.x == 0 && mBounds.y == 0 && mBounds.width == 0 && mBounds.height == 0 && mShape) {
@@ -71,7 +74,8 @@ void ShapeCache::calculateCachedPathLengths() {
         PathFlattenPoint* pts = &points[static_cast<size_t>(path.first)];
         const PathFlattenPoint& first = pts[0];
         const PathFlattenPoint& last = pts[path.count - 1];
-        if (path.count > 1 && std::fabs(first.x - last.x) <= 1e-6f && std::fabs(first.y - last.y) <= 1e-6f) {
+        if (path.count > 1 && std::fabs(first.x - last.x) <= 1e-6f &&
+            std::fabs(first.y - last.y) <= 1e-6f) {
             --path.count;
             path.closed = true;
         }
@@ -120,14 +124,15 @@ void ShapeCache::calculateJoins(float w, int lineJoin, float miterLimit) {
                 (dmr2 * miterLimit * miterLimit < 1.0f || lineJoin == 0 || lineJoin == 1)) {
                 p1.flags |= PathFlattenPoint::kBevel;
             }
-            if (p1.flags & (PathFlattenPoint::kBevel | PathFlattenPoint::kInnerBevel)) ++path.nbevel;
+            if (p1.flags & (PathFlattenPoint::kBevel | PathFlattenPoint::kInnerBevel))
+                ++path.nbevel;
         }
         path.convex = left == path.count;
     }
 }
 
-int32_t ShapeCache::bevelJoins(int32_t i, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float lw, float rw,
-                               float lu, float ru) {
+int32_t ShapeCache::bevelJoins(int32_t i, const PathFlattenPoint& p0, const PathFlattenPoint& p1,
+                               float lw, float rw, float lu, float ru) {
     const float dlx0 = p0.dy, dly0 = -p0.dx;
     const float dlx1 = p1.dy, dly1 = -p1.dx;
     const bool inner = (p1.flags & PathFlattenPoint::kInnerBevel) != 0;

@@ -48,8 +48,8 @@ public:
 protected:
     void calculateCachedPathLengths();
     void calculateJoins(float w, int lineJoin, float miterLimit);
-    int32_t bevelJoins(int32_t index, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float lw, float rw,
-                       float lu, float ru);
+    int32_t bevelJoins(int32_t index, const PathFlattenPoint& p0, const PathFlattenPoint& p1,
+                       float lw, float rw, float lu, float ru);
     // Writes vertex index (relative to the range) and returns the next index; writes past the
     // range are dropped (the counts allocated are upper bounds).
     int32_t put(int32_t index, float x, float y, float u, float v);

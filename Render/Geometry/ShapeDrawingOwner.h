@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "Render/Foundation/Math/Mat4T.h"
-#include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/GLTexture.h"
+#include "Render/GPU/RenderPassOwner.h"
 
 namespace Tolvane::Core {
 

@@ -38,15 +38,18 @@ bool ShapeFillCache::cacheShape(bool force) {
     int32_t index = 0;
     bool resetBounds = true;
     for (PathCache& path : paths) {
-        const PathFlattenPoint* pts = path.count > 0 ? &points[static_cast<size_t>(path.first)] : nullptr;
+        const PathFlattenPoint* pts =
+            path.count > 0 ? &points[static_cast<size_t>(path.first)] : nullptr;
         path.fillFirst = index;
         if (!aa) {
-            for (int32_t i = 0; i < path.count; ++i) index = put(index, pts[i].x, pts[i].y, 0.5f, 1);
+            for (int32_t i = 0; i < path.count; ++i)
+                index = put(index, pts[i].x, pts[i].y, 0.5f, 1);
         } else {
             for (int32_t i = 0, j = path.count - 1; i < path.count; j = i++) {
                 const PathFlattenPoint& p0 = pts[j];
                 const PathFlattenPoint& p1 = pts[i];
-                if ((p1.flags & PathFlattenPoint::kBevel) && !(p1.flags & PathFlattenPoint::kLeft)) {
+                if ((p1.flags & PathFlattenPoint::kBevel) &&
+                    !(p1.flags & PathFlattenPoint::kLeft)) {
                     index = put(index, p1.x + p0.dy * woff, p1.y - p0.dx * woff, 0.5f, 1);
                     index = put(index, p1.x + p1.dy * woff, p1.y - p1.dx * woff, 0.5f, 1);
                 } else {

@@ -16,7 +16,8 @@ void pointAttributes(OpenGLSuite* gl) {
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
-    gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexStride, reinterpret_cast<const void*>(12));
+    gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                              reinterpret_cast<const void*>(12));
 }
 
 }  // namespace
@@ -39,7 +40,9 @@ ShapePainter::~ShapePainter() {
 void ShapePainter::updateData(bool isFill) {
     ShapeCache& cache = isFill ? static_cast<ShapeCache&>(mDrawableShape->fillCache())
                                : static_cast<ShapeCache&>(mDrawableShape->strokeCache());
-    mStrokeMult = isFill ? 1.0f : (cache.strokeWidth() / 2.0f + cache.fringeWidth()) / mDrawableShape->inverseScale();
+    mStrokeMult = isFill ? 1.0f
+                         : (cache.strokeWidth() / 2.0f + cache.fringeWidth()) /
+                               mDrawableShape->inverseScale();
     mPaths = &cache.getCachedPaths();
     mRangeFirst = &cache.range();
     mEmpty = false;
@@ -157,7 +160,8 @@ void ShapePainter::drawStencilAndCover(bool convex) {
     // Even-odd: overlapping fans invert the stencil, so a pixel stays non-zero where an odd
     // number of fans cover it.
     for (const PathCache& path : *mPaths) {
-        if (path.fillCount > 0) gl->glDrawArrays(GL_TRIANGLE_FAN, base + path.fillFirst, path.fillCount);
+        if (path.fillCount > 0)
+            gl->glDrawArrays(GL_TRIANGLE_FAN, base + path.fillFirst, path.fillCount);
     }
     if (!convex) {
         gl->glDisableVertexAttribArray(0);
@@ -174,7 +178,8 @@ void ShapePainter::drawStencilAndCover(bool convex) {
         gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl->glStencilFunc(inverse ? GL_NOTEQUAL : GL_EQUAL, 0, 0xFF);
         for (const PathCache& path : *mPaths) {
-            if (path.strokeCount > 0) gl->glDrawArrays(GL_TRIANGLE_STRIP, base + path.strokeFirst, path.strokeCount);
+            if (path.strokeCount > 0)
+                gl->glDrawArrays(GL_TRIANGLE_STRIP, base + path.strokeFirst, path.strokeCount);
         }
     }
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
@@ -221,7 +226,8 @@ void ShapePainter::drawStroke() {
     submitShaderData(*mBrushProgram);
     const int32_t base = mRangeFirst->start;
     for (const PathCache& path : *mPaths) {
-        if (path.strokeCount > 0) gl->glDrawArrays(GL_TRIANGLE_STRIP, base + path.strokeFirst, path.strokeCount);
+        if (path.strokeCount > 0)
+            gl->glDrawArrays(GL_TRIANGLE_STRIP, base + path.strokeFirst, path.strokeCount);
     }
     gl->glDisableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);

@@ -58,7 +58,8 @@ bool ShapeStrokeCache::cacheShape(bool force) {
     for (PathCache& path : paths) {
         path.fillFirst = path.fillCount = 0;
         path.strokeFirst = index;
-        const PathFlattenPoint* pts = path.count > 0 ? &points[static_cast<size_t>(path.first)] : nullptr;
+        const PathFlattenPoint* pts =
+            path.count > 0 ? &points[static_cast<size_t>(path.first)] : nullptr;
         const bool usable = path.closed ? path.count >= 2 : path.count >= 2;
         if (usable) {
             int32_t begin, end, p0Index;
@@ -120,8 +121,8 @@ bool ShapeStrokeCache::cacheShape(bool force) {
     return true;
 }
 
-int32_t ShapeStrokeCache::startCap(int32_t i, const PathFlattenPoint& p, float dx, float dy, float hw, float fringe,
-                                   int cap, int ncap) {
+int32_t ShapeStrokeCache::startCap(int32_t i, const PathFlattenPoint& p, float dx, float dy,
+                                   float hw, float fringe, int cap, int ncap) {
     const float dlx = dy, dly = -dx;
     if (cap == 0) {
         for (int k = 0; k < ncap; ++k) {
@@ -150,8 +151,8 @@ int32_t ShapeStrokeCache::startCap(int32_t i, const PathFlattenPoint& p, float d
     return i;
 }
 
-int32_t ShapeStrokeCache::endCap(int32_t i, const PathFlattenPoint& p, float dx, float dy, float hw, float fringe,
-                                 int cap, int ncap) {
+int32_t ShapeStrokeCache::endCap(int32_t i, const PathFlattenPoint& p, float dx, float dy, float hw,
+                                 float fringe, int cap, int ncap) {
     const float dlx = dy, dly = -dx;
     if (cap == 0) {
         i = put(i, p.x + dlx * hw, p.y + dly * hw, 0, 1);
@@ -182,8 +183,9 @@ int32_t ShapeStrokeCache::endCap(int32_t i, const PathFlattenPoint& p, float dx,
     return i;
 }
 
-int32_t ShapeStrokeCache::roundJoin(int32_t i, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float lw,
-                                    float rw, float lu, float ru, int ncap) {
+int32_t ShapeStrokeCache::roundJoin(int32_t i, const PathFlattenPoint& p0,
+                                    const PathFlattenPoint& p1, float lw, float rw, float lu,
+                                    float ru, int ncap) {
     const float dlx0 = p0.dy, dly0 = -p0.dx;
     const float dlx1 = p1.dy, dly1 = -p1.dx;
     const bool inner = (p1.flags & PathFlattenPoint::kInnerBevel) != 0;

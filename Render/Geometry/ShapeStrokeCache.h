@@ -18,12 +18,12 @@ public:
     static int hvCurveDivsS(float r, float arc, float tol);
 
 private:
-    int32_t roundJoin(int32_t index, const PathFlattenPoint& p0, const PathFlattenPoint& p1, float lw, float rw,
-                      float lu, float ru, int ncap);
-    int32_t startCap(int32_t index, const PathFlattenPoint& p, float dx, float dy, float hw, float fringe, int cap,
-                     int ncap);
-    int32_t endCap(int32_t index, const PathFlattenPoint& p, float dx, float dy, float hw, float fringe, int cap,
-                   int ncap);
+    int32_t roundJoin(int32_t index, const PathFlattenPoint& p0, const PathFlattenPoint& p1,
+                      float lw, float rw, float lu, float ru, int ncap);
+    int32_t startCap(int32_t index, const PathFlattenPoint& p, float dx, float dy, float hw,
+                     float fringe, int cap, int ncap);
+    int32_t endCap(int32_t index, const PathFlattenPoint& p, float dx, float dy, float hw,
+                   float fringe, int cap, int ncap);
 };
 
 }  // namespace Tolvane::Core

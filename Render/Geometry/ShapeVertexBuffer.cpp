@@ -20,7 +20,8 @@ ShapeVertexBuffer::~ShapeVertexBuffer() {
 void ShapeVertexBuffer::allocShaderVertices(Range& range) {
     range.start = static_cast<int32_t>(mShaderVerts.size());
     mShaderVerts.resize(mShaderVerts.size() + static_cast<size_t>(std::max(range.count, 0)));
-    if (std::find(mRanges.begin(), mRanges.end(), &range) == mRanges.end()) mRanges.push_back(&range);
+    if (std::find(mRanges.begin(), mRanges.end(), &range) == mRanges.end())
+        mRanges.push_back(&range);
     markDirty();
 }
 
@@ -31,8 +32,10 @@ void ShapeVertexBuffer::removeShaderVertices(Range& range) {
         if (other != &range && other->start > range.start) other->start -= range.count;
     }
     mRanges.erase(it);
-    const size_t first = static_cast<size_t>(std::clamp(range.start, 0, static_cast<int32_t>(mShaderVerts.size())));
-    const size_t last = std::min(mShaderVerts.size(), first + static_cast<size_t>(std::max(range.count, 0)));
+    const size_t first =
+        static_cast<size_t>(std::clamp(range.start, 0, static_cast<int32_t>(mShaderVerts.size())));
+    const size_t last =
+        std::min(mShaderVerts.size(), first + static_cast<size_t>(std::max(range.count, 0)));
     mShaderVerts.erase(mShaderVerts.begin() + static_cast<std::ptrdiff_t>(first),
                        mShaderVerts.begin() + static_cast<std::ptrdiff_t>(last));
     markDirty();
@@ -51,9 +54,9 @@ void ShapeVertexBuffer::bindShaderVertexBuffer() {
 }
 
 void ShapeVertexBuffer::cache() {
-    Driver::GL()->glBufferData(GL_ARRAY_BUFFER,
-                               static_cast<GLsizeiptr>(mShaderVerts.size() * sizeof(ShapeBufferVertex)),
-                               mShaderVerts.empty() ? nullptr : mShaderVerts.data(), GL_DYNAMIC_DRAW);
+    Driver::GL()->glBufferData(
+        GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mShaderVerts.size() * sizeof(ShapeBufferVertex)),
+        mShaderVerts.empty() ? nullptr : mShaderVerts.data(), GL_DYNAMIC_DRAW);
 }
 
 void ShapeVertexBuffer::flush() {
@@ -77,7 +80,8 @@ void ShapeVertexBuffer::fillShaderVertices(int32_t index, const float* data, int
     }
     const size_t room = (mShaderVerts.size() - static_cast<size_t>(index)) * 6;
     const size_t count = std::min(room, static_cast<size_t>(floatCount));
-    std::memcpy(static_cast<void*>(&mShaderVerts[static_cast<size_t>(index)]), data, count * sizeof(float));
+    std::memcpy(static_cast<void*>(&mShaderVerts[static_cast<size_t>(index)]), data,
+                count * sizeof(float));
     markDirty();
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Foundation/Math/Range.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/Geometry/ShapeBufferVertex.h"
 

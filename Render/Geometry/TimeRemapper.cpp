@@ -37,8 +37,7 @@ std::shared_ptr<KeyframeStream> TimeRemapper::ConstructFreezeEndStream(double t1
     return ConstructFreezeStartStream(t1, t2);
 }
 
-std::shared_ptr<KeyframeStream> TimeRemapper::ConstructFreezeSegmentStream(double start,
-                                                                           double end,
+std::shared_ptr<KeyframeStream> TimeRemapper::ConstructFreezeSegmentStream(double start, double end,
                                                                            double freezeAt,
                                                                            double freezeLength) {
     auto stream = makeStream();

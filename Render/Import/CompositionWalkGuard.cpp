@@ -8,12 +8,15 @@ namespace Tolvane::Core {
 
 bool CompositionWalkGuard::enter(const void* comp, const std::string& name) {
     if (std::find(mPath.begin(), mPath.end(), comp) != mPath.end()) {
-        if (!mWarnedCycle) ZELogWarn("Composition %s contains itself; not entered again", name.c_str());
+        if (!mWarnedCycle)
+            ZELogWarn("Composition %s contains itself; not entered again", name.c_str());
         mWarnedCycle = true;
         return false;
     }
     if (mPath.size() >= kMaxCompositionDepth) {
-        if (!mWarnedDepth) ZELogWarn("Compositions nested deeper than %zu; %s not entered", kMaxCompositionDepth, name.c_str());
+        if (!mWarnedDepth)
+            ZELogWarn("Compositions nested deeper than %zu; %s not entered", kMaxCompositionDepth,
+                      name.c_str());
         mWarnedDepth = true;
         return false;
     }

@@ -31,8 +31,10 @@ std::vector<Run> videoRuns(const std::vector<ZeReplaceableAssetInfo>& files) {
     std::vector<Run> runs;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!DynamicFileDistribution::IsVideoPath(files[i].path)) continue;
-        if (!runs.empty() && runs.back().second + 1 == i) runs.back().second = i;
-        else runs.emplace_back(i, i);
+        if (!runs.empty() && runs.back().second + 1 == i)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
     }
     return runs;
 }
@@ -58,17 +60,20 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
 
     int64_t pos = 0;
     if (entrance) {
-        for (int64_t i = 0; i < entranceFiles; ++i) result.slots.push_back({kEntrance, static_cast<int>(i)});
+        for (int64_t i = 0; i < entranceFiles; ++i)
+            result.slots.push_back({kEntrance, static_cast<int>(i)});
         pos = addFrames(pos, entrance->duration);  // the entrance's own start offset is not used
     }
 
     const size_t count = segments.size();
-    const bool anySource = std::any_of(segments.begin(), segments.end(), [](const Part& p) { return p.sourceCount > 0; });
+    const bool anySource = std::any_of(segments.begin(), segments.end(),
+                                       [](const Part& p) { return p.sourceCount > 0; });
     if (count == 0 || !anySource) {
         result.frameCount = pos;
         return result;
     }
-    const bool anySingle = std::any_of(segments.begin(), segments.end(), [](const Part& p) { return p.sourceCount == 1; });
+    const bool anySingle = std::any_of(segments.begin(), segments.end(),
+                                       [](const Part& p) { return p.sourceCount == 1; });
 
     int64_t next = entranceFiles;  // index of the next file
     size_t step = 0;
@@ -103,7 +108,8 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                 int firstPlaced = kNoPart;
                 while (placed > 0 || visits < count) {
                     if (visits == kMaxSpreadVisits) {
-                        ZELogWarn("Dynamic template: spreading visited %zu segments; it ends", visits);
+                        ZELogWarn("Dynamic template: spreading visited %zu segments; it ends",
+                                  visits);
                         break;
                     }
                     const Part& candidate = segments[visit];
@@ -115,13 +121,19 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                         const double piece = candidate.pieceSeconds;
                         if (!(time + piece <= usable - kEndMargin)) break;
                         const double advance =
-                            piece + (candidate.fps > 0.0 ? candidate.startOffset / candidate.fps : 0.0);
+                            piece +
+                            (candidate.fps > 0.0 ? candidate.startOffset / candidate.fps : 0.0);
                         if (!(advance > 0.0)) {
-                            ZELogWarn("Dynamic template: a video piece of %g s does not advance the video; spreading ends", advance);
+                            ZELogWarn(
+                                "Dynamic template: a video piece of %g s does not advance the "
+                                "video; spreading ends",
+                                advance);
                             break;
                         }
                         if (placed >= kMaxSpreadPieces) {
-                            ZELogWarn("Dynamic template: video spread over %zu pieces; spreading ends", placed);
+                            ZELogWarn(
+                                "Dynamic template: video spread over %zu pieces; spreading ends",
+                                placed);
                             break;
                         }
                         time += advance;
@@ -142,17 +154,20 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
         if (!spread) {
             const int64_t remaining = segmentFiles - next;
             if (need <= remaining) {
-                for (int64_t q = 0; q < need; ++q) result.slots.push_back({static_cast<int>(current), static_cast<int>(q)});
+                for (int64_t q = 0; q < need; ++q)
+                    result.slots.push_back({static_cast<int>(current), static_cast<int>(q)});
                 pos = addFrames(pos, partLength(segment));
                 next += need;
             } else {
                 // The tail: the first segment that takes exactly the remaining files, else the
                 // single-source segments one file at a time, else the files stay unused.
-                auto exact = std::find_if(segments.begin(), segments.end(),
-                                          [&](const Part& p) { return static_cast<int64_t>(p.sourceCount) == remaining; });
+                auto exact = std::find_if(segments.begin(), segments.end(), [&](const Part& p) {
+                    return static_cast<int64_t>(p.sourceCount) == remaining;
+                });
                 if (exact != segments.end()) {
                     const int index = static_cast<int>(exact - segments.begin());
-                    for (int64_t q = 0; q < remaining; ++q) result.slots.push_back({index, static_cast<int>(q)});
+                    for (int64_t q = 0; q < remaining; ++q)
+                        result.slots.push_back({index, static_cast<int>(q)});
                     pos = addFrames(pos, partLength(*exact));
                 } else {
                     std::vector<size_t> singles;
@@ -176,14 +191,16 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
         // Segments without replace sources take no file; a full cycle of them ends the walk.
         stalled = next == before ? stalled + 1 : 0;
         if (stalled >= count) {
-            ZELogWarn("Dynamic template: a full cycle of segments placed no file; distribution ends");
+            ZELogWarn(
+                "Dynamic template: a full cycle of segments placed no file; distribution ends");
             break;
         }
     }
 
     if (exit) {
         const int64_t exitTaken = std::min(fileCount - next, exitFiles);
-        for (int64_t j = 0; j < exitTaken; ++j) result.slots.push_back({kExit, static_cast<int>(j)});
+        for (int64_t j = 0; j < exitTaken; ++j)
+            result.slots.push_back({kExit, static_cast<int>(j)});
         pos = addFrames(pos, partLength(*exit));
     }
     result.frameCount = pos;

@@ -41,14 +41,14 @@ public:
         int64_t duration = 0;     // frames
         int32_t startOffset = 0;  // frames ("offsets")
         double fps = 0.0;
-        size_t sourceCount = 0;   // replace sources: the number of files it takes
+        size_t sourceCount = 0;  // replace sources: the number of files it takes
         // Video spreading: whether the segment can show a piece of a video, and the piece length
         // in seconds.
         bool spreadCandidate = false;
         double pieceSeconds = 0.0;
     };
 
-    static constexpr int kNoPart = -1;    // a file consumed without being shown
+    static constexpr int kNoPart = -1;  // a file consumed without being shown
     static constexpr int kEntrance = -2;
     static constexpr int kExit = -3;
 
@@ -60,7 +60,8 @@ public:
     };
 
     struct Result {
-        std::vector<Slot> slots;  // entry n: the slot of file n (the entrance records all of its own)
+        std::vector<Slot>
+            slots;  // entry n: the slot of file n (the entrance records all of its own)
         int64_t frameCount = 0;
     };
 
@@ -70,9 +71,9 @@ public:
     // True for the file extensions treated as video: mp4, mov, m4a and avi, in any case.
     static bool IsVideoPath(const std::string& path);
 
-    static Result Distribute(const Part* entrance, const std::vector<Part>& segments, const Part* exit,
-                             const std::vector<ZeReplaceableAssetInfo>& files, bool adapt,
-                             const VideoLength& videoLength);
+    static Result Distribute(const Part* entrance, const std::vector<Part>& segments,
+                             const Part* exit, const std::vector<ZeReplaceableAssetInfo>& files,
+                             bool adapt, const VideoLength& videoLength);
 };
 
 }  // namespace Tolvane::Core

@@ -16,7 +16,8 @@ struct RelatedAssetChain {
     // The ui key of each replace source (the first non-empty one among the layers showing it, or
     // empty); false when no source has one.
     template <class LayersBySource>
-    static bool SourceUIKeys(const std::vector<std::string>& sources, const LayersBySource& layersBySource,
+    static bool SourceUIKeys(const std::vector<std::string>& sources,
+                             const LayersBySource& layersBySource,
                              std::vector<std::string>& uiKeys) {
         uiKeys.assign(sources.size(), std::string());
         bool anyKey = false;
@@ -36,8 +37,8 @@ struct RelatedAssetChain {
     // Appends the assets of the layers numbered 1, 2, ... to `related`, stopping at the first
     // missing number or at a layer whose source has no asset.
     template <class Layer, class AssetMap>
-    static void AppendNumbered(const std::map<int32_t, const Layer*>& numbered, const AssetMap& assets,
-                               std::vector<TemplateAsset>& related) {
+    static void AppendNumbered(const std::map<int32_t, const Layer*>& numbered,
+                               const AssetMap& assets, std::vector<TemplateAsset>& related) {
         for (int32_t n = 1; n < INT32_MAX; ++n) {
             auto found = numbered.find(n);
             if (found == numbered.end()) break;
@@ -48,8 +49,8 @@ struct RelatedAssetChain {
     }
 
     // The related assets of one slot of a composition; empty for a slot out of range.
-    static std::vector<TemplateAsset> AtSlot(const std::vector<std::vector<TemplateAsset>>& relatedAssets,
-                                             int slot) {
+    static std::vector<TemplateAsset> AtSlot(
+        const std::vector<std::vector<TemplateAsset>>& relatedAssets, int slot) {
         if (slot < 0 || static_cast<size_t>(slot) >= relatedAssets.size()) return {};
         return relatedAssets[static_cast<size_t>(slot)];
     }

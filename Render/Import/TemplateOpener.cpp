@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/FileManager.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"

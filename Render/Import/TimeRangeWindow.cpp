@@ -6,8 +6,8 @@
 
 namespace Tolvane::Core {
 
-TimeRangeWindow TimeRangeWindow::child(double inPoint, double duration, double startTime, double stretch,
-                                       const std::string& id) const {
+TimeRangeWindow TimeRangeWindow::child(double inPoint, double duration, double startTime,
+                                       double stretch, const std::string& id) const {
     const double start = offset + scale * inPoint;
     const double end = offset + scale * (inPoint + duration);
     TimeRangeWindow window;
@@ -36,8 +36,8 @@ bool TimeRangeWindow::isVisible() const {
     return (scale > 0.0 && to - from > 0.01) || (scale < 0.0 && from - to > 0.01);
 }
 
-std::vector<TemplateAssetTimeRange> TimeRangeWindow::Collect(const std::vector<TemplateAsset>& replaceable,
-                                                             const WindowMap& windows) {
+std::vector<TemplateAssetTimeRange> TimeRangeWindow::Collect(
+    const std::vector<TemplateAsset>& replaceable, const WindowMap& windows) {
     std::vector<TemplateAssetTimeRange> result;
     result.reserve(replaceable.size());
     for (const TemplateAsset& asset : replaceable) {
@@ -50,9 +50,11 @@ std::vector<TemplateAssetTimeRange> TimeRangeWindow::Collect(const std::vector<T
                 range.start = std::min(window.from, window.to);
                 range.end = std::max(window.from, window.to);
                 range.layerId = window.layerId;
-                bool seen = std::any_of(record.timeRanges.begin(), record.timeRanges.end(), [&](const auto& other) {
-                    return ZeSecondsEqual(other.start, range.start, true) && ZeSecondsEqual(other.end, range.end, true);
-                });
+                bool seen = std::any_of(record.timeRanges.begin(), record.timeRanges.end(),
+                                        [&](const auto& other) {
+                                            return ZeSecondsEqual(other.start, range.start, true) &&
+                                                   ZeSecondsEqual(other.end, range.end, true);
+                                        });
                 if (!seen) record.timeRanges.push_back(std::move(range));
             }
         }

@@ -42,8 +42,8 @@ struct TimeRangeWindow {
     // One record per replaceable asset, in order: the asset with one range per distinct window of
     // its key (equal within 1e-6 s counts as the same), or an empty record when the key has no
     // window.
-    static std::vector<TemplateAssetTimeRange> Collect(const std::vector<TemplateAsset>& replaceable,
-                                                       const WindowMap& windows);
+    static std::vector<TemplateAssetTimeRange> Collect(
+        const std::vector<TemplateAsset>& replaceable, const WindowMap& windows);
 };
 
 }  // namespace Tolvane::Core

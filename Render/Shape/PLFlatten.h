@@ -35,8 +35,8 @@ public:
     void bezier(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,
                 const Vec2T<double>& p4, int level, int type);
     // The quadratic form adds the midpoint of each flat piece.
-    void bezier(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3, int level,
-                int type);
+    void bezier(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,
+                int level, int type);
     void tesselateBezier(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,
                          const Vec2T<double>& p4, int level);
     void tesselateBezier(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Foundation/Math/Vec4T.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
-#include "Render/Foundation/Math/Vec4T.h"
+#include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/Brush.h"
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
-#include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLPath.h"
 
@@ -49,7 +49,8 @@ PLGroup::~PLGroup() = default;
 
 bool PLGroup::stateChanged() const {
     if (NamedStreamCollector::stateChanged()) return true;
-    return std::any_of(mPaths.begin(), mPaths.end(), [](const Item& item) { return item.path->stateChanged(); });
+    return std::any_of(mPaths.begin(), mPaths.end(),
+                       [](const Item& item) { return item.path->stateChanged(); });
 }
 
 void PLGroup::handleChanged() {
@@ -88,7 +89,8 @@ void PLGroup::removePath(const std::string& key) {
     if (item == mItems.end()) return;
     mContents->removeStream(static_cast<unsigned>(item - mItems.begin()));
     mItems.erase(item);
-    mPaths.erase(std::remove_if(mPaths.begin(), mPaths.end(), [&key](const Item& p) { return p.key == key; }),
+    mPaths.erase(std::remove_if(mPaths.begin(), mPaths.end(),
+                                [&key](const Item& p) { return p.key == key; }),
                  mPaths.end());
     mShapeDirty = true;
     markChanged();
@@ -140,12 +142,13 @@ void PLGroup::buildShape(const ShapeCollectData& collected) {
         for (size_t s = 0; s < segments; ++s) {
             const PLPathPointData& from = value.points[s];
             const PLPathPointData& to = value.points[(s + 1) % count];
-            const bool cubic = s < value.commands.size() ? value.commands[s] == PLPathData::kCommandCubic
-                                                          : (from.outTangent.x != 0.0 || from.outTangent.y != 0.0 ||
-                                                             to.inTangent.x != 0.0 || to.inTangent.y != 0.0);
+            const bool cubic = s < value.commands.size()
+                                   ? value.commands[s] == PLPathData::kCommandCubic
+                                   : (from.outTangent.x != 0.0 || from.outTangent.y != 0.0 ||
+                                      to.inTangent.x != 0.0 || to.inTangent.y != 0.0);
             if (cubic) {
-                mShape->bezierTo(point(m, from.vertex + from.outTangent), point(m, to.vertex + to.inTangent),
-                                 point(m, to.vertex));
+                mShape->bezierTo(point(m, from.vertex + from.outTangent),
+                                 point(m, to.vertex + to.inTangent), point(m, to.vertex));
             } else {
                 mShape->lineTo(point(m, to.vertex));
             }
@@ -161,7 +164,8 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     local.opacity = data.opacity;
     local.transform = data.transform;
     for (const std::string& key : mItems) {
-        auto item = std::find_if(mPaths.begin(), mPaths.end(), [&key](const Item& p) { return p.key == key; });
+        auto item = std::find_if(mPaths.begin(), mPaths.end(),
+                                 [&key](const Item& p) { return p.key == key; });
         if (item == mPaths.end() || !item->path->streamGroup()->enabled()) continue;
         local.key += key;
         local.paths.push_back(item->path);
@@ -171,7 +175,8 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     bool drew = false;
     std::shared_ptr<GLFrameBufferManager> destinations =
         mOwner != nullptr ? mOwner->frameBufferManager() : nullptr;
-    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
     const int w = mOwner != nullptr ? mOwner->containerWidth(true) : 0;
     const int h = mOwner != nullptr ? mOwner->containerHeight(true) : 0;
     const bool inComposition = w > 0 && h > 0;
@@ -184,15 +189,16 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
                 mDrawable->setAntiAlias(true);
             }
             if (mShapeDirty || !mShape) buildShape(local);
-            if (!mStencil || !mStencil->suitable(w, h)) mStencil = std::make_unique<StencilBuffer>(w, h);
+            if (!mStencil || !mStencil->suitable(w, h))
+                mStencil = std::make_unique<StencilBuffer>(w, h);
             mBrush->setAlpha(local.opacity / 100.0f);
             mDrawable->setFillBrush(mBrush.get());
             mDrawable->setContentShape(mShape.get());
             mDrawable->setProjection(mOwner->mvpMatrix());
             const AffineT<double>& t = local.transform;
-            mDrawable->setLocalTransform(AffineT<float>(static_cast<float>(t.a), static_cast<float>(t.b),
-                                                        static_cast<float>(t.tx), static_cast<float>(t.c),
-                                                        static_cast<float>(t.d), static_cast<float>(t.ty)));
+            mDrawable->setLocalTransform(AffineT<float>(
+                static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.tx),
+                static_cast<float>(t.c), static_cast<float>(t.d), static_cast<float>(t.ty)));
             destination->setTexture(texture);
             destination->setAttachment(GL_STENCIL_ATTACHMENT, mStencil->renderbuffer(), false);
             destination->setStencilBufferEnable(true);
@@ -204,7 +210,8 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
 
     data.key += local.key;
     data.paths.insert(data.paths.end(), local.paths.begin(), local.paths.end());
-    data.pathTransforms.insert(data.pathTransforms.end(), local.pathTransforms.begin(), local.pathTransforms.end());
+    data.pathTransforms.insert(data.pathTransforms.end(), local.pathTransforms.begin(),
+                               local.pathTransforms.end());
     return drew;
 }
 

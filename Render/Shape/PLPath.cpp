@@ -21,7 +21,8 @@ PLPath::PLPath()
     : NamedStreamCollector(kGroupMatchName, ""),
       mFlattener(std::make_shared<PLFlatten>(this)),
       mId(newPathId()) {
-    mDirectionStream = mStreamGroup->addKeyframeStream(kDirectionMatchName, "Direction", PropertyValue::kNumber);
+    mDirectionStream =
+        mStreamGroup->addKeyframeStream(kDirectionMatchName, "Direction", PropertyValue::kNumber);
     mPathStream = mStreamGroup->addKeyframeStream(kPathMatchName, "Path", PropertyValue::kPath);
     mPathStream->setDefaultValue(PropertyValue(PLPathData()));
     mDirectionStream->clearKeyframes();
@@ -191,7 +192,8 @@ void PLPath::setTransform(const AffineT<double>& affine) {
 void PLPath::setDirection(PLPathDirection direction) {
     mDirection = direction;
     mDirectionStream->clearKeyframes();
-    mDirectionStream->setDefaultValue(PropertyValue(static_cast<double>(direction), PropertyValue::kNumber));
+    mDirectionStream->setDefaultValue(
+        PropertyValue(static_cast<double>(direction), PropertyValue::kNumber));
 }
 
 bool PLPath::valid() const {

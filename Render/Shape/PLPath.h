@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedStreamCollector.h"
-#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/TimeUnit.h"
-#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Shape/PLFlatten.h"
 #include "Render/Shape/PLPathCache.h"
 #include "Render/Shape/PLPathData.h"

@@ -61,8 +61,7 @@ void PLPathData::quadTo(const Vec2T<double>& c, const Vec2T<double>& p) {
     commands.push_back(kCommandCubic);
 }
 
-void PLPathData::cubicTo(const Vec2T<double>& c1, const Vec2T<double>& c2,
-                         const Vec2T<double>& p) {
+void PLPathData::cubicTo(const Vec2T<double>& c1, const Vec2T<double>& c2, const Vec2T<double>& p) {
     startIfEmpty();
     PLPathPointData& last = points.back();
     last.outTangent = c1 - last.vertex;

@@ -11,10 +11,10 @@
 #include <rapidjson/fwd.h>
 
 #include "Render/Foundation/Math/AffineT.h"
-#include "Render/Foundation/Properties/PropertyJson.h"
-#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/PropertyJson.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 
 namespace Tolvane::Core {
 

@@ -11,10 +11,10 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/SourceManager.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
 
@@ -46,9 +46,7 @@ void AVSource::registerWithManager() {
     if (mManager != nullptr) mManager->addSource(this);
 }
 
-bool AVSource::registered() const {
-    return mManager != nullptr && mManager->source(mKey) == this;
-}
+bool AVSource::registered() const { return mManager != nullptr && mManager->source(mKey) == this; }
 
 void AVSource::loopFromSettings() {
     std::shared_ptr<RenderSettings> settings = settingsOf(mManager);
@@ -67,7 +65,8 @@ AVSource::AVSource(std::string key, RenderManager* manager, const char* bytes, u
     }
     registerWithManager();
     int w = 0, h = 0;
-    if (mImageData != nullptr && ImageLoader::instance()->getImageInfo(mImageData, mImageSize, w, h)) {
+    if (mImageData != nullptr &&
+        ImageLoader::instance()->getImageInfo(mImageData, mImageSize, w, h)) {
         mSize = Vec2i(w, h);
     } else {
         mValid = false;
@@ -118,7 +117,8 @@ AVSource::AVSource(std::string key, RenderManager* manager, std::shared_ptr<GLTe
     loopFromSettings();
 }
 
-AVSource::AVSource(std::string key, RenderManager* manager, RenderComp* comp) : mKey(std::move(key)) {
+AVSource::AVSource(std::string key, RenderManager* manager, RenderComp* comp)
+    : mKey(std::move(key)) {
     initialise(manager, kAVSourceTypeComp, kAVFileTypeNone);
     registerWithManager();
     setSourceComp(comp);
@@ -183,7 +183,8 @@ void AVSource::loadSourceInfo(bool updateSize) {
 }
 
 void AVSource::loadFileInfo(bool updateSize) {
-    if (mImageData != nullptr && mMainFile.empty()) return;  // an image in memory: read at construction
+    if (mImageData != nullptr && mMainFile.empty())
+        return;  // an image in memory: read at construction
     if (mFileType == kAVFileTypeVideoSequence) {
         loadVideoSequenceInfo(updateSize);
         return;
@@ -237,14 +238,16 @@ std::string AVSource::getFullFilePath(unsigned long index) const {
 
 std::string AVSource::resolvedPath(const std::string& base) {
     std::shared_ptr<RenderSettings> settings = settingsOf(mManager);
-    return SourceManager::GetPathWithResolutionScale(base, settings ? settings->resolutionRatio() : 1.0f);
+    return SourceManager::GetPathWithResolutionScale(base,
+                                                     settings ? settings->resolutionRatio() : 1.0f);
 }
 
 std::string AVSource::getFullFilePathWithResolutionRatio(unsigned long index) {
     const std::string base = getFullFilePath(index);
     if (base.empty()) return std::string();
     if (mFileType == kAVFileTypeImageSequence && !mImageSequenceFiles.empty()) {
-        if (mResolvedSequenceFiles.empty()) mResolvedSequenceFiles.resize(mImageSequenceFiles.size());
+        if (mResolvedSequenceFiles.empty())
+            mResolvedSequenceFiles.resize(mImageSequenceFiles.size());
         std::string& entry =
             mResolvedSequenceFiles[std::min<size_t>(index, mResolvedSequenceFiles.size() - 1)];
         if (entry.empty()) entry = resolvedPath(base);
@@ -265,10 +268,11 @@ void AVSource::setConfigJson(const std::string& text) {
     if (size == nullptr) return;
     // Two numbers that make a size, or the size stays as it is.
     double w = 0.0, h = 0.0;
-    if (size->Size() < 2 || !JsonReader::ToDouble((*size)[0], w) || !JsonReader::ToDouble((*size)[1], h) ||
-        w < 0.0 || h < 0.0 || w > std::numeric_limits<int32_t>::max() ||
-        h > std::numeric_limits<int32_t>::max()) {
-        ZELogWarn("Source %s: the asset's \"size\" is not two sizes; the size is kept", mKey.c_str());
+    if (size->Size() < 2 || !JsonReader::ToDouble((*size)[0], w) ||
+        !JsonReader::ToDouble((*size)[1], h) || w < 0.0 || h < 0.0 ||
+        w > std::numeric_limits<int32_t>::max() || h > std::numeric_limits<int32_t>::max()) {
+        ZELogWarn("Source %s: the asset's \"size\" is not two sizes; the size is kept",
+                  mKey.c_str());
         return;
     }
     mSize = Vec2i(static_cast<int32_t>(w), static_cast<int32_t>(h));
@@ -354,7 +358,8 @@ TimeUnit AVSource::sourceDuration() {
             return customDuration();
         case kAVSourceTypeComp:
             if (mSourceComp != nullptr) {
-                return TimeUnit(mSourceComp->duration(), ownRate ? mFrameRate : mSourceComp->frameRate());
+                return TimeUnit(mSourceComp->duration(),
+                                ownRate ? mFrameRate : mSourceComp->frameRate());
             }
             return TimeUnit(static_cast<int64_t>(1), rate);
         case kAVSourceTypeFile:

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Foundation/Math/ColorT.h"
-#include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Math/Vec2i.h"
+#include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/ColorFormat.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTexture.h"
@@ -57,7 +57,8 @@ public:
     // A still image held in memory (a copy of the bytes is kept).
     AVSource(std::string key, RenderManager* manager, const char* bytes, unsigned long length);
     // A media file; frame rate 0 means the media's own rate.
-    AVSource(std::string key, RenderManager* manager, const std::string& mainFile, double frameRate);
+    AVSource(std::string key, RenderManager* manager, const std::string& mainFile,
+             double frameRate);
     // A custom frame provider.
     AVSource(std::string key, RenderManager* manager,
              std::shared_ptr<BaseVideoSourceProvider> provider, double frameRate);
@@ -253,6 +254,7 @@ private:
 
 // Records a need: a composition source asks its composition (which asks its layers); any other
 // source appends the seconds under its key.
-void InputData(AVSource* source, AVSource::SourceTimes& needs, double seconds, const TimeUnit& time);
+void InputData(AVSource* source, AVSource::SourceTimes& needs, double seconds,
+               const TimeUnit& time);
 
 }  // namespace Tolvane::Core

@@ -32,7 +32,8 @@ void AVSource::unload(RenderAVLayer* layer) {
 }
 
 void AVSource::handleSourceRelease(bool releaseProvider) {
-    if (mUsers.empty() || mUnloadedUsers.size() >= mUsers.size()) forceUnload(releaseProvider, true);
+    if (mUsers.empty() || mUnloadedUsers.size() >= mUsers.size())
+        forceUnload(releaseProvider, true);
 }
 
 void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
@@ -79,15 +80,18 @@ AVSource::AVSource(const AVSource& other)
       mSourceType(other.mSourceType),
       mColor(other.mColor),
       mManager(other.mManager) {
-    if (other.mVideoSequenceData) mVideoSequenceData = std::make_unique<VideoSequenceData>(*other.mVideoSequenceData);
+    if (other.mVideoSequenceData)
+        mVideoSequenceData = std::make_unique<VideoSequenceData>(*other.mVideoSequenceData);
     mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
     // An image held in memory is not copied: the copy keeps the size and shows nothing.
     registerWithManager();
     if (mSourceType == kAVSourceTypeCustom) {
         mProvider = other.mProvider;
-    } else if (mSourceType == kAVSourceTypeComp && other.mSourceComp != nullptr && mManager != nullptr) {
+    } else if (mSourceType == kAVSourceTypeComp && other.mSourceComp != nullptr &&
+               mManager != nullptr) {
         std::map<std::string, std::string> sourceIds;
-        const std::string name = mManager->duplicateCompWithReusedSource(other.mSourceComp, sourceIds);
+        const std::string name =
+            mManager->duplicateCompWithReusedSource(other.mSourceComp, sourceIds);
         RenderComp* duplicate = mManager->comp(name);
         // A composition that shows itself is shown as it is at the point of re-entry.
         setSourceComp(duplicate != nullptr ? duplicate : other.mSourceComp);

@@ -9,9 +9,9 @@
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/GifSourceProvider.h"
 #include "Render/Sources/VideoSourceTiming.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
 
@@ -44,7 +44,8 @@ VideoSourceMetadata* AVSource::fileMetadata() {
     std::shared_ptr<RenderSettings> settings = mManager ? mManager->renderSettings() : nullptr;
     if (!settings) return nullptr;
     const std::string path = getFullFilePathWithResolutionRatio(0);
-    return mFileType == kAVFileTypeGif ? settings->findGifMetaData(path) : settings->findVideoMetaData(path);
+    return mFileType == kAVFileTypeGif ? settings->findGifMetaData(path)
+                                       : settings->findVideoMetaData(path);
 }
 
 void AVSource::loadMovingMediaInfo(bool gif, const std::string& path, bool updateSize) {
@@ -90,7 +91,8 @@ void AVSource::loadVideoSequenceInfo(bool updateSize) {
     mValid = mVideoSequenceData && mVideoSequenceData->isVideoValid();
     if (!mValid) {
         const bool any = mVideoSequenceData && !mVideoSequenceData->videos.empty();
-        ZELogError("Video sequence invalid :%s", any ? mVideoSequenceData->videos.front().path.c_str() : "");
+        ZELogError("Video sequence invalid :%s",
+                   any ? mVideoSequenceData->videos.front().path.c_str() : "");
         return;
     }
     VideoSourceMetadata metadata = sequenceMetadata();
@@ -130,10 +132,12 @@ TimeUnit AVSource::movingMediaDuration() {
     const bool clipSet = mExtraAttribute.clipEnd > kClipSet || mExtraAttribute.clipStart > kClipSet;
     const double clipLength = mExtraAttribute.clipEnd - mExtraAttribute.clipStart;
     if (mFileType == kAVFileTypeVideoSequence) {
-        const double length = clipSet ? clipLength : (mVideoSequenceData ? mVideoSequenceData->duration() : 0.0);
-        const double rate = ownRate ? mFrameRate
-                                    : (mVideoSequenceData ? mVideoSequenceData->fps
-                                                          : (mManager ? mManager->frameRate() : 0.0));
+        const double length =
+            clipSet ? clipLength : (mVideoSequenceData ? mVideoSequenceData->duration() : 0.0);
+        const double rate = ownRate
+                                ? mFrameRate
+                                : (mVideoSequenceData ? mVideoSequenceData->fps
+                                                      : (mManager ? mManager->frameRate() : 0.0));
         return TimeUnit(length, rate);
     }
     VideoSourceMetadata* metadata = fileMetadata();
@@ -158,12 +162,15 @@ TimeUnit AVSource::customDuration() {
     return TimeUnit(MetadataDuration(metadata), ownRate ? mFrameRate : MetadataFps(metadata));
 }
 
-double AVSource::customFrameRate() { return mProvider ? MetadataFps(mProvider->getMetadata()) : 0.0; }
+double AVSource::customFrameRate() {
+    return mProvider ? MetadataFps(mProvider->getMetadata()) : 0.0;
+}
 
 void AVSource::updateCustomProvider(RenderAVLayer*, const TimeUnit& time) {
     if (!mProvider) return;
     VideoSourceMetadata& metadata = mProvider->getMetadata();
-    if (metadata.frameCount == 0) metadata.frameCount = ZeSeconds2Frames(metadata.duration, metadata.fps, true);
+    if (metadata.frameCount == 0)
+        metadata.frameCount = ZeSeconds2Frames(metadata.duration, metadata.fps, true);
     if (metadata.frameCount == 0) {
         // A live provider without a length (the camera): frames as they come.
         bool ok = mProvider->readFrame(mManager, time);
@@ -186,10 +193,13 @@ void AVSource::updateCustomProvider(RenderAVLayer*, const TimeUnit& time) {
     }
     prepareRotatePass(metadata);
     const double fps = MetadataFps(metadata);
-    const double ratio = std::fabs(static_cast<float>(mFrameRate)) > kRateEpsilon && fps != 0.0 ? mFrameRate / fps : 1.0;
+    const double ratio = std::fabs(static_cast<float>(mFrameRate)) > kRateEpsilon && fps != 0.0
+                             ? mFrameRate / fps
+                             : 1.0;
     TimeUnit sourceTime(ratio * time.seconds(), fps);
     if (mExtraAttribute.loop == 1) {
-        sourceTime = TimeUnit(ZeSecondsMod(sourceTime.seconds(), MetadataDuration(metadata), true), fps);
+        sourceTime =
+            TimeUnit(ZeSecondsMod(sourceTime.seconds(), MetadataDuration(metadata), true), fps);
     }
     if (!mProvider->readFrame(mManager, sourceTime)) return;
     if (mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture)) {

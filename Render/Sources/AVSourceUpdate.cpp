@@ -7,9 +7,9 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Sources/SourceTextureUtil.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
 
@@ -112,7 +112,8 @@ TimeUnit AVSource::mediaTime(const RenderAVLayer* layer, const TimeUnit& time,
         length = clip.clipEnd - clip.clipStart;
     }
     const double e = nudgeFor(layer);
-    const double u = clip.loop == 1 ? ZeSecondsMod(a - e, length, true) : ZeSecondsClamp(a - e, 0.0, length);
+    const double u =
+        clip.loop == 1 ? ZeSecondsMod(a - e, length, true) : ZeSecondsClamp(a - e, 0.0, length);
     const double seconds = mPlayback ? offset + length - u : offset + u;
     return TimeUnit(seconds, fps);
 }
@@ -150,16 +151,18 @@ void AVSource::updateImage(RenderAVLayer*, const TimeUnit&) {
     }
     // A texture object stays even when decoding fails (GL name 0), so a broken file is tried
     // once per load of the source.
-    UpdateImageTexture(getFullFilePathWithResolutionRatio(0), mMainTexture, mExtraAttribute.matting);
+    UpdateImageTexture(getFullFilePathWithResolutionRatio(0), mMainTexture,
+                       mExtraAttribute.matting);
     mOwnsMainTexture = true;
 }
 
 void AVSource::updateImageSequence(RenderAVLayer* layer, const TimeUnit& time) {
     const int64_t index = imageSequenceIndex(layer, time);
-    if (mLastSourceTime >= 0.0 && static_cast<int64_t>(std::llround(mLastSourceTime)) == index) return;
+    if (mLastSourceTime >= 0.0 && static_cast<int64_t>(std::llround(mLastSourceTime)) == index)
+        return;
     const bool hadTexture = mMainTexture != nullptr;
-    UpdateImageTexture(getFullFilePathWithResolutionRatio(static_cast<unsigned long>(index)), mMainTexture,
-                       false);
+    UpdateImageTexture(getFullFilePathWithResolutionRatio(static_cast<unsigned long>(index)),
+                       mMainTexture, false);
     if (!hadTexture) mOwnsMainTexture = true;
     mLastSourceTime = static_cast<double>(index);
 }
@@ -167,8 +170,9 @@ void AVSource::updateImageSequence(RenderAVLayer* layer, const TimeUnit& time) {
 std::shared_ptr<GLTexture> AVSource::glTexture() {
     std::shared_ptr<GLTexture> texture;
     if (mSourceType == kAVSourceTypeComp && mSourceComp != nullptr) {
-        texture = mCacheCompTextureForOIT && !mCompTextureCache.empty() ? mMainTexture
-                                                                        : mSourceComp->getOutputTexture();
+        texture = mCacheCompTextureForOIT && !mCompTextureCache.empty()
+                      ? mMainTexture
+                      : mSourceComp->getOutputTexture();
     } else if (mRotatePass != nullptr) {
         texture = mRotatedTexture;
     } else {
@@ -215,7 +219,8 @@ void AVSource::generateSourceTime(RenderAVLayer* layer, const TimeUnit& time, So
         case kAVFileTypeVideo:
         case kAVFileTypeGif: {
             VideoSourceMetadata* metadata = fileMetadata();
-            if (metadata != nullptr) InputData(this, needs, mediaTime(layer, time, *metadata).seconds(), zero);
+            if (metadata != nullptr)
+                InputData(this, needs, mediaTime(layer, time, *metadata).seconds(), zero);
             break;
         }
         default:
@@ -223,7 +228,8 @@ void AVSource::generateSourceTime(RenderAVLayer* layer, const TimeUnit& time, So
     }
 }
 
-void InputData(AVSource* source, AVSource::SourceTimes& needs, double seconds, const TimeUnit& time) {
+void InputData(AVSource* source, AVSource::SourceTimes& needs, double seconds,
+               const TimeUnit& time) {
     if (source == nullptr) return;
     if (source->sourceType() == kAVSourceTypeComp && source->sourceComp() != nullptr) {
         source->sourceComp()->generateSourceTime(time, needs);

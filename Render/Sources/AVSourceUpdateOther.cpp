@@ -20,8 +20,8 @@ constexpr float kRateEpsilon = 1e-6f;
 
 // The destination to draw into: the current one, or a new one of w x h pushed for the drawing
 // (pushed is then set, and the caller pops it).
-std::shared_ptr<GLRenderDestination> drawingDestination(GLFrameBufferManager& destinations, int w, int h,
-                                                        bool& pushed) {
+std::shared_ptr<GLRenderDestination> drawingDestination(GLFrameBufferManager& destinations, int w,
+                                                        int h, bool& pushed) {
     std::shared_ptr<GLRenderDestination> destination = destinations.currentDestination();
     pushed = false;
     if (!destination) {
@@ -42,7 +42,8 @@ TimeUnit AVSource::compTime(const TimeUnit& time) const {
                              ? mFrameRate / compRate
                              : 1.0;
     TimeUnit t(ratio * time.seconds(), compRate);
-    if (mExtraAttribute.loop == 1) t = TimeUnit(ZeSecondsMod(t.seconds(), comp->duration(), true), compRate);
+    if (mExtraAttribute.loop == 1)
+        t = TimeUnit(ZeSecondsMod(t.seconds(), comp->duration(), true), compRate);
     if (mPlayback) t.setTime(comp->duration() - t.seconds());
     return t;
 }
@@ -116,7 +117,8 @@ void AVSource::updateSolidColor(RenderAVLayer*, const TimeUnit&) {
     mOwnsMainTexture = true;
     GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
     bool pushed = false;
-    std::shared_ptr<GLRenderDestination> destination = drawingDestination(destinations, w, h, pushed);
+    std::shared_ptr<GLRenderDestination> destination =
+        drawingDestination(destinations, w, h, pushed);
     destination->save();
     destination->setTexture(mMainTexture);
     destinations.useCurrentDestination(false);
@@ -136,7 +138,8 @@ void AVSource::rotate() {
     GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
     std::shared_ptr<GLTexture> texture = settings->mTextureManager->generateTexture(w, h);
     bool pushed = false;
-    std::shared_ptr<GLRenderDestination> destination = drawingDestination(destinations, w, h, pushed);
+    std::shared_ptr<GLRenderDestination> destination =
+        drawingDestination(destinations, w, h, pushed);
     destination->save();
     destination->setTexture(texture);
     destination->setDepthBufferEnable(false);

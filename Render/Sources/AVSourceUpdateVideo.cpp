@@ -22,8 +22,8 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
             mProvider = std::make_shared<VideoSequenceProvider>(*mVideoSequenceData, context,
                                                                 mVideoSequenceDelegate);
         } else {
-            auto video = std::make_shared<VideoSourceProvider>(getFullFilePathWithResolutionRatio(0),
-                                                               context);
+            auto video = std::make_shared<VideoSourceProvider>(
+                getFullFilePathWithResolutionRatio(0), context);
             video->setMattingEnable(mExtraAttribute.matting);
             mProvider = video;
         }
@@ -43,7 +43,8 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
     const std::string fileBefore = mProvider->getFilePath();
     const bool read = mProvider->readFrame(mManager, sourceTime);
     const bool fileChanged = mProvider->getFilePath() != fileBefore;
-    const bool updated = read && mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture);
+    const bool updated =
+        read && mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture);
     if (!updated) {
         if (fileChanged && !mOwnsMainTexture) mMainTexture.reset();
         return;
@@ -54,7 +55,8 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
 
 void AVSource::updateGif(RenderAVLayer* layer, const TimeUnit& time) {
     if (!mProvider) {
-        mProvider = std::make_shared<GifSourceProvider>(getFullFilePathWithResolutionRatio(0), true);
+        mProvider =
+            std::make_shared<GifSourceProvider>(getFullFilePathWithResolutionRatio(0), true);
     }
     if (!mProvider->isValid()) {
         ZELogError("Gif(%s) not valid", mMainFile.c_str());

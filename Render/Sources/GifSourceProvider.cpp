@@ -45,13 +45,9 @@ GifSourceProvider::GifSourceProvider(const std::string& path, bool decode)
     mMetadata.fps = static_cast<double>(mMetadata.frameCount) / seconds;
 }
 
-GifSourceProvider::~GifSourceProvider() {
-    std::free(mCanvas);
-}
+GifSourceProvider::~GifSourceProvider() { std::free(mCanvas); }
 
-bool GifSourceProvider::isValid() const {
-    return mMetadata.hasVideo || mMetadata.hasAudio;
-}
+bool GifSourceProvider::isValid() const { return mMetadata.hasVideo || mMetadata.hasAudio; }
 
 bool GifSourceProvider::readNextFrame(long long index) {
     if (!mDecoder || !mDecoder->isValid()) return false;

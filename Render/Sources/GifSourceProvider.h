@@ -62,7 +62,7 @@ private:
     std::string mPath;
     std::map<uint64_t, int32_t> mFrameStarts;
     std::unique_ptr<GifFrameDecoder> mDecoder;  // null when no decoder is installed
-    uint32_t* mCanvas = nullptr;  // malloc'd, width x height words
+    uint32_t* mCanvas = nullptr;                // malloc'd, width x height words
 };
 
 }  // namespace Tolvane::Core

@@ -42,7 +42,7 @@ ImageLoader::~ImageLoader() {
 
 int ImageLoader::imageTypeForPlatformType(int platformType) {
     static const int kEngineTypes[] = {
-        kImageTypeNone, kImageTypeJPEG, kImageTypeJPEG2000, kImageTypeGIF, kImageTypeBMP,
+        kImageTypeNone, kImageTypeJPEG, kImageTypeJPEG2000, kImageTypeGIF,   kImageTypeBMP,
         kImageTypePNG,  kImageTypeWebP, kImageTypeHEIF,     kImageTypeOther,
     };
     if (platformType < 0) return kImageTypeNone;
@@ -75,13 +75,14 @@ unsigned char* ImageLoader::load(const std::string& path, int& width, int& heigh
     if (!codec) return nullptr;
     unsigned char* pixels = codec->decodeFile(path, width, height);
     if (pixels && matting) {
-        runPortraitMatting(pixels, width, height, kMattingUpright, kMattingBGRA, kMattingPackedRows);
+        runPortraitMatting(pixels, width, height, kMattingUpright, kMattingBGRA,
+                           kMattingPackedRows);
     }
     return pixels;
 }
 
-unsigned char* ImageLoader::load(const unsigned char* data, int32_t length, int& width,
-                                 int& height, ColorFormat& format, bool& flipped) {
+unsigned char* ImageLoader::load(const unsigned char* data, int32_t length, int& width, int& height,
+                                 ColorFormat& format, bool& flipped) {
     format = ColorFormatRGBA;
     flipped = false;
     ImageCodec* codec = data && length > 0 ? installedImageCodec() : nullptr;

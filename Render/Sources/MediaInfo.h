@@ -13,7 +13,7 @@ struct MediaInfo {
     bool hasAudio = false;
 
     // First video track.
-    int width = 0;   // stored (natural) size, before the display rotation
+    int width = 0;  // stored (natural) size, before the display rotation
     int height = 0;
     double fps = 0;          // nominal frame rate; 0 when the file does not tell
     int64_t frameCount = 0;  // 0 when the container does not tell

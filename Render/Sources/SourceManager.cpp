@@ -1,7 +1,7 @@
 #include "Render/Sources/SourceManager.h"
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include "Render/Tree/Compositions/RenderManager.h"
 
@@ -16,7 +16,8 @@ bool regularFileExists(const std::string& path) {
 
 }  // namespace
 
-SourceManager::SourceManager(int64_t cacheSize) : mCacheSize(std::max(cacheSize, kMinimumCacheSize)) {}
+SourceManager::SourceManager(int64_t cacheSize)
+    : mCacheSize(std::max(cacheSize, kMinimumCacheSize)) {}
 
 SourceManager::~SourceManager() = default;
 
@@ -39,7 +40,8 @@ std::string SourceManager::AddResolutionSuffix(const std::string& path, int kind
     // Only a dot of the file name counts: a variant always lies in the folder of its file.
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     std::string result = path;
     result.insert(hasExtension ? dot : path.size(), kSuffixes[kind]);
     return result;

@@ -10,7 +10,8 @@ namespace Tolvane::Core {
 
 TemplateEditableGroup::TemplateEditableGroup() : TemplateEditableMember(true) {}
 
-TemplateEditableGroup::TemplateEditableGroup(const rapidjson::Value& json) : TemplateEditableMember(true) {
+TemplateEditableGroup::TemplateEditableGroup(const rapidjson::Value& json)
+    : TemplateEditableMember(true) {
     loadFromJson(json);
 }
 
@@ -28,7 +29,8 @@ void TemplateEditableGroup::loadFromJson(const rapidjson::Value& json) {
         } else if (key == "d" && member.value.IsArray() && member.value.Size() == 2) {
             double start = 0.0;
             double end = 0.0;
-            if (JsonReader::ToDouble(member.value[0], start) && JsonReader::ToDouble(member.value[1], end)) {
+            if (JsonReader::ToDouble(member.value[0], start) &&
+                JsonReader::ToDouble(member.value[1], end)) {
                 mStartTime = start;
                 mEndTime = end;
             }
@@ -40,9 +42,9 @@ void TemplateEditableGroup::addEditableMember(std::shared_ptr<TemplateEditableMe
     mEditableMembers.push_back(std::move(member));
 }
 
-void TemplateEditableGroup::getMatchLayerProps(const std::string& compName, const std::string& layerId,
-                                               std::vector<std::shared_ptr<TemplateEditableProp>>& out,
-                                               const std::string& keyPrefix) const {
+void TemplateEditableGroup::getMatchLayerProps(
+    const std::string& compName, const std::string& layerId,
+    std::vector<std::shared_ptr<TemplateEditableProp>>& out, const std::string& keyPrefix) const {
     std::vector<const TemplateEditableGroup*> path;
     collect(compName, layerId, out, keyPrefix, path);
 }
@@ -56,7 +58,8 @@ void TemplateEditableGroup::collect(const std::string& compName, const std::stri
         return;
     }
     if (path.size() >= kMaxGroupDepth) {
-        ZELogWarn("Editable groups nested deeper than %zu; group %s not entered", kMaxGroupDepth, mMemberId.c_str());
+        ZELogWarn("Editable groups nested deeper than %zu; group %s not entered", kMaxGroupDepth,
+                  mMemberId.c_str());
         return;
     }
     path.push_back(this);

@@ -34,14 +34,17 @@ public:
                             const std::string& keyPrefix) const;
 
     void addEditableMember(std::shared_ptr<TemplateEditableMember> member);
-    const std::vector<std::shared_ptr<TemplateEditableMember>>& editableMembers() const { return mEditableMembers; }
+    const std::vector<std::shared_ptr<TemplateEditableMember>>& editableMembers() const {
+        return mEditableMembers;
+    }
     const std::vector<std::string>& memberIds() const { return mMemberIds; }
     double startTime() const { return mStartTime; }
     double endTime() const { return mEndTime; }
 
 private:
     void collect(const std::string& compName, const std::string& layerId,
-                 std::vector<std::shared_ptr<TemplateEditableProp>>& out, const std::string& keyPrefix,
+                 std::vector<std::shared_ptr<TemplateEditableProp>>& out,
+                 const std::string& keyPrefix,
                  std::vector<const TemplateEditableGroup*>& path) const;
 
     std::vector<std::shared_ptr<TemplateEditableMember>> mEditableMembers;

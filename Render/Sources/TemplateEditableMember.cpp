@@ -12,8 +12,10 @@ void TemplateEditableMember::loadFromJson(const rapidjson::Value& json) {
         const std::string key = JsonReader::Name(member);
         int32_t number = 0;
         if (key == "t") {
-            if (JsonReader::ToInt32(member.value, number)) mIsGroup = number == 1;
-            else if (JsonReader::IsInteger(member.value)) mIsGroup = false;  // a large integer is not 1
+            if (JsonReader::ToInt32(member.value, number))
+                mIsGroup = number == 1;
+            else if (JsonReader::IsInteger(member.value))
+                mIsGroup = false;  // a large integer is not 1
         } else if (key == "id") {
             JsonReader::ToString(member.value, mMemberId);
         } else if (key == "n") {
@@ -26,12 +28,14 @@ void TemplateEditableMember::loadFromJson(const rapidjson::Value& json) {
     }
 }
 
-std::shared_ptr<TemplateEditableProp> TemplateEditableMember::AsProp(const std::shared_ptr<TemplateEditableMember>& member) {
+std::shared_ptr<TemplateEditableProp> TemplateEditableMember::AsProp(
+    const std::shared_ptr<TemplateEditableMember>& member) {
     if (!member || member->mGroupClass) return nullptr;
     return std::static_pointer_cast<TemplateEditableProp>(member);
 }
 
-std::shared_ptr<TemplateEditableGroup> TemplateEditableMember::AsGroup(const std::shared_ptr<TemplateEditableMember>& member) {
+std::shared_ptr<TemplateEditableGroup> TemplateEditableMember::AsGroup(
+    const std::shared_ptr<TemplateEditableMember>& member) {
     if (!member || !member->mGroupClass) return nullptr;
     return std::static_pointer_cast<TemplateEditableGroup>(member);
 }

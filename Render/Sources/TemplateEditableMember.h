@@ -32,8 +32,10 @@ public:
     const std::string& groupId() const { return mGroupId; }
 
     // The member as its concrete class, or null when it is of the other kind.
-    static std::shared_ptr<TemplateEditableProp> AsProp(const std::shared_ptr<TemplateEditableMember>& member);
-    static std::shared_ptr<TemplateEditableGroup> AsGroup(const std::shared_ptr<TemplateEditableMember>& member);
+    static std::shared_ptr<TemplateEditableProp> AsProp(
+        const std::shared_ptr<TemplateEditableMember>& member);
+    static std::shared_ptr<TemplateEditableGroup> AsGroup(
+        const std::shared_ptr<TemplateEditableMember>& member);
 
 protected:
     explicit TemplateEditableMember(bool isGroup) : mIsGroup(isGroup), mGroupClass(isGroup) {}

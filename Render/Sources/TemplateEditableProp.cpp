@@ -7,7 +7,8 @@ namespace Tolvane::Core {
 
 TemplateEditableProp::TemplateEditableProp() : TemplateEditableMember(false) {}
 
-TemplateEditableProp::TemplateEditableProp(const rapidjson::Value& json) : TemplateEditableMember(false) {
+TemplateEditableProp::TemplateEditableProp(const rapidjson::Value& json)
+    : TemplateEditableMember(false) {
     loadFromJson(json);
 }
 
@@ -42,7 +43,8 @@ void TemplateEditableProp::loadFromJson(const rapidjson::Value& json) {
             for (const auto& entry : member.value.GetObject()) {
                 std::string text;
                 if (!JsonReader::ToString(entry.value, text)) continue;
-                mMenuDictionary.emplace(JsonReader::Name(entry), text);  // the first value of a name stays
+                mMenuDictionary.emplace(JsonReader::Name(entry),
+                                        text);  // the first value of a name stays
             }
         }
     }

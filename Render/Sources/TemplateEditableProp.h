@@ -25,7 +25,8 @@ public:
 
     // True when compName equals keyPrefix followed by the path's composition id and layerId
     // equals the path's layer id; false without a parsed path.
-    bool matchLayer(const std::string& compName, const std::string& layerId, const std::string& keyPrefix) const;
+    bool matchLayer(const std::string& compName, const std::string& layerId,
+                    const std::string& keyPrefix) const;
 
     int32_t controlType() const { return mControlType; }
     bool is2D() const { return mIs2D; }

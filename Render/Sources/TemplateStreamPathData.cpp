@@ -22,7 +22,8 @@ long long leadingNumber(const std::string& text, size_t& end) {
 
 }  // namespace
 
-std::shared_ptr<TemplateStreamPathData> TemplateStreamPathData::CreateStreamPathData(const std::string& text) {
+std::shared_ptr<TemplateStreamPathData> TemplateStreamPathData::CreateStreamPathData(
+    const std::string& text) {
     std::vector<std::string> pieces;
     ZE2_Utils::split(text, pieces, "$");
     if (pieces.empty()) return nullptr;
@@ -47,7 +48,8 @@ std::shared_ptr<TemplateStreamPathData> TemplateStreamPathData::CreateStreamPath
         size_t end = 0;
         long long number = leadingNumber(piece, end);
         // The low 32 bits of the index; the one character after the number ends it.
-        int32_t index = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(number)));
+        int32_t index =
+            static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(number)));
         std::string name = end + 1 < piece.size() ? piece.substr(end + 1) : std::string();
         path->mSteps.emplace_back(index, std::move(name));
     }

@@ -16,7 +16,8 @@ namespace Tolvane::Core {
 
 class TemplateStreamPathData {
 public:
-    using Step = std::pair<int32_t, std::string>;  // index in its group (0 for named groups), match name
+    using Step =
+        std::pair<int32_t, std::string>;  // index in its group (0 for named groups), match name
 
     // Parses a stream path or a layer key; empty when the text has no head of exactly two
     // ":"-separated parts (or a part made only of separators).

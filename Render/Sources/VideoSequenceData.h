@@ -15,10 +15,10 @@ struct VideoData {
 };
 
 struct VideoSequenceData {
-    int32_t width = 0;   // 0 or less: taken from the first file
-    int32_t height = 0;  // 0 or less: taken from the first file
+    int32_t width = 0;     // 0 or less: taken from the first file
+    int32_t height = 0;    // 0 or less: taken from the first file
     int32_t rotation = 0;  // display rotation in degrees
-    double fps = 0;      // 0 or less: taken from the first file
+    double fps = 0;        // 0 or less: taken from the first file
     std::vector<VideoData> videos;
 
     // False for an empty list. When size or rate is missing, opens the first file (no GL

@@ -20,9 +20,7 @@ VideoSourceProvider::VideoSourceProvider(const std::string& path, void* glContex
 
 VideoSourceProvider::~VideoSourceProvider() = default;
 
-void VideoSourceProvider::setMattingEnable(bool enabled) {
-    mMattingEnabled = enabled;
-}
+void VideoSourceProvider::setMattingEnable(bool enabled) { mMattingEnabled = enabled; }
 
 int VideoSourceProvider::mattingOrientation(double rotation) {
     const int r = ((static_cast<int>(rotation) % 360) + 360) % 360;
@@ -44,17 +42,11 @@ void VideoSourceProvider::mattingWithSize(unsigned char* pixels, int width, int 
                        kMattingPixelFormatBGRA, stride);
 }
 
-bool VideoSourceProvider::isValid() const {
-    return mMetadata.hasVideo && d && d->valid();
-}
+bool VideoSourceProvider::isValid() const { return mMetadata.hasVideo && d && d->valid(); }
 
-std::string VideoSourceProvider::getFilePath() const {
-    return mPath;
-}
+std::string VideoSourceProvider::getFilePath() const { return mPath; }
 
-bool VideoSourceProvider::readNextFrame(RenderManager*) {
-    return d && d->readNextFrame();
-}
+bool VideoSourceProvider::readNextFrame(RenderManager*) { return d && d->readNextFrame(); }
 
 bool VideoSourceProvider::readFrame(RenderManager*, const TimeUnit& time) {
     if (!d || !d->valid()) return false;

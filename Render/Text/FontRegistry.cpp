@@ -159,12 +159,12 @@ bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
 
         const char* postscript = FT_Get_Postscript_Name(face);
         const std::string postscriptName = lowerCased(postscript ? postscript : "");
-        std::string style = face->style_name && face->style_name[0] ? face->style_name
-                                                                     : mDefaultStyleName;
+        std::string style =
+            face->style_name && face->style_name[0] ? face->style_name : mDefaultStyleName;
         style = lowerCased(style);
         FT_Face registeredFace = nullptr;
-        auto known = postscriptName.empty() ? mPostscriptMap.end()
-                                            : mPostscriptMap.find(postscriptName);
+        auto known =
+            postscriptName.empty() ? mPostscriptMap.end() : mPostscriptMap.find(postscriptName);
         if (known != mPostscriptMap.end()) {
             registeredFace = known->second;
         } else {

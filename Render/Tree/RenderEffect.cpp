@@ -70,7 +70,8 @@ RenderLayer* RenderEffect::getLayerFromParam(int index, const TimeUnit& time) co
     return candidate->visibleAt(time) ? candidate : nullptr;
 }
 
-RenderLayer* RenderEffect::getLayerFromParam(const std::string& layerId, const TimeUnit& time) const {
+RenderLayer* RenderEffect::getLayerFromParam(const std::string& layerId,
+                                             const TimeUnit& time) const {
     if (layerId.empty()) return nullptr;
     RenderLayer* parentLayer = RenderLayer::parentLayerOf(*this);
     RenderComp* comp = parentLayer ? parentLayer->parentComp() : nullptr;

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Properties/ParameterStreams.h"
 #include "Render/Foundation/TimeUnit.h"
-#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/RenderPass.h"
 #include "Render/Tree/Layers/LayerSizeExtendData.h"
 

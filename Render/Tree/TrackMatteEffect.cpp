@@ -7,9 +7,9 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
-#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Shaders/TrackMatteShaderSources.h"
 
 namespace Tolvane::Core {
@@ -18,7 +18,9 @@ namespace {
 
 RenderEffectRegistrar<TrackMatteEffect> TrackMatteEffectHelper(TrackMatteEffect::kMatchName);
 
-bool isMatteType(int type) { return type >= TrackMatteEffect::kMatteLuma && type < TrackMatteEffect::kMatteNone; }
+bool isMatteType(int type) {
+    return type >= TrackMatteEffect::kMatteLuma && type < TrackMatteEffect::kMatteNone;
+}
 
 // The tree of the layer the effect belongs to; null outside a tree.
 RenderManager* managerOf(const RenderPass& pass) {
@@ -42,16 +44,19 @@ TrackMatteEffect::~TrackMatteEffect() {
 
 std::string TrackMatteEffect::ShaderKey(int type) {
     // A type outside 0..3 (negative ones too) draws without a matte.
-    return isMatteType(type) ? std::string(kMatchName) + "_" + std::to_string(type) : std::string(kMatchName);
+    return isMatteType(type) ? std::string(kMatchName) + "_" + std::to_string(type)
+                             : std::string(kMatchName);
 }
 
 std::string TrackMatteEffect::getFragmentFunction(int type) {
-    return "#define MATTE_TYPE " + std::to_string(isMatteType(type) ? type : static_cast<int>(kMatteNone)) + "\n" +
+    return "#define MATTE_TYPE " +
+           std::to_string(isMatteType(type) ? type : static_cast<int>(kMatteNone)) + "\n" +
            Render_Tree_Shaders_TrackMatteFragment_glsl;
 }
 
 void TrackMatteEffect::addShaderToManager(int type) {
-    std::shared_ptr<GLShaderManager> shaders = mParent != nullptr ? mParent->shaderManager() : nullptr;
+    std::shared_ptr<GLShaderManager> shaders =
+        mParent != nullptr ? mParent->shaderManager() : nullptr;
     if (!shaders) return;
     GLShaderProperty property;
     property.vertexSource = Render_Tree_Shaders_TrackMatteVertex_glsl;
@@ -61,7 +66,9 @@ void TrackMatteEffect::addShaderToManager(int type) {
     shaders->addShader(ShaderKey(type), property);
 }
 
-RenderAVLayer* TrackMatteEffect::parentAVLayer() const { return dynamic_cast<RenderAVLayer*>(mParent); }
+RenderAVLayer* TrackMatteEffect::parentAVLayer() const {
+    return dynamic_cast<RenderAVLayer*>(mParent);
+}
 
 std::string TrackMatteEffect::resolvedMatteFile() const {
     RenderManager* root = managerOf(*this);
@@ -90,7 +97,8 @@ void TrackMatteEffect::makeMatteSource() {
     mFileChanged = false;
     if (root == nullptr || mMatteFile.empty()) return;
     // A refused name gives an empty path: the source reports the file missing.
-    const std::string id = root->createAVFileSource(resolvedMatteFile(), Unique::GenerateID(), 0.0, std::string(), true);
+    const std::string id = root->createAVFileSource(resolvedMatteFile(), Unique::GenerateID(), 0.0,
+                                                    std::string(), true);
     mMatteSource = id.empty() ? nullptr : root->source(id);
     mMatteSourceKey = mMatteSource != nullptr ? id : std::string();
     if (mMatteSource != nullptr) {
@@ -101,7 +109,8 @@ void TrackMatteEffect::makeMatteSource() {
 AVSource* TrackMatteEffect::liveMatteSource() const {
     if (mMatteSource == nullptr) return nullptr;
     RenderManager* root = managerOf(*this);
-    return root != nullptr && root->source(mMatteSourceKey) == mMatteSource ? mMatteSource : nullptr;
+    return root != nullptr && root->source(mMatteSourceKey) == mMatteSource ? mMatteSource
+                                                                            : nullptr;
 }
 
 void TrackMatteEffect::removeMatteSource() {
@@ -121,7 +130,8 @@ void TrackMatteEffect::prepareForFrame(const TimeUnit& time) {
         makeMatteSource();
     }
     if (!mShader || mShaderDirty) {
-        std::shared_ptr<GLShaderManager> shaders = mParent != nullptr ? mParent->shaderManager() : nullptr;
+        std::shared_ptr<GLShaderManager> shaders =
+            mParent != nullptr ? mParent->shaderManager() : nullptr;
         mShader = shaders ? shaders->getShader(ShaderKey(mMatteType)) : nullptr;
         if (!mShader && shaders) {
             // Made before its layer was in a tree: the programs were not registered then.
@@ -151,7 +161,8 @@ bool TrackMatteEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const T
         shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, matte->id, 1);
     } else {
         shader.setUniform1f("flip_m", 1.0f);
-        shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, settings->mPlaceholderTexture.id, 1);
+        shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, settings->mPlaceholderTexture.id,
+                                 1);
     }
     DrawGLQuad(shader, settings->mQuadBuffer);
     shader.unuseProgram();
@@ -163,7 +174,8 @@ bool TrackMatteEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const T
     return true;
 }
 
-void TrackMatteEffect::generateSourceTime(const TimeUnit& time, std::map<std::string, std::vector<double>>& sourceTimes,
+void TrackMatteEffect::generateSourceTime(const TimeUnit& time,
+                                          std::map<std::string, std::vector<double>>& sourceTimes,
                                           std::set<std::string>&) {
     RenderAVLayer* layer = parentAVLayer();
     if (mMatteSource != nullptr && layer != nullptr && mMatteSource->isValid()) {

@@ -55,7 +55,8 @@ public:
     void prepareForFrame(const TimeUnit& time) override;
     // The input with its alpha matted into the current destination; false for no input.
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
-    void generateSourceTime(const TimeUnit& time, std::map<std::string, std::vector<double>>& sourceTimes,
+    void generateSourceTime(const TimeUnit& time,
+                            std::map<std::string, std::vector<double>>& sourceTimes,
                             std::set<std::string>& visited) override;
     void unprepare() override;
 

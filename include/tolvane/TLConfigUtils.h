@@ -25,7 +25,7 @@ namespace Tolvane::Core {
 class ConfigUtils;
 class TemplateEditableMember;
 struct OpenedTemplate;
-}
+}  // namespace Tolvane::Core
 
 class TLConfigUtils {
 public:
@@ -39,8 +39,10 @@ public:
     TLConfigUtils& operator=(const TLConfigUtils&) = delete;
 
     // A template folder, plain or packed.
-    static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder, int64_t fileCount);
-    static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder, const std::string& replaceJson,
+    static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder,
+                                                           int64_t fileCount);
+    static std::unique_ptr<TLConfigUtils> createWithFolder(const std::string& folder,
+                                                           const std::string& replaceJson,
                                                            bool adaptVideo);
 
     // The description file read (empty when a folder holds none or a file could not be read).
@@ -71,7 +73,8 @@ public:
     std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> getReplaceableAssetTimeRange() const;
     // The top level of the editable-property tree (ZE2 templates); places no member takes are
     // empty pointers.
-    std::vector<std::shared_ptr<Tolvane::Core::TemplateEditableMember>> getEditableProperties() const;
+    std::vector<std::shared_ptr<Tolvane::Core::TemplateEditableMember>> getEditableProperties()
+        const;
 
 private:
     explicit TLConfigUtils(Tolvane::Core::OpenedTemplate&& opened);

@@ -71,7 +71,7 @@ TEST(AudioBuffer, SetSizeReusesAndLaysOutChannels) {
     EXPECT_FLOAT_EQ(buffer.getReadPointer(2)[10], 0.0f);
 
     const void* block = buffer.getArrayOfReadPointers();  // the table opens the allocation
-    buffer.setSize(1, 50, false, false, true);  // smaller, avoiding reallocation
+    buffer.setSize(1, 50, false, false, true);            // smaller, avoiding reallocation
     EXPECT_EQ(static_cast<const void*>(buffer.getArrayOfReadPointers()), block);
 }
 
@@ -79,7 +79,8 @@ TEST(AudioFunctions, InterleaveAndHash) {
     const std::vector<float> left = {0, 1, 2, 3, 4, 5};
     const std::vector<float> right = {10, 11, 12, 13, 14, 15};
     std::vector<float> out(12, -1.0f);
-    InterleaveFloatChannel2(left.data(), right.data(), out.data(), 10);  // 5 frames: 4 vector, 1 tail
+    InterleaveFloatChannel2(left.data(), right.data(), out.data(),
+                            10);  // 5 frames: 4 vector, 1 tail
     EXPECT_EQ(out, (std::vector<float>{0, 10, 1, 11, 2, 12, 3, 13, 4, 14, -1, -1}));
     std::fill(out.begin(), out.end(), -1.0f);
     InterleaveFloatChannel2(left.data(), right.data(), out.data(), 3);  // odd totals round down

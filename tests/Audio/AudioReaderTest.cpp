@@ -37,24 +37,29 @@ public:
         for (int c = 0; c < numDest; ++c) {
             if (dest[c] == nullptr) continue;
             auto* out = reinterpret_cast<float*>(dest[c]) + offset;
-            for (int i = 0; i < n; ++i) out[i] = start + i < lengthInSamples ? static_cast<float>(start + i) : 0.0f;
+            for (int i = 0; i < n; ++i)
+                out[i] = start + i < lengthInSamples ? static_cast<float>(start + i) : 0.0f;
         }
         return true;
     }
 };
 
 float position(int channel, int64_t index, int salt = 0) {
-    return (channel == 0 ? positionSampleLeft(index, salt) : positionSampleRight(index, salt)) / 32768.0f;
+    return (channel == 0 ? positionSampleLeft(index, salt) : positionSampleRight(index, salt)) /
+           32768.0f;
 }
 
 std::string positionWav(double seconds, int salt = 0) {
     FileFormat format;
-    return AudioTestFiles::cachedFile("position-" + std::to_string(salt) + "-" + std::to_string(seconds) + ".wav",
-                                      format, static_cast<int64_t>(44100 * seconds), AudioTestFiles::positionSignal(salt));
+    return AudioTestFiles::cachedFile(
+        "position-" + std::to_string(salt) + "-" + std::to_string(seconds) + ".wav", format,
+        static_cast<int64_t>(44100 * seconds), AudioTestFiles::positionSignal(salt));
 }
 
 AudioTestFiles::Signal sine(double frequency, int rate, float amplitude = 0.5f) {
-    return [=](int, int64_t i) { return amplitude * static_cast<float>(std::sin(2 * M_PI * frequency * i / rate)); };
+    return [=](int, int64_t i) {
+        return amplitude * static_cast<float>(std::sin(2 * M_PI * frequency * i / rate));
+    };
 }
 
 // Largest difference from the source sine over [from, to), as the reader delivers it.
@@ -64,7 +69,8 @@ double sineError(AudioReader& reader, double frequency, int from, int to) {
     EXPECT_TRUE(reader.read(dest, 1, 0, to));
     double error = 0;
     for (int i = from; i < to; ++i)
-        error = std::max(error, std::fabs(samples[i] - 0.5 * std::sin(2 * M_PI * frequency * i / reader.sampleRate)));
+        error = std::max(error, std::fabs(samples[i] - 0.5 * std::sin(2 * M_PI * frequency * i /
+                                                                      reader.sampleRate)));
     return error;
 }
 
@@ -80,7 +86,8 @@ TEST(AudioReader, WavReadsExactSamplesInAnyOrder) {
 
     std::vector<float> left(512), right(512);
     float* dest[2] = {left.data(), right.data()};
-    for (int64_t start : {30000, 0, 15000, 15512, 43900}) {  // out of order, then sequential, then the end
+    for (int64_t start :
+         {30000, 0, 15000, 15512, 43900}) {  // out of order, then sequential, then the end
         ASSERT_TRUE(reader.read(dest, 2, start, 512));
         for (int i = 0; i < 512; ++i) {
             const int64_t index = start + i;
@@ -152,7 +159,8 @@ TEST(AudioReader, SubsectionAndLoopingReaderSource) {
     AudioBuffer<float> block(2, 250);
     std::fill(block.getWritePointer(0), block.getWritePointer(0) + 250, -1.0f);
     shortLoop.getNextAudioBlock(AudioSourceChannelInfo(&block, 0, 250));
-    for (int i = 0; i < 250; ++i) ASSERT_EQ(block.getReadPointer(0)[i], static_cast<float>((50 + i) % 100)) << i;
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(block.getReadPointer(0)[i], static_cast<float>((50 + i) % 100)) << i;
     EXPECT_EQ(shortLoop.getNextReadPosition(), 0);
 }
 
@@ -247,7 +255,8 @@ TEST(AudioReader, FramesLargerThanTheStreamAnnouncesAreReadWhole) {
     large.muxer = "matroska";
     large.samplesPerPacket = 10000;  // the stream names no frame size, so 4096 is assumed
     const std::string path = AudioTestFiles::scratchFolder() + "/large-frames.mkv";
-    ASSERT_TRUE(AudioTestFiles::writeAudioFile(path, large, 30000, AudioTestFiles::positionSignal(4)));
+    ASSERT_TRUE(
+        AudioTestFiles::writeAudioFile(path, large, 30000, AudioTestFiles::positionSignal(4)));
     AudioFileReader reader(path);
     ASSERT_TRUE(reader.valid());
     std::vector<float> left(30000), right(30000);
@@ -262,25 +271,29 @@ TEST(AudioReader, FramesLargerThanTheStreamAnnouncesAreReadWhole) {
 TEST(AudioReader, PathsNeverReachUrlsOrPlaylists) {
     const std::string wav = positionWav(1.0);
     const std::string folder = AudioTestFiles::scratchFolder();
-    const std::string wavName = wav.substr(folder.size() + 1);  // lists name files relative to themselves
+    const std::string wavName =
+        wav.substr(folder.size() + 1);  // lists name files relative to themselves
     {
-        std::ofstream(folder + "/list.ffconcat") << "ffconcat version 1.0\nfile '" << wavName << "'\n";
+        std::ofstream(folder + "/list.ffconcat")
+            << "ffconcat version 1.0\nfile '" << wavName << "'\n";
         std::ofstream(folder + "/list.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n"
-                                              << wavName << "\n#EXT-X-ENDLIST\n";
+                                             << wavName << "\n#EXT-X-ENDLIST\n";
         std::ofstream(folder + "/text.wav") << "not audio at all";
     }
     // FFmpeg itself would follow the concat list to the file it names.
     AVFormatContext* context = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    ASSERT_EQ(avformat_open_input(&context, (folder + "/list.ffconcat").c_str(), nullptr, &options), 0);
+    ASSERT_EQ(avformat_open_input(&context, (folder + "/list.ffconcat").c_str(), nullptr, &options),
+              0);
     EXPECT_STREQ(context->iformat->name, "concat");
     avformat_close_input(&context);
     av_dict_free(&options);
 
     for (const std::string& path :
          {folder + "/list.ffconcat", folder + "/list.m3u8", std::string("http://127.0.0.1:9/a.wav"),
-          "concat:" + wav + "|" + wav, folder + "/text.wav", folder + "/missing.wav", std::string()}) {
+          "concat:" + wav + "|" + wav, folder + "/text.wav", folder + "/missing.wav",
+          std::string()}) {
         AudioFileReader reader(path);
         EXPECT_FALSE(reader.valid()) << path;
         std::vector<float> left(16, 1.0f);

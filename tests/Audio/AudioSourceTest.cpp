@@ -20,7 +20,8 @@ namespace {
 // looping. Records the positions it is given.
 class FunctionSource : public PositionableAudioSource {
 public:
-    FunctionSource(int64_t length, std::function<float(int64_t)> sample) : mLength(length), mSample(std::move(sample)) {}
+    FunctionSource(int64_t length, std::function<float(int64_t)> sample)
+        : mLength(length), mSample(std::move(sample)) {}
     void prepareToPlay(int, double) override {}
     void releaseResources() override {}
     void getNextAudioBlock(const AudioSourceChannelInfo& info) override {
@@ -69,7 +70,8 @@ std::vector<float> pull(AudioSource& source, int blockSize, int blocks, int chan
     AudioBuffer<float> buffer(2, blockSize);
     for (int b = 0; b < blocks; ++b) {
         source.getNextAudioBlock(AudioSourceChannelInfo(&buffer, 0, blockSize));
-        out.insert(out.end(), buffer.getReadPointer(channel), buffer.getReadPointer(channel) + blockSize);
+        out.insert(out.end(), buffer.getReadPointer(channel),
+                   buffer.getReadPointer(channel) + blockSize);
     }
     return out;
 }
@@ -80,7 +82,8 @@ double frequencyOf(const std::vector<float>& samples, size_t from, size_t to, do
     int crossings = 0;
     for (size_t i = from + 1; i < to; ++i) {
         if (samples[i - 1] < 0 && samples[i] >= 0) {
-            const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
+            const double at =
+                static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
             if (first < 0) first = at;
             last = at;
             ++crossings;
@@ -91,12 +94,15 @@ double frequencyOf(const std::vector<float>& samples, size_t from, size_t to, do
 
 double peakOf(const std::vector<float>& samples, size_t from, size_t to) {
     double peak = 0;
-    for (size_t i = from; i < to; ++i) peak = std::max(peak, static_cast<double>(std::fabs(samples[i])));
+    for (size_t i = from; i < to; ++i)
+        peak = std::max(peak, static_cast<double>(std::fabs(samples[i])));
     return peak;
 }
 
 std::function<float(int64_t)> sine(double frequency, double rate, float amplitude = 0.5f) {
-    return [=](int64_t i) { return amplitude * static_cast<float>(std::sin(2 * M_PI * frequency * i / rate)); };
+    return [=](int64_t i) {
+        return amplitude * static_cast<float>(std::sin(2 * M_PI * frequency * i / rate));
+    };
 }
 
 }  // namespace
@@ -106,8 +112,13 @@ TEST(SpeedStage, SixteenBitConversionOfBothChannels) {
         float in;
         short stored;
     };
-    const Case cases[] = {{-1.0f, -32768}, {0.0f, 0}, {0.5f, 16384}, {1.0f, 32767},
-                          {65535.0f / 32768.0f - 1.0f, 32767}, {2.0f, 32767}, {-3.0f, -32768}};
+    const Case cases[] = {{-1.0f, -32768},
+                          {0.0f, 0},
+                          {0.5f, 16384},
+                          {1.0f, 32767},
+                          {65535.0f / 32768.0f - 1.0f, 32767},
+                          {2.0f, 32767},
+                          {-3.0f, -32768}};
     for (const Case& c : cases) EXPECT_EQ(sonicSampleFromFloat(c.in), c.stored) << c.in;
 
     // Through a stream at speed 1: every value comes back as stored / 32767.
@@ -122,7 +133,8 @@ TEST(SpeedStage, SixteenBitConversionOfBothChannels) {
     ASSERT_EQ(sonicReadChannelsFromStream(stream, outLeft.data(), outRight.data(), 1000), 1000);
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(outLeft[i], static_cast<float>(cases[i % 4].stored / 32767.0)) << i;
-        ASSERT_EQ(outRight[i], static_cast<float>(sonicSampleFromFloat(-cases[i % 4].in) / 32767.0)) << i;
+        ASSERT_EQ(outRight[i], static_cast<float>(sonicSampleFromFloat(-cases[i % 4].in) / 32767.0))
+            << i;
     }
     EXPECT_EQ(sonicReadChannelsFromStream(stream, outLeft.data(), nullptr, 10), 0);
     sonicDestroyStream(stream);
@@ -134,7 +146,8 @@ TEST(SpeedStage, OneChannelRequestFromATwoChannelStage) {
     stage.prepareToPlay(512, 44100);
     AudioBuffer<float> mono(1, 2048);
     stage.getNextAudioBlock(AudioSourceChannelInfo(&mono, 0, 2048));
-    for (int i = 0; i < 2048; ++i) ASSERT_EQ(mono.getReadPointer(0)[i], static_cast<float>(16384 / 32767.0)) << i;
+    for (int i = 0; i < 2048; ++i)
+        ASSERT_EQ(mono.getReadPointer(0)[i], static_cast<float>(16384 / 32767.0)) << i;
     stage.releaseResources();
 }
 
@@ -151,11 +164,14 @@ TEST(ReadAhead, PrefillsAndDeliversFromAnyPosition) {
         buffering.setNextReadPosition(start);
         const std::vector<float> block = pull(buffering, 700, 3, 1);
         for (size_t i = 0; i < block.size(); ++i)
-            ASSERT_EQ(block[i], static_cast<float>((start + static_cast<int64_t>(i)) % 1000) / 1000.0f) << start + i;
+            ASSERT_EQ(block[i],
+                      static_cast<float>((start + static_cast<int64_t>(i)) % 1000) / 1000.0f)
+                << start + i;
         EXPECT_EQ(buffering.getNextReadPosition(), start + 2100);
     }
 
-    // A block starting before sample 0: silence for the part that can never be read, then sample 0 on.
+    // A block starting before sample 0: silence for the part that can never be read, then sample 0
+    // on.
     buffering.setNextReadPosition(-300);
     const std::vector<float> early = pull(buffering, 512, 1);
     for (int i = 0; i < 300; ++i) ASSERT_EQ(early[i], 0.0f);
@@ -165,7 +181,8 @@ TEST(ReadAhead, PrefillsAndDeliversFromAnyPosition) {
     // never handed silence.
     buffering.setNextReadPosition(0);
     const std::vector<float> fast = pull(buffering, 2048, 48);
-    for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], static_cast<float>(i % 1000) / 1000.0f) << i;
+    for (size_t i = 0; i < fast.size(); ++i)
+        ASSERT_EQ(fast[i], static_cast<float>(i % 1000) / 1000.0f) << i;
 
     source.setLooping(true);
     buffering.setNextReadPosition(250000);
@@ -178,17 +195,20 @@ TEST(Resampler, UnityCopiesAndOtherRatiosKeepTheFrequency) {
     ResamplingAudioSource unity(&ramp, false, 2);
     unity.prepareToPlay(1470, 44100);
     const std::vector<float> copied = pull(unity, 1470, 4);
-    for (size_t i = 0; i < copied.size(); ++i) ASSERT_EQ(copied[i], static_cast<float>(i % 777) / 777.0f);
+    for (size_t i = 0; i < copied.size(); ++i)
+        ASSERT_EQ(copied[i], static_cast<float>(i % 777) / 777.0f);
 
     // A larger block than prepared grows the ring while its held samples wrap past the old end
     // (after 97 blocks of 250 in a ring of 282 they sit at 280, 281, 0): they must stay in order.
-    FunctionSource counting(1 << 20, [](int64_t i) { return static_cast<float>(i % 5000) / 5000.0f; });
+    FunctionSource counting(1 << 20,
+                            [](int64_t i) { return static_cast<float>(i % 5000) / 5000.0f; });
     ResamplingAudioSource growing(&counting, false, 2);
     growing.prepareToPlay(250, 44100);
     std::vector<float> out = pull(growing, 250, 97);
     const std::vector<float> large = pull(growing, 1000, 1);
     out.insert(out.end(), large.begin(), large.end());
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], static_cast<float>(i % 5000) / 5000.0f) << i;
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], static_cast<float>(i % 5000) / 5000.0f) << i;
 
     for (double inputRate : {48000.0, 22050.0}) {
         FunctionSource tone(1 << 20, sine(1000, inputRate));

@@ -58,8 +58,8 @@ bool fail(const char* what) {
 
 }  // namespace
 
-bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t numSamples, const Signal& signal,
-                    int* packetsWritten) {
+bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t numSamples,
+                    const Signal& signal, int* packetsWritten) {
     Writer w;
     const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder.c_str());
     if (codec == nullptr) return fail("no such encoder");
@@ -67,22 +67,26 @@ bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t n
         return fail("no such muxer");
     w.encoder = avcodec_alloc_context3(codec);
     w.encoder->sample_rate = format.sampleRate;
-    w.encoder->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    w.encoder->sample_fmt =
+        codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     av_channel_layout_default(&w.encoder->ch_layout, format.channels);
     w.encoder->time_base = AVRational{1, format.sampleRate};
     if (format.encoder == "aac") w.encoder->bit_rate = 192000;
-    if (w.output->oformat->flags & AVFMT_GLOBALHEADER) w.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (w.output->oformat->flags & AVFMT_GLOBALHEADER)
+        w.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.encoder, codec, nullptr) < 0) return fail("cannot open encoder");
 
     w.stream = avformat_new_stream(w.output, nullptr);
     if (w.stream == nullptr || avcodec_parameters_from_context(w.stream->codecpar, w.encoder) < 0)
         return fail("cannot add stream");
     w.stream->time_base = w.encoder->time_base;
-    if (avio_open(&w.output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return fail("cannot open output file");
+    if (avio_open(&w.output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return fail("cannot open output file");
     if (avformat_write_header(w.output, nullptr) < 0) return fail("cannot write header");
 
-    const int frameSize = w.encoder->frame_size > 0 ? w.encoder->frame_size
-                                                     : (format.samplesPerPacket > 0 ? format.samplesPerPacket : 1024);
+    const int frameSize = w.encoder->frame_size > 0
+                              ? w.encoder->frame_size
+                              : (format.samplesPerPacket > 0 ? format.samplesPerPacket : 1024);
     w.frame = av_frame_alloc();
     w.packet = av_packet_alloc();
     w.frame->format = w.encoder->sample_fmt;
@@ -130,7 +134,8 @@ const std::string& scratchFolder() {
     return folder.path();
 }
 
-std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples, const Signal& signal) {
+std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples,
+                       const Signal& signal) {
     const std::string path = scratchFolder() + "/" + name;
     std::error_code ignored;
     if (std::filesystem::exists(path, ignored)) return path;
@@ -147,7 +152,8 @@ int16_t positionSampleRight(int64_t index, int salt) {
 
 Signal positionSignal(int salt) {
     return [salt](int channel, int64_t index) {
-        const int16_t value = channel == 0 ? positionSampleLeft(index, salt) : positionSampleRight(index, salt);
+        const int16_t value =
+            channel == 0 ? positionSampleLeft(index, salt) : positionSampleRight(index, salt);
         return static_cast<float>(value) / 32768.0f;
     };
 }

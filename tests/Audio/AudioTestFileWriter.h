@@ -12,7 +12,7 @@ namespace AudioTestFiles {
 using Signal = std::function<float(int channel, int64_t index)>;
 
 struct FileFormat {
-    std::string muxer = "wav";        // "wav", "adts", "matroska", ...
+    std::string muxer = "wav";          // "wav", "adts", "matroska", ...
     std::string encoder = "pcm_s16le";  // "pcm_s16le", "aac", ...
     int sampleRate = 44100;
     int channels = 2;
@@ -22,15 +22,16 @@ struct FileFormat {
 
 // Writes numSamples samples per channel; false (with a message on stderr) on failure. The number
 // of packets written goes to packetsWritten when given.
-bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t numSamples, const Signal& signal,
-                    int* packetsWritten = nullptr);
+bool writeAudioFile(const std::string& path, const FileFormat& format, int64_t numSamples,
+                    const Signal& signal, int* packetsWritten = nullptr);
 
 // A private folder for this process (mode 0700), removed at exit.
 const std::string& scratchFolder();
 
 // Writes the file named name inside the scratch folder on first use and returns its path; ""
 // when writing failed.
-std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples, const Signal& signal);
+std::string cachedFile(const std::string& name, const FileFormat& format, int64_t numSamples,
+                       const Signal& signal);
 
 // 16-bit test signals whose values identify their position. Left: a sawtooth of period 4410
 // with step 4; right: a slow ramp of one step per 4 samples. salt shifts both so that files

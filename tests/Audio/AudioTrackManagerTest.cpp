@@ -20,16 +20,19 @@ constexpr double kRate = 44100.0;
 constexpr float kTolerance = 1e-5f;
 
 int16_t fileSample(int channel, int64_t index, int salt) {
-    return channel == 0 ? AudioTestFiles::positionSampleLeft(index, salt) : AudioTestFiles::positionSampleRight(index, salt);
+    return channel == 0 ? AudioTestFiles::positionSampleLeft(index, salt)
+                        : AudioTestFiles::positionSampleRight(index, salt);
 }
 
-// What the speed stage hands on for a 16-bit file sample s: s / 32768 stored as s, read as s / 32767.
+// What the speed stage hands on for a 16-bit file sample s: s / 32768 stored as s, read as s /
+// 32767.
 float played(int16_t value) { return static_cast<float>(value / 32767.0); }
 
 std::string positionWav(double seconds, int salt) {
     FileFormat format;
-    return AudioTestFiles::cachedFile("track-" + std::to_string(salt) + "-" + std::to_string(seconds) + ".wav", format,
-                                      static_cast<int64_t>(kRate * seconds), AudioTestFiles::positionSignal(salt));
+    return AudioTestFiles::cachedFile(
+        "track-" + std::to_string(salt) + "-" + std::to_string(seconds) + ".wav", format,
+        static_cast<int64_t>(kRate * seconds), AudioTestFiles::positionSignal(salt));
 }
 
 struct Mix {
@@ -41,8 +44,10 @@ Mix pullBlocks(AudioTrackManager& manager, int blocks, int blockSize = kBlock) {
     AudioBuffer<float> buffer(2, blockSize);
     for (int b = 0; b < blocks; ++b) {
         manager.getNextAudioBlock(AudioSourceChannelInfo(&buffer, 0, blockSize));
-        mix.left.insert(mix.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-        mix.right.insert(mix.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
+        mix.left.insert(mix.left.end(), buffer.getReadPointer(0),
+                        buffer.getReadPointer(0) + blockSize);
+        mix.right.insert(mix.right.end(), buffer.getReadPointer(1),
+                         buffer.getReadPointer(1) + blockSize);
     }
     return mix;
 }
@@ -54,9 +59,12 @@ using BlockExpected = std::function<std::array<float, 2>(int64_t t, int64_t bloc
 void expectMix(const Mix& mix, int64_t firstSample, const BlockExpected& expected) {
     for (size_t i = 0; i < mix.left.size(); ++i) {
         const int64_t t = firstSample + static_cast<int64_t>(i);
-        const std::array<float, 2> want = expected(t, firstSample + static_cast<int64_t>(i / kBlock) * kBlock);
-        ASSERT_NEAR(mix.left[i], want[0], kTolerance) << "left channel at sample " << t << " (block " << t / kBlock << ")";
-        ASSERT_NEAR(mix.right[i], want[1], kTolerance) << "right channel at sample " << t << " (block " << t / kBlock << ")";
+        const std::array<float, 2> want =
+            expected(t, firstSample + static_cast<int64_t>(i / kBlock) * kBlock);
+        ASSERT_NEAR(mix.left[i], want[0], kTolerance)
+            << "left channel at sample " << t << " (block " << t / kBlock << ")";
+        ASSERT_NEAR(mix.right[i], want[1], kTolerance)
+            << "right channel at sample " << t << " (block " << t / kBlock << ")";
     }
 }
 
@@ -81,8 +89,9 @@ std::vector<float> rampGains(float start, float end, int n) {
 
 // Expected output of one track whose block gains are known: file sample of t (or silence) times
 // the ramp of t's block from the previous block's gain.
-Expected rampedTrack(const std::function<bool(int64_t block)>& sounding, const std::function<float(int64_t block)>& gain,
-                     float firstStartGain, const std::function<int64_t(int64_t t)>& fileIndex, int salt) {
+Expected rampedTrack(const std::function<bool(int64_t block)>& sounding,
+                     const std::function<float(int64_t block)>& gain, float firstStartGain,
+                     const std::function<int64_t(int64_t t)>& fileIndex, int salt) {
     return [=](int64_t t) -> std::array<float, 2> {
         const int64_t block = t / kBlock;
         if (!sounding(block)) return {0, 0};
@@ -120,11 +129,14 @@ public:
         int64_t subPosition = 0;
     };
 
-    void add(const AudioTrackInfo& info, int salt, int64_t fileLength, std::vector<std::array<float, 3>> ranges = {}) {
+    void add(const AudioTrackInfo& info, int salt, int64_t fileLength,
+             std::vector<std::array<float, 3>> ranges = {}) {
         Track track{info, std::move(ranges), salt, fileLength};
         track.clipFirst = info.clipStart < 0 ? 0 : static_cast<int64_t>(kRate * info.clipStart);
-        const int64_t last = info.clipEnd <= 0 ? fileLength : static_cast<int64_t>(kRate * info.clipEnd);
-        track.subLength = std::min(last - track.clipFirst, std::max<int64_t>(0, fileLength - track.clipFirst));
+        const int64_t last =
+            info.clipEnd <= 0 ? fileLength : static_cast<int64_t>(kRate * info.clipEnd);
+        track.subLength =
+            std::min(last - track.clipFirst, std::max<int64_t>(0, fileLength - track.clipFirst));
         track.previousGain = track.gainTarget = info.fadeInTime > 0 ? 0.0f : info.gain;
         mTracks.push_back(track);
     }
@@ -134,15 +146,18 @@ public:
         std::fill(right, right + n, 0.0f);
         for (Track& track : mTracks) {
             const AudioTrackInfo& info = track.info;
-            const double out = info.outPoint > 0 ? info.outPoint : static_cast<double>(mixEnd) / kRate;
+            const double out =
+                info.outPoint > 0 ? info.outPoint : static_cast<double>(mixEnd) / kRate;
             double endSamples = kRate * out;
             if (!info.loop)
-                endSamples = std::min(endSamples, kRate * static_cast<float>(track.subLength / kRate) / info.speed +
-                                                      kRate * info.startTime);
+                endSamples = std::min(
+                    endSamples, kRate * static_cast<float>(track.subLength / kRate) / info.speed +
+                                    kRate * info.startTime);
             const auto end = static_cast<int64_t>(endSamples);
             const auto in = static_cast<int64_t>(kRate * info.inPoint);
             const double middle = static_cast<double>(position) + 0.5 * n;
-            if (!(middle >= static_cast<double>(in) && middle < static_cast<double>(end) && info.enabled)) {
+            if (!(middle >= static_cast<double>(in) && middle < static_cast<double>(end) &&
+                  info.enabled)) {
                 track.needsSeek = true;
                 track.previousGain = track.gainTarget;
                 continue;
@@ -150,22 +165,31 @@ public:
             float gain = info.gain, startGain = info.gain;
             const int fadeIn = static_cast<int>(kRate * info.fadeInTime);
             if (fadeIn > 0 && position < in + fadeIn) {
-                gain = std::min(1.0f, static_cast<float>(position + n - in) / static_cast<float>(fadeIn)) * info.gain;
-                startGain = std::clamp(static_cast<float>(position - in) / static_cast<float>(fadeIn), 0.0f, 1.0f) * info.gain;
+                gain = std::min(1.0f, static_cast<float>(position + n - in) /
+                                          static_cast<float>(fadeIn)) *
+                       info.gain;
+                startGain =
+                    std::clamp(static_cast<float>(position - in) / static_cast<float>(fadeIn), 0.0f,
+                               1.0f) *
+                    info.gain;
             } else {
                 const int fadeOut = static_cast<int>(kRate * info.fadeOutTime);
                 if (fadeOut > 0 && position > end - fadeOut)
-                    gain = std::max(0.0f, static_cast<float>(end - position) / static_cast<float>(fadeOut)) * info.gain;
+                    gain = std::max(0.0f, static_cast<float>(end - position) /
+                                              static_cast<float>(fadeOut)) *
+                           info.gain;
                 startGain = gain;
             }
             for (auto r = track.volumeRanges.rbegin(); r != track.volumeRanges.rend(); ++r) {
-                if ((*r)[0] * kRate <= static_cast<double>(position) && static_cast<double>(position) < (*r)[1] * kRate) {
+                if ((*r)[0] * kRate <= static_cast<double>(position) &&
+                    static_cast<double>(position) < (*r)[1] * kRate) {
                     gain = startGain = (*r)[2];
                     break;
                 }
             }
             if (position != mNextPosition || track.needsSeek) {
-                track.subPosition = std::llround(kRate * std::max(0.0, static_cast<double>(position) / kRate - info.startTime));
+                track.subPosition = std::llround(
+                    kRate * std::max(0.0, static_cast<double>(position) / kRate - info.startTime));
                 track.previousGain = startGain;
                 track.needsSeek = false;
             }
@@ -266,7 +290,7 @@ TEST(AudioTrackManager, FadeInAndFadeOutRampBlockByBlock) {
     AudioTrackManager manager;
     AudioTrackInfo info = wholeFile(positionWav(2.0, 5));
     info.outPoint = 2.0f;
-    info.fadeInTime = 0.5f;   // 15 blocks
+    info.fadeInTime = 0.5f;  // 15 blocks
     info.fadeOutTime = 0.5f;
     ASSERT_FALSE(manager.addTrack(info).empty());
     startManager(manager);
@@ -280,10 +304,13 @@ TEST(AudioTrackManager, FadeInAndFadeOutRampBlockByBlock) {
         if (k * kBlock > 88200 - 22050) return static_cast<float>(88200 - kBlock * k) / 22050.0f;
         return 1.0f;
     };
-    expectMix(mix, 0, rampedTrack([](int64_t k) { return k < 60; }, blockGain, 0.0f, [](int64_t t) { return t; }, 5));
+    expectMix(mix, 0,
+              rampedTrack([](int64_t k) { return k < 60; }, blockGain, 0.0f,
+                          [](int64_t t) { return t; }, 5));
 
     // Spot checks worked out by hand: block 0 ends one step short of 1/15, block 46 starts at 1.
-    EXPECT_NEAR(mix.left[kBlock - 1] / played(fileSample(0, kBlock - 1, 5)), 1.0f / 15 * (kBlock - 1) / kBlock, 1e-6);
+    EXPECT_NEAR(mix.left[kBlock - 1] / played(fileSample(0, kBlock - 1, 5)),
+                1.0f / 15 * (kBlock - 1) / kBlock, 1e-6);
     EXPECT_NEAR(mix.right[46 * kBlock] / played(fileSample(1, 46 * kBlock, 5)), 1.0f, 1e-6);
 
     // Seeking back into the fade-in starts from the fade's gain there (0.5 at 0.25 s), not from
@@ -291,10 +318,11 @@ TEST(AudioTrackManager, FadeInAndFadeOutRampBlockByBlock) {
     manager.setPosition(0.25f);
     manager.start();
     const Mix again = pullBlocks(manager, 2);
-    const std::vector<float> gains = rampGains(0.5f, static_cast<float>(11025 + kBlock) / 22050.0f, kBlock);
+    const std::vector<float> gains =
+        rampGains(0.5f, static_cast<float>(11025 + kBlock) / 22050.0f, kBlock);
     for (int i = 0; i < kBlock; ++i)
-        ASSERT_NEAR(again.left[static_cast<size_t>(i)], played(fileSample(0, 11025 + i, 5)) * gains[static_cast<size_t>(i)],
-                    kTolerance)
+        ASSERT_NEAR(again.left[static_cast<size_t>(i)],
+                    played(fileSample(0, 11025 + i, 5)) * gains[static_cast<size_t>(i)], kTolerance)
             << i;
 }
 
@@ -322,15 +350,18 @@ TEST(AudioTrackManager, VolumeRangesOverrideTheGainAndTheLaterOneWins) {
     EXPECT_FLOAT_EQ(blockGain(37), 0.5f);
     EXPECT_FLOAT_EQ(blockGain(45), 0.8f);
     expectMix(pullBlocks(manager, 61), 0,
-              rampedTrack([](int64_t k) { return k < 60; }, blockGain, 0.8f, [](int64_t t) { return t; }, 6));
+              rampedTrack([](int64_t k) { return k < 60; }, blockGain, 0.8f,
+                          [](int64_t t) { return t; }, 6));
 }
 
 TEST(AudioTrackManager, ResamplesFortyEightKilohertzKeepingTheFrequency) {
     FileFormat format;
     format.sampleRate = 48000;
-    const std::string path = AudioTestFiles::cachedFile("sine-48k.wav", format, 48000, [](int, int64_t i) {
-        return 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0));
-    });
+    const std::string path =
+        AudioTestFiles::cachedFile("sine-48k.wav", format, 48000, [](int, int64_t i) {
+            return 0.5f * static_cast<float>(
+                              std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0));
+        });
     AudioTrackManager manager;
     ASSERT_FALSE(manager.addTrack(path, 0.0f).empty());
     EXPECT_FLOAT_EQ(manager.getDuration(), 1.0f);
@@ -351,9 +382,11 @@ TEST(AudioTrackManager, ResamplesFortyEightKilohertzKeepingTheFrequency) {
 
 TEST(AudioTrackManager, SpeedTwoHalvesTheDuration) {
     FileFormat format;
-    const std::string path = AudioTestFiles::cachedFile("sine-441.wav", format, 88200, [](int, int64_t i) {
-        return 0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / kRate));
-    });
+    const std::string path =
+        AudioTestFiles::cachedFile("sine-441.wav", format, 88200, [](int, int64_t i) {
+            return 0.5f *
+                   static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / kRate));
+        });
     AudioTrackManager manager;
     AudioTrackInfo info = wholeFile(path);
     info.speed = 2.0f;
@@ -403,7 +436,8 @@ TEST(AudioTrackManager, FourTracksMixedOverATenSecondTemplate) {
     setups[1].info.outPoint = 8.0f;
     setups[1].info.gain = 0.8f;
     setups[1].info.fadeInTime = 1.0f;
-    setups[2].salt = 13;  // trimmed at its start, in point inside a block, quieter for half a second
+    setups[2].salt =
+        13;  // trimmed at its start, in point inside a block, quieter for half a second
     setups[2].fileSeconds = 2.0;
     setups[2].info.clipStart = 0.5f;
     setups[2].info.startTime = 3.0f;
@@ -424,8 +458,10 @@ TEST(AudioTrackManager, FourTracksMixedOverATenSecondTemplate) {
         setup.info.path = positionWav(setup.fileSeconds, setup.salt);
         const std::string id = manager.addTrack(setup.info);
         ASSERT_FALSE(id.empty());
-        for (const auto& range : setup.ranges) manager.setTrackVolumeRange(id, range[0], range[1], range[2]);
-        model.add(setup.info, setup.salt, static_cast<int64_t>(kRate * setup.fileSeconds), setup.ranges);
+        for (const auto& range : setup.ranges)
+            manager.setTrackVolumeRange(id, range[0], range[1], range[2]);
+        model.add(setup.info, setup.salt, static_cast<int64_t>(kRate * setup.fileSeconds),
+                  setup.ranges);
     }
     manager.setTotalLength(10.0f);
     EXPECT_FLOAT_EQ(manager.getDuration(), 10.0f);
@@ -465,8 +501,9 @@ TEST(AudioTrackManager, SplitAndCopiedTracksHaveTheirOwnIds) {
     EXPECT_FLOAT_EQ(manager.getTrackInfo(second)->inPoint, 1.0f);
     EXPECT_FLOAT_EQ(manager.getTrackInfo(second)->outPoint, 2.0f);
     startManager(manager);
-    expectMix(pullBlocks(manager, 61), 0,
-              [](int64_t t) -> std::array<float, 2> { return t < 88200 ? fileAt(t, 7) : std::array<float, 2>{0, 0}; });
+    expectMix(pullBlocks(manager, 61), 0, [](int64_t t) -> std::array<float, 2> {
+        return t < 88200 ? fileAt(t, 7) : std::array<float, 2>{0, 0};
+    });
 
     // The new part can be removed on its own.
     manager.removeTrack(second);
@@ -474,8 +511,9 @@ TEST(AudioTrackManager, SplitAndCopiedTracksHaveTheirOwnIds) {
     EXPECT_EQ(manager.allTracks()[0].id, first);
     manager.setPosition(0);
     manager.start();
-    expectMix(pullBlocks(manager, 61), 0,
-              [](int64_t t) -> std::array<float, 2> { return t < 44100 ? fileAt(t, 7) : std::array<float, 2>{0, 0}; });
+    expectMix(pullBlocks(manager, 61), 0, [](int64_t t) -> std::array<float, 2> {
+        return t < 44100 ? fileAt(t, 7) : std::array<float, 2>{0, 0};
+    });
 
     const std::string copy = manager.copyTrack(first);
     ASSERT_FALSE(copy.empty());
@@ -514,7 +552,8 @@ TEST(AudioTrackManager, MovedTrackKeepsItsAlignment) {
 TEST(AudioTrackManager, RejectedTracksLeaveNoRecordAndDeleteTheirReader) {
     class WatchedReader : public AudioFileReader {
     public:
-        WatchedReader(const std::string& path, bool& deleted) : AudioFileReader(path), mDeleted(deleted) {}
+        WatchedReader(const std::string& path, bool& deleted)
+            : AudioFileReader(path), mDeleted(deleted) {}
         ~WatchedReader() override { mDeleted = true; }
 
     private:
@@ -543,13 +582,14 @@ TEST(AudioTrackManager, RejectedTracksLeaveNoRecordAndDeleteTheirReader) {
     float seconds = 0;
     EXPECT_TRUE(AudioTrackManager::isAudioValid(path, &seconds));
     EXPECT_FLOAT_EQ(seconds, 1.0f);
-    EXPECT_FALSE(AudioTrackManager::isAudioValid(AudioTestFiles::scratchFolder() + "/missing.wav", &seconds));
+    EXPECT_FALSE(AudioTrackManager::isAudioValid(AudioTestFiles::scratchFolder() + "/missing.wav",
+                                                 &seconds));
 }
 
 TEST(AudioTrackManager, StopFadesTheLastBlockAndEndingStopsThePlayhead) {
     FileFormat format;
-    const std::string path =
-        AudioTestFiles::cachedFile("constant.wav", format, 44100, [](int, int64_t) { return 0.5f; });
+    const std::string path = AudioTestFiles::cachedFile("constant.wav", format, 44100,
+                                                        [](int, int64_t) { return 0.5f; });
     const float level = played(16384);
     AudioTrackManager manager;
     ASSERT_FALSE(manager.addTrack(path, 0.0f).empty());
@@ -566,8 +606,8 @@ TEST(AudioTrackManager, StopFadesTheLastBlockAndEndingStopsThePlayhead) {
         const int fade = std::min(blockSize, 256);
         const std::vector<float> gains = rampGains(1.0f, 0.0f, fade);
         for (int i = 0; i < blockSize; ++i)
-            ASSERT_NEAR(mix.right[static_cast<size_t>(i)], i < fade ? level * gains[static_cast<size_t>(i)] : 0.0f,
-                        kTolerance)
+            ASSERT_NEAR(mix.right[static_cast<size_t>(i)],
+                        i < fade ? level * gains[static_cast<size_t>(i)] : 0.0f, kTolerance)
                 << blockSize << " at " << i;
 
         // Stopped: silent, and the playhead stands.

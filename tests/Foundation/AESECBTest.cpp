@@ -77,8 +77,8 @@ TEST(AESECB, PaddingLengthsAndRoundTrip) {
         EXPECT_EQ(Bytes(cipher.end() - 16, cipher.end()), encryptBlock(lastPlain, key));
 
         size_t plainSize = 12345;
-        Buffer back(AES_ECB_PKCS5Padding_Decrypt_Ex(cipher.data(), cipher.size(), key.data(),
-                                                    &plainSize));
+        Buffer back(
+            AES_ECB_PKCS5Padding_Decrypt_Ex(cipher.data(), cipher.size(), key.data(), &plainSize));
         ASSERT_TRUE(back);
         EXPECT_EQ(plainSize, c.length);
         Bytes expected = plain;

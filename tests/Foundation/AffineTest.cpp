@@ -19,8 +19,8 @@ TEST(AffineT, SetMapsAnchorToPositionThenRotatesAndScales) {
     AffineT<double> m;
     m.set(Vec2T<double>(10, 0), Vec2T<double>(100, 50), Vec2T<double>(2, 1), 90.0);
     expectPoint(m, {10.0, 0.0}, 100.0, 50.0, 1e-6);
-    expectPoint(m, {11.0, 0.0}, 100.0, 52.0, 1e-6);   // (1,0) scaled to (2,0), rotated to (0,2)
-    expectPoint(m, {10.0, 1.0}, 99.0, 50.0, 1e-6);    // (0,1) rotated to (-1,0)
+    expectPoint(m, {11.0, 0.0}, 100.0, 52.0, 1e-6);  // (1,0) scaled to (2,0), rotated to (0,2)
+    expectPoint(m, {10.0, 1.0}, 99.0, 50.0, 1e-6);   // (0,1) rotated to (-1,0)
 
     AffineT<float> f;
     f.set(Vec2T<float>(0, 0), Vec2T<float>(5, 5), Vec2T<float>(1, 1), 0.0f);

@@ -50,12 +50,22 @@ TEST(ArbitraryProperty, RegistryCreatesTheRightClass) {
         EXPECT_EQ(spline.points[1], Vec2T<double>(1.0, 0.0));
     }
     EXPECT_EQ(curves->type(), PropertyValue::kArbitrary);
-    EXPECT_NE(dynamic_cast<GradientProperty*>(ArbPropertyManager::Get("ADBE Vector Grad Colors").get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<GradientProperty*>(ArbPropertyManager::Get("ADBE Vector Grad Colors").get()),
+        nullptr);
     EXPECT_EQ(ArbPropertyManager::Get("ADBE Vector Grad Colors")->type(), PropertyValue::kNoData);
-    EXPECT_NE(dynamic_cast<ColorWheelProperty*>(ArbPropertyManager::Get("ZE_Color_Wheel-0001").get()), nullptr);
-    EXPECT_NE(dynamic_cast<ColorWheelProperty*>(ArbPropertyManager::Get("ZE_Color_Studio-0106").get()), nullptr);
-    EXPECT_NE(dynamic_cast<ColorCurveProperty*>(ArbPropertyManager::Get("ZE_Color_Curve-0003").get()), nullptr);
-    EXPECT_NE(dynamic_cast<ChannelRangeProperty*>(ArbPropertyManager::Get("ZE_Hue_Saturation_New-0002").get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<ColorWheelProperty*>(ArbPropertyManager::Get("ZE_Color_Wheel-0001").get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<ColorWheelProperty*>(ArbPropertyManager::Get("ZE_Color_Studio-0106").get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<ColorCurveProperty*>(ArbPropertyManager::Get("ZE_Color_Curve-0003").get()),
+        nullptr);
+    EXPECT_NE(dynamic_cast<ChannelRangeProperty*>(
+                  ArbPropertyManager::Get("ZE_Hue_Saturation_New-0002").get()),
+              nullptr);
     EXPECT_TRUE(ArbPropertyManager::Support("ZE_Color_Wheel-0001"));
     EXPECT_FALSE(ArbPropertyManager::Support("ADBE Position"));
     EXPECT_EQ(ArbPropertyManager::Get("ADBE Position"), nullptr);
@@ -70,7 +80,8 @@ TEST(ArbitraryProperty, GradientJson) {
     EXPECT_EQ(data.colorStops.at(10000).a, 1.0f);
     EXPECT_EQ(data.alphaStops.at(0), 1.0f);
     EXPECT_EQ(data.alphaStops.at(10000), 0.5f);
-    EXPECT_EQ(toJsonText(*value), R"({"c":[0.0,1.0,0.0,0.0,1.0,0.0,0.0,1.0],"a":[0.0,1.0,1.0,0.5]})");
+    EXPECT_EQ(toJsonText(*value),
+              R"({"c":[0.0,1.0,0.0,0.0,1.0,0.0,0.0,1.0],"a":[0.0,1.0,1.0,0.5]})");
 
     // Positions truncate; partial groups and groups with a non-number are skipped.
     auto odd = gradient(R"({"c": [0.33335, 0, 0, 0, 0.5, "x", 0, 0, 0.9, 1, 1], "a": [0.2]})");
@@ -92,7 +103,8 @@ TEST(ArbitraryProperty, GradientJson) {
     readJson(reread, toJsonText(written).c_str());
     EXPECT_EQ(toJsonText(reread), toJsonText(written));
     EXPECT_EQ(reread.value().colorStops.size(), positions.colorStops.size());
-    for (const auto& stop : positions.colorStops) EXPECT_EQ(reread.value().colorStops.count(stop.first), 1u) << stop.first;
+    for (const auto& stop : positions.colorStops)
+        EXPECT_EQ(reread.value().colorStops.count(stop.first), 1u) << stop.first;
 }
 
 TEST(ArbitraryProperty, GradientInterpolation) {
@@ -118,7 +130,9 @@ TEST(ArbitraryProperty, GradientInterpolation) {
     EXPECT_EQ(past->value().colorStops.at(0).r, 1.0f);
 
     auto empty = std::make_shared<GradientProperty>();
-    EXPECT_TRUE(std::dynamic_pointer_cast<GradientProperty>(two->lerpValue(empty, 0.5f))->value().colorStops.empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<GradientProperty>(two->lerpValue(empty, 0.5f))
+                    ->value()
+                    .colorStops.empty());
     auto wrong = two->lerpValue(std::make_shared<PropertyValue>(), 0.5f);
     ASSERT_NE(std::dynamic_pointer_cast<GradientProperty>(wrong), nullptr);
     EXPECT_TRUE(std::dynamic_pointer_cast<GradientProperty>(wrong)->value().colorStops.empty());
@@ -131,7 +145,8 @@ TEST(ArbitraryProperty, GradientInterpolation) {
 
 TEST(ArbitraryProperty, ColorCurves) {
     ColorCurveProperty curves;
-    readJson(curves, R"({"s": [{"p": [[0, 0], [0.5, 0.7, 9], [1]], "x": 1}, 7, {"q": []}, {"p": []}]})");
+    readJson(curves,
+             R"({"s": [{"p": [[0, 0], [0.5, 0.7, 9], [1]], "x": 1}, 7, {"q": []}, {"p": []}]})");
     const auto& splines = curves.value().splines;
     ASSERT_EQ(splines[0].points.size(), 2u);
     EXPECT_EQ(splines[0].points[1], Vec2T<double>(0.5, 0.7));
@@ -172,12 +187,15 @@ TEST(ArbitraryProperty, ColorWheels) {
     const auto& v = mid->value().values;
     EXPECT_NEAR(v[0], -3.1415927f, 1e-5);  // across the wrap, the shorter arc
     EXPECT_FLOAT_EQ(v[1], 0.3f);
-    EXPECT_EQ(v[2], 2.0f);                 // this angle is 0: the other's at every ratio
+    EXPECT_EQ(v[2], 2.0f);  // this angle is 0: the other's at every ratio
     EXPECT_EQ(v[3], 0.5f);
     EXPECT_FLOAT_EQ(v[4], 1.25f);
-    EXPECT_EQ(std::dynamic_pointer_cast<ColorWheelProperty>(a->lerpValue(b, 0.1f))->value().values[2], 2.0f);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<ColorWheelProperty>(a->lerpValue(b, 0.1f))->value().values[2],
+        2.0f);
 
-    auto wrong = std::dynamic_pointer_cast<ColorWheelProperty>(a->lerpValue(std::make_shared<GradientProperty>(), 0.5f));
+    auto wrong = std::dynamic_pointer_cast<ColorWheelProperty>(
+        a->lerpValue(std::make_shared<GradientProperty>(), 0.5f));
     ASSERT_NE(wrong, nullptr);
     for (float x : wrong->value().values) EXPECT_EQ(x, 0.0f);
 }
@@ -203,7 +221,8 @@ TEST(ArbitraryProperty, ChannelRanges) {
     auto mid = std::dynamic_pointer_cast<ChannelRangeProperty>(a->lerpValue(bAsValue, 0.5f));
     EXPECT_FLOAT_EQ(mid->value().ranges[0].s, -0.875f);
     EXPECT_EQ(mid->value().ranges[2].e, 2.75f);
-    auto wrong = std::dynamic_pointer_cast<ChannelRangeProperty>(a->lerpValue(std::make_shared<PropertyValue>(), 0.5f));
+    auto wrong = std::dynamic_pointer_cast<ChannelRangeProperty>(
+        a->lerpValue(std::make_shared<PropertyValue>(), 0.5f));
     ASSERT_NE(wrong, nullptr);
     EXPECT_EQ(wrong->value().ranges[0].s, -0.75f);
 }

@@ -15,15 +15,15 @@ TEST(ColorT, ParsesHexTextForms) {
         {"#FFF", 1, 1, 1, 1},
         {"#FFFFFF", 1, 1, 1, 1},
         {"#f80", 1, 8 / 15.0f, 0, 1},
-        {"#8F00", 1, 0, 0, 8 / 15.0f},              // #ARGB: alpha first
-        {"#80FF0000", 1, 0, 0, 128 / 255.0f},       // #AARRGGBB
+        {"#8F00", 1, 0, 0, 8 / 15.0f},         // #ARGB: alpha first
+        {"#80FF0000", 1, 0, 0, 128 / 255.0f},  // #AARRGGBB
         {"#336699", 0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1},
         {"#00000000", 0, 0, 0, 0},
-        {"FF0000", 1, 1, 1, 1},                     // no '#': white
-        {"#12345", 1, 1, 1, 1},                     // five digits: white
+        {"FF0000", 1, 1, 1, 1},  // no '#': white
+        {"#12345", 1, 1, 1, 1},  // five digits: white
         {"#", 1, 1, 1, 1},
         {"", 1, 1, 1, 1},
-        {"#GG0000", 1, 1, 1, 1},                    // not hexadecimal: white
+        {"#GG0000", 1, 1, 1, 1},  // not hexadecimal: white
         {"#123456789", 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
@@ -45,10 +45,9 @@ TEST(ColorT, PrintsHexTextAlphaFirst) {
         const char* argb;
     };
     const Case cases[] = {
-        {{1, 0.5f, 0, 1}, "#FF7F00", "#FFFF7F00"},
-        {{0, 0, 0, 0}, "#000000", "#00000000"},
+        {{1, 0.5f, 0, 1}, "#FF7F00", "#FFFF7F00"},       {{0, 0, 0, 0}, "#000000", "#00000000"},
         {{-1, 0.5f, 0.5f, 1}, "#000000", "#00000000"},  // unset
-        {{2, 0.5f, 1, 0.5f}, "#FF7FFF", "#7FFF7FFF"},  // above 1 is clamped
+        {{2, 0.5f, 1, 0.5f}, "#FF7FFF", "#7FFF7FFF"},   // above 1 is clamped
         {{0.2f, 0.4f, 0.6f, 1}, "#336699", "#FF336699"},
     };
     for (const Case& c : cases) {

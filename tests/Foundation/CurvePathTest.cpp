@@ -13,7 +13,8 @@ float above(float v) { return std::nextafter(v, std::numeric_limits<float>::infi
 }  // namespace
 
 TEST(CurvePath, StraightTwoDimensionalCurveUsesTwoSamples) {
-    CurvePath path(Vec2T<float>(0, 0), Vec2T<float>(100, 0), Vec2T<float>(30, 0), Vec2T<float>(-30, 0), 150);
+    CurvePath path(Vec2T<float>(0, 0), Vec2T<float>(100, 0), Vec2T<float>(30, 0),
+                   Vec2T<float>(-30, 0), 150);
     EXPECT_EQ(path.samples().size(), 2u);
     EXPECT_EQ(path.length(), 100.0f);
     const Point3D quarter = path.getPointAt(0.25f);
@@ -23,7 +24,8 @@ TEST(CurvePath, StraightTwoDimensionalCurveUsesTwoSamples) {
 }
 
 TEST(CurvePath, ArcLengthSamplingAndEnds) {
-    CurvePath path(Vec2T<float>(0, 0), Vec2T<float>(100, 0), Vec2T<float>(0, 50), Vec2T<float>(0, 50), 150);
+    CurvePath path(Vec2T<float>(0, 0), Vec2T<float>(100, 0), Vec2T<float>(0, 50),
+                   Vec2T<float>(0, 50), 150);
     ASSERT_EQ(path.samples().size(), 150u);
     EXPECT_EQ(path.samples().front().segmentLength, 0.0f);
     EXPECT_EQ(path.samples().back().accumulatedLength, path.length());
@@ -34,8 +36,13 @@ TEST(CurvePath, ArcLengthSamplingAndEnds) {
         float y;
     } ends[] = {
         // Below 0 the curve answers its start; at 1 and above its end.
-        {-0.1f, 0, 0},  {below(0.0f), 0, 0}, {0.0f, 0, 0},     {1.0f, 100, 0},
-        {above(1.0f), 100, 0}, {1.5f, 100, 0}, {std::numeric_limits<float>::quiet_NaN(), 100, 0},
+        {-0.1f, 0, 0},
+        {below(0.0f), 0, 0},
+        {0.0f, 0, 0},
+        {1.0f, 100, 0},
+        {above(1.0f), 100, 0},
+        {1.5f, 100, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 100, 0},
     };
     for (const Case& c : ends) {
         const Point3D p = path.getPointAt(c.f);
@@ -59,19 +66,22 @@ TEST(CurvePath, DimensionsAndCacheChecks) {
     const Point3D p = path3.getPointAt(0.5f);
     EXPECT_EQ(p.dimensions, 3);
     EXPECT_NEAR(p.z, 50.0f, 1e-2);
-    EXPECT_TRUE(path3.cacheValid(Vec3T<float>(0, 0, 0), Vec3T<float>(0, 0, 100), Vec3T<float>(10, 0, 0),
-                                 Vec3T<float>(10, 0, 0)));
-    EXPECT_TRUE(path3.cacheValid(Vec3T<float>(0, 0, 5e-7f), Vec3T<float>(0, 0, 100), Vec3T<float>(10, 0, 0),
-                                 Vec3T<float>(10, 0, 0)));
-    EXPECT_FALSE(path3.cacheValid(Vec3T<float>(0, 0, 0), Vec3T<float>(0, 0, 100), Vec3T<float>(10, 0, 0),
-                                  Vec3T<float>(10, 0.001f, 0)));
+    EXPECT_TRUE(path3.cacheValid(Vec3T<float>(0, 0, 0), Vec3T<float>(0, 0, 100),
+                                 Vec3T<float>(10, 0, 0), Vec3T<float>(10, 0, 0)));
+    EXPECT_TRUE(path3.cacheValid(Vec3T<float>(0, 0, 5e-7f), Vec3T<float>(0, 0, 100),
+                                 Vec3T<float>(10, 0, 0), Vec3T<float>(10, 0, 0)));
+    EXPECT_FALSE(path3.cacheValid(Vec3T<float>(0, 0, 0), Vec3T<float>(0, 0, 100),
+                                  Vec3T<float>(10, 0, 0), Vec3T<float>(10, 0.001f, 0)));
     // The 2D check also wants z = 0 on every stored point.
-    EXPECT_FALSE(path3.cacheValid(Vec2T<float>(0, 0), Vec2T<float>(0, 0), Vec2T<float>(10, 0), Vec2T<float>(10, 0)));
+    EXPECT_FALSE(path3.cacheValid(Vec2T<float>(0, 0), Vec2T<float>(0, 0), Vec2T<float>(10, 0),
+                                  Vec2T<float>(10, 0)));
 
-    CurvePath path2(Vec2T<float>(1, 2), Vec2T<float>(40, 9), Vec2T<float>(0, 9), Vec2T<float>(3, 0), 150);
+    CurvePath path2(Vec2T<float>(1, 2), Vec2T<float>(40, 9), Vec2T<float>(0, 9), Vec2T<float>(3, 0),
+                    150);
     EXPECT_EQ(path2.getPointAt(0.3f).z, 0.0f);
     EXPECT_EQ(path2.getPointAt(0.3f).dimensions, 2);
-    EXPECT_TRUE(path2.cacheValid(Vec2T<float>(1, 2), Vec2T<float>(40, 9), Vec2T<float>(0, 9), Vec2T<float>(3, 0)));
+    EXPECT_TRUE(path2.cacheValid(Vec2T<float>(1, 2), Vec2T<float>(40, 9), Vec2T<float>(0, 9),
+                                 Vec2T<float>(3, 0)));
 }
 
 TEST(CurvePath, SampleCountsBelowTwoKeepBothEnds) {

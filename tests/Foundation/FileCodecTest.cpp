@@ -109,9 +109,9 @@ TEST(FileCodec, AESPackRoundTripsForBothSignsAndKeyOffsets) {
         for (uint8_t sign : {0, 1}) {
             for (uint8_t keyOffset : {1, 128, 255}) {
                 for (size_t c = 0; c < contents.size(); ++c) {
-                    SCOPED_TRACE(testing::Message() << "seed " << int(seedByte) << " sign "
-                                                    << int(sign) << " offset " << int(keyOffset)
-                                                    << " content " << c);
+                    SCOPED_TRACE(testing::Message()
+                                 << "seed " << int(seedByte) << " sign " << int(sign) << " offset "
+                                 << int(keyOffset) << " content " << c);
                     PackFormat::KeySettings settings;
                     settings.sign = sign;
                     settings.keySeed.fill(seedByte);
@@ -146,8 +146,8 @@ TEST(FileCodec, RandomlyDrawnPacksRoundTrip) {
     for (int round = 0; round < 40; ++round) {
         for (FileCodecVersion version : {FileCodecVersion::Scrambled, FileCodecVersion::AES}) {
             SCOPED_TRACE(testing::Message() << "round " << round << " version " << int(version));
-            ASSERT_TRUE(FileCodec(version).createPack(scratch.folder(), "data.json",
-                                                      scratch.path("pack")));
+            ASSERT_TRUE(
+                FileCodec(version).createPack(scratch.folder(), "data.json", scratch.path("pack")));
             const std::string pack = scratch.read("pack");
             if (version == FileCodecVersion::Scrambled) {
                 EXPECT_GE(int(uint8_t(pack[PackFormat::kPeriodAt])), 1);

@@ -169,7 +169,7 @@ TEST(Interpolator, KeySplineEdgeCases) {
 }
 
 TEST(Interpolator, BezierEasingAgreesWithReference) {
-    BezierEasing easing;  // the text range selector's constants
+    BezierEasing easing;                // the text range selector's constants
     EXPECT_EQ(easing.get(0.3f), 0.3f);  // before setPoints: the identity
     easing.setPoints({0.42f, 0.0f, 0.58f, 1.0f});
     EXPECT_EQ(easing.get(0.0f), 0.0f);
@@ -186,6 +186,7 @@ TEST(Interpolator, BezierEasingAgreesWithReference) {
 TEST(Interpolator, BezierInterpolatorFollowsTheCurve) {
     BezierInterpolator interpolator(Vec2T<float>(0.42f, 0.0f), Vec2T<float>(0.58f, 1.0f));
     for (float p : {0.1f, 0.25f, 0.5f, 0.8f}) {
-        EXPECT_NEAR(interpolator.interpolate(p), referenceBezier(0.42, 0.0, 0.58, 1.0, p), 0.01) << p;
+        EXPECT_NEAR(interpolator.interpolate(p), referenceBezier(0.42, 0.0, 0.58, 1.0, p), 0.01)
+            << p;
     }
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Interpolators/ProgressInterpolator.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPathData.h"
 #include "Render/Text/TextDocument.h"
@@ -55,7 +55,8 @@ Vec2T<double> referenceArcPoint(Vec2T<double> p0, Vec2T<double> p1, Vec2T<double
     for (int i = 0; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;
         const double mt = 1.0 - t;
-        pts[i] = p0 * (mt * mt * mt) + p1 * (3 * mt * mt * t) + p2 * (3 * mt * t * t) + p3 * (t * t * t);
+        pts[i] =
+            p0 * (mt * mt * mt) + p1 * (3 * mt * mt * t) + p2 * (3 * mt * t * t) + p3 * (t * t * t);
         if (i > 0) acc[i] = acc[i - 1] + pts[i].distance(pts[i - 1]);
     }
     const double target = acc[n] * fraction;
@@ -72,8 +73,8 @@ TEST(KeyframeStream, LinearSegmentAndItsEnds) {
     struct Case {
         int64_t ms;
         double expected;
-    } cases[] = {{-10, 0}, {-1, 0}, {0, 0}, {1, 0.1}, {500, 50}, {999, 99.9}, {1000, 100}, {1001, 100},
-                 {5000, 100}};
+    } cases[] = {{-10, 0},    {-1, 0},     {0, 0},      {1, 0.1},   {500, 50},
+                 {999, 99.9}, {1000, 100}, {1001, 100}, {5000, 100}};
     for (const Case& c : cases) EXPECT_NEAR(valueAt(*stream, c.ms), c.expected, 1e-4) << c.ms;
     EXPECT_TRUE(stream->hasAnimation());
     EXPECT_EQ(stream->keyframeSize(), 2);
@@ -128,9 +129,23 @@ TEST(KeyframeStream, BezierSegmentsUseTheKeysHandles) {
         double x1, y1, x2, y2;
     } cases[] = {
         // Both Bezier: P1 = first key's out handle, P2 = second key's in handle.
-        {kInterpolatorBezier, {0.42f, 0.0f}, kInterpolatorBezier, {0.58f, 1.0f}, 0.42, 0.0, 0.58, 1.0},
+        {kInterpolatorBezier,
+         {0.42f, 0.0f},
+         kInterpolatorBezier,
+         {0.58f, 1.0f},
+         0.42,
+         0.0,
+         0.58,
+         1.0},
         // Linear then Bezier: P1 = (0, 0), P2 = the Bezier key's in handle.
-        {kInterpolatorLinear, {0.9f, 0.9f}, kInterpolatorBezier, {0.667f, 1.0f}, 0.0, 0.0, 0.667, 1.0},
+        {kInterpolatorLinear,
+         {0.9f, 0.9f},
+         kInterpolatorBezier,
+         {0.667f, 1.0f},
+         0.0,
+         0.0,
+         0.667,
+         1.0},
         // Bezier then linear: P1 = the first key's out handle, P2 = (0, 0).
         {kInterpolatorBezier, {0.3f, 0.8f}, kInterpolatorLinear, {0.5f, 0.5f}, 0.3, 0.8, 0.0, 0.0},
     };
@@ -147,8 +162,8 @@ TEST(KeyframeStream, BezierSegmentsUseTheKeysHandles) {
             stream->addKeyframe(1000, number(100.0), c.secondKind);
         }
         for (int64_t ms : {1, 200, 500, 800, 999}) {
-            EXPECT_NEAR(valueAt(*stream, ms), 100.0 * referenceEase(c.x1, c.y1, c.x2, c.y2, ms / 1000.0),
-                        1e-3)
+            EXPECT_NEAR(valueAt(*stream, ms),
+                        100.0 * referenceEase(c.x1, c.y1, c.x2, c.y2, ms / 1000.0), 1e-3)
                 << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " at " << ms;
         }
     }
@@ -173,7 +188,8 @@ TEST(KeyframeStream, SpatialMotionPathMovesAlongArcLength) {
         auto value = stream->progress(ms);
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->type(), PropertyValue::kSpatial2D);
-        const Vec2T<double> expected = referenceArcPoint({0, 0}, {0, 50}, {100, 50}, {100, 0}, ms / 1000.0);
+        const Vec2T<double> expected =
+            referenceArcPoint({0, 0}, {0, 50}, {100, 50}, {100, 0}, ms / 1000.0);
         EXPECT_NEAR(value->vec2().x, expected.x, 0.05) << ms;
         EXPECT_NEAR(value->vec2().y, expected.y, 0.05) << ms;
     }
@@ -182,15 +198,19 @@ TEST(KeyframeStream, SpatialMotionPathMovesAlongArcLength) {
 
     // Zero tangents on both sides: the straight interpolation.
     auto straight = std::make_shared<KeyframeStream>("pos", "Position", PropertyValue::kSpatial2D);
-    straight->addKeyframeForSpatial(0, PropertyValue(Vec2T<float>(0.0f, 0.0f), true), {}, {}, {}, {});
-    straight->addKeyframeForSpatial(1000, PropertyValue(Vec2T<float>(10.0f, 20.0f), true), {}, {}, {}, {});
+    straight->addKeyframeForSpatial(0, PropertyValue(Vec2T<float>(0.0f, 0.0f), true), {}, {}, {},
+                                    {});
+    straight->addKeyframeForSpatial(1000, PropertyValue(Vec2T<float>(10.0f, 20.0f), true), {}, {},
+                                    {}, {});
     EXPECT_NEAR(straight->progress(250)->vec2().y, 5.0f, 1e-5);
 }
 
 TEST(KeyframeStream, SpatialPathIn3DKeepsDepth) {
     auto stream = std::make_shared<KeyframeStream>("pos", "Position", PropertyValue::kSpatial3D);
-    stream->addKeyframe(0, PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true), kInterpolatorLinear);
-    stream->addKeyframe(1000, PropertyValue(Vec3T<float>(0.0f, 0.0f, 100.0f), true), kInterpolatorLinear);
+    stream->addKeyframe(0, PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true),
+                        kInterpolatorLinear);
+    stream->addKeyframe(1000, PropertyValue(Vec3T<float>(0.0f, 0.0f, 100.0f), true),
+                        kInterpolatorLinear);
     stream->setKeyframeSpatialTangent(0, {}, Vec3T<float>(40.0f, 0.0f, 0.0f));
     stream->setKeyframeSpatialTangent(1000, Vec3T<float>(40.0f, 0.0f, 0.0f), {});
     auto middle = stream->progress(500);
@@ -205,7 +225,8 @@ TEST(KeyframeStream, SteadyPlaybackReusesCachedCurves) {
     bezier->addKeyframe(1000, number(1.0), Vec2T<float>(0.58f, 1.0f), Vec2T<float>());
     auto spatial = std::make_shared<KeyframeStream>("pos", "Position", PropertyValue::kSpatial2D);
     spatial->addKeyframe(0, PropertyValue(Vec2T<float>(0.0f, 0.0f), true), kInterpolatorLinear);
-    spatial->addKeyframe(1000, PropertyValue(Vec2T<float>(100.0f, 0.0f), true), kInterpolatorLinear);
+    spatial->addKeyframe(1000, PropertyValue(Vec2T<float>(100.0f, 0.0f), true),
+                         kInterpolatorLinear);
     spatial->setKeyframeSpatialTangent(0, {}, Vec3T<float>(0.0f, 50.0f, 0.0f));
     spatial->setKeyframeSpatialTangent(1000, Vec3T<float>(0.0f, 50.0f, 0.0f), {});
 
@@ -231,12 +252,14 @@ TEST(KeyframeStream, SteadyPlaybackReusesCachedCurves) {
 
 TEST(KeyframeStream, OutOfOrderSeeksMatchFreshEvaluation) {
     auto build = [] {
-        auto stream = std::make_shared<KeyframeStream>("pos", "Position", PropertyValue::kSpatial2D);
+        auto stream =
+            std::make_shared<KeyframeStream>("pos", "Position", PropertyValue::kSpatial2D);
         for (int i = 0; i < 4; ++i) {
             const float x = static_cast<float>(i * 100);
-            stream->addKeyframeForSpatial(i * 1000, PropertyValue(Vec2T<float>(x, (i % 2) * 50.0f), true),
-                                          Vec2T<float>(0.6f, 0.9f), Vec2T<float>(0.3f, 0.1f),
-                                          Vec3T<float>(-20.0f, 10.0f, 0.0f), Vec3T<float>(20.0f, -10.0f, 0.0f));
+            stream->addKeyframeForSpatial(
+                i * 1000, PropertyValue(Vec2T<float>(x, (i % 2) * 50.0f), true),
+                Vec2T<float>(0.6f, 0.9f), Vec2T<float>(0.3f, 0.1f),
+                Vec3T<float>(-20.0f, 10.0f, 0.0f), Vec3T<float>(20.0f, -10.0f, 0.0f));
         }
         return stream;
     };
@@ -349,10 +372,12 @@ TEST(KeyframeStream, ValuesOfAnotherCodeAreRefused) {
     auto stream = rampStream(kInterpolatorLinear);
     setLoggerLevel(2);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(stream->addKeyframe(500, PropertyValue(Vec2T<float>(), false), kInterpolatorLinear));
+    EXPECT_FALSE(
+        stream->addKeyframe(500, PropertyValue(Vec2T<float>(), false), kInterpolatorLinear));
     const std::string log = testing::internal::GetCapturedStdout();
     setLoggerLevel(3);
-    EXPECT_NE(log.find("Keyframe value type does not match\xEF\xBC\x8Cmatch name:ramp"), std::string::npos);
+    EXPECT_NE(log.find("Keyframe value type does not match\xEF\xBC\x8Cmatch name:ramp"),
+              std::string::npos);
 
     EXPECT_FALSE(stream->setDefaultValue(PropertyValue("text")));
     EXPECT_FALSE(stream->setMinValue(PropertyValue(true) + PropertyValue(Vec2T<float>(), true)));

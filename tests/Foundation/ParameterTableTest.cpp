@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "Render/Foundation/Interpolators/ProgressInterpolator.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
-#include "Render/Foundation/Interpolators/ProgressInterpolator.h"
 
 using namespace Tolvane::Core;
 

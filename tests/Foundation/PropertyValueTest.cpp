@@ -166,11 +166,13 @@ TEST(PropertyValue, Interpolation) {
 }
 
 TEST(PropertyValue, Addition) {
-    EXPECT_EQ((PropertyValue(Vec2T<float>(1, 2), true) + PropertyValue(Vec2T<float>(3, 4), true)).vec2(),
-              Vec2T<float>(4, 6));
+    EXPECT_EQ(
+        (PropertyValue(Vec2T<float>(1, 2), true) + PropertyValue(Vec2T<float>(3, 4), true)).vec2(),
+        Vec2T<float>(4, 6));
     EXPECT_EQ((PropertyValue(1.5, 5) + PropertyValue(2.0, 5)).number(), 3.5);
     EXPECT_EQ((PropertyValue(4.0, 10) + PropertyValue(-6.0, 10)).integer(), -2);
-    auto colour = PropertyValue(ColorT<float>(0.25f, 0, 0, 1)) + PropertyValue(ColorT<float>(0.5f, 0, 0, 0));
+    auto colour =
+        PropertyValue(ColorT<float>(0.25f, 0, 0, 1)) + PropertyValue(ColorT<float>(0.5f, 0, 0, 0));
     EXPECT_EQ(colour.color().r, 0.75f);
     EXPECT_EQ(*(PropertyValue("ab") + PropertyValue("cd")).string(), "abcd");
     PLPathData other;
@@ -208,7 +210,8 @@ TEST(PropertyValue, ReadingRules) {
 }
 
 TEST(PropertyValue, WritingRules) {
-    EXPECT_EQ(toJsonText(PropertyValue(Vec2T<float>(0.1f, 2.0f), false)), "[0.10000000149011612,2.0]");
+    EXPECT_EQ(toJsonText(PropertyValue(Vec2T<float>(0.1f, 2.0f), false)),
+              "[0.10000000149011612,2.0]");
     EXPECT_EQ(toJsonText(PropertyValue()), "");
     PropertyValue marker;
     readJson(marker, "[1, 2]");

@@ -20,25 +20,38 @@ M3 mul(const M3& a, const M3& b) {
             for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
     return r;
 }
-M3 rx(double t) { return {{{1, 0, 0}, {0, std::cos(t), -std::sin(t)}, {0, std::sin(t), std::cos(t)}}}; }
-M3 ry(double t) { return {{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}}; }
-M3 rz(double t) { return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}}; }
+M3 rx(double t) {
+    return {{{1, 0, 0}, {0, std::cos(t), -std::sin(t)}, {0, std::sin(t), std::cos(t)}}};
+}
+M3 ry(double t) {
+    return {{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}};
+}
+M3 rz(double t) {
+    return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}};
+}
 
 // The rotation matrix of each order code, built from the single-axis rotations.
 M3 orderMatrix(int order, double x, double y, double z) {
     switch (order) {
-        case 1: return mul(mul(rx(x), ry(y)), rz(z));
-        case 2: return mul(mul(ry(y), rz(z)), rx(x));
-        case 3: return mul(mul(rz(z), rx(x)), ry(y));
-        case 4: return mul(mul(rx(x), rz(z)), ry(y));
-        case 5: return mul(mul(ry(y), rx(x)), rz(z));
-        default: return mul(mul(rz(z), ry(y)), rx(x));
+        case 1:
+            return mul(mul(rx(x), ry(y)), rz(z));
+        case 2:
+            return mul(mul(ry(y), rz(z)), rx(x));
+        case 3:
+            return mul(mul(rz(z), rx(x)), ry(y));
+        case 4:
+            return mul(mul(rx(x), rz(z)), ry(y));
+        case 5:
+            return mul(mul(ry(y), rx(x)), rz(z));
+        default:
+            return mul(mul(rz(z), ry(y)), rx(x));
     }
 }
 
 void expectUpper3(const Mat4T<float>& m, const M3& expected, double tol) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(m.at(i, j), expected[i][j], tol) << "row " << i << " col " << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(m.at(i, j), expected[i][j], tol) << "row " << i << " col " << j;
 }
 
 void expectMatNear(const Mat4T<float>& a, const Mat4T<float>& b, float tol) {
@@ -56,11 +69,15 @@ void expectSameRotation(const QuaternionT<float>& a, const QuaternionT<float>& b
 // Euler -> quaternion -> matrix matches the hand-built matrix of the order, and the matrix gives
 // the angles back, for every order away from gimbal lock.
 TEST(Rotation, EulerQuaternionMatrixRoundTripForEveryOrder) {
-    const float angles[][3] = {{0.3f, -0.4f, 0.5f}, {-1.2f, 0.7f, 1.4f}, {0.0f, 0.0f, 0.0f},
-                              {1.3f, -1.1f, -0.2f}, {2.9f, -1.1f, 2.5f}};
+    const float angles[][3] = {{0.3f, -0.4f, 0.5f},
+                               {-1.2f, 0.7f, 1.4f},
+                               {0.0f, 0.0f, 0.0f},
+                               {1.3f, -1.1f, -0.2f},
+                               {2.9f, -1.1f, 2.5f}};
     for (int order = 1; order <= 6; ++order) {
         for (const auto& a : angles) {
-            SCOPED_TRACE(testing::Message() << "order " << order << " angles " << a[0] << "," << a[1] << "," << a[2]);
+            SCOPED_TRACE(testing::Message()
+                         << "order " << order << " angles " << a[0] << "," << a[1] << "," << a[2]);
             EulerT<float> e(a[0], a[1], a[2], order);
             QuaternionT<float> q;
             q.setWithEuler(e);
@@ -175,9 +192,12 @@ TEST(Mat4, ComposeDecomposeRoundTrip) {
         const Vec3T<float> local = (p - c.anchor) * c.scale;
         const M3 r = orderMatrix(1, c.rotation.x, c.rotation.y, c.rotation.z);
         const Vec3T<float> mapped = m.mult(p);
-        EXPECT_NEAR(mapped.x, c.position.x + r[0][0] * local.x + r[0][1] * local.y + r[0][2] * local.z, 1e-4);
-        EXPECT_NEAR(mapped.y, c.position.y + r[1][0] * local.x + r[1][1] * local.y + r[1][2] * local.z, 1e-4);
-        EXPECT_NEAR(mapped.z, c.position.z + r[2][0] * local.x + r[2][1] * local.y + r[2][2] * local.z, 1e-4);
+        EXPECT_NEAR(mapped.x,
+                    c.position.x + r[0][0] * local.x + r[0][1] * local.y + r[0][2] * local.z, 1e-4);
+        EXPECT_NEAR(mapped.y,
+                    c.position.y + r[1][0] * local.x + r[1][1] * local.y + r[1][2] * local.z, 1e-4);
+        EXPECT_NEAR(mapped.z,
+                    c.position.z + r[2][0] * local.x + r[2][1] * local.y + r[2][2] * local.z, 1e-4);
 
         Vec3T<float> pos, scale;
         QuaternionT<float> rot;
@@ -244,7 +264,8 @@ TEST(Mat4, InverseProductsAndPostMultipliedSteps) {
     steps.translate(10, 0, 0);
     steps.rotateZ(1.5707963f);
     steps.scale(2, 1, 1);
-    const Vec3T<float> p = steps.mult(Vec3T<float>(1, 0, 0));  // scaled to (2,0), rotated to (0,2), moved
+    const Vec3T<float> p =
+        steps.mult(Vec3T<float>(1, 0, 0));  // scaled to (2,0), rotated to (0,2), moved
     EXPECT_NEAR(p.x, 10.0f, 1e-5f);
     EXPECT_NEAR(p.y, 2.0f, 1e-5f);
 

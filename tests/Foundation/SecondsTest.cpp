@@ -28,18 +28,10 @@ TEST(Seconds, FrameRounding) {
         {0.1004, 30.0, true, 4},   // x = 3.012
         {0.10002, 30.0, true, 3},  // x = 3.0006, within a thousandth of frame 3
         {0.999, 1.0, false, 1},    // 0.999 + 0.001 reaches 1
-        {below(0.999), 1.0, false, 0},
-        {above(0.999), 1.0, false, 1},
-        {2.999, 1.0, false, 3},
-        {below(2.999), 1.0, false, 2},
-        {1.001, 1.0, true, 1},
-        {above(1.001), 1.0, true, 2},
-        {3.001, 1.0, true, 3},
-        {above(3.001), 1.0, true, 4},
-        {0.0, 30.0, false, 0},
-        {0.0, 30.0, true, 0},
-        {-0.5, 30.0, false, -15},
-        {1.0, 6000.0, false, 6000},
+        {below(0.999), 1.0, false, 0}, {above(0.999), 1.0, false, 1}, {2.999, 1.0, false, 3},
+        {below(2.999), 1.0, false, 2}, {1.001, 1.0, true, 1},         {above(1.001), 1.0, true, 2},
+        {3.001, 1.0, true, 3},         {above(3.001), 1.0, true, 4},  {0.0, 30.0, false, 0},
+        {0.0, 30.0, true, 0},          {-0.5, 30.0, false, -15},      {1.0, 6000.0, false, 6000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZeSeconds2Frames(c.seconds, c.fps, c.roundUp), c.frame)
@@ -55,8 +47,8 @@ TEST(Seconds, MillisecondsRoundHalfAwayFromZero) {
         int64_t ms;
     };
     const Case cases[] = {
-        {0.0025, 3},   {below(0.0025), 2},  {-0.0025, -3}, {above(-0.0025), -2}, {0.0035, 4},
-        {1.0, 1000},   {-1.0, -1000},       {0.0, 0},      {0.0004999, 0},       {123.4565, 123457},
+        {0.0025, 3}, {below(0.0025), 2}, {-0.0025, -3}, {above(-0.0025), -2}, {0.0035, 4},
+        {1.0, 1000}, {-1.0, -1000},      {0.0, 0},      {0.0004999, 0},       {123.4565, 123457},
     };
     for (const Case& c : cases) EXPECT_EQ(ZeSeconds2Milli(c.seconds), c.ms) << c.seconds;
     EXPECT_DOUBLE_EQ(ZeSecondsFromMilli(1500), 1.5);
@@ -96,8 +88,8 @@ TEST(Seconds, TolerantAndExactComparisons) {
     struct Case {
         double a, b;
         int compare;
-        bool equal, greater, less, gequal, lequal;             // tolerant
-        bool exactEqual, exactGreater, exactLess;              // exact
+        bool equal, greater, less, gequal, lequal;  // tolerant
+        bool exactEqual, exactGreater, exactLess;   // exact
     };
     const Case cases[] = {
         {1.0000005, 1.0, 0, true, false, false, true, true, false, true, false},
@@ -141,8 +133,9 @@ TEST(Seconds, MinMaxClampAndMod) {
         double r;
     };
     const ModCase mods[] = {
-        {-0.25, 1.0, true, 0.75},     {0.9999999996, 1.0, true, 0.0}, {-0.25, 1.0, false, -0.25},
-        {2.5, 1.0, true, 0.5},        {3.0, 1.5, true, 0.0},          {-3.25, 1.0, true, 0.75},
+        {-0.25, 1.0, true, 0.75},       {0.9999999996, 1.0, true, 0.0},
+        {-0.25, 1.0, false, -0.25},     {2.5, 1.0, true, 0.5},
+        {3.0, 1.5, true, 0.0},          {-3.25, 1.0, true, 0.75},
         {0.0000000004, 1.0, true, 0.0}, {0.9999999996, 1.0, false, 0.9999999996},
     };
     for (const ModCase& m : mods) {

@@ -29,10 +29,11 @@ TEST(Semaphore, CountsSignalsAndIgnoresNonPositiveOnes) {
     s.signal(3);
     std::atomic<int> passed{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i) waiters.emplace_back([&] {
-        s.wait();
-        ++passed;
-    });
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            s.wait();
+            ++passed;
+        });
     for (auto& w : waiters) w.join();
     EXPECT_EQ(passed.load(), 3);
     EXPECT_FALSE(s.tryWait());
@@ -53,13 +54,14 @@ TEST(Semaphore, GuardsACounterAsAMutex) {
     Semaphore lock(1);
     long counter = 0;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) threads.emplace_back([&] {
-        for (int i = 0; i < 2000; ++i) {
-            lock.wait();
-            ++counter;
-            lock.signal(1);
-        }
-    });
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                lock.wait();
+                ++counter;
+                lock.signal(1);
+            }
+        });
     for (auto& t : threads) t.join();
     EXPECT_EQ(counter, 8000);
 }
@@ -152,10 +154,11 @@ TEST(ThreadPool, StopThenStartRunsQueuedTasksAgain) {
     // Tasks queued while stopped wait, and run after the next start without a further add.
     std::atomic<int> ran{0};
     Semaphore finished(0);
-    for (int i = 0; i < 5; ++i) pool.addTask([&] {
-        ++ran;
-        finished.signal(1);
-    });
+    for (int i = 0; i < 5; ++i)
+        pool.addTask([&] {
+            ++ran;
+            finished.signal(1);
+        });
     pool.start();
     for (int i = 0; i < 5; ++i) finished.wait();
     EXPECT_EQ(ran.load(), 5);
@@ -171,11 +174,12 @@ TEST(ThreadPool, RemoveAllTaskDropsQueuedButNotRunningTasks) {
     std::atomic<int> gatesDone{0};
     std::atomic<int> queuedRan{0};
     pool.start();
-    for (int i = 0; i < 3; ++i) pool.addTask([&] {
-        started.signal(1);
-        gate.wait();
-        ++gatesDone;
-    });
+    for (int i = 0; i < 3; ++i)
+        pool.addTask([&] {
+            started.signal(1);
+            gate.wait();
+            ++gatesDone;
+        });
     for (int i = 0; i < 3; ++i) started.wait();  // every worker is busy
 
     auto token = std::make_shared<int>(0);

@@ -43,7 +43,9 @@ bool parseID(const std::string& id, ParsedID& out) {
     const std::string random = id.substr(0, first);
     const std::string seconds = id.substr(first + 1, second - first - 1);
     const std::string counter = id.substr(second + 1);
-    if (random.size() != 15 || !isAlnumText(random) || !isDigitText(seconds) || !isDigitText(counter)) return false;
+    if (random.size() != 15 || !isAlnumText(random) || !isDigitText(seconds) ||
+        !isDigitText(counter))
+        return false;
     out.random = random;
     out.seconds = std::stol(seconds);
     out.counter = std::stoull(counter);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Foundation/FileManager.h"
+#include "Render/Foundation/Properties/CacheableObject.h"
 #include "Render/Foundation/StringUtil.h"
 #include "Render/Foundation/TimeLabel.h"
 #include "Render/Foundation/VersionManager.h"
@@ -70,12 +70,19 @@ TEST(FileManager, NamesAndSuffixes) {
         const char* name;
     };
     const Case cases[] = {
-        {"/a/b/clip.mov/", false, "clip"}, {"/a/b/clip.mov/", true, "clip.mov"}, {"x", true, ""},
-        {".hidden", false, ""},            {".hidden", true, ".hidden"},         {"clip.tar.gz", false, "clip.tar"},
-        {"dir/", true, "dir"},             {"//", true, ""},                     {"/", true, ""},
+        {"/a/b/clip.mov/", false, "clip"},
+        {"/a/b/clip.mov/", true, "clip.mov"},
+        {"x", true, ""},
+        {".hidden", false, ""},
+        {".hidden", true, ".hidden"},
+        {"clip.tar.gz", false, "clip.tar"},
+        {"dir/", true, "dir"},
+        {"//", true, ""},
+        {"/", true, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileManager::getFileName(c.path, c.withSuffix), c.name) << c.path << " " << c.withSuffix;
+        EXPECT_EQ(FileManager::getFileName(c.path, c.withSuffix), c.name)
+            << c.path << " " << c.withSuffix;
     }
     EXPECT_EQ(FileManager::suffix("a/b.tar.gz"), "gz");
     EXPECT_EQ(FileManager::suffix("noext"), "noext");
@@ -138,14 +145,16 @@ TEST(FileManager, ListDirRecursesByDepthAndSkipsHiddenEntries) {
 
     std::vector<std::string> one;
     EXPECT_TRUE(FileManager::listDir(root, 1, one));
-    EXPECT_EQ(sorted(one), (std::vector<std::string>{root + "/a.ttf", root + "/link", root + "/sub"}));
+    EXPECT_EQ(sorted(one),
+              (std::vector<std::string>{root + "/a.ttf", root + "/link", root + "/sub"}));
 
     // A file path lists its folder; depth 3 enters two levels; the symbolic link is not followed.
     std::vector<std::string> three;
     EXPECT_TRUE(FileManager::listDir(root + "/a.ttf", 3, three));
     EXPECT_EQ(sorted(three),
-              (std::vector<std::string>{root + "/a.ttf", root + "/link", root + "/sub", root + "/sub/b.ttf",
-                                        root + "/sub/deeper", root + "/sub/deeper/c.ttf"}));
+              (std::vector<std::string>{root + "/a.ttf", root + "/link", root + "/sub",
+                                        root + "/sub/b.ttf", root + "/sub/deeper",
+                                        root + "/sub/deeper/c.ttf"}));
     // A directory's entries follow it directly.
     auto at = std::find(three.begin(), three.end(), root + "/sub/deeper");
     ASSERT_NE(at, three.end());
@@ -178,7 +187,8 @@ TEST(StringUtil, NewLinesSplitAndCase) {
 }
 
 TEST(StringUtil, Utf8AndWideText) {
-    const std::string utf8 = "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // A, e-acute, a CJK sign, an emoji
+    const std::string utf8 =
+        "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // A, e-acute, a CJK sign, an emoji
     const std::wstring wide = {L'A', wchar_t(0xE9), wchar_t(0x4E2D), wchar_t(0x1F600)};
     EXPECT_EQ(StringUtil::UTF8ToUnicode(utf8), wide);
     EXPECT_EQ(StringUtil::UnicodeToUTF8(wide), utf8);
@@ -225,18 +235,12 @@ TEST(VersionManager, ParsingValidity) {
         const char* suffix;
     };
     const Case cases[] = {
-        {"3.5", true, 3, 5, 0, ""},
-        {"3.5.0.release", true, 3, 5, 0, "release"},
-        {"1.2.", true, 1, 2, 0, ""},
-        {"1.2.3.beta.extra", true, 1, 2, 3, "beta"},
-        {"3", false, 3, 0, 0, ""},
-        {"3.x.1", false, 3, 0, 0, ""},
-        {"1..2", false, 1, 0, 0, ""},
-        {".1.2", false, 0, 0, 0, ""},
-        {"1.2.3.x..y", false, 1, 2, 3, "x"},
-        {"", false, 0, 0, 0, ""},
-        {"1.2.-3", false, 1, 2, 0, ""},
-        {"99999999999.1", true, 2147483647, 1, 0, ""},
+        {"3.5", true, 3, 5, 0, ""},          {"3.5.0.release", true, 3, 5, 0, "release"},
+        {"1.2.", true, 1, 2, 0, ""},         {"1.2.3.beta.extra", true, 1, 2, 3, "beta"},
+        {"3", false, 3, 0, 0, ""},           {"3.x.1", false, 3, 0, 0, ""},
+        {"1..2", false, 1, 0, 0, ""},        {".1.2", false, 0, 0, 0, ""},
+        {"1.2.3.x..y", false, 1, 2, 3, "x"}, {"", false, 0, 0, 0, ""},
+        {"1.2.-3", false, 1, 2, 0, ""},      {"99999999999.1", true, 2147483647, 1, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -264,15 +268,15 @@ TEST(VersionManager, Comparison) {
         int result;
     };
     const Case cases[] = {
-        {"3.10.0", "3.9.9", false, 1},     // numbers, not text
+        {"3.10.0", "3.9.9", false, 1},  // numbers, not text
         {"3.5.1", "3.5.0", false, 0},
         {"3.5.1", "3.5.0", true, 1},
         {"3.5.0", "3.5.1", true, -1},
         {"2.9", "3.0", false, -1},
         {"1.4.0.beta", "1.4.0.release", true, 0},  // the suffix never counts
-        {"garbage", "0.0.0", true, 0},     // unparsable counts as 0.0.0
+        {"garbage", "0.0.0", true, 0},             // unparsable counts as 0.0.0
         {"garbage", "0.0.1", true, -1},
-        {"1.x", "1.0", true, 0},           // as far as it was read
+        {"1.x", "1.0", true, 0},  // as far as it was read
         {"1.x", "0.9", false, 1},
     };
     for (const Case& c : cases) {

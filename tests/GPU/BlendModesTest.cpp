@@ -48,8 +48,10 @@ Rgb toHsl(const Rgb& c) {
 }
 
 double hueToRgb(double f1, double f2, double h) {
-    if (h < 0) h += 1;
-    else if (h > 1) h -= 1;
+    if (h < 0)
+        h += 1;
+    else if (h > 1)
+        h -= 1;
     if (6 * h < 1) return f1 + (f2 - f1) * 6 * h;
     if (2 * h < 1) return f2;
     if (3 * h < 2) return f1 + (f2 - f1) * (2.0 / 3 - h) * 6;
@@ -69,43 +71,85 @@ double sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 Rgb expectedBlend(BlendMode mode, const Rgb& base, const Rgb& blend) {
     std::function<double(double, double)> channel;
     switch (mode) {
-        case kBlendNormal: channel = [](double, double s) { return s; }; break;
-        case kBlendLighten: channel = [](double b, double s) { return std::max(s, b); }; break;
-        case kBlendDarken: channel = [](double b, double s) { return std::min(s, b); }; break;
-        case kBlendMultiply: channel = [](double b, double s) { return b * s; }; break;
-        case kBlendAverage: channel = [](double b, double s) { return (b + s) / 2; }; break;
-        case kBlendAdd: channel = [](double b, double s) { return b + s; }; break;
-        case kBlendSubtract: channel = [](double b, double s) { return std::max(b - s, 0.0); }; break;
-        case kBlendDifference: channel = [](double b, double s) { return std::fabs(b - s); }; break;
-        case kBlendNegation: channel = [](double b, double s) { return 1 - std::fabs(1 - b - s); }; break;
-        case kBlendExclusion: channel = [](double b, double s) { return b + s - 2 * b * s; }; break;
-        case kBlendScreen: channel = [](double b, double s) { return 1 - (1 - b) * (1 - s); }; break;
-        case kBlendOverlay: channel = overlay; break;
+        case kBlendNormal:
+            channel = [](double, double s) { return s; };
+            break;
+        case kBlendLighten:
+            channel = [](double b, double s) { return std::max(s, b); };
+            break;
+        case kBlendDarken:
+            channel = [](double b, double s) { return std::min(s, b); };
+            break;
+        case kBlendMultiply:
+            channel = [](double b, double s) { return b * s; };
+            break;
+        case kBlendAverage:
+            channel = [](double b, double s) { return (b + s) / 2; };
+            break;
+        case kBlendAdd:
+            channel = [](double b, double s) { return b + s; };
+            break;
+        case kBlendSubtract:
+            channel = [](double b, double s) { return std::max(b - s, 0.0); };
+            break;
+        case kBlendDifference:
+            channel = [](double b, double s) { return std::fabs(b - s); };
+            break;
+        case kBlendNegation:
+            channel = [](double b, double s) { return 1 - std::fabs(1 - b - s); };
+            break;
+        case kBlendExclusion:
+            channel = [](double b, double s) { return b + s - 2 * b * s; };
+            break;
+        case kBlendScreen:
+            channel = [](double b, double s) { return 1 - (1 - b) * (1 - s); };
+            break;
+        case kBlendOverlay:
+            channel = overlay;
+            break;
         case kBlendSoftLight:
             channel = [](double b, double s) {
                 return s < 0.5 ? 2 * b * s + b * b * (1 - 2 * s)
                                : std::sqrt(b) * (2 * s - 1) + 2 * b * (1 - s);
             };
             break;
-        case kBlendHardLight: channel = [](double b, double s) { return overlay(s, b); }; break;
-        case kBlendColorDodge: channel = colorDodge; break;
-        case kBlendColorBurn: channel = colorBurn; break;
-        case kBlendLinearDodge: channel = [](double b, double s) { return std::min(b + s, 1.0); }; break;
-        case kBlendLinearBurn: channel = [](double b, double s) { return std::max(b + s - 1, 0.0); }; break;
+        case kBlendHardLight:
+            channel = [](double b, double s) { return overlay(s, b); };
+            break;
+        case kBlendColorDodge:
+            channel = colorDodge;
+            break;
+        case kBlendColorBurn:
+            channel = colorBurn;
+            break;
+        case kBlendLinearDodge:
+            channel = [](double b, double s) { return std::min(b + s, 1.0); };
+            break;
+        case kBlendLinearBurn:
+            channel = [](double b, double s) { return std::max(b + s - 1, 0.0); };
+            break;
         case kBlendLinearLight:
             channel = [](double b, double s) {
                 return s < 0.5 ? std::max(b + 2 * s - 1, 0.0) : std::min(b + 2 * (s - 0.5), 1.0);
             };
             break;
-        case kBlendVividLight: channel = vividLight; break;
+        case kBlendVividLight:
+            channel = vividLight;
+            break;
         case kBlendPinLight:
             channel = [](double b, double s) {
                 return s < 0.5 ? std::min(b, 2 * s) : std::max(b, 2 * (s - 0.5));
             };
             break;
-        case kBlendHardMix: channel = [](double b, double s) { return vividLight(b, s) < 0.5 ? 0.0 : 1.0; }; break;
-        case kBlendReflect: channel = reflect; break;
-        case kBlendGlow: channel = [](double b, double s) { return reflect(s, b); }; break;
+        case kBlendHardMix:
+            channel = [](double b, double s) { return vividLight(b, s) < 0.5 ? 0.0 : 1.0; };
+            break;
+        case kBlendReflect:
+            channel = reflect;
+            break;
+        case kBlendGlow:
+            channel = [](double b, double s) { return reflect(s, b); };
+            break;
         case kBlendPhoenix:
             channel = [](double b, double s) { return std::min(b, s) - std::max(b, s) + 1; };
             break;
@@ -139,14 +183,10 @@ struct SwatchPair {
     Rgba8 blend;
 };
 const SwatchPair kSwatch[] = {
-    {{51, 128, 204, 255}, {153, 77, 26, 255}},
-    {{255, 0, 128, 255}, {0, 255, 255, 255}},
-    {{90, 200, 30, 255}, {200, 90, 160, 255}},
-    {{255, 255, 255, 255}, {100, 180, 60, 255}},
-    {{200, 60, 90, 255}, {128, 128, 128, 255}},
-    {{12, 240, 180, 255}, {245, 20, 100, 255}},
-    {{120, 80, 40, 255}, {0, 0, 0, 255}},
-    {{70, 140, 210, 255}, {70, 140, 210, 255}},
+    {{51, 128, 204, 255}, {153, 77, 26, 255}},  {{255, 0, 128, 255}, {0, 255, 255, 255}},
+    {{90, 200, 30, 255}, {200, 90, 160, 255}},  {{255, 255, 255, 255}, {100, 180, 60, 255}},
+    {{200, 60, 90, 255}, {128, 128, 128, 255}}, {{12, 240, 180, 255}, {245, 20, 100, 255}},
+    {{120, 80, 40, 255}, {0, 0, 0, 255}},       {{70, 140, 210, 255}, {70, 140, 210, 255}},
     {{0, 64, 200, 255}, {255, 192, 40, 255}},
 };
 constexpr int kSwatchSize = sizeof kSwatch / sizeof kSwatch[0];
@@ -203,8 +243,9 @@ TEST(BlendModes, NamesAndDefinitions) {
         const BlendMode mode = static_cast<BlendMode>(m);
         const std::string name = BlendModes::GetBlendName(mode);
         EXPECT_EQ(StaticBlendNames[m].mode, mode);
-        EXPECT_NE(BlendModes::GetBlendDefineStr(mode).find("vec3 " + name + "(vec3 base, vec3 blend)"),
-                  std::string::npos)
+        EXPECT_NE(
+            BlendModes::GetBlendDefineStr(mode).find("vec3 " + name + "(vec3 base, vec3 blend)"),
+            std::string::npos)
             << name;
     }
     // Modes built on others carry their helpers: Hard Light pastes the whole Overlay text.

@@ -113,11 +113,11 @@ TEST_F(BlendPassesTest, UpsideDownPictureIsReadWithRowsReversed) {
     const Rgba8 bottom = {10, 20, 30, 255}, top = {200, 150, 100, 255};
     auto picture = MakeSharedTexture(1, 2, {bottom, top});
     AEBlendPass2 pass(tree.get());
-    EXPECT_TRUE(PixelsNear(drawInto(1, 2, [&] { pass.draw(picture, TimeUnit()); }),
-                           {bottom, top}, 0));
+    EXPECT_TRUE(
+        PixelsNear(drawInto(1, 2, [&] { pass.draw(picture, TimeUnit()); }), {bottom, top}, 0));
     picture->upsideDown = true;
-    EXPECT_TRUE(PixelsNear(drawInto(1, 2, [&] { pass.draw(picture, TimeUnit()); }),
-                           {top, bottom}, 0));
+    EXPECT_TRUE(
+        PixelsNear(drawInto(1, 2, [&] { pass.draw(picture, TimeUnit()); }), {top, bottom}, 0));
     // A placement: half the width, moved to the right half (clip coordinates).
     picture->upsideDown = false;
     pass.setSourceTextureSize(Vec2T<float>(1, 2));
@@ -137,8 +137,7 @@ TEST_F(BlendPassesTest, GlowBlendStage) {
     // out premultiplied: (0.8, 0.4, 0.2, 0.5) gives (0.4, 0.2, 0.1, 0.5).
     auto base = MakeSharedTexture(2, 1, {ToRgba8(0.2, 0.4, 0.6, 1), ToRgba8(0.8, 0.4, 0.2, 0.5)});
     auto glow = MakeSharedTexture(2, 1, {ToRgba8(0.5, 0.5, 0.5, 1), kClear});
-    std::vector<Rgba8> out =
-        drawInto(2, 1, [&] { render.draw(base, glow, kGlowBlendAdd, 1.0f); });
+    std::vector<Rgba8> out = drawInto(2, 1, [&] { render.draw(base, glow, kGlowBlendAdd, 1.0f); });
     EXPECT_TRUE(PixelNear(out[0], ToRgba8(0.7, 0.9, 1.0, 1), 1));
     EXPECT_TRUE(PixelNear(out[1], ToRgba8(0.4, 0.2, 0.1, 0.5), 1));
     out = drawInto(2, 1, [&] { render.draw(base, glow, kGlowBlendScreen, 1.0f); });

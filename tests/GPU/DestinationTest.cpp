@@ -48,7 +48,8 @@ protected:
         return box;
     }
 
-    decltype(OpenGLSuite::glFramebufferTexture2D) mRealAttach = Driver::GL()->glFramebufferTexture2D;
+    decltype(OpenGLSuite::glFramebufferTexture2D) mRealAttach =
+        Driver::GL()->glFramebufferTexture2D;
     static int sAttachCalls;
     static decltype(OpenGLSuite::glFramebufferTexture2D) sRealAttach;
 };

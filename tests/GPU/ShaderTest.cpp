@@ -17,7 +17,8 @@ class ShaderTest : public GLTest {};
 const char kVertex100[] =
     "attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
 const char kFragment100[] = "uniform vec4 color;\nvoid main() { gl_FragColor = color; }\n";
-const char kVertex300[] = "in vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char kVertex300[] =
+    "in vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
 const char kFragment300[] =
     "uniform vec4 color;\nout vec4 fragColor;\nvoid main() { fragColor = color; }\n";
 

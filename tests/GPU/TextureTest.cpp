@@ -153,7 +153,8 @@ TEST_F(TextureTest, CreateTextureRecordsFourChannelsAndFillsPixels) {
     const uint8_t rgb[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     GLTexture three = CreateTexture(3, 1, false, rgb);
     EXPECT_EQ(three.format, ColorFormatRGBA);  // recorded as 2 even with three channels
-    EXPECT_TRUE(PixelsNear(ReadTexture(three), {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}}, 0));
+    EXPECT_TRUE(
+        PixelsNear(ReadTexture(three), {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}}, 0));
     DeleteTexture(three);
 }
 

@@ -172,8 +172,8 @@ TEST(RotateRenderPass, AnglesMapToQuarterTurns) {
 TEST_F(UtilityPassesTest, DivideAlphaStraightensPremultipliedColour) {
     DivideAlphaPass pass(&tree());
     // (0.25, 0.25, 0.25, 0.5) premultiplied is (0.5, 0.5, 0.5) straight; alpha 0 passes as is.
-    const std::vector<Rgba8> picture = {ToRgba8(0.25, 0.25, 0.25, 0.5), {10, 20, 30, 0},
-                                        {51, 102, 153, 255}};
+    const std::vector<Rgba8> picture = {
+        ToRgba8(0.25, 0.25, 0.25, 0.5), {10, 20, 30, 0}, {51, 102, 153, 255}};
     auto input = MakeSharedTexture(3, 1, picture);
     const std::vector<Rgba8> out = drawInto(pass, input, 3, 1);
     EXPECT_TRUE(PixelNear(out[0], ToRgba8(0.5, 0.5, 0.5, 0.5), 1));

@@ -11,7 +11,10 @@
 using namespace Tolvane::Core;
 
 namespace {
-Bezier sCurve() { return Bezier(Vec2T<float>(0, 0), Vec2T<float>(100, 0), Vec2T<float>(0, 100), Vec2T<float>(100, 100)); }
+Bezier sCurve() {
+    return Bezier(Vec2T<float>(0, 0), Vec2T<float>(100, 0), Vec2T<float>(0, 100),
+                  Vec2T<float>(100, 100));
+}
 
 // Length of a curve by dense polyline, independent of the quadrature.
 double polylineLength(const Bezier& curve) {
@@ -19,7 +22,8 @@ double polylineLength(const Bezier& curve) {
     Vec2T<float> previous = curve.compute(0.0f);
     for (int i = 1; i <= 100000; ++i) {
         const Vec2T<float> p = curve.compute(static_cast<float>(i) / 100000.0f);
-        sum += std::hypot(static_cast<double>(p.x - previous.x), static_cast<double>(p.y - previous.y));
+        sum += std::hypot(static_cast<double>(p.x - previous.x),
+                          static_cast<double>(p.y - previous.y));
         previous = p;
     }
     return sum;
@@ -43,7 +47,8 @@ TEST(Bezier, EvaluationAndCache) {
     EXPECT_NEAR(quad.getBbox().height, 5.0f, 1e-5);  // the apex is at t = 0.5, y = 5
     EXPECT_NEAR(quad.length(), polylineLength(quad), 0.01);
 
-    Bezier negative(Vec2T<float>(-50, -40), Vec2T<float>(-10, -90), Vec2T<float>(-80, -70), Vec2T<float>(-20, -30));
+    Bezier negative(Vec2T<float>(-50, -40), Vec2T<float>(-10, -90), Vec2T<float>(-80, -70),
+                    Vec2T<float>(-20, -30));
     const RectT<float> negBox = negative.getBbox();
     EXPECT_LT(negBox.x + negBox.width, 0.0f);
     EXPECT_LT(negBox.y + negBox.height, 0.0f);
@@ -87,7 +92,8 @@ TEST(Bezier, PointTestsAndProjection) {
     // Away from the ends: the nearest point found by a dense search, within a fine step.
     const Vec2T<float> target(52, 48);
     float best = 1e9f;
-    for (int i = 0; i <= 100000; ++i) best = std::min(best, cubic.compute(i / 100000.0f).distance(target));
+    for (int i = 0; i <= 100000; ++i)
+        best = std::min(best, cubic.compute(i / 100000.0f).distance(target));
     const Vec2T<float> near = cubic.project(target, &t, &distance);
     EXPECT_NEAR(distance, best, 0.05f);
     EXPECT_NEAR(near.distance(target), distance, 1e-4);
@@ -154,7 +160,8 @@ TEST(Bezier, TransformsRebuildCaches) {
 }
 
 TEST(Bezier, SimplicityAndReduction) {
-    Bezier gentle(Vec2T<float>(0, 0), Vec2T<float>(30, 10), Vec2T<float>(70, 10), Vec2T<float>(100, 0));
+    Bezier gentle(Vec2T<float>(0, 0), Vec2T<float>(30, 10), Vec2T<float>(70, 10),
+                  Vec2T<float>(100, 0));
     EXPECT_TRUE(gentle.simple());
     Bezier straight(Vec2T<float>(0, 0), Vec2T<float>(1, 1), Vec2T<float>(2, 2), Vec2T<float>(3, 3));
     EXPECT_TRUE(straight.simple());  // parallel end normals, whatever the rounding
@@ -172,11 +179,13 @@ TEST(Bezier, SimplicityAndReduction) {
             EXPECT_NEAR(pieces[i]->getT1(), pieces[i - 1]->getT2(), 1e-5) << i;
         }
         // Each piece lies on the original curve at its range.
-        EXPECT_NEAR(pieces[i]->startPoint().distance(wave.compute(pieces[i]->getT1())), 0.0f, 0.05f) << i;
+        EXPECT_NEAR(pieces[i]->startPoint().distance(wave.compute(pieces[i]->getT1())), 0.0f, 0.05f)
+            << i;
     }
 
     // A cusp needs a simple step shorter than the scan step: reduction stops early.
-    Bezier cusp(Vec2T<float>(0, 0), Vec2T<float>(100, 100), Vec2T<float>(0, 100), Vec2T<float>(100, 0));
+    Bezier cusp(Vec2T<float>(0, 0), Vec2T<float>(100, 100), Vec2T<float>(0, 100),
+                Vec2T<float>(100, 0));
     std::vector<std::unique_ptr<Bezier>> cuspPieces;
     cusp.reduce(cuspPieces);
     for (const auto& piece : cuspPieces) EXPECT_LT(piece->getT2(), 1.0f);
@@ -199,8 +208,10 @@ TEST(Bezier, ThroughThreePoints) {
 }
 
 TEST(Bezier, CurveIntersections) {
-    Bezier a(Vec2T<float>(0, 0), Vec2T<float>(30, 100), Vec2T<float>(70, 100), Vec2T<float>(100, 0));
-    Bezier b(Vec2T<float>(0, 80), Vec2T<float>(30, -20), Vec2T<float>(70, -20), Vec2T<float>(100, 80));
+    Bezier a(Vec2T<float>(0, 0), Vec2T<float>(30, 100), Vec2T<float>(70, 100),
+             Vec2T<float>(100, 0));
+    Bezier b(Vec2T<float>(0, 80), Vec2T<float>(30, -20), Vec2T<float>(70, -20),
+             Vec2T<float>(100, 80));
     std::vector<Vec2T<float>> out;
     a.intersects(&b, out);
     ASSERT_FALSE(out.empty());
@@ -209,25 +220,31 @@ TEST(Bezier, CurveIntersections) {
     }
 
     std::vector<Vec2T<float>> none;
-    Bezier far(Vec2T<float>(500, 500), Vec2T<float>(530, 600), Vec2T<float>(570, 600), Vec2T<float>(600, 500));
+    Bezier far(Vec2T<float>(500, 500), Vec2T<float>(530, 600), Vec2T<float>(570, 600),
+               Vec2T<float>(600, 500));
     a.intersects(&far, none);
     EXPECT_TRUE(none.empty());
 
     // A curve crossing itself.
-    Bezier loop(Vec2T<float>(0, 0), Vec2T<float>(200, 100), Vec2T<float>(-100, 100), Vec2T<float>(100, 0));
+    Bezier loop(Vec2T<float>(0, 0), Vec2T<float>(200, 100), Vec2T<float>(-100, 100),
+                Vec2T<float>(100, 0));
     std::vector<Vec2T<float>> self;
     loop.intersects(nullptr, self);
-    for (const auto& pair : self) EXPECT_LT(loop.compute(pair.x).distance(loop.compute(pair.y)), 1.0f);
+    for (const auto& pair : self)
+        EXPECT_LT(loop.compute(pair.x).distance(loop.compute(pair.y)), 1.0f);
     std::vector<Vec2T<float>> simpleSelf;
-    Bezier(Vec2T<float>(0, 0), Vec2T<float>(30, 10), Vec2T<float>(70, 10), Vec2T<float>(100, 0)).selfIntersects(simpleSelf);
+    Bezier(Vec2T<float>(0, 0), Vec2T<float>(30, 10), Vec2T<float>(70, 10), Vec2T<float>(100, 0))
+        .selfIntersects(simpleSelf);
     EXPECT_TRUE(simpleSelf.empty());
 }
 
 TEST(Bezier, CoincidingCurvesEndTheSearch) {
     // Two identical curves overlap everywhere: the search is bounded and still reports points
     // that lie on both.
-    Bezier a(Vec2T<float>(0, 0), Vec2T<float>(300, 400), Vec2T<float>(700, -400), Vec2T<float>(1000, 0));
-    Bezier b(Vec2T<float>(0, 0), Vec2T<float>(300, 400), Vec2T<float>(700, -400), Vec2T<float>(1000, 0));
+    Bezier a(Vec2T<float>(0, 0), Vec2T<float>(300, 400), Vec2T<float>(700, -400),
+             Vec2T<float>(1000, 0));
+    Bezier b(Vec2T<float>(0, 0), Vec2T<float>(300, 400), Vec2T<float>(700, -400),
+             Vec2T<float>(1000, 0));
     std::vector<Vec2T<float>> out;
     BezierUtil::pair_iteration(a, b, out);
     EXPECT_FALSE(out.empty());

@@ -18,7 +18,9 @@ TEST(BezierUtil, QuadratureTables) {
     EXPECT_NEAR(BezierUtil::kLegendreNodes[23], 0.99519f, 1e-5);
     // The rule integrates polynomials up to degree 47 exactly: x^10 over [-1, 1] is 2/11.
     float integral = 0.0f;
-    for (size_t i = 0; i < 24; ++i) integral += BezierUtil::kLegendreWeights[i] * std::pow(BezierUtil::kLegendreNodes[i], 10.0f);
+    for (size_t i = 0; i < 24; ++i)
+        integral +=
+            BezierUtil::kLegendreWeights[i] * std::pow(BezierUtil::kLegendreNodes[i], 10.0f);
     EXPECT_NEAR(integral, 2.0f / 11.0f, 1e-6);
 
     auto line = BezierUtil::makeline(Vec2T<float>(0, 0), Vec2T<float>(30, 40));
@@ -102,9 +104,10 @@ TEST(BezierUtil, SmallHelpers) {
     BezierUtil::inflection(s, inflections);
     ASSERT_EQ(inflections.size(), 1u);
     const float t = inflections[0];
-    const Vec2T<float> d1 = (s[1] - s[0]) * (3 * (1 - t) * (1 - t)) + (s[2] - s[1]) * (6 * (1 - t) * t) +
-                            (s[3] - s[2]) * (3 * t * t);
-    const Vec2T<float> d2 = (s[2] - s[1] * 2.0f + s[0]) * (6 * (1 - t)) + (s[3] - s[2] * 2.0f + s[1]) * (6 * t);
+    const Vec2T<float> d1 = (s[1] - s[0]) * (3 * (1 - t) * (1 - t)) +
+                            (s[2] - s[1]) * (6 * (1 - t) * t) + (s[3] - s[2]) * (3 * t * t);
+    const Vec2T<float> d2 =
+        (s[2] - s[1] * 2.0f + s[0]) * (6 * (1 - t)) + (s[3] - s[2] * 2.0f + s[1]) * (6 * t);
     EXPECT_NEAR(d1.cross(d2) / (d1.length() * d2.length()), 0.0f, 1e-4);
     // A perfectly symmetric S has no quadratic term (k1 = 0): no inflection is reported.
     BezierUtil::inflection({{0, 0}, {100, 0}, {0, 100}, {100, 100}}, inflections);

@@ -22,7 +22,8 @@ TEST(Brush, StylesStopsAndPatterns) {
     ColorT<float> c;
     ASSERT_TRUE(complex->getColorForComplexGradientAtIndex(0, c));
     EXPECT_EQ(c.b, 1.0f);
-    for (int i = 1; i < 30; ++i) complex->complexGradientAddColorStop(red, static_cast<float>(i) / 100.0f);
+    for (int i = 1; i < 30; ++i)
+        complex->complexGradientAddColorStop(red, static_cast<float>(i) / 100.0f);
     EXPECT_EQ(complex->stopCount(), Brush::kMaxStops);
     // Stops stay in insertion order for the shader.
     EXPECT_EQ(complex->stops()[0], 1.0f);

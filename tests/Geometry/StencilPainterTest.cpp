@@ -44,7 +44,8 @@ protected:
         std::vector<Rgba8> gl = ReadTexture(*target);
         std::vector<Rgba8> topDown(gl.size());
         for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
+            for (int x = 0; x < kSize; ++x)
+                topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
         }
         return topDown;
     }
@@ -93,11 +94,11 @@ TEST_F(StencilPainterTest, FillRulesDecideTheOverlapOfTwoSquares) {
         const auto px = draw(drawing);
         ASSERT_NE(drawing.fillPainter(), nullptr);
         EXPECT_EQ(drawing.fillPainter()->drawMode(), ShapePainter::kStencilFill) << c.name;
-        EXPECT_TRUE(PixelNear(at(px, 12, 12), kRed, 1)) << c.name;   // A only
-        EXPECT_TRUE(PixelNear(at(px, 50, 50), kRed, 1)) << c.name;   // B only
+        EXPECT_TRUE(PixelNear(at(px, 12, 12), kRed, 1)) << c.name;  // A only
+        EXPECT_TRUE(PixelNear(at(px, 50, 50), kRed, 1)) << c.name;  // B only
         // Outside the fill the cover pass leaves colour without alpha: only alpha counts.
         EXPECT_EQ(at(px, 32, 32)[3], c.overlapFilled ? 255 : 0) << c.name;
-        EXPECT_EQ(at(px, 4, 4)[3], 0) << c.name;                     // outside both
+        EXPECT_EQ(at(px, 4, 4)[3], 0) << c.name;  // outside both
         EXPECT_EQ(at(px, 50, 12)[3], 0) << c.name;
         // Edges on whole pixels: the pixels on either side are fully in or out.
         EXPECT_EQ(at(px, 7, 20)[3], 0) << c.name;

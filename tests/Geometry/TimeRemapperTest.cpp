@@ -46,7 +46,8 @@ TEST(TimeRemapper, FreezeStreams) {
     EXPECT_EQ(segment->keyframes().at(4000)->interpolatorType(), kInterpolatorHold);
     EXPECT_EQ(segment->progress(5999)->number(), 4.0);
     EXPECT_NEAR(segment->progress(8000)->number(), 7.0, 1e-6);
-    expectKeys(*TimeRemapper::ConstructFreezeSegmentStream(0, 5, 4, 2), {{0, 0}, {4000, 4}, {6000, 4}});
+    expectKeys(*TimeRemapper::ConstructFreezeSegmentStream(0, 5, 4, 2),
+               {{0, 0}, {4000, 4}, {6000, 4}});
 }
 
 TEST(TimeRemapper, CurveSpeedStream) {

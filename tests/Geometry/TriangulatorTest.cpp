@@ -12,7 +12,8 @@ namespace {
 
 double ringArea(const Ring& r) {
     double s = 0;
-    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) s += r[j].x * r[i].y - r[i].x * r[j].y;
+    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+        s += r[j].x * r[i].y - r[i].x * r[j].y;
     return std::fabs(s) / 2;
 }
 
@@ -56,7 +57,9 @@ TEST(PolygonTriangulator, CoversShapesExactly) {
         {"concave", {concave}, 3, ringArea(concave)},
         {"hole", {square, hole}, 8, 84},
         {"two holes",
-         {{{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {{2, 2}, {8, 2}, {8, 8}, {2, 8}}, {{12, 2}, {18, 2}, {18, 8}, {12, 8}}},
+         {{{0, 0}, {20, 0}, {20, 10}, {0, 10}},
+          {{2, 2}, {8, 2}, {8, 8}, {2, 8}},
+          {{12, 2}, {18, 2}, {18, 8}, {12, 8}}},
          12,
          200 - 72},
         // Strictly simple clipping output may touch itself at a vertex.
@@ -78,7 +81,8 @@ TEST(PolygonTriangulator, LargeRingsUseTheIndexAndStayExact) {
     std::vector<uint32_t> idx;
     ASSERT_TRUE(triangulator.triangulate(rings, idx));
     EXPECT_EQ(idx.size(), (400 + 200 + 50 + 2 * 2 - 2) * 3u);
-    EXPECT_NEAR(trianglesArea(rings, idx), ringArea(rings[0]) - ringArea(rings[1]) - ringArea(rings[2]), 1e-6);
+    EXPECT_NEAR(trianglesArea(rings, idx),
+                ringArea(rings[0]) - ringArea(rings[1]) - ringArea(rings[2]), 1e-6);
 }
 
 TEST(PolygonTriangulator, DegenerateInputGivesNothing) {
@@ -87,8 +91,8 @@ TEST(PolygonTriangulator, DegenerateInputGivesNothing) {
         {},
         {{}},
         {{{0, 0}, {1, 1}}},
-        {{{0, 0}, {1, 1}, {2, 2}, {3, 3}}},        // collinear
-        {{{5, 5}, {5, 5}, {5, 5}}},                // one point
+        {{{0, 0}, {1, 1}, {2, 2}, {3, 3}}},  // collinear
+        {{{5, 5}, {5, 5}, {5, 5}}},          // one point
         {{{0, 0}, {nan, 0}, {0, 1}}},
         {{{0, 0}, {std::numeric_limits<double>::infinity(), 0}, {0, 1}}},
     };

@@ -8,7 +8,8 @@ namespace {
 
 using Tolvane::Core::BM_ConfigUtils;
 
-const char* kText = R"({"v": "5.7.4", "fr": 30, "ip": 10, "op": 70, "w": 320, "h": 180, "nm": "name",
+const char* kText =
+    R"({"v": "5.7.4", "fr": 30, "ip": 10, "op": 70, "w": 320, "h": 180, "nm": "name",
     "assets": [{"id": "image_0", "w": 10, "h": 20, "u": "images/", "p": "a.png"},
                {"w": 1},
                {"id": "pre", "layers": [{"ind": 1, "ty": 2, "refId": "image_0"}]},
@@ -36,7 +37,8 @@ TEST(BodymovinReader, TopLevelValuesAndRows) {
     EXPECT_EQ(reader.getAssetByUIKey("x").sourceType, 0);
 
     ASSERT_EQ(reader.assets.size(), 2u);  // the asset without an id is dropped
-    EXPECT_EQ(reader.assets.at("image_0")->p, "b.png");  // a later asset of an id replaces the earlier
+    EXPECT_EQ(reader.assets.at("image_0")->p,
+              "b.png");  // a later asset of an id replaces the earlier
     EXPECT_EQ(reader.assets.at("pre")->layers.size(), 1u);
     ASSERT_EQ(reader.layers.size(), 2u);
     const auto& first = *reader.layers[0];
@@ -58,14 +60,16 @@ TEST(BodymovinReader, LengthRules) {
     EXPECT_EQ(BM_ConfigUtils(R"({"fr": 30, "op": 59.9})", false).getFrameCount(), 59u);
     EXPECT_EQ(BM_ConfigUtils(R"({"fr": 30, "op": -5})", false).getFrameCount(), 0u);
     EXPECT_GT(BM_ConfigUtils(R"({"fr": 30, "op": 1e300})", false).getFrameCount(), 0u);
-    EXPECT_EQ(BM_ConfigUtils(R"({"op": 60})", false).getDuration(), 0.0);  // no rate: no length in seconds
+    EXPECT_EQ(BM_ConfigUtils(R"({"op": 60})", false).getDuration(),
+              0.0);  // no rate: no length in seconds
     BM_ConfigUtils empty("{}", false);
     EXPECT_TRUE(empty.isValid());
     EXPECT_EQ(empty.getFrameCount(), 0u);
 }
 
 TEST(BodymovinReader, WrongShapesAndMetadataOnly) {
-    BM_ConfigUtils badAssets(R"({"fr": 30, "op": 10, "layers": [{"ind": 1}], "assets": {}})", false);
+    BM_ConfigUtils badAssets(R"({"fr": 30, "op": 10, "layers": [{"ind": 1}], "assets": {}})",
+                             false);
     EXPECT_FALSE(badAssets.isValid());
     EXPECT_EQ(badAssets.layers.size(), 1u);  // rows read before the failure are kept
     EXPECT_FALSE(BM_ConfigUtils(R"({"layers": 1})", false).isValid());

@@ -19,8 +19,10 @@ const char* kZE2 = R"({"type": 1, "fps": 25, "main": "main", "interpolate_key": 
     "comps": [{"name": "main", "duration": 50, "size": [200, 100], "bg": "#FF0000FF",
                "layers": [{"s": "img", "r": [0, 0, 2]}]}],
     "assets": [{"key": "img", "type": 1, "ui_key": "pic", "ui": {"type": 1}}]})";
-const char* kZE1 = R"({"type": 1, "fps": 30, "main": "m", "comps": [{"name": "m", "duration": 60, "size": [10, 20]}]})";
-const char* kDynamic = R"({"type": 2, "fps": 30, "segments": [{"name": "seg", "duration": 10, "layers": [{"s": "k"}]}],
+const char* kZE1 =
+    R"({"type": 1, "fps": 30, "main": "m", "comps": [{"name": "m", "duration": 60, "size": [10, 20]}]})";
+const char* kDynamic =
+    R"({"type": 2, "fps": 30, "segments": [{"name": "seg", "duration": 10, "layers": [{"s": "k"}]}],
     "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})";
 
 TEST(Config, ReadsTheFirstDescriptionOfTheFolder) {
@@ -38,7 +40,8 @@ TEST(Config, ReadsTheFirstDescriptionOfTheFolder) {
     EXPECT_EQ(config.mainCompName(), config.prefix() + "main");  // names are prefixed
     ASSERT_EQ(config.replaceableAssets().size(), 1u);
     EXPECT_EQ(config.replaceableAssets()[0].key, config.prefix() + "img");
-    EXPECT_EQ(config.getAssetJsonForUIKey("pic").find("\"key\":\"" + config.prefix() + "img\""), 1u);
+    EXPECT_EQ(config.getAssetJsonForUIKey("pic").find("\"key\":\"" + config.prefix() + "img\""),
+              1u);
     EXPECT_EQ(config.getAssetJsonForUIKey(""), "");
 
     Config withSlash = TemplateOpener::OpenConfig(folder.folder() + "/");
@@ -52,7 +55,8 @@ TEST(Config, PackedDescriptionsReadLikePlainOnes) {
         TemplateFolder folder;
         folder.write("config.json", kZE1);
         ASSERT_TRUE(folder.pack("config.json", aes));
-        EXPECT_NE(FileCodec::getFileCodecVersion(folder.path("config.json")), FileCodecVersion::Plain);
+        EXPECT_NE(FileCodec::getFileCodecVersion(folder.path("config.json")),
+                  FileCodecVersion::Plain);
         Config config = TemplateOpener::OpenConfig(folder.folder());
         EXPECT_EQ(config.configType(), ConfigTypeZE1);
         EXPECT_TRUE(config.isValid());
@@ -139,7 +143,8 @@ TEST(Config, UserFiles) {
     dynamic.setReplaceableFilePaths({"a.jpg", "", "b.jpg"}, true);
     EXPECT_EQ(dynamic.replaceableAssetInfos().size(), 2u);
     EXPECT_TRUE(dynamic.adaptVideo());
-    EXPECT_TRUE(dynamic.setReplaceableConfig(R"([{"main_file": "c.mp4", "attr": {"matting": true, "clip_end": 2.5}}, {}])", false));
+    EXPECT_TRUE(dynamic.setReplaceableConfig(
+        R"([{"main_file": "c.mp4", "attr": {"matting": true, "clip_end": 2.5}}, {}])", false));
     EXPECT_TRUE(dynamic.setReplaceableConfig(R"([{"main_file": "d.jpg"}])", false));
     ASSERT_EQ(dynamic.replaceableAssetInfos().size(), 4u);  // accumulated
     EXPECT_TRUE(dynamic.replaceableAssetInfos()[2].matting);
@@ -186,7 +191,9 @@ TEST(Config, AudioTracksGetIds) {
 
 TEST(Config, StickerAndCameraRecords) {
     TemplateFolder sticker;
-    sticker.write("ze.json", R"({"type": 128, "sticker": {"absolute": false, "anchor": 3, "position": [120.0, 80.0],
+    sticker.write(
+        "ze.json",
+        R"({"type": 128, "sticker": {"absolute": false, "anchor": 3, "position": [120.0, 80.0],
         "loop_num": 4, "loop": true, "loop_type": "2", "start_time": 5}})");
     Config stickerConfig = TemplateOpener::OpenConfig(sticker.folder());
     ASSERT_TRUE(stickerConfig.stickerData());
@@ -202,7 +209,8 @@ TEST(Config, StickerAndCameraRecords) {
     EXPECT_EQ(TemplateOpener::OpenConfig(integers.folder()).stickerData()->position.x, 0.0f);
 
     TemplateFolder camera;
-    camera.write("ze.json", R"({"type": 256, "camera": {"camera_Key": "cam", "interval": 7, "filling": 1}})");
+    camera.write("ze.json",
+                 R"({"type": 256, "camera": {"camera_Key": "cam", "interval": 7, "filling": 1}})");
     Config cameraConfig = TemplateOpener::OpenConfig(camera.folder());
     ASSERT_TRUE(cameraConfig.cameraTemplateData());
     EXPECT_EQ(cameraConfig.cameraTemplateData()->cameraKey, cameraConfig.prefix() + "cam");

@@ -33,7 +33,8 @@ std::vector<ZeReplaceableAssetInfo> userFiles(const std::vector<std::string>& pa
 
 std::string relatedKeys(ConfigUtils& reader, int file) {
     std::string keys;
-    for (const TemplateAsset& asset : reader.getRelatedAssetForFile(file)) keys += (keys.empty() ? "" : ",") + asset.key;
+    for (const TemplateAsset& asset : reader.getRelatedAssetForFile(file))
+        keys += (keys.empty() ? "" : ",") + asset.key;
     return keys;
 }
 
@@ -55,11 +56,20 @@ std::vector<Case> cases() {
     return {
         // A takes files 1-2 and B file 3; A does not fit the one file left, so B (the first
         // segment with exactly one source) takes it; the exit takes the last.
-        {"six files", full, {"0.jpg", "1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"}, false,
-         30 + 72 + 50 + 50 + 23, {"", "sa_ui.1_asset,sa_ui.2_asset", "sb_ui.1_asset", "", "", ""}},
+        {"six files",
+         full,
+         {"0.jpg", "1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"},
+         false,
+         30 + 72 + 50 + 50 + 23,
+         {"", "sa_ui.1_asset,sa_ui.2_asset", "sb_ui.1_asset", "", "", ""}},
         // B needs three files but two remain: A, the first segment taking exactly two, again.
-        {"tail of two", DynamicTemplate{{}, {a, three}, {}, 60}, {"0.jpg", "1.jpg", "2.jpg", "3.jpg"}, false,
-         72 + 72, {"sa_ui.1_asset,sa_ui.2_asset", "sb_ui.1_asset", "sa_ui.1_asset,sa_ui.2_asset", "sb_ui.1_asset"}},
+        {"tail of two",
+         DynamicTemplate{{}, {a, three}, {}, 60},
+         {"0.jpg", "1.jpg", "2.jpg", "3.jpg"},
+         false,
+         72 + 72,
+         {"sa_ui.1_asset,sa_ui.2_asset", "sb_ui.1_asset", "sa_ui.1_asset,sa_ui.2_asset",
+          "sb_ui.1_asset"}},
         // No files: the entrance still records its slot, the exit adds its length.
         {"no files", full, {}, false, 30 + 23, {""}},
         // Pieces of 2 s of the 5-second video go to S1, S2 and S1 (4 + 2 passes 5 - 0.2), then
@@ -69,7 +79,12 @@ std::vector<Case> cases() {
         // Pieces that do not advance the video time end the spreading after one piece.
         {"spread that never advances", stalled, {"v.mp4", "p.jpg"}, true, 40 + 50, {"", ""}},
         // Segments without replace sources take no files: only the entrance counts.
-        {"no segment takes files", DynamicTemplate{{intro}, {empty}, {}, 60}, {"0.jpg", "1.jpg"}, false, 30, {""}},
+        {"no segment takes files",
+         DynamicTemplate{{intro}, {empty}, {}, 60},
+         {"0.jpg", "1.jpg"},
+         false,
+         30,
+         {""}},
     };
 }
 
@@ -97,7 +112,8 @@ TEST(DynamicDistribution, ZE1AndZE2ReadersAgreeOnLengthAndRelatedAssets) {
             EXPECT_EQ(reader->getFrameCount(), c.frames);
             EXPECT_DOUBLE_EQ(reader->getDuration(), c.frames / 30.0);
             for (size_t file = 0; file < c.related.size(); ++file) {
-                EXPECT_EQ(relatedKeys(*reader, static_cast<int>(file)), c.related[file]) << "file " << file;
+                EXPECT_EQ(relatedKeys(*reader, static_cast<int>(file)), c.related[file])
+                    << "file " << file;
             }
             EXPECT_TRUE(reader->getRelatedAssetForFile(-1).empty());
             EXPECT_TRUE(reader->getRelatedAssetForFile(1000).empty());

@@ -20,7 +20,7 @@ struct DynamicPart {
 struct DynamicTemplate {
     std::vector<DynamicPart> entrance;  // zero or one
     std::vector<DynamicPart> segments;
-    std::vector<DynamicPart> exit;      // zero or one
+    std::vector<DynamicPart> exit;  // zero or one
     // Every "sources" composition lasts 90 frames (3 s) and shows its user file through a layer
     // of this length in frames, with ui key "_source_img_".
     int showingFrames = 60;

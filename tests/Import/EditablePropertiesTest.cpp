@@ -5,8 +5,8 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
-#include "Render/Import/ZE2/ZE2_EditablePropsConstructor.h"
 #include "Render/Import/Model/ZE2_Utils.h"
+#include "Render/Import/ZE2/ZE2_EditablePropsConstructor.h"
 #include "Render/Sources/TemplateEditableGroup.h"
 #include "Render/Sources/TemplateEditableProp.h"
 #include "Render/Sources/TemplateStreamPathData.h"
@@ -38,8 +38,10 @@ TEST(StreamPath, ParsesAndWritesBackAsTheTableSays) {
         size_t steps;
         const char* written;
     } cases[] = {
-        {"3:7$$0:ADBE Transform Group$$0:ADBE Opacity", "3", "7", 2, "3:7$$0:ADBE Transform Group$$0:ADBE Opacity"},
-        {"5&3:7$$0:ADBE Transform Group$$0:ADBE Position", "3", "7", 2, "3:7$$0:ADBE Transform Group$$0:ADBE Position"},
+        {"3:7$$0:ADBE Transform Group$$0:ADBE Opacity", "3", "7", 2,
+         "3:7$$0:ADBE Transform Group$$0:ADBE Opacity"},
+        {"5&3:7$$0:ADBE Transform Group$$0:ADBE Position", "3", "7", 2,
+         "3:7$$0:ADBE Transform Group$$0:ADBE Position"},
         {"3:-2", "3", "-2", 0, "3:-2"},
         {"3:7-1$$0:ADBE Opacity", "3", "7", 1, "3:7$$0:ADBE Opacity"},
         {"$$3:7$$$0:ADBE Opacity$", "3", "7", 1, "3:7$$0:ADBE Opacity"},
@@ -152,7 +154,8 @@ TEST(EditableProperties, PropertyFieldsAndValues) {
     EXPECT_EQ(p->defaultValue()->vec2().y, 20.0f);
     ASSERT_TRUE(p->maxValue());
     EXPECT_EQ(p->maxValue()->vec2().x, 100.0f);
-    EXPECT_EQ(p->menuDictionary(), (std::map<std::string, std::string>{{"Big", "2"}, {"Small", "1"}}));
+    EXPECT_EQ(p->menuDictionary(),
+              (std::map<std::string, std::string>{{"Big", "2"}, {"Small", "1"}}));
     EXPECT_TRUE(p->matchLayer("5&3", "7", "5&"));
     EXPECT_FALSE(p->matchLayer("5&3", "8", "5&"));
     EXPECT_FALSE(p->matchLayer("3", "7", "5&"));

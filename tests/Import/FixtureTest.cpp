@@ -10,15 +10,17 @@
 
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/TemplateOpener.h"
-#include "tolvane/TLConfigUtils.h"
 #include "support/TemplateFolder.h"
+#include "tolvane/TLConfigUtils.h"
 
 namespace {
 
 using namespace Tolvane::Core;
 using TolvaneTest::TemplateFolder;
 
-std::string fixture(const std::string& name) { return std::string(TOLVANE_FIXTURES_DIR) + "/import/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(TOLVANE_FIXTURES_DIR) + "/import/" + name;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -28,7 +30,8 @@ std::string readFile(const std::string& path) {
 // Copies a fixture folder into a temporary one.
 void copyInto(const std::string& name, const TemplateFolder& target) {
     for (const auto& entry : std::filesystem::directory_iterator(fixture(name))) {
-        if (entry.is_regular_file()) target.write(entry.path().filename().string(), readFile(entry.path().string()));
+        if (entry.is_regular_file())
+            target.write(entry.path().filename().string(), readFile(entry.path().string()));
     }
 }
 
@@ -49,9 +52,14 @@ struct Summary {
 };
 
 Summary summarise(const TLConfigUtils& utils) {
-    Summary s{utils.isValid(), utils.getFrameCount(), utils.getWidth(), utils.getTemplateType(),
-              utils.getReplaceableAsset().size(), {}};
-    for (const auto& record : utils.getReplaceableAssetTimeRange()) s.ranges.push_back(record->timeRanges());
+    Summary s{utils.isValid(),
+              utils.getFrameCount(),
+              utils.getWidth(),
+              utils.getTemplateType(),
+              utils.getReplaceableAsset().size(),
+              {}};
+    for (const auto& record : utils.getReplaceableAssetTimeRange())
+        s.ranges.push_back(record->timeRanges());
     return s;
 }
 
@@ -69,7 +77,8 @@ TEST(ImportFixtures, NormalTemplatesOfEveryFormatAgree) {
         EXPECT_EQ(utils->getHeight(), 360);
         EXPECT_EQ(utils->getTemplateType(), 1u);
         if (std::string(name) == "bodymovin") {
-            EXPECT_TRUE(utils->getReplaceableAsset().empty());  // Bodymovin has no replaceable assets
+            EXPECT_TRUE(
+                utils->getReplaceableAsset().empty());  // Bodymovin has no replaceable assets
             continue;
         }
         auto assets = utils->getReplaceableAsset();
@@ -79,8 +88,10 @@ TEST(ImportFixtures, NormalTemplatesOfEveryFormatAgree) {
         EXPECT_EQ(assets[1]->height(), 48);
         auto ranges = utils->getReplaceableAssetTimeRange();
         ASSERT_EQ(ranges.size(), 2u);
-        EXPECT_EQ(ranges[0]->timeRanges(), (std::vector<TLTemplateAssetTimeRange::Range>{{0.0, 2.0}}));
-        EXPECT_EQ(ranges[1]->timeRanges(), (std::vector<TLTemplateAssetTimeRange::Range>{{2.0, 5.0}}));
+        EXPECT_EQ(ranges[0]->timeRanges(),
+                  (std::vector<TLTemplateAssetTimeRange::Range>{{0.0, 2.0}}));
+        EXPECT_EQ(ranges[1]->timeRanges(),
+                  (std::vector<TLTemplateAssetTimeRange::Range>{{2.0, 5.0}}));
         ASSERT_TRUE(utils->getAssetByUIKey("b"));
         EXPECT_EQ(utils->getAssetByUIKey("b")->key(), "photo_b");
         EXPECT_FALSE(utils->getAssetByUIKey("nobody"));
@@ -88,7 +99,8 @@ TEST(ImportFixtures, NormalTemplatesOfEveryFormatAgree) {
 }
 
 TEST(ImportFixtures, PackedCopiesReadLikeThePlainFiles) {
-    for (const char* name : {"ze2-normal", "ze1-normal", "bodymovin", "ze2-dynamic", "ze1-dynamic"}) {
+    for (const char* name :
+         {"ze2-normal", "ze1-normal", "bodymovin", "ze2-dynamic", "ze1-dynamic"}) {
         for (bool aes : {false, true}) {
             SCOPED_TRACE(std::string(name) + (aes ? " version-2 pack" : " version-1 pack"));
             TemplateFolder packed;
@@ -146,12 +158,18 @@ TEST(ImportFixtures, MalformedDescriptionsFailCleanlyOrKeepDefaults) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"malformed/truncated-ze2", false},      {"malformed/truncated-ze1", false},
-        {"malformed/truncated-bodymovin", false}, {"malformed/deep-nesting", false},
-        {"malformed/not-utf8", false},            {"malformed/wrong-types-ze2", true},
-        {"malformed/wrong-types-ze1", true},      {"malformed/wrong-types-bodymovin", true},
-        {"malformed/self-containing-ze2", true},  {"malformed/self-containing-ze1", true},
-        {"malformed/self-containing-dynamic", true}, {"malformed/parent-asset-names", true},
+        {"malformed/truncated-ze2", false},
+        {"malformed/truncated-ze1", false},
+        {"malformed/truncated-bodymovin", false},
+        {"malformed/deep-nesting", false},
+        {"malformed/not-utf8", false},
+        {"malformed/wrong-types-ze2", true},
+        {"malformed/wrong-types-ze1", true},
+        {"malformed/wrong-types-bodymovin", true},
+        {"malformed/self-containing-ze2", true},
+        {"malformed/self-containing-ze1", true},
+        {"malformed/self-containing-dynamic", true},
+        {"malformed/parent-asset-names", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,9 +194,9 @@ TEST(ImportFixtures, WrongMemberTypesKeepTheDefaults) {
     auto ze2 = TLConfigUtils::createWithFolder(fixture("malformed/wrong-types-ze2"), 0);
     EXPECT_EQ(ze2->getTemplateType(), 1u);  // "type" given as a string
     EXPECT_EQ(ze2->getFps(), 0.0f);
-    EXPECT_EQ(ze2->getFrameCount(), 0);     // a negative duration is no length
-    EXPECT_EQ(ze2->getWidth(), 0);          // a "size" of one element
-    EXPECT_EQ(ze2->getDuration(), 0.0f);    // no rate: no length in seconds
+    EXPECT_EQ(ze2->getFrameCount(), 0);   // a negative duration is no length
+    EXPECT_EQ(ze2->getWidth(), 0);        // a "size" of one element
+    EXPECT_EQ(ze2->getDuration(), 0.0f);  // no rate: no length in seconds
     EXPECT_EQ(ze2->getDescription(), "");
     EXPECT_EQ(ze2->getReplaceableAsset().size(), 2u);  // the assets whose "ui" is an object
 
@@ -202,7 +220,8 @@ TEST(ImportFixtures, SelfContainingCompositionsAreEnteredOnce) {
         ASSERT_EQ(ranges.size(), 1u);
         // Seen through the first entry into "loop" from 1 s to 3 s (walked depth first), and
         // directly from 0 s to 10 s.
-        EXPECT_EQ(ranges[0]->timeRanges(), (std::vector<TLTemplateAssetTimeRange::Range>{{1.0, 3.0}, {0.0, 10.0}}));
+        EXPECT_EQ(ranges[0]->timeRanges(),
+                  (std::vector<TLTemplateAssetTimeRange::Range>{{1.0, 3.0}, {0.0, 10.0}}));
     }
     auto dynamic = TLConfigUtils::createWithFolder(fixture("malformed/self-containing-dynamic"), 1);
     EXPECT_EQ(dynamic->getFrameCount(), 30);  // the one source is found through a -> b -> a
@@ -214,7 +233,8 @@ TEST(ImportFixtures, SelfContainingCompositionsAreEnteredOnce) {
 TEST(ImportFixtures, AssetNamesLeavingTheFolderAreMissingFiles) {
     Config config = TemplateOpener::OpenConfig(fixture("malformed/parent-asset-names"));
     ASSERT_TRUE(config.isValid());
-    for (const TemplateAsset& asset : config.replaceableAssets()) EXPECT_EQ(config.assetFile(asset.name), "");
+    for (const TemplateAsset& asset : config.replaceableAssets())
+        EXPECT_EQ(config.assetFile(asset.name), "");
     EXPECT_EQ(config.assetFile("/etc/passwd"), "");
     EXPECT_EQ(config.assetFile("../frame_0.png"), "");
 }

@@ -14,7 +14,8 @@ TEST(JsonReader, ParsesIterativelyAndRefusesWhatIsNotOneValue) {
     EXPECT_TRUE(JsonReader::ParseObject(R"({"a": 1})", doc));
     EXPECT_FALSE(JsonReader::ParseObject(R"([1])", doc));
     EXPECT_TRUE(JsonReader::ParseArray(R"([1])", doc));
-    for (const char* bad : {"", "{", R"({"a": 1)", R"({"a": 1} {"b": 2})", "nan", R"({"a": 1e999})"}) {
+    for (const char* bad :
+         {"", "{", R"({"a": 1)", R"({"a": 1} {"b": 2})", "nan", R"({"a": 1e999})"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(JsonReader::Parse(bad, doc));
         EXPECT_TRUE(doc.IsNull());
@@ -33,7 +34,8 @@ TEST(JsonReader, RefusesNestingDeeperThanTheLimitButTakesItUpToIt) {
 TEST(JsonReader, TypedGettersLeaveTheDefaultOnWrongTypesAndOutOfRangeNumbers) {
     rapidjson::Document doc;
     ASSERT_TRUE(JsonReader::ParseObject(
-        R"({"i": 7, "big": 4294967296, "f": 2.5, "s": "text", "b": true, "huge": 1e300, "n": null})", doc));
+        R"({"i": 7, "big": 4294967296, "f": 2.5, "s": "text", "b": true, "huge": 1e300, "n": null})",
+        doc));
     int32_t i = -1;
     EXPECT_TRUE(JsonReader::GetInt32(doc, "i", i));
     EXPECT_EQ(i, 7);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tolvane/TLConfigUtils.h"
 #include "support/TemplateFolder.h"
+#include "tolvane/TLConfigUtils.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ using TolvaneTest::TemplateFolder;
 
 TEST(TLConfigUtils, ReadsADescriptionFileAndRecognisesItsFormat) {
     TemplateFolder folder;
-    const std::string path = folder.write("ze.json", R"({"config_v": 3, "type": 1, "fps": 30, "main": "m",
+    const std::string path =
+        folder.write("ze.json", R"({"config_v": 3, "type": 1, "fps": 30, "main": "m",
         "version": "2.0", "ui_version": "2.1", "description": "d", "uuid": "u",
         "comps": [{"name": "m", "duration": 45, "size": [8, 6], "layers": [{"s": "a", "r": [0, 0, 1]}]}],
         "assets": [{"key": "a", "ui_key": "ua", "type": 1, "size": [2, 3], "ui": {"type": 1}},
@@ -32,7 +33,8 @@ TEST(TLConfigUtils, ReadsADescriptionFileAndRecognisesItsFormat) {
         EXPECT_TRUE(asset->isReplaceable());
     }
     EXPECT_EQ(assets[1]->replaceType(), 6u);
-    EXPECT_EQ(assets[0]->assetJson(), R"({"key":"a","ui_key":"ua","type":1,"size":[2,3],"ui":{"type":1}})");
+    EXPECT_EQ(assets[0]->assetJson(),
+              R"({"key":"a","ui_key":"ua","type":1,"size":[2,3],"ui":{"type":1}})");
     EXPECT_FALSE(utils.getAssetByUIKey("nobody"));
     EXPECT_TRUE(utils.getRelatedAssetForFile(-1).empty());
     auto ranges = utils.getReplaceableAssetTimeRange();
@@ -48,7 +50,8 @@ TEST(TLConfigUtils, UnreadableFilesGiveAnObjectThatAnswersNothing) {
     const std::string packed = folder.write("config.json", R"({"config_v": 2, "type": 1})");
     ASSERT_TRUE(folder.pack("config.json", false));
     const std::string latin1 = folder.write("latin1.json", "{\"description\": \"caf\xe9\"}");
-    for (const std::string& path : {empty, packed, latin1, folder.path("missing.json"), folder.folder()}) {
+    for (const std::string& path :
+         {empty, packed, latin1, folder.path("missing.json"), folder.folder()}) {
         SCOPED_TRACE(path);
         TLConfigUtils utils(path, 3);
         EXPECT_FALSE(utils.isValid());
@@ -70,7 +73,9 @@ TEST(TLConfigUtils, ReplacementFormLaysOutItsFiles) {
     const std::string path = folder.write("ze.json", R"({"config_v": 3, "type": 2, "fps": 10,
         "segments": [{"name": "seg", "duration": 10, "layers": [{"s": "k"}]}],
         "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})");
-    EXPECT_EQ(TLConfigUtils(path, R"([{"main_file": "a"}, {"main_file": "b"}])", false).getFrameCount(), 20);
+    EXPECT_EQ(
+        TLConfigUtils(path, R"([{"main_file": "a"}, {"main_file": "b"}])", false).getFrameCount(),
+        20);
     EXPECT_EQ(TLConfigUtils(path, "garbage", false).getFrameCount(), 0);
     EXPECT_EQ(TLConfigUtils(path, -5).getFrameCount(), 0);  // a negative count is none
     EXPECT_EQ(TLConfigUtils(path, 4).getDuration(), 4.0f);

@@ -27,9 +27,9 @@ TEST(TemplatePathResolver, RefusesAbsoluteParentAndNulNames) {
     TemplateFolder folder;
     folder.write("config.json", "{}");
     TemplatePathResolver resolver(folder.folder());
-    for (const std::string& name : {std::string("/etc/passwd"), std::string("../config.json"),
-                                    std::string("assets/../../x"), std::string("assets/.."),
-                                    std::string("..") , std::string("a\0b", 3), std::string()}) {
+    for (const std::string& name :
+         {std::string("/etc/passwd"), std::string("../config.json"), std::string("assets/../../x"),
+          std::string("assets/.."), std::string(".."), std::string("a\0b", 3), std::string()}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(resolver.resolve(name), "");
     }
@@ -42,7 +42,8 @@ TEST(TemplatePathResolver, RefusesSymbolicLinksThatLeaveTheFolder) {
     TemplateFolder outside;
     outside.write("secret.txt", "secret");
     folder.write("assets/keep", "");
-    ASSERT_EQ(symlink(outside.path("secret.txt").c_str(), folder.path("assets/link.png").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path("secret.txt").c_str(), folder.path("assets/link.png").c_str()),
+              0);
     ASSERT_EQ(symlink(outside.folder().c_str(), folder.path("escape").c_str()), 0);
     ASSERT_EQ(symlink("keep", folder.path("assets/inside.png").c_str()), 0);
     TemplatePathResolver resolver(folder.folder());
@@ -66,7 +67,8 @@ TEST(TemplatePathResolver, BodymovinDataUrisAreRefused) {
     TemplateFolder folder;
     folder.write("images/img_0.png", "png");
     TemplatePathResolver resolver(folder.folder());
-    EXPECT_EQ(resolver.resolveBodymovinAsset("images/", "img_0.png"), folder.path("images/img_0.png"));
+    EXPECT_EQ(resolver.resolveBodymovinAsset("images/", "img_0.png"),
+              folder.path("images/img_0.png"));
     EXPECT_EQ(resolver.resolveBodymovinAsset("", "data:image/png;base64,iVBORw0KGgo="), "");
     EXPECT_EQ(resolver.resolveBodymovinAsset("/tmp/", "img_0.png"), "");
 }

@@ -17,9 +17,11 @@ TEST(WalkLimits, CompositionsUsingEachOtherTwiceDoNotExplode) {
     std::string assets;
     for (int i = 0; i < 40; ++i) {
         const std::string next = "k" + std::to_string(i + 1);
-        comps += R"({"name": "c)" + std::to_string(i) + R"(", "duration": 100, "layers": [{"s": ")" + next +
+        comps += R"({"name": "c)" + std::to_string(i) +
+                 R"(", "duration": 100, "layers": [{"s": ")" + next +
                  R"(", "r": [0, 0, 10]}, {"s": ")" + next + R"(", "r": [0, 0, 10]}]}, )";
-        assets += R"({"key": ")" + next + R"(", "type": 3, "name": "c)" + std::to_string(i + 1) + R"("}, )";
+        assets += R"({"key": ")" + next + R"(", "type": 3, "name": "c)" + std::to_string(i + 1) +
+                  R"("}, )";
     }
     comps += R"({"name": "c40", "duration": 100, "layers": [{"s": "img", "r": [0, 0, 10]}]})";
     assets += R"({"key": "img", "type": 1, "ui": {"type": 1}})";
@@ -40,14 +42,16 @@ TEST(WalkLimits, DistributionEndsOnHostileLayouts) {
     std::vector<Part> segments(5000);
     segments[2500].sourceCount = 1;
     segments[2500].duration = 10;
-    auto result = DynamicFileDistribution::Distribute(nullptr, segments, nullptr, files, false, longVideo);
+    auto result =
+        DynamicFileDistribution::Distribute(nullptr, segments, nullptr, files, false, longVideo);
     EXPECT_EQ(result.slots.size(), files.size());
 
     // Tiny pieces of a very long video, on one candidate among many segments.
     segments[2500].spreadCandidate = true;
     segments[2500].pieceSeconds = 1e-6;
     segments[2500].fps = 30;
-    result = DynamicFileDistribution::Distribute(nullptr, segments, nullptr, files, true, longVideo);
+    result =
+        DynamicFileDistribution::Distribute(nullptr, segments, nullptr, files, true, longVideo);
     EXPECT_EQ(result.slots.size(), files.size());
 
     // Pieces of negative length never advance the video.

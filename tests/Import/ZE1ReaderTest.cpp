@@ -29,7 +29,8 @@ std::unique_ptr<ZE1_ConfigUtils> read(const std::string& text, bool prefix = fal
     return std::make_unique<ZE1_ConfigUtils>(text, options(false, prefix));
 }
 
-const char* kNormal = R"({"type": 513, "main": "main", "fps": 29.97, "duration": 10, "version": "1.5.0",
+const char* kNormal =
+    R"({"type": 513, "main": "main", "fps": 29.97, "duration": 10, "version": "1.5.0",
     "description": "d", "uuid": "u", "mod_type": 4, "settings": {"attr": 1},
     "comps": [
       {"name": "main", "fps": 23.5, "duration": 30, "size": [640, 360], "bg": "#FF0000", "layers": [
@@ -80,7 +81,9 @@ TEST(ZE1Reader, SmallMetadataRules) {
     EXPECT_EQ(read(R"({"main": "m"})")->getTemplateType(), 1);
     EXPECT_EQ(read(R"({"type": 515})")->getTemplateType(), 3);
     EXPECT_EQ(read(R"({"fps": 25})")->getFps(), 25.0);
-    EXPECT_EQ(read(R"({"main": "m", "comps": [{"name": "m", "bg": "red"}]})")->getBackgroundColor().g, 1.0f);
+    EXPECT_EQ(
+        read(R"({"main": "m", "comps": [{"name": "m", "bg": "red"}]})")->getBackgroundColor().g,
+        1.0f);
     auto noSize = read(R"({"main": "m", "comps": [{"name": "m"}]})");
     EXPECT_EQ(noSize->getWidth(), 0);
     EXPECT_EQ(noSize->getHeight(), 0);
@@ -112,7 +115,8 @@ TEST(ZE1Reader, PrefixingNamesSourcesKeysAndParents) {
           {"type": 1, "source": "img_0", "parent": 2, "uuid": "a"},
           {"type": 1, "source": "", "parent": 9},
           {"type": 1, "uuid": "c", "parent": "kept"}]}],
-        "assets": [{"key": "img_0", "type": 2, "name": "n"}, {"key": "c", "type": 3, "name": "intro"}]})", true);
+        "assets": [{"key": "img_0", "type": 2, "name": "n"}, {"key": "c", "type": 3, "name": "intro"}]})",
+                       true);
     const std::string p = reader->prefix();
     rapidjson::Document doc;
     ASSERT_TRUE(JsonReader::ParseObject(reader->configContent(), doc));
@@ -169,7 +173,8 @@ TEST(ZE1Reader, ReplaceDescriptionRecords) {
 }
 
 TEST(ZE1Reader, DynamicAssetsKeepPresetsAndFullPrecision) {
-    auto reader = read(R"({"type": 2, "assets": [{"key": "a", "fps": 29.97, "preset": ["x", 1, "y"], "ui": {}}]})");
+    auto reader = read(
+        R"({"type": 2, "assets": [{"key": "a", "fps": 29.97, "preset": ["x", 1, "y"], "ui": {}}]})");
     auto assets = reader->getReplaceableAsset();
     ASSERT_EQ(assets.size(), 1u);
     EXPECT_EQ(assets[0].fps, 29.97);

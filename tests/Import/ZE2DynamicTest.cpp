@@ -15,7 +15,8 @@ ReaderOptions options(bool metadataOnly, bool prefix) {
     return options;
 }
 
-std::unique_ptr<ZE2_ConfigUtils_Dynamic> read(const std::string& text, bool prefix = false, bool metadataOnly = false) {
+std::unique_ptr<ZE2_ConfigUtils_Dynamic> read(const std::string& text, bool prefix = false,
+                                              bool metadataOnly = false) {
     auto reader = ZE2_ConfigUtils::CreateConfigUtils(text, options(metadataOnly, prefix));
     auto* dynamic = dynamic_cast<ZE2_ConfigUtils_Dynamic*>(reader.get());
     if (!dynamic) return nullptr;
@@ -47,15 +48,18 @@ TEST(ZE2Dynamic, CategoriesOffsetsAndFillType) {
     EXPECT_EQ(reader->getFrameCount(), 77u);  // the root duration until files are distributed
 
     EXPECT_EQ(read(R"({"type": 2, "expand": 2.5})")->fillType(), 0);
-    auto summary = read(R"({"type": 2, "duration": 40, "expand": 3, "segments": [{"name": "a"}]})", false, true);
+    auto summary = read(R"({"type": 2, "duration": 40, "expand": 3, "segments": [{"name": "a"}]})",
+                        false, true);
     EXPECT_EQ(summary->fillType(), 0);
     EXPECT_TRUE(summary->segments().empty());
     EXPECT_EQ(summary->getFrameCount(), 40u);
 }
 
 TEST(ZE2Dynamic, PrefixedOffsetsStillApply) {
-    auto reader = read(R"({"type": 2, "offsets": {"seg_a": 12}, "segments": [{"name": "seg_a", "layers": [{"s": "k"}]}],
-        "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})", true);
+    auto reader = read(
+        R"({"type": 2, "offsets": {"seg_a": 12}, "segments": [{"name": "seg_a", "layers": [{"s": "k"}]}],
+        "sources": [{"name": "src"}], "assets": [{"key": "k", "type": 3, "name": "src"}]})",
+        true);
     const std::string p = reader->prefix();
     ASSERT_EQ(reader->segments().size(), 1u);
     EXPECT_EQ(reader->segments()[0]->name, p + "seg_a");

@@ -21,7 +21,8 @@ std::unique_ptr<ZE2_ConfigUtils> read(const std::string& text, bool prefix = fal
 }
 
 TEST(ZE2Reader, Metadata) {
-    auto reader = read(R"({"type": 515, "uuid": "u", "mod_type": 3, "duration": 90, "size": [640, 360],
+    auto reader =
+        read(R"({"type": 515, "uuid": "u", "mod_type": 3, "duration": 90, "size": [640, 360],
         "description": "d", "fps": 29.97, "version": "1.2.0", "minimal_core_version": "3.0.0",
         "ui_version": "2.0", "bg": "#FF0000", "settings": {"attr": 2}, "interpolate_key": false})");
     ASSERT_TRUE(reader);
@@ -57,7 +58,8 @@ TEST(ZE2Reader, MainCompositionGivesLengthSizeAndBackground) {
     EXPECT_EQ(reader->getFrameCount(), 50u);
     EXPECT_EQ(reader->getWidth(), 100);
     EXPECT_EQ(reader->getBackgroundColor().g, 1.0f);
-    EXPECT_EQ(normal->comps().at("other")->fps, 25.0);  // the reader's rate when a composition has none
+    EXPECT_EQ(normal->comps().at("other")->fps,
+              25.0);  // the reader's rate when a composition has none
 }
 
 TEST(ZE2Reader, AssetsReplaceableAndByUIKey) {
@@ -98,7 +100,8 @@ TEST(ZE2Reader, PrefixingKeepsNamesMatching) {
     EXPECT_EQ(normal->mainComp()->layers[0]->source, p + "comp_asset");
     EXPECT_EQ(normal->mainComp()->layers[1]->source, p + "5");
     EXPECT_EQ(normal->mainComp()->layers[2]->source, "");
-    EXPECT_EQ(normal->mainComp()->layers[3]->source, "");  // a non-string, non-integer source is emptied
+    EXPECT_EQ(normal->mainComp()->layers[3]->source,
+              "");  // a non-string, non-integer source is emptied
     EXPECT_EQ(reader->getAssets().at(p + "comp_asset")->name, p + "comp_1");
     EXPECT_TRUE(normal->comps().count(p + "comp_1"));
     EXPECT_EQ(reader->getAssetByUIKey("pic").key, p + "image_0");  // ui keys are not prefixed
@@ -112,7 +115,8 @@ TEST(ZE2Reader, PrefixingKeepsNamesMatching) {
 std::string nested(double inPoint) {
     return R"({"main": "main", "fps": 10, "comps": [
         {"name": "main", "duration": 100, "layers": [
-            {"s": "pre", "a": 1, "r": [2, )" + std::to_string(inPoint) + R"(, 3]}]},
+            {"s": "pre", "a": 1, "r": [2, )" +
+           std::to_string(inPoint) + R"(, 3]}]},
         {"name": "pre", "duration": 100, "layers": [
             {"s": "image_0", "a": 7, "r": [0, 0, 10]},
             {"s": "image_0", "a": 8, "r": [0, 0, 10]}]}],
@@ -138,7 +142,8 @@ TEST(ZE2Reader, TimeRangesThroughNestedCompositions) {
 }
 
 TEST(ZE2Reader, LayersOfTenMillisecondsOrLessAddNoRange) {
-    auto reader = read(R"({"main": "m", "fps": 100, "comps": [{"name": "m", "duration": 100, "layers": [
+    auto reader =
+        read(R"({"main": "m", "fps": 100, "comps": [{"name": "m", "duration": 100, "layers": [
         {"s": "a", "r": [0, 0.5, 0.0099]}, {"s": "b", "r": [0, 0.5, 0.0101]}]}],
         "assets": [{"key": "a", "ui": {}}, {"key": "b", "ui": {}}]})");
     auto ranges = reader->getReplaceableAssetTimeRange();

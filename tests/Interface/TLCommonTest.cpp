@@ -55,7 +55,8 @@ TEST_F(TLCommonTest, ThresholdAndTags) {
 TEST_F(TLCommonTest, EveryLevelHasItsTag) {
     const char* tags[] = {"[TRACE] ", "[DEBUG] ", "[INFO] ", "[WARN] ", "[ERROR] ", "[FATAL] "};
     for (int level = 1; level <= 6; ++level)
-        EXPECT_EQ(TLCommon::formatLogLine("m", level), std::string(tags[level - 1]) + "[TLZESdk] m");
+        EXPECT_EQ(TLCommon::formatLogLine("m", level),
+                  std::string(tags[level - 1]) + "[TLZESdk] m");
 }
 
 TEST_F(TLCommonTest, TemporaryFolderIsInsideThePrivateFolder) {
@@ -87,7 +88,8 @@ TEST(ZEError, GeneratedErrors) {
     EXPECT_EQ(bare.message(), "");
     EXPECT_TRUE(ZEError::getErrorUserInfoDefault().empty());
 
-    EXPECT_EQ(ZEError::withMessage(1300, "no input").userInfo(), (ZEError::UserInfo{{"error message", "no input"}}));
+    EXPECT_EQ(ZEError::withMessage(1300, "no input").userInfo(),
+              (ZEError::UserInfo{{"error message", "no input"}}));
 }
 
 TEST_F(TLCommonTest, VersionIsTheHeadersVersion) {

@@ -138,8 +138,10 @@ TEST(PLPathData, Json) {
     EXPECT_TRUE(fromJsonText(R"({"points":[[1,2,3,4,5]]})").points.empty());
     EXPECT_TRUE(fromJsonText(R"({"points":[[1,2,3,"4",5,6], 7]})").points.empty());
     EXPECT_FALSE(fromJsonText(R"({"close":1})").closed);
-    EXPECT_EQ(fromJsonText(R"({"commands":[1.9, "x", -1]})").commands, (std::vector<uint8_t>{1, 255}));
-    const PLPathData extra = fromJsonText(R"({"points":[[1,2,3,4,5,6,7]], "close": false, "other": 1})");
+    EXPECT_EQ(fromJsonText(R"({"commands":[1.9, "x", -1]})").commands,
+              (std::vector<uint8_t>{1, 255}));
+    const PLPathData extra =
+        fromJsonText(R"({"points":[[1,2,3,4,5,6,7]], "close": false, "other": 1})");
     ASSERT_EQ(extra.points.size(), 1u);
     EXPECT_EQ(extra.points[0].inTangent, Vec2T<double>(1, 2));
     EXPECT_EQ(extra.points[0].vertex, Vec2T<double>(3, 4));

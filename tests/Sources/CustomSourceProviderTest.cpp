@@ -7,9 +7,9 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Sources/CustomSourceProvider.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "support/GLTestContext.h"
 #include "tolvane/TLCustomSourceProvider.h"
 #include "tolvane/TLCustomSourceProviderDelegate.h"
-#include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;

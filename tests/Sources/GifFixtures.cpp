@@ -9,7 +9,7 @@ namespace GifFixture {
 
 namespace {
 
-const GifColorType kPalette[8] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+const GifColorType kPalette[8] = {{0, 0, 0},       {255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                                   {255, 255, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
 bool writeFrame(GifFileType* gif, const Frame& f) {
@@ -67,7 +67,8 @@ static bool writeFrames(const std::string& path, const Gif& g, size_t count) {
              EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR &&
              EGifPutExtensionTrailer(gif) != GIF_ERROR;
     }
-    for (size_t i = 0; ok && i < count && i < g.frames.size(); ++i) ok = writeFrame(gif, g.frames[i]);
+    for (size_t i = 0; ok && i < count && i < g.frames.size(); ++i)
+        ok = writeFrame(gif, g.frames[i]);
     GifFreeMapObject(map);
     ok = EGifCloseFile(gif, &error) != GIF_ERROR && ok;
     return ok;
@@ -84,8 +85,6 @@ long prefixSize(const std::string& scratchPath, const Gif& gif, size_t frames) {
     return static_cast<long>(st.st_size);
 }
 
-bool truncate(const std::string& path, long size) {
-    return ::truncate(path.c_str(), size) == 0;
-}
+bool truncate(const std::string& path, long size) { return ::truncate(path.c_str(), size) == 0; }
 
 }  // namespace GifFixture

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Render/GPU/GLTextureUtil.h"
-#include "RenderPlatforms/Linux/Services/Images/GifDecoder.h"
-#include "Render/Sources/GifSourceProvider.h"
 #include "GifFixtures.h"
+#include "Render/GPU/GLTextureUtil.h"
+#include "Render/Sources/GifSourceProvider.h"
+#include "RenderPlatforms/Linux/Services/Images/GifDecoder.h"
 #include "support/GLTestContext.h"
 #include "support/MediaTestSupport.h"
 
@@ -236,7 +236,8 @@ TEST(GifDecoder, SnapshotsServeJumps) {
         const uint32_t white = 0xFFFFFFFFu;
         for (int p = 0; p < 64; ++p) {
             const bool shouldBePainted = p <= upTo;
-            if ((c[p] != white) != shouldBePainted) return testing::AssertionFailure() << "pixel " << p;
+            if ((c[p] != white) != shouldBePainted)
+                return testing::AssertionFailure() << "pixel " << p;
         }
         return testing::AssertionSuccess();
     };

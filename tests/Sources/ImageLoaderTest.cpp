@@ -4,12 +4,12 @@
 #include <thread>
 #include <vector>
 
-#include "support/ImageSamples.h"
-#include "support/ImageTestSupport.h"
 #include "Render/Sources/ImageCodec.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/PortraitMattingHook.h"
 #include "support/CodecScratch.h"
+#include "support/ImageSamples.h"
+#include "support/ImageTestSupport.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST(ImageLoader, LoadsFilesAndMemoryWithOptionalMatting) {
     ImageLoader* loader = ImageLoader::instance();
     ASSERT_TRUE(loader->saveToImage(reinterpret_cast<const unsigned char*>(picture.data()), 2, 1, 8,
                                     scratch.path("p.png"), true));
-    EXPECT_FALSE(loader->saveToImage(reinterpret_cast<const unsigned char*>(picture.data()), 2, 1, 0,
-                                     scratch.path("q.png"), false));
+    EXPECT_FALSE(loader->saveToImage(reinterpret_cast<const unsigned char*>(picture.data()), 2, 1,
+                                     0, scratch.path("q.png"), false));
 
     int w = kUntouched, h = kUntouched;
     ColorFormat format = ColorFormatNone;

@@ -5,18 +5,18 @@
 #include <cmath>
 #include <memory>
 
+#include "FrameSourceTestSupport.h"
+#include "GifFixtures.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/VideoSequenceData.h"
 #include "Render/Sources/VideoSequenceDelegate.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "tolvane/TLCustomSourceProvider.h"
 #include "tolvane/TLCustomSourceProviderDelegate.h"
-#include "FrameSourceTestSupport.h"
-#include "GifFixtures.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -72,7 +72,8 @@ protected:
 
 TEST_F(MediaSourceFramesTest, VideoFramesInOrderOutOfOrderAndLooped) {
     makeTree(64, 48, 90);  // three seconds, the video lasts two
-    AVSource* source = mManager->source(mManager->createAVFileSource(codedMovie(), "video", 0, "", true));
+    AVSource* source =
+        mManager->source(mManager->createAVFileSource(codedMovie(), "video", 0, "", true));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->fileType(), kAVFileTypeVideo);
     ASSERT_TRUE(source->isValid());
@@ -109,8 +110,8 @@ TEST_F(MediaSourceFramesTest, VideoFramesInOrderOutOfOrderAndLooped) {
 
 TEST_F(MediaSourceFramesTest, RotatedVideoIsShownUpright) {
     makeTree(48, 64, 2);
-    AVSource* source =
-        mManager->source(mManager->createAVFileSource(rotatedQuadrantMovie(), "portrait", 0, "", true));
+    AVSource* source = mManager->source(
+        mManager->createAVFileSource(rotatedQuadrantMovie(), "portrait", 0, "", true));
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(source->isValid());
     EXPECT_EQ(source->width(false), 48);  // the turned size
@@ -189,8 +190,8 @@ TEST_F(MediaSourceFramesTest, GifFramesFollowTheLayerTime) {
     EXPECT_EQ(at(drawAt(0.1), 1, 3), red);
     EXPECT_EQ(at(drawAt(0.3), 1, 3), green);
     const std::vector<Rgba8> third = drawAt(0.5);
-    EXPECT_EQ(at(third, 1, 0), blue);   // the third frame covers the top half
-    EXPECT_EQ(at(third, 1, 3), green);  // over the second
+    EXPECT_EQ(at(third, 1, 0), blue);       // the third frame covers the top half
+    EXPECT_EQ(at(third, 1, 3), green);      // over the second
     EXPECT_EQ(at(drawAt(0.1), 1, 0), red);  // and back
     AVSource::SourceTimes needs;
     source->generateSourceTime(nullptr, TimeUnit(0.3, kFps), needs);
@@ -201,7 +202,8 @@ namespace {
 struct SolidPainter : TLCustomSourceProviderDelegate {
     std::shared_ptr<GLTexture> current;
     bool updateTexture(uint32_t* name, double time, bool* flip) override {
-        current = MakeSolidTexture(4, 4, Rgba8{static_cast<uint8_t>(std::lround(time * 100)), 0, 255, 255});
+        current = MakeSolidTexture(
+            4, 4, Rgba8{static_cast<uint8_t>(std::lround(time * 100)), 0, 255, 255});
         *name = current->id;
         *flip = false;
         return true;
@@ -214,7 +216,8 @@ TEST_F(MediaSourceFramesTest, CustomProviderFramesAppearInAComposition) {
     auto application = TLCustomSourceProvider::create(4, 4, 30.0, 1.0);
     auto painter = std::make_shared<SolidPainter>();
     application->setDelegate(painter);
-    const std::string id = mManager->createCustomVideoProviderSource(application->getBaseProvier(), "custom", 0);
+    const std::string id =
+        mManager->createCustomVideoProviderSource(application->getBaseProvier(), "custom", 0);
     AVSource* source = mManager->source(id);
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(source->isValid());

@@ -29,15 +29,23 @@ TEST(UserTextData, EachSetterRaisesItsOwnBit) {
     } cases[] = {
         {[](UserTextData& d) { d.setContent("x"); }, 0x1, &UserTextData::contentChanged},
         {[](UserTextData& d) { d.setFontFile("f.ttf"); }, 0x2, &UserTextData::fontFileChanged},
-        {[](UserTextData& d) { d.setFillColor({1, 0, 0, 1}); }, 0x4, &UserTextData::fillColorChanged},
-        {[](UserTextData& d) { d.setStrokeColor({0, 1, 0, 1}); }, 0x8, &UserTextData::strokeColorChanged},
+        {[](UserTextData& d) {
+             d.setFillColor({1, 0, 0, 1});
+         },
+         0x4, &UserTextData::fillColorChanged},
+        {[](UserTextData& d) {
+             d.setStrokeColor({0, 1, 0, 1});
+         },
+         0x8, &UserTextData::strokeColorChanged},
         {[](UserTextData& d) { d.setFontSize(12); }, 0x10, &UserTextData::fontSizeChanged},
         {[](UserTextData& d) { d.setStrokeWidth(2); }, 0x20, &UserTextData::strokeWidthChanged},
-        {[](UserTextData& d) { d.setStrokeOverFill(true); }, 0x40, &UserTextData::strokeStyleChanged},
+        {[](UserTextData& d) { d.setStrokeOverFill(true); }, 0x40,
+         &UserTextData::strokeStyleChanged},
         {[](UserTextData& d) { d.setAdapt(2); }, 0x80, &UserTextData::adaptChanged},
         {[](UserTextData& d) { d.setFontFamily("Sans"); }, 0x100, &UserTextData::fontFamilyChanged},
         {[](UserTextData& d) { d.setTruncate(0); }, 0x200, &UserTextData::truncateChanged},
-        {[](UserTextData& d) { d.setUseStandardLineSpace(true); }, 0x400, &UserTextData::standardLineSpaceChanged},
+        {[](UserTextData& d) { d.setUseStandardLineSpace(true); }, 0x400,
+         &UserTextData::standardLineSpaceChanged},
         {[](UserTextData& d) { d.setLineSpace(1.5f); }, 0x800, &UserTextData::lineSpaceChanged},
     };
     for (const Case& c : cases) {

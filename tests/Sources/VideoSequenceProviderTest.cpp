@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "FrameSourceTestSupport.h"
 #include "Render/Sources/VideoSequenceDelegate.h"
 #include "Render/Sources/VideoSequenceProvider.h"
-#include "FrameSourceTestSupport.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "FrameSourceTestSupport.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Sources/VideoSourceProvider.h"
-#include "FrameSourceTestSupport.h"
 #include "support/GLTestTree.h"
 
 using namespace Tolvane::Core;
@@ -18,9 +18,7 @@ namespace {
 
 constexpr double kFps = MediaTest::kFps;
 
-TimeUnit frameTime(int k) {
-    return TimeUnit(k / kFps, kFps);
-}
+TimeUnit frameTime(int k) { return TimeUnit(k / kFps, kFps); }
 
 class VideoSourceProviderTest : public GLTest {};
 

@@ -36,8 +36,10 @@ TEST(FontRegistry, FirstSettingsLoadTheSystemFontsInOrder) {
     // DejaVu Sans covers Latin and Cyrillic; its faces are filed under both scripts.
     FT_Face dejavu = RenderSettings::mPathFontMap[files[1]].front();
     bool latin = false, cyrillic = false;
-    for (const auto& entry : RenderSettings::mScriptFacesMap["latn"]) latin |= entry.second == dejavu;
-    for (const auto& entry : RenderSettings::mScriptFacesMap["cyrl"]) cyrillic |= entry.second == dejavu;
+    for (const auto& entry : RenderSettings::mScriptFacesMap["latn"])
+        latin |= entry.second == dejavu;
+    for (const auto& entry : RenderSettings::mScriptFacesMap["cyrl"])
+        cyrillic |= entry.second == dejavu;
     EXPECT_TRUE(latin);
     EXPECT_TRUE(cyrillic);
     EXPECT_EQ(RenderSettings::mNameFontMap["dejavu sans"]["book"], dejavu);

@@ -27,10 +27,11 @@ TextDocument read(const char* text, TextDocument document = TextDocument()) {
 }  // namespace
 
 TEST(TextDocument, DefaultsAndTheirJson) {
-    EXPECT_EQ(toJsonText(TextDocument()),
-              R"({"c":"","bt":0,"bx":[0,0,0,0],"cs":0,"lh":0,"s":40.0,"m":1000,"fi":"#FF000000",)"
-              R"("af":true,"d":0,"al":0,"w":0.0,"st":"#FF000000","sf":false,"sfa":false,"f":"",)"
-              R"("fs":"","fm":"","ff":"","bs":0.0,"fb":false,"it":false,"a":false,"u":false,"sls":false})");
+    EXPECT_EQ(
+        toJsonText(TextDocument()),
+        R"({"c":"","bt":0,"bx":[0,0,0,0],"cs":0,"lh":0,"s":40.0,"m":1000,"fi":"#FF000000",)"
+        R"("af":true,"d":0,"al":0,"w":0.0,"st":"#FF000000","sf":false,"sfa":false,"f":"",)"
+        R"("fs":"","fm":"","ff":"","bs":0.0,"fb":false,"it":false,"a":false,"u":false,"sls":false})");
 }
 
 TEST(TextDocument, ReadingRules) {

@@ -24,8 +24,8 @@ struct HostRun {
 // Runs the host with the given (already quoted) arguments, keeping stdout and stderr apart.
 HostRun runHost(const std::string& arguments) {
     CodecScratch logs;
-    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + logs.path("out") +
-                                "' 2>'" + logs.path("err") + "'";
+    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
+                                logs.path("out") + "' 2>'" + logs.path("err") + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, logs.read("out"), logs.read("err")};
 }
@@ -34,9 +34,11 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
     std::vector<std::string> folders;
-    for (const auto& root : {std::string(TOLVANE_EXAMPLES_DIR), std::string(TOLVANE_FIXTURES_DIR) + "/import"}) {
+    for (const auto& root :
+         {std::string(TOLVANE_EXAMPLES_DIR), std::string(TOLVANE_FIXTURES_DIR) + "/import"}) {
         for (const auto& entry : std::filesystem::directory_iterator(root)) {
-            if (entry.is_directory() && entry.path().filename() != "malformed") folders.push_back(entry.path().string());
+            if (entry.is_directory() && entry.path().filename() != "malformed")
+                folders.push_back(entry.path().string());
         }
     }
     ASSERT_GE(folders.size(), 8u);
@@ -45,7 +47,8 @@ TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
         HostRun run = runHost("info " + quoted(folder));
         ASSERT_EQ(run.code, 0) << run.err;
         rapidjson::Document doc;
-        ASSERT_TRUE(JsonReader::ParseObject(run.out, doc)) << run.out;  // stdout carries the JSON alone
+        ASSERT_TRUE(JsonReader::ParseObject(run.out, doc))
+            << run.out;  // stdout carries the JSON alone
         int64_t frames = 0;
         EXPECT_TRUE(JsonReader::GetInt64(doc, "frameCount", frames));
         EXPECT_TRUE(JsonReader::GetArray(doc, "replaceableAssets"));
@@ -73,8 +76,10 @@ TEST(HostInfo, SampleValues) {
     ASSERT_EQ(members.Size(), 2u);
     EXPECT_EQ(members[1]["default"].GetDouble(), 100.0);
 
-    HostRun dynamic = runHost("info " + quoted(std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic") + " --replace " +
-                          quoted(std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic/replace.json"));
+    HostRun dynamic =
+        runHost("info " + quoted(std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic") +
+                " --replace " +
+                quoted(std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic/replace.json"));
     ASSERT_EQ(dynamic.code, 0) << dynamic.err;
     ASSERT_TRUE(JsonReader::ParseObject(dynamic.out, doc));
     EXPECT_EQ(doc["frameCount"].GetInt(), 164);
@@ -84,7 +89,10 @@ TEST(HostInfo, SampleValues) {
 TEST(HostInfo, PackedDescriptionsAreUnpacked) {
     CodecScratch folder;
     folder.write("data.json", R"({"v": "5", "fr": 30, "op": 90, "w": 10, "h": 10, "layers": []})");
-    ASSERT_EQ(runHost("pack " + quoted(folder.path("data.json")) + " -o " + quoted(folder.path("packed"))).code, 0);
+    ASSERT_EQ(
+        runHost("pack " + quoted(folder.path("data.json")) + " -o " + quoted(folder.path("packed")))
+            .code,
+        0);
     std::filesystem::rename(folder.path("packed"), folder.path("data.json"));
     HostRun run = runHost("info " + quoted(folder.folder()));
     ASSERT_EQ(run.code, 0) << run.err;
@@ -96,15 +104,17 @@ TEST(HostInfo, PackedDescriptionsAreUnpacked) {
 
 TEST(HostInfo, BadInputAndUsage) {
     const std::string fixtures = std::string(TOLVANE_FIXTURES_DIR) + "/import/";
-    for (const char* broken : {"malformed/truncated-ze2", "malformed/truncated-ze1", "malformed/truncated-bodymovin",
-                               "malformed/deep-nesting", "malformed", "no-such-folder"}) {
+    for (const char* broken :
+         {"malformed/truncated-ze2", "malformed/truncated-ze1", "malformed/truncated-bodymovin",
+          "malformed/deep-nesting", "malformed", "no-such-folder"}) {
         SCOPED_TRACE(broken);
         HostRun run = runHost("info " + quoted(fixtures + broken));
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("tolvane info: "), std::string::npos);
     }
-    for (const char* malformed : {"malformed/wrong-types-ze2", "malformed/self-containing-ze1", "malformed/parent-asset-names"}) {
+    for (const char* malformed : {"malformed/wrong-types-ze2", "malformed/self-containing-ze1",
+                                  "malformed/parent-asset-names"}) {
         SCOPED_TRACE(malformed);
         EXPECT_EQ(runHost("info " + quoted(fixtures + malformed)).code, 0);
     }

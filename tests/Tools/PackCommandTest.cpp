@@ -67,29 +67,30 @@ TEST(HostPack, DamagedPackFailsAndLeavesNoOutput) {
                   0);
         const std::string pack = files.read("packed");
         files.write("damaged", pack.substr(0, pack.size() - 1));
-        EXPECT_EQ(runHost("unpack " + quoted(files.path("damaged")) + " -o " +
-                              quoted(files.path("out")),
-                          logs.path("log")),
-                  1);
-        EXPECT_NE(logs.read("log").find("is a damaged pack"), std::string::npos) << logs.read("log");
+        EXPECT_EQ(
+            runHost("unpack " + quoted(files.path("damaged")) + " -o " + quoted(files.path("out")),
+                    logs.path("log")),
+            1);
+        EXPECT_NE(logs.read("log").find("is a damaged pack"), std::string::npos)
+            << logs.read("log");
         EXPECT_FALSE(files.exists("out"));
 
         // An existing output stays as it was.
         files.write("kept", "previous");
-        EXPECT_EQ(runHost("unpack " + quoted(files.path("damaged")) + " -o " +
-                              quoted(files.path("kept")),
-                          logs.path("log")),
-                  1);
+        EXPECT_EQ(
+            runHost("unpack " + quoted(files.path("damaged")) + " -o " + quoted(files.path("kept")),
+                    logs.path("log")),
+            1);
         EXPECT_EQ(files.read("kept"), "previous");
         std::remove(files.path("kept").c_str());
     }
     EXPECT_EQ(files.listing(), "config.json damaged packed");
 
     // Not a pack at all, a missing input, a name a version-1 pack cannot hold: bad input.
-    EXPECT_EQ(runHost("unpack " + quoted(files.path("config.json")) + " -o " +
-                          quoted(files.path("out")),
-                      logs.path("log")),
-              1);
+    EXPECT_EQ(
+        runHost("unpack " + quoted(files.path("config.json")) + " -o " + quoted(files.path("out")),
+                logs.path("log")),
+        1);
     EXPECT_EQ(runHost("pack " + quoted(files.path("missing")) + " -o " + quoted(files.path("out")),
                       logs.path("log")),
               1);

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 #include "support/LayerTestTree.h"
 #include "support/TreeTestEffects.h"
@@ -48,7 +48,8 @@ protected:
     }
     size_t texturesInUse() {
         size_t n = 0;
-        for (const auto& entry : tree->root().textureManager()->busyTextures) n += entry.second.size();
+        for (const auto& entry : tree->root().textureManager()->busyTextures)
+            n += entry.second.size();
         return n;
     }
 
@@ -115,7 +116,8 @@ TEST_F(EffectChainTest, UnsupportedEffectsAreSkippedEveryFrame) {
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_TRUE(runChain());
         // Only the plain invert ran: one inversion.
-        EXPECT_TRUE(PixelsNear(ReadTexture(*result()), std::vector<Rgba8>(100 * 100, kInverted), 1));
+        EXPECT_TRUE(
+            PixelsNear(ReadTexture(*result()), std::vector<Rgba8>(100 * 100, kInverted), 1));
     }
     EXPECT_EQ(es3->prepared, 0);
     EXPECT_EQ(invert->prepared, 2);

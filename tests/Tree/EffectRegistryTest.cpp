@@ -9,9 +9,9 @@
 
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/EffectMatchNames.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
-#include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/RenderEffectManager.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
 #include "support/LayerTestTree.h"
@@ -48,7 +48,8 @@ RenderEffect* copyMarked(RenderEffect* model, RenderLayer* owner, int generation
 // across object files.
 TEST(EffectRegistry, RegistrarsOfAnotherSourceFileArePresent) {
     const std::vector<std::string> names = RenderEffectManager::registeredNames();
-    for (const char* name : {"TL_Test_Invert", "TL_Test_Invert_Alias", "TL_Test_Grow", "TL_Test_Fail"}) {
+    for (const char* name :
+         {"TL_Test_Invert", "TL_Test_Invert_Alias", "TL_Test_Grow", "TL_Test_Fail"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
 }
@@ -108,7 +109,8 @@ TEST(EffectRegistry, TheLastRegistrationOfANameWins) {
         "TL_Test_Replaced", [](RenderLayer* l) { return makeMarked(l, 2); },
         [](RenderEffect* e, RenderLayer* l) { return copyMarked(e, l, 2); });
 
-    auto* created = static_cast<QuadTestEffect*>(RenderEffectManager::createEffect("TL_Test_Replaced", layer));
+    auto* created =
+        static_cast<QuadTestEffect*>(RenderEffectManager::createEffect("TL_Test_Replaced", layer));
     ASSERT_NE(created, nullptr);
     layer->addEffect(created);
     EXPECT_EQ(created->prepared, 2);
@@ -152,7 +154,8 @@ TEST(EffectRegistry, EffectBaseDefaults) {
     EXPECT_EQ(effect->width(false), 640);  // its own size 0 follows the layer
     LayerSizeExtendData data;
     data.reset(Vec2i(10, 10));
-    EXPECT_FALSE(static_cast<RenderEffect*>(effect)->RenderEffect::willExtendLayerSize(data, TimeUnit()));
+    EXPECT_FALSE(
+        static_cast<RenderEffect*>(effect)->RenderEffect::willExtendLayerSize(data, TimeUnit()));
     EXPECT_EQ(data.size, Vec2i(10, 10));
 
     // Animation is looked for among the direct parameters only.
@@ -210,9 +213,11 @@ TEST(EffectRegistry, OpenGLES3EffectsCheckTheTreesVersionOnce) {
             EXPECT_EQ(effect->supported(), c.supported) << c.code;
             EXPECT_EQ(effect->supported(), c.supported) << c.code;
         });
-        const bool logged = log.find("TL_Test_ES3 effect requires Opengl ES3 or higher.") != std::string::npos;
+        const bool logged =
+            log.find("TL_Test_ES3 effect requires Opengl ES3 or higher.") != std::string::npos;
         EXPECT_EQ(logged, !c.supported) << c.code;
-        EXPECT_EQ(log.find("requires", log.find("requires") + 1), std::string::npos) << "logged twice";
+        EXPECT_EQ(log.find("requires", log.find("requires") + 1), std::string::npos)
+            << "logged twice";
 
         // A copy checks again; effects that need nothing special are always supported.
         ES3TestEffect copy(*effect);

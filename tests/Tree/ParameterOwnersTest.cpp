@@ -5,14 +5,14 @@
 
 #include <memory>
 
+#include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
-#include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
-#include "Render/Tree/RenderEffectManager.h"
 #include "Render/Tree/Layers/RenderLayerStyle.h"
 #include "Render/Tree/Layers/RenderLightLayer.h"
+#include "Render/Tree/RenderEffectManager.h"
 #include "support/LayerTestTree.h"
 #include "support/TreeTestEffects.h"
 

@@ -1,7 +1,7 @@
 // The test program's own effect registrars, in a source file of their own: the registry test
 // finds them at run time only if static registration works across object files.
-#include "Render/Tree/RenderEffectRegistrar.h"
 #include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/RenderEffectRegistrar.h"
 #include "support/TreeTestEffects.h"
 
 using Tolvane::Core::RenderEffectRegistrar;

@@ -20,7 +20,8 @@ void TreeTest::makeTree(int width, int height, double fps, unsigned long frames)
     mFps = fps;
     mConfig = std::make_unique<Config>(width, height, fps, frames, "main", TemplateTypeBlank);
     mConfig->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f));
-    mManager = std::make_unique<RenderManager>(mConfig.get(), mGL ? mGL->context() : nullptr, false, 0, -1);
+    mManager = std::make_unique<RenderManager>(mConfig.get(), mGL ? mGL->context() : nullptr, false,
+                                               0, -1);
 }
 
 std::vector<Rgba8> TreeTest::drawAt(double seconds) {
@@ -35,7 +36,8 @@ Rgba8 TreeTest::at(const std::vector<Rgba8>& pixels, int x, int y) const {
 }
 
 AVSource* TreeTest::solid(ColorT<float> color, int width, int height) {
-    const std::string id = mManager->createSolidSource(color, width, height, Unique::GenerateID(), "");
+    const std::string id =
+        mManager->createSolidSource(color, width, height, Unique::GenerateID(), "");
     return mManager->source(id);
 }
 

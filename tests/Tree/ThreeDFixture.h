@@ -10,8 +10,8 @@
 
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Import/Model/Config.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 
 namespace TolvaneTest {
@@ -28,7 +28,8 @@ protected:
     // A solid source of the colour and size, registered under a fresh id.
     Tolvane::Core::AVSource* solid(Tolvane::Core::ColorT<float> color, int width, int height);
     // A solid layer of the colour and size on top of the main composition, centred.
-    Tolvane::Core::RenderAVLayer* addSolid(Tolvane::Core::ColorT<float> color, int width, int height);
+    Tolvane::Core::RenderAVLayer* addSolid(Tolvane::Core::ColorT<float> color, int width,
+                                           int height);
 
     int mWidth = 0;
     int mHeight = 0;

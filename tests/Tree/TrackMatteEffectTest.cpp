@@ -36,8 +36,9 @@ const char kDescription[] = R"({
 
 void writePng(const std::string& path, const std::vector<Rgba8>& pixels, int width) {
     const int height = static_cast<int>(pixels.size()) / width;
-    ASSERT_TRUE(ImageLoader::instance()->saveToImage(reinterpret_cast<const unsigned char*>(pixels.data()), width,
-                                                     height, width * 4, path, false));
+    ASSERT_TRUE(
+        ImageLoader::instance()->saveToImage(reinterpret_cast<const unsigned char*>(pixels.data()),
+                                             width, height, width * 4, path, false));
 }
 
 class TrackMatteEffectTest : public TreeTest {
@@ -52,10 +53,12 @@ protected:
         mWidth = 4;
         mHeight = 1;
         mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path("tpl")));
-        mManager = std::make_unique<RenderManager>(mConfig.get(), mGL ? mGL->context() : nullptr, false, 0, -1);
+        mManager = std::make_unique<RenderManager>(mConfig.get(), mGL ? mGL->context() : nullptr,
+                                                   false, 0, -1);
         ASSERT_TRUE(mManager->valid());
         mLayer = addSolid({0.2f, 0.4f, 0.6f, 1.0f}, 4, 1);
-        RenderEffect* made = RenderEffectManager::createEffect(TrackMatteEffect::kMatchName, mLayer);
+        RenderEffect* made =
+            RenderEffectManager::createEffect(TrackMatteEffect::kMatchName, mLayer);
         mEffect = dynamic_cast<TrackMatteEffect*>(made);
         ASSERT_NE(mEffect, nullptr);
         mLayer->addEffect(mEffect);
@@ -77,7 +80,8 @@ protected:
 
     static void expectAlphas(const std::vector<int>& actual, const std::vector<int>& expected) {
         ASSERT_EQ(actual.size(), expected.size());
-        for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1) << "pixel " << i;
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1) << "pixel " << i;
     }
 
     TemplateFolder mFolder;
@@ -123,7 +127,8 @@ TEST_F(TrackMatteEffectTest, TheMatteSourceIsMadeOnceAndReplacedWhenTheFileChang
     EXPECT_EQ(mEffect->matteSource(), first);
 
     // Another file: a new source on the next frame, the old one leaves the render manager.
-    writePng(mFolder.path("tpl/mattes/clear.png"), {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 4);
+    writePng(mFolder.path("tpl/mattes/clear.png"),
+             {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 4);
     mEffect->setMatteFile("mattes/clear.png");
     expectAlphas(alphas(), {0, 0, 0, 0});
     EXPECT_NE(mEffect->matteSource()->key(), firstKey);
@@ -141,7 +146,8 @@ TEST_F(TrackMatteEffectTest, TheMatteSourceIsMadeOnceAndReplacedWhenTheFileChang
 TEST_F(TrackMatteEffectTest, NamesLeavingTheTemplateFolderAreRefused) {
     // A fully transparent picture next to the template folder: were it read, the layer would
     // vanish. Refused, the matte is the placeholder (opaque): the layer stays whole.
-    writePng(mFolder.path("escape.png"), {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 4);
+    writePng(mFolder.path("escape.png"), {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+             4);
     mEffect->setMatteType(TrackMatteEffect::kMatteAlpha);
     mEffect->setMatteFile("../escape.png");
     expectAlphas(alphas(), {255, 255, 255, 255});

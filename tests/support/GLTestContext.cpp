@@ -1,7 +1,6 @@
 #include "support/GLTestContext.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 

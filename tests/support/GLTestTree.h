@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "Render/GPU/GLGlobalSettings.h"
-#include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
 namespace TolvaneTest {
 

@@ -5,10 +5,10 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <jpeglib.h>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 
 namespace ImageSamples {
 
@@ -177,7 +177,8 @@ std::string palettePng(const Picture& picture, int width, int height) {
     png_set_write_fn(
         png, &out,
         [](png_structp p, png_bytep data, size_t length) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
+            static_cast<std::string*>(png_get_io_ptr(p))
+                ->append(reinterpret_cast<char*>(data), length);
         },
         nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -239,15 +240,16 @@ std::string gif(int screenWidth, int screenHeight, const std::vector<Rgba>& colo
     GifFileType* file = EGifOpen(
         &out,
         [](GifFileType* g, const GifByteType* data, int length) {
-            static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(data),
-                                                           static_cast<size_t>(length));
+            static_cast<std::string*>(g->UserData)
+                ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
             return length;
         },
         &error);
     int tableSize = 2;
     while (tableSize < static_cast<int>(colours.size())) tableSize *= 2;
     std::vector<GifColorType> table(static_cast<size_t>(tableSize), GifColorType{0, 0, 0});
-    for (size_t i = 0; i < colours.size(); ++i) table[i] = {colours[i].r, colours[i].g, colours[i].b};
+    for (size_t i = 0; i < colours.size(); ++i)
+        table[i] = {colours[i].r, colours[i].g, colours[i].b};
     ColorMapObject* map = GifMakeMapObject(tableSize, table.data());
     EGifSetGifVersion(file, true);
     EGifPutScreenDesc(file, screenWidth, screenHeight, 8, 0, map);
@@ -259,7 +261,8 @@ std::string gif(int screenWidth, int screenHeight, const std::vector<Rgba>& colo
         const size_t length = EGifGCBToExtension(&gcb, extension);
         EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
     }
-    EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
+    EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, frame.interlaced,
+                     nullptr);
     // Interlaced frames are written in their pass order.
     std::vector<int> order;
     if (frame.interlaced) {
@@ -299,7 +302,8 @@ std::string heic(const Picture& picture, int width, int height) {
     }
     heif_error encoded = heif_context_encode_image(context, image, encoder, nullptr, nullptr);
     heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* user) {
-                           static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+                           static_cast<std::string*>(user)->append(static_cast<const char*>(data),
+                                                                   size);
                            return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
                        }};
     if (encoded.code == heif_error_Ok) heif_context_write(context, &writer, &out);

@@ -51,8 +51,8 @@ inline void expectPicture(const Decoded& decoded, const Picture& expected, int w
         const int want[] = {e.r, e.g, e.b, e.a};
         for (int c = 0; c < 4; ++c) {
             EXPECT_LE(std::abs(got[c] - want[c]), tolerance)
-                << label << ": pixel " << i % width << "," << i / width << " channel " << "RGBA"[c]
-                << " is " << got[c] << ", expected " << want[c];
+                << label << ": pixel " << i % width << "," << i / width << " channel "
+                << "RGBA"[c] << " is " << got[c] << ", expected " << want[c];
         }
     }
 }

@@ -17,18 +17,15 @@ using namespace Tolvane::Core;
 
 namespace MediaTest {
 
-Bgr frameColour(int k)
-{
-    return Bgr{60, 8 + 4 * k, 250 - 4 * k};
-}
+Bgr frameColour(int k) { return Bgr{60, 8 + 4 * k, 250 - 4 * k}; }
 
-int frameNumberOf(const uint8_t* p)
-{
+int frameNumberOf(const uint8_t* p) {
     int best = -1;
     int bestError = kColourTolerance + 1;
     for (int k = 0; k < kFrames; ++k) {
         const Bgr c = frameColour(k);
-        const int error = std::max({std::abs(p[0] - c.b), std::abs(p[1] - c.g), std::abs(p[2] - c.r)});
+        const int error =
+            std::max({std::abs(p[0] - c.b), std::abs(p[1] - c.g), std::abs(p[2] - c.r)});
         if (error < bestError) {
             bestError = error;
             best = k;
@@ -37,20 +34,14 @@ int frameNumberOf(const uint8_t* p)
     return best;
 }
 
-int frameNumberOf(const PixelBuffer& picture)
-{
-    if (picture.empty())
-        return -1;
+int frameNumberOf(const PixelBuffer& picture) {
+    if (picture.empty()) return -1;
     return frameNumberOf(picture.row(picture.height() / 2) + (picture.width() / 2) * 4);
 }
 
-std::string tempFile(const std::string& name)
-{
-    return TempDirectory::filePath(name);
-}
+std::string tempFile(const std::string& name) { return TempDirectory::filePath(name); }
 
-void writeTestMovie(const std::string& path, const MovieOptions& options)
-{
+void writeTestMovie(const std::string& path, const MovieOptions& options) {
     MovieWriterSettings settings;
     settings.width = options.width;
     settings.height = options.height;
@@ -73,9 +64,10 @@ void writeTestMovie(const std::string& path, const MovieOptions& options)
                     const bool right = x >= options.width / 2;
                     const bool bottom = y >= options.height / 2;
                     uint8_t* p = frame.row(y) + x * 4;
-                    const uint8_t bgra[4][4] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255},
-                                                {255, 255, 255, 255}};
-                    std::copy(bgra[(bottom ? 2 : 0) + (right ? 1 : 0)], bgra[(bottom ? 2 : 0) + (right ? 1 : 0)] + 4, p);
+                    const uint8_t bgra[4][4] = {
+                        {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}};
+                    std::copy(bgra[(bottom ? 2 : 0) + (right ? 1 : 0)],
+                              bgra[(bottom ? 2 : 0) + (right ? 1 : 0)] + 4, p);
                 }
             }
         } else {
@@ -90,63 +82,55 @@ void writeTestMovie(const std::string& path, const MovieOptions& options)
                 tone[2 * i] = v;
                 tone[2 * i + 1] = v;
             }
-            ASSERT_TRUE(writer.appendAudio(tone.data(), samplesPerFrame, MediaTime(int64_t(k) * samplesPerFrame, 44100)))
+            ASSERT_TRUE(writer.appendAudio(tone.data(), samplesPerFrame,
+                                           MediaTime(int64_t(k) * samplesPerFrame, 44100)))
                 << writer.errorMessage();
         }
     }
     ASSERT_TRUE(writer.finish(MediaTime(options.frames, kFps))) << writer.errorMessage();
 }
 
-std::string runCommand(const std::string& command)
-{
+std::string runCommand(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
+    if (!pipe) return output;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     pclose(pipe);
     return output;
 }
 
-bool probeWithFFprobe(const std::string& path, rapidjson::Document& out)
-{
-    const std::string json =
-        runCommand("ffprobe -v error -count_frames -show_streams -show_format -of json '" + path + "'");
+bool probeWithFFprobe(const std::string& path, rapidjson::Document& out) {
+    const std::string json = runCommand(
+        "ffprobe -v error -count_frames -show_streams -show_format -of json '" + path + "'");
     out.Parse(json.c_str());
     return !out.HasParseError() && out.IsObject();
 }
 
-std::vector<uint8_t> readFileBytes(const std::string& path)
-{
+std::vector<uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
-void writeFileBytes(const std::string& path, const uint8_t* data, size_t size)
-{
+void writeFileBytes(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-bool fileExists(const std::string& path)
-{
+bool fileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> folderEntries(const std::string& dir)
-{
+std::vector<std::string> folderEntries(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
-    if (!d)
-        return names;
+    if (!d) return names;
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        if (name != "." && name != "..") names.push_back(name);
     }
     closedir(d);
     return names;

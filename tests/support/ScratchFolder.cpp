@@ -10,7 +10,8 @@ namespace TolvaneTest {
 ScratchFolder::ScratchFolder(const std::string& prefix) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder for " + prefix);
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a scratch folder for " + prefix);
     mPath = pattern;
 }
 

@@ -24,7 +24,8 @@ bool TemplateFolder::pack(const std::string& name, bool aes) const {
     const std::filesystem::path target(path(name));
     const std::string packed = target.string() + ".pack";
     FileCodec codec(aes ? FileCodecVersion::AES : FileCodecVersion::Scrambled);
-    if (!codec.createPack(target.parent_path().string(), target.filename().string(), packed)) return false;
+    if (!codec.createPack(target.parent_path().string(), target.filename().string(), packed))
+        return false;
     std::error_code error;
     std::filesystem::rename(packed, target, error);
     return !error;
@@ -51,7 +52,8 @@ private:
 }  // namespace
 
 FakeVideoLengths::FakeVideoLengths(std::map<std::string, double> secondsByPath) {
-    Tolvane::Core::MediaInfoProvider::setShared(std::make_shared<LengthsByPath>(std::move(secondsByPath)));
+    Tolvane::Core::MediaInfoProvider::setShared(
+        std::make_shared<LengthsByPath>(std::move(secondsByPath)));
 }
 
 FakeVideoLengths::~FakeVideoLengths() { Tolvane::Core::MediaInfoProvider::setShared(nullptr); }

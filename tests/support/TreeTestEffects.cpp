@@ -92,7 +92,8 @@ void InvertTestEffect::prepareForFrame(const TimeUnit& time) {
 
 InvertTestEffect::~InvertTestEffect() { --sLive; }
 
-GrowTestEffect::GrowTestEffect(RenderLayer* layer) : QuadTestEffect(layer, kMatchName, kCopyFragment) {}
+GrowTestEffect::GrowTestEffect(RenderLayer* layer)
+    : QuadTestEffect(layer, kMatchName, kCopyFragment) {}
 
 bool GrowTestEffect::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit&) {
     if (mParent != nullptr && (mParent->isCollapse() || mParent->isAdjustmentLayer())) return false;
@@ -114,6 +115,7 @@ void GrowTestEffect::prepareForFrame(const TimeUnit& time) {
     mQuad[1] = static_cast<float>(data.inputSize.y) / static_cast<float>(data.size.y);
 }
 
-ES3TestEffect::ES3TestEffect(RenderLayer* layer) : QuadTestEffect(layer, kMatchName, kInvertFragment) {}
+ES3TestEffect::ES3TestEffect(RenderLayer* layer)
+    : QuadTestEffect(layer, kMatchName, kInvertFragment) {}
 
 }  // namespace TolvaneTest

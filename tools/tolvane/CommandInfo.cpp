@@ -28,8 +28,7 @@ using Allocator = rapidjson::Document::AllocatorType;
 int runInfo(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
-    "info",
-    "describe a template without rendering it",
+    "info", "describe a template without rendering it",
     "usage: tolvane info FOLDER [--files N | --replace FILE] [--adapt] [--]\n"
     "\n"
     "Reads the template description in FOLDER (ze.json, config.json or data.json, plain or\n"
@@ -49,7 +48,6 @@ int fail(const std::string& message) {
     std::fprintf(stderr, "tolvane info: %s\n", message.c_str());
     return kExitInputFailure;
 }
-
 
 Value text(const std::string& s, Allocator& allocator) {
     return Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), allocator);
@@ -91,7 +89,8 @@ Value typeNames(unsigned int type, Allocator& allocator) {
     static const struct {
         unsigned int bit;
         const char* name;
-    } kBits[] = {{1, "normal"}, {2, "dynamic"}, {4, "filter"}, {8, "blank"}, {0x80, "sticker"}, {0x100, "camera"}};
+    } kBits[] = {{1, "normal"}, {2, "dynamic"},    {4, "filter"},
+                 {8, "blank"},  {0x80, "sticker"}, {0x100, "camera"}};
     Value names(rapidjson::kArrayType);
     for (const auto& bit : kBits) {
         if (type & bit.bit) names.PushBack(Value(rapidjson::StringRef(bit.name)), allocator);
@@ -255,7 +254,8 @@ int runInfo(const std::vector<std::string>& args) {
         }
     }
     if (folder.empty()) return usageError(command, "no FOLDER given");
-    if (haveFiles && !replaceFile.empty()) return usageError(command, "--files and --replace exclude each other");
+    if (haveFiles && !replaceFile.empty())
+        return usageError(command, "--files and --replace exclude each other");
 
     struct stat status {};
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
@@ -268,9 +268,9 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string json;
     {
-        std::unique_ptr<TLConfigUtils> utils = replaceFile.empty()
-                                                   ? TLConfigUtils::createWithFolder(folder, files)
-                                                   : TLConfigUtils::createWithFolder(folder, replaceJson, adapt);
+        std::unique_ptr<TLConfigUtils> utils =
+            replaceFile.empty() ? TLConfigUtils::createWithFolder(folder, files)
+                                : TLConfigUtils::createWithFolder(folder, replaceJson, adapt);
         const std::string format = utils->getFormatName();
         if (format.empty()) return fail(folder + " holds no ze.json, config.json or data.json");
         if (!utils->isValid()) {

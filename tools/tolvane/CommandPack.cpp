@@ -15,8 +15,7 @@ namespace {
 int runPack(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
-    "pack",
-    "store a template file as a pack",
+    "pack", "store a template file as a pack",
     "usage: tolvane pack FILE -o OUT [--v2] [--]\n"
     "\n"
     "Writes FILE as a template pack to OUT; the engine reads packs wherever it reads template\n"
@@ -63,7 +62,8 @@ int runPack(const std::vector<std::string>& args) {
         return fail("cannot pack " + input + " into " + output);
     }
     if (!staged.commit(error)) return fail(error);
-    std::fprintf(resultOut(), "%s -> %s (version-%d pack)\n", input.c_str(), output.c_str(), version2 ? 2 : 1);
+    std::fprintf(resultOut(), "%s -> %s (version-%d pack)\n", input.c_str(), output.c_str(),
+                 version2 ? 2 : 1);
     return kExitOk;
 }
 

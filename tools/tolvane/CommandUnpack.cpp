@@ -15,8 +15,7 @@ namespace {
 int runUnpack(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
-    "unpack",
-    "restore the original file from a pack",
+    "unpack", "restore the original file from a pack",
     "usage: tolvane unpack FILE -o OUT [--]\n"
     "\n"
     "Reads the template pack FILE (either pack form, recognised from its header) and writes\n"
@@ -35,7 +34,8 @@ std::string damaged(const std::string& input) {
 bool writeFile(const std::string& path, const std::string& data) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const bool written =
+        data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
     return (std::fclose(file) == 0) && written;
 }
 

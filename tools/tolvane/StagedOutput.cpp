@@ -21,7 +21,8 @@ bool StagedOutput::open(std::string& error) {
     // Same folder as the destination, so the final rename never crosses file systems.
     const size_t slash = mDestination.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : mDestination.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? mDestination : mDestination.substr(slash + 1);
+    const std::string base =
+        slash == std::string::npos ? mDestination : mDestination.substr(slash + 1);
     std::string pattern = folder + "." + base + ".partXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

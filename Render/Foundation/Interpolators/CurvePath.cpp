@@ -117,15 +117,13 @@ Point3D CurvePath::getPointAt(float f) const {
 }
 
 bool CurvePath::cacheValid(const Vec3T<float>& start, const Vec3T<float>& end,
-                           const Vec3T<float>& startTangent,
-                           const Vec3T<float>& endTangent) const {
+                           const Vec3T<float>& startTangent, const Vec3T<float>& endTangent) const {
     return mStart.equal(start) && mEnd.equal(end) && mStartTangent.equal(startTangent) &&
            mEndTangent.equal(endTangent);
 }
 
 bool CurvePath::cacheValid(const Vec2T<float>& start, const Vec2T<float>& end,
-                           const Vec2T<float>& startTangent,
-                           const Vec2T<float>& endTangent) const {
+                           const Vec2T<float>& startTangent, const Vec2T<float>& endTangent) const {
     return mStart.equal(start) && within(mStart.z, 0.0f) && mEnd.equal(end) &&
            within(mEnd.z, 0.0f) && mStartTangent.equal(startTangent) &&
            within(mStartTangent.z, 0.0f) && mEndTangent.equal(endTangent) &&

@@ -27,10 +27,12 @@ public:
     float interpolate(float p) const override {
         float q = 2.0f * p;
         if (p < 0.5f) {
-            return 0.5f * std::sin(kEasingElasticFrequency * q) * std::pow(2.0f, 10.0f * (q - 1.0f));
+            return 0.5f * std::sin(kEasingElasticFrequency * q) *
+                   std::pow(2.0f, 10.0f * (q - 1.0f));
         }
-        return 0.5f * (std::sin(-kEasingElasticFrequency * q) * std::pow(2.0f, -10.0f * (q - 1.0f)) +
-                       2.0f);
+        return 0.5f *
+               (std::sin(-kEasingElasticFrequency * q) * std::pow(2.0f, -10.0f * (q - 1.0f)) +
+                2.0f);
     }
 };
 

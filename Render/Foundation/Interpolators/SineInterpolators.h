@@ -22,9 +22,7 @@ public:
 
 class SineInOutInterpolator : public ProgressInterpolator {
 public:
-    float interpolate(float p) const override {
-        return 0.5f * (1.0f - std::cos(p * kEasingPi));
-    }
+    float interpolate(float p) const override { return 0.5f * (1.0f - std::cos(p * kEasingPi)); }
 };
 
 }  // namespace Tolvane::Core

@@ -19,7 +19,8 @@ struct AffineT {
     T ty = 0;
 
     constexpr AffineT() = default;
-    constexpr AffineT(T a_, T b_, T tx_, T c_, T d_, T ty_) : a(a_), b(b_), tx(tx_), c(c_), d(d_), ty(ty_) {}
+    constexpr AffineT(T a_, T b_, T tx_, T c_, T d_, T ty_)
+        : a(a_), b(b_), tx(tx_), c(c_), d(d_), ty(ty_) {}
 
     void setIdentity() { *this = AffineT(); }
     bool isIdentity() const { return *this == AffineT(); }
@@ -34,11 +35,13 @@ struct AffineT {
     }
 
     // A point p maps to position + R . S . (p - anchor); the rotation is in degrees.
-    AffineT& set(const Vec2T<T>& anchor, const Vec2T<T>& position, const Vec2T<T>& scale, T degrees) {
+    AffineT& set(const Vec2T<T>& anchor, const Vec2T<T>& position, const Vec2T<T>& scale,
+                 T degrees) {
         const T rad = degrees * static_cast<T>(kDegreesToRadians);
         const T cs = std::cos(rad);
         const T sn = std::sin(rad);
-        *this = AffineT(cs * scale.x, -sn * scale.y, position.x, sn * scale.x, cs * scale.y, position.y);
+        *this = AffineT(cs * scale.x, -sn * scale.y, position.x, sn * scale.x, cs * scale.y,
+                        position.y);
         return premultiply(AffineT(1, 0, -anchor.x, 0, 1, -anchor.y));
     }
 
@@ -64,8 +67,9 @@ struct AffineT {
     bool inverse(AffineT& out) const {
         const double det = static_cast<double>(a) * d - static_cast<double>(b) * c;
         if (det > -1e-6 && det < 1e-6) return false;
-        out = AffineT(static_cast<T>(d / det), static_cast<T>(-b / det), static_cast<T>((b * ty - d * tx) / det),
-                      static_cast<T>(-c / det), static_cast<T>(a / det), static_cast<T>((c * tx - a * ty) / det));
+        out = AffineT(static_cast<T>(d / det), static_cast<T>(-b / det),
+                      static_cast<T>((b * ty - d * tx) / det), static_cast<T>(-c / det),
+                      static_cast<T>(a / det), static_cast<T>((c * tx - a * ty) / det));
         return true;
     }
 
@@ -83,7 +87,8 @@ private:
     // p . q for column vectors (q applies first).
     static AffineT product(const AffineT& p, const AffineT& q) {
         return AffineT(p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.a * q.tx + p.b * q.ty + p.tx,
-                       p.c * q.a + p.d * q.c, p.c * q.b + p.d * q.d, p.c * q.tx + p.d * q.ty + p.ty);
+                       p.c * q.a + p.d * q.c, p.c * q.b + p.d * q.d,
+                       p.c * q.tx + p.d * q.ty + p.ty);
     }
 };
 

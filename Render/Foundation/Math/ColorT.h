@@ -28,7 +28,8 @@ struct ColorT {
     // a hexadecimal digit gives opaque white.
     explicit ColorT(std::string_view text) { setWithHexString(text); }
     explicit ColorT(const std::string& text) : ColorT(std::string_view(text)) {}
-    explicit ColorT(const char* text) : ColorT(text ? std::string_view(text) : std::string_view()) {}
+    explicit ColorT(const char* text)
+        : ColorT(text ? std::string_view(text) : std::string_view()) {}
 
     void set(T r_, T g_, T b_, T a_ = 1) {
         r = r_;
@@ -49,14 +50,31 @@ struct ColorT {
             if (d < 0) return;
             v = (v << 4) | static_cast<uint32_t>(d);
         }
-        auto nibble = [v](int shift) { return static_cast<T>((v >> shift) & 0xF) / static_cast<T>(15); };
-        auto byte = [v](int shift) { return static_cast<T>((v >> shift) & 0xFF) / static_cast<T>(255); };
+        auto nibble = [v](int shift) {
+            return static_cast<T>((v >> shift) & 0xF) / static_cast<T>(15);
+        };
+        auto byte = [v](int shift) {
+            return static_cast<T>((v >> shift) & 0xFF) / static_cast<T>(255);
+        };
         switch (n) {
-            case 4: a = nibble(12); [[fallthrough]];
-            case 3: r = nibble(8); g = nibble(4); b = nibble(0); break;
-            case 8: a = byte(24); [[fallthrough]];
-            case 6: r = byte(16); g = byte(8); b = byte(0); break;
-            default: break;
+            case 4:
+                a = nibble(12);
+                [[fallthrough]];
+            case 3:
+                r = nibble(8);
+                g = nibble(4);
+                b = nibble(0);
+                break;
+            case 8:
+                a = byte(24);
+                [[fallthrough]];
+            case 6:
+                r = byte(16);
+                g = byte(8);
+                b = byte(0);
+                break;
+            default:
+                break;
         }
     }
 
@@ -69,7 +87,8 @@ struct ColorT {
         if (!isSet()) return withAlpha ? "#00000000" : "#000000";
         char buf[16];
         if (withAlpha) {
-            std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", toByte(a), toByte(r), toByte(g), toByte(b));
+            std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", toByte(a), toByte(r), toByte(g),
+                          toByte(b));
         } else {
             std::snprintf(buf, sizeof buf, "#%02X%02X%02X", toByte(r), toByte(g), toByte(b));
         }

@@ -14,7 +14,8 @@ struct Mat4T;
 template <typename T>
 struct EulerT {
     enum RotationOrder : int32_t {
-        // In setWithMat4: keep the current order. In QuaternionT::setWithEuler: the zero quaternion.
+        // In setWithMat4: keep the current order. In QuaternionT::setWithEuler: the zero
+        // quaternion.
         ORDER_NONE = 0,
         XYZ = 1,
         YZX = 2,

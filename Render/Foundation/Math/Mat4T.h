@@ -123,10 +123,22 @@ struct Mat4T {
         const T yy = q.y * y2, yz = q.y * z2, zz = q.z * z2;
         const T wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
         T* e = elements;
-        e[0] = 1 - (yy + zz); e[1] = xy + wz;       e[2] = xz - wy;        e[3] = 0;
-        e[4] = xy - wz;       e[5] = 1 - (xx + zz); e[6] = yz + wx;        e[7] = 0;
-        e[8] = xz + wy;       e[9] = yz - wx;       e[10] = 1 - (xx + yy); e[11] = 0;
-        e[12] = 0;            e[13] = 0;            e[14] = 0;             e[15] = 1;
+        e[0] = 1 - (yy + zz);
+        e[1] = xy + wz;
+        e[2] = xz - wy;
+        e[3] = 0;
+        e[4] = xy - wz;
+        e[5] = 1 - (xx + zz);
+        e[6] = yz + wx;
+        e[7] = 0;
+        e[8] = xz + wy;
+        e[9] = yz - wx;
+        e[10] = 1 - (xx + yy);
+        e[11] = 0;
+        e[12] = 0;
+        e[13] = 0;
+        e[14] = 0;
+        e[15] = 1;
         return *this;
     }
 
@@ -187,7 +199,8 @@ struct Mat4T {
         return *this;
     }
     // M = T(position) . R . S
-    Mat4T& compose(const Vec3T<T>& position, const QuaternionT<T>& rotation, const Vec3T<T>& scaleBy) {
+    Mat4T& compose(const Vec3T<T>& position, const QuaternionT<T>& rotation,
+                   const Vec3T<T>& scaleBy) {
         setWithQuaternion(rotation);
         scaleColumns(scaleBy);
         elements[12] = position.x;
@@ -240,7 +253,9 @@ private:
         elements[4 * col + 2] = v.z;
     }
     // Upper 3x3 times v.
-    Vec3T<T> linear3(const Vec3T<T>& v) const { return column3(0) * v.x + column3(1) * v.y + column3(2) * v.z; }
+    Vec3T<T> linear3(const Vec3T<T>& v) const {
+        return column3(0) * v.x + column3(1) * v.y + column3(2) * v.z;
+    }
     Vec3T<T> rotate3(const Vec3T<T>& v) const { return linear3(v); }
 
     void scaleColumns(const Vec3T<T>& s) {
@@ -258,7 +273,8 @@ private:
         const T sy0 = column3(1).length();
         const T sz0 = column3(2).length();
         if (determinant() < 0) sx = -sx;
-        const T s[3] = {sx == 0 ? kZeroScale : sx, sy0 == 0 ? kZeroScale : sy0, sz0 == 0 ? kZeroScale : sz0};
+        const T s[3] = {sx == 0 ? kZeroScale : sx, sy0 == 0 ? kZeroScale : sy0,
+                        sz0 == 0 ? kZeroScale : sz0};
         Mat4T r;
         for (int col = 0; col < 3; ++col) r.setColumn3(col, column3(col) / s[col]);
         rotation.setWithMat4(r);

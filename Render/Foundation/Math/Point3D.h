@@ -18,7 +18,8 @@ struct Point3D {
     int32_t dimensions = 0;
 
     constexpr Point3D() = default;
-    constexpr Point3D(float x_, float y_, float z_, int32_t dims) : x(x_), y(y_), z(z_), dimensions(dims) {}
+    constexpr Point3D(float x_, float y_, float z_, int32_t dims)
+        : x(x_), y(y_), z(z_), dimensions(dims) {}
     constexpr explicit Point3D(const Vec2T<float>& v) : x(v.x), y(v.y), z(0), dimensions(2) {}
     constexpr explicit Point3D(const Vec3T<float>& v) : x(v.x), y(v.y), z(v.z), dimensions(3) {}
 

@@ -27,7 +27,9 @@ struct QuaternionT {
         w = w_;
     }
 
-    bool operator==(const QuaternionT& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+    bool operator==(const QuaternionT& o) const {
+        return x == o.x && y == o.y && z == o.z && w == o.w;
+    }
     bool operator!=(const QuaternionT& o) const { return !(*this == o); }
 
     T dot(const QuaternionT& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
@@ -57,7 +59,9 @@ struct QuaternionT {
         set(nx, ny, nz, nw);
         return *this;
     }
-    QuaternionT operator*(const QuaternionT& o) const { return QuaternionT().multiplyQuaternions(*this, o); }
+    QuaternionT operator*(const QuaternionT& o) const {
+        return QuaternionT().multiplyQuaternions(*this, o);
+    }
 
     // The rotation of the Euler angles in the Euler's order. Order 0 gives (0, 0, 0, 0); an
     // unknown order leaves the quaternion unchanged.
@@ -90,14 +94,29 @@ QuaternionT<T>& QuaternionT<T>::setWithEuler(const EulerT<T>& e) {
     const T f = c1 * c2 * s3, g = s1 * s2 * c3;  // z terms
     const T h = c1 * c2 * c3, k = s1 * s2 * s3;  // w terms
     switch (e.order) {
-        case 0: set(0, 0, 0, 0); break;
-        case 1: set(a + b, c - d, f + g, h - k); break;  // XYZ
-        case 2: set(a + b, c + d, f - g, h - k); break;  // YZX
-        case 3: set(a - b, c + d, f + g, h - k); break;  // ZXY
-        case 4: set(a - b, c - d, f + g, h + k); break;  // XZY
-        case 5: set(a + b, c - d, f - g, h + k); break;  // YXZ
-        case 6: set(a - b, c + d, f - g, h + k); break;  // ZYX
-        default: break;
+        case 0:
+            set(0, 0, 0, 0);
+            break;
+        case 1:
+            set(a + b, c - d, f + g, h - k);
+            break;  // XYZ
+        case 2:
+            set(a + b, c + d, f - g, h - k);
+            break;  // YZX
+        case 3:
+            set(a - b, c + d, f + g, h - k);
+            break;  // ZXY
+        case 4:
+            set(a - b, c - d, f + g, h + k);
+            break;  // XZY
+        case 5:
+            set(a + b, c - d, f - g, h + k);
+            break;  // YXZ
+        case 6:
+            set(a - b, c + d, f - g, h + k);
+            break;  // ZYX
+        default:
+            break;
     }
     return *this;
 }
@@ -109,16 +128,20 @@ QuaternionT<T>& QuaternionT<T>::setWithMat4(const Mat4T<T>& mat) {
     const T trace = m(1, 1) + m(2, 2) + m(3, 3);
     if (trace > 0) {
         T s = static_cast<T>(0.5) / std::sqrt(trace + 1);
-        set((m(3, 2) - m(2, 3)) * s, (m(1, 3) - m(3, 1)) * s, (m(2, 1) - m(1, 2)) * s, static_cast<T>(0.25) / s);
+        set((m(3, 2) - m(2, 3)) * s, (m(1, 3) - m(3, 1)) * s, (m(2, 1) - m(1, 2)) * s,
+            static_cast<T>(0.25) / s);
     } else if (m(1, 1) > m(2, 2) && m(1, 1) > m(3, 3)) {
         T s = 2 * std::sqrt(1 + m(1, 1) - m(2, 2) - m(3, 3));
-        set(static_cast<T>(0.25) * s, (m(1, 2) + m(2, 1)) / s, (m(1, 3) + m(3, 1)) / s, (m(3, 2) - m(2, 3)) / s);
+        set(static_cast<T>(0.25) * s, (m(1, 2) + m(2, 1)) / s, (m(1, 3) + m(3, 1)) / s,
+            (m(3, 2) - m(2, 3)) / s);
     } else if (m(2, 2) > m(3, 3)) {
         T s = 2 * std::sqrt(1 + m(2, 2) - m(1, 1) - m(3, 3));
-        set((m(1, 2) + m(2, 1)) / s, static_cast<T>(0.25) * s, (m(2, 3) + m(3, 2)) / s, (m(1, 3) - m(3, 1)) / s);
+        set((m(1, 2) + m(2, 1)) / s, static_cast<T>(0.25) * s, (m(2, 3) + m(3, 2)) / s,
+            (m(1, 3) - m(3, 1)) / s);
     } else {
         T s = 2 * std::sqrt(1 + m(3, 3) - m(1, 1) - m(2, 2));
-        set((m(1, 3) + m(3, 1)) / s, (m(2, 3) + m(3, 2)) / s, static_cast<T>(0.25) * s, (m(2, 1) - m(1, 2)) / s);
+        set((m(1, 3) + m(3, 1)) / s, (m(2, 3) + m(3, 2)) / s, static_cast<T>(0.25) * s,
+            (m(2, 1) - m(1, 2)) / s);
     }
     return *this;
 }
@@ -133,7 +156,8 @@ QuaternionT<T>& QuaternionT<T>::slerp(const QuaternionT& q, T t) {
     QuaternionT r;
     if (1 - absD < kNearlyParallel) {
         const T sign = d < 0 ? -1 : 1;
-        r.set(sign * x * u + q.x * t, sign * y * u + q.y * t, sign * z * u + q.z * t, sign * w * u + q.w * t);
+        r.set(sign * x * u + q.x * t, sign * y * u + q.y * t, sign * z * u + q.z * t,
+              sign * w * u + q.w * t);
     } else {
         T cosTheta = absD / std::sqrt(lengthSquare() * q.lengthSquare());
         if (cosTheta > 1) cosTheta = 1;

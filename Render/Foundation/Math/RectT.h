@@ -30,8 +30,8 @@ struct RectT {
     // True when all four fields differ by at most 1e-6.
     bool operator==(const RectT& o) const {
         const T e = static_cast<T>(kMathEpsilon);
-        return std::fabs(x - o.x) <= e && std::fabs(y - o.y) <= e && std::fabs(width - o.width) <= e &&
-               std::fabs(height - o.height) <= e;
+        return std::fabs(x - o.x) <= e && std::fabs(y - o.y) <= e &&
+               std::fabs(width - o.width) <= e && std::fabs(height - o.height) <= e;
     }
     bool operator!=(const RectT& o) const { return !(*this == o); }
 
@@ -40,8 +40,10 @@ struct RectT {
     RectT& unite(const RectT& o) {
         const float minX = std::min(static_cast<float>(x), static_cast<float>(o.x));
         const float minY = std::min(static_cast<float>(y), static_cast<float>(o.y));
-        const float maxX = std::max(static_cast<float>(x + width), static_cast<float>(o.x + o.width));
-        const float maxY = std::max(static_cast<float>(y + height), static_cast<float>(o.y + o.height));
+        const float maxX =
+            std::max(static_cast<float>(x + width), static_cast<float>(o.x + o.width));
+        const float maxY =
+            std::max(static_cast<float>(y + height), static_cast<float>(o.y + o.height));
         x = static_cast<T>(minX);
         y = static_cast<T>(minY);
         width = static_cast<T>(maxX) - x;

@@ -31,12 +31,36 @@ struct Vec2T {
     Vec2T operator/(const Vec2T& o) const { return Vec2T(x / o.x, y / o.y); }
     Vec2T operator*(T s) const { return Vec2T(x * s, y * s); }
     Vec2T operator/(T s) const { return Vec2T(x / s, y / s); }
-    Vec2T& operator+=(const Vec2T& o) { x += o.x; y += o.y; return *this; }
-    Vec2T& operator-=(const Vec2T& o) { x -= o.x; y -= o.y; return *this; }
-    Vec2T& operator*=(const Vec2T& o) { x *= o.x; y *= o.y; return *this; }
-    Vec2T& operator/=(const Vec2T& o) { x /= o.x; y /= o.y; return *this; }
-    Vec2T& operator*=(T s) { x *= s; y *= s; return *this; }
-    Vec2T& operator/=(T s) { x /= s; y /= s; return *this; }
+    Vec2T& operator+=(const Vec2T& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2T& operator-=(const Vec2T& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2T& operator*=(const Vec2T& o) {
+        x *= o.x;
+        y *= o.y;
+        return *this;
+    }
+    Vec2T& operator/=(const Vec2T& o) {
+        x /= o.x;
+        y /= o.y;
+        return *this;
+    }
+    Vec2T& operator*=(T s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    Vec2T& operator/=(T s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
 
     // Exact comparison; use equal() for a tolerance.
     bool operator==(const Vec2T& o) const { return x == o.x && y == o.y; }

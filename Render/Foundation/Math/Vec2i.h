@@ -35,12 +35,36 @@ struct Vec2i {
     bool operator!=(const Vec2i& o) const { return !equal(o); }
     bool isZero() const { return x == 0 && y == 0; }
 
-    Vec2i& add(const Vec2i& o) { x += o.x; y += o.y; return *this; }
-    Vec2i& add(int32_t v) { x += v; y += v; return *this; }
-    Vec2i& sub(const Vec2i& o) { x -= o.x; y -= o.y; return *this; }
-    Vec2i& sub(int32_t v) { x -= v; y -= v; return *this; }
-    Vec2i& mult(const Vec2i& o) { x *= o.x; y *= o.y; return *this; }
-    Vec2i& mult(int32_t v) { x *= v; y *= v; return *this; }
+    Vec2i& add(const Vec2i& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2i& add(int32_t v) {
+        x += v;
+        y += v;
+        return *this;
+    }
+    Vec2i& sub(const Vec2i& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2i& sub(int32_t v) {
+        x -= v;
+        y -= v;
+        return *this;
+    }
+    Vec2i& mult(const Vec2i& o) {
+        x *= o.x;
+        y *= o.y;
+        return *this;
+    }
+    Vec2i& mult(int32_t v) {
+        x *= v;
+        y *= v;
+        return *this;
+    }
     // Each component as float times f, truncated toward zero: (3, 4) * 0.5 = (1, 2).
     Vec2i& mult(float f) {
         x = static_cast<int32_t>(static_cast<float>(x) * f);
@@ -48,10 +72,22 @@ struct Vec2i {
         return *this;
     }
     // Truncating division; a zero divisor gives 0.
-    Vec2i& divide(const Vec2i& o) { x = div(x, o.x); y = div(y, o.y); return *this; }
-    Vec2i& divide(int32_t v) { x = div(x, v); y = div(y, v); return *this; }
+    Vec2i& divide(const Vec2i& o) {
+        x = div(x, o.x);
+        y = div(y, o.y);
+        return *this;
+    }
+    Vec2i& divide(int32_t v) {
+        x = div(x, v);
+        y = div(y, v);
+        return *this;
+    }
     // Remainder with the sign of the dividend; a zero divisor leaves the dividend.
-    Vec2i& modulo(const Vec2i& o) { x = mod(x, o.x); y = mod(y, o.y); return *this; }
+    Vec2i& modulo(const Vec2i& o) {
+        x = mod(x, o.x);
+        y = mod(y, o.y);
+        return *this;
+    }
 
     Vec2i operator+(const Vec2i& o) const { return Vec2i(*this).add(o); }
     Vec2i operator+(int32_t v) const { return Vec2i(*this).add(v); }
@@ -85,7 +121,9 @@ struct Vec2i {
     }
     float length() const { return std::sqrt(static_cast<float>(lengthSquare())); }
     int32_t lengthSquare() const { return x * x + y * y; }
-    Vec2T<float> toVec2() const { return Vec2T<float>(static_cast<float>(x), static_cast<float>(y)); }
+    Vec2T<float> toVec2() const {
+        return Vec2T<float>(static_cast<float>(x), static_cast<float>(y));
+    }
 
 private:
     static int32_t div(int32_t a, int32_t b) { return b == 0 ? 0 : a / b; }

@@ -34,12 +34,42 @@ struct Vec3T {
     Vec3T operator/(const Vec3T& o) const { return Vec3T(x / o.x, y / o.y, z / o.z); }
     Vec3T operator*(T s) const { return Vec3T(x * s, y * s, z * s); }
     Vec3T operator/(T s) const { return Vec3T(x / s, y / s, z / s); }
-    Vec3T& operator+=(const Vec3T& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vec3T& operator-=(const Vec3T& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vec3T& operator*=(const Vec3T& o) { x *= o.x; y *= o.y; z *= o.z; return *this; }
-    Vec3T& operator/=(const Vec3T& o) { x /= o.x; y /= o.y; z /= o.z; return *this; }
-    Vec3T& operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
-    Vec3T& operator/=(T s) { x /= s; y /= s; z /= s; return *this; }
+    Vec3T& operator+=(const Vec3T& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vec3T& operator-=(const Vec3T& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vec3T& operator*=(const Vec3T& o) {
+        x *= o.x;
+        y *= o.y;
+        z *= o.z;
+        return *this;
+    }
+    Vec3T& operator/=(const Vec3T& o) {
+        x /= o.x;
+        y /= o.y;
+        z /= o.z;
+        return *this;
+    }
+    Vec3T& operator*=(T s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vec3T& operator/=(T s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     // Exact comparison; use equal() for a tolerance.
     bool operator==(const Vec3T& o) const { return x == o.x && y == o.y && z == o.z; }

@@ -30,9 +30,27 @@ struct Vec4T {
     Vec4T operator-(const Vec4T& o) const { return Vec4T(x - o.x, y - o.y, z - o.z, w - o.w); }
     Vec4T operator*(T s) const { return Vec4T(x * s, y * s, z * s, w * s); }
     Vec4T operator/(T s) const { return Vec4T(x / s, y / s, z / s, w / s); }
-    Vec4T& operator+=(const Vec4T& o) { x += o.x; y += o.y; z += o.z; w += o.w; return *this; }
-    Vec4T& operator-=(const Vec4T& o) { x -= o.x; y -= o.y; z -= o.z; w -= o.w; return *this; }
-    Vec4T& operator*=(T s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+    Vec4T& operator+=(const Vec4T& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        w += o.w;
+        return *this;
+    }
+    Vec4T& operator-=(const Vec4T& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        w -= o.w;
+        return *this;
+    }
+    Vec4T& operator*=(T s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+        return *this;
+    }
 
     bool operator==(const Vec4T& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     bool operator!=(const Vec4T& o) const { return !(*this == o); }

@@ -61,8 +61,8 @@ unsigned char* AES_ECB_PKCS5Padding_Encrypt(const unsigned char* data, size_t le
     return buffer;
 }
 
-bool AES_ECB_PKCS5Padding_DecryptInPlace(unsigned char* data, size_t size,
-                                         const unsigned char* key, size_t* plainSize) {
+bool AES_ECB_PKCS5Padding_DecryptInPlace(unsigned char* data, size_t size, const unsigned char* key,
+                                         size_t* plainSize) {
     if (plainSize) *plainSize = 0;
     if (!data || !key || size == 0 || size % kAESBlockSize != 0) return false;
     if (!cipherBlocksInPlace(data, size, key, false)) return false;

@@ -32,5 +32,5 @@ unsigned char* AES_ECB_PKCS5Padding_Decrypt(const unsigned char* data, size_t si
 // The same decryption in place, for callers that already own the buffer: on success `plainSize`
 // receives the plain length and the padding bytes are zeroed; false on the inputs refused above
 // (the buffer's content is then unspecified).
-bool AES_ECB_PKCS5Padding_DecryptInPlace(unsigned char* data, size_t size,
-                                         const unsigned char* key, size_t* plainSize);
+bool AES_ECB_PKCS5Padding_DecryptInPlace(unsigned char* data, size_t size, const unsigned char* key,
+                                         size_t* plainSize);

@@ -32,7 +32,8 @@ size_t base64_encode(const unsigned char* in, size_t length, char* out) {
     }
     const size_t rest = length - i;
     if (rest > 0) {
-        const uint32_t triple = (uint32_t(in[i]) << 16) | (rest == 2 ? uint32_t(in[i + 1]) << 8 : 0);
+        const uint32_t triple =
+            (uint32_t(in[i]) << 16) | (rest == 2 ? uint32_t(in[i + 1]) << 8 : 0);
         out[written++] = base64en[(triple >> 18) & 0x3F];
         out[written++] = base64en[(triple >> 12) & 0x3F];
         out[written++] = rest == 2 ? base64en[(triple >> 6) & 0x3F] : kPad;

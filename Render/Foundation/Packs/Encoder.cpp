@@ -44,8 +44,7 @@ bool Encoder::createPack(const std::string& folder, const std::string& fileName,
 }
 
 bool Encoder::createPack(const std::string& folder, const std::string& fileName,
-                         const std::string& outPath,
-                         const PackFormat::ScrambleSettings& settings) {
+                         const std::string& outPath, const PackFormat::ScrambleSettings& settings) {
     if (!isStorableName(fileName)) {
         ZELogWarn("Cannot pack '%s': the name must be a plain file name of 1 to %zu bytes",
                   fileName.c_str(), kMaxNameLength);
@@ -59,9 +58,9 @@ bool Encoder::createPack(const std::string& folder, const std::string& fileName,
     }
     mHeader = PackFormat::makeHeader(settings);
     const int32_t count = PackFormat::readInt32(mHeader.data() + PackFormat::kEntryCountAt);
-    PackFormat::writeInt32(entry.data() + PackFormat::kBodyOffsetAt,
-                           static_cast<int32_t>(PackFormat::kHeaderSize +
-                                                PackFormat::kEntrySize * count));
+    PackFormat::writeInt32(
+        entry.data() + PackFormat::kBodyOffsetAt,
+        static_cast<int32_t>(PackFormat::kHeaderSize + PackFormat::kEntrySize * count));
 
     std::string body;
     const int32_t bodyLength = PackFormat::readInt32(entry.data() + PackFormat::kBodyLengthAt);

@@ -25,8 +25,9 @@ bool FileAES::createPack(const std::string& folder, const std::string& fileName,
     const PackFormat::AESHeader header = PackFormat::makeAESHeader(settings);
     const PackFormat::Key key = PackFormat::deriveKey(header.data());
     size_t cipherSize = 0;
-    unsigned char* cipher = AES_ECB_PKCS5Padding_Encrypt(
-        reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), key.data(), &cipherSize);
+    unsigned char* cipher =
+        AES_ECB_PKCS5Padding_Encrypt(reinterpret_cast<const unsigned char*>(plain.data()),
+                                     plain.size(), key.data(), &cipherSize);
     if (!cipher) {
         ZELogWarn("Cannot pack '%s': encryption failed", source.c_str());
         return false;
@@ -45,7 +46,8 @@ bool FileAES::decodePack(const std::string& path, std::string& data, uint64_t& s
     PackFileIO::File file = PackFileIO::openPack(path, length);
     if (!file) return false;
     PackFormat::AESHeader header{};
-    if (length < header.size() || !PackFileIO::readExact(file.get(), header.data(), header.size()) ||
+    if (length < header.size() ||
+        !PackFileIO::readExact(file.get(), header.data(), header.size()) ||
         !PackFormat::hasMagic(header.data())) {
         ZELogWarn("Not a version-2 pack: %s", path.c_str());
         return false;

@@ -32,12 +32,11 @@ FileCodecVersion FileCodec::getFileCodecVersion(const std::string& path) {
     // first. Offset 24 of a version-1 pack lies inside its scrambled name, so a 2 there can
     // happen by chance: a version-1 pack whose body exactly fills the file (as every written
     // one does) keeps its version.
-    const uint64_t cipherSize = length >= PackFormat::kAESHeaderSize
-                                    ? length - PackFormat::kAESHeaderSize
-                                    : 0;
-    const bool aesShaped = cipherSize > 0 && cipherSize % 16 == 0 &&
-                           PackFormat::readInt32(start + PackFormat::kVersionAt) ==
-                               PackFormat::kAESVersion;
+    const uint64_t cipherSize =
+        length >= PackFormat::kAESHeaderSize ? length - PackFormat::kAESHeaderSize : 0;
+    const bool aesShaped =
+        cipherSize > 0 && cipherSize % 16 == 0 &&
+        PackFormat::readInt32(start + PackFormat::kVersionAt) == PackFormat::kAESVersion;
     if (aesShaped) {
         bool consistentScrambled = false;
         if (scrambled && have == sizeof start) {

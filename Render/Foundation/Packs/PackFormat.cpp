@@ -12,7 +12,8 @@ namespace {
 void shiftBytes(unsigned char* bytes, size_t length, int8_t period, uint8_t multipleDelta,
                 uint8_t otherDelta) {
     if (length == 0) return;
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(bytes[i] + otherDelta);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(bytes[i] + otherDelta);
     const auto correction = static_cast<uint8_t>(multipleDelta - otherDelta);
     if (correction == 0) return;
     const size_t step = period >= 1 ? static_cast<size_t>(period) : length;

@@ -60,7 +60,7 @@ struct ScrambleSettings {
 
 // The free choices of a version-2 writer.
 struct KeySettings {
-    uint8_t sign = 0;       // 0 or 1
+    uint8_t sign = 0;  // 0 or 1
     Key keySeed{};
     uint8_t keyOffset = 1;  // 1..255 as the writer draws it
 };

@@ -21,12 +21,12 @@ public:
     };
     struct ArbData {
         std::array<ChannelRangeData, 6> ranges{{
-            {-0.75f, -0.25f, 0.25f, 0.75f},   // reds
-            {0.25f, 0.75f, 1.25f, 1.75f},     // yellows
-            {1.25f, 1.75f, 2.25f, 2.75f},     // greens
-            {2.25f, 2.75f, -2.75f, -2.25f},   // cyans
-            {-2.75f, -2.25f, -1.75f, -1.25f}, // blues
-            {-1.75f, -1.25f, -0.75f, -0.25f}, // magentas
+            {-0.75f, -0.25f, 0.25f, 0.75f},    // reds
+            {0.25f, 0.75f, 1.25f, 1.75f},      // yellows
+            {1.25f, 1.75f, 2.25f, 2.75f},      // greens
+            {2.25f, 2.75f, -2.75f, -2.25f},    // cyans
+            {-2.75f, -2.25f, -1.75f, -1.25f},  // blues
+            {-1.75f, -1.25f, -0.75f, -0.25f},  // magentas
         }};
     };
 

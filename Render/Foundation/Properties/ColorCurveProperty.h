@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 
 namespace Tolvane::Core {
 

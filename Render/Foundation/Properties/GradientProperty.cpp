@@ -41,8 +41,8 @@ ColorT<float> mixColor(const ColorT<float>& a, const ColorT<float>& b, float tc)
 // mixed stop at its interpolated position; a later stop at a position already produced replaces
 // it. mix(a, b) mixes two stop values.
 template <typename Stop, typename Mix>
-void pairStops(const std::map<uint32_t, Stop>& mine, const std::map<uint32_t, Stop>& theirs, float t,
-               Mix mix, std::map<uint32_t, Stop>& out) {
+void pairStops(const std::map<uint32_t, Stop>& mine, const std::map<uint32_t, Stop>& theirs,
+               float t, Mix mix, std::map<uint32_t, Stop>& out) {
     const std::vector<std::pair<uint32_t, Stop>> a(mine.begin(), mine.end());
     const std::vector<std::pair<uint32_t, Stop>> b(theirs.begin(), theirs.end());
     const size_t count = std::max(a.size(), b.size());
@@ -110,9 +110,10 @@ std::shared_ptr<PropertyValue> GradientProperty::lerpValue(
         return result;
     }
     const float tc = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    pairStops(mData->colorStops, end->mData->colorStops, t,
-              [tc](const ColorT<float>& a, const ColorT<float>& b) { return mixColor(a, b, tc); },
-              result->mData->colorStops);
+    pairStops(
+        mData->colorStops, end->mData->colorStops, t,
+        [tc](const ColorT<float>& a, const ColorT<float>& b) { return mixColor(a, b, tc); },
+        result->mData->colorStops);
 
     const auto& alphaA = mData->alphaStops;
     const auto& alphaB = end->mData->alphaStops;
@@ -120,9 +121,10 @@ std::shared_ptr<PropertyValue> GradientProperty::lerpValue(
         // Nothing to pair with: keep the opacity of the side that has it.
         result->mData->alphaStops = alphaA.empty() ? alphaB : alphaA;
     } else {
-        pairStops(alphaA, alphaB, t,
-                  [t](float a, float b) { return a == b ? a : (1.0f - t) * a + t * b; },
-                  result->mData->alphaStops);
+        pairStops(
+            alphaA, alphaB, t,
+            [t](float a, float b) { return a == b ? a : (1.0f - t) * a + t * b; },
+            result->mData->alphaStops);
     }
     return result;
 }

@@ -123,8 +123,8 @@ const CurvePath* KeyframeData::getCurvePath(const KeyframeData& end) {
         const Vec3T<float> start = mValue->vec3();
         const Vec3T<float> stop = end.mValue->vec3();
         if (!mCurvePath || !mCurvePath->cacheValid(start, stop, outTangent, inTangent)) {
-            mCurvePath = std::make_unique<CurvePath>(start, stop, outTangent, inTangent,
-                                                     kCurvePathSamples);
+            mCurvePath =
+                std::make_unique<CurvePath>(start, stop, outTangent, inTangent, kCurvePathSamples);
             ++sCurvePathBuilds;
         }
         return mCurvePath.get();

@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
-#include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Foundation/Interpolators/CurvePath.h"
 #include "Render/Foundation/Interpolators/KeySpline.h"
 #include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
-#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 
 namespace Tolvane::Core {
 

@@ -229,8 +229,10 @@ float KeyframeStream::segmentRatio(const Segment& segment, bool holdAsFraction) 
         return static_cast<float>(spline.GetSplineValue(segment.fraction));
     }
     switch (startKind) {
-        case kInterpolatorHold: return holdAsFraction ? segment.fraction : 0.0f;
-        case kInterpolatorLinear: return segment.fraction;
+        case kInterpolatorHold:
+            return holdAsFraction ? segment.fraction : 0.0f;
+        case kInterpolatorLinear:
+            return segment.fraction;
         case kInterpolatorBezier: {
             const KeySpline& spline =
                 segment.start->getKeySpline(segment.end->easeCureInTangent(), true);
@@ -248,7 +250,8 @@ namespace {
 // The fraction of [s, e] elapsed at ms, in double and narrowed to float. The differences are
 // taken unsigned, which cannot overflow for ordered times.
 float segmentFraction(int64_t s, int64_t e, int64_t ms) {
-    const double elapsed = static_cast<double>(static_cast<uint64_t>(ms) - static_cast<uint64_t>(s));
+    const double elapsed =
+        static_cast<double>(static_cast<uint64_t>(ms) - static_cast<uint64_t>(s));
     const double span = static_cast<double>(static_cast<uint64_t>(e) - static_cast<uint64_t>(s));
     return static_cast<float>(elapsed / span);
 }
@@ -265,7 +268,8 @@ std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
 
     Segment segment{prev->second.get(), next->second.get(),
                     segmentFraction(prev->first, next->first, ms)};
-    if (segment.start->interpolatorType() == kInterpolatorHold) return segment.start->value()->copy();
+    if (segment.start->interpolatorType() == kInterpolatorHold)
+        return segment.start->value()->copy();
     const float ratio = segmentRatio(segment, false);
     return segment.start->lerpValue(*segment.end, ratio,
                                     mInterpolatorFunc ? &mInterpolatorFunc : nullptr);

@@ -13,12 +13,12 @@
 #include <string>
 #include <utility>
 
-#include "Render/Foundation/Properties/BaseStream.h"
 #include "Render/Foundation/Math/ColorT.h"
-#include "Render/Foundation/Properties/KeyframeData.h"
-#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Properties/BaseStream.h"
+#include "Render/Foundation/Properties/KeyframeData.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 
 namespace Tolvane::Core {
 

@@ -88,7 +88,8 @@ std::shared_ptr<KeyframeStream> NamedGroupStream::addKeyframeStream(std::string 
         return std::dynamic_pointer_cast<KeyframeStream>(it->second);
     }
     std::string key = matchName;
-    auto created = std::make_shared<KeyframeStream>(std::move(matchName), std::move(name), valueType);
+    auto created =
+        std::make_shared<KeyframeStream>(std::move(matchName), std::move(name), valueType);
     mStreams.emplace(std::move(key), created);
     markChanged();
     return created;

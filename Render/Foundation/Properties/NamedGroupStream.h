@@ -47,7 +47,8 @@ public:
     // Files an existing stream under one more key; no change mark and no parent change.
     void addMatchNameForStream(std::string key, std::shared_ptr<KeyframeStream> stream);
 
-    std::shared_ptr<KeyframeStream> getKeyframeStreamByMatchName(const std::string& matchName) const;
+    std::shared_ptr<KeyframeStream> getKeyframeStreamByMatchName(
+        const std::string& matchName) const;
     // The first keyframe stream in key order whose display name matches; groups are skipped.
     std::shared_ptr<KeyframeStream> getKeyframeStreamByName(const std::string& name) const;
 

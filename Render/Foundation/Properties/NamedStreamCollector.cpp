@@ -8,8 +8,7 @@ NamedStreamCollector::NamedStreamCollector(std::string matchName, std::string na
     : mStreamGroup(std::make_shared<NamedGroupStream>(std::move(matchName), std::move(name))) {}
 
 NamedStreamCollector::NamedStreamCollector(const NamedStreamCollector& other)
-    : ChangeMarker(other),
-      mStreamGroup(std::make_shared<NamedGroupStream>(*other.mStreamGroup)) {}
+    : ChangeMarker(other), mStreamGroup(std::make_shared<NamedGroupStream>(*other.mStreamGroup)) {}
 
 bool NamedStreamCollector::stateChanged() const {
     if (mStreamGroup->stateChanged()) return true;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Render/Foundation/Math/ColorT.h"
-#include "Render/Foundation/Properties/ParameterSpec.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Properties/ParameterSpec.h"
 
 namespace Tolvane::Core {
 

@@ -34,12 +34,12 @@
 #include <vector>
 
 #include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec3T.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/ParameterSpec.h"
 #include "Render/Foundation/Properties/ParameterStreams.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
-#include "Render/Foundation/Math/Vec2T.h"
-#include "Render/Foundation/Math/Vec3T.h"
 
 namespace Tolvane::Core {
 

@@ -19,11 +19,15 @@ bool isIntegerCode(int type) {
 int floatCount(int type) {
     switch (type) {
         case PropertyValue::kSpatial3D:
-        case PropertyValue::kVector3D: return 3;
+        case PropertyValue::kVector3D:
+            return 3;
         case PropertyValue::kSpatial2D:
-        case PropertyValue::kVector2D: return 2;
-        case PropertyValue::kColor: return 4;
-        default: return 0;
+        case PropertyValue::kVector2D:
+            return 2;
+        case PropertyValue::kColor:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -130,8 +134,12 @@ void PropertyValue::copyPayloadFrom(const PropertyValue& other) {
         case kString:
             mValue.text = new std::string(other.mValue.text ? *other.mValue.text : std::string());
             break;
-        case kMarker: mValue.integer = 0; break;
-        default: mValue = other.mValue; break;
+        case kMarker:
+            mValue.integer = 0;
+            break;
+        default:
+            mValue = other.mValue;
+            break;
     }
 }
 
@@ -174,9 +182,8 @@ std::shared_ptr<PropertyValue> PropertyValue::lerpValue(const std::shared_ptr<Pr
         }
         case kNumber: {
             const double td = t;
-            return std::make_shared<PropertyValue>((1.0 - td) * mValue.number +
-                                                       other->mValue.number * td,
-                                                   static_cast<int>(kNumber));
+            return std::make_shared<PropertyValue>(
+                (1.0 - td) * mValue.number + other->mValue.number * td, static_cast<int>(kNumber));
         }
         case kColor: {
             // Colours never extrapolate: a back or elastic curve must not push a channel past
@@ -191,7 +198,8 @@ std::shared_ptr<PropertyValue> PropertyValue::lerpValue(const std::shared_ptr<Pr
         }
         case kLayerId:
         case kMaskId:
-        case kString: return t < 1.0f ? copy() : other->PropertyValue::copy();
+        case kString:
+            return t < 1.0f ? copy() : other->PropertyValue::copy();
         default: {
             // A registered kind interpolates its own data (a path point by point, a document as
             // a step).
@@ -216,9 +224,13 @@ void PropertyValue::fromJson(const rapidjson::Value& value) {
             for (int i = 0; i < count; ++i) mValue.floats[i] = read[i];
             return;
         }
-        case kNumber: PropertyJson::readNumber(value, mValue.number); return;
+        case kNumber:
+            PropertyJson::readNumber(value, mValue.number);
+            return;
         case kLayerId:
-        case kMaskId: PropertyJson::readInt64(value, mValue.integer); return;
+        case kMaskId:
+            PropertyJson::readInt64(value, mValue.integer);
+            return;
         case kString:
             if (value.IsString()) mValue.text->assign(value.GetString());
             return;
@@ -241,11 +253,16 @@ void PropertyValue::toJson(JsonWriter& writer) const {
             }
             writer.EndArray();
             return;
-        case kNumber: PropertyJson::writeDouble(writer, mValue.number); return;
+        case kNumber:
+            PropertyJson::writeDouble(writer, mValue.number);
+            return;
         case kLayerId:
-        case kMaskId: writer.Int64(mValue.integer); return;
+        case kMaskId:
+            writer.Int64(mValue.integer);
+            return;
         case kString:
-            writer.String(mValue.text->c_str(), static_cast<rapidjson::SizeType>(mValue.text->size()));
+            writer.String(mValue.text->c_str(),
+                          static_cast<rapidjson::SizeType>(mValue.text->size()));
             return;
         default:
             if (isKindCode(mType) && mValue.payload) mValue.payload->toJson(writer);
@@ -275,7 +292,8 @@ PropertyValue PropertyValue::operator+(const PropertyValue& other) const {
         case kLayerId:
         case kMaskId:
             return PropertyValue(wrappingAdd(integer(), other.mValue.integer), other.mType);
-        case kString: return PropertyValue((string() ? *string() : std::string()) + *other.mValue.text);
+        case kString:
+            return PropertyValue((string() ? *string() : std::string()) + *other.mValue.text);
         default:
             result.mType = other.mType;
             if (isKindCode(other.mType)) {

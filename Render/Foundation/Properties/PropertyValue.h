@@ -18,24 +18,24 @@
 #include <rapidjson/fwd.h>
 
 #include "Render/Foundation/Math/ColorT.h"
-#include "Render/Foundation/Properties/PropertyJson.h"
-#include "Render/Foundation/Properties/PropertyPayload.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Properties/PropertyJson.h"
+#include "Render/Foundation/Properties/PropertyPayload.h"
 
 namespace Tolvane::Core {
 
 class PropertyValue {
 public:
     enum Type : int32_t {
-        kNoData = 0,        // also the gradient subclass
-        kSpatial3D = 1,     // a position that may follow a motion path
+        kNoData = 0,     // also the gradient subclass
+        kSpatial3D = 1,  // a position that may follow a motion path
         kVector3D = 2,
         kSpatial2D = 3,
         kVector2D = 4,
-        kNumber = 5,        // also booleans (0, 1) and 1-based menu choices
+        kNumber = 5,  // also booleans (0, 1) and 1-based menu choices
         kColor = 6,
-        kArbitrary = 7,     // colour curves, colour wheels, channel ranges
+        kArbitrary = 7,  // colour curves, colour wheels, channel ranges
         kMarker = 8,
         kLayerId = 9,
         kMaskId = 10,
@@ -126,7 +126,7 @@ private:
     union Payload {
         int64_t integer;
         double number;
-        float floats[4];  // x, y, z or r, g, b, a
+        float floats[4];           // x, y, z or r, g, b, a
         PropertyPayload* payload;  // registered kinds; may be null
         std::string* text;
     };

@@ -11,38 +11,64 @@ namespace Tolvane::Core {
 namespace {
 
 int clampToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 void readLayer(const rapidjson::Value& object, BMLayer& layer) {
     for (const auto& member : object.GetObject()) {
         const std::string key = JsonReader::Name(member);
         const rapidjson::Value& value = member.value;
-        if (key == "ind") JsonReader::ToInt32(value, layer.ind);
-        else if (key == "ty") JsonReader::ToInt32(value, layer.ty);
-        else if (key == "w") JsonReader::ToInt32(value, layer.w);
-        else if (key == "h") JsonReader::ToInt32(value, layer.h);
-        else if (key == "sw") JsonReader::ToInt32(value, layer.sw);
-        else if (key == "sh") JsonReader::ToInt32(value, layer.sh);
-        else if (key == "sc") JsonReader::ToString(value, layer.sc);
-        else if (key == "refId") JsonReader::ToString(value, layer.refId);
-        else if (key == "ddd") JsonReader::ToInt32(value, layer.ddd);
-        else if (key == "st") JsonReader::ToDouble(value, layer.st);
-        else if (key == "ip") JsonReader::ToDouble(value, layer.ip);
-        else if (key == "op") JsonReader::ToDouble(value, layer.op);
-        else if (key == "parent") JsonReader::ToInt32(value, layer.parent);
-        else if (key == "bm") JsonReader::ToInt32(value, layer.bm);
-        else if (key == "tt") JsonReader::ToInt32(value, layer.tt);
-        else if (key == "td") JsonReader::ToInt32(value, layer.td);
-        else if (key == "sr") JsonReader::ToDouble(value, layer.sr);
-        else if (key == "t" && value.IsObject()) layer.t = JsonReader::Write(value);
-        else if (key == "ks" && value.IsObject()) layer.ks = JsonReader::Write(value);
-        else if (key == "masksProperties" && value.IsArray()) layer.masksProperties = JsonReader::Write(value);
-        else if (key == "shapes" && value.IsArray()) layer.shapes = JsonReader::Write(value);
-        else if (key == "ef" && value.IsArray()) layer.ef = JsonReader::Write(value);
-        else if (key == "sy" && value.IsArray()) layer.sy = JsonReader::Write(value);
-        else if (key == "tm" && value.IsObject()) layer.tm = JsonReader::Write(value);
-        else if (key == "pe" && value.IsObject()) layer.pe = JsonReader::Write(value);
+        if (key == "ind")
+            JsonReader::ToInt32(value, layer.ind);
+        else if (key == "ty")
+            JsonReader::ToInt32(value, layer.ty);
+        else if (key == "w")
+            JsonReader::ToInt32(value, layer.w);
+        else if (key == "h")
+            JsonReader::ToInt32(value, layer.h);
+        else if (key == "sw")
+            JsonReader::ToInt32(value, layer.sw);
+        else if (key == "sh")
+            JsonReader::ToInt32(value, layer.sh);
+        else if (key == "sc")
+            JsonReader::ToString(value, layer.sc);
+        else if (key == "refId")
+            JsonReader::ToString(value, layer.refId);
+        else if (key == "ddd")
+            JsonReader::ToInt32(value, layer.ddd);
+        else if (key == "st")
+            JsonReader::ToDouble(value, layer.st);
+        else if (key == "ip")
+            JsonReader::ToDouble(value, layer.ip);
+        else if (key == "op")
+            JsonReader::ToDouble(value, layer.op);
+        else if (key == "parent")
+            JsonReader::ToInt32(value, layer.parent);
+        else if (key == "bm")
+            JsonReader::ToInt32(value, layer.bm);
+        else if (key == "tt")
+            JsonReader::ToInt32(value, layer.tt);
+        else if (key == "td")
+            JsonReader::ToInt32(value, layer.td);
+        else if (key == "sr")
+            JsonReader::ToDouble(value, layer.sr);
+        else if (key == "t" && value.IsObject())
+            layer.t = JsonReader::Write(value);
+        else if (key == "ks" && value.IsObject())
+            layer.ks = JsonReader::Write(value);
+        else if (key == "masksProperties" && value.IsArray())
+            layer.masksProperties = JsonReader::Write(value);
+        else if (key == "shapes" && value.IsArray())
+            layer.shapes = JsonReader::Write(value);
+        else if (key == "ef" && value.IsArray())
+            layer.ef = JsonReader::Write(value);
+        else if (key == "sy" && value.IsArray())
+            layer.sy = JsonReader::Write(value);
+        else if (key == "tm" && value.IsObject())
+            layer.tm = JsonReader::Write(value);
+        else if (key == "pe" && value.IsObject())
+            layer.pe = JsonReader::Write(value);
     }
 }
 
@@ -102,7 +128,8 @@ bool BM_ConfigUtils::load(const std::string& text, bool metadataOnly) {
     }
     // The length is "op" frames counted from 0, whatever "ip" is. A negative "op" means no
     // frames, and a length beyond any real template is clamped rather than overflowing.
-    frameCount = static_cast<unsigned long>(std::max<int64_t>(0, JsonReader::ClampToInt64(outPoint)));
+    frameCount =
+        static_cast<unsigned long>(std::max<int64_t>(0, JsonReader::ClampToInt64(outPoint)));
     return true;
 }
 
@@ -113,12 +140,18 @@ bool BM_ConfigUtils::loadAssets(const rapidjson::Value& value) {
         auto asset = std::make_unique<BMAsset>();
         for (const auto& member : element.GetObject()) {
             const std::string key = JsonReader::Name(member);
-            if (key == "id") JsonReader::ToString(member.value, asset->id);
-            else if (key == "w") JsonReader::ToInt32(member.value, asset->w);
-            else if (key == "h") JsonReader::ToInt32(member.value, asset->h);
-            else if (key == "u") JsonReader::ToString(member.value, asset->u);
-            else if (key == "p") JsonReader::ToString(member.value, asset->p);
-            else if (key == "layers" && !loadLayers(member.value, asset->layers)) return false;
+            if (key == "id")
+                JsonReader::ToString(member.value, asset->id);
+            else if (key == "w")
+                JsonReader::ToInt32(member.value, asset->w);
+            else if (key == "h")
+                JsonReader::ToInt32(member.value, asset->h);
+            else if (key == "u")
+                JsonReader::ToString(member.value, asset->u);
+            else if (key == "p")
+                JsonReader::ToString(member.value, asset->p);
+            else if (key == "layers" && !loadLayers(member.value, asset->layers))
+                return false;
         }
         if (asset->id.empty()) continue;
         assets[asset->id] = std::move(asset);  // a later asset of the same id replaces the earlier
@@ -126,7 +159,8 @@ bool BM_ConfigUtils::loadAssets(const rapidjson::Value& value) {
     return true;
 }
 
-bool BM_ConfigUtils::loadLayers(const rapidjson::Value& value, std::vector<std::unique_ptr<BMLayer>>& out) {
+bool BM_ConfigUtils::loadLayers(const rapidjson::Value& value,
+                                std::vector<std::unique_ptr<BMLayer>>& out) {
     if (!value.IsArray()) return false;
     for (const auto& element : value.GetArray()) {
         if (!element.IsObject()) continue;

@@ -48,7 +48,9 @@ public:
     TemplateAsset getAssetByUIKey(const std::string&) override { return {}; }
     std::vector<TemplateAsset> getRelatedAssetForFile(int) override { return {}; }
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override { return {}; }
-    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return {}; }
+    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override {
+        return {};
+    }
     std::unique_ptr<ConfigUtils> clone() const override {
         return std::make_unique<BM_ConfigUtils>(*this);
     }

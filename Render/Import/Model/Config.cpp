@@ -6,8 +6,8 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
-#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/FileManager.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/Model/BlankConfigUtils.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -48,15 +48,18 @@ Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<Confi
         installBlankReader();
         return;
     }
-    if (mConfigUtils) mHoldKeyframes = !mConfigUtils->interpolateKey();
-    else installBlankReader();
+    if (mConfigUtils)
+        mHoldKeyframes = !mConfigUtils->interpolateKey();
+    else
+        installBlankReader();
     resolveOtherProperty();
 }
 
-Config::Config(int width, int height, double fps, unsigned long frameCount, const std::string& mainCompName,
-               TemplateType type)
+Config::Config(int width, int height, double fps, unsigned long frameCount,
+               const std::string& mainCompName, TemplateType type)
     : mConfigType(ConfigTypeZE1),
-      mConfigUtils(std::make_unique<BlankConfigUtils>(width, height, fps, frameCount, mainCompName, type)) {}
+      mConfigUtils(
+          std::make_unique<BlankConfigUtils>(width, height, fps, frameCount, mainCompName, type)) {}
 
 Config::Config(const Config& other)
     : mConfigType(other.mConfigType),
@@ -73,14 +76,16 @@ Config::Config(const Config& other)
       mAudioTracks(other.mAudioTracks) {
     if (other.mStickerData) mStickerData = std::make_unique<StickerData>(*other.mStickerData);
     if (other.mSettings) mSettings = std::make_unique<RenderOptions>(*other.mSettings);
-    if (other.mCameraTemplateData) mCameraTemplateData = std::make_unique<CameraTemplateData>(*other.mCameraTemplateData);
+    if (other.mCameraTemplateData)
+        mCameraTemplateData = std::make_unique<CameraTemplateData>(*other.mCameraTemplateData);
     mConfigUtils = other.mConfigUtils->clone();  // the original always has a reader
 }
 
 Config::~Config() = default;
 
 void Config::installBlankReader() {
-    mConfigUtils = std::make_unique<BlankConfigUtils>(0, 0, 0.0, 0UL, std::string(), TemplateTypeBlank);
+    mConfigUtils =
+        std::make_unique<BlankConfigUtils>(0, 0, 0.0, 0UL, std::string(), TemplateTypeBlank);
 }
 
 void Config::resolveOtherProperty() {
@@ -92,8 +97,10 @@ void Config::resolveOtherProperty() {
         }
     }
     const TemplateType type = templateType();
-    if (type & TemplateTypeCamera) loadCameraTemplateData();
-    else if (type & TemplateTypeSticker) loadStickerData();
+    if (type & TemplateTypeCamera)
+        loadCameraTemplateData();
+    else if (type & TemplateTypeSticker)
+        loadStickerData();
 }
 
 void Config::loadCameraTemplateData() {
@@ -106,13 +113,20 @@ void Config::loadCameraTemplateData() {
     for (const auto& member : camera->GetObject()) {
         const std::string key = JsonReader::Name(member);
         const rapidjson::Value& value = member.value;
-        if (key == "loop_type") JsonReader::ToInt32(value, data.loopType);
-        else if (key == "start_time") JsonReader::ToInt32(value, data.startTime);
-        else if (key == "end_time") JsonReader::ToInt32(value, data.endTime);
-        else if (key == "loop_num") JsonReader::ToInt32(value, data.loopNum);
-        else if (key == "loop") JsonReader::ToBool(value, data.loop);
-        else if (key == "interval") JsonReader::ToInt32(value, data.interval);
-        else if (key == "filling") JsonReader::ToInt32(value, data.filling);
+        if (key == "loop_type")
+            JsonReader::ToInt32(value, data.loopType);
+        else if (key == "start_time")
+            JsonReader::ToInt32(value, data.startTime);
+        else if (key == "end_time")
+            JsonReader::ToInt32(value, data.endTime);
+        else if (key == "loop_num")
+            JsonReader::ToInt32(value, data.loopNum);
+        else if (key == "loop")
+            JsonReader::ToBool(value, data.loop);
+        else if (key == "interval")
+            JsonReader::ToInt32(value, data.interval);
+        else if (key == "filling")
+            JsonReader::ToInt32(value, data.filling);
         else if (key == "camera_Key") {
             std::string cameraKey;
             if (JsonReader::ToString(value, cameraKey)) data.cameraKey = prefix() + cameraKey;
@@ -138,7 +152,8 @@ void Config::loadStickerData() {
             // Positions are written as floating numbers; integers (or any other length) leave it.
             float x = 0.0f;
             float y = 0.0f;
-            if (value.IsArray() && value.Size() == 2 && readFloatingFloat(value[0], x) && readFloatingFloat(value[1], y)) {
+            if (value.IsArray() && value.Size() == 2 && readFloatingFloat(value[0], x) &&
+                readFloatingFloat(value[1], y)) {
                 data.position = Vec2T<float>(x, y);
             }
         } else if (key == "start_time") {
@@ -165,7 +180,9 @@ std::string Config::uiVersion() const { return mConfigUtils->getUIVersion(); }
 std::string Config::description() const { return mConfigUtils->getDescription(); }
 std::string Config::uuid() const { return mConfigUtils->getUUid(); }
 std::string Config::mainCompName() const { return mConfigUtils->getMainCompName(); }
-std::vector<TemplateAsset> Config::replaceableAssets() const { return mConfigUtils->getReplaceableAsset(); }
+std::vector<TemplateAsset> Config::replaceableAssets() const {
+    return mConfigUtils->getReplaceableAsset();
+}
 std::string Config::configContent() const { return mConfigUtils->configContent(); }
 int Config::moduleType() const { return mConfigUtils->getModuleType(); }
 int Config::attrSettings() const { return mConfigUtils->attrSettings(); }
@@ -193,13 +210,17 @@ int Config::outputWidth() { return getSettings()->convertByResolutionRatio(mainC
 int Config::outputHeight() { return getSettings()->convertByResolutionRatio(mainCompHeight()); }
 
 void Config::setMusicFile(const std::string& path) {
-    if (path.empty()) mMusicFile.clear();
-    else if (isMusicExtension(path)) mMusicFile = path;
+    if (path.empty())
+        mMusicFile.clear();
+    else if (isMusicExtension(path))
+        mMusicFile = path;
 }
 
 void Config::setMusicPath(const std::string& path) {
-    if (path.empty()) mMusicFile.clear();
-    else if (isMusicExtension(path) && FileManager::exist(path)) mMusicFile = path;
+    if (path.empty())
+        mMusicFile.clear();
+    else if (isMusicExtension(path) && FileManager::exist(path))
+        mMusicFile = path;
 }
 
 std::string Config::addAudioTrack(Audio::AudioTrackInfo& info) {
@@ -231,18 +252,25 @@ bool Config::setReplaceableConfig(const std::string& replaceJson, bool adaptVide
     const bool dynamic = (templateType() & TemplateTypeDynamic) != 0;
     for (const auto& element : doc.GetArray()) {
         ZeReplaceableAssetInfo info;
-        if (const rapidjson::Value* volume = JsonReader::AtPointer(element, "/volume")) JsonReader::ToFloat(*volume, info.volume);
-        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop")) JsonReader::ToInt32(*loop, info.loop);
+        if (const rapidjson::Value* volume = JsonReader::AtPointer(element, "/volume"))
+            JsonReader::ToFloat(*volume, info.volume);
+        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop"))
+            JsonReader::ToInt32(*loop, info.loop);
         const rapidjson::Value* attr = JsonReader::AtPointer(element, "/attr");
         if (attr && attr->IsObject() && attr->MemberCount() > 0) {
             for (const auto& member : attr->GetObject()) {
                 const std::string key = JsonReader::Name(member);
                 float clip = 0.0f;
-                if (key == "volume") JsonReader::ToFloat(member.value, info.volume);
-                else if (key == "loop") JsonReader::ToInt32(member.value, info.loop);
-                else if (key == "clip_start" && JsonReader::ToFloat(member.value, clip)) info.clipStart = clip;
-                else if (key == "clip_end" && JsonReader::ToFloat(member.value, clip)) info.clipEnd = clip;
-                else if (key == "matting") JsonReader::ToBool(member.value, info.matting);
+                if (key == "volume")
+                    JsonReader::ToFloat(member.value, info.volume);
+                else if (key == "loop")
+                    JsonReader::ToInt32(member.value, info.loop);
+                else if (key == "clip_start" && JsonReader::ToFloat(member.value, clip))
+                    info.clipStart = clip;
+                else if (key == "clip_end" && JsonReader::ToFloat(member.value, clip))
+                    info.clipEnd = clip;
+                else if (key == "matting")
+                    JsonReader::ToBool(member.value, info.matting);
             }
         }
         // Normal templates apply the stored text when they load; dynamic ones take its files.
@@ -255,9 +283,10 @@ bool Config::setReplaceableConfig(const std::string& replaceJson, bool adaptVide
     return true;
 }
 
-bool Config::setReplaceableConfig(const std::string& replaceJson,
-                                  const std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>>& providers,
-                                  bool adaptVideo) {
+bool Config::setReplaceableConfig(
+    const std::string& replaceJson,
+    const std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>>& providers,
+    bool adaptVideo) {
     if (!setReplaceableConfig(replaceJson, adaptVideo)) return false;
     mCustomProviders = providers;
     return true;

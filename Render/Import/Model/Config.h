@@ -40,8 +40,8 @@ public:
     // reader or a folder that does not exist the blank reader stands in ("Template invalid").
     Config(const std::string& folder, ConfigType type, std::unique_ptr<ConfigUtils> reader);
     // A blank canvas: a blank reader built from these values (configType ZE1).
-    Config(int width, int height, double fps, unsigned long frameCount, const std::string& mainCompName,
-           TemplateType type);
+    Config(int width, int height, double fps, unsigned long frameCount,
+           const std::string& mainCompName, TemplateType type);
     // The copy used for camera templates: no length override, asset files or providers.
     Config(const Config& other);
     Config& operator=(const Config&) = delete;
@@ -103,13 +103,16 @@ public:
     // one that is not a JSON array.
     bool setReplaceableConfig(const std::string& replaceJson, bool adaptVideo);
     // As above; on success the providers replace the stored ones.
-    bool setReplaceableConfig(const std::string& replaceJson,
-                              const std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>>& providers,
-                              bool adaptVideo);
+    bool setReplaceableConfig(
+        const std::string& replaceJson,
+        const std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>>& providers,
+        bool adaptVideo);
     void setAdaptVideo(bool adapt) { mAdaptVideo = adapt; }
     bool adaptVideo() const { return mAdaptVideo; }
     const std::string& replaceJson() const { return mReplaceJson; }
-    const std::vector<ZeReplaceableAssetInfo>& replaceableAssetInfos() const { return mReplaceableAssetInfos; }
+    const std::vector<ZeReplaceableAssetInfo>& replaceableAssetInfos() const {
+        return mReplaceableAssetInfos;
+    }
     bool holdKeyframes() const { return mHoldKeyframes; }
 
     void setFileForAsset(const std::string& key, const std::string& path);

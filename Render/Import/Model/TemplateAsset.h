@@ -9,19 +9,19 @@
 namespace Tolvane::Core {
 
 struct TemplateAsset {
-    std::string key;        // the asset id that layers name as their source
-    std::string uiKey;      // the id the application's user interface uses
-    std::string name;       // for a composition asset (type 3) the composition's name
-    int32_t sourceType = 0; // "type"; 0 means no asset
+    std::string key;         // the asset id that layers name as their source
+    std::string uiKey;       // the id the application's user interface uses
+    std::string name;        // for a composition asset (type 3) the composition's name
+    int32_t sourceType = 0;  // "type"; 0 means no asset
     int32_t width = 0;
     int32_t height = 0;
-    std::string assetJson;  // the asset object written back as compact JSON
+    std::string assetJson;     // the asset object written back as compact JSON
     bool replaceable = false;  // the asset has a "ui" object
     int32_t replaceType = 0;   // "ui"."type"
     double fps = 0.0;
     int32_t num = 0;
     std::vector<std::string> preset;
-    std::string textAnim;   // ZE1 only: "text_anim"
+    std::string textAnim;  // ZE1 only: "text_anim"
 };
 
 }  // namespace Tolvane::Core

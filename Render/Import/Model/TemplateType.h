@@ -8,10 +8,10 @@ namespace Tolvane::Core {
 // A bit set: a template may carry several of these.
 enum TemplateType : int32_t {
     TemplateTypeNone = 0,
-    TemplateTypeNormal = 1,      // one main composition
-    TemplateTypeDynamic = 2,     // segments assembled from the user's files
+    TemplateTypeNormal = 1,   // one main composition
+    TemplateTypeDynamic = 2,  // segments assembled from the user's files
     TemplateTypeFilter = 4,
-    TemplateTypeBlank = 8,       // a canvas filled by program
+    TemplateTypeBlank = 8,  // a canvas filled by program
     TemplateTypeSticker = 0x80,
     TemplateTypeCamera = 0x100,
 };

@@ -2,7 +2,8 @@
 
 namespace Tolvane::Core {
 
-void ZE2_Utils::split(const std::string& text, std::vector<std::string>& out, const std::string& delimiters) {
+void ZE2_Utils::split(const std::string& text, std::vector<std::string>& out,
+                      const std::string& delimiters) {
     size_t start = text.find_first_not_of(delimiters);
     while (start != std::string::npos) {
         size_t end = text.find_first_of(delimiters, start);

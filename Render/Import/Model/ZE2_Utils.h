@@ -12,7 +12,8 @@ public:
     // order. Every character of delimiters separates; runs of delimiters count as one separator
     // and leading or trailing delimiters give no empty piece. An empty delimiter set gives the
     // whole (non-empty) text as one piece.
-    static void split(const std::string& text, std::vector<std::string>& out, const std::string& delimiters);
+    static void split(const std::string& text, std::vector<std::string>& out,
+                      const std::string& delimiters);
 };
 
 }  // namespace Tolvane::Core

@@ -28,15 +28,19 @@ int integerPart(double value) { return JsonReader::ClampToInt32(value); }
 double convertNumber(double value, const std::string& matchName) {
     if (matchName == "ADBE Vector Blend Mode") {
         int code = integerPart(value);
-        if (code < 0 || code >= TypeConverter::AE_Shape_Blend_Modes_Count) return 0.0;  // outside the table: Normal
+        if (code < 0 || code >= TypeConverter::AE_Shape_Blend_Modes_Count)
+            return 0.0;  // outside the table: Normal
         return TypeConverter::AE_Shape_Blend_Modes[code];
     }
     if (matchName == "ADBE Vector Shape Direction") return integerPart(value) == 3 ? 2.0 : 1.0;
-    if (matchName == "dropShadow/mode2" || matchName == "solidFill/mode2" || matchName == "frameFX/mode2") {
+    if (matchName == "dropShadow/mode2" || matchName == "solidFill/mode2" ||
+        matchName == "frameFX/mode2") {
         return TypeConverter::ConvertLayerStyleBlendMode(integerPart(value));
     }
-    if (matchName == "ADBE Text Character Blend Mode") return TypeConverter::ConvertTextBlendMode(integerPart(value));
-    if (matchName == "ADBE Gaussian Blur 2-0001" || matchName == "ADBE Gaussian Blur-0001") return value * 0.33;
+    if (matchName == "ADBE Text Character Blend Mode")
+        return TypeConverter::ConvertTextBlendMode(integerPart(value));
+    if (matchName == "ADBE Gaussian Blur 2-0001" || matchName == "ADBE Gaussian Blur-0001")
+        return value * 0.33;
     if (matchName == "ADBE Fast Blur-0001") return value * 0.5;
     return value;
 }
@@ -50,7 +54,8 @@ std::shared_ptr<PropertyValue> loadPath(const rapidjson::Value& json) {
     if (vertices) {
         // A missing or short tangent array, or a non-number, counts as a zero tangent.
         auto at = [](const rapidjson::Value* array, rapidjson::SizeType i) {
-            return array && i < array->Size() && (*array)[i].IsNumber() ? (*array)[i].GetDouble() : 0.0;
+            return array && i < array->Size() && (*array)[i].IsNumber() ? (*array)[i].GetDouble()
+                                                                        : 0.0;
         };
         const rapidjson::SizeType points = vertices->Size() / 2;
         for (rapidjson::SizeType k = 0; k < points; ++k) {
@@ -66,7 +71,8 @@ std::shared_ptr<PropertyValue> loadPath(const rapidjson::Value& json) {
 
 }  // namespace
 
-std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type, const rapidjson::Value& json,
+std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type,
+                                                                const rapidjson::Value& json,
                                                                 const std::string& matchName) {
     float v[4] = {0, 0, 0, 0};
     double number = 0.0;
@@ -81,7 +87,8 @@ std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type, const 
             return std::make_shared<PropertyValue>(Vec2T<float>(v[0], v[1]), type == 3);
         case 5:
             if (!JsonReader::ToDouble(json, number)) return nullptr;
-            return std::make_shared<PropertyValue>(convertNumber(number, matchName), PropertyValue::kNumber);
+            return std::make_shared<PropertyValue>(convertNumber(number, matchName),
+                                                   PropertyValue::kNumber);
         case 6:
             if (!readFloats(json, v, 4)) return nullptr;
             return std::make_shared<PropertyValue>(ColorT<float>(v[0], v[1], v[2], v[3]));
@@ -90,11 +97,13 @@ std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type, const 
             if (JsonReader::ToString(json, text)) return std::make_shared<PropertyValue>(text);
             if (!JsonReader::ToDouble(json, number)) return nullptr;
             const int64_t whole = JsonReader::ClampToInt64(std::trunc(number));
-            return std::make_shared<PropertyValue>(whole == 0 ? std::string() : std::to_string(whole));
+            return std::make_shared<PropertyValue>(whole == 0 ? std::string()
+                                                              : std::to_string(whole));
         }
         case 10:
             if (!JsonReader::ToDouble(json, number)) return nullptr;
-            return std::make_shared<PropertyValue>(JsonReader::ClampToInt64(std::trunc(number)), PropertyValue::kMaskId);
+            return std::make_shared<PropertyValue>(JsonReader::ClampToInt64(std::trunc(number)),
+                                                   PropertyValue::kMaskId);
         case 11:
             return loadPath(json);
         case 12:

@@ -8,7 +8,7 @@
 namespace Tolvane::Core {
 
 struct ZeReplaceableAssetInfo {
-    std::string path;       // "main_file"
+    std::string path;  // "main_file"
     int32_t loop = 0;
     float volume = 1.0f;
     double clipStart = -1.0;  // seconds; -1 means from the start

@@ -36,7 +36,8 @@ bool relatedKey(const std::string& uiKey, std::string& base, int32_t& number) {
 
 }  // namespace
 
-const ZE1_ConfigUtils::LayerData* ZE1_ConfigUtils::CompData::findLayerByUIKey(const std::string& uiKey) const {
+const ZE1_ConfigUtils::LayerData* ZE1_ConfigUtils::CompData::findLayerByUIKey(
+    const std::string& uiKey) const {
     for (const auto& layer : layers) {
         if (layer->uiKey == uiKey) return layer.get();
     }
@@ -84,8 +85,10 @@ bool ZE1_ConfigUtils::load(const std::string& source, bool metadataOnly, bool pr
     if (!JsonReader::ParseObject(text, doc)) return false;
     loadSimple(doc);
     if (metadataOnly) return true;
-    if (isDynamic()) loadDynamic(doc);
-    else loadNormal(doc);
+    if (isDynamic())
+        loadDynamic(doc);
+    else
+        loadNormal(doc);
     return true;
 }
 
@@ -205,9 +208,11 @@ ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::parseComp(const rapidjson::Value& ob
         JsonReader::GetString(element, "ui_key", layer->uiKey);
         JsonReader::GetString(element, "source", layer->source);
         double stretch = 0.0;
-        if (JsonReader::GetDouble(element, "stretch", stretch)) layer->stretch = JsonReader::ClampToFloat(stretch);
+        if (JsonReader::GetDouble(element, "stretch", stretch))
+            layer->stretch = JsonReader::ClampToFloat(stretch);
         const rapidjson::Value* range = JsonReader::GetArray(element, "range");
-        if (range && range->Size() >= 3 && (*range)[0].IsNumber() && (*range)[1].IsNumber() && (*range)[2].IsNumber()) {
+        if (range && range->Size() >= 3 && (*range)[0].IsNumber() && (*range)[1].IsNumber() &&
+            (*range)[2].IsNumber()) {
             layer->startFrame = JsonReader::RoundToInt32((*range)[0].GetDouble());
             layer->inFrame = JsonReader::RoundToInt32((*range)[1].GetDouble());
             layer->frameLength = JsonReader::RoundToInt32((*range)[2].GetDouble());
@@ -252,8 +257,8 @@ void ZE1_ConfigUtils::parseAsset(const rapidjson::Value& object, bool dynamic) {
     if (asset->sourceType == 3) mCompAssets.emplace(asset->key, asset);
 }
 
-const ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::nestedComp(const LayerData& layer,
-                                                             const std::map<std::string, CompData*>& in) const {
+const ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::nestedComp(
+    const LayerData& layer, const std::map<std::string, CompData*>& in) const {
     auto asset = mCompAssets.find(layer.source);
     if (asset == mCompAssets.end()) return nullptr;
     auto comp = in.find(asset->second->name);
@@ -263,12 +268,14 @@ const ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::nestedComp(const LayerData& la
 // A composition met again after its walk has finished adds nothing new, so it is skipped; that
 // keeps compositions that use each other many times linear.
 void ZE1_ConfigUtils::computeReplaceNum(const CompData& comp, std::vector<std::string>& out,
-                                        CompositionWalkGuard& guard, std::set<const CompData*>& done) const {
+                                        CompositionWalkGuard& guard,
+                                        std::set<const CompData*>& done) const {
     if (done.count(&comp) || !guard.enter(&comp, comp.name)) return;
     for (const auto& layer : comp.layers) {
         if (!(layer->type & 1)) continue;
         if (nestedComp(*layer, mSourceComps)) {
-            if (std::find(out.begin(), out.end(), layer->source) == out.end()) out.push_back(layer->source);
+            if (std::find(out.begin(), out.end(), layer->source) == out.end())
+                out.push_back(layer->source);
         } else if (const CompData* nested = nestedComp(*layer, mComps)) {
             computeReplaceNum(*nested, out, guard, done);
         }
@@ -278,12 +285,14 @@ void ZE1_ConfigUtils::computeReplaceNum(const CompData& comp, std::vector<std::s
 }
 
 void ZE1_ConfigUtils::collectUIKeyLayer(const CompData& comp, std::vector<const LayerData*>& out,
-                                        CompositionWalkGuard& guard, std::set<const CompData*>& done) const {
+                                        CompositionWalkGuard& guard,
+                                        std::set<const CompData*>& done) const {
     if (done.count(&comp) || !guard.enter(&comp, comp.name)) return;
     for (const auto& layer : comp.layers) {
         if (!layer->uiKey.empty()) out.push_back(layer.get());
         if (!(layer->type & 0x1000)) continue;
-        if (const CompData* nested = nestedComp(*layer, mComps)) collectUIKeyLayer(*nested, out, guard, done);
+        if (const CompData* nested = nestedComp(*layer, mComps))
+            collectUIKeyLayer(*nested, out, guard, done);
     }
     guard.leave();
     done.insert(&comp);

@@ -35,13 +35,15 @@ public:
     // One layer row.
     struct LayerData {
         float stretch = 1.0f;
-        int32_t startFrame = 0;   // "range"[0]: where the source's time 0 lies, in composition frames
-        int32_t inFrame = 0;      // "range"[1]
+        int32_t startFrame =
+            0;                // "range"[0]: where the source's time 0 lies, in composition frames
+        int32_t inFrame = 0;  // "range"[1]
         int32_t frameLength = 0;  // "range"[2]
         std::string uuid;
         std::string uiKey;
         std::string source;
-        int32_t type = 1024;  // layer type bits: 1 shows a source, 0x1000 its composition is descended into
+        int32_t type =
+            1024;  // layer type bits: 1 shows a source, 0x1000 its composition is descended into
         CompData* owner = nullptr;
     };
 
@@ -49,7 +51,7 @@ public:
     struct CompData {
         int32_t startOffset = 0;  // frames from "offsets"
         double fps = 0.0;
-        int64_t duration = 0;     // frames
+        int64_t duration = 0;  // frames
         std::string name;
         std::vector<std::string> replaceSources;
         std::vector<std::unique_ptr<LayerData>> layers;
@@ -70,7 +72,9 @@ public:
     TemplateAsset getAssetByUIKey(const std::string& uiKey) override;
     std::vector<TemplateAsset> getRelatedAssetForFile(int index) override;
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override;
-    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return {}; }
+    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override {
+        return {};
+    }
     std::unique_ptr<ConfigUtils> clone() const override {
         return std::make_unique<ZE1_ConfigUtils>(*this);
     }
@@ -114,19 +118,21 @@ private:
     void loadDynamic(const rapidjson::Value& root);
     CompData* parseComp(const rapidjson::Value& comp);
     void parseAsset(const rapidjson::Value& asset, bool dynamic);
-    // Puts the reader's prefix in front of every name of the text; unchanged when it does not parse.
+    // Puts the reader's prefix in front of every name of the text; unchanged when it does not
+    // parse.
     std::string resolveConflict(const std::string& text) const;
 
     bool isDynamic() const { return (mTemplateType & TemplateTypeDynamic) != 0; }
-    const CompData* nestedComp(const LayerData& layer, const std::map<std::string, CompData*>& in) const;
-    void computeReplaceNum(const CompData& comp, std::vector<std::string>& out, CompositionWalkGuard& guard,
-                           std::set<const CompData*>& done) const;
-    void collectUIKeyLayer(const CompData& comp, std::vector<const LayerData*>& out, CompositionWalkGuard& guard,
-                           std::set<const CompData*>& done) const;
+    const CompData* nestedComp(const LayerData& layer,
+                               const std::map<std::string, CompData*>& in) const;
+    void computeReplaceNum(const CompData& comp, std::vector<std::string>& out,
+                           CompositionWalkGuard& guard, std::set<const CompData*>& done) const;
+    void collectUIKeyLayer(const CompData& comp, std::vector<const LayerData*>& out,
+                           CompositionWalkGuard& guard, std::set<const CompData*>& done) const;
     void processSegmentSourceRelatedAsset(CompData& comp) const;
     DynamicFileDistribution::Part partOf(const CompData& comp) const;
-    void sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows, const TimeRangeWindow& parent,
-                         CompositionWalkGuard& guard) const;
+    void sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows,
+                         const TimeRangeWindow& parent, CompositionWalkGuard& guard) const;
 
     bool mMetadataOnly = false;
     std::vector<ZeReplaceableAssetInfo> mReplaceFiles;

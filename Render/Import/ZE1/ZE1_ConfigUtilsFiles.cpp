@@ -14,7 +14,8 @@ namespace Tolvane::Core {
 
 namespace {
 
-void setString(rapidjson::Value& value, const std::string& text, rapidjson::Document::AllocatorType& allocator) {
+void setString(rapidjson::Value& value, const std::string& text,
+               rapidjson::Document::AllocatorType& allocator) {
     value.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
 }
 
@@ -22,12 +23,14 @@ void prefixString(rapidjson::Value& object, const char* key, const std::string& 
                   rapidjson::Document::AllocatorType& allocator) {
     rapidjson::Value* value = JsonReader::Find(object, key);
     if (!value || !value->IsString() || value->GetStringLength() == 0) return;
-    setString(*value, prefix + std::string(value->GetString(), value->GetStringLength()), allocator);
+    setString(*value, prefix + std::string(value->GetString(), value->GetStringLength()),
+              allocator);
 }
 
 // Prefixes one composition: its name and its layers' sources; gives every layer a uuid and turns
 // integer "parent" indexes into the uuid of the layer at that index.
-void prefixComp(rapidjson::Value& comp, const std::string& prefix, rapidjson::Document::AllocatorType& allocator) {
+void prefixComp(rapidjson::Value& comp, const std::string& prefix,
+                rapidjson::Document::AllocatorType& allocator) {
     if (!comp.IsObject()) return;
     prefixString(comp, "name", prefix, allocator);
     rapidjson::Value* layers = JsonReader::Find(comp, "layers");
@@ -57,7 +60,8 @@ void prefixComp(rapidjson::Value& comp, const std::string& prefix, rapidjson::Do
         if (!parent || !JsonReader::IsInteger(*parent)) continue;
         std::string uuid;
         int64_t index = 0;
-        if (JsonReader::ToInt64(*parent, index) && index >= 0 && index < static_cast<int64_t>(count)) {
+        if (JsonReader::ToInt64(*parent, index) && index >= 0 &&
+            index < static_cast<int64_t>(count)) {
             JsonReader::GetString((*layers)[static_cast<rapidjson::SizeType>(index)], "uuid", uuid);
         }
         setString(*parent, uuid, allocator);
@@ -85,7 +89,8 @@ std::string ZE1_ConfigUtils::resolveConflict(const std::string& text) const {
     } else {
         for (const char* key : {"sources", "others", "segments"}) prefixArray(key);
         for (const char* key : {"entrance", "exit", "foreground", "background"}) {
-            if (rapidjson::Value* comp = JsonReader::Find(doc, key)) prefixComp(*comp, prefix, allocator);
+            if (rapidjson::Value* comp = JsonReader::Find(doc, key))
+                prefixComp(*comp, prefix, allocator);
         }
         rapidjson::Value* offsets = JsonReader::Find(doc, "offsets");
         if (offsets && offsets->IsObject()) {
@@ -122,7 +127,8 @@ bool ZE1_ConfigUtils::ParseReplaceJson(int32_t templateType, const std::string& 
         if (const rapidjson::Value* volume = JsonReader::AtPointer(element, "/volume")) {
             JsonReader::ToFloat(*volume, info.volume);
         }
-        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop")) JsonReader::ToInt32(*loop, info.loop);
+        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop"))
+            JsonReader::ToInt32(*loop, info.loop);
         const rapidjson::Value* attr = JsonReader::AtPointer(element, "/attr");
         if (attr && attr->IsObject() && attr->MemberCount() > 0) {
             JsonReader::GetFloat(*attr, "volume", info.volume);
@@ -170,7 +176,8 @@ DynamicFileDistribution::Part ZE1_ConfigUtils::partOf(const CompData& comp) cons
     return part;
 }
 
-void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo) {
+void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files,
+                                     bool adaptVideo) {
     mReplaceFiles = files;
     if (!isDynamic() || !mValid) return;
 
@@ -188,9 +195,12 @@ void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& 
     mFileSlots.clear();
     for (const DynamicFileDistribution::Slot& slot : result.slots) {
         const CompData* comp = nullptr;
-        if (slot.part == DynamicFileDistribution::kEntrance) comp = mEntrance;
-        else if (slot.part == DynamicFileDistribution::kExit) comp = mExit;
-        else if (slot.part >= 0) comp = mSegments[static_cast<size_t>(slot.part)];
+        if (slot.part == DynamicFileDistribution::kEntrance)
+            comp = mEntrance;
+        else if (slot.part == DynamicFileDistribution::kExit)
+            comp = mExit;
+        else if (slot.part >= 0)
+            comp = mSegments[static_cast<size_t>(slot.part)];
         mFileSlots.emplace_back(comp, slot.index);
     }
     mFrameCount = FrameCountOf(result.frameCount);
@@ -199,7 +209,8 @@ void ZE1_ConfigUtils::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& 
 std::vector<TemplateAsset> ZE1_ConfigUtils::getRelatedAssetForFile(int index) {
     if (!isDynamic() || index < 0 || static_cast<size_t>(index) >= mFileSlots.size()) return {};
     const auto& [comp, slot] = mFileSlots[static_cast<size_t>(index)];
-    return comp ? RelatedAssetChain::AtSlot(comp->relatedAssets, slot) : std::vector<TemplateAsset>();
+    return comp ? RelatedAssetChain::AtSlot(comp->relatedAssets, slot)
+                : std::vector<TemplateAsset>();
 }
 
 std::vector<TemplateAssetTimeRange> ZE1_ConfigUtils::getReplaceableAssetTimeRange() {
@@ -215,7 +226,8 @@ std::vector<TemplateAssetTimeRange> ZE1_ConfigUtils::getReplaceableAssetTimeRang
 }
 
 void ZE1_ConfigUtils::sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows,
-                                      const TimeRangeWindow& parent, CompositionWalkGuard& guard) const {
+                                      const TimeRangeWindow& parent,
+                                      CompositionWalkGuard& guard) const {
     // Layer ranges are in frames of the composition; a composition without a rate shows nothing.
     if (!(comp.fps > 0.0) || !guard.enter(&comp, comp.name)) return;
     const double fps = comp.fps;
@@ -228,7 +240,8 @@ void ZE1_ConfigUtils::sourceTimeRange(const CompData& comp, TimeRangeWindow::Win
         if (!guard.takeResult()) break;
         windows[layer->source].push_back(window);
         if (!(layer->type & 0x1000)) continue;
-        if (const CompData* nested = nestedComp(*layer, mComps)) sourceTimeRange(*nested, windows, window, guard);
+        if (const CompData* nested = nestedComp(*layer, mComps))
+            sourceTimeRange(*nested, windows, window, guard);
     }
     guard.leave();
 }

@@ -32,9 +32,11 @@ std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const std::s
 
 std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const ZE2_ConfigUtils& reader) {
     if (reader.isNormal()) {
-        return std::make_unique<ZE2_ConfigUtils_Normal>(static_cast<const ZE2_ConfigUtils_Normal&>(reader));
+        return std::make_unique<ZE2_ConfigUtils_Normal>(
+            static_cast<const ZE2_ConfigUtils_Normal&>(reader));
     }
-    return std::make_unique<ZE2_ConfigUtils_Dynamic>(static_cast<const ZE2_ConfigUtils_Dynamic&>(reader));
+    return std::make_unique<ZE2_ConfigUtils_Dynamic>(
+        static_cast<const ZE2_ConfigUtils_Dynamic&>(reader));
 }
 
 std::vector<TemplateAsset> ZE2_ConfigUtils::getReplaceableAsset() {
@@ -69,25 +71,28 @@ void ZE2_ConfigUtils::loadSimple(const rapidjson::Value& root) {
     }
 }
 
-std::shared_ptr<ZE2_ConfigUtils::CompData> ZE2_ConfigUtils::parseComp(const rapidjson::Value& comp) {
+std::shared_ptr<ZE2_ConfigUtils::CompData> ZE2_ConfigUtils::parseComp(
+    const rapidjson::Value& comp) {
     auto data = std::make_shared<CompData>();
     JsonReader::GetString(comp, "name", data->name);
     JsonReader::GetInt64(comp, "duration", data->duration);
     double fps = 0.0;
     // Composition rates are whole numbers: 23.976 is kept as 24.
     data->fps = JsonReader::GetDouble(comp, "fps", fps) ? std::round(fps) : mFps;
-    if (const rapidjson::Value* layers = JsonReader::GetArray(comp, "layers")) parseLayers(data, *layers);
+    if (const rapidjson::Value* layers = JsonReader::GetArray(comp, "layers"))
+        parseLayers(data, *layers);
     return data;
 }
 
-void ZE2_ConfigUtils::parseLayers(const std::shared_ptr<CompData>& comp, const rapidjson::Value& layers) {
+void ZE2_ConfigUtils::parseLayers(const std::shared_ptr<CompData>& comp,
+                                  const rapidjson::Value& layers) {
     for (const auto& element : layers.GetArray()) {
         if (element.IsObject()) parseLayer(element, comp);
     }
 }
 
-std::shared_ptr<ZE2_ConfigUtils::LayerData> ZE2_ConfigUtils::parseLayer(const rapidjson::Value& layer,
-                                                                       const std::shared_ptr<CompData>& comp) {
+std::shared_ptr<ZE2_ConfigUtils::LayerData> ZE2_ConfigUtils::parseLayer(
+    const rapidjson::Value& layer, const std::shared_ptr<CompData>& comp) {
     auto data = std::make_shared<LayerData>();
     data->comp = comp;
     JsonReader::GetString(layer, "ui_key", data->uiKey);
@@ -95,9 +100,11 @@ std::shared_ptr<ZE2_ConfigUtils::LayerData> ZE2_ConfigUtils::parseLayer(const ra
     if (JsonReader::GetInt64(layer, "a", id)) data->id = std::to_string(id);
     JsonReader::GetString(layer, "s", data->source);
     double stretch = 0.0;
-    if (JsonReader::GetDouble(layer, "e", stretch)) data->stretch = JsonReader::ClampToFloat(stretch);
+    if (JsonReader::GetDouble(layer, "e", stretch))
+        data->stretch = JsonReader::ClampToFloat(stretch);
     const rapidjson::Value* range = JsonReader::GetArray(layer, "r");
-    if (range && range->Size() > 2 && (*range)[0].IsNumber() && (*range)[1].IsNumber() && (*range)[2].IsNumber()) {
+    if (range && range->Size() > 2 && (*range)[0].IsNumber() && (*range)[1].IsNumber() &&
+        (*range)[2].IsNumber()) {
         data->startTime = (*range)[0].GetDouble();
         data->inPoint = (*range)[1].GetDouble();
         data->duration = (*range)[2].GetDouble();
@@ -156,7 +163,8 @@ std::shared_ptr<TemplateAsset> ZE2_ConfigUtils::parseAsset(const rapidjson::Valu
     return asset;
 }
 
-std::string ZE2_ConfigUtils::resolveConflict(rapidjson::Document& doc, const PrefixCallback& callback) {
+std::string ZE2_ConfigUtils::resolveConflict(rapidjson::Document& doc,
+                                             const PrefixCallback& callback) {
     auto& allocator = doc.GetAllocator();
     const std::string prefix = mPrefix;
 

@@ -70,7 +70,9 @@ public:
     static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const ZE2_ConfigUtils& reader);
 
     std::vector<TemplateAsset> getReplaceableAsset() override;
-    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override { return mEditableProps; }
+    std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override {
+        return mEditableProps;
+    }
     std::unique_ptr<ConfigUtils> clone() const override { return CreateConfigUtils(*this); }
 
     // True for the normal reader, false for the dynamic one.
@@ -91,7 +93,8 @@ protected:
     void loadSimple(const rapidjson::Value& root);
     std::shared_ptr<CompData> parseComp(const rapidjson::Value& comp);
     void parseLayers(const std::shared_ptr<CompData>& comp, const rapidjson::Value& layers);
-    std::shared_ptr<LayerData> parseLayer(const rapidjson::Value& layer, const std::shared_ptr<CompData>& comp);
+    std::shared_ptr<LayerData> parseLayer(const rapidjson::Value& layer,
+                                          const std::shared_ptr<CompData>& comp);
     void parseAssets(const rapidjson::Value& root);
     std::shared_ptr<TemplateAsset> parseAsset(const rapidjson::Value& asset);
     // Prefixes the names of doc in place (the callback says which compositions), then the asset

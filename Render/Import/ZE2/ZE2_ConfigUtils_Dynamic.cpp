@@ -22,7 +22,8 @@ bool relatedNumber(const std::string& run, int32_t& number) {
     char* end = nullptr;
     errno = 0;
     long long value = std::strtoll(begin, &end, 10);
-    if (end == begin || static_cast<size_t>(end - begin) != run.size() || errno == ERANGE) return false;
+    if (end == begin || static_cast<size_t>(end - begin) != run.size() || errno == ERANGE)
+        return false;
     if (value < INT32_MIN || value > INT32_MAX) return false;
     number = static_cast<int32_t>(value);
     return true;
@@ -46,14 +47,16 @@ ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidj
         return;
     }
     if (options.prefixNames) {
-        mContent = resolveConflict(doc, [&](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
-            for (const char* key : {"sources", "others", "segments", "entrance", "exit", "foreground", "background"}) {
-                prefixComps(key);
-            }
-            rapidjson::Value* offsets = JsonReader::Find(doc, "offsets");
-            if (!offsets || !offsets->IsObject()) return;
-            for (auto& member : offsets->GetObject()) prefixValue(member.name);
-        });
+        mContent = resolveConflict(
+            doc, [&](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
+                for (const char* key : {"sources", "others", "segments", "entrance", "exit",
+                                        "foreground", "background"}) {
+                    prefixComps(key);
+                }
+                rapidjson::Value* offsets = JsonReader::Find(doc, "offsets");
+                if (!offsets || !offsets->IsObject()) return;
+                for (auto& member : offsets->GetObject()) prefixValue(member.name);
+            });
     } else {
         mContent = text;
     }
@@ -85,15 +88,21 @@ ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidj
         offsetOf(comp);
         mExit = comp;
     });
-    parseDynamicComps(doc, "sources", [&](const std::shared_ptr<CompData>& comp) { mSourceComps.emplace(comp->name, comp); });
-    parseDynamicComps(doc, "others", [&](const std::shared_ptr<CompData>& comp) { mOtherComps.emplace(comp->name, comp); });
+    parseDynamicComps(doc, "sources", [&](const std::shared_ptr<CompData>& comp) {
+        mSourceComps.emplace(comp->name, comp);
+    });
+    parseDynamicComps(doc, "others", [&](const std::shared_ptr<CompData>& comp) {
+        mOtherComps.emplace(comp->name, comp);
+    });
     parseDynamicComps(doc, "segments", [&](const std::shared_ptr<CompData>& comp) {
         comp->isMain = true;
         offsetOf(comp);
         mSegments.push_back(comp);
     });
-    parseDynamicComps(doc, "foreground", [&](const std::shared_ptr<CompData>& comp) { mForeground = comp; });
-    parseDynamicComps(doc, "background", [&](const std::shared_ptr<CompData>& comp) { mBackground = comp; });
+    parseDynamicComps(doc, "foreground",
+                      [&](const std::shared_ptr<CompData>& comp) { mForeground = comp; });
+    parseDynamicComps(doc, "background",
+                      [&](const std::shared_ptr<CompData>& comp) { mBackground = comp; });
     parseAssets(doc);
 
     std::vector<std::shared_ptr<CompData>> parts;
@@ -112,7 +121,8 @@ ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidj
 ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const ZE2_ConfigUtils_Dynamic& other) = default;
 ZE2_ConfigUtils_Dynamic::~ZE2_ConfigUtils_Dynamic() = default;
 
-void ZE2_ConfigUtils_Dynamic::parseDynamicComps(const rapidjson::Value& root, const char* key, const Handler& handler) {
+void ZE2_ConfigUtils_Dynamic::parseDynamicComps(const rapidjson::Value& root, const char* key,
+                                                const Handler& handler) {
     const rapidjson::Value* value = JsonReader::Find(root, key);
     if (!value) return;
     if (value->IsArray()) {
@@ -124,7 +134,8 @@ void ZE2_ConfigUtils_Dynamic::parseDynamicComps(const rapidjson::Value& root, co
     }
 }
 
-const ZE2_ConfigUtils::CompData* ZE2_ConfigUtils_Dynamic::nestedOther(const LayerData& layer) const {
+const ZE2_ConfigUtils::CompData* ZE2_ConfigUtils_Dynamic::nestedOther(
+    const LayerData& layer) const {
     auto asset = mCompAssets.find(layer.source);
     if (asset == mCompAssets.end()) return nullptr;
     auto other = mOtherComps.find(asset->second->name);
@@ -134,13 +145,15 @@ const ZE2_ConfigUtils::CompData* ZE2_ConfigUtils_Dynamic::nestedOther(const Laye
 // A composition met again after its walk has finished adds nothing new (its sources are in `out`
 // already), so it is skipped; that keeps compositions that use each other many times linear.
 void ZE2_ConfigUtils_Dynamic::computeReplaceNum(const CompData& comp, std::vector<std::string>& out,
-                                                CompositionWalkGuard& guard, std::set<const CompData*>& done) const {
+                                                CompositionWalkGuard& guard,
+                                                std::set<const CompData*>& done) const {
     if (done.count(&comp) || !guard.enter(&comp, comp.name)) return;
     for (const auto& layer : comp.layers) {
         auto asset = mCompAssets.find(layer->source);
         if (asset == mCompAssets.end()) continue;
         if (mSourceComps.count(asset->second->name)) {
-            if (std::find(out.begin(), out.end(), layer->source) == out.end()) out.push_back(layer->source);
+            if (std::find(out.begin(), out.end(), layer->source) == out.end())
+                out.push_back(layer->source);
         } else if (const CompData* nested = nestedOther(*layer)) {
             computeReplaceNum(*nested, out, guard, done);
         }
@@ -149,12 +162,15 @@ void ZE2_ConfigUtils_Dynamic::computeReplaceNum(const CompData& comp, std::vecto
     done.insert(&comp);
 }
 
-void ZE2_ConfigUtils_Dynamic::collectUIKeyLayer(const CompData& comp, std::vector<std::shared_ptr<LayerData>>& out,
-                                                CompositionWalkGuard& guard, std::set<const CompData*>& done) const {
+void ZE2_ConfigUtils_Dynamic::collectUIKeyLayer(const CompData& comp,
+                                                std::vector<std::shared_ptr<LayerData>>& out,
+                                                CompositionWalkGuard& guard,
+                                                std::set<const CompData*>& done) const {
     if (done.count(&comp) || !guard.enter(&comp, comp.name)) return;
     for (const auto& layer : comp.layers) {
         if (!layer->uiKey.empty()) out.push_back(layer);
-        if (const CompData* nested = nestedOther(*layer)) collectUIKeyLayer(*nested, out, guard, done);
+        if (const CompData* nested = nestedOther(*layer))
+            collectUIKeyLayer(*nested, out, guard, done);
     }
     guard.leave();
     done.insert(&comp);
@@ -179,7 +195,8 @@ void ZE2_ConfigUtils_Dynamic::processSegmentSourceRelatedAsset(CompData& comp) c
         int32_t number = 0;
         if (runs.size() != 2 || !relatedNumber(runs[1], number)) continue;
         for (size_t i = 0; i < sources.size(); ++i) {
-            if (!uiKeys[i].empty() && uiKeys[i] == runs[0]) numbered[i].emplace(number, candidate.get());
+            if (!uiKeys[i].empty() && uiKeys[i] == runs[0])
+                numbered[i].emplace(number, candidate.get());
         }
     }
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -207,7 +224,8 @@ TemplateAsset ZE2_ConfigUtils_Dynamic::getAssetByUIKey(const std::string& uiKey)
 std::vector<TemplateAsset> ZE2_ConfigUtils_Dynamic::getRelatedAssetForFile(int index) {
     if (index < 0 || static_cast<size_t>(index) >= mFileSlots.size()) return {};
     const auto& [comp, slot] = mFileSlots[static_cast<size_t>(index)];
-    return comp ? RelatedAssetChain::AtSlot(comp->relatedAssets, slot) : std::vector<TemplateAsset>();
+    return comp ? RelatedAssetChain::AtSlot(comp->relatedAssets, slot)
+                : std::vector<TemplateAsset>();
 }
 
 DynamicFileDistribution::Part ZE2_ConfigUtils_Dynamic::partOf(const CompData& comp) const {
@@ -229,12 +247,14 @@ DynamicFileDistribution::Part ZE2_ConfigUtils_Dynamic::partOf(const CompData& co
     part.spreadCandidate = true;
     part.pieceSeconds = std::fabs(showing->duration);
     if (source->second->fps > 0.0) {
-        part.pieceSeconds = std::min(part.pieceSeconds, static_cast<double>(source->second->duration) / source->second->fps);
+        part.pieceSeconds = std::min(
+            part.pieceSeconds, static_cast<double>(source->second->duration) / source->second->fps);
     }
     return part;
 }
 
-void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files, bool adaptVideo) {
+void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAssetInfo>& files,
+                                             bool adaptVideo) {
     DynamicFileDistribution::Part entrance;
     DynamicFileDistribution::Part exit;
     if (mEntrance) entrance = partOf(*mEntrance);
@@ -248,9 +268,12 @@ void ZE2_ConfigUtils_Dynamic::setReplaceFile(const std::vector<ZeReplaceableAsse
 
     for (const DynamicFileDistribution::Slot& slot : result.slots) {
         std::shared_ptr<CompData> comp;
-        if (slot.part == DynamicFileDistribution::kEntrance) comp = mEntrance;
-        else if (slot.part == DynamicFileDistribution::kExit) comp = mExit;
-        else if (slot.part >= 0) comp = mSegments[static_cast<size_t>(slot.part)];
+        if (slot.part == DynamicFileDistribution::kEntrance)
+            comp = mEntrance;
+        else if (slot.part == DynamicFileDistribution::kExit)
+            comp = mExit;
+        else if (slot.part >= 0)
+            comp = mSegments[static_cast<size_t>(slot.part)];
         mFileSlots.emplace_back(comp, slot.index);
     }
     mFrameCount = FrameCountOf(result.frameCount);

@@ -39,18 +39,24 @@ public:
     const std::shared_ptr<CompData>& exit() const { return mExit; }
     const std::shared_ptr<CompData>& foreground() const { return mForeground; }
     const std::shared_ptr<CompData>& background() const { return mBackground; }
-    const std::map<std::string, std::shared_ptr<CompData>>& sourceComps() const { return mSourceComps; }
-    const std::map<std::string, std::shared_ptr<CompData>>& otherComps() const { return mOtherComps; }
+    const std::map<std::string, std::shared_ptr<CompData>>& sourceComps() const {
+        return mSourceComps;
+    }
+    const std::map<std::string, std::shared_ptr<CompData>>& otherComps() const {
+        return mOtherComps;
+    }
     const std::vector<std::shared_ptr<CompData>>& segments() const { return mSegments; }
     // Entry n: the composition and replace-source index user file n fills (null composition for a
     // file that is consumed without being shown).
-    const std::vector<std::pair<std::shared_ptr<CompData>, int32_t>>& fileSlots() const { return mFileSlots; }
+    const std::vector<std::pair<std::shared_ptr<CompData>, int32_t>>& fileSlots() const {
+        return mFileSlots;
+    }
 
 private:
     using Handler = std::function<void(const std::shared_ptr<CompData>&)>;
     void parseDynamicComps(const rapidjson::Value& root, const char* key, const Handler& handler);
-    void computeReplaceNum(const CompData& comp, std::vector<std::string>& out, CompositionWalkGuard& guard,
-                           std::set<const CompData*>& done) const;
+    void computeReplaceNum(const CompData& comp, std::vector<std::string>& out,
+                           CompositionWalkGuard& guard, std::set<const CompData*>& done) const;
     void collectUIKeyLayer(const CompData& comp, std::vector<std::shared_ptr<LayerData>>& out,
                            CompositionWalkGuard& guard, std::set<const CompData*>& done) const;
     void processSegmentSourceRelatedAsset(CompData& comp) const;

@@ -14,10 +14,11 @@ ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjso
         return;
     }
     if (options.prefixNames) {
-        mContent = resolveConflict(doc, [&doc](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
-            if (rapidjson::Value* main = JsonReader::Find(doc, "main")) prefixValue(*main);
-            prefixComps("comps");
-        });
+        mContent = resolveConflict(
+            doc, [&doc](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
+                if (rapidjson::Value* main = JsonReader::Find(doc, "main")) prefixValue(*main);
+                prefixComps("comps");
+            });
     } else {
         mContent = text;
     }
@@ -63,13 +64,16 @@ std::vector<TemplateAssetTimeRange> ZE2_ConfigUtils_Normal::getReplaceableAssetT
     return TimeRangeWindow::Collect(getReplaceableAsset(), windows);
 }
 
-void ZE2_ConfigUtils_Normal::sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows,
-                                             const TimeRangeWindow& parent, CompositionWalkGuard& guard) const {
+void ZE2_ConfigUtils_Normal::sourceTimeRange(const CompData& comp,
+                                             TimeRangeWindow::WindowMap& windows,
+                                             const TimeRangeWindow& parent,
+                                             CompositionWalkGuard& guard) const {
     if (!guard.enter(&comp, comp.name)) return;
     for (const auto& layer : comp.layers) {
         if (!guard.takeStep()) break;
         if (layer->source.empty()) continue;
-        TimeRangeWindow window = parent.child(layer->inPoint, layer->duration, layer->startTime, layer->stretch, layer->id);
+        TimeRangeWindow window = parent.child(layer->inPoint, layer->duration, layer->startTime,
+                                              layer->stretch, layer->id);
         if (!window.isVisible()) continue;
         if (!guard.takeResult()) break;
         windows[layer->source].push_back(window);

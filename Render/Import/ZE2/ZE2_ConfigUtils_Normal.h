@@ -28,8 +28,8 @@ private:
     void parseComps(const rapidjson::Value& comps);
     // Collects the windows of every source seen through comp's layers within parent, descending
     // into composition assets.
-    void sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows, const TimeRangeWindow& parent,
-                         CompositionWalkGuard& guard) const;
+    void sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows,
+                         const TimeRangeWindow& parent, CompositionWalkGuard& guard) const;
 
     std::map<std::string, std::shared_ptr<CompData>> mComps;
     std::shared_ptr<CompData> mMainComp;

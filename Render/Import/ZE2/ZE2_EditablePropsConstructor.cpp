@@ -1,8 +1,8 @@
 #include "Render/Import/ZE2/ZE2_EditablePropsConstructor.h"
 
 #include <map>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -14,7 +14,8 @@ namespace Tolvane::Core {
 namespace {
 
 // True when target is reachable from start through the group links made so far.
-bool reaches(const std::shared_ptr<TemplateEditableMember>& start, const TemplateEditableGroup* target) {
+bool reaches(const std::shared_ptr<TemplateEditableMember>& start,
+             const TemplateEditableGroup* target) {
     std::vector<const TemplateEditableGroup*> pending;
     std::unordered_set<const TemplateEditableGroup*> seen;
     if (auto group = TemplateEditableMember::AsGroup(start)) pending.push_back(group.get());
@@ -24,7 +25,8 @@ bool reaches(const std::shared_ptr<TemplateEditableMember>& start, const Templat
         if (group == target) return true;
         if (!seen.insert(group).second) continue;
         for (const auto& member : group->editableMembers()) {
-            if (auto child = TemplateEditableMember::AsGroup(member)) pending.push_back(child.get());
+            if (auto child = TemplateEditableMember::AsGroup(member))
+                pending.push_back(child.get());
         }
     }
     return false;
@@ -32,8 +34,8 @@ bool reaches(const std::shared_ptr<TemplateEditableMember>& start, const Templat
 
 }  // namespace
 
-void ZE2_EditablePropsConstructor::ParseEditableProps(const rapidjson::Value& props,
-                                                      std::vector<std::shared_ptr<TemplateEditableMember>>& out) {
+void ZE2_EditablePropsConstructor::ParseEditableProps(
+    const rapidjson::Value& props, std::vector<std::shared_ptr<TemplateEditableMember>>& out) {
     out.clear();
     if (!props.IsArray()) return;
 
@@ -45,7 +47,8 @@ void ZE2_EditablePropsConstructor::ParseEditableProps(const rapidjson::Value& pr
     size_t read = 0;
     for (const auto& element : props.GetArray()) {
         if (read == kMaxEditableMembers) {
-            ZELogWarn("More than %zu editable properties; the rest are ignored", kMaxEditableMembers);
+            ZELogWarn("More than %zu editable properties; the rest are ignored",
+                      kMaxEditableMembers);
             break;
         }
         const rapidjson::Value* kind = JsonReader::Find(element, "t");
@@ -83,7 +86,8 @@ void ZE2_EditablePropsConstructor::ParseEditableProps(const rapidjson::Value& pr
             auto found = members.find(memberId);
             if (found == members.end()) continue;
             if (reaches(found->second, group.get())) {
-                ZELogWarn("Editable group %s would contain itself through %s; link cut", id.c_str(), memberId.c_str());
+                ZELogWarn("Editable group %s would contain itself through %s; link cut", id.c_str(),
+                          memberId.c_str());
                 continue;
             }
             group->addEditableMember(found->second);

@@ -20,12 +20,18 @@ constexpr size_t kMessageBufferSize = 4096;
 
 static el::Level elLevelFor(int level) {
     switch (level) {
-        case 1: return el::Level::Trace;
-        case 2: return el::Level::Debug;
-        case 4: return el::Level::Warning;
-        case 5: return el::Level::Error;
-        case 6: return el::Level::Fatal;
-        default: return el::Level::Info;
+        case 1:
+            return el::Level::Trace;
+        case 2:
+            return el::Level::Debug;
+        case 4:
+            return el::Level::Warning;
+        case 5:
+            return el::Level::Error;
+        case 6:
+            return el::Level::Fatal;
+        default:
+            return el::Level::Info;
     }
 }
 
@@ -34,7 +40,8 @@ static el::Level elLevelFor(int level) {
 static void writeRecord(int level, const char* format, va_list args) {
     char buffer[kMessageBufferSize];
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    el::base::Writer(elLevelFor(level), kLogUnit, 0, "ZEPrintLog").construct(1, kLoggerId) << buffer;
+    el::base::Writer(elLevelFor(level), kLogUnit, 0, "ZEPrintLog").construct(1, kLoggerId)
+        << buffer;
 }
 
 }  // namespace Log
@@ -49,13 +56,13 @@ void ZEPrintLog(int level, const char* format, va_list args) {
     writeRecord(level, format, args);
 }
 
-#define TL_DEFINE_LOG_FUNCTION(name, level)      \
-    void name(const char* format, ...) {         \
+#define TL_DEFINE_LOG_FUNCTION(name, level)                              \
+    void name(const char* format, ...) {                                 \
         if (LOGGER_LOG_LEVEL == 0 || (level) < LOGGER_LOG_LEVEL) return; \
-        va_list args;                            \
-        va_start(args, format);                  \
-        ZEPrintLog(level, format, args);         \
-        va_end(args);                            \
+        va_list args;                                                    \
+        va_start(args, format);                                          \
+        ZEPrintLog(level, format, args);                                 \
+        va_end(args);                                                    \
     }
 
 TL_DEFINE_LOG_FUNCTION(ZELogTrace, 1)
@@ -65,9 +72,7 @@ TL_DEFINE_LOG_FUNCTION(ZELogWarn, 4)
 TL_DEFINE_LOG_FUNCTION(ZELogError, 5)
 TL_DEFINE_LOG_FUNCTION(ZELogFatal, 6)
 
-void setLoggerLevel(int level) {
-    LOGGER_LOG_LEVEL = level < 0 ? 0 : (level > 6 ? 6 : level);
-}
+void setLoggerLevel(int level) { LOGGER_LOG_LEVEL = level < 0 ? 0 : (level > 6 ? 6 : level); }
 
 int getLoggerLevel() { return LOGGER_LOG_LEVEL; }
 

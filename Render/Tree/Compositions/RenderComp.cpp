@@ -9,11 +9,11 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/LayerLinkWalk.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Layers/RenderLightLayer.h"
-#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/TransformManager.h"
 
 namespace Tolvane::Core {
@@ -43,13 +43,19 @@ private:
 
 RenderComp::RenderComp(RenderComp* parent, const std::string& name, bool flip,
                        unsigned int outputTexture, int outputFramebuffer)
-    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name), mUseFlipVerticalPass(true) {
+    : RenderLayer(parent, kKindComposition),
+      mCompKind(1),
+      mCompName(name),
+      mUseFlipVerticalPass(true) {
     mFlipVerticalPass = new FullScreenRenderPass(this, flip, outputTexture, outputFramebuffer);
 }
 
 RenderComp::RenderComp(RenderComp* parent, bool flip, int width, int height, unsigned long frames,
                        const std::string& name, unsigned int outputTexture, int outputFramebuffer)
-    : RenderLayer(parent, kKindComposition), mCompKind(1), mCompName(name), mUseFlipVerticalPass(true) {
+    : RenderLayer(parent, kKindComposition),
+      mCompKind(1),
+      mCompName(name),
+      mUseFlipVerticalPass(true) {
     setCompSize(width, height);
     setCompDuration(TimeUnit(static_cast<int64_t>(frames), kDefaultFrameRate), false);
     mFlipVerticalPass = new FullScreenRenderPass(this, flip, outputTexture, outputFramebuffer);
@@ -85,8 +91,9 @@ bool RenderComp::enterWalk(WalkKind kind) const {
     if ((mWalks & kind) != 0) {
         if (!mReentryReported) {
             mReentryReported = true;
-            ZELogWarn("Composition %s is shown inside itself; the layer that shows it again is skipped",
-                      mCompName.c_str());
+            ZELogWarn(
+                "Composition %s is shown inside itself; the layer that shows it again is skipped",
+                mCompName.c_str());
         }
         return false;
     }
@@ -186,8 +193,10 @@ void RenderComp::generateSourceTime(const TimeUnit& time, SourceTimes& needs) {
     if (!walk.entered()) return;
     std::set<std::string> visited;
     for (RenderLayer* layer : layers()) {
-        if (!layer->enabled() || !layer->visibleAt(time) || reentersWalk(layer, kWalkSourceTime)) continue;
-        if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) av->generateSourceTime(time, needs, visited);
+        if (!layer->enabled() || !layer->visibleAt(time) || reentersWalk(layer, kWalkSourceTime))
+            continue;
+        if (auto* av = dynamic_cast<RenderAVLayer*>(layer))
+            av->generateSourceTime(time, needs, visited);
     }
 }
 
@@ -198,7 +207,8 @@ TimeUnit RenderComp::currentLocalTime() const { return mCurrentCompTime; }
 void RenderComp::layerAdded(RenderLayer* layer) {
     layer->setParentComp(this);
     mContentDirty = true;
-    if (layer->layerKind() == kKindCamera) mCameras.push_back(static_cast<RenderCameraLayer*>(layer));
+    if (layer->layerKind() == kKindCamera)
+        mCameras.push_back(static_cast<RenderCameraLayer*>(layer));
 }
 
 void RenderComp::layerRemoved(RenderLayer* layer) {
@@ -264,7 +274,8 @@ RenderCameraLayer* RenderComp::getDefaultCamera() {
 std::vector<RenderLightLayer*> RenderComp::lightLayers() const {
     std::vector<RenderLightLayer*> lights;
     for (RenderLayer* layer : mLayers) {
-        if (layer->layerKind() == kKindLight) lights.push_back(static_cast<RenderLightLayer*>(layer));
+        if (layer->layerKind() == kKindLight)
+            lights.push_back(static_cast<RenderLightLayer*>(layer));
     }
     return lights;
 }
@@ -328,13 +339,16 @@ void RenderComp::setCompDuration(const TimeUnit& duration, bool adjustLayers) {
             } else {
                 // A reversed layer runs from its in point backwards; it is moved instead.
                 const double shift = length - delta < 0.0 ? delta : 0.0;
-                layer->setLayerStartTime(TimeUnit(layer->layerStartTime().seconds() + shift, mFrameRate));
-                layer->setLayerInPoint(TimeUnit(layer->layerInPoint().seconds() + shift, mFrameRate));
+                layer->setLayerStartTime(
+                    TimeUnit(layer->layerStartTime().seconds() + shift, mFrameRate));
+                layer->setLayerInPoint(
+                    TimeUnit(layer->layerInPoint().seconds() + shift, mFrameRate));
                 layer->setLayerDuration(TimeUnit(std::min(length - shift, 0.0), mFrameRate));
                 layerDelta = shift;
             }
             const LayerTimeExtendData& extend = *layer->timeExtendData();
-            if (!layer->hasContent() || !(extend.mode == LayerTimeExtendData::kModeNone || extend.separation)) {
+            if (!layer->hasContent() ||
+                !(extend.mode == LayerTimeExtendData::kModeNone || extend.separation)) {
                 continue;
             }
             auto* av = dynamic_cast<RenderAVLayer*>(layer);
@@ -343,7 +357,8 @@ void RenderComp::setCompDuration(const TimeUnit& duration, bool adjustLayers) {
                                      ? source->sourceComp()
                                      : nullptr;
             if (nested == nullptr || reentersWalk(layer, kWalkDuration)) continue;
-            nested->setCompDuration(TimeUnit(nested->duration() + layerDelta, nested->frameRate()), true);
+            nested->setCompDuration(TimeUnit(nested->duration() + layerDelta, nested->frameRate()),
+                                    true);
         }
     }
     mCompDuration = TimeUnit(std::max(duration.seconds(), 0.0), mFrameRate);

@@ -34,9 +34,9 @@
 #include "Render/GPU/GLRenderDestination.h"
 
 #include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/TimeData.h"
 #include "Render/Foundation/TimeUnit.h"
-#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Tree/Layers/LayerManager.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
@@ -208,7 +208,8 @@ public:
     // Layers with that UI key, here and in the compositions shown here.
     void digLayersByUIKey(const std::string& uiKey, std::vector<RenderLayer*>& out);
     // Layers whose UI key begins with the prefix: here only, or digging as above.
-    void getLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out) const;
+    void getLayersWithUIKeyStartWith(const std::string& prefix,
+                                     std::vector<RenderLayer*>& out) const;
     void digLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out);
     // AV layers with content visible at their composition's current time, nested ones after
     // the layer that shows their composition.
@@ -220,7 +221,8 @@ public:
     // its path (depths) and path of precomposition layers.
     virtual void hitPoint(std::vector<RenderAVLayer*>& path, float x, float y,
                           std::vector<RenderAVLayer*>& hits,
-                          std::vector<std::vector<Vec2T<float>>>& corners, std::vector<float>& depths,
+                          std::vector<std::vector<Vec2T<float>>>& corners,
+                          std::vector<float>& depths,
                           std::vector<std::vector<RenderAVLayer*>>& paths);
     // The user-media compositions shown in this one (through segments and plain nesting, never
     // inside a source composition), each once, with the first layer showing it.
@@ -234,8 +236,8 @@ public:
     // Every range (seconds of the window's clock) in which a source of this composition or of
     // the compositions it shows is visible, by source key. Only the window's start, end and
     // sourceOffset are read; parentLayer is the layer showing this composition, if any.
-    void sourceTimeRange(std::map<std::string, std::vector<TimeData>>& ranges, const TimeData& window,
-                         RenderLayer* parentLayer);
+    void sourceTimeRange(std::map<std::string, std::vector<TimeData>>& ranges,
+                         const TimeData& window, RenderLayer* parentLayer);
     // New size; positions and scales of the layers follow it.
     void resetCompSize(int width, int height);
     // A new composition copying this one with nested sources shared through sourceIds (the

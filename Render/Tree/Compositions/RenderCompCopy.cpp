@@ -4,14 +4,14 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/LayerAssembly.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderAdjustmentLayer.h"
-#include "Render/Tree/Layers/RenderShapeLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Layers/RenderLightLayer.h"
-#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
+#include "Render/Tree/Layers/RenderShapeLayer.h"
 
 namespace Tolvane::Core {
 
@@ -56,11 +56,13 @@ RenderComp::RenderComp(RenderComp* other, std::map<std::string, std::string>& so
         if (source == nullptr || root == nullptr || sourceIds.count(source->key()) != 0) continue;
         std::string copyKey;
         if (source->sourceType() == kAVSourceTypeComp && source->sourceComp() != nullptr) {
-            const std::string name = root->duplicateCompWithReusedSource(source->sourceComp(), sourceIds);
+            const std::string name =
+                root->duplicateCompWithReusedSource(source->sourceComp(), sourceIds);
             RenderComp* duplicate = root->comp(name);
             // A composition that shows itself keeps showing the original at the point of
             // re-entry, which ends the copying.
-            if (duplicate != nullptr) copyKey = root->createCompSource(duplicate, Unique::GenerateID(), "");
+            if (duplicate != nullptr)
+                copyKey = root->createCompSource(duplicate, Unique::GenerateID(), "");
         } else {
             copyKey = root->duplicateSource(source->key());
         }
@@ -70,14 +72,17 @@ RenderComp::RenderComp(RenderComp* other, std::map<std::string, std::string>& so
     contentLoaded();
 }
 
-void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string, std::string>* sourceIds) {
+void RenderComp::copyLayers(const RenderComp& other,
+                            const std::map<std::string, std::string>* sourceIds) {
     for (RenderLayer* layer : other.layers()) {
         RenderLayer* copy = nullptr;
         const int32_t kind = layer->layerKind();
         if (kind == kKindSource && (layer->layerFlags() & kFlagNull) != 0) {
-            if (auto* null = dynamic_cast<RenderNullLayer*>(layer)) copy = new RenderNullLayer(*null);
+            if (auto* null = dynamic_cast<RenderNullLayer*>(layer))
+                copy = new RenderNullLayer(*null);
         } else if (kind == kKindShape) {
-            if (auto* shape = dynamic_cast<RenderShapeLayer*>(layer)) copy = new RenderShapeLayer(*shape);
+            if (auto* shape = dynamic_cast<RenderShapeLayer*>(layer))
+                copy = new RenderShapeLayer(*shape);
         } else if (kind == kKindSource && dynamic_cast<RenderAdjustmentLayer*>(layer) != nullptr) {
             copy = new RenderAdjustmentLayer(*static_cast<RenderAdjustmentLayer*>(layer));
         } else if (kind == kKindSource) {
@@ -85,7 +90,8 @@ void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string,
                 auto mapped = sourceIds != nullptr && av->boundSource() != nullptr
                                   ? sourceIds->find(av->sourceID())
                                   : std::map<std::string, std::string>::const_iterator();
-                if (sourceIds != nullptr && av->boundSource() != nullptr && mapped != sourceIds->end()) {
+                if (sourceIds != nullptr && av->boundSource() != nullptr &&
+                    mapped != sourceIds->end()) {
                     // The shared duplicate replaces the source at once: no duplicate of its own.
                     auto* copyAV = new RenderAVLayer(av, RenderAVLayer::ShareSource());
                     copyAV->setSourceID(mapped->second, true);
@@ -95,9 +101,11 @@ void RenderComp::copyLayers(const RenderComp& other, const std::map<std::string,
                 }
             }
         } else if (kind == kKindLight) {
-            if (auto* light = dynamic_cast<RenderLightLayer*>(layer)) copy = new RenderLightLayer(*light);
+            if (auto* light = dynamic_cast<RenderLightLayer*>(layer))
+                copy = new RenderLightLayer(*light);
         } else if (kind == kKindCamera) {
-            if (auto* camera = dynamic_cast<RenderCameraLayer*>(layer)) copy = new RenderCameraLayer(*camera);
+            if (auto* camera = dynamic_cast<RenderCameraLayer*>(layer))
+                copy = new RenderCameraLayer(*camera);
         }
         if (copy == nullptr) {
             ZELogWarn("Composition %s: layer %s of kind %d is not copied", mCompName.c_str(),
@@ -117,12 +125,14 @@ namespace {
 // placed at the composition's centre.
 class CentredSourceAssembly : public LayerAssembly {
 public:
-    CentredSourceAssembly(AVSource* source, const Vec3T<float>& centre) : mSource(source), mCentre(centre) {}
+    CentredSourceAssembly(AVSource* source, const Vec3T<float>& centre)
+        : mSource(source), mCentre(centre) {}
 
 protected:
     void content(RenderAVLayer& layer) override { layer.setAVSource(mSource); }
     void transform(RenderAVLayer& layer) override {
-        layer.setAnchor(Vec3T<float>(mSource->width(false) / 2.0f, mSource->height(false) / 2.0f, 0.0f));
+        layer.setAnchor(
+            Vec3T<float>(mSource->width(false) / 2.0f, mSource->height(false) / 2.0f, 0.0f));
         layer.setPosition(mCentre);
     }
 
@@ -162,10 +172,12 @@ RenderNullLayer* RenderComp::addNull() {
     return layer;
 }
 
-RenderAVLayer* RenderComp::addSolid(const ColorT<float>& color, const std::string&, int width, int height) {
+RenderAVLayer* RenderComp::addSolid(const ColorT<float>& color, const std::string&, int width,
+                                    int height) {
     RenderManager* root = manager();
     if (root == nullptr) return nullptr;
-    const std::string id = root->createSolidSource(color, width, height, Unique::GenerateID(), std::string());
+    const std::string id =
+        root->createSolidSource(color, width, height, Unique::GenerateID(), std::string());
     return id.empty() ? nullptr : addAVLayer(root->source(id));
 }
 

@@ -111,7 +111,8 @@ void RenderComp::layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& t
         layer->preparePropertyForFrame(time);
         if (!layer->hasContent()) continue;
         auto* av = dynamic_cast<RenderAVLayer*>(layer);
-        if (av != nullptr && av->isCompositeLayer() && av->isCollapse() && !av->break3DDepthTest()) {
+        if (av != nullptr && av->isCompositeLayer() && av->isCollapse() &&
+            !av->break3DDepthTest()) {
             // A collapsed precomposition's layers join this composition's walk.
             AVSource* source = av->layerSource();
             RenderComp* nested = source != nullptr ? source->sourceComp() : nullptr;
@@ -122,7 +123,8 @@ void RenderComp::layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& t
             nested->leaveWalk(kWalkDraw);
             continue;
         }
-        if (!layer->is3D() || layer->isAdjustmentLayer() || (av != nullptr && av->break3DDepthTest())) {
+        if (!layer->is3D() || layer->isAdjustmentLayer() ||
+            (av != nullptr && av->break3DDepthTest())) {
             drawLayers(batch, layer, time);
             batch.clear();
             continue;
@@ -194,7 +196,8 @@ std::shared_ptr<GLTexture> RenderComp::getOutputTexture() {
         return passOutput;
     }
     if (mDestination) return mOutputTexture;
-    ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!", mCompName.c_str());
+    ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!",
+              mCompName.c_str());
     return nullptr;
 }
 

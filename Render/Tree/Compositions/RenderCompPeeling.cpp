@@ -20,9 +20,9 @@
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
-#include "Render/Tree/Compositions/RenderComp.h"
 
 namespace Tolvane::Core {
 
@@ -46,7 +46,8 @@ constexpr float kDefaultFar = 200000.0f;
 AVSource* compositionSourceOf(RenderLayer* layer) {
     auto* av = dynamic_cast<RenderAVLayer*>(layer);
     AVSource* source = av != nullptr ? av->layerSource() : nullptr;
-    return source != nullptr && source->sourceType() == kAVSourceTypeComp && source->sourceComp() != nullptr
+    return source != nullptr && source->sourceType() == kAVSourceTypeComp &&
+                   source->sourceComp() != nullptr
                ? source
                : nullptr;
 }
@@ -99,7 +100,8 @@ void RenderComp::swapOITReadAndWrite(bool clearDepth) {
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             // The highest depth precision the context offers.
-            gl->glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(es3 ? kDepthComponent32F : kDepthComponent24), w, h,
+            gl->glTexImage2D(GL_TEXTURE_2D, 0,
+                             static_cast<GLint>(es3 ? kDepthComponent32F : kDepthComponent24), w, h,
                              0, GL_DEPTH_COMPONENT, es3 ? GL_FLOAT : GL_UNSIGNED_INT, nullptr);
             gl->glBindTexture(GL_TEXTURE_2D, 0);
             depth = GLTexture(name, w, h, false, static_cast<ColorFormat>(0));
@@ -174,7 +176,8 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
 
         const GLuint readDepth = mOITDepthTextures[mOITIndex].id;
         for (const auto& entry : batch) {
-            if (auto* av = dynamic_cast<RenderAVLayer*>(entry.first)) av->useOITLastDepthTexture(readDepth);
+            if (auto* av = dynamic_cast<RenderAVLayer*>(entry.first))
+                av->useOITLastDepthTexture(readDepth);
             entry.first->draw(previous, entry.second);
         }
 
@@ -200,10 +203,12 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
 
     for (const auto& entry : batch) {
         if (auto* av = dynamic_cast<RenderAVLayer*>(entry.first)) av->useOITLastDepthTexture(0);
-        if (AVSource* source = compositionSourceOf(entry.first)) source->setCacheCompTextureForOIT(false);
+        if (AVSource* source = compositionSourceOf(entry.first))
+            source->setCacheCompTextureForOIT(false);
     }
     gl->glDisable(GL_DEPTH_TEST);
-    if (RenderCameraLayer* camera = cameraLayer()) camera->setNearFar(kDefaultNear, kDefaultFar, true);
+    if (RenderCameraLayer* camera = cameraLayer())
+        camera->setNearFar(kDefaultNear, kDefaultFar, true);
     mDestination->restore();
 }
 

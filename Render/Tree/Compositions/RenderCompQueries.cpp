@@ -15,12 +15,12 @@
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Dynamic/DynamicComp.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/LayerTimeExtendData.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
-#include "Render/Tree/Compositions/RenderComp.h"
-#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/TransformManager.h"
 
 namespace Tolvane::Core {
@@ -34,13 +34,15 @@ constexpr double kMinRangeSeconds = 0.01;
 RenderComp* shownComp(RenderLayer* layer) {
     auto* av = dynamic_cast<RenderAVLayer*>(layer);
     AVSource* source = av != nullptr ? av->boundSource() : nullptr;
-    return source != nullptr && source->sourceType() == kAVSourceTypeComp ? source->sourceComp() : nullptr;
+    return source != nullptr && source->sourceType() == kAVSourceTypeComp ? source->sourceComp()
+                                                                          : nullptr;
 }
 
 // Marks a query walk on a composition for the scope.
 class QueryScope {
 public:
-    explicit QueryScope(RenderComp* comp) : mComp(comp), mEntered(comp->enterWalk(RenderComp::kWalkQuery)) {}
+    explicit QueryScope(RenderComp* comp)
+        : mComp(comp), mEntered(comp->enterWalk(RenderComp::kWalkQuery)) {}
     ~QueryScope() {
         if (mEntered) mComp->leaveWalk(RenderComp::kWalkQuery);
     }
@@ -63,12 +65,14 @@ PropertyValue scaledValue(const PropertyValue& value, float fx, float fy) {
         case PropertyValue::kSpatial3D:
         case PropertyValue::kVector3D: {
             const Vec3T<float> v = value.vec3();
-            return PropertyValue(Vec3T<float>(v.x * fx, v.y * fy, v.z), value.type() == PropertyValue::kSpatial3D);
+            return PropertyValue(Vec3T<float>(v.x * fx, v.y * fy, v.z),
+                                 value.type() == PropertyValue::kSpatial3D);
         }
         case PropertyValue::kSpatial2D:
         case PropertyValue::kVector2D: {
             const Vec2T<float> v = value.vec2();
-            return PropertyValue(Vec2T<float>(v.x * fx, v.y * fy), value.type() == PropertyValue::kSpatial2D);
+            return PropertyValue(Vec2T<float>(v.x * fx, v.y * fy),
+                                 value.type() == PropertyValue::kSpatial2D);
         }
         case PropertyValue::kNumber:
             return PropertyValue(value.number() * fx, PropertyValue::kNumber);
@@ -88,7 +92,8 @@ void scaleStream(const std::shared_ptr<KeyframeStream>& stream, float fx, float 
     }
     for (const auto& keyframe : stream->keyframes()) {
         if (keyframe.second && keyframe.second->value()) {
-            stream->setKeyframeValue(keyframe.first, scaledValue(*keyframe.second->value(), fx, fy));
+            stream->setKeyframeValue(keyframe.first,
+                                     scaledValue(*keyframe.second->value(), fx, fy));
         }
     }
 }
@@ -107,14 +112,16 @@ void RenderComp::digLayersByUIKey(const std::string& uiKey, std::vector<RenderLa
     }
 }
 
-void RenderComp::getLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out) const {
+void RenderComp::getLayersWithUIKeyStartWith(const std::string& prefix,
+                                             std::vector<RenderLayer*>& out) const {
     if (prefix.empty()) return;
     for (RenderLayer* layer : mLayers) {
         if (startsWith(layer->uiKey(), prefix)) out.push_back(layer);
     }
 }
 
-void RenderComp::digLayersWithUIKeyStartWith(const std::string& prefix, std::vector<RenderLayer*>& out) {
+void RenderComp::digLayersWithUIKeyStartWith(const std::string& prefix,
+                                             std::vector<RenderLayer*>& out) {
     if (prefix.empty()) return;
     QueryScope walk(this);
     if (!walk.entered()) return;
@@ -150,13 +157,16 @@ void RenderComp::hitPoint(float x, float y, std::vector<RenderAVLayer*>& out) {
         RenderComp* nested = av->isCompositeLayer() ? shownComp(av) : nullptr;
         if (nested == nullptr) continue;
         // The nested composition is hit where the point lies on the layer that shows it.
-        const Vec2T<float> inner = av->compPointOnLayerPlane(Vec2T<float>(x, y), currentLocalTime());
+        const Vec2T<float> inner =
+            av->compPointOnLayerPlane(Vec2T<float>(x, y), currentLocalTime());
         nested->hitPoint(inner.x, inner.y, out);
     }
 }
 
-void RenderComp::hitPoint(std::vector<RenderAVLayer*>& path, float x, float y, std::vector<RenderAVLayer*>& hits,
-                          std::vector<std::vector<Vec2T<float>>>& corners, std::vector<float>& depths,
+void RenderComp::hitPoint(std::vector<RenderAVLayer*>& path, float x, float y,
+                          std::vector<RenderAVLayer*>& hits,
+                          std::vector<std::vector<Vec2T<float>>>& corners,
+                          std::vector<float>& depths,
                           std::vector<std::vector<RenderAVLayer*>>& paths) {
     QueryScope walk(this);
     if (!walk.entered()) return;
@@ -165,7 +175,8 @@ void RenderComp::hitPoint(std::vector<RenderAVLayer*>& path, float x, float y, s
         if (av == nullptr || !av->hasContent() || !av->visibleAtCurrentTime()) continue;
         std::vector<Vec2T<float>> polygon;
         float depth = 1.0f;
-        if (!av->isPointInLayerTightBoundingBox(path, polygon, Vec2T<float>(x, y), depth, false)) continue;
+        if (!av->isPointInLayerTightBoundingBox(path, polygon, Vec2T<float>(x, y), depth, false))
+            continue;
         hits.push_back(av);
         corners.push_back(polygon);
         depths.push_back(depth);
@@ -194,8 +205,9 @@ void RenderComp::digCompForDynamicSources(std::vector<DynamicSourceComp*>& comps
         }
         auto* source = dynamic_cast<DynamicSourceComp*>(dynamic);
         if (source == nullptr) continue;
-        const bool listed = std::any_of(comps.begin(), comps.end(),
-                                        [source](DynamicSourceComp* c) { return c->name() == source->name(); });
+        const bool listed = std::any_of(comps.begin(), comps.end(), [source](DynamicSourceComp* c) {
+            return c->name() == source->name();
+        });
         if (listed) continue;
         comps.push_back(source);
         layers.push_back(static_cast<RenderAVLayer*>(layer));
@@ -208,8 +220,9 @@ std::string RenderComp::getStreamPath(const std::string& prefix, RenderLayer* la
                                       const std::vector<std::string>& names) const {
     if (layer == nullptr || layer->parentComp() == nullptr) return std::string();
     const std::string& compName = layer->parentComp()->name();
-    std::string path = (prefix.size() < compName.size() ? compName.substr(prefix.size()) : std::string()) + ":" +
-                       layer->layerID();
+    std::string path =
+        (prefix.size() < compName.size() ? compName.substr(prefix.size()) : std::string()) + ":" +
+        layer->layerID();
     std::shared_ptr<BaseStream> current = layer->streamGroup();
     for (const std::string& name : names) {
         if (!current) return std::string();
@@ -234,8 +247,8 @@ std::string RenderComp::getStreamPath(const std::string& prefix, RenderLayer* la
 
 // --- Source time ranges ---
 
-void RenderComp::sourceTimeRange(std::map<std::string, std::vector<TimeData>>& ranges, const TimeData& window,
-                                 RenderLayer* parentLayer) {
+void RenderComp::sourceTimeRange(std::map<std::string, std::vector<TimeData>>& ranges,
+                                 const TimeData& window, RenderLayer* parentLayer) {
     QueryScope walk(this);
     if (!walk.entered()) return;
     // Where this composition's time 0 lies in the window's clock.
@@ -252,8 +265,9 @@ void RenderComp::sourceTimeRange(std::map<std::string, std::vector<TimeData>>& r
         // The layer carrying the time extension: this one, else the layer showing this
         // composition.
         const RenderLayer* carrier = av->timeExtendData() ? av
-                                     : parentLayer != nullptr && parentLayer->timeExtendData() ? parentLayer
-                                                                                                : nullptr;
+                                     : parentLayer != nullptr && parentLayer->timeExtendData()
+                                         ? parentLayer
+                                         : nullptr;
         if (carrier != nullptr) {
             record.stretch = carrier->stretch();
             auto extend = std::make_shared<LayerTimeExtendData>(*carrier->timeExtendData());
@@ -295,12 +309,13 @@ void RenderComp::resetCompSize(int width, int height) {
     if (RenderManager* root = manager()) {
         for (const auto& entry : root->allSources()) {
             AVSource* source = entry.second;
-            if (source == nullptr || source->sourceType() != kAVSourceTypeComp || source->sourceComp() == nullptr ||
-                source->sourceComp()->name() != mCompName) {
+            if (source == nullptr || source->sourceType() != kAVSourceTypeComp ||
+                source->sourceComp() == nullptr || source->sourceComp()->name() != mCompName) {
                 continue;
             }
             source->setSourceComp(this);
-            for (RenderAVLayer* user : source->passesUseThisSource()) user->setSourceID(source->key(), true);
+            for (RenderAVLayer* user : source->passesUseThisSource())
+                user->setSourceID(source->key(), true);
             break;
         }
     }

@@ -12,8 +12,8 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
 
@@ -34,7 +34,9 @@ private:
 // A duration of this many seconds or less gives a watermark the whole composition.
 constexpr float kWholeCompositionDuration = 0.001f;
 
-std::string mainCompNameOf(Config* config) { return config != nullptr ? config->mainCompName() : std::string(); }
+std::string mainCompNameOf(Config* config) {
+    return config != nullptr ? config->mainCompName() : std::string();
+}
 
 std::shared_ptr<RenderSettings> renderSettingsOf(Config* config) {
     if (config != nullptr && config->getSettings() != nullptr) {
@@ -68,7 +70,8 @@ RenderManager::RenderManager(Config* config, void* glContext, bool flip, unsigne
     contentLoaded();
 }
 
-RenderManager::RenderManager(Config* config, bool flip, unsigned int outputTexture, int outputFramebuffer)
+RenderManager::RenderManager(Config* config, bool flip, unsigned int outputTexture,
+                             int outputFramebuffer)
     : RenderManager(config, nullptr, flip, outputTexture, outputFramebuffer) {}
 
 RenderManager::~RenderManager() {
@@ -218,12 +221,14 @@ std::string RenderManager::addWatermark(const std::string& path, const Vec2T<flo
     return addWatermark(std::vector<std::string>{path}, position, timeRange, scale);
 }
 
-std::string RenderManager::addWatermark(const std::vector<std::string>& paths, const Vec2T<float>& position,
-                                        const Vec2T<float>& timeRange, const Vec2T<float>& scale) {
+std::string RenderManager::addWatermark(const std::vector<std::string>& paths,
+                                        const Vec2T<float>& position, const Vec2T<float>& timeRange,
+                                        const Vec2T<float>& scale) {
     if (paths.empty()) return std::string();
-    const std::string id = paths.size() == 1
-                               ? createAVFileSource(paths.front(), Unique::GenerateID(), 0.0, std::string(), true)
-                               : createImageSequenceSource(paths, Unique::GenerateID(), 0.0, std::string());
+    const std::string id =
+        paths.size() == 1
+            ? createAVFileSource(paths.front(), Unique::GenerateID(), 0.0, std::string(), true)
+            : createImageSequenceSource(paths, Unique::GenerateID(), 0.0, std::string());
     auto* layer = new RenderAVLayer(this);
     layer->setSourceID(id, true);
     if (AVSource* source = layer->layerSource()) {

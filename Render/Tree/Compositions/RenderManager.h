@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "Render/Foundation/Math/ColorT.h"
-#include "Render/Foundation/Semaphore.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Semaphore.h"
 #include "Render/GPU/ColorFormat.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 
@@ -66,7 +66,9 @@ public:
     int width(bool scaled) const override { return compWidth(scaled); }
     int height(bool scaled) const override { return compHeight(scaled); }
     RenderManager* manager() const override;
-    std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mGLGlobalSettings; }
+    std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override {
+        return mGLGlobalSettings;
+    }
     // A copy of the configuration's render settings (defaults without a configuration).
     std::shared_ptr<RenderSettings> renderSettings() const override { return mRenderSettings; }
     // The main composition's size, converted by the resolution ratio when scaled.
@@ -156,11 +158,13 @@ public:
                                     int width, int height, const std::string& id);
     std::string createSolidSource(const ColorT<float>& color, int width, int height,
                                   const std::string& id, const std::string& assetJson);
-    std::string createCustomVideoProviderSource(const std::shared_ptr<BaseVideoSourceProvider>& provider,
-                                                const std::string& id, double frameRate);
+    std::string createCustomVideoProviderSource(
+        const std::shared_ptr<BaseVideoSourceProvider>& provider, const std::string& id,
+        double frameRate);
     std::string createImageSourceFromMemory(const char* bytes, unsigned long length,
                                             const std::string& id, const std::string& assetJson);
-    std::string createCompSource(RenderComp* comp, const std::string& id, const std::string& assetJson);
+    std::string createCompSource(RenderComp* comp, const std::string& id,
+                                 const std::string& assetJson);
     // An empty composition of the tree; returns its name.
     std::string createPreComp(int width, int height, unsigned long frames, double frameRate,
                               const std::string& name);

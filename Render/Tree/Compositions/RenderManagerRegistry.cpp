@@ -15,7 +15,8 @@ void RenderManager::addSource(AVSource* source) {
     if (!mValid || source == nullptr) return;
     std::lock_guard<std::mutex> lock(mSourcesMutex);
     if (!mSources.emplace(source->key(), source).second && mSources[source->key()] != source) {
-        ZELogWarn("Source key %s is taken; the new source is not registered", source->key().c_str());
+        ZELogWarn("Source key %s is taken; the new source is not registered",
+                  source->key().c_str());
     }
 }
 
@@ -96,7 +97,8 @@ void RenderManager::addComp(RenderComp* comp) {
     if (!mValid || comp == nullptr || comp == this) return;
     std::lock_guard<std::mutex> lock(mCompsMutex);
     if (!mComps.emplace(comp->name(), comp).second && mComps[comp->name()] != comp) {
-        ZELogWarn("Composition name %s is taken; the new composition is not registered", comp->name().c_str());
+        ZELogWarn("Composition name %s is taken; the new composition is not registered",
+                  comp->name().c_str());
     }
 }
 
@@ -119,7 +121,8 @@ void RenderManager::removeComp(const std::string& name, bool destroy) {
     if (destroy) delete removed;
 }
 
-void RenderManager::getCompForUIKey(const std::string& uiKey, std::vector<RenderComp*>& comps) const {
+void RenderManager::getCompForUIKey(const std::string& uiKey,
+                                    std::vector<RenderComp*>& comps) const {
     if (uiKey.empty()) return;
     std::lock_guard<std::mutex> lock(mCompsMutex);
     for (const auto& entry : mComps) {
@@ -127,26 +130,30 @@ void RenderManager::getCompForUIKey(const std::string& uiKey, std::vector<Render
     }
 }
 
-std::string RenderManager::copyComp(RenderComp* model, std::map<std::string, std::string>* sourceIds) {
+std::string RenderManager::copyComp(RenderComp* model,
+                                    std::map<std::string, std::string>* sourceIds) {
     if (!mValid || model == nullptr) return std::string();
     // A composition that shows itself would be copied without end.
     if (!model->enterWalk(kWalkCopy)) return std::string();
-    RenderComp* copy = sourceIds != nullptr ? model->duplicateWithSources(*sourceIds) : new RenderComp(*model);
+    RenderComp* copy =
+        sourceIds != nullptr ? model->duplicateWithSources(*sourceIds) : new RenderComp(*model);
     model->leaveWalk(kWalkCopy);
     return copy->name();
 }
 
-std::string RenderManager::duplicateComp(const std::string& name) { return copyComp(comp(name), nullptr); }
+std::string RenderManager::duplicateComp(const std::string& name) {
+    return copyComp(comp(name), nullptr);
+}
 
 std::string RenderManager::duplicateComp(RenderComp* model) { return copyComp(model, nullptr); }
 
-std::string RenderManager::duplicateCompWithReusedSource(const std::string& name,
-                                                         std::map<std::string, std::string>& sourceIds) {
+std::string RenderManager::duplicateCompWithReusedSource(
+    const std::string& name, std::map<std::string, std::string>& sourceIds) {
     return copyComp(comp(name), &sourceIds);
 }
 
-std::string RenderManager::duplicateCompWithReusedSource(RenderComp* model,
-                                                         std::map<std::string, std::string>& sourceIds) {
+std::string RenderManager::duplicateCompWithReusedSource(
+    RenderComp* model, std::map<std::string, std::string>& sourceIds) {
     return copyComp(model, &sourceIds);
 }
 
@@ -174,8 +181,9 @@ bool RenderManager::canCreateComp(const std::string& name) const {
     return true;
 }
 
-std::string RenderManager::createAVFileSource(const std::string& path, const std::string& id, double frameRate,
-                                              const std::string& assetJson, bool honourAssetSize) {
+std::string RenderManager::createAVFileSource(const std::string& path, const std::string& id,
+                                              double frameRate, const std::string& assetJson,
+                                              bool honourAssetSize) {
     if (!canCreateSource(id, "file")) return std::string();
     auto* created = new AVSource(id, this, path, frameRate);
     created->setSizeFromDescription(created->sizeFromDescription() && honourAssetSize);
@@ -196,8 +204,9 @@ std::string RenderManager::createImageSequenceSource(const std::vector<std::stri
     return id;
 }
 
-std::string RenderManager::createTextureSource(const std::shared_ptr<GLTexture>& texture, ColorFormat format,
-                                               int width, int height, const std::string& id) {
+std::string RenderManager::createTextureSource(const std::shared_ptr<GLTexture>& texture,
+                                               ColorFormat format, int width, int height,
+                                               const std::string& id) {
     if (!canCreateSource(id, "texture")) return std::string();
     new AVSource(id, this, texture, format, width, height);
     return id;
@@ -211,8 +220,9 @@ std::string RenderManager::createSolidSource(const ColorT<float>& color, int wid
     return id;
 }
 
-std::string RenderManager::createCustomVideoProviderSource(const std::shared_ptr<BaseVideoSourceProvider>& provider,
-                                                           const std::string& id, double frameRate) {
+std::string RenderManager::createCustomVideoProviderSource(
+    const std::shared_ptr<BaseVideoSourceProvider>& provider, const std::string& id,
+    double frameRate) {
     if (provider == nullptr) {
         ZELogWarn("No custom source made: it has no provider");
         return std::string();
@@ -223,14 +233,16 @@ std::string RenderManager::createCustomVideoProviderSource(const std::shared_ptr
 }
 
 std::string RenderManager::createImageSourceFromMemory(const char* bytes, unsigned long length,
-                                                       const std::string& id, const std::string& assetJson) {
+                                                       const std::string& id,
+                                                       const std::string& assetJson) {
     if (!canCreateSource(id, "in-memory image")) return std::string();
     auto* created = new AVSource(id, this, bytes, length);
     created->setConfigJson(assetJson);
     return id;
 }
 
-std::string RenderManager::createCompSource(RenderComp* shown, const std::string& id, const std::string& assetJson) {
+std::string RenderManager::createCompSource(RenderComp* shown, const std::string& id,
+                                            const std::string& assetJson) {
     if (shown == nullptr) {
         ZELogWarn("No composition source made: it has no composition");
         return std::string();
@@ -241,8 +253,8 @@ std::string RenderManager::createCompSource(RenderComp* shown, const std::string
     return id;
 }
 
-std::string RenderManager::createPreComp(int width, int height, unsigned long frames, double frameRate,
-                                         const std::string& name) {
+std::string RenderManager::createPreComp(int width, int height, unsigned long frames,
+                                         double frameRate, const std::string& name) {
     if (!canCreateComp(name)) return std::string();
     auto* created = new RenderComp(this, width, height, frames, name);
     created->setFrameRate(frameRate);

@@ -63,8 +63,7 @@ Mat4T<float> RenderSettings::convertByResolutionRatio(const Mat4T<float>& matrix
                                                          height * mResolutionRatio);
 }
 
-void RenderSettings::addVideoSourceMetadata(const std::string& path,
-                                            VideoSourceMetadata metadata) {
+void RenderSettings::addVideoSourceMetadata(const std::string& path, VideoSourceMetadata metadata) {
     mVideoMetadata[path] = metadata;
 }
 

@@ -5,8 +5,8 @@ namespace Tolvane::Core {
 DynamicComp::DynamicComp(RenderComp* parent, const std::string& name, DynamicElementType element)
     : RenderComp(parent, name), mDynamicElement(element) {}
 
-DynamicComp::DynamicComp(RenderComp* parent, int width, int height, int frames, const std::string& name,
-                         DynamicElementType element)
+DynamicComp::DynamicComp(RenderComp* parent, int width, int height, int frames,
+                         const std::string& name, DynamicElementType element)
     : RenderComp(parent, width, height, static_cast<unsigned long>(frames < 0 ? 0 : frames), name),
       mDynamicElement(element) {}
 

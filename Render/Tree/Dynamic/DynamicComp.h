@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "Render/Tree/Dynamic/DynamicElementType.h"
 #include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Dynamic/DynamicElementType.h"
 
 namespace Tolvane::Core {
 

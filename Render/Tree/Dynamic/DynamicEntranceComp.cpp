@@ -7,16 +7,19 @@ DynamicEntranceComp::DynamicEntranceComp(RenderComp* parent, const std::string& 
     setDynamicElement(kDynamicElementEntrance);
 }
 
-DynamicEntranceComp::DynamicEntranceComp(const DynamicEntranceComp& other) : DynamicSegmentComp(other) {
+DynamicEntranceComp::DynamicEntranceComp(const DynamicEntranceComp& other)
+    : DynamicSegmentComp(other) {
     setDynamicElement(kDynamicElementEntrance);
 }
 
-DynamicEntranceComp::DynamicEntranceComp(DynamicEntranceComp* other, std::map<std::string, std::string>& sourceIds)
+DynamicEntranceComp::DynamicEntranceComp(DynamicEntranceComp* other,
+                                         std::map<std::string, std::string>& sourceIds)
     : DynamicSegmentComp(other, sourceIds) {
     setDynamicElement(kDynamicElementEntrance);
 }
 
-RenderComp* DynamicEntranceComp::duplicateWithSources(std::map<std::string, std::string>& sourceIds) {
+RenderComp* DynamicEntranceComp::duplicateWithSources(
+    std::map<std::string, std::string>& sourceIds) {
     return new DynamicEntranceComp(this, sourceIds);
 }
 

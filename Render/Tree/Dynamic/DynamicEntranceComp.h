@@ -1,4 +1,5 @@
-// The entrance of a dynamic template: a segment that opens the assembled video (role kDynamicElementEntrance).
+// The entrance of a dynamic template: a segment that opens the assembled video (role
+// kDynamicElementEntrance).
 #pragma once
 
 #include "Render/Tree/Dynamic/DynamicSegmentComp.h"

@@ -11,7 +11,8 @@ DynamicExitComp::DynamicExitComp(const DynamicExitComp& other) : DynamicSegmentC
     setDynamicElement(kDynamicElementExit);
 }
 
-DynamicExitComp::DynamicExitComp(DynamicExitComp* other, std::map<std::string, std::string>& sourceIds)
+DynamicExitComp::DynamicExitComp(DynamicExitComp* other,
+                                 std::map<std::string, std::string>& sourceIds)
     : DynamicSegmentComp(other, sourceIds) {
     setDynamicElement(kDynamicElementExit);
 }

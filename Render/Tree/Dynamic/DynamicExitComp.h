@@ -1,4 +1,5 @@
-// The exit of a dynamic template: a segment that closes the assembled video (role kDynamicElementExit).
+// The exit of a dynamic template: a segment that closes the assembled video (role
+// kDynamicElementExit).
 #pragma once
 
 #include "Render/Tree/Dynamic/DynamicSegmentComp.h"

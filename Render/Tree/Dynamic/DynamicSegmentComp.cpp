@@ -13,12 +13,14 @@ DynamicSegmentComp::DynamicSegmentComp(const DynamicSegmentComp& other) : Dynami
     loadSourceComps();
 }
 
-DynamicSegmentComp::DynamicSegmentComp(DynamicSegmentComp* other, std::map<std::string, std::string>& sourceIds)
+DynamicSegmentComp::DynamicSegmentComp(DynamicSegmentComp* other,
+                                       std::map<std::string, std::string>& sourceIds)
     : DynamicComp(other, sourceIds) {
     loadSourceComps();
 }
 
-RenderComp* DynamicSegmentComp::duplicateWithSources(std::map<std::string, std::string>& sourceIds) {
+RenderComp* DynamicSegmentComp::duplicateWithSources(
+    std::map<std::string, std::string>& sourceIds) {
     return new DynamicSegmentComp(this, sourceIds);
 }
 
@@ -36,7 +38,8 @@ DynamicSourceComp* DynamicSegmentComp::getSourceForFile(const std::string& file)
     return nullptr;
 }
 
-void DynamicSegmentComp::getSourcesForFile(const std::string& file, std::vector<DynamicSourceComp*>& out) const {
+void DynamicSegmentComp::getSourcesForFile(const std::string& file,
+                                           std::vector<DynamicSourceComp*>& out) const {
     if (file.empty()) return;
     for (DynamicSourceComp* comp : mSourceComps) {
         if (comp->sourceFile() == file) out.push_back(comp);
@@ -51,7 +54,8 @@ RenderAVLayer* DynamicSegmentComp::getLayerForFile(const std::string& file) cons
     return nullptr;
 }
 
-void DynamicSegmentComp::getLayerForFile(const std::string& file, std::vector<RenderAVLayer*>& out) const {
+void DynamicSegmentComp::getLayerForFile(const std::string& file,
+                                         std::vector<RenderAVLayer*>& out) const {
     if (file.empty()) return;
     for (size_t i = 0; i < mSourceComps.size() && i < mSourceLayers.size(); ++i) {
         if (mSourceComps[i]->sourceFile() != file) continue;
@@ -66,7 +70,8 @@ void DynamicSegmentComp::setReplaceableFiles(const std::vector<ZeReplaceableAsse
     if (outLayers != nullptr) outLayers->assign(files.size(), nullptr);
     if (mSourceComps.empty() || files.size() < mSourceComps.size()) return;
     for (size_t i = 0; i < mSourceComps.size(); ++i) {
-        mSourceComps[i]->setNewSourceFile(files[i], TimeUnit(static_cast<int64_t>(0), TimeUnit::kDefaultFps));
+        mSourceComps[i]->setNewSourceFile(files[i],
+                                          TimeUnit(static_cast<int64_t>(0), TimeUnit::kDefaultFps));
         if (outLayers != nullptr) (*outLayers)[i] = mSourceLayers[i];
     }
 }

@@ -2,8 +2,8 @@
 
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/AVSource.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
 
@@ -19,13 +19,15 @@ RenderAVLayer* withContent(RenderLayer* layer) {
 DynamicSourceComp::DynamicSourceComp(RenderComp* parent, const std::string& name)
     : DynamicComp(parent, name, kDynamicElementSource) {}
 
-DynamicSourceComp::DynamicSourceComp(RenderComp* parent, int width, int height, int frames, const std::string& name)
+DynamicSourceComp::DynamicSourceComp(RenderComp* parent, int width, int height, int frames,
+                                     const std::string& name)
     : DynamicComp(parent, width, height, frames, name, kDynamicElementSource) {}
 
 DynamicSourceComp::DynamicSourceComp(const DynamicSourceComp& other)
     : DynamicComp(other), mFillType(other.mFillType), mAnimated(other.mAnimated) {}
 
-DynamicSourceComp::DynamicSourceComp(DynamicSourceComp* other, std::map<std::string, std::string>& sourceIds)
+DynamicSourceComp::DynamicSourceComp(DynamicSourceComp* other,
+                                     std::map<std::string, std::string>& sourceIds)
     : DynamicComp(other, sourceIds), mFillType(other->mFillType), mAnimated(other->mAnimated) {}
 
 RenderComp* DynamicSourceComp::duplicateWithSources(std::map<std::string, std::string>& sourceIds) {
@@ -40,7 +42,8 @@ RenderAVLayer* DynamicSourceComp::getReplaceableLayer() const {
     return withContent(dynamic != nullptr ? dynamic : mLayers.front());
 }
 
-RenderAVLayer* DynamicSourceComp::setNewSourceFile(const ZeReplaceableAssetInfo& file, const TimeUnit&) {
+RenderAVLayer* DynamicSourceComp::setNewSourceFile(const ZeReplaceableAssetInfo& file,
+                                                   const TimeUnit&) {
     mSourceFile = file.path;
     mAnimated = false;
     RenderManager* root = manager();
@@ -50,7 +53,8 @@ RenderAVLayer* DynamicSourceComp::setNewSourceFile(const ZeReplaceableAssetInfo&
     if (target == nullptr && !mLayers.empty()) target = mLayers.front();
     auto* layer = dynamic_cast<RenderAVLayer*>(target);
     if (layer == nullptr) return nullptr;
-    const std::string id = root->createAVFileSource(file.path, Unique::GenerateID(), 0.0, std::string(), true);
+    const std::string id =
+        root->createAVFileSource(file.path, Unique::GenerateID(), 0.0, std::string(), true);
     layer->setSourceID(id, true);
     if (AVSource* source = layer->boundSource()) {
         source->setSourceExtraAttribute(file);

@@ -24,7 +24,8 @@ public:
     static constexpr const char* kDynamicImageKey = "_dynamic_img_";
 
     DynamicSourceComp(RenderComp* parent, const std::string& name);
-    DynamicSourceComp(RenderComp* parent, int width, int height, int frames, const std::string& name);
+    DynamicSourceComp(RenderComp* parent, int width, int height, int frames,
+                      const std::string& name);
     // Copies show no file yet.
     DynamicSourceComp(const DynamicSourceComp& other);
     DynamicSourceComp(DynamicSourceComp* other, std::map<std::string, std::string>& sourceIds);
@@ -40,7 +41,8 @@ public:
     RenderAVLayer* getReplaceableLayer() const;
     // Shows the file (an application path, used as given) on the target layer through a new
     // file source; returns the layer, or null when there is none to show it.
-    virtual RenderAVLayer* setNewSourceFile(const ZeReplaceableAssetInfo& file, const TimeUnit& start);
+    virtual RenderAVLayer* setNewSourceFile(const ZeReplaceableAssetInfo& file,
+                                            const TimeUnit& start);
 
 private:
     uint32_t mFillType = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
@@ -31,8 +31,8 @@ RenderLayer* LayerManager::layer(const std::string& id) const {
 }
 
 void LayerManager::resetGroup() {
-    mGroupEnd = {{GroupBottom, 0},  {GroupCameraTemplate, 0}, {GroupContent, 0},
-                 {GroupFilter, 0},  {GroupSticker, 0},        {GroupWatermark, 0}};
+    mGroupEnd = {{GroupBottom, 0}, {GroupCameraTemplate, 0}, {GroupContent, 0},
+                 {GroupFilter, 0}, {GroupSticker, 0},        {GroupWatermark, 0}};
 }
 
 std::pair<int32_t, int32_t> LayerManager::groupRange(LayerGroupType group) {

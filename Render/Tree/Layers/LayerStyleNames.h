@@ -9,8 +9,7 @@
 namespace Tolvane::Core {
 
 inline const std::vector<std::string>& LayerStyleNames() {
-    static const std::vector<std::string> names = {
-    };
+    static const std::vector<std::string> names = {};
     return names;
 }
 

@@ -5,11 +5,11 @@
 #include "Render/GPU/AEBlendPass2.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/Masks/MaskGroup.h"
-#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
-#include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/RenderEffect.h"
 
 namespace Tolvane::Core {
 
@@ -72,9 +72,9 @@ void RenderAVLayer::setUpParts(const RenderAVLayer* model) {
     mCompositePass = new CompositeRenderPass(this, mBlendMode, mMatteType, 0, 0, false);
     // The copy of a group has the names and switches of the model, not its members: the
     // styles' groups come back with the cloned styles.
-    mLayerStyleGroup = model != nullptr
-                           ? std::make_shared<NamedGroupStream>(*model->mLayerStyleGroup)
-                           : std::make_shared<NamedGroupStream>("ADBE Layer Styles", "Layer Styles");
+    mLayerStyleGroup =
+        model != nullptr ? std::make_shared<NamedGroupStream>(*model->mLayerStyleGroup)
+                         : std::make_shared<NamedGroupStream>("ADBE Layer Styles", "Layer Styles");
     mStreamGroup->addStream(mLayerStyleGroup);
     if (model != nullptr) {
         mMaskGroup = std::make_shared<MaskGroup>(*model->mMaskGroup);
@@ -164,7 +164,8 @@ bool RenderAVLayer::contentFollowsVisibility() const {
         case kAVSourceTypeCustom:
             return true;
         case kAVSourceTypeFile:
-            return mSource->fileType() == kAVFileTypeVideo || mSource->fileType() == kAVFileTypeGif ||
+            return mSource->fileType() == kAVFileTypeVideo ||
+                   mSource->fileType() == kAVFileTypeGif ||
                    mSource->fileType() == kAVFileTypeVideoSequence;
         default:
             return false;
@@ -228,7 +229,8 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
         return;
     }
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> current = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> current =
+        destinations ? destinations->currentDestination() : nullptr;
     if (!current) return;
     const bool suppress = matte->isCollapse() && matteAV != nullptr && matteAV->isCompositeLayer()
                               ? !matteAV->break3DDepthTest()
@@ -249,7 +251,8 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
                                           current->height());
                 gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
             }
-            destination->setAttachment(GL_DEPTH_ATTACHMENT, static_cast<int32_t>(mDepthRenderbuffer), false);
+            destination->setAttachment(GL_DEPTH_ATTACHMENT,
+                                       static_cast<int32_t>(mDepthRenderbuffer), false);
         }
         destination->setDepthBufferEnable(true);
         destinations->useCurrentDestination(true);
@@ -266,7 +269,8 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
     matte->setSuppressCollapse(savedSuppress);
 }
 
-void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks, bool forceSourceUpdate) {
+void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks,
+                                            bool forceSourceUpdate) {
     renderMatte(time);
     RenderLayer::prepareForFrame(time);
     const TimeUnit sourceTime = parentTimeToSourceTime(time);
@@ -280,19 +284,22 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
         if (mStyleBlendPass == nullptr) mStyleBlendPass = new AEBlendPass(this);
         if (mStyleCopyPass == nullptr) mStyleCopyPass = new AEBlendPass2(this);
     }
-    if (drawMasks && hasMask() && !isAdjustmentLayer()) drawMask(getPureSourceTexture(), sourceTime);
+    if (drawMasks && hasMask() && !isAdjustmentLayer())
+        drawMask(getPureSourceTexture(), sourceTime);
 }
 
 void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime) {
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> current = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> current =
+        destinations ? destinations->currentDestination() : nullptr;
     if (!current) {
         mMaskedTexture = source;
         return;
     }
     // A collapsed layer's masks cut the composition-sized picture it is drawn into.
     MaskGroup& masks = *mMaskGroup;
-    if (mLayerKind == kKindText || !isCollapse() || masks.isCompatible() || mParentComp == nullptr) {
+    if (mLayerKind == kKindText || !isCollapse() || masks.isCompatible() ||
+        mParentComp == nullptr) {
         masks.setContentSize(width(false), height(false));
     } else {
         masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
@@ -325,7 +332,8 @@ std::shared_ptr<GLTexture> RenderAVLayer::runEffects(const std::shared_ptr<GLTex
 }
 
 void RenderAVLayer::setPlacement(CompositeRenderPass& pass, RenderComp* comp, bool identity) {
-    const Mat4T<float> transform = identity ? Mat4T<float>() : getCurrentWorldAETransformWithLocal();
+    const Mat4T<float> transform =
+        identity ? Mat4T<float>() : getCurrentWorldAETransformWithLocal();
     if (!is3D()) {
         pass.setCamera(Mat4T<float>());
         pass.setTransform(transform);
@@ -341,7 +349,8 @@ void RenderAVLayer::setPlacement(CompositeRenderPass& pass, RenderComp* comp, bo
     pass.setProjection(camera->getProjectionMatrix());
 }
 
-void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp, bool renderedMatteOpaque) {
+void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp,
+                             bool renderedMatteOpaque) {
     if (mMatteType == CompositeRenderPass::kMatteNone) return;
     RenderLayer* matte = matteLayer();
     if (matte == nullptr) {
@@ -385,7 +394,8 @@ bool RenderAVLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const
     return true;
 }
 
-bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp, const TimeUnit& local) {
+bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp,
+                                   const TimeUnit& local) {
     const bool styled = numValidLayerStyle() > 0;
     if (styled) {
         startToDrawStyle(local);
@@ -440,7 +450,8 @@ void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
     // The content is first drawn flat into a composition-sized texture, the effects run on that,
     // and the result is composited untransformed.
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> current = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> current =
+        destinations ? destinations->currentDestination() : nullptr;
     if (current) {
         std::shared_ptr<GLTexture> flat = generateTexture(comp->width(true), comp->height(true));
         SavedDestination destination(current);

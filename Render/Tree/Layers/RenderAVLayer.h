@@ -152,7 +152,8 @@ public:
     // The axis-aligned box of the corners at the composition's current time.
     RectT<float> getLayerBoundingBox(bool scaled);
     // The point lies in the layer's quadrilateral and, with enabled masks, in the masks.
-    bool isPointInLayerTightBoundingBox(const TimeUnit& time, const Vec2T<float>& point, bool scaled);
+    bool isPointInLayerTightBoundingBox(const TimeUnit& time, const Vec2T<float>& point,
+                                        bool scaled);
     bool isPointInLayerTightBoundingBox(const Vec2T<float>& point, bool scaled);
     // The same in the outermost composition of path; the corners are appended to polygon.
     bool isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,

@@ -11,13 +11,13 @@
 #include "Render/Foundation/Math/Vec4T.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
-#include "Render/Tree/Masks/MaskGroup.h"
-#include "Render/Tree/Masks/MaskMeshConstructor.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
-#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
 
 namespace Tolvane::Core {
 
@@ -43,7 +43,8 @@ bool insidePolygon(const Vec2T<float>* q, int count, const Vec2T<float>& p) {
 
 // Appends to paths every chain of precomposition layers (outermost first) through which
 // target is reached from comp. A composition already on the chain is not entered again.
-void findLayerTree(RenderComp* comp, const RenderAVLayer* target, std::vector<RenderAVLayer*>& chain,
+void findLayerTree(RenderComp* comp, const RenderAVLayer* target,
+                   std::vector<RenderAVLayer*>& chain,
                    std::vector<std::vector<RenderAVLayer*>>& paths) {
     if (!comp->enterWalk(RenderComp::kWalkLayerTree)) return;
     for (RenderLayer* layer : comp->layers()) {
@@ -53,7 +54,9 @@ void findLayerTree(RenderComp* comp, const RenderAVLayer* target, std::vector<Re
         }
         auto* av = dynamic_cast<RenderAVLayer*>(layer);
         AVSource* source = av != nullptr ? av->boundSource() : nullptr;
-        RenderComp* nested = source != nullptr && source->sourceType() == kAVSourceTypeComp ? source->sourceComp() : nullptr;
+        RenderComp* nested = source != nullptr && source->sourceType() == kAVSourceTypeComp
+                                 ? source->sourceComp()
+                                 : nullptr;
         if (nested == nullptr) continue;
         chain.push_back(av);
         findLayerTree(nested, target, chain, paths);
@@ -67,7 +70,8 @@ void findLayerTree(RenderComp* comp, const RenderAVLayer* target, std::vector<Re
 // The view ray through the pixel, taken between the near and far planes, cut with the layer's
 // plane z = 0. For a 2D layer both ends differ only in depth; for a turned 3D layer this is where
 // the ray meets the layer, which a single unprojection at an arbitrary depth would miss.
-Vec2T<float> RenderAVLayer::compPointOnLayerPlane(const Vec2T<float>& point, const TimeUnit& parentTime) const {
+Vec2T<float> RenderAVLayer::compPointOnLayerPlane(const Vec2T<float>& point,
+                                                  const TimeUnit& parentTime) const {
     const Vec3T<float> a = compPointToLocalPoint(Vec3T<float>(point.x, point.y, -1.0f), parentTime);
     const Vec3T<float> b = compPointToLocalPoint(Vec3T<float>(point.x, point.y, 1.0f), parentTime);
     const float dz = a.z - b.z;
@@ -77,11 +81,13 @@ Vec2T<float> RenderAVLayer::compPointOnLayerPlane(const Vec2T<float>& point, con
 }
 
 RectT<float> RenderAVLayer::layerRect() {
-    return RectT<float>(0.0f, 0.0f, static_cast<float>(width(false)), static_cast<float>(height(false)));
+    return RectT<float>(0.0f, 0.0f, static_cast<float>(width(false)),
+                        static_cast<float>(height(false)));
 }
 
-void RenderAVLayer::getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>& p1, Vec2T<float>& p2,
-                                             Vec2T<float>& p3, Vec2T<float>& p4, bool scaled) {
+void RenderAVLayer::getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>& p1,
+                                             Vec2T<float>& p2, Vec2T<float>& p3, Vec2T<float>& p4,
+                                             bool scaled) {
     RenderComp* comp = mParentComp;
     if (comp == nullptr) {
         p1 = p2 = p3 = p4 = Vec2T<float>(0.0f, 0.0f);
@@ -91,7 +97,8 @@ void RenderAVLayer::getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>&
     if (!is3D()) {
         m = comp->compOrthoProjectionMatrix() * m;
     } else if (RenderCameraLayer* camera = comp->cameraLayer()) {
-        const Mat4T<float> view = inverseOf(static_cast<RenderLayer*>(camera)->getWorldAETransformNoCollapse(time, true));
+        const Mat4T<float> view =
+            inverseOf(static_cast<RenderLayer*>(camera)->getWorldAETransformNoCollapse(time, true));
         m = camera->getProjectionMatrix() * view * m;
     }
     const float compW = static_cast<float>(comp->compWidth(false));
@@ -110,24 +117,30 @@ void RenderAVLayer::getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>&
     p4 = corner(0.0f, h);
 }
 
-void RenderAVLayer::getLayerTightBoundingBox(std::vector<RenderAVLayer*>& path, const TimeUnit& time,
-                                             Vec2T<float>& p1, Vec2T<float>& p2, Vec2T<float>& p3,
-                                             Vec2T<float>& p4, float& opacity, bool) {
+void RenderAVLayer::getLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,
+                                             const TimeUnit& time, Vec2T<float>& p1,
+                                             Vec2T<float>& p2, Vec2T<float>& p3, Vec2T<float>& p4,
+                                             float& opacity, bool) {
     const RectT<float> r = layerRect();
     // Whole pixels of the rectangle's size.
     const float w = static_cast<float>(static_cast<int>(r.width));
     const float h = static_cast<float>(static_cast<int>(r.height));
     Vec3T<float> points[4] = {Vec3T<float>(r.x, r.y, 0.0f), Vec3T<float>(r.x + w, r.y, 0.0f),
-                              Vec3T<float>(r.x + w, r.y + h, 0.0f), Vec3T<float>(r.x, r.y + h, 0.0f)};
+                              Vec3T<float>(r.x + w, r.y + h, 0.0f),
+                              Vec3T<float>(r.x, r.y + h, 0.0f)};
     // times[k] is the time of the composition that holds path[k]; the last one this layer's.
     std::vector<TimeUnit> times(path.size() + 1);
     times[0] = time;
-    for (size_t k = 0; k < path.size(); ++k) times[k + 1] = path[k]->parentTimeToSourceTime(times[k]);
+    for (size_t k = 0; k < path.size(); ++k)
+        times[k + 1] = path[k]->parentTimeToSourceTime(times[k]);
 
     auto carry = [&](RenderLayer* layer, const TimeUnit& parentTime) {
-        opacity *= layer->transformManager()->alphaAtTime(layer->parentTimeToLocalTime(parentTime)) / 100.0f;
+        opacity *=
+            layer->transformManager()->alphaAtTime(layer->parentTimeToLocalTime(parentTime)) /
+            100.0f;
         for (Vec3T<float>& p : points) {
-            const Vec3T<float> q = layer->localPointToCompPoint(Vec3T<float>(p.x, p.y, 0.0f), parentTime);
+            const Vec3T<float> q =
+                layer->localPointToCompPoint(Vec3T<float>(p.x, p.y, 0.0f), parentTime);
             p = Vec3T<float>(q.x, q.y, 0.0f);
         }
     };
@@ -184,7 +197,8 @@ bool RenderAVLayer::pointInMasks(const Vec2T<float>& layerPoint, const TimeUnit&
     return mMaskGroup->meshConstructor().isPointInPolygon(layerPoint);
 }
 
-bool RenderAVLayer::isPointInLayerTightBoundingBox(const TimeUnit& time, const Vec2T<float>& point, bool scaled) {
+bool RenderAVLayer::isPointInLayerTightBoundingBox(const TimeUnit& time, const Vec2T<float>& point,
+                                                   bool scaled) {
     Vec2T<float> q[4];
     getLayerTightBoundingBox(time, q[0], q[1], q[2], q[3], scaled);
     if (!insidePolygon(q, 4, point)) return false;
@@ -198,8 +212,9 @@ bool RenderAVLayer::isPointInLayerTightBoundingBox(const Vec2T<float>& point, bo
 }
 
 bool RenderAVLayer::isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,
-                                                   std::vector<Vec2T<float>>& polygon, const TimeUnit& time,
-                                                   const Vec2T<float>& point, float& opacity, bool flag) {
+                                                   std::vector<Vec2T<float>>& polygon,
+                                                   const TimeUnit& time, const Vec2T<float>& point,
+                                                   float& opacity, bool flag) {
     Vec2T<float> q[4];
     getLayerTightBoundingBox(path, time, q[0], q[1], q[2], q[3], opacity, flag);
     polygon.insert(polygon.end(), q, q + 4);
@@ -218,7 +233,8 @@ bool RenderAVLayer::isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& 
 
 bool RenderAVLayer::isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& path,
                                                    std::vector<Vec2T<float>>& polygon,
-                                                   const Vec2T<float>& point, float& opacity, bool flag) {
+                                                   const Vec2T<float>& point, float& opacity,
+                                                   bool flag) {
     RenderManager* root = manager();
     const TimeUnit now = root != nullptr ? root->currentLocalTime() : TimeUnit();
     return isPointInLayerTightBoundingBox(path, polygon, now, point, opacity, flag);
@@ -226,9 +242,11 @@ bool RenderAVLayer::isPointInLayerTightBoundingBox(std::vector<RenderAVLayer*>& 
 
 Vec2T<float> RenderAVLayer::getLimitDistanceToCamera(const TimeUnit& time, bool finalSize) {
     Vec2T<float> range(std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
-    RenderCameraLayer* camera = is3D() && mParentComp != nullptr ? mParentComp->cameraLayer() : nullptr;
+    RenderCameraLayer* camera =
+        is3D() && mParentComp != nullptr ? mParentComp->cameraLayer() : nullptr;
     if (camera == nullptr) return range;
-    const Mat4T<float> view = inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransform(true));
+    const Mat4T<float> view =
+        inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransform(true));
     float w = static_cast<float>(width(false));
     float h = static_cast<float>(height(false));
     Mat4T<float> model = getCurrentWorldAETransform(true);

@@ -75,17 +75,21 @@ void RenderAVLayer::releaseStyles() {
 void RenderAVLayer::startToDrawStyle(const TimeUnit&) {
     mCompositePass->setDrawAsFinal(false);
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
     if (!destination) return;
-    std::shared_ptr<GLTexture> texture = generateTexture(destination->width(), destination->height());
+    std::shared_ptr<GLTexture> texture =
+        generateTexture(destination->width(), destination->height());
     destination->save();
     destination->setTexture(texture);
     destinations->useCurrentDestination(true);
 }
 
-void RenderAVLayer::endOfDrawStyle(const std::shared_ptr<GLTexture>& background, const TimeUnit& localTime) {
+void RenderAVLayer::endOfDrawStyle(const std::shared_ptr<GLTexture>& background,
+                                   const TimeUnit& localTime) {
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
     if (!destination) return;
     // The passes exist once a frame with a valid style was prepared; a style that became valid
     // after its layer was prepared still draws.

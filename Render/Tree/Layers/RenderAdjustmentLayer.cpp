@@ -10,7 +10,8 @@ RenderAdjustmentLayer::RenderAdjustmentLayer(RenderComp* comp) : RenderAVLayer(c
     compositeRenderPass()->setUseScreenTexture(true);
 }
 
-RenderAdjustmentLayer::RenderAdjustmentLayer(const RenderAdjustmentLayer& other) : RenderAVLayer(other) {
+RenderAdjustmentLayer::RenderAdjustmentLayer(const RenderAdjustmentLayer& other)
+    : RenderAVLayer(other) {
     addLayerFlags(kFlagAdjustment);
     compositeRenderPass()->setUseScreenTexture(true);
 }

@@ -20,7 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 RenderCameraLayer::RenderCameraLayer(RenderComp* comp) : RenderLayer(comp, kKindCamera) {
     mOptionsGroup = std::make_shared<NamedGroupStream>("ADBE Camera Options Group", "");
-    mZoomStream = std::make_shared<KeyframeStream>("ADBE Camera Zoom", "Zoom", PropertyValue::kNumber);
+    mZoomStream =
+        std::make_shared<KeyframeStream>("ADBE Camera Zoom", "Zoom", PropertyValue::kNumber);
     attachOptions();
     addLayerFlags(kFlagEnabled | kFlag3D | kFlagAimAtAnchor);
     if (comp != nullptr) {
@@ -52,7 +53,9 @@ void RenderCameraLayer::attachOptions() {
     mOptionsGroup->addStream(mZoomStream);
 }
 
-bool RenderCameraLayer::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit&) { return false; }
+bool RenderCameraLayer::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit&) {
+    return false;
+}
 
 bool RenderCameraLayer::draw(const std::shared_ptr<GLTexture>&, const TimeUnit&) { return false; }
 
@@ -63,7 +66,8 @@ void RenderCameraLayer::prepareForFrame(const TimeUnit& time) {
     const TimeUnit local = parentTimeToLocalTime(time);
     float zoom = 0.0f;
     std::shared_ptr<PropertyValue> value = mZoomStream->progress(ZeSeconds2Milli(local.seconds()));
-    if (value && value->type() == PropertyValue::kNumber) zoom = static_cast<float>(value->number());
+    if (value && value->type() == PropertyValue::kNumber)
+        zoom = static_cast<float>(value->number());
     setFocalLength(zoom, true);
 }
 

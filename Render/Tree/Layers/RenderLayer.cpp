@@ -7,12 +7,12 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
-#include "Render/Tree/Compositions/RenderManager.h"
-#include "Render/Tree/Layers/TransformManager.h"
 
 namespace Tolvane::Core {
 
@@ -20,12 +20,18 @@ namespace {
 
 const char* rootMatchNameOfKind(int kind) {
     switch (kind) {
-        case RenderLayer::kKindComposition: return "None Layer";
-        case RenderLayer::kKindLight: return "ADBE Light Layer";
-        case RenderLayer::kKindCamera: return "ADBE Camera Layer";
-        case RenderLayer::kKindText: return "ADBE Text Layer";
-        case RenderLayer::kKindShape: return "ADBE Vector Layer";
-        default: return "ADBE AV Layer";
+        case RenderLayer::kKindComposition:
+            return "None Layer";
+        case RenderLayer::kKindLight:
+            return "ADBE Light Layer";
+        case RenderLayer::kKindCamera:
+            return "ADBE Camera Layer";
+        case RenderLayer::kKindText:
+            return "ADBE Text Layer";
+        case RenderLayer::kKindShape:
+            return "ADBE Vector Layer";
+        default:
+            return "ADBE AV Layer";
     }
 }
 
@@ -38,8 +44,8 @@ RenderLayer::RenderLayer(RenderComp* comp, int kind)
       mLayerKind(kind) {
     mStreamGroup->setMatchName(rootMatchNameOfKind(kind));
     mTransformManager = std::make_shared<TransformManager>(this);
-    mTimeRemapStream =
-        std::make_shared<KeyframeStream>("ADBE Time Remapping", "Time Remap", PropertyValue::kNumber);
+    mTimeRemapStream = std::make_shared<KeyframeStream>("ADBE Time Remapping", "Time Remap",
+                                                        PropertyValue::kNumber);
     mEffectParade = std::make_shared<IndexedGroupStream>("ADBE Effect Parade", "Effects");
     attachStreams();
     if (comp != nullptr) {
@@ -68,7 +74,8 @@ RenderLayer::RenderLayer(const RenderLayer& other)
       mResampleMode(other.mResampleMode),
       mLayerLocalTransform(other.mLayerLocalTransform),
       mExtendShift(other.mExtendShift) {
-    if (other.mStretchStream) mStretchStream = std::make_shared<KeyframeStream>(*other.mStretchStream);
+    if (other.mStretchStream)
+        mStretchStream = std::make_shared<KeyframeStream>(*other.mStretchStream);
     if (other.mInverseStretchStream) {
         mInverseStretchStream = std::make_shared<KeyframeStream>(*other.mInverseStretchStream);
     }
@@ -170,8 +177,7 @@ const RenderLayer* RenderLayer::walkParent(LayerLinkWalk& walk, bool withCollaps
         if (!mLinkProblemReported) {
             mLinkProblemReported = true;
             ZELogWarn("Layer %s: its chain of parents %s; taken as having no parent",
-                      mLayerID.c_str(),
-                      walk.full() ? "is too deep" : "loops back to itself");
+                      mLayerID.c_str(), walk.full() ? "is too deep" : "loops back to itself");
         }
         return nullptr;
     }

@@ -31,19 +31,19 @@
 #include <vector>
 
 #include "Render/Foundation/Math/Mat4T.h"
-#include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPass.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
 #include "Render/Tree/Layers/LayerLinkWalk.h"
 #include "Render/Tree/Layers/LayerSizeExtendData.h"
 #include "Render/Tree/Layers/LayerTimeExtendData.h"
-#include "Render/Tree/Compositions/RenderSettings.h"
 
 namespace Tolvane::Core {
 
@@ -59,7 +59,8 @@ class TransformManager;
 using LayerResampleMode = int32_t;
 
 // How a point is given to the point conversions: layer pixels with the origin at the top left
-// and y down (kCoordinateTopLeft), or centred with y up and z towards the viewer (kCoordinateCentred).
+// and y down (kCoordinateTopLeft), or centred with y up and z towards the viewer
+// (kCoordinateCentred).
 enum CoordinateSystemMode : int32_t {
     kCoordinateTopLeft = 0,
     kCoordinateCentred = 1,
@@ -190,7 +191,6 @@ public:
     // A texture from the tree's pool; empty without a tree.
     std::shared_ptr<GLTexture> generateTexture(int width, int height) override;
 
-
     // --- Effect list (the layer owns its effects) ---
     // Appends the effect; null and an effect already in the list are refused (false), so that
     // no effect is ever deleted twice.
@@ -218,7 +218,9 @@ public:
     // and builds its inverse.
     void setStretchStream(const std::shared_ptr<KeyframeStream>& stream);
     const std::shared_ptr<KeyframeStream>& stretchStream() const { return mStretchStream; }
-    const std::shared_ptr<KeyframeStream>& inverseStretchStream() const { return mInverseStretchStream; }
+    const std::shared_ptr<KeyframeStream>& inverseStretchStream() const {
+        return mInverseStretchStream;
+    }
     // Installs a copy of the record, or clears it when empty; false (nothing changed) when the
     // kept head and tail are longer than the layer.
     bool setTimeExtendData(const std::shared_ptr<LayerTimeExtendData>& data);

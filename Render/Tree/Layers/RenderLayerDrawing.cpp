@@ -14,8 +14,8 @@
 
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderComp.h"
-#include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/RenderEffect.h"
 
 namespace Tolvane::Core {
 
@@ -88,8 +88,8 @@ bool RenderLayer::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
         const Vec2i textureSize = settings->convertByResolutionRatio(mSizeExtendData.size);
         std::shared_ptr<GLTexture> output = generateTexture(textureSize.x, textureSize.y);
         if (!output) {
-            ZELogError("Layer %s: no %d x %d texture for effect %s", mLayerID.c_str(), textureSize.x,
-                       textureSize.y, effect->matchName().c_str());
+            ZELogError("Layer %s: no %d x %d texture for effect %s", mLayerID.c_str(),
+                       textureSize.x, textureSize.y, effect->matchName().c_str());
             continue;
         }
         destination->setTexture(output);
@@ -116,7 +116,8 @@ bool RenderLayer::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
     return drew;
 }
 
-LayerSizeExtendData RenderLayer::calculateFinalSize(const TimeUnit& parentTime, Mat4T<float>& matrix) {
+LayerSizeExtendData RenderLayer::calculateFinalSize(const TimeUnit& parentTime,
+                                                    Mat4T<float>& matrix) {
     LayerSizeExtendData record = mSizeExtendData;
     resetToBase(record);
     const TimeUnit local = parentTimeToLocalTime(parentTime);

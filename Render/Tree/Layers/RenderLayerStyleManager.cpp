@@ -5,12 +5,14 @@
 
 namespace Tolvane::Core {
 
-std::map<std::string, RenderLayerStyleManager::CreateFunction>& RenderLayerStyleManager::constructors() {
+std::map<std::string, RenderLayerStyleManager::CreateFunction>&
+RenderLayerStyleManager::constructors() {
     static std::map<std::string, CreateFunction> functions;
     return functions;
 }
 
-std::map<std::string, RenderLayerStyleManager::CloneFunction>& RenderLayerStyleManager::copyConstructors() {
+std::map<std::string, RenderLayerStyleManager::CloneFunction>&
+RenderLayerStyleManager::copyConstructors() {
     static std::map<std::string, CloneFunction> functions;
     return functions;
 }
@@ -21,7 +23,8 @@ void RenderLayerStyleManager::registerLayerStyle(const std::string& name, Create
     copyConstructors()[name] = clone;
 }
 
-RenderLayerStyle* RenderLayerStyleManager::createLayerStyle(const std::string& name, RenderAVLayer* layer) {
+RenderLayerStyle* RenderLayerStyleManager::createLayerStyle(const std::string& name,
+                                                            RenderAVLayer* layer) {
     auto it = constructors().find(name);
     if (it == constructors().end() || it->second == nullptr) {
         ZELogWarn("Unsupported layer style: '%s'", name.c_str());
@@ -30,7 +33,8 @@ RenderLayerStyle* RenderLayerStyleManager::createLayerStyle(const std::string& n
     return it->second(layer);
 }
 
-RenderLayerStyle* RenderLayerStyleManager::cloneLayerStyle(RenderLayerStyle* style, RenderAVLayer* layer) {
+RenderLayerStyle* RenderLayerStyleManager::cloneLayerStyle(RenderLayerStyle* style,
+                                                           RenderAVLayer* layer) {
     if (style == nullptr) return nullptr;
     auto it = copyConstructors().find(style->passName());
     if (it == copyConstructors().end() || it->second == nullptr) return nullptr;

@@ -22,7 +22,8 @@ public:
     using CloneFunction = RenderLayerStyle* (*)(RenderLayerStyle* style, RenderAVLayer* layer);
 
     // Enters (or replaces) both functions under the name.
-    static void registerLayerStyle(const std::string& name, CreateFunction create, CloneFunction clone);
+    static void registerLayerStyle(const std::string& name, CreateFunction create,
+                                   CloneFunction clone);
     // A new style of that name on the layer, owned by the caller; null (with a warning) for a
     // name that is not registered.
     static RenderLayerStyle* createLayerStyle(const std::string& name, RenderAVLayer* layer);

@@ -1,7 +1,8 @@
 // Registers one layer-style class under its registry name from a static initialiser. Each style
 // source file holds one namespace-scope registrar named after the style:
 //
-//     static RenderLayerStyleRegistrar<DropShadowLayerStyle> DropShadowLayerStyleHelper("dropShadow/enabled");
+//     static RenderLayerStyleRegistrar<DropShadowLayerStyle>
+//     DropShadowLayerStyleHelper("dropShadow/enabled");
 //
 // and the name gets its line in LayerStyleNames.h. The class constructs its parameter group
 // under that same name, so a clone always finds its function.

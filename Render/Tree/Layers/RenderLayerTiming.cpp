@@ -92,7 +92,8 @@ TimeUnit RenderLayer::parentTimeToLocalTime(const TimeUnit& parentTime) const {
                     case LayerTimeExtendData::kModeFit: {
                         const double target = mDuration.seconds() / k - head - tail;
                         // A zero fit target leaves the unextended time.
-                        if (std::fabs(target) > kMinExtendSpan) local = headEnd + f * middle / target;
+                        if (std::fabs(target) > kMinExtendSpan)
+                            local = headEnd + f * middle / target;
                         break;
                     }
                     case LayerTimeExtendData::kModeLoop:
@@ -152,16 +153,18 @@ void RenderLayer::setStretchStream(const std::shared_ptr<KeyframeStream>& stream
     for (const auto& key : stream->keyframes()) {
         const std::shared_ptr<PropertyValue>& value = key.second->value();
         if (!value || value->type() != PropertyValue::kNumber) continue;
-        inverse->addKeyframe(ZeSeconds2Milli(value->number()),
-                             PropertyValue(static_cast<double>(key.first) / 1000.0, PropertyValue::kNumber),
-                             kInterpolatorLinear);
+        inverse->addKeyframe(
+            ZeSeconds2Milli(value->number()),
+            PropertyValue(static_cast<double>(key.first) / 1000.0, PropertyValue::kNumber),
+            kInterpolatorLinear);
     }
     mInverseStretchStream = inverse;
 }
 
 bool RenderLayer::setTimeExtendData(const std::shared_ptr<LayerTimeExtendData>& data) {
     const double localDuration = mDuration.seconds() / mStretch;
-    if (data && ZeSecondsGreaterThan(data->headDuration + data->tailDuration, localDuration, true)) {
+    if (data &&
+        ZeSecondsGreaterThan(data->headDuration + data->tailDuration, localDuration, true)) {
         return false;
     }
     if (!mTimeExtendData) {

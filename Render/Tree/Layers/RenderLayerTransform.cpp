@@ -6,8 +6,8 @@
 // parent's full matrix. Parents are always taken without their anchor offset.
 #include "Render/Foundation/Math/MathConstants.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 
@@ -31,7 +31,9 @@ void RenderLayer::setPosition(const Vec3T<float>& position) {
     mTransformManager->setPosition(position);
 }
 
-void RenderLayer::setRotation(const Vec3T<float>& degrees) { mTransformManager->setRotation(degrees); }
+void RenderLayer::setRotation(const Vec3T<float>& degrees) {
+    mTransformManager->setRotation(degrees);
+}
 
 void RenderLayer::setScale(const Vec3T<float>& factors) {
     mTransformManager->setScale(factors * 100.0f);
@@ -164,8 +166,10 @@ Mat4T<float> RenderLayer::centredWorldTransform(const Mat4T<float>& own) const {
         const bool parent2D = parent->is3D() && !is3D();
         m = parent->currentWorld(false, parent2D, walk) * m;
     }
-    const float w = mParentComp != nullptr ? static_cast<float>(mParentComp->compWidth(false)) : 0.0f;
-    const float h = mParentComp != nullptr ? static_cast<float>(mParentComp->compHeight(false)) : 0.0f;
+    const float w =
+        mParentComp != nullptr ? static_cast<float>(mParentComp->compWidth(false)) : 0.0f;
+    const float h =
+        mParentComp != nullptr ? static_cast<float>(mParentComp->compHeight(false)) : 0.0f;
     m = TransformManager::ConvertCoordinateFrom2DTo3D(m, w, h);
     m.elements[4] = -m.elements[4];
     m.elements[5] = -m.elements[5];
@@ -181,7 +185,8 @@ Mat4T<float> RenderLayer::getWorldTransform3d(const TimeUnit&) {
 
 // --- Point conversions ---
 
-Vec3T<float> RenderLayer::localPointToCompPoint(const Vec3T<float>& point, CoordinateSystemMode mode,
+Vec3T<float> RenderLayer::localPointToCompPoint(const Vec3T<float>& point,
+                                                CoordinateSystemMode mode,
                                                 const TimeUnit& parentTime) const {
     if (mParentComp == nullptr) return point;
     const float w = static_cast<float>(mParentComp->compWidth(false));
@@ -199,7 +204,8 @@ Vec3T<float> RenderLayer::localPointToCompPoint(const Vec3T<float>& point, Coord
     }
 }
 
-Vec3T<float> RenderLayer::compPointToLocalPoint(const Vec3T<float>& point, CoordinateSystemMode mode,
+Vec3T<float> RenderLayer::compPointToLocalPoint(const Vec3T<float>& point,
+                                                CoordinateSystemMode mode,
                                                 const TimeUnit& parentTime) const {
     if (mParentComp == nullptr) return point;
     const float w = static_cast<float>(mParentComp->compWidth(false));
@@ -222,7 +228,8 @@ namespace {
 
 // projection x view x world for a 3D layer, the composition's orthographic projection x world
 // for a 2D one.
-Mat4T<float> pointProjection(const RenderLayer& layer, RenderComp& comp, const TimeUnit& parentTime) {
+Mat4T<float> pointProjection(const RenderLayer& layer, RenderComp& comp,
+                             const TimeUnit& parentTime) {
     const Mat4T<float> world = layer.getWorldAETransformNoCollapse(parentTime, true);
     if (!layer.is3D()) return comp.compOrthoProjectionMatrix() * world;
     RenderCameraLayer* camera = comp.cameraLayer();

@@ -31,7 +31,8 @@ const ParameterTable<RenderLightLayer>& RenderLightLayer::Parameters() {
 RenderLightLayer::RenderLightLayer(RenderComp* comp, int32_t lightType)
     : RenderLayer(comp, kKindLight), mLightType(lightType) {
     addLayerFlags(kFlag3D | kFlagAimAtAnchor);
-    mLightOptionsGroup = std::make_shared<NamedGroupStream>("ADBE Light Options Group", "Light Options");
+    mLightOptionsGroup =
+        std::make_shared<NamedGroupStream>("ADBE Light Options Group", "Light Options");
     Parameters().create(*mLightOptionsGroup, mParameters);
     mStreamGroup->addStream(mLightOptionsGroup);
 }
@@ -43,7 +44,9 @@ RenderLightLayer::RenderLightLayer(const RenderLightLayer& other)
     mStreamGroup->addStream(mLightOptionsGroup);
 }
 
-bool RenderLightLayer::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit&) { return false; }
+bool RenderLightLayer::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit&) {
+    return false;
+}
 
 bool RenderLightLayer::draw(const std::shared_ptr<GLTexture>&, const TimeUnit&) { return false; }
 

@@ -70,7 +70,9 @@ public:
     bool castsShadows() const { return mCastsShadows; }
     float shadowDarkness() const { return mShadowDarkness; }
     float shadowDiffusion() const { return mShadowDiffusion; }
-    const std::shared_ptr<NamedGroupStream>& lightOptionsGroup() const { return mLightOptionsGroup; }
+    const std::shared_ptr<NamedGroupStream>& lightOptionsGroup() const {
+        return mLightOptionsGroup;
+    }
 
 private:
     void setNumber(Parameter row, double value);

@@ -5,10 +5,10 @@
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Shape/PLPath.h"
-#include "Render/Tree/Masks/MaskGroup.h"
-#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderCameraLayer.h"
+#include "Render/Tree/Masks/MaskGroup.h"
 
 namespace Tolvane::Core {
 
@@ -54,8 +54,9 @@ RenderShapeLayer::~RenderShapeLayer() {
 void RenderShapeLayer::createTextureSource() {
     RenderManager* root = manager();
     if (root == nullptr || mParentComp == nullptr) return;
-    const std::string id = root->createTextureSource(nullptr, ColorFormatRGBA, mParentComp->compWidth(false),
-                                                     mParentComp->compHeight(false), Unique::GenerateID());
+    const std::string id =
+        root->createTextureSource(nullptr, ColorFormatRGBA, mParentComp->compWidth(false),
+                                  mParentComp->compHeight(false), Unique::GenerateID());
     setSourceID(id, true);
 }
 
@@ -66,7 +67,8 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     if (comp != nullptr) {
         RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
         if (camera != nullptr) {
-            const Mat4T<float> view = inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal());
+            const Mat4T<float> view =
+                inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal());
             mMVP = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
         } else if (!is3D()) {
             mMVP = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
@@ -74,7 +76,8 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     }
 
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
     std::shared_ptr<GLTexture> painted;
     mRootShapeGroup->prepareForTime(local);
     mCollectData.reset();
@@ -100,15 +103,17 @@ void RenderShapeLayer::setMaskMatrices(RenderComp* comp) {
     RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
     if (camera != nullptr) {
         masks.setProjection(camera->getProjectionMatrix());
-        masks.setTransform(inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal()) *
-                           getCurrentWorldAETransformWithLocal());
+        masks.setTransform(
+            inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal()) *
+            getCurrentWorldAETransformWithLocal());
     } else {
         masks.setProjection(comp->compOrthoProjectionMatrix());
         masks.setTransform(getCurrentWorldAETransformWithLocal());
     }
 }
 
-bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) {
+bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
+                                const TimeUnit& time) {
     RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
     if (comp == nullptr) return true;
     const TimeUnit local = parentTimeToLocalTime(time);
@@ -116,14 +121,16 @@ bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background, co
     std::shared_ptr<GLTexture> src = painted;
     CompositeRenderPass& pass = *compositeRenderPass();
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination = destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
 
     // Effects: on what lies below for an adjustment layer, on the paint otherwise.
     auto runEffects = [&](const std::shared_ptr<GLTexture>& input) {
         if (!destination) return input;
         destination->save();
         std::shared_ptr<GLTexture> result = input;
-        if (RenderLayer::drawSelf(input, time) && destination->texture()) result = destination->texture();
+        if (RenderLayer::drawSelf(input, time) && destination->texture())
+            result = destination->texture();
         destination->restore();
         return result;
     };

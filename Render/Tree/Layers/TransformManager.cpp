@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "Render/Foundation/Math/EulerT.h"
-#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Math/MathConstants.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
@@ -156,17 +156,17 @@ void TransformManager::createStreams() {
 // (0, 0, 90) passes (0, 0, 45) half way, and the key values themselves come back exactly.
 void TransformManager::installOrientationInterpolator() {
     if (!mOrientationStream) return;
-    mOrientationStream->setInterpolatorFunc(
-        [](const std::shared_ptr<PropertyValue>& from, const std::shared_ptr<PropertyValue>& to,
-           float progress) -> std::shared_ptr<PropertyValue> {
-            if (!from || !to) return nullptr;
-            if (progress == 0.0f) return from->copy();
-            if (progress == 1.0f) return to->copy();
-            const QuaternionT<float> a = quaternionOfEuler(toRadians(from->vec3()));
-            const QuaternionT<float> b = quaternionOfEuler(toRadians(to->vec3()));
-            const QuaternionT<float> q = QuaternionT<float>::lerp(a, b, progress);
-            return std::make_shared<PropertyValue>(eulerDegreesOf(q), true);
-        });
+    mOrientationStream->setInterpolatorFunc([](const std::shared_ptr<PropertyValue>& from,
+                                               const std::shared_ptr<PropertyValue>& to,
+                                               float progress) -> std::shared_ptr<PropertyValue> {
+        if (!from || !to) return nullptr;
+        if (progress == 0.0f) return from->copy();
+        if (progress == 1.0f) return to->copy();
+        const QuaternionT<float> a = quaternionOfEuler(toRadians(from->vec3()));
+        const QuaternionT<float> b = quaternionOfEuler(toRadians(to->vec3()));
+        const QuaternionT<float> q = QuaternionT<float>::lerp(a, b, progress);
+        return std::make_shared<PropertyValue>(eulerDegreesOf(q), true);
+    });
 }
 
 void TransformManager::prepareForTime(const TimeUnit& local) {
@@ -277,7 +277,8 @@ void TransformManager::setScale(const Vec3T<float>& percent) {
 void TransformManager::setOpacity(float percent) {
     mCurOpacity = percent;
     mOpacityStream->clearKeyframes();
-    mOpacityStream->setDefaultValue(PropertyValue(static_cast<double>(percent), PropertyValue::kNumber));
+    mOpacityStream->setDefaultValue(
+        PropertyValue(static_cast<double>(percent), PropertyValue::kNumber));
 }
 
 void TransformManager::setRotation(const Vec3T<float>& degrees) {
@@ -287,7 +288,9 @@ void TransformManager::setRotation(const Vec3T<float>& degrees) {
                                                          &mZRotationStream};
     for (int i = 0; i < 3; ++i) {
         (*streams[i])->clearKeyframes();
-        (*streams[i])->setDefaultValue(PropertyValue(static_cast<double>(values[i]), PropertyValue::kNumber));
+        (*streams[i])
+            ->setDefaultValue(
+                PropertyValue(static_cast<double>(values[i]), PropertyValue::kNumber));
     }
     mCurOrientation.setZero();
     mOrientationStream->setDefaultValue(PropertyValue(Vec3T<float>(), true));
@@ -296,8 +299,8 @@ void TransformManager::setRotation(const Vec3T<float>& degrees) {
 void TransformManager::clear() {
     for (const std::shared_ptr<KeyframeStream>* s :
          {&mAnchorStream, &mPositionStream, &mXPositionStream, &mYPositionStream, &mZPositionStream,
-          &mScaleStream, &mOrientationStream, &mXRotationStream, &mYRotationStream, &mZRotationStream,
-          &mOpacityStream}) {
+          &mScaleStream, &mOrientationStream, &mXRotationStream, &mYRotationStream,
+          &mZRotationStream, &mOpacityStream}) {
         (*s)->clearKeyframes();
     }
 }
@@ -316,7 +319,8 @@ Mat4T<float> TransformManager::aeTransform(const TimeUnit& local, bool force2D) 
     return mUseOldTransform ? composeOldMatrix(v, force2D) : composeMatrix(v, force2D, false);
 }
 
-Mat4T<float> TransformManager::aeTransformWithAnchorOffset(const TimeUnit& local, bool force2D) const {
+Mat4T<float> TransformManager::aeTransformWithAnchorOffset(const TimeUnit& local,
+                                                           bool force2D) const {
     Values v = valuesAtTime(local);
     if (mUseOldTransform) {
         v.anchor += mAnchorOffset;
@@ -368,8 +372,8 @@ Mat4T<float> TransformManager::composeMatrix(Values v, bool force2D, bool anchor
         return m;
     }
 
-    QuaternionT<float> q = quaternionOfEuler(v.rotation.x * kDegreesToRadians,
-                                             v.rotation.y * kDegreesToRadians, rz);
+    QuaternionT<float> q =
+        quaternionOfEuler(v.rotation.x * kDegreesToRadians, v.rotation.y * kDegreesToRadians, rz);
     q = quaternionOfEuler(toRadians(v.orientation)) * q;
     if (autoOriented && is3D) q = qA * q;
     if ((flags & RenderLayer::kFlagAimAtAnchor) != 0) {
@@ -405,7 +409,8 @@ Mat4T<float> TransformManager::composeOldMatrix(Values v, bool force2D) const {
 bool TransformManager::getAutoOrientationData(float* angle, QuaternionT<float>* orientation,
                                               const TimeUnit& local,
                                               const Vec3T<float>* position) const {
-    if (mLayer == nullptr || (mLayer->layerFlags() & RenderLayer::kFlagAutoOrient) == 0) return false;
+    if (mLayer == nullptr || (mLayer->layerFlags() & RenderLayer::kFlagAutoOrient) == 0)
+        return false;
     const Vec3T<float> p0 = position != nullptr ? *position : positionAtTime(local);
     const int64_t ms = ZeSeconds2Milli(local.seconds());
 
@@ -415,7 +420,8 @@ bool TransformManager::getAutoOrientationData(float* angle, QuaternionT<float>* 
         if (!mPositionStream->hasAnimation()) return false;
         keyRange(*mPositionStream, first, last);
     } else {
-        const bool animated[3] = {mXPositionStream->hasAnimation(), mYPositionStream->hasAnimation(),
+        const bool animated[3] = {mXPositionStream->hasAnimation(),
+                                  mYPositionStream->hasAnimation(),
                                   mZPositionStream->hasAnimation()};
         if (!animated[0] && !animated[1] && !animated[2]) return false;
         const KeyframeStream* streams[3] = {mXPositionStream.get(), mYPositionStream.get(),
@@ -457,13 +463,13 @@ bool TransformManager::getAutoOrientationData(float* angle, QuaternionT<float>* 
     return true;
 }
 
-Mat4T<float> TransformManager::ConvertCoordinateFrom2DTo3D(const Mat4T<float>& matrix,
-                                                           float width, float height) {
+Mat4T<float> TransformManager::ConvertCoordinateFrom2DTo3D(const Mat4T<float>& matrix, float width,
+                                                           float height) {
     return conjugate(conventionMatrix(-width / 2.0f, height / 2.0f), matrix);
 }
 
-Mat4T<float> TransformManager::ConvertCoordinateFrom3DTo2D(const Mat4T<float>& matrix,
-                                                           float width, float height) {
+Mat4T<float> TransformManager::ConvertCoordinateFrom3DTo2D(const Mat4T<float>& matrix, float width,
+                                                           float height) {
     return conjugate(conventionMatrix(width / 2.0f, height / 2.0f), matrix);
 }
 

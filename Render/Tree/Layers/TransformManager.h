@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "Render/Foundation/Math/Mat4T.h"
-#include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/Math/QuaternionT.h"
-#include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Properties/NamedStreamCollector.h"
+#include "Render/Foundation/TimeUnit.h"
 
 namespace Tolvane::Core {
 
@@ -76,8 +76,8 @@ public:
     // Direction of motion along the position path at a local time: the 2D angle (radians) and
     // the 3D orientation whose z axis points along the motion. False when auto-orient is off or
     // the position is not animated. position, when given, is the position at that time.
-    bool getAutoOrientationData(float* angle, QuaternionT<float>* orientation, const TimeUnit& local,
-                                const Vec3T<float>* position) const;
+    bool getAutoOrientationData(float* angle, QuaternionT<float>* orientation,
+                                const TimeUnit& local, const Vec3T<float>* position) const;
 
     // C x M x inverse(C), with C the matrix of columns (1, 0, 0, 0), (0, -1, 0, 0),
     // (0, 0, -1, 0), (-w/2, h/2, 0, 1) that takes layer pixels to centred coordinates.

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "Render/Geometry/Shape.h"
 #include "Render/Geometry/DrawableShape.h"
+#include "Render/Geometry/Shape.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
 #include "Render/Tree/Masks/MaskPainter.h"
 #include "Render/Tree/Masks/MaskPath.h"
 #include "Render/Tree/Masks/MaskRender.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
-#include "Render/Tree/Compositions/RenderComp.h"
 
 namespace Tolvane::Core {
 
@@ -34,7 +34,8 @@ MaskGroup::MaskGroup(const MaskGroup& other)
     mPainter = std::make_shared<MaskPainter>(this);
     mMeshConstructor = std::make_shared<MaskMeshConstructor>();
     mMeshConstructor->setAntiAlias(true);
-    if (mCompatible && other.mMaskRender) mMaskRender = std::make_unique<MaskRender>(*other.mMaskRender);
+    if (mCompatible && other.mMaskRender)
+        mMaskRender = std::make_unique<MaskRender>(*other.mMaskRender);
 }
 
 MaskGroup::~MaskGroup() {
@@ -99,7 +100,8 @@ void MaskGroup::setContentSize(int width, int height) {
 
 Vec2i MaskGroup::contentSize(bool scaled) const {
     if (scaled && mParent) {
-        if (auto settings = mParent->renderSettings()) return settings->convertByResolutionRatio(mContentSize);
+        if (auto settings = mParent->renderSettings())
+            return settings->convertByResolutionRatio(mContentSize);
     }
     return mContentSize;
 }
@@ -125,7 +127,9 @@ void MaskGroup::setTransform(const Mat4T<float>& matrix) {
 void MaskGroup::setLocalTransform(const Mat4T<float>& matrix) {
     if (mCompatible) {
         const float* m = matrix.elements;
-        if (mMaskRender) mMaskRender->getDrawableShape()->setLocalTransform(AffineT<float>(m[0], m[4], m[12], m[1], m[5], m[13]));
+        if (mMaskRender)
+            mMaskRender->getDrawableShape()->setLocalTransform(
+                AffineT<float>(m[0], m[4], m[12], m[1], m[5], m[13]));
     } else {
         mLocalTransform = matrix;
     }
@@ -161,7 +165,8 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     Mat4T<float> model;
     Mat4T<float>::mult(mTransform, mLocalTransform, model);
     const float* m = model.elements;
-    const float s = (std::sqrt(m[0] * m[0] + m[4] * m[4]) + std::sqrt(m[1] * m[1] + m[5] * m[5])) * 0.5f;
+    const float s =
+        (std::sqrt(m[0] * m[0] + m[4] * m[4]) + std::sqrt(m[1] * m[1] + m[5] * m[5])) * 0.5f;
     const float scale = std::round(s * 10000.0f) / 10000.0f;
     Mat4T<float>::mult(mProjection, model, mFinalMatrix);
 
@@ -185,8 +190,8 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
             bottom = top + extend.size.y;
         }
     }
-    auto full = PLPath::rect(RectT<double>(-kFullRectHalfSize, -kFullRectHalfSize, 2 * kFullRectHalfSize,
-                                           2 * kFullRectHalfSize));
+    auto full = PLPath::rect(RectT<double>(-kFullRectHalfSize, -kFullRectHalfSize,
+                                           2 * kFullRectHalfSize, 2 * kFullRectHalfSize));
     full->prepareForTime(time, scale);
 
     bool first = true;
@@ -204,8 +209,8 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
         } else {
             if (mode == kMaskModeIntersect && !mask->inverted()) {
                 const RectT<double> box = mask->boundingBox();
-                const bool touches = box.x + box.width >= left && box.y + box.height >= top && box.x <= right &&
-                                     box.y <= bottom;
+                const bool touches = box.x + box.width >= left && box.y + box.height >= top &&
+                                     box.x <= right && box.y <= bottom;
                 if (!touches) continue;
             }
             if (mask->inverted()) {
@@ -250,7 +255,8 @@ void MaskGroup::setMaskShapeData(const std::vector<Shape*>& shapes, bool adopt) 
         if (!mMaskRender && shapes.empty()) return;
         if (!mMaskRender) {
             RenderLayer* owner = mParent;
-            if (mParent && mParent->isAdjustmentLayer() && mParent->parentComp()) owner = mParent->parentComp();
+            if (mParent && mParent->isAdjustmentLayer() && mParent->parentComp())
+                owner = mParent->parentComp();
             mMaskRender = std::make_unique<MaskRender>(owner);
         }
     } else if (!mMaskRender) {

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "Render/Foundation/Properties/IndexedStreamCollector.h"
 #include "Render/Foundation/Math/Mat4T.h"
-#include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Math/Vec2i.h"
+#include "Render/Foundation/Properties/IndexedStreamCollector.h"
+#include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
 
 namespace Tolvane::Core {

@@ -36,8 +36,10 @@ PLPathFlattenPoint pointAt(const ClipperLib::Path& outline, size_t i) {
     const ClipperLib::IntPoint& b = outline[(i + 1) % outline.size()];
     p.x = static_cast<double>(a.X) / MaskMeshConstructor::kFixedScale;
     p.y = static_cast<double>(a.Y) / MaskMeshConstructor::kFixedScale;
-    const float dx = static_cast<float>(static_cast<double>(b.X - a.X) / MaskMeshConstructor::kFixedScale);
-    const float dy = static_cast<float>(static_cast<double>(b.Y - a.Y) / MaskMeshConstructor::kFixedScale);
+    const float dx =
+        static_cast<float>(static_cast<double>(b.X - a.X) / MaskMeshConstructor::kFixedScale);
+    const float dy =
+        static_cast<float>(static_cast<double>(b.Y - a.Y) / MaskMeshConstructor::kFixedScale);
     p.len = std::sqrt(dx * dx + dy * dy);
     p.dx = dx;
     p.dy = dy;
@@ -86,7 +88,8 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
     out.reserve(cache->points.size());
     for (const auto& p : cache->points) {
         ClipperLib::IntPoint q;
-        if (!ToClipperCoordinate(p.x, kFixedScale, q.X) || !ToClipperCoordinate(p.y, kFixedScale, q.Y)) {
+        if (!ToClipperCoordinate(p.x, kFixedScale, q.X) ||
+            !ToClipperCoordinate(p.y, kFixedScale, q.Y)) {
             out.clear();
             return false;
         }
@@ -95,8 +98,8 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
     return true;
 }
 
-ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline, ClipperLib::EndType endType,
-                                              float expansion) const {
+ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
+                                              ClipperLib::EndType endType, float expansion) const {
     ClipperLib::Clipper merge;
     merge.StrictlySimple(true);
     merge.AddPath(outline, ClipperLib::ptSubject, true);
@@ -116,7 +119,8 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
     const ClipperLib::PolyFillType fill = fillType();
     const ClipperLib::EndType endType =
         paths.front()->isClosed() ? ClipperLib::etClosedPolygon : ClipperLib::etClosedLine;
-    const ClipperLib::PolyType polyType = mClipCount == 0 ? ClipperLib::ptSubject : ClipperLib::ptClip;
+    const ClipperLib::PolyType polyType =
+        mClipCount == 0 ? ClipperLib::ptSubject : ClipperLib::ptClip;
     try {
         ClipperLib::Path outline;
         if (paths.size() == 1) {
@@ -148,7 +152,8 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
             mClipper.AddPaths(united, polyType, true);
         }
         mResultTree.Clear();
-        mClipper.Execute(mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode), mResultTree, fill, fill);
+        mClipper.Execute(mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode), mResultTree,
+                         fill, fill);
         ++mClipCount;
         ClipperLib::Paths coverage;
         ClipperLib::ClosedPathsFromPolyTree(mResultTree, coverage);
@@ -199,7 +204,8 @@ void MaskMeshConstructor::recursive(const ClipperLib::PolyNode& node) {
         if (mAntiAlias) {
             const float w = mFringeScale * mFringeWidth;
             expandStroke(node.Contour, w, 3, 1.0f);
-            for (const ClipperLib::PolyNode* child : node.Childs) expandStroke(child->Contour, w, 3, 1.0f);
+            for (const ClipperLib::PolyNode* child : node.Childs)
+                expandStroke(child->Contour, w, 3, 1.0f);
         }
     }
     for (const ClipperLib::PolyNode* child : node.Childs) recursive(*child);
@@ -214,8 +220,8 @@ void MaskMeshConstructor::vertexSet(double x, double y, float u, float v) {
     }
 }
 
-void MaskMeshConstructor::bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw,
-                                    float rw, float lu, float ru) {
+void MaskMeshConstructor::bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1,
+                                    float lw, float rw, float lu, float ru) {
     const double dlx0 = p0.dy, dly0 = -p0.dx;
     const double dlx1 = p1.dy, dly1 = -p1.dx;
     const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
@@ -235,8 +241,8 @@ void MaskMeshConstructor::bevelJoin(const PLPathFlattenPoint& p0, const PLPathFl
     }
 }
 
-void MaskMeshConstructor::roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw,
-                                    float rw, float lu, float ru, int ncap) {
+void MaskMeshConstructor::roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1,
+                                    float lw, float rw, float lu, float ru, int ncap) {
     const double dlx0 = p0.dy, dly0 = -p0.dx;
     const double dlx1 = p1.dy, dly1 = -p1.dx;
     const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
@@ -274,9 +280,11 @@ void MaskMeshConstructor::roundJoin(const PLPathFlattenPoint& p0, const PLPathFl
     }
 }
 
-void MaskMeshConstructor::expandStroke(const ClipperLib::Path& outline, float w, int join, float miterLimit) {
+void MaskMeshConstructor::expandStroke(const ClipperLib::Path& outline, float w, int join,
+                                       float miterLimit) {
     if (outline.size() < 2) return;
-    const int ncap = std::max(2, static_cast<int>(std::ceil(kPi / (2.0f * std::acos(w / (w + 0.25f))))));
+    const int ncap =
+        std::max(2, static_cast<int>(std::ceil(kPi / (2.0f * std::acos(w / (w + 0.25f))))));
     const float iw = w > 0.0f ? 1.0f / w : 0.0f;
     const size_t stripBegin = mFringeVertices.size();
     mStripStart = true;
@@ -322,7 +330,8 @@ void MaskMeshConstructor::expandStroke(const ClipperLib::Path& outline, float w,
 
 bool MaskMeshConstructor::isPointInPolygon(const Vec2T<float>& p) const {
     ClipperLib::IntPoint q;
-    if (!ToClipperCoordinate(p.x, kFixedScale, q.X) || !ToClipperCoordinate(p.y, kFixedScale, q.Y)) return false;
+    if (!ToClipperCoordinate(p.x, kFixedScale, q.X) || !ToClipperCoordinate(p.y, kFixedScale, q.Y))
+        return false;
     ClipperLib::Paths outlines;
     ClipperLib::ClosedPathsFromPolyTree(mResultTree, outlines);
     bool inside = false;

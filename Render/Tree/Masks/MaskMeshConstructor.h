@@ -16,8 +16,8 @@
 
 #include <polyclipping/clipper.hpp>
 
-#include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Geometry/PolygonTriangulator.h"
 #include "Render/Shape/PLPathFlattenPoint.h"
 #include "Render/Shape/PLVertex.h"
@@ -70,10 +70,10 @@ private:
     void recursive(const ClipperLib::PolyNode& node);
     void expandStroke(const ClipperLib::Path& outline, float w, int join, float miterLimit);
     void vertexSet(double x, double y, float u, float v);
-    void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw, float lu,
-                   float ru);
-    void roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw, float lu,
-                   float ru, int ncap);
+    void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
+                   float lu, float ru);
+    void roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
+                   float lu, float ru, int ncap);
     ClipperLib::PolyFillType fillType() const {
         return mFillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     }

@@ -2,9 +2,9 @@
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Shaders/MaskShaderSources.h"
 
 namespace Tolvane::Core {
@@ -25,10 +25,12 @@ void upload(GLenum target, GLuint buffer, const std::vector<T>& data, int& capac
     gl->glBindBuffer(target, buffer);
     const int count = static_cast<int>(data.size());
     if (capacity < count) {
-        gl->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(), GL_DYNAMIC_DRAW);
+        gl->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
+                         GL_DYNAMIC_DRAW);
         capacity = count;
     } else if (changed && count > 0) {
-        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data());
+        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)),
+                            data.data());
     }
 }
 
@@ -67,7 +69,8 @@ bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
 
     registerShaders();
     std::shared_ptr<GLShaderManager> manager = layer->shaderManager();
-    mShader = manager ? manager->getShader(source ? kSourceShaderKey : kNoSourceShaderKey) : nullptr;
+    mShader =
+        manager ? manager->getShader(source ? kSourceShaderKey : kNoSourceShaderKey) : nullptr;
     if (!mShader) return true;
     mShader->useProgram();
     mShader->setUniformMatrix4f("umvp", mGroup->finalMatrix());
@@ -90,8 +93,9 @@ bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
     prepareArrayBuffer();
     for (const PLDrawCommand& command : mesh.drawCommands()) {
         if (command.count == 0) continue;
-        gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+        gl->glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
     }
     mesh.handleChanged();
     mShader->unuseProgram();
@@ -132,11 +136,13 @@ void MaskPainter::prepareAntiArrayBuffer() {
         deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
     }
     if (mFringeBuffer == 0) gl->glGenBuffers(1, &mFringeBuffer);
-    upload(GL_ARRAY_BUFFER, mFringeBuffer, mesh.fringeVertices(), mFringeVertexCapacity, mesh.stateChanged());
+    upload(GL_ARRAY_BUFFER, mFringeBuffer, mesh.fringeVertices(), mFringeVertexCapacity,
+           mesh.stateChanged());
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
-    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), reinterpret_cast<const void*>(8));
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti),
+                              reinterpret_cast<const void*>(8));
 }
 
 void MaskPainter::unprepare() {

@@ -30,9 +30,12 @@ MaskPath::MaskPath() {
 }
 
 void MaskPath::addStreams() {
-    mFeatherStream = mStreamGroup->addKeyframeStream(kFeatherMatchName, "Mask Feather", PropertyValue::kVector2D);
-    mOpacityStream = mStreamGroup->addKeyframeStream(kOpacityMatchName, "Mask Opacity", PropertyValue::kNumber);
-    mExpansionStream = mStreamGroup->addKeyframeStream(kOffsetMatchName, "Mask Offset", PropertyValue::kNumber);
+    mFeatherStream = mStreamGroup->addKeyframeStream(kFeatherMatchName, "Mask Feather",
+                                                     PropertyValue::kVector2D);
+    mOpacityStream =
+        mStreamGroup->addKeyframeStream(kOpacityMatchName, "Mask Opacity", PropertyValue::kNumber);
+    mExpansionStream =
+        mStreamGroup->addKeyframeStream(kOffsetMatchName, "Mask Offset", PropertyValue::kNumber);
 }
 
 MaskPath::MaskPath(const MaskPath& other)
@@ -84,14 +87,16 @@ void MaskPath::setOpacity(float opacity) {
     if (opacity != mOpacity) markChanged();
     mOpacity = opacity;
     mOpacityStream->clearKeyframes();
-    mOpacityStream->setDefaultValue(PropertyValue(static_cast<double>(opacity), PropertyValue::kNumber));
+    mOpacityStream->setDefaultValue(
+        PropertyValue(static_cast<double>(opacity), PropertyValue::kNumber));
 }
 
 void MaskPath::setExpansion(float expansion) {
     if (expansion != mExpansion) markChanged();
     mExpansion = expansion;
     mExpansionStream->clearKeyframes();
-    mExpansionStream->setDefaultValue(PropertyValue(static_cast<double>(expansion), PropertyValue::kNumber));
+    mExpansionStream->setDefaultValue(
+        PropertyValue(static_cast<double>(expansion), PropertyValue::kNumber));
 }
 
 void MaskPath::setInverse(bool inverted) {

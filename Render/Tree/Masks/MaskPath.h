@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Shape/PLPath.h"
 
 namespace Tolvane::Core {

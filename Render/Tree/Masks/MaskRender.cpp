@@ -5,8 +5,8 @@
 #include <rapidjson/document.h>
 
 #include "Render/Common/TemplatePathResolver.h"
-#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/FileManager.h"
+#include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/Brush.h"
@@ -17,7 +17,9 @@
 
 namespace Tolvane::Core {
 
-MaskRender::MaskRender(RenderLayer* parent) : RenderPass(parent, "ZE_Mask_Render", 0, 0) { makeBrushAndDrawing(); }
+MaskRender::MaskRender(RenderLayer* parent) : RenderPass(parent, "ZE_Mask_Render", 0, 0) {
+    makeBrushAndDrawing();
+}
 
 MaskRender::MaskRender(const MaskRender& other)
     : RenderPass(other.parent(), "ZE_Mask_Render", 0, 0),
@@ -59,7 +61,9 @@ void MaskRender::unprepare() {
     RenderPass::unprepare();
 }
 
-bool MaskRender::isShapeInverse() const { return mDrawableShape && mDrawableShape->isShapeInverse(); }
+bool MaskRender::isShapeInverse() const {
+    return mDrawableShape && mDrawableShape->isShapeInverse();
+}
 
 void MaskRender::setShapeInverse(bool inverse) {
     if (mDrawableShape) mDrawableShape->setShapeInverse(inverse);
@@ -117,14 +121,16 @@ void MaskRender::loadDataFile(const std::string& name, const std::string& templa
     auto index = document.FindMember("index");
     if (index != document.MemberEnd() && index->value.IsInt()) mStartFrame = index->value.GetInt();
     auto data = document.FindMember("data");
-    if (data != document.MemberEnd() && data->value.IsArray() && !data->value.Empty()) appendShapes(data->value);
+    if (data != document.MemberEnd() && data->value.IsArray() && !data->value.Empty())
+        appendShapes(data->value);
 }
 
 Shape* MaskRender::shapeForFrame(int64_t frame) const {
     if (mShapeData.empty()) return nullptr;
     const int64_t start = mStartFrame;
     const int64_t count = static_cast<int64_t>(mShapeData.size());
-    if (frame > start && frame < start + count) return mShapeData[static_cast<size_t>(frame - start)].get();
+    if (frame > start && frame < start + count)
+        return mShapeData[static_cast<size_t>(frame - start)].get();
     if (frame >= start + count) return mShapeData.back().get();
     return mShapeData.front().get();
 }
@@ -150,8 +156,10 @@ bool MaskRender::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     if (!mDrawableShape || !mDrawableShape->contentShape()) return false;
     const float w = static_cast<float>(width(false));
     const float h = static_cast<float>(height(false));
-    std::shared_ptr<GLFrameBufferManager> framebuffers = parent() ? parent()->frameBufferManager() : nullptr;
-    std::shared_ptr<GLRenderDestination> destination = framebuffers ? framebuffers->currentDestination() : nullptr;
+    std::shared_ptr<GLFrameBufferManager> framebuffers =
+        parent() ? parent()->frameBufferManager() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        framebuffers ? framebuffers->currentDestination() : nullptr;
     if (destination && mStencilBuffer) {
         destination->setAttachment(GL_STENCIL_ATTACHMENT, mStencilBuffer->renderbuffer(), false);
         destination->setDepthBufferEnable(false);

@@ -16,13 +16,20 @@ std::atomic<int> gInterfaceLogLevel{3};
 
 const char* levelTag(int level) {
     switch (level) {
-    case 1: return "[TRACE] ";
-    case 2: return "[DEBUG] ";
-    case 3: return "[INFO] ";
-    case 4: return "[WARN] ";
-    case 5: return "[ERROR] ";
-    case 6: return "[FATAL] ";
-    default: return "";
+        case 1:
+            return "[TRACE] ";
+        case 2:
+            return "[DEBUG] ";
+        case 3:
+            return "[INFO] ";
+        case 4:
+            return "[WARN] ";
+        case 5:
+            return "[ERROR] ";
+        case 6:
+            return "[FATAL] ";
+        default:
+            return "";
     }
 }
 
@@ -35,9 +42,7 @@ void TLCommon::setLogLevel(int n) {
     gInterfaceLogLevel.store(n, std::memory_order_relaxed);
 }
 
-int TLCommon::logLevel() {
-    return gInterfaceLogLevel.load(std::memory_order_relaxed);
-}
+int TLCommon::logLevel() { return gInterfaceLogLevel.load(std::memory_order_relaxed); }
 
 std::string TLCommon::formatLogLine(const std::string& message, int level) {
     return std::string(levelTag(level)) + "[TLZESdk] " + message;

@@ -38,12 +38,14 @@ TLConfigUtils::TLConfigUtils(OpenedTemplate&& opened)
 
 TLConfigUtils::~TLConfigUtils() = default;
 
-std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string& folder, int64_t fileCount) {
+std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string& folder,
+                                                               int64_t fileCount) {
     return std::unique_ptr<TLConfigUtils>(
         new TLConfigUtils(TemplateOpener::Open(folder, blankFiles(fileCount))));
 }
 
-std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string& folder, const std::string& replaceJson,
+std::unique_ptr<TLConfigUtils> TLConfigUtils::createWithFolder(const std::string& folder,
+                                                               const std::string& replaceJson,
                                                                bool adaptVideo) {
     return std::unique_ptr<TLConfigUtils>(
         new TLConfigUtils(TemplateOpener::Open(folder, replacement(replaceJson, adaptVideo))));
@@ -63,20 +65,32 @@ std::string TLConfigUtils::getFormatName() const {
     return std::string();
 }
 
-float TLConfigUtils::getDuration() const { return mUtils ? static_cast<float>(mUtils->getDuration()) : 0.0f; }
+float TLConfigUtils::getDuration() const {
+    return mUtils ? static_cast<float>(mUtils->getDuration()) : 0.0f;
+}
 bool TLConfigUtils::isValid() const { return mUtils && mUtils->isValid(); }
 float TLConfigUtils::getFps() const { return mUtils ? static_cast<float>(mUtils->getFps()) : 0.0f; }
-int64_t TLConfigUtils::getFrameCount() const { return mUtils ? static_cast<int64_t>(mUtils->getFrameCount()) : 0; }
+int64_t TLConfigUtils::getFrameCount() const {
+    return mUtils ? static_cast<int64_t>(mUtils->getFrameCount()) : 0;
+}
 int64_t TLConfigUtils::getWidth() const { return mUtils ? mUtils->getWidth() : 0; }
 int64_t TLConfigUtils::getHeight() const { return mUtils ? mUtils->getHeight() : 0; }
 unsigned int TLConfigUtils::getTemplateType() const {
     return mUtils ? static_cast<unsigned int>(mUtils->getTemplateType()) : 0;
 }
-std::string TLConfigUtils::getVersion() const { return mUtils ? mUtils->getVersion() : std::string(); }
-std::string TLConfigUtils::getUIVersion() const { return mUtils ? mUtils->getUIVersion() : std::string(); }
-std::string TLConfigUtils::getDescription() const { return mUtils ? mUtils->getDescription() : std::string(); }
+std::string TLConfigUtils::getVersion() const {
+    return mUtils ? mUtils->getVersion() : std::string();
+}
+std::string TLConfigUtils::getUIVersion() const {
+    return mUtils ? mUtils->getUIVersion() : std::string();
+}
+std::string TLConfigUtils::getDescription() const {
+    return mUtils ? mUtils->getDescription() : std::string();
+}
 std::string TLConfigUtils::getUUid() const { return mUtils ? mUtils->getUUid() : std::string(); }
-std::string TLConfigUtils::getMinCoreVersion() const { return mUtils ? mUtils->getMinCoreVersion() : std::string(); }
+std::string TLConfigUtils::getMinCoreVersion() const {
+    return mUtils ? mUtils->getMinCoreVersion() : std::string();
+}
 
 std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getReplaceableAsset() const {
     std::vector<std::shared_ptr<TLTemplateAsset>> result;
@@ -98,7 +112,8 @@ std::shared_ptr<TLTemplateAsset> TLConfigUtils::getAssetByUIKey(const std::strin
     return asset;
 }
 
-std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getRelatedAssetForFile(int index) const {
+std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getRelatedAssetForFile(
+    int index) const {
     std::vector<std::shared_ptr<TLTemplateAsset>> result;
     if (!mUtils) return result;
     for (const TemplateAsset& row : mUtils->getRelatedAssetForFile(index)) {
@@ -109,7 +124,8 @@ std::vector<std::shared_ptr<TLTemplateAsset>> TLConfigUtils::getRelatedAssetForF
     return result;
 }
 
-std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> TLConfigUtils::getReplaceableAssetTimeRange() const {
+std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> TLConfigUtils::getReplaceableAssetTimeRange()
+    const {
     std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> result;
     if (!mUtils) return result;
     for (const TemplateAssetTimeRange& record : mUtils->getReplaceableAssetTimeRange()) {
@@ -121,5 +137,6 @@ std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> TLConfigUtils::getReplace
 }
 
 std::vector<std::shared_ptr<TemplateEditableMember>> TLConfigUtils::getEditableProperties() const {
-    return mUtils ? mUtils->getEditablePropertys() : std::vector<std::shared_ptr<TemplateEditableMember>>();
+    return mUtils ? mUtils->getEditablePropertys()
+                  : std::vector<std::shared_ptr<TemplateEditableMember>>();
 }

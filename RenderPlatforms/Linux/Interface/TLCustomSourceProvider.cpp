@@ -96,33 +96,19 @@ std::shared_ptr<BaseVideoSourceProvider> TLCustomSourceProvider::getBaseProvier(
     return mProvider;
 }
 
-double TLCustomSourceProvider::fps() {
-    return mFps;
-}
+double TLCustomSourceProvider::fps() { return mFps; }
 
-int TLCustomSourceProvider::width() {
-    return mWidth;
-}
+int TLCustomSourceProvider::width() { return mWidth; }
 
-int TLCustomSourceProvider::height() {
-    return mHeight;
-}
+int TLCustomSourceProvider::height() { return mHeight; }
 
-double TLCustomSourceProvider::duration() {
-    return mDuration;
-}
+double TLCustomSourceProvider::duration() { return mDuration; }
 
-bool TLCustomSourceProvider::isValid() {
-    return delegate() != nullptr;
-}
+bool TLCustomSourceProvider::isValid() { return delegate() != nullptr; }
 
-std::string TLCustomSourceProvider::getFilePath() {
-    return std::string();
-}
+std::string TLCustomSourceProvider::getFilePath() { return std::string(); }
 
-bool TLCustomSourceProvider::ownTexture() {
-    return true;
-}
+bool TLCustomSourceProvider::ownTexture() { return true; }
 
 bool TLCustomSourceProvider::updateTexture(std::shared_ptr<GLTexture>* texture, double time) {
     const std::shared_ptr<TLCustomSourceProviderDelegate> d = delegate();
@@ -144,6 +130,4 @@ ColorFormat TLCustomSourceProvider::outputColorFormat() {
     return isValid() ? Tolvane::Core::ColorFormatRGBA : Tolvane::Core::ColorFormatNone;
 }
 
-uint8_t* TLCustomSourceProvider::getCurrentFrameData() {
-    return nullptr;
-}
+uint8_t* TLCustomSourceProvider::getCurrentFrameData() { return nullptr; }

@@ -39,8 +39,9 @@ TEST_F(OpenGLES2Test, Glsl3SourcesAreRefusedEveryTime) {
     EXPECT_EQ(CountOccurrences(log, "Does Not support 330 shader"), 2u) << log;
 
     // The same program in GLSL ES 1.00 builds without a version line.
-    GLShader classic("attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
-                     "void main() { gl_FragColor = vec4(1.0); }\n", false);
+    GLShader classic(
+        "attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+        "void main() { gl_FragColor = vec4(1.0); }\n", false);
     classic.buildShader();
     EXPECT_NE(classic.program(), 0u);
 }

@@ -16,8 +16,8 @@
 #include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
-#include "tolvane/TLVideoCompositor.h"
 #include "support/MediaTestSupport.h"
+#include "tolvane/TLVideoCompositor.h"
 
 using namespace CompositorTest;
 using MediaTest::fileExists;

@@ -4,13 +4,13 @@
 #include <map>
 #include <string>
 
-#include "support/ImageSamples.h"
-#include "support/ImageTestSupport.h"
 #include "RenderPlatforms/Linux/Services/Images/ExifOrientation.h"
 #include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageDetectType.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageIOSRead.h"
 #include "support/CodecScratch.h"
+#include "support/ImageSamples.h"
+#include "support/ImageTestSupport.h"
 
 namespace {
 
@@ -49,27 +49,26 @@ Decoded decodeMemory(const std::string& bytes) {
 struct OrientationCase {
     int exif;
     bool bigEndian;
-    int width, height;     // upright size
-    const char* upright;   // letters row by row
+    int width, height;    // upright size
+    const char* upright;  // letters row by row
 };
 
 TEST(ImageDecode, JpegFileIsTurnedUprightByItsExifOrientation) {
     const OrientationCase cases[] = {
-        {0, false, 3, 2, "abcdef"},  // no Exif segment
-        {1, false, 3, 2, "abcdef"},
-        {3, false, 3, 2, "fedcba"},  // half turn
+        {0, false, 3, 2, "abcdef"},                              // no Exif segment
+        {1, false, 3, 2, "abcdef"}, {3, false, 3, 2, "fedcba"},  // half turn
         {6, false, 2, 3, "daebfc"},  // quarter turn clockwise: the left column becomes the top row
-        {6, true, 2, 3, "daebfc"},
-        {8, false, 2, 3, "cfbead"},  // quarter turn counter-clockwise
+        {6, true, 2, 3, "daebfc"},  {8, false, 2, 3, "cfbead"},  // quarter turn counter-clockwise
     };
     TolvaneTest::CodecScratch scratch;
     const Picture stored = lettersPicture("abcdef");
     for (const OrientationCase& c : cases) {
-        const std::string label = "orientation " + std::to_string(c.exif) + (c.bigEndian ? " MM" : "");
+        const std::string label =
+            "orientation " + std::to_string(c.exif) + (c.bigEndian ? " MM" : "");
         const std::string bytes = jpeg(stored, 3, 2, c.exif, c.bigEndian);
         scratch.write("o.jpg", bytes);
-        expectPicture(decodePath(scratch.path("o.jpg")), lettersPicture(c.upright), c.width, c.height,
-                      16, label + " from file");
+        expectPicture(decodePath(scratch.path("o.jpg")), lettersPicture(c.upright), c.width,
+                      c.height, 16, label + " from file");
         // Memory images decode as stored, and report the stored size to match.
         expectPicture(decodeMemory(bytes), stored, 3, 2, 16, label + " from memory");
         int w = 0, h = 0;
@@ -89,10 +88,14 @@ TEST(ImageDecode, EveryOrientationOfTheFixIsUndoneByHand) {
         int width, height;
         const char* upright;
     } cases[] = {
-        {kOrientationUp, 3, 2, "abcdef"},          {kOrientationUpMirrored, 3, 2, "cbafed"},
-        {kOrientationDown, 3, 2, "fedcba"},        {kOrientationDownMirrored, 3, 2, "defabc"},
-        {kOrientationLeftMirrored, 2, 3, "adbecf"}, {kOrientationRight, 2, 3, "daebfc"},
-        {kOrientationRightMirrored, 2, 3, "fcebda"}, {kOrientationLeft, 2, 3, "cfbead"},
+        {kOrientationUp, 3, 2, "abcdef"},
+        {kOrientationUpMirrored, 3, 2, "cbafed"},
+        {kOrientationDown, 3, 2, "fedcba"},
+        {kOrientationDownMirrored, 3, 2, "defabc"},
+        {kOrientationLeftMirrored, 2, 3, "adbecf"},
+        {kOrientationRight, 2, 3, "daebfc"},
+        {kOrientationRightMirrored, 2, 3, "fcebda"},
+        {kOrientationLeft, 2, 3, "cfbead"},
     };
     for (const auto& c : cases) {
         PlatformImage image;
@@ -170,7 +173,7 @@ TEST(ImageDecode, PngPaletteWithTransparencyGivesStraightBgra) {
 TEST(ImageDecode, PngSavedAndLoadedBackIsExact) {
     TolvaneTest::CodecScratch scratch;
     // 3 x 2 RGBA with rows padded to 16 bytes; the padding must not leak into the picture.
-    const Picture picture = {{255, 0, 0, 255}, {1, 2, 3, 4},   {0, 0, 0, 0},
+    const Picture picture = {{255, 0, 0, 255},  {1, 2, 3, 4},   {0, 0, 0, 0},
                              {9, 99, 199, 128}, {0, 255, 0, 1}, {250, 251, 252, 253}};
     std::vector<uint8_t> rows(16 * 2, 0xEE);
     for (int y = 0; y < 2; ++y) {
@@ -199,7 +202,8 @@ TEST(ImageDecode, WebPStaysPremultipliedOnlyWhenAskedDirectly) {
     int w = 0, h = 0;
     uint8_t* premultiplied = ImageIOSRead::GetWebPDataWithData(
         reinterpret_cast<const uint8_t*>(webp.data()), webp.size(), {}, w, h);
-    expectPicture(adopt(premultiplied, w, h), {{128, 0, 0, 128}, kBlue}, 2, 1, 1, "WebP premultiplied");
+    expectPicture(adopt(premultiplied, w, h), {{128, 0, 0, 128}, kBlue}, 2, 1, 1,
+                  "WebP premultiplied");
     const ImageSize size = ImageIOSRead::GetWebPSizeWithData(
         reinterpret_cast<const uint8_t*>(webp.data()), webp.size(), {});
     EXPECT_EQ(size.width, 2);
@@ -208,8 +212,8 @@ TEST(ImageDecode, WebPStaysPremultipliedOnlyWhenAskedDirectly) {
 
 TEST(ImageDecode, AnimatedWebPGivesItsFirstFrameOnlyWhenAsked) {
     // 4 x 2 canvas: frame 1 is a red 2 x 2 square at x 2; frame 2 covers everything in blue.
-    const std::string webp = animatedWebP(
-        4, 2, {{2, 0, 2, 2, Picture(4, kRed)}, {0, 0, 4, 2, Picture(8, kBlue)}});
+    const std::string webp =
+        animatedWebP(4, 2, {{2, 0, 2, 2, Picture(4, kRed)}, {0, 0, 4, 2, Picture(8, kBlue)}});
     const auto* data = reinterpret_cast<const uint8_t*>(webp.data());
     const Picture firstFrame = {kClear, kClear, kRed, kRed, kClear, kClear, kRed, kRed};
 
@@ -308,7 +312,8 @@ TEST(ImageDecode, HeicFromLibheifsEncoder) {
     centres.height = 1;
     const size_t left = (8 * 16 + 3) * 4, right = (8 * 16 + 12) * 4;
     centres.bgra.assign(decoded.bgra.begin() + left, decoded.bgra.begin() + left + 4);
-    centres.bgra.insert(centres.bgra.end(), decoded.bgra.begin() + right, decoded.bgra.begin() + right + 4);
+    centres.bgra.insert(centres.bgra.end(), decoded.bgra.begin() + right,
+                        decoded.bgra.begin() + right + 4);
     expectPicture(centres, {kRed, kBlue}, 2, 1, 24, "HEIC");
 }
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "support/ImageSamples.h"
-#include "support/ImageTestSupport.h"
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageLimits.h"
 #include "support/CodecScratch.h"
+#include "support/ImageSamples.h"
+#include "support/ImageTestSupport.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ std::vector<Sample> wholeSamples(const TolvaneTest::CodecScratch& scratch) {
     const Picture picture = noise(32 * 32);
     std::vector<uint8_t> indices;
     for (const Rgba& p : picture) indices.push_back(p.r & 3);
-    IOSSaveImage(reinterpret_cast<const uint8_t*>(picture.data()), 32, 32, scratch.path("n.png"), 128);
+    IOSSaveImage(reinterpret_cast<const uint8_t*>(picture.data()), 32, 32, scratch.path("n.png"),
+                 128);
     std::vector<Sample> samples = {
         {"JPEG", jpeg(picture, 32, 32, 6)},
         {"PNG", scratch.read("n.png")},
@@ -75,7 +76,8 @@ TEST(ImageFailure, TruncatedFilesOfEveryFormatFailCleanly) {
     for (const Sample& sample : wholeSamples(scratch)) {
         // The whole file decodes, so each cut is what makes it fail.
         int w = kUntouched, h = kUntouched;
-        Decoded whole = adopt(IOSGetImageDataWithMemory(sample.bytes.data(), sample.bytes.size(), w, h), w, h);
+        Decoded whole =
+            adopt(IOSGetImageDataWithMemory(sample.bytes.data(), sample.bytes.size(), w, h), w, h);
         ASSERT_TRUE(whole.ok) << sample.name;
         for (size_t keep : {sample.bytes.size() * 6 / 10, size_t{40}, size_t{20}}) {
             expectDecodingFails(scratch, sample.bytes.substr(0, keep),
@@ -95,7 +97,10 @@ TEST(ImageFailure, DamagedMissingAndUndecodableInputsFailCleanly) {
         {"WebP container", std::string("RIFF\x40\0\0\0WEBP", 12) + garbage},
         {"BMP start", "BM" + garbage},
         {"OS/2 bitmap array", "BA" + garbage},
-        {"HEIF brand", std::string("\0\0\0\x18" "ftypmif1", 12) + garbage},
+        {"HEIF brand", std::string("\0\0\0\x18"
+                                   "ftypmif1",
+                                   12) +
+                           garbage},
         {"TIFF", std::string("II*\0", 4) + garbage},
         {"ICO", std::string("\0\0\x01\0", 4) + garbage},
         {"ICNS", "icns" + garbage},
@@ -117,16 +122,13 @@ TEST(ImageFailure, AbsurdDimensionsAreRefusedBeforeAllocating) {
         int64_t width, height;
         bool allowed;
     } limits[] = {
-        {1, 1, true},
-        {kMaxImageDimension, 1, true},
-        {kMaxImageDimension + 1, 1, false},
-        {8192, 8192, true},
-        {8193, 8192, false},
-        {0, 5, false},
+        {1, 1, true},       {kMaxImageDimension, 1, true}, {kMaxImageDimension + 1, 1, false},
+        {8192, 8192, true}, {8193, 8192, false},           {0, 5, false},
         {5, -1, false},
     };
     for (const auto& c : limits) {
-        EXPECT_EQ(ImageSizeAllowed(c.width, c.height, "test"), c.allowed) << c.width << "x" << c.height;
+        EXPECT_EQ(ImageSizeAllowed(c.width, c.height, "test"), c.allowed)
+            << c.width << "x" << c.height;
     }
 
     TolvaneTest::CodecScratch scratch;

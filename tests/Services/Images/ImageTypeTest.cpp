@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "support/ImageSamples.h"
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Images/IOSImageFunctions.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageDetectType.h"
 #include "support/CodecScratch.h"
+#include "support/ImageSamples.h"
 
 namespace {
 
@@ -53,7 +53,10 @@ TEST(ImageType, SniffsEverySignatureFromSixteenBytesOn) {
         {"PNG first word only", "\x89PNGxxxx", kSniffedUnknown},
         {"WebP", lit("RIFF\x10\0\0\0WEBPVP8L"), kSniffedWebP},
         {"RIFF WAVE", lit("RIFF\x10\0\0\0WAVEfmt "), kSniffedUnknown},
-        {"MP4", lit("\0\0\0\x18" "ftypmp42"), kSniffedUnknown},
+        {"MP4",
+         lit("\0\0\0\x18"
+             "ftypmp42"),
+         kSniffedUnknown},
         {"text", "hello, world!!!!", kSniffedUnknown},
     };
     for (const SniffCase& c : cases) {
@@ -85,7 +88,8 @@ TEST(ImageType, HeifBrandsRefineTheTypeFromTwelveBytesOn) {
         EXPECT_EQ(IOSTypeForImgData(bytes.data(), bytes.size()), c.platformType) << c.brand;
         EXPECT_EQ(ImageLoader::imageTypeForPlatformType(c.platformType), c.engineType) << c.brand;
         EXPECT_EQ(IOSTypeForImgData(bytes.data(), 12), c.platformType) << c.brand << " in 12 bytes";
-        EXPECT_EQ(IOSTypeForImgData(bytes.data(), 11), kPlatformImageNone) << c.brand << " in 11 bytes";
+        EXPECT_EQ(IOSTypeForImgData(bytes.data(), 11), kPlatformImageNone)
+            << c.brand << " in 11 bytes";
     }
 }
 
@@ -108,7 +112,8 @@ TEST(ImageType, TypeOfFilesAndMemory) {
     using namespace ImageSamples;
     TolvaneTest::CodecScratch scratch;
     const Picture one = {{1, 2, 3, 255}};
-    scratch.write("a.gif", gif(1, 1, {{1, 2, 3, 255}, {0, 0, 0, 255}}, {0, 0, 1, 1, {0}, false}, -1));
+    scratch.write("a.gif",
+                  gif(1, 1, {{1, 2, 3, 255}, {0, 0, 0, 255}}, {0, 0, 1, 1, {0}, false}, -1));
     scratch.write("a.bmp", bmp24(one, 1, 1));
     scratch.write("a.png", palettePng(one, 1, 1));
     scratch.write("short.png", "\x89PNG\r\n\x1a\n");

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "support/MediaTestSupport.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;
 
 namespace {
 
-const std::string& movie()
-{
+const std::string& movie() {
     static const std::string path = [] {
         const std::string p = tempFile("audio.mp4");
         writeTestMovie(p);
@@ -21,22 +20,19 @@ const std::string& movie()
     return path;
 }
 
-double tone(double seconds)
-{
-    return kToneAmplitude * std::sin(2 * M_PI * kToneHz * seconds);
-}
+double tone(double seconds) { return kToneAmplitude * std::sin(2 * M_PI * kToneHz * seconds); }
 
 }  // namespace
 
-TEST(AudioReader, DecodesTheTrackInTimeOrder)
-{
+TEST(AudioReader, DecodesTheTrackInTimeOrder) {
     AudioReader reader;
     ASSERT_TRUE(reader.open(movie()));
     EXPECT_EQ(reader.info().audioSampleRate, 44100);
     std::vector<float> left;
     SampleBuffer block;
     while (reader.readNext(block)) {
-        ASSERT_EQ(block.pts, MediaTime(int64_t(left.size()), 44100)) << "blocks follow each other without gaps";
+        ASSERT_EQ(block.pts, MediaTime(int64_t(left.size()), 44100))
+            << "blocks follow each other without gaps";
         ASSERT_EQ(block.pcm.size(), size_t(block.frameCount) * 2 * sizeof(float));
         const float* s = reinterpret_cast<const float*>(block.pcm.data());
         for (int i = 0; i < block.frameCount; ++i) {
@@ -56,8 +52,7 @@ TEST(AudioReader, DecodesTheTrackInTimeOrder)
     EXPECT_NEAR(std::sqrt(sumSquares / 44100), kToneAmplitude / std::sqrt(2.0), 0.01);
 }
 
-TEST(AudioReader, ResamplesAndSeeksToTheSample)
-{
+TEST(AudioReader, ResamplesAndSeeksToTheSample) {
     AudioFormat format;
     format.sampleRate = 22050;
     format.channels = 1;
@@ -75,14 +70,12 @@ TEST(AudioReader, ResamplesAndSeeksToTheSample)
             worst = std::max(worst, std::fabs(s[i] / 32768.0 - tone(at + i / 22050.0)));
         EXPECT_LT(worst, 0.06) << "seek to " << at;
         int64_t total = block.frameCount;
-        while (reader.readNext(block))
-            total += block.frameCount;
+        while (reader.readNext(block)) total += block.frameCount;
         EXPECT_NEAR(double(total), (2.0 - at) * 22050, 600) << "seek to " << at;
     }
 }
 
-TEST(AudioReader, FilesWithoutSoundAreRefused)
-{
+TEST(AudioReader, FilesWithoutSoundAreRefused) {
     const std::string silent = tempFile("silent.mp4");
     MovieOptions options;
     options.audio = false;
@@ -100,8 +93,7 @@ TEST(AudioReader, FilesWithoutSoundAreRefused)
 }
 
 // Sound blocks are placed by their times: a gap becomes silence, an overlap is dropped.
-TEST(AudioReader, WrittenBlocksLandAtTheirTimes)
-{
+TEST(AudioReader, WrittenBlocksLandAtTheirTimes) {
     const std::string path = tempFile("gaps.mp4");
     MovieWriterSettings s;
     s.width = kWidth;
@@ -114,11 +106,11 @@ TEST(AudioReader, WrittenBlocksLandAtTheirTimes)
     frame.fill(0, 0, 0, 255);
     ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(0, 1)));
     std::vector<float> block(22050 * 2);  // 0.5 s of the tone, as if it started at 0
-    for (int i = 0; i < 22050; ++i)
-        block[2 * i] = block[2 * i + 1] = float(tone(i / 44100.0));
+    for (int i = 0; i < 22050; ++i) block[2 * i] = block[2 * i + 1] = float(tone(i / 44100.0));
     ASSERT_TRUE(writer.appendAudio(block.data(), 22050, MediaTime(0, 44100)));      // 0 .. 0.5
     ASSERT_TRUE(writer.appendAudio(block.data(), 22050, MediaTime(44100, 44100)));  // 1.0 .. 1.5
-    ASSERT_TRUE(writer.appendAudio(block.data(), 22050, MediaTime(55125, 44100)));  // 1.25 .. 1.75, first half dropped
+    ASSERT_TRUE(writer.appendAudio(block.data(), 22050,
+                                   MediaTime(55125, 44100)));  // 1.25 .. 1.75, first half dropped
     ASSERT_TRUE(writer.finish(MediaTime(7, 4)));
 
     AudioFormat mono;
@@ -135,8 +127,7 @@ TEST(AudioReader, WrittenBlocksLandAtTheirTimes)
     auto rms = [&](double from, double to) {
         double sum = 0;
         const int a = int(from * 44100), z = int(to * 44100);
-        for (int i = a; i < z && i < int(all.size()); ++i)
-            sum += double(all[i]) * all[i];
+        for (int i = a; i < z && i < int(all.size()); ++i) sum += double(all[i]) * all[i];
         return std::sqrt(sum / std::max(1, z - a));
     };
     const double toneRms = kToneAmplitude / std::sqrt(2.0);

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "support/MediaTestSupport.h"
 #include "Render/Sources/MediaInfoProvider.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
+#include "support/MediaTestSupport.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;
 
-TEST(MediaProbe, DescribesAWrittenMovie)
-{
+TEST(MediaProbe, DescribesAWrittenMovie) {
     const std::string path = tempFile("probe.mp4");
     writeTestMovie(path);
     MediaInfo info;
@@ -41,8 +40,7 @@ TEST(MediaProbe, DescribesAWrittenMovie)
 namespace {
 class FixedDurations : public MediaInfoProvider {
 public:
-    bool probe(const std::string& path, MediaInfo& info) override
-    {
+    bool probe(const std::string& path, MediaInfo& info) override {
         info = MediaInfo();
         info.hasVideo = true;
         info.duration = path == "long.mp4" ? 10.0 : 3.0;
@@ -52,8 +50,7 @@ public:
 };
 }  // namespace
 
-TEST(MediaInfoProvider, ProcessWideProviderCanBeReplaced)
-{
+TEST(MediaInfoProvider, ProcessWideProviderCanBeReplaced) {
     EXPECT_NE(dynamic_cast<MediaProbe*>(MediaInfoProvider::shared().get()), nullptr);
     MediaInfoProvider::setShared(std::make_shared<FixedDurations>());
     MediaInfo info;

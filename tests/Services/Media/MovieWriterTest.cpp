@@ -9,61 +9,55 @@
 
 #include <gtest/gtest.h>
 
-#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "support/MediaTestSupport.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;
 
 namespace {
 
-const rapidjson::Value* streamOfType(const rapidjson::Document& doc, const char* type)
-{
-    if (!doc.HasMember("streams") || !doc["streams"].IsArray())
-        return nullptr;
+const rapidjson::Value* streamOfType(const rapidjson::Document& doc, const char* type) {
+    if (!doc.HasMember("streams") || !doc["streams"].IsArray()) return nullptr;
     for (const auto& s : doc["streams"].GetArray()) {
-        if (s.HasMember("codec_type") && s["codec_type"].IsString() && std::strcmp(s["codec_type"].GetString(), type) == 0)
+        if (s.HasMember("codec_type") && s["codec_type"].IsString() &&
+            std::strcmp(s["codec_type"].GetString(), type) == 0)
             return &s;
     }
     return nullptr;
 }
 
-std::string text(const rapidjson::Value& v, const char* key)
-{
+std::string text(const rapidjson::Value& v, const char* key) {
     return v.HasMember(key) && v[key].IsString() ? v[key].GetString() : std::string();
 }
 
 // Offsets of the top-level boxes of an MP4 file by type, in file order.
-std::vector<std::string> topLevelBoxes(const std::vector<uint8_t>& bytes)
-{
+std::vector<std::string> topLevelBoxes(const std::vector<uint8_t>& bytes) {
     std::vector<std::string> types;
     size_t pos = 0;
     while (pos + 8 <= bytes.size()) {
-        uint64_t size = (uint64_t(bytes[pos]) << 24) | (bytes[pos + 1] << 16) | (bytes[pos + 2] << 8) | bytes[pos + 3];
+        uint64_t size = (uint64_t(bytes[pos]) << 24) | (bytes[pos + 1] << 16) |
+                        (bytes[pos + 2] << 8) | bytes[pos + 3];
         types.emplace_back(reinterpret_cast<const char*>(&bytes[pos + 4]), 4);
         if (size == 1 && pos + 16 <= bytes.size()) {
             size = 0;
-            for (int i = 0; i < 8; ++i)
-                size = (size << 8) | bytes[pos + 8 + i];
+            for (int i = 0; i < 8; ++i) size = (size << 8) | bytes[pos + 8 + i];
         }
-        if (size < 8)
-            break;
+        if (size < 8) break;
         pos += size;
     }
     return types;
 }
 
-std::string makeFolder(const std::string& name)
-{
+std::string makeFolder(const std::string& name) {
     const std::string dir = tempFile(name);
     mkdir(dir.c_str(), 0700);
     return dir;
 }
 
-MovieWriterSettings smallSettings()
-{
+MovieWriterSettings smallSettings() {
     MovieWriterSettings s;
     s.width = kWidth;
     s.height = kHeight;
@@ -73,8 +67,7 @@ MovieWriterSettings smallSettings()
 
 }  // namespace
 
-TEST(MovieWriter, WritesH264AndAacMp4WithIndexInFront)
-{
+TEST(MovieWriter, WritesH264AndAacMp4WithIndexInFront) {
     const std::string dir = makeFolder("out");
     const std::string path = dir + "/movie.mp4";
     writeTestMovie(path);
@@ -101,14 +94,14 @@ TEST(MovieWriter, WritesH264AndAacMp4WithIndexInFront)
     const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
     const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
     ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end());
-    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "the index must precede the media data";
+    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin())
+        << "the index must precede the media data";
 
     // Only the finished file is left in the folder: the staging file was moved, not copied.
     EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"movie.mp4"});
 }
 
-TEST(MovieWriter, StoresDisplayRotationAndDescription)
-{
+TEST(MovieWriter, StoresDisplayRotationAndDescription) {
     const std::string path = tempFile("rotated.m4v");
     MovieWriterSettings s = smallSettings();
     s.container = MovieContainer::M4V;
@@ -119,16 +112,17 @@ TEST(MovieWriter, StoresDisplayRotationAndDescription)
     PixelBuffer frame;
     ASSERT_TRUE(frame.allocate(kWidth, kHeight, PixelFormat::BGRA));
     frame.fill(10, 20, 30, 255);
-    for (int k = 0; k < 3; ++k)
-        ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps)));
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps)));
     ASSERT_TRUE(writer.finish());
 
     // FFmpeg reports display rotations counter-clockwise: a quarter clockwise is -90 there.
     const std::string rotation = runCommand(
-        "ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 '" + path + "'");
+        "ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 "
+        "'" +
+        path + "'");
     EXPECT_EQ(std::stoi(rotation), -90);
-    const std::string description =
-        runCommand("ffprobe -v error -show_entries format_tags=description -of csv=p=0 '" + path + "'");
+    const std::string description = runCommand(
+        "ffprobe -v error -show_entries format_tags=description -of csv=p=0 '" + path + "'");
     EXPECT_EQ(description.substr(0, description.find('\n')), "made by the writer test");
 
     MediaInfo info;
@@ -140,8 +134,7 @@ TEST(MovieWriter, StoresDisplayRotationAndDescription)
     EXPECT_NEAR(info.transform[3], 0, 1e-4);
 }
 
-TEST(MovieWriter, RefusesFramesNotAfterThePreviousOne)
-{
+TEST(MovieWriter, RefusesFramesNotAfterThePreviousOne) {
     const std::string path = tempFile("order.mp4");
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, smallSettings()));
@@ -156,14 +149,16 @@ TEST(MovieWriter, RefusesFramesNotAfterThePreviousOne)
     EXPECT_TRUE(writer.appendVideoFrame(frame, MediaTime(100, 1000)));
     ASSERT_TRUE(writer.finish());
     EXPECT_EQ(writer.status(), MovieWriterStatus::Completed);
-    EXPECT_EQ(runCommand("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" + path + "'"),
-              "3\n");
+    EXPECT_EQ(
+        runCommand(
+            "ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" +
+            path + "'"),
+        "3\n");
 }
 
 // Every way a write can end without finishing leaves no file at the output path and no staging
 // file beside it, and a file that was already there survives.
-TEST(MovieWriter, UnfinishedWritesLeaveNoFile)
-{
+TEST(MovieWriter, UnfinishedWritesLeaveNoFile) {
     const std::string dir = makeFolder("unfinished");
     PixelBuffer frame;
     ASSERT_TRUE(frame.allocate(kWidth, kHeight, PixelFormat::BGRA));
@@ -209,8 +204,7 @@ TEST(MovieWriter, UnfinishedWritesLeaveNoFile)
     EXPECT_TRUE(folderEntries(dir).empty());
 }
 
-TEST(MovieWriter, DiskFullDuringWriteLeavesNoFile)
-{
+TEST(MovieWriter, DiskFullDuringWriteLeavesNoFile) {
     const std::string dir = makeFolder("full");
     const std::string path = dir + "/full.mp4";
     MovieWriterSettings s = smallSettings();
@@ -220,7 +214,7 @@ TEST(MovieWriter, DiskFullDuringWriteLeavesNoFile)
 
     // Files of this process may not grow beyond 16 KiB: writes fail as on a full disk.
     signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
+    rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit limited = saved;
     limited.rlim_cur = 16 * 1024;
@@ -232,8 +226,7 @@ TEST(MovieWriter, DiskFullDuringWriteLeavesNoFile)
     bool appendFailed = false;
     for (int k = 0; k < 120 && !appendFailed; ++k) {
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth * 4; ++x)
-                noise.row(y)[x] = uint8_t(random());
+            for (int x = 0; x < kWidth * 4; ++x) noise.row(y)[x] = uint8_t(random());
         appendFailed = !writer.appendVideoFrame(noise, MediaTime(k, kFps));
     }
     const bool finished = writer.finish();
@@ -246,8 +239,7 @@ TEST(MovieWriter, DiskFullDuringWriteLeavesNoFile)
 }
 
 // An exporter adds its sound track before knowing whether the template has any sound.
-TEST(MovieWriter, SoundTrackWithoutSamplesStillGivesAMovie)
-{
+TEST(MovieWriter, SoundTrackWithoutSamplesStillGivesAMovie) {
     const std::string path = tempFile("nosound.mp4");
     MovieWriterSettings s = smallSettings();
     s.audio = true;
@@ -256,17 +248,16 @@ TEST(MovieWriter, SoundTrackWithoutSamplesStillGivesAMovie)
     PixelBuffer frame;
     ASSERT_TRUE(frame.allocate(kWidth, kHeight, PixelFormat::BGRA));
     frame.fill(9, 9, 9, 255);
-    for (int k = 0; k < 30; ++k)
-        ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps)));
+    for (int k = 0; k < 30; ++k) ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps)));
     ASSERT_TRUE(writer.finish()) << writer.errorMessage();
-    EXPECT_EQ(runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+    EXPECT_EQ(runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                         "stream=nb_read_frames -of csv=p=0 '" +
                          path + "'"),
               "30\n");
 }
 
 // The preview recorder appends pictures on its display thread and sound on the audio thread.
-TEST(MovieWriter, PicturesAndSoundFromTwoThreads)
-{
+TEST(MovieWriter, PicturesAndSoundFromTwoThreads) {
     const std::string path = tempFile("threads.mp4");
     MovieWriterSettings s = smallSettings();
     s.audio = true;
@@ -278,7 +269,8 @@ TEST(MovieWriter, PicturesAndSoundFromTwoThreads)
         std::vector<float> block(480);
         for (int i = 0; i < 200; ++i) {  // 2 s of 10 ms blocks of a mono tone
             for (int j = 0; j < 480; ++j)
-                block[j] = kToneAmplitude * float(std::sin(2 * M_PI * kToneHz * (i * 480 + j) / 48000.0));
+                block[j] =
+                    kToneAmplitude * float(std::sin(2 * M_PI * kToneHz * (i * 480 + j) / 48000.0));
             writer.appendAudio(block.data(), 480, MediaTime(int64_t(i) * 480, 48000));
         }
     });
@@ -311,8 +303,7 @@ TEST(MovieWriter, PicturesAndSoundFromTwoThreads)
     while (reader.readNext(block)) {
         const float* p = reinterpret_cast<const float*>(block.pcm.data());
         for (int i = 0; i < block.frameCount; ++i, ++count) {
-            if (count < 4410 || count > 80000)
-                continue;
+            if (count < 4410 || count > 80000) continue;
             sums[0] += double(p[2 * i]) * p[2 * i];
             sums[1] += double(p[2 * i + 1]) * p[2 * i + 1];
         }

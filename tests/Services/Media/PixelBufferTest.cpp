@@ -10,8 +10,7 @@ using namespace Tolvane::Core;
 
 namespace {
 // A 3 x 2 picture whose pixel (x, y) holds the bytes (x, y, 7, 9).
-PixelBuffer numbered()
-{
+PixelBuffer numbered() {
     PixelBuffer p;
     p.allocate(3, 2, PixelFormat::BGRA);
     for (int y = 0; y < 2; ++y)
@@ -26,14 +25,14 @@ PixelBuffer numbered()
 }
 }  // namespace
 
-TEST(PixelBuffer, RowsAlignedAndPackedCopiesTight)
-{
+TEST(PixelBuffer, RowsAlignedAndPackedCopiesTight) {
     PixelBuffer p = numbered();
     EXPECT_EQ(p.stride() % PixelBuffer::kRowAlignment, 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p.data()) % PixelBuffer::kRowAlignment, 0u);
     uint8_t* packed = p.mallocPackedCopy();
     ASSERT_NE(packed, nullptr);
-    const uint8_t expected[24] = {0, 0, 7, 9, 1, 0, 7, 9, 2, 0, 7, 9, 0, 1, 7, 9, 1, 1, 7, 9, 2, 1, 7, 9};
+    const uint8_t expected[24] = {0, 0, 7, 9, 1, 0, 7, 9, 2, 0, 7, 9,
+                                  0, 1, 7, 9, 1, 1, 7, 9, 2, 1, 7, 9};
     EXPECT_EQ(std::memcmp(packed, expected, sizeof expected), 0);
     std::free(packed);
 
@@ -44,8 +43,7 @@ TEST(PixelBuffer, RowsAlignedAndPackedCopiesTight)
 }
 
 // Where the stored pixel (x, y) of the 3 x 2 picture lands for each clockwise turn.
-TEST(PixelRotation, QuarterTurnsMovePixelsByHand)
-{
+TEST(PixelRotation, QuarterTurnsMovePixelsByHand) {
     const PixelBuffer src = numbered();
     const struct {
         int turns;

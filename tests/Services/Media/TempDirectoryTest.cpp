@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "support/MediaTestSupport.h"
 
 using namespace Tolvane::Core;
 
@@ -17,19 +17,18 @@ constexpr const char* kChildFlag = "TOLVANE_TEMPDIR_CHILD";
 
 // Runs TempDirectoryChild.ReportFolder in a fresh process of this program with TMPDIR set (or
 // unset) and returns its output.
-std::string runChild(const char* tmpdir)
-{
-    std::string command = tmpdir ? std::string("env TMPDIR='") + tmpdir + "' " : std::string("env -u TMPDIR ");
+std::string runChild(const char* tmpdir) {
+    std::string command =
+        tmpdir ? std::string("env TMPDIR='") + tmpdir + "' " : std::string("env -u TMPDIR ");
     command += std::string(kChildFlag) + "=1 ";
-    command += "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=TempDirectoryChild.ReportFolder 2>&1";
+    command += "/proc/" + std::to_string(getpid()) +
+               "/exe --gtest_filter=TempDirectoryChild.ReportFolder 2>&1";
     return MediaTest::runCommand(command);
 }
 
-std::string reportedFolder(const std::string& output)
-{
+std::string reportedFolder(const std::string& output) {
     const size_t at = output.find("FOLDER=");
-    if (at == std::string::npos)
-        return std::string();
+    if (at == std::string::npos) return std::string();
     return output.substr(at + 7, output.find('\n', at) - at - 7);
 }
 
@@ -37,8 +36,7 @@ std::string reportedFolder(const std::string& output)
 // this process got and prints it.
 class ReportFolderChild : public testing::Test {
 public:
-    void TestBody() override
-    {
+    void TestBody() override {
         const std::string& dir = TempDirectory::path();
         struct stat st {};
         ASSERT_EQ(stat(dir.c_str(), &st), 0);
@@ -52,19 +50,21 @@ public:
 // Registered only in a child process, so test listings (and ctest) never see it.
 [[maybe_unused]] const bool kChildRegistered =
     std::getenv(kChildFlag) != nullptr &&
-    testing::RegisterTest("TempDirectoryChild", "ReportFolder", nullptr, nullptr, __FILE__, __LINE__,
-                          [] { return new ReportFolderChild; }) != nullptr;
+    testing::RegisterTest("TempDirectoryChild", "ReportFolder", nullptr, nullptr, __FILE__,
+                          __LINE__, [] { return new ReportFolderChild; }) != nullptr;
 }  // namespace
 
-TEST(TempDirectory, PrivateFolderUnderTmpdirRemovedAtExit)
-{
+TEST(TempDirectory, PrivateFolderUnderTmpdirRemovedAtExit) {
     char pattern[] = "/tmp/tolvane-test-parent-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string parent = pattern;
     const struct {
         const char* tmpdir;
         std::string expectedParent;
-    } cases[] = {{parent.c_str(), parent}, {nullptr, "/tmp"}, {"relative/dir", "/tmp"}, {"/no/such/dir", "/tmp"}};
+    } cases[] = {{parent.c_str(), parent},
+                 {nullptr, "/tmp"},
+                 {"relative/dir", "/tmp"},
+                 {"/no/such/dir", "/tmp"}};
     for (const auto& c : cases) {
         const std::string output = runChild(c.tmpdir);
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
@@ -75,8 +75,7 @@ TEST(TempDirectory, PrivateFolderUnderTmpdirRemovedAtExit)
     rmdir(parent.c_str());
 }
 
-TEST(TempDirectory, ScratchNamesStayInside)
-{
+TEST(TempDirectory, ScratchNamesStayInside) {
     const std::string& dir = TempDirectory::path();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(TempDirectory::filePath("temp_video.mp4"), dir + "/temp_video.mp4");

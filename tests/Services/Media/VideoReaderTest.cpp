@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "support/MediaTestSupport.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
+#include "support/MediaTestSupport.h"
 
 using namespace Tolvane::Core;
 using namespace MediaTest;
 
 namespace {
 
-const std::string& movie()
-{
+const std::string& movie() {
     static const std::string path = [] {
         const std::string p = tempFile("reader.mp4");
         writeTestMovie(p);
@@ -19,8 +18,7 @@ const std::string& movie()
 }
 
 // The same clip with a key frame every 7 frames, so that long jumps ahead seek.
-const std::string& shortGopMovie()
-{
+const std::string& shortGopMovie() {
     static const std::string path = [] {
         const std::string p = tempFile("reader-gop7.mp4");
         MovieOptions options;
@@ -34,8 +32,7 @@ const std::string& shortGopMovie()
 
 // The clip in an MPEG transport stream: its clock starts at an arbitrary time (1.4 s as FFmpeg
 // writes it) and it has no key-frame index, so seeks search by time stamps.
-const std::string& transportStream()
-{
+const std::string& transportStream() {
     static const std::string path = [] {
         const std::string p = tempFile("reader.ts");
         runCommand("ffmpeg -v error -i '" + movie() + "' -c copy -an '" + p + "'");
@@ -46,8 +43,7 @@ const std::string& transportStream()
 
 }  // namespace
 
-TEST(VideoReader, ReadsEveryFrameInOrderWithItsTime)
-{
+TEST(VideoReader, ReadsEveryFrameInOrderWithItsTime) {
     VideoReader reader;
     ASSERT_TRUE(reader.open(movie()));
     EXPECT_EQ(reader.outputWidth(), kWidth);
@@ -64,8 +60,7 @@ TEST(VideoReader, ReadsEveryFrameInOrderWithItsTime)
     EXPECT_TRUE(reader.isValid());  // the end is not a failure
 }
 
-TEST(VideoReader, DeliversRgbaWhenAsked)
-{
+TEST(VideoReader, DeliversRgbaWhenAsked) {
     VideoReaderOptions options;
     options.pixelFormat = PixelFormat::RGBA;
     VideoReader reader;
@@ -79,8 +74,7 @@ TEST(VideoReader, DeliversRgbaWhenAsked)
     EXPECT_EQ(frameNumberOf(bgr), 10);
 }
 
-TEST(VideoReader, SeekThenReadNextStartsAtTheFrameShownAtTheTime)
-{
+TEST(VideoReader, SeekThenReadNextStartsAtTheFrameShownAtTheTime) {
     VideoReader reader;
     ASSERT_TRUE(reader.open(movie()));
     SampleBuffer frame;
@@ -104,20 +98,22 @@ TEST(VideoReader, SeekThenReadNextStartsAtTheFrameShownAtTheTime)
 
 // Times out of order: forwards frame by frame, inside a frame, short and long jumps ahead,
 // backwards, past the end (the last frame holds) and before the start.
-TEST(VideoReader, ReadFrameAtFollowsTimesInAnyOrder)
-{
+TEST(VideoReader, ReadFrameAtFollowsTimesInAnyOrder) {
     using R = VideoReader::FrameResult;
     const struct {
         double time;
         int frame;
         R result;
     } steps[] = {
-        {0.0, 0, R::NewFrame},        {0.01, 0, R::SameFrame},      {1.0 / kFps, 1, R::NewFrame},
-        {2.0 / kFps, 2, R::NewFrame}, {5.0 / kFps, 5, R::NewFrame}, {5.6 / kFps, 5, R::SameFrame},
-        {1.0, 30, R::NewFrame},       {0.5, 15, R::NewFrame},       {1.9, 57, R::NewFrame},
-        {59.0 / kFps, 59, R::NewFrame}, {5.0, 59, R::SameFrame},    {100.0, 59, R::SameFrame},
-        {0.0, 0, R::NewFrame},        {1.5, 45, R::NewFrame},       {-1.0, 0, R::NewFrame},
-        {10.0, 59, R::NewFrame},      {20.0 / kFps, 20, R::NewFrame},
+        {0.0, 0, R::NewFrame},          {0.01, 0, R::SameFrame},
+        {1.0 / kFps, 1, R::NewFrame},   {2.0 / kFps, 2, R::NewFrame},
+        {5.0 / kFps, 5, R::NewFrame},   {5.6 / kFps, 5, R::SameFrame},
+        {1.0, 30, R::NewFrame},         {0.5, 15, R::NewFrame},
+        {1.9, 57, R::NewFrame},         {59.0 / kFps, 59, R::NewFrame},
+        {5.0, 59, R::SameFrame},        {100.0, 59, R::SameFrame},
+        {0.0, 0, R::NewFrame},          {1.5, 45, R::NewFrame},
+        {-1.0, 0, R::NewFrame},         {10.0, 59, R::NewFrame},
+        {20.0 / kFps, 20, R::NewFrame},
     };
     for (const std::string* path : {&movie(), &shortGopMovie(), &transportStream()}) {
         VideoReader reader;
@@ -127,15 +123,15 @@ TEST(VideoReader, ReadFrameAtFollowsTimesInAnyOrder)
             const R result = reader.readFrameAt(s.time, frame);
             EXPECT_EQ(result, s.result) << *path << " at " << s.time;
             EXPECT_EQ(frameNumberOf(frame.pixels), s.frame) << *path << " at " << s.time;
-            EXPECT_NEAR(frame.pts.seconds(), double(s.frame) / kFps, 1e-9) << *path << " at " << s.time;
+            EXPECT_NEAR(frame.pts.seconds(), double(s.frame) / kFps, 1e-9)
+                << *path << " at " << s.time;
         }
     }
 }
 
 // The rotated copies are checked against the hand-worked corners and against FFmpeg's own
 // upright conversion (its command-line tool turns rotated clips by default).
-TEST(VideoReader, RotatedClipsComeOutUpright)
-{
+TEST(VideoReader, RotatedClipsComeOutUpright) {
     enum Quadrant { TopLeft, TopRight, BottomLeft, BottomRight };
     // Colours (BGR) of the stored quadrants: red, green, blue, white.
     const Bgr stored[4] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
@@ -165,10 +161,12 @@ TEST(VideoReader, RotatedClipsComeOutUpright)
             return base + y * stride + x * 4;
         };
         auto near = [](const uint8_t* p, Bgr c) {
-            return std::abs(p[0] - c.b) <= kColourTolerance && std::abs(p[1] - c.g) <= kColourTolerance &&
+            return std::abs(p[0] - c.b) <= kColourTolerance &&
+                   std::abs(p[1] - c.g) <= kColourTolerance &&
                    std::abs(p[2] - c.r) <= kColourTolerance;
         };
-        const Quadrant targets[4] = {c.whereRedGoes, c.whereGreenGoes, c.whereBlueGoes, c.whereWhiteGoes};
+        const Quadrant targets[4] = {c.whereRedGoes, c.whereGreenGoes, c.whereBlueGoes,
+                                     c.whereWhiteGoes};
 
         VideoReader plain;
         ASSERT_TRUE(plain.open(path));
@@ -176,7 +174,8 @@ TEST(VideoReader, RotatedClipsComeOutUpright)
         SampleBuffer frame;
         ASSERT_TRUE(plain.readNextFrame(frame));
         EXPECT_EQ(frame.pixels.width(), kWidth);
-        EXPECT_TRUE(near(frame.pixels.row(kHeight / 4) + kWidth / 4 * 4, stored[0]));  // stored picture
+        EXPECT_TRUE(
+            near(frame.pixels.row(kHeight / 4) + kWidth / 4 * 4, stored[0]));  // stored picture
 
         VideoReaderOptions upright;
         upright.rotateUpright = true;
@@ -188,19 +187,21 @@ TEST(VideoReader, RotatedClipsComeOutUpright)
         ASSERT_EQ(frame.pixels.width(), w);
         ASSERT_EQ(frame.pixels.height(), h);
 
-        const std::string raw = runCommand("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt bgra -");
+        const std::string raw =
+            runCommand("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt bgra -");
         ASSERT_EQ(raw.size(), size_t(w) * h * 4) << "rotation " << c.rotation;
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(near(centre(targets[i], frame.pixels.data(), frame.pixels.stride()), stored[i]))
+            EXPECT_TRUE(
+                near(centre(targets[i], frame.pixels.data(), frame.pixels.stride()), stored[i]))
                 << "rotation " << c.rotation << " quadrant colour " << i;
-            EXPECT_TRUE(near(centre(targets[i], reinterpret_cast<const uint8_t*>(raw.data()), w * 4), stored[i]))
+            EXPECT_TRUE(near(
+                centre(targets[i], reinterpret_cast<const uint8_t*>(raw.data()), w * 4), stored[i]))
                 << "FFmpeg disagrees: rotation " << c.rotation << " quadrant colour " << i;
         }
     }
 }
 
-TEST(VideoReader, BrokenInputsFailCleanly)
-{
+TEST(VideoReader, BrokenInputsFailCleanly) {
     const std::vector<uint8_t> good = readFileBytes(movie());
     ASSERT_GT(good.size(), 4000u);
     const std::string empty = tempFile("empty.mp4");
@@ -212,15 +213,18 @@ TEST(VideoReader, BrokenInputsFailCleanly)
     writeFileBytes(head, good.data(), 600);
     // Playlists may name other files; they are not opened at all.
     const std::string playlist = tempFile("list.m3u8");
-    const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + movie() + "\n#EXT-X-ENDLIST\n";
+    const std::string hls =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + movie() + "\n#EXT-X-ENDLIST\n";
     writeFileBytes(playlist, reinterpret_cast<const uint8_t*>(hls.data()), hls.size());
     const std::string concat = tempFile("list.ffconcat");
     const std::string list = "ffconcat version 1.0\nfile '" + movie() + "'\n";
     writeFileBytes(concat, reinterpret_cast<const uint8_t*>(list.data()), list.size());
     const std::string audioOnly = tempFile("tone.m4a");
-    runCommand("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=0.5 -c:a aac '" + audioOnly + "'");
+    runCommand("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=0.5 -c:a aac '" +
+               audioOnly + "'");
 
-    for (const std::string& path : {tempFile("missing.mp4"), empty, text, head, playlist, concat, audioOnly}) {
+    for (const std::string& path :
+         {tempFile("missing.mp4"), empty, text, head, playlist, concat, audioOnly}) {
         VideoReader reader;
         EXPECT_FALSE(reader.open(path)) << path;
         EXPECT_FALSE(reader.isValid());
@@ -238,8 +242,7 @@ TEST(VideoReader, BrokenInputsFailCleanly)
     const std::string half = tempFile("half.mp4");
     writeFileBytes(half, good.data(), good.size() / 2);
     std::vector<uint8_t> damagedBytes = good;
-    for (size_t i = good.size() / 2; i < good.size() / 2 + 600; ++i)
-        damagedBytes[i] ^= 0x5A;
+    for (size_t i = good.size() / 2; i < good.size() / 2 + 600; ++i) damagedBytes[i] ^= 0x5A;
     const std::string damaged = tempFile("damaged.mp4");
     writeFileBytes(damaged, damagedBytes.data(), damagedBytes.size());
     for (const std::string& path : {half, damaged}) {
@@ -249,13 +252,13 @@ TEST(VideoReader, BrokenInputsFailCleanly)
         int frames = 0;
         while (reader.readNextFrame(frame) && frames < 1000) {
             if (frames < 5) {
-                EXPECT_EQ(frameNumberOf(frame.pixels), int(std::lround(frame.pts.seconds() * kFps)));
+                EXPECT_EQ(frameNumberOf(frame.pixels),
+                          int(std::lround(frame.pts.seconds() * kFps)));
             }
             ++frames;
         }
         EXPECT_GT(frames, 0) << path;
         EXPECT_LE(frames, kFrames) << path;
-        for (double t : {1.9, 0.1, 1.2})
-            reader.readFrameAt(t, frame);
+        for (double t : {1.9, 0.1, 1.2}) reader.readFrameAt(t, frame);
     }
 }

@@ -34,7 +34,8 @@ protected:
         tree.reset();
         GLTest::TearDown();
     }
-    std::vector<Rgba8> drawInto(CompositeRenderPass& pass, const std::shared_ptr<GLTexture>& background) {
+    std::vector<Rgba8> drawInto(CompositeRenderPass& pass,
+                                const std::shared_ptr<GLTexture>& background) {
         auto target = MakeSolidTexture(4, 4, {9, 9, 9, 9});
         auto destination = std::make_shared<GLRenderDestination>(target);
         tree->mSettings->mFrameBufferManager->pushDestination(destination);

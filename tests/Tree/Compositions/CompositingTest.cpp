@@ -5,12 +5,12 @@
 #include "CompositionFixture.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
-#include "Render/Sources/AVSource.h"
 #include "Render/Shape/PLPathData.h"
-#include "Render/Tree/Masks/MaskGroup.h"
-#include "Render/Tree/Masks/MaskPath.h"
+#include "Render/Sources/AVSource.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskPath.h"
 #include "support/CodecScratch.h"
 
 using namespace Tolvane::Core;
@@ -47,7 +47,8 @@ TEST_F(CompositingTest, SolidCoversItsExactPixelBox) {
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 16; ++x) {
             const bool inside = x >= 3 && x < 9 && y >= 5 && y < 9;
-            EXPECT_TRUE(PixelNear(at(out, x, y), inside ? Rgba8{255, 0, 0, 255} : kClear, 0)) << x << "," << y;
+            EXPECT_TRUE(PixelNear(at(out, x, y), inside ? Rgba8{255, 0, 0, 255} : kClear, 0))
+                << x << "," << y;
         }
     }
 }
@@ -61,7 +62,8 @@ TEST_F(CompositingTest, HalfRedOverWhiteInNormal) {
     const std::vector<Rgba8> out = drawAt(0.0);
     // alpha 0.5 + 1 x 0.5 = 1; colour 0.5 white + 0.5 red = (1, 0.5, 0.5).
     EXPECT_TRUE(PixelNear(at(out, 1, 3), {255, 128, 128, 255}, 1));
-    EXPECT_TRUE(PixelNear(at(out, 6, 3), {255, 255, 255, 255}, 0));  // beside the quad: background kept
+    EXPECT_TRUE(
+        PixelNear(at(out, 6, 3), {255, 255, 255, 255}, 0));  // beside the quad: background kept
 }
 
 TEST_F(CompositingTest, MultiplyAndScreenSwatches) {
@@ -117,9 +119,9 @@ TEST_F(CompositingTest, AlphaAndLumaTrackMattes) {
         double inside;   // expected alpha of the red layer where the matte lies
         double outside;  // and beside it
     } cases[] = {
-        {1, {1, 1, 1, 1}, 1.0f, 1.0, 0.0},          // alpha
-        {1, {1, 1, 1, 1}, 0.5f, 0.5, 0.0},          // alpha x matte opacity
-        {2, {1, 1, 1, 1}, 1.0f, 0.0, 1.0},          // inverted alpha
+        {1, {1, 1, 1, 1}, 1.0f, 1.0, 0.0},           // alpha
+        {1, {1, 1, 1, 1}, 0.5f, 0.5, 0.0},           // alpha x matte opacity
+        {2, {1, 1, 1, 1}, 1.0f, 0.0, 1.0},           // inverted alpha
         {3, {0.5f, 0.5f, 0.5f, 1}, 1.0f, 0.5, 0.0},  // luma of grey 0.5
         {4, {0.5f, 0.5f, 0.5f, 1}, 1.0f, 0.5, 1.0},  // inverted luma
     };
@@ -173,8 +175,10 @@ TEST_F(CompositingTest, MaskedLayerShowsOnlyInsideItsMask) {
     std::vector<Rgba8> out = drawAt(0.0);
     EXPECT_TRUE(PixelNear(at(out, 5, 5), {255, 0, 0, 255}, 0));
     EXPECT_TRUE(PixelNear(at(out, 8, 8), {255, 0, 0, 255}, 0));
-    for (const auto& p : {std::make_pair(2, 2), std::make_pair(12, 12), std::make_pair(5, 11), std::make_pair(11, 5)}) {
-        EXPECT_TRUE(PixelNear(at(out, p.first, p.second), {0, 0, 255, 255}, 0)) << p.first << "," << p.second;
+    for (const auto& p : {std::make_pair(2, 2), std::make_pair(12, 12), std::make_pair(5, 11),
+                          std::make_pair(11, 5)}) {
+        EXPECT_TRUE(PixelNear(at(out, p.first, p.second), {0, 0, 255, 255}, 0))
+            << p.first << "," << p.second;
     }
     // Inverted: the layer shows everywhere but the square.
     mask->setInverse(true);

@@ -21,7 +21,8 @@ protected:
     // A tree of w x h at fps with a length in frames; the background is transparent unless
     // given.
     void makeTree(int width, int height, double fps, unsigned long frames,
-                  Tolvane::Core::ColorT<float> background = {0, 0, 0, 0}, float resolutionRatio = 1.0f);
+                  Tolvane::Core::ColorT<float> background = {0, 0, 0, 0},
+                  float resolutionRatio = 1.0f);
     // Draws the main composition at the time and reads its picture (bottom row first).
     std::vector<Rgba8> drawAt(double seconds);
     // Draws the current frame (RenderManager::draw) and reads the picture.
@@ -42,6 +43,7 @@ protected:
 // Writes a w x h PNG of one colour (R, G, B, A bytes) and returns its path.
 std::string WriteSolidPng(const std::string& path, int width, int height, Rgba8 colour);
 // Writes a PNG from rows given top row first.
-std::string WritePng(const std::string& path, int width, int height, const std::vector<Rgba8>& topFirst);
+std::string WritePng(const std::string& path, int width, int height,
+                     const std::vector<Rgba8>& topFirst);
 
 }  // namespace TolvaneTest

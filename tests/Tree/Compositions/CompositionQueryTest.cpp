@@ -9,9 +9,9 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskPath.h"
-#include "Render/Tree/Layers/TransformManager.h"
 #include "ThreeDFixture.h"
 #include "support/MediaTestSupport.h"
 
@@ -158,7 +158,8 @@ TEST_F(CompositionQueryTest, StreamPaths) {
     EXPECT_EQ(comp->getStreamPath("comp_", layer, {"ADBE Transform Group", "ADBE Nothing"}), "");
     EXPECT_EQ(comp->getStreamPath("comp_", layer, {"ADBE Nothing", "ADBE Position"}), "");
     // Indexed groups record the member's index; an unknown member is skipped over.
-    EXPECT_EQ(comp->getStreamPath("comp_", layer, {"ADBE Mask Parade"}), "3:ze_12$$0:ADBE Mask Parade");
+    EXPECT_EQ(comp->getStreamPath("comp_", layer, {"ADBE Mask Parade"}),
+              "3:ze_12$$0:ADBE Mask Parade");
 }
 
 TEST_F(CompositionQueryTest, SourceTimeRangesOfTrimmedOffsetStretchedAndNestedVideos) {
@@ -169,7 +170,8 @@ TEST_F(CompositionQueryTest, SourceTimeRangesOfTrimmedOffsetStretchedAndNestedVi
     MediaTest::writeTestMovie(movie, options);
     makeTree(64, 48, 30.0, 300);  // 10 s
     auto video = [this, &movie](RenderComp* comp) {
-        const std::string id = mManager->createAVFileSource(movie, Unique::GenerateID(), 0.0, "", true);
+        const std::string id =
+            mManager->createAVFileSource(movie, Unique::GenerateID(), 0.0, "", true);
         AVSource* source = mManager->source(id);
         EXPECT_NE(source, nullptr);
         return comp->addAVLayer(source);

@@ -50,7 +50,8 @@ protected:
         makeTree(100, 100);
         mManager->setOITBlend(peel);
         for (bool red : {redFirst, !redFirst}) {
-            RenderAVLayer* layer = addSolid(red ? ColorT<float>(1, 0, 0, 1) : ColorT<float>(0, 0, 1, 1), 100, 100);
+            RenderAVLayer* layer =
+                addSolid(red ? ColorT<float>(1, 0, 0, 1) : ColorT<float>(0, 0, 1, 1), 100, 100);
             layer->addLayerFlags(RenderLayer::kFlag3D);
             layer->setRotation(Vec3T<float>(0.0f, red ? 30.0f : -30.0f, 0.0f));
             layer->setAlpha(0.5f);

@@ -11,9 +11,9 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Compositions/RenderThread.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 #include "support/GLTestContext.h"
 
@@ -44,25 +44,27 @@ TEST(DrawLoop, RenderThreadStepsThroughEveryFrameWhileAnotherThreadSeeks) {
     std::vector<int64_t> drawn;
     std::vector<int> dotColumn;
     bool steppedPastEnd = true;
-    worker.async([&] {
-        for (;;) {
-            manager->draw();
-            // The time is shared with the seeking thread: read under the draw lock too.
-            manager->drawLock().wait();
-            drawn.push_back(manager->currentLocalTime().frame());
-            manager->drawLock().signal(1);
-            const std::vector<Rgba8> row = ReadTexture(*manager->getOutputTexture());
-            int column = -1;
-            for (int x = 0; x < kFrames; ++x) {
-                if (row[static_cast<size_t>(x)][0] == 255) column = x;
+    worker.async(
+        [&] {
+            for (;;) {
+                manager->draw();
+                // The time is shared with the seeking thread: read under the draw lock too.
+                manager->drawLock().wait();
+                drawn.push_back(manager->currentLocalTime().frame());
+                manager->drawLock().signal(1);
+                const std::vector<Rgba8> row = ReadTexture(*manager->getOutputTexture());
+                int column = -1;
+                for (int x = 0; x < kFrames; ++x) {
+                    if (row[static_cast<size_t>(x)][0] == 255) column = x;
+                }
+                dotColumn.push_back(column);
+                if (manager->isComeToEnd()) break;
+                if (!manager->stepForward()) break;
             }
-            dotColumn.push_back(column);
-            if (manager->isComeToEnd()) break;
-            if (!manager->stepForward()) break;
-        }
-        steppedPastEnd = manager->stepForward();
-        done = true;
-    }, false);
+            steppedPastEnd = manager->stepForward();
+            done = true;
+        },
+        false);
 
     // Seeks to where the tree already is: a real change of the shared time that must not race
     // with the render thread, while leaving the frame sequence intact.

@@ -3,9 +3,9 @@
 
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/LayerAssembly.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
-#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
 
 using namespace Tolvane::Core;
@@ -14,7 +14,8 @@ namespace {
 
 class LayerManagerTest : public ::testing::Test {
 protected:
-    LayerManagerTest() : config(4, 4, 30.0, 30, "main", TemplateTypeBlank), manager(&config, false, 0, -1) {}
+    LayerManagerTest()
+        : config(4, 4, 30.0, 30, "main", TemplateTypeBlank), manager(&config, false, 0, -1) {}
     RenderNullLayer* make() { return new RenderNullLayer(&manager); }
     std::pair<int32_t, int32_t> range(LayerGroupType g) { return manager.groupRange(g); }
 
@@ -116,6 +117,6 @@ TEST_F(LayerManagerTest, LayerPartsAreAssembledInOneOrder) {
     RecordingAssembly assembly;
     RenderAVLayer layer(&manager);
     assembly.assemble(layer);
-    EXPECT_EQ(assembly.steps, (std::vector<std::string>{"content", "masks", "effects", "styles", "transform",
-                                                         "opacity", "blend", "matte"}));
+    EXPECT_EQ(assembly.steps, (std::vector<std::string>{"content", "masks", "effects", "styles",
+                                                        "transform", "opacity", "blend", "matte"}));
 }

@@ -20,11 +20,14 @@ protected:
     std::vector<std::string> sequence(int n) {
         std::vector<std::string> files;
         for (int i = 0; i < n; ++i) {
-            files.push_back(WriteSolidPng(mScratch.path("frame" + std::to_string(i) + ".png"), 2, 2, colour(i)));
+            files.push_back(WriteSolidPng(mScratch.path("frame" + std::to_string(i) + ".png"), 2, 2,
+                                          colour(i)));
         }
         return files;
     }
-    static Rgba8 colour(int i) { return Rgba8{static_cast<uint8_t>(20 * i), 100, static_cast<uint8_t>(255 - 20 * i), 255}; }
+    static Rgba8 colour(int i) {
+        return Rgba8{static_cast<uint8_t>(20 * i), 100, static_cast<uint8_t>(255 - 20 * i), 255};
+    }
 
     CodecScratch mScratch;
 };
@@ -47,7 +50,8 @@ public:
         asked.push_back(time.seconds());
         return true;
     }
-    bool updateTextureWithCurrentFrameData(RenderManager*, std::shared_ptr<GLTexture>& texture) override {
+    bool updateTextureWithCurrentFrameData(RenderManager*,
+                                           std::shared_ptr<GLTexture>& texture) override {
         if (!texture) texture = MakeSolidTexture(2, 2, {0, 255, 0, 255});
         return true;
     }
@@ -62,9 +66,11 @@ public:
 
 TEST_F(MediaSourceTest, StillImageIsDrawnUpright) {
     makeTree(2, 2, 10.0, 10);
-    const Rgba8 red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, green = {0, 255, 0, 255}, white = {255, 255, 255, 255};
+    const Rgba8 red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, green = {0, 255, 0, 255},
+                white = {255, 255, 255, 255};
     const std::string path = WritePng(mScratch.path("image.png"), 2, 2, {red, green, blue, white});
-    RenderAVLayer* layer = mManager->addAVLayer(mManager->source(mManager->createAVFileSource(path, "img", 0, "", true)));
+    RenderAVLayer* layer = mManager->addAVLayer(
+        mManager->source(mManager->createAVFileSource(path, "img", 0, "", true)));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->boundSource()->fileType(), kAVFileTypeImage);
     EXPECT_EQ(layer->boundSource()->sourceDuration().frame(), 1);
@@ -84,7 +90,8 @@ TEST_F(MediaSourceTest, ImageSequenceStepsFrameByFrame) {
     const int expected[] = {0, 1, 2, 2, 2};
     for (int frame = 0; frame < 5; ++frame) {
         EXPECT_EQ(mManager->currentLocalTime().frame(), frame);
-        EXPECT_TRUE(PixelNear(at(drawCurrent(), 1, 1), colour(expected[frame]), 0)) << "frame " << frame;
+        EXPECT_TRUE(PixelNear(at(drawCurrent(), 1, 1), colour(expected[frame]), 0))
+            << "frame " << frame;
         EXPECT_EQ(mManager->stepForward(), frame < 4);
     }
     EXPECT_TRUE(mManager->isComeToEnd());
@@ -92,7 +99,8 @@ TEST_F(MediaSourceTest, ImageSequenceStepsFrameByFrame) {
 
 TEST_F(MediaSourceTest, ImageSequenceIndexForTime) {
     makeTree(2, 2, 10.0, 50);
-    AVSource* source = mManager->source(mManager->createImageSequenceSource(sequence(10), "seq", 10.0, ""));
+    AVSource* source =
+        mManager->source(mManager->createImageSequenceSource(sequence(10), "seq", 10.0, ""));
     ASSERT_NE(source, nullptr);
     RenderAVLayer* layer = mManager->addAVLayer(source);
     EXPECT_EQ(source->imageSequenceIndex(layer, TimeUnit(0.35, 10.0)), 3);
@@ -116,7 +124,9 @@ TEST_F(MediaSourceTest, MediaTimeFollowsRateClipLoopAndDirection) {
     VideoSourceMetadata metadata;
     metadata.fps = 30.0;
     metadata.duration = 4.0;
-    auto media = [&](double t) { return source->mediaTime(nullptr, TimeUnit(t, 30.0), metadata).seconds(); };
+    auto media = [&](double t) {
+        return source->mediaTime(nullptr, TimeUnit(t, 30.0), metadata).seconds();
+    };
     EXPECT_DOUBLE_EQ(media(5.0), 4.0);  // held at the end
     ZeReplaceableAssetInfo& record = source->sourceExtraAttribute();
     record.loop = 1;
@@ -146,22 +156,22 @@ TEST_F(MediaSourceTest, SizeFromTheAssetDescriptionNeedsTwoNumbers) {
         const char* json;
         Vec2i size;
     } cases[] = {
-        {R"({"size":[100]})", {2, 2}},          // one number: kept
-        {R"({"size":["a","b"]})", {2, 2}},      // not numbers: kept
-        {R"({"size":[-4,8]})", {2, 2}},         // not a size: kept
+        {R"({"size":[100]})", {2, 2}},      // one number: kept
+        {R"({"size":["a","b"]})", {2, 2}},  // not numbers: kept
+        {R"({"size":[-4,8]})", {2, 2}},     // not a size: kept
         {R"({"size":[1920,1080]})", {1920, 1080}},
     };
     for (const Case& c : cases) {
-        AVSource* source = mManager->source(
-            mManager->createAVFileSource(mScratch.path("small.png"), std::string("s") + c.json, 0, c.json, true));
+        AVSource* source = mManager->source(mManager->createAVFileSource(
+            mScratch.path("small.png"), std::string("s") + c.json, 0, c.json, true));
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(source->width(false), c.size.x) << c.json;
         EXPECT_EQ(source->height(false), c.size.y) << c.json;
     }
     // The file itself exists: the decoded size stays.
     WriteSolidPng(mScratch.path("full.png"), 3, 3, {1, 2, 3, 255});
-    AVSource* full = mManager->source(mManager->createAVFileSource(mScratch.path("full.png"), "full", 0,
-                                                                   R"({"size":[1920,1080]})", true));
+    AVSource* full = mManager->source(mManager->createAVFileSource(
+        mScratch.path("full.png"), "full", 0, R"({"size":[1920,1080]})", true));
     EXPECT_EQ(full->width(false), 3);
 }
 

@@ -48,7 +48,8 @@ TEST_F(NestedCompositionTest, LayerOffsetAndStretchMapTheNestedTime) {
     ASSERT_NE(layer, nullptr);
     layer->setLayerStartTime(TimeUnit(0.5, 10.0));
     layer->setStretch(2.0);
-    // Precomposition time u = (t - 0.5) / 2, bar centre 1 + 10 u, bar columns [centre - 1, centre + 1).
+    // Precomposition time u = (t - 0.5) / 2, bar centre 1 + 10 u, bar columns [centre - 1, centre +
+    // 1).
     struct Case {
         double t;
         int left;

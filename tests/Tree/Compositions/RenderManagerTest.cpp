@@ -8,8 +8,8 @@
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/CodecScratch.h"
 
 using namespace Tolvane::Core;
@@ -259,7 +259,8 @@ TEST_F(RenderManagerTest, FinalPassLaysTheBackgroundAndFillsACustomOutput) {
     // No layers, no background: the picture is the tree's transparent placeholder.
     makeTree(4, 2, 10.0, 10);
     drawAt(0.0);
-    EXPECT_EQ(mManager->getOutputTexture()->id, mManager->glGlobalSettings()->mTransparentTexture.id);
+    EXPECT_EQ(mManager->getOutputTexture()->id,
+              mManager->glGlobalSettings()->mTransparentTexture.id);
     // An opaque background colour: the final pass lays the (empty) picture over it.
     makeTree(4, 2, 10.0, 10, {0, 1, 0, 1});
     EXPECT_TRUE(PixelNear(at(drawAt(0.0), 1, 1), {0, 255, 0, 255}, 0));

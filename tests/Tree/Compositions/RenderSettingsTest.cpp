@@ -92,8 +92,9 @@ TEST(RenderSettings, LayerConventionConversions) {
     // A move of (10, 20) in centred coordinates (y up) is (10, -20) in layer pixels (y down).
     expectMatrixNear(TransformManager::ConvertCoordinateFrom3DTo2D(translation(10, 20, 5), 100, 80),
                      translation(10, -20, -5));
-    expectMatrixNear(TransformManager::ConvertCoordinateFrom2DTo3D(translation(10, -20, -5), 100, 80),
-                     translation(10, 20, 5));
+    expectMatrixNear(
+        TransformManager::ConvertCoordinateFrom2DTo3D(translation(10, -20, -5), 100, 80),
+        translation(10, 20, 5));
     // A scale by 2 about the layer's top left corner is, centred, a scale about (-50, 40).
     Mat4T<float> cornerScale;
     cornerScale.elements[0] = 2;

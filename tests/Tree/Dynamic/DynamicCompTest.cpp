@@ -147,7 +147,8 @@ TEST_F(DynamicCompTest, CopiesKeepRoleTimingStyleAndFindTheirOwnSources) {
     auto* exit = new DynamicExitComp(mManager.get(), "exit");
     EXPECT_EQ(exit->dynamicElement(), kDynamicElementExit);
     auto* background = new DynamicComp(mManager.get(), "background", kDynamicElementBackground);
-    const std::string backgroundCopy = mManager->duplicateCompWithReusedSource(background, sourceIds);
+    const std::string backgroundCopy =
+        mManager->duplicateCompWithReusedSource(background, sourceIds);
     auto* copied = dynamic_cast<DynamicComp*>(mManager->comp(backgroundCopy));
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->dynamicElement(), kDynamicElementBackground);

@@ -53,5 +53,6 @@ TEST_F(EffectChainES2Test, OpenGLES3EffectIsSkippedWithOneLogLine) {
     EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "logged more than once";
     // The picture went through the plain effect only.
     auto result = tree->frameBufferManager()->currentDestination()->texture();
-    EXPECT_TRUE(PixelsNear(ReadTexture(*result), std::vector<Rgba8>(64, Rgba8{0, 255, 204, 255}), 1));
+    EXPECT_TRUE(
+        PixelsNear(ReadTexture(*result), std::vector<Rgba8>(64, Rgba8{0, 255, 204, 255}), 1));
 }

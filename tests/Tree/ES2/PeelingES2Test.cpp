@@ -11,8 +11,8 @@
 #include "Render/GPU/GLBase.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
@@ -37,8 +37,9 @@ TEST_F(PeelingES2Test, BatchesAreDrawnPlainlyWithTheSwitchOn) {
     RenderManager manager(&config, mGL->context(), false, 0, -1);
     manager.setOITBlend(true);
     for (bool red : {false, true}) {
-        const std::string id = manager.createSolidSource(red ? ColorT<float>(1, 0, 0, 1) : ColorT<float>(0, 0, 1, 1),
-                                                         100, 100, Unique::GenerateID(), "");
+        const std::string id =
+            manager.createSolidSource(red ? ColorT<float>(1, 0, 0, 1) : ColorT<float>(0, 0, 1, 1),
+                                      100, 100, Unique::GenerateID(), "");
         RenderAVLayer* layer = manager.addAVLayer(manager.source(id));
         layer->addLayerFlags(RenderLayer::kFlag3D);
         layer->setRotation(Vec3T<float>(0.0f, red ? 30.0f : -30.0f, 0.0f));

@@ -101,7 +101,8 @@ TEST_F(AdjustmentShapeTest, ShapeLayerPaintsItsRectangleWhereItsMatrixPutsIt) {
     EXPECT_FLOAT_EQ(rect.y, 10.0f);
     EXPECT_FLOAT_EQ(rect.width, 20.0f);
     EXPECT_FLOAT_EQ(rect.height, 30.0f);
-    EXPECT_EQ(shape->getPureSourceTexture()->id, mManager->glGlobalSettings()->mTransparentTexture.id);
+    EXPECT_EQ(shape->getPureSourceTexture()->id,
+              mManager->glGlobalSettings()->mTransparentTexture.id);
 
     // Moved by (10, 5): the paint moves, the compositor adds nothing.
     shape->setPosition(Vec3T<float>(10, 5, 0));

@@ -9,9 +9,9 @@
 #include "Render/Geometry/Shape.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/RenderAdjustmentLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskPath.h"
-#include "Render/Tree/Layers/RenderAdjustmentLayer.h"
 #include "TestLayerStyles.h"
 #include "ThreeDFixture.h"
 #include "support/TreeTestEffects.h"
@@ -162,9 +162,11 @@ TEST_F(BoundsHitTest, CornersAndOpacityAreCarriedOutOfPrecompositions) {
     addMask(inner, 0, 0, 5, 5);
     std::vector<Vec2T<float>> polygon;
     float through = 1.0f;
-    EXPECT_TRUE(inner->isPointInLayerTightBoundingBox(path, polygon, TimeUnit(), Vec2T<float>(47, 47), through, false));
+    EXPECT_TRUE(inner->isPointInLayerTightBoundingBox(path, polygon, TimeUnit(),
+                                                      Vec2T<float>(47, 47), through, false));
     EXPECT_EQ(polygon.size(), 4u);
-    EXPECT_FALSE(inner->isPointInLayerTightBoundingBox(path, polygon, TimeUnit(), Vec2T<float>(53, 53), through, false));
+    EXPECT_FALSE(inner->isPointInLayerTightBoundingBox(path, polygon, TimeUnit(),
+                                                       Vec2T<float>(53, 53), through, false));
 }
 
 TEST_F(BoundsHitTest, DistancesToTheCamera) {

@@ -167,8 +167,9 @@ TEST(LayerBase, CopyKeepsIdentityAndClonesEffectsInOrder) {
     EXPECT_NE(dynamic_cast<GrowTestEffect*>(copy->effects()[1]), nullptr);
     EXPECT_EQ(copy->effects()[0]->parent(), copy);
     EXPECT_EQ(copy->effects()[0]->defineVersion(), 3.0f);
-    EXPECT_NE(copy->effects()[0]->streamGroup()->getKeyframeStreamByMatchName("TL_Test_Invert-0001"),
-              nullptr);
+    EXPECT_NE(
+        copy->effects()[0]->streamGroup()->getKeyframeStreamByMatchName("TL_Test_Invert-0001"),
+        nullptr);
     // The copy has streams of its own.
     EXPECT_NE(copy->transformManager(), model->transformManager());
     copy->transformManager()->prepareForTime(TimeUnit());

@@ -143,10 +143,12 @@ TEST(LayerStyleRegistry, EveryListedNameIsRegisteredAndEveryRegisteredNameListed
     }
     EXPECT_EQ(library, listed);
     for (const std::string& name : listed) {
-        std::unique_ptr<RenderLayerStyle> style(RenderLayerStyleManager::createLayerStyle(name, nullptr));
+        std::unique_ptr<RenderLayerStyle> style(
+            RenderLayerStyleManager::createLayerStyle(name, nullptr));
         ASSERT_NE(style, nullptr) << name;
         EXPECT_EQ(style->passName(), name);
-        std::unique_ptr<RenderLayerStyle> clone(RenderLayerStyleManager::cloneLayerStyle(style.get(), nullptr));
+        std::unique_ptr<RenderLayerStyle> clone(
+            RenderLayerStyleManager::cloneLayerStyle(style.get(), nullptr));
         EXPECT_NE(clone, nullptr) << name;
     }
 }
@@ -162,9 +164,12 @@ TEST(LayerStyleRegistry, UnknownNamesAndReRegistration) {
     // The last registration of a name wins, for both functions.
     const auto create = RenderLayerStyleManager::constructors().at(RedTestStyle::kName);
     const auto clone = RenderLayerStyleManager::copyConstructors().at(RedTestStyle::kName);
-    auto makeSwap = [](RenderAVLayer* layer) -> RenderLayerStyle* { return new SwapTestStyle(layer); };
+    auto makeSwap = [](RenderAVLayer* layer) -> RenderLayerStyle* {
+        return new SwapTestStyle(layer);
+    };
     RenderLayerStyleManager::registerLayerStyle(RedTestStyle::kName, makeSwap, nullptr);
-    std::unique_ptr<RenderLayerStyle> made(RenderLayerStyleManager::createLayerStyle(RedTestStyle::kName, nullptr));
+    std::unique_ptr<RenderLayerStyle> made(
+        RenderLayerStyleManager::createLayerStyle(RedTestStyle::kName, nullptr));
     EXPECT_NE(dynamic_cast<SwapTestStyle*>(made.get()), nullptr);
     RedTestStyle red(nullptr);
     EXPECT_EQ(RenderLayerStyleManager::cloneLayerStyle(&red, nullptr), nullptr);

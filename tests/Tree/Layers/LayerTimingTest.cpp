@@ -93,10 +93,14 @@ TEST(LayerTiming, TimeExtensionKeepsHeadAndTailAndFillsTheMiddle) {
     };
     const double fit = 2.0 + 8.0 * 5.0 / 15.0;  // 4.6667: 8 s into a 15 s middle of 5 s
     const Case cases[] = {
-        {LayerTimeExtendData::kModeFit, 1.0, 1.0},        {LayerTimeExtendData::kModeFit, 18.0, 8.0},
-        {LayerTimeExtendData::kModeFit, 10.0, fit},       {LayerTimeExtendData::kModeLoop, 10.0, 5.0},
-        {LayerTimeExtendData::kModeLoop, 18.0, 8.0},      {LayerTimeExtendData::kModePlayOnce, 10.0, 6.999},
-        {LayerTimeExtendData::kModePlayOnce, 5.0, 5.0},   {LayerTimeExtendData::kModeNone, 10.0, 10.0},
+        {LayerTimeExtendData::kModeFit, 1.0, 1.0},
+        {LayerTimeExtendData::kModeFit, 18.0, 8.0},
+        {LayerTimeExtendData::kModeFit, 10.0, fit},
+        {LayerTimeExtendData::kModeLoop, 10.0, 5.0},
+        {LayerTimeExtendData::kModeLoop, 18.0, 8.0},
+        {LayerTimeExtendData::kModePlayOnce, 10.0, 6.999},
+        {LayerTimeExtendData::kModePlayOnce, 5.0, 5.0},
+        {LayerTimeExtendData::kModeNone, 10.0, 10.0},
         {LayerTimeExtendData::kModeNone, 18.0, 18.0},
     };
     LayerTestTree tree(1920, 1080, kFps, 30.0);
@@ -158,14 +162,14 @@ TEST(LayerTiming, VisibilityWindowIsHalfOpenWithinOneMicrosecond) {
         bool visible;
     };
     const Case cases[] = {
-        {1.0, 2.0, 1.0, 0.9999995, true},   // within 1e-6 below the in point
+        {1.0, 2.0, 1.0, 0.9999995, true},  // within 1e-6 below the in point
         {1.0, 2.0, 1.0, 0.999, false},
         {1.0, 2.0, 1.0, 2.0, true},
         {1.0, 2.0, 1.0, 2.9999995, false},  // must lie 1e-6 before the out point
         {1.0, 2.0, 1.0, 3.0, false},
-        {3.0, -2.0, -1.0, 1.0, true},       // negative duration: [in + duration, in)
+        {3.0, -2.0, -1.0, 1.0, true},  // negative duration: [in + duration, in)
         {3.0, -2.0, -1.0, 3.0, false},
-        {1.0, 2.0, 0.0, 2.0, false},        // no stretch, never visible
+        {1.0, 2.0, 0.0, 2.0, false},  // no stretch, never visible
         {1.0, 2.0, 1e-7, 2.0, false},
     };
     LayerTestTree tree(1920, 1080, kFps);

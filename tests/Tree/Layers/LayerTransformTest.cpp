@@ -21,13 +21,14 @@ constexpr float kPi = 3.14159265f;
 
 ::testing::AssertionResult Near(const Vec3T<float>& actual, const Vec3T<float>& expected,
                                 float tolerance) {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
+    if (std::fabs(actual.x - expected.x) <= tolerance &&
+        std::fabs(actual.y - expected.y) <= tolerance &&
         std::fabs(actual.z - expected.z) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                         << ") is not (" << expected.x << ", " << expected.y << ", "
-                                         << expected.z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x
+           << ", " << expected.y << ", " << expected.z << ")";
 }
 
 ::testing::AssertionResult IsMatrix(const Mat4T<float>& actual, const Mat4T<float>& expected,
@@ -66,7 +67,8 @@ TEST(LayerTransform, DefaultsGiveTheIdentity) {
         layer->transformManager()->prepareForTime(TimeUnit());
         EXPECT_TRUE(IsMatrix(layer->getAETransform(true), Mat4T<float>(), 0.0f));
         EXPECT_TRUE(IsMatrix(layer->getAETransform2d(true), Mat4T<float>(), 0.0f));
-        EXPECT_TRUE(IsMatrix(layer->getWorldAETransformNoCollapse(TimeUnit(), true), Mat4T<float>(), 0.0f));
+        EXPECT_TRUE(
+            IsMatrix(layer->getWorldAETransformNoCollapse(TimeUnit(), true), Mat4T<float>(), 0.0f));
     }
 }
 
@@ -77,8 +79,10 @@ TEST(LayerTransform, AnchorPositionAndRotationIn2D) {
                         Vec3T<float>(0.0f, 0.0f, 90.0f), Vec3T<float>(1.0f, 1.0f, 1.0f));
     const Mat4T<float> m = layer->getAETransform(false);
     // The anchor point lands on the position; the layer's x axis runs down the screen.
-    EXPECT_TRUE(Near(m.mult(Vec3T<float>(50.0f, 50.0f, 0.0f)), Vec3T<float>(100.0f, 100.0f, 0.0f), 1e-4f));
-    EXPECT_TRUE(Near(m.mult(Vec3T<float>(51.0f, 50.0f, 0.0f)), Vec3T<float>(100.0f, 101.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(
+        Near(m.mult(Vec3T<float>(50.0f, 50.0f, 0.0f)), Vec3T<float>(100.0f, 100.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(
+        Near(m.mult(Vec3T<float>(51.0f, 50.0f, 0.0f)), Vec3T<float>(100.0f, 101.0f, 0.0f), 1e-4f));
     // Scale 200 % along x doubles the layer's x steps.
     layer->setScale(Vec3T<float>(2.0f, 1.0f, 1.0f));
     EXPECT_TRUE(Near(layer->getAETransform(false).mult(Vec3T<float>(51.0f, 50.0f, 0.0f)),
@@ -105,8 +109,10 @@ TEST(LayerTransform, OrientationBlendsAsARotation) {
     LayerTestTree tree(1920, 1080);
     RenderLayer* layer = nullLayer(tree);
     const auto& stream = layer->transformManager()->orientationStream();
-    stream->addKeyframe(0, PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true), kInterpolatorLinear);
-    stream->addKeyframe(1000, PropertyValue(Vec3T<float>(0.0f, 0.0f, 90.0f), true), kInterpolatorLinear);
+    stream->addKeyframe(0, PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true),
+                        kInterpolatorLinear);
+    stream->addKeyframe(1000, PropertyValue(Vec3T<float>(0.0f, 0.0f, 90.0f), true),
+                        kInterpolatorLinear);
     EXPECT_TRUE(Near(stream->progress(500)->vec3(), Vec3T<float>(0.0f, 0.0f, 45.0f), 1e-3f));
     EXPECT_EQ(stream->progress(0)->vec3(), Vec3T<float>(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(stream->progress(1000)->vec3(), Vec3T<float>(0.0f, 0.0f, 90.0f));
@@ -123,8 +129,7 @@ TEST(LayerTransform, AutoOrientFollowsTheMotionPath) {
         float angle;
     };
     const Case cases[] = {
-        {{100.0f, 0.0f, 0.0f}, 0.5, 0.0f},
-        {{0.0f, 100.0f, 0.0f}, 0.5, kPi / 2.0f},
+        {{100.0f, 0.0f, 0.0f}, 0.5, 0.0f},       {{0.0f, 100.0f, 0.0f}, 0.5, kPi / 2.0f},
         {{0.0f, 100.0f, 0.0f}, 0.0, kPi / 2.0f},  // at the first key: looks ahead
         {{0.0f, 100.0f, 0.0f}, 2.0, kPi / 2.0f},  // past the last key: looks back
         {{-100.0f, 0.0f, 0.0f}, 0.5, kPi},
@@ -136,8 +141,8 @@ TEST(LayerTransform, AutoOrientFollowsTheMotionPath) {
         addPositionKeys(layer, Vec3T<float>(), c.to);
         float angle = -1.0f;
         QuaternionT<float> q;
-        ASSERT_TRUE(layer->transformManager()->getAutoOrientationData(&angle, &q, TimeUnit(c.time, 30.0),
-                                                                      nullptr));
+        ASSERT_TRUE(layer->transformManager()->getAutoOrientationData(
+            &angle, &q, TimeUnit(c.time, 30.0), nullptr));
         EXPECT_NEAR(angle, c.angle, 1e-5f);
         // The 3D orientation turns z along the motion.
         Vec3T<float> z(0.0f, 0.0f, 1.0f);
@@ -159,10 +164,12 @@ TEST(LayerTransform, AutoOrientFollowsTheMotionPath) {
     RenderLayer* still = nullLayer(tree);
     still->addLayerFlags(RenderLayer::kFlagAutoOrient);
     float angle = 0.0f;
-    EXPECT_FALSE(still->transformManager()->getAutoOrientationData(&angle, nullptr, TimeUnit(), nullptr));
+    EXPECT_FALSE(
+        still->transformManager()->getAutoOrientationData(&angle, nullptr, TimeUnit(), nullptr));
     RenderLayer* unflagged = nullLayer(tree);
     addPositionKeys(unflagged, Vec3T<float>(), Vec3T<float>(0.0f, 100.0f, 0.0f));
-    EXPECT_FALSE(unflagged->transformManager()->getAutoOrientationData(&angle, nullptr, TimeUnit(), nullptr));
+    EXPECT_FALSE(unflagged->transformManager()->getAutoOrientationData(&angle, nullptr, TimeUnit(),
+                                                                       nullptr));
 }
 
 TEST(LayerTransform, ParentChainsComposeOwnMatricesOutward) {
@@ -184,8 +191,8 @@ TEST(LayerTransform, ParentChainsComposeOwnMatricesOutward) {
                      Vec3T<float>(100.0f, 60.0f, 0.0f), 1e-4f));
     EXPECT_TRUE(Near(child->localPointToCompPoint(Vec3T<float>(), kCoordinateTopLeft, TimeUnit()),
                      Vec3T<float>(100.0f, 60.0f, 0.0f), 1e-4f));
-    EXPECT_TRUE(Near(child->compPointToLocalPoint(Vec3T<float>(100.0f, 60.0f, 0.0f), kCoordinateTopLeft,
-                                                  TimeUnit()),
+    EXPECT_TRUE(Near(child->compPointToLocalPoint(Vec3T<float>(100.0f, 60.0f, 0.0f),
+                                                  kCoordinateTopLeft, TimeUnit()),
                      Vec3T<float>(), 1e-4f));
     // Centred: origin in the middle, y up, z towards the viewer.
     EXPECT_TRUE(Near(child->localPointToCompPoint(Vec3T<float>(), kCoordinateCentred, TimeUnit()),
@@ -248,7 +255,8 @@ TEST(LayerTransform, CentredWorldMatrixOfTheComposition) {
     LayerTestTree tree(1920, 1080);
     RenderLayer* corner = nullLayer(tree);
     // An untransformed layer's top-left corner sits at (-w/2, h/2) of the centred frame.
-    EXPECT_TRUE(IsMatrix(corner->getWorldTransform3d(TimeUnit()), translation(-960.0f, 540.0f, 0.0f), 1e-4f));
+    EXPECT_TRUE(IsMatrix(corner->getWorldTransform3d(TimeUnit()),
+                         translation(-960.0f, 540.0f, 0.0f), 1e-4f));
     RenderLayer* centred = nullLayer(tree);
     centred->setPosition(Vec3T<float>(960.0f, 540.0f, 0.0f));
     EXPECT_TRUE(IsMatrix(centred->getWorldTransform3d(TimeUnit()), Mat4T<float>(), 1e-4f));
@@ -257,7 +265,8 @@ TEST(LayerTransform, CentredWorldMatrixOfTheComposition) {
     m.rotateZ(0.5f);
     const Mat4T<float> there = TransformManager::ConvertCoordinateFrom2DTo3D(m, 1920.0f, 1080.0f);
     const Mat4T<float> back = TransformManager::ConvertCoordinateFrom3DTo2D(
-        TransformManager::ConvertCoordinateFrom2DTo3D(Mat4T<float>(), 1920.0f, 1080.0f), 1920.0f, 1080.0f);
+        TransformManager::ConvertCoordinateFrom2DTo3D(Mat4T<float>(), 1920.0f, 1080.0f), 1920.0f,
+        1080.0f);
     EXPECT_TRUE(IsMatrix(back, Mat4T<float>(), 1e-4f));
     EXPECT_FALSE(IsMatrix(there, m, 1e-3f));
 }
@@ -300,7 +309,8 @@ TEST(LayerTransform, CameraFocalLengthAndFieldOfView) {
     EXPECT_NE(camera->getProjectionMatrix().elements[0], m0);
 
     // The zoom stream drives the focal length per frame.
-    camera->zoomStream()->setDefaultValue(PropertyValue(static_cast<double>(focal), PropertyValue::kNumber));
+    camera->zoomStream()->setDefaultValue(
+        PropertyValue(static_cast<double>(focal), PropertyValue::kNumber));
     camera->prepareForFrame(TimeUnit());
     EXPECT_FLOAT_EQ(camera->getFocalLength(), focal);
 
@@ -319,13 +329,15 @@ TEST(LayerTransform, DefaultCameraShowsTheZeroPlaneOneToOne) {
     EXPECT_NEAR(camera->getFocalLength(), focal, 1e-2f);
     EXPECT_TRUE(Near(camera->position(), Vec3T<float>(960.0f, 540.0f, -focal), 1e-2f));
     // In the centred, y-up frame the camera sits on the z axis in front of the composition.
-    EXPECT_TRUE(IsMatrix(camera->getWorldTransform3d(TimeUnit()), translation(0.0f, 0.0f, focal), 1e-2f));
+    EXPECT_TRUE(
+        IsMatrix(camera->getWorldTransform3d(TimeUnit()), translation(0.0f, 0.0f, focal), 1e-2f));
 
     // A 3D layer on the z = 0 plane projects to its own composition pixels.
     RenderLayer* layer = nullLayer(tree);
     layer->addLayerFlags(RenderLayer::kFlag3D);
-    for (const Vec3T<float>& point : {Vec3T<float>(960.0f, 540.0f, 0.0f), Vec3T<float>(1060.0f, 640.0f, 0.0f),
-                                      Vec3T<float>(0.0f, 1080.0f, 0.0f)}) {
+    for (const Vec3T<float>& point :
+         {Vec3T<float>(960.0f, 540.0f, 0.0f), Vec3T<float>(1060.0f, 640.0f, 0.0f),
+          Vec3T<float>(0.0f, 1080.0f, 0.0f)}) {
         const Vec3T<float> projected = layer->localPointToCompPoint(point, TimeUnit());
         EXPECT_NEAR(projected.x, point.x, 0.05f);
         EXPECT_NEAR(projected.y, point.y, 0.05f);
@@ -333,7 +345,8 @@ TEST(LayerTransform, DefaultCameraShowsTheZeroPlaneOneToOne) {
         EXPECT_TRUE(Near(layer->compPointToLocalPoint(projected, TimeUnit()), point, 0.25f));
     }
     // A point behind the plane looks closer to the centre.
-    const Vec3T<float> far = layer->localPointToCompPoint(Vec3T<float>(1060.0f, 540.0f, focal), TimeUnit());
+    const Vec3T<float> far =
+        layer->localPointToCompPoint(Vec3T<float>(1060.0f, 540.0f, focal), TimeUnit());
     EXPECT_NEAR(far.x, 1010.0f, 0.05f);
 }
 

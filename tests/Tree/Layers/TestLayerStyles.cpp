@@ -41,10 +41,12 @@ RenderLayerStyleRegistrar<NoTestStyle> NoTestStyleHelper(NoTestStyle::kName);
 
 }  // namespace
 
-QuadTestStyle::QuadTestStyle(RenderAVLayer* layer, const char* name, unsigned order, const char* fragment)
+QuadTestStyle::QuadTestStyle(RenderAVLayer* layer, const char* name, unsigned order,
+                             const char* fragment)
     : RenderLayerStyle(layer, name, order), mFragment(fragment) {}
 
-QuadTestStyle::QuadTestStyle(const QuadTestStyle& other) : RenderLayerStyle(other), mFragment(other.mFragment) {}
+QuadTestStyle::QuadTestStyle(const QuadTestStyle& other)
+    : RenderLayerStyle(other), mFragment(other.mFragment) {}
 
 bool QuadTestStyle::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input || mParent == nullptr) return false;
@@ -73,6 +75,7 @@ void QuadTestStyle::unprepare() {
 
 RedTestStyle::RedTestStyle(RenderAVLayer* layer) : QuadTestStyle(layer, kName, 2, kRedFragment) {}
 
-SwapTestStyle::SwapTestStyle(RenderAVLayer* layer) : QuadTestStyle(layer, kName, 8, kSwapFragment) {}
+SwapTestStyle::SwapTestStyle(RenderAVLayer* layer)
+    : QuadTestStyle(layer, kName, 8, kSwapFragment) {}
 
 }  // namespace TolvaneTest

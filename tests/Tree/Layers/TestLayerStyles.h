@@ -15,7 +15,8 @@ namespace TolvaneTest {
 
 class QuadTestStyle : public Tolvane::Core::RenderLayerStyle {
 public:
-    QuadTestStyle(Tolvane::Core::RenderAVLayer* layer, const char* name, unsigned order, const char* fragment);
+    QuadTestStyle(Tolvane::Core::RenderAVLayer* layer, const char* name, unsigned order,
+                  const char* fragment);
     QuadTestStyle(const QuadTestStyle& other);
 
     bool drawSelf(const std::shared_ptr<Tolvane::Core::GLTexture>& input,

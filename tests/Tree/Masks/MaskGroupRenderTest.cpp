@@ -6,11 +6,11 @@
 
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
 #include "Render/Tree/Masks/MaskPainter.h"
 #include "Render/Tree/Masks/MaskPath.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
 
@@ -24,7 +24,8 @@ constexpr int kSize = 64;
 // A source layer inside the test tree.
 class TestLayer : public RenderAVLayer {
 public:
-    TestLayer(std::shared_ptr<GLGlobalSettings> settings) : RenderAVLayer(static_cast<RenderComp*>(nullptr)), mSettings(std::move(settings)) {
+    TestLayer(std::shared_ptr<GLGlobalSettings> settings)
+        : RenderAVLayer(static_cast<RenderComp*>(nullptr)), mSettings(std::move(settings)) {
         setSize(kSize, kSize);
     }
     std::shared_ptr<GLGlobalSettings> glGlobalSettings() const override { return mSettings; }
@@ -93,7 +94,8 @@ protected:
         std::vector<Rgba8> gl = ReadTexture(*target);
         std::vector<Rgba8> topDown(gl.size());
         for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
+            for (int x = 0; x < kSize; ++x)
+                topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
         }
         return topDown;
     }
@@ -146,11 +148,16 @@ TEST_F(MaskGroupRenderTest, ModesGiveExactCoverageWithAOnePixelFringe) {
         {"darken", kMaskModeDarken, false, 0, false, intersect},
         {"difference", kMaskModeDifference, false, 0, false, difference},
         {"add inverted", kMaskModeAdd, true, 0, false, [](bool a, bool b) { return a || !b; }},
-        {"subtract inverted", kMaskModeSubtract, true, 0, false, [](bool a, bool b) { return a && b; }},
-        {"intersect inverted", kMaskModeIntersect, true, 0, false, [](bool a, bool b) { return a && !b; }},
-        {"lighten inverted", kMaskModeLighten, true, 0, false, [](bool a, bool b) { return a || !b; }},
-        {"darken inverted", kMaskModeDarken, true, 0, false, [](bool a, bool b) { return a && !b; }},
-        {"difference inverted", kMaskModeDifference, true, 0, false, [](bool a, bool b) { return a == b; }},
+        {"subtract inverted", kMaskModeSubtract, true, 0, false,
+         [](bool a, bool b) { return a && b; }},
+        {"intersect inverted", kMaskModeIntersect, true, 0, false,
+         [](bool a, bool b) { return a && !b; }},
+        {"lighten inverted", kMaskModeLighten, true, 0, false,
+         [](bool a, bool b) { return a || !b; }},
+        {"darken inverted", kMaskModeDarken, true, 0, false,
+         [](bool a, bool b) { return a && !b; }},
+        {"difference inverted", kMaskModeDifference, true, 0, false,
+         [](bool a, bool b) { return a == b; }},
         {"add expanding", kMaskModeAdd, false, 3, false, add},
         {"subtract expanding", kMaskModeSubtract, false, 3, false, subtract},
         {"group inverse", kMaskModeAdd, false, 0, true, [](bool a, bool b) { return !(a || b); }},
@@ -177,7 +184,8 @@ TEST_F(MaskGroupRenderTest, ModesGiveExactCoverageWithAOnePixelFringe) {
                 const bool covered = c.rule(da < 0, db < 0);
                 const Rgba8 got = px[y * kSize + x];
                 if (covered) {
-                    ASSERT_TRUE(PixelNear(got, sourcePixel(x, y), 1)) << c.name << " at " << x << "," << y;
+                    ASSERT_TRUE(PixelNear(got, sourcePixel(x, y), 1))
+                        << c.name << " at " << x << "," << y;
                 } else if (edge >= 1.0) {
                     ASSERT_EQ(got[3], 0) << c.name << " at " << x << "," << y;
                 } else {

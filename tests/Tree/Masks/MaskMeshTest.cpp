@@ -33,12 +33,15 @@ double meshArea(const MaskMeshConstructor& mesh) {
         const auto& a = v[idx[t]];
         const auto& b = v[idx[t + 1]];
         const auto& c = v[idx[t + 2]];
-        sum += std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) / 2;
+        sum += std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) -
+                         (double(b.y) - a.y) * (double(c.x) - a.x)) /
+               2;
     }
     return sum;
 }
 
-void build(MaskMeshConstructor& mesh, const std::vector<std::pair<std::vector<std::shared_ptr<PLPath>>, int>>& masks,
+void build(MaskMeshConstructor& mesh,
+           const std::vector<std::pair<std::vector<std::shared_ptr<PLPath>>, int>>& masks,
            float expansion = 0) {
     mesh.reset();
     for (const auto& m : masks) mesh.addClipPath(m.first, m.second, expansion);
@@ -92,8 +95,11 @@ TEST(MaskMeshConstructor, ModesCombineInOrder) {
     const struct {
         int mode;
         double area;
-    } pairs[] = {{kMaskModeIntersect, 100}, {kMaskModeDarken, 100}, {kMaskModeLighten, 700},
-                 {kMaskModeDifference, 600}, {kMaskModeSubtract, 300}};
+    } pairs[] = {{kMaskModeIntersect, 100},
+                 {kMaskModeDarken, 100},
+                 {kMaskModeLighten, 700},
+                 {kMaskModeDifference, 600},
+                 {kMaskModeSubtract, 300}};
     for (const auto& p : pairs) {
         build(mesh, {{{square(0, 0, 20)}, kMaskModeAdd}, {{square(10, 10, 20)}, p.mode}});
         EXPECT_NEAR(meshArea(mesh), p.area, 1e-3) << p.mode;

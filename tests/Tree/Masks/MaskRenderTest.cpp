@@ -7,15 +7,15 @@
 #include <rapidjson/document.h>
 
 #include "Render/Foundation/Packs/FileCodec.h"
-#include "Render/Import/Model/Config.h"
-#include "Render/Import/TemplateOpener.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/TemplateOpener.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskRender.h"
-#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
 #include "support/ScratchFolder.h"
@@ -34,8 +34,8 @@ std::string framesJson(int count) {
     for (int k = 0; k < count; ++k) {
         const int e = 8 + 10 * (k + 1);
         const std::string s = std::to_string(e);
-        frames += std::string(k ? "," : "") + "[{\"lines\":[[[8,8],[" + s + ",8]],[[" + s + ",8],[" + s + "," + s +
-                  "]],[[" + s + "," + s + "],[8," + s + "]]]}]";
+        frames += std::string(k ? "," : "") + "[{\"lines\":[[[8,8],[" + s + ",8]],[[" + s +
+                  ",8],[" + s + "," + s + "]],[[" + s + "," + s + "],[8," + s + "]]]}]";
     }
     return frames + "]";
 }
@@ -49,7 +49,9 @@ float widthAt(const MaskRender& render, int64_t frame) {
 // A template folder with its datas sub-folder; path ends with a slash, as the loader takes it.
 struct TemplateFolder {
     TemplateFolder() { std::filesystem::create_directory(path + "datas"); }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(path + name) << text; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + name) << text;
+    }
 
     ScratchFolder scratch{"masktest"};
     const std::string path = scratch.path() + "/";
@@ -63,8 +65,9 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     folder.write("datas/mask.json", "{\"index\": 10, \"data\": " + framesJson(3) + "}");
     folder.write("x.json", "{\"index\": 0, \"data\": " + framesJson(1) + "}");
     folder.write("datas/plain.json", "{\"index\": 1.5, \"data\": " + framesJson(2) + "}");
-    ASSERT_TRUE(FileCodec(FileCodecVersion::Scrambled)
-                    .createPack(folder.path + "datas", "plain.json", folder.path + "datas/packed.json"));
+    ASSERT_TRUE(
+        FileCodec(FileCodecVersion::Scrambled)
+            .createPack(folder.path + "datas", "plain.json", folder.path + "datas/packed.json"));
 
     MaskRender render(nullptr);
     rapidjson::Document value;
@@ -88,7 +91,8 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     // Through the template's configuration, data files are looked up in its own folder.
     {
         std::ifstream description(std::string(TOLVANE_EXAMPLES_DIR) + "/ze1-basic/config.json");
-        const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(description)),
+                               std::istreambuf_iterator<char>());
         Config config = TemplateOpener::ConfigFromText(text, folder.path, ConfigTypeZE1);
         MaskRender viaConfig(nullptr);
         value.SetString("mask.json");
@@ -175,13 +179,15 @@ protected:
     }
     std::vector<Rgba8> render(MaskGroup& group, int64_t frame) {
         auto target = MakeSolidTexture(kSize, kSize, {9, 9, 9, 9});
-        tree->mSettings->mFrameBufferManager->pushDestination(std::make_shared<GLRenderDestination>(target));
+        tree->mSettings->mFrameBufferManager->pushDestination(
+            std::make_shared<GLRenderDestination>(target));
         group.draw(source, TimeUnit(frame, 30.0));
         tree->mSettings->mFrameBufferManager->popDestination();
         std::vector<Rgba8> gl = ReadTexture(*target);
         std::vector<Rgba8> topDown(gl.size());
         for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
+            for (int x = 0; x < kSize; ++x)
+                topDown[y * kSize + x] = gl[(kSize - 1 - y) * kSize + x];
         }
         return topDown;
     }
@@ -208,7 +214,7 @@ TEST_F(CompatibleMaskTest, ShapesCutTheLayerFramePerFrame) {
     auto px = render(group, 0);
     EXPECT_TRUE(PixelNear(px[10 * kSize + 10], picture, 1));
     EXPECT_EQ(px[40 * kSize + 40][3], 0);
-    EXPECT_EQ(px[7 * kSize + 12][3], 0);   // just outside the edge at y = 8
+    EXPECT_EQ(px[7 * kSize + 12][3], 0);    // just outside the edge at y = 8
     EXPECT_EQ(px[8 * kSize + 12][3], 255);  // just inside
     px = render(group, 1);
     EXPECT_EQ(px[10 * kSize + 10][3], 0);

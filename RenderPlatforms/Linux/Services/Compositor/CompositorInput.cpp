@@ -8,9 +8,9 @@
 #include <iterator>
 #include <vector>
 
+#include "Render/Sources/MediaInfoProvider.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ImageContentType.h"
-#include "Render/Sources/MediaInfoProvider.h"
 #include "tolvane/TLCommon.h"
 
 namespace Tolvane::Core {

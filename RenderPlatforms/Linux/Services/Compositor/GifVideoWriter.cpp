@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "RenderPlatforms/Linux/Services/Images/GifDecoder.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ExportPreset.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
+#include "RenderPlatforms/Linux/Services/Images/GifDecoder.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "tolvane/TLCommon.h"
 

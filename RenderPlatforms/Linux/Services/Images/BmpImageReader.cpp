@@ -67,7 +67,8 @@ bool parseLayout(const uint8_t* data, size_t length, BmpLayout& layout) {
         layout.height = le16(h + 6);
         layout.bitsPerPixel = le16(h + 10);
         layout.paletteEntrySize = 3;
-    } else if (layout.headerSize >= kInfoHeaderSize && kFileHeaderSize + layout.headerSize <= length) {
+    } else if (layout.headerSize >= kInfoHeaderSize &&
+               kFileHeaderSize + layout.headerSize <= length) {
         layout.width = static_cast<int32_t>(le32(h + 4));
         layout.height = static_cast<int32_t>(le32(h + 8));
         layout.bitsPerPixel = le16(h + 14);
@@ -96,7 +97,8 @@ bool parseColours(const uint8_t* data, size_t length, BmpLayout& layout) {
     const size_t tableOffset = kFileHeaderSize + layout.headerSize;
     if (bpp == 1 || bpp == 4 || bpp == 8) {
         const uint32_t most = 1u << bpp;
-        if (layout.paletteEntries == 0 || layout.paletteEntries > most) layout.paletteEntries = most;
+        if (layout.paletteEntries == 0 || layout.paletteEntries > most)
+            layout.paletteEntries = most;
         if (tableOffset + size_t{layout.paletteEntries} * layout.paletteEntrySize > length) {
             ZELogWarn("bitmap colour table is truncated");
             return false;
@@ -165,12 +167,14 @@ bool BmpImageReader::readHeader(const uint8_t* data, size_t length, ImageHeader&
 
 std::unique_ptr<PlatformImage> BmpImageReader::decode(const uint8_t* data, size_t length) {
     BmpLayout layout;
-    if (!parseLayout(data, length, layout) || !ImageSizeAllowed(layout.width, layout.height, "BMP") ||
+    if (!parseLayout(data, length, layout) ||
+        !ImageSizeAllowed(layout.width, layout.height, "BMP") ||
         !parseColours(data, length, layout)) {
         return nullptr;
     }
     const size_t stride = (static_cast<size_t>(layout.width) * layout.bitsPerPixel + 31) / 32 * 4;
-    if (layout.pixelOffset > length || (length - layout.pixelOffset) / stride < static_cast<size_t>(layout.height)) {
+    if (layout.pixelOffset > length ||
+        (length - layout.pixelOffset) / stride < static_cast<size_t>(layout.height)) {
         ZELogWarn("bitmap pixel data is truncated");
         return nullptr;
     }

@@ -73,14 +73,22 @@ int ExifOrientation::fromApp1(const uint8_t* payload, size_t length) {
 
 ImageOrientation ExifOrientation::toPlatform(int exifOrientation) {
     switch (exifOrientation) {
-        case 2: return kOrientationUpMirrored;
-        case 3: return kOrientationDown;
-        case 4: return kOrientationDownMirrored;
-        case 5: return kOrientationLeftMirrored;
-        case 6: return kOrientationRight;
-        case 7: return kOrientationRightMirrored;
-        case 8: return kOrientationLeft;
-        default: return kOrientationUp;
+        case 2:
+            return kOrientationUpMirrored;
+        case 3:
+            return kOrientationDown;
+        case 4:
+            return kOrientationDownMirrored;
+        case 5:
+            return kOrientationLeftMirrored;
+        case 6:
+            return kOrientationRight;
+        case 7:
+            return kOrientationRightMirrored;
+        case 8:
+            return kOrientationLeft;
+        default:
+            return kOrientationUp;
     }
 }
 

@@ -1,8 +1,6 @@
 #include "RenderPlatforms/Linux/Services/Images/GifByteReader.h"
 
-GifByteReader::~GifByteReader() {
-    close();
-}
+GifByteReader::~GifByteReader() { close(); }
 
 bool GifByteReader::open(const std::string& path) {
     close();

@@ -104,13 +104,9 @@ GifDecoder::~GifDecoder() {
     }
 }
 
-int GifDecoder::width() const {
-    return mGif != nullptr ? mGif->SWidth : 0;
-}
+int GifDecoder::width() const { return mGif != nullptr ? mGif->SWidth : 0; }
 
-int GifDecoder::height() const {
-    return mGif != nullptr ? mGif->SHeight : 0;
-}
+int GifDecoder::height() const { return mGif != nullptr ? mGif->SHeight : 0; }
 
 int GifDecoder::delay(int frame) const {
     return frame >= 0 && frame < mFrameCount ? mDelays[frame] : 0;
@@ -260,9 +256,8 @@ bool GifDecoder::readExtension(GifFileType* file) {
     int function = 0;
     GifByteType* data = nullptr;
     if (DGifGetExtension(file, &function, &data) == GIF_ERROR) return false;
-    if (data != nullptr &&
-        GifAddExtensionBlock(&file->ExtensionBlockCount, &file->ExtensionBlocks, function, data[0],
-                             &data[1]) == GIF_ERROR) {
+    if (data != nullptr && GifAddExtensionBlock(&file->ExtensionBlockCount, &file->ExtensionBlocks,
+                                                function, data[0], &data[1]) == GIF_ERROR) {
         return false;
     }
     while (data != nullptr) {
@@ -370,8 +365,9 @@ void GifDecoder::clearRect(int image, uint32_t* canvas) const {
     const int x0 = std::max(d.Left, 0), x1 = std::min(d.Left + d.Width, width());
     const int y0 = std::max(d.Top, 0), y1 = std::min(d.Top + d.Height, height());
     for (int y = y0; y < y1; ++y) {
-        if (x1 > x0) std::fill(canvas + static_cast<size_t>(y) * width() + x0,
-                               canvas + static_cast<size_t>(y) * width() + x1, 0u);
+        if (x1 > x0)
+            std::fill(canvas + static_cast<size_t>(y) * width() + x0,
+                      canvas + static_cast<size_t>(y) * width() + x1, 0u);
     }
 }
 
@@ -388,7 +384,8 @@ void GifDecoder::drawImage(int image, uint32_t* canvas) const {
         uint32_t* dst = canvas + static_cast<size_t>(y) * width();
         for (int x = x0; x < x1; ++x) {
             const int index = src[x - d.Left];
-            if (index != transparent && index < map->ColorCount) dst[x] = opaque(map->Colors[index]);
+            if (index != transparent && index < map->ColorCount)
+                dst[x] = opaque(map->Colors[index]);
         }
     }
 }

@@ -94,7 +94,7 @@ private:
     int mFrameCount = 0;
     int mLoopCount = 0;
     uint32_t mBackgroundColor = 0;
-    std::vector<int> mDelays;          // milliseconds
+    std::vector<int> mDelays;  // milliseconds
     std::vector<int> mDisposals;
     std::vector<uint8_t> mPreserveFlags;
     std::vector<int> mRestoreFrom;
@@ -103,7 +103,7 @@ private:
     std::map<int, std::unique_ptr<uint32_t[]>> mCacheBuffers;
 
     // Incremental decoding state.
-    int mDecodedImages = 0;          // images whose pixels were read completely
-    bool mDecodingEnded = false;     // trailer reached or reading failed: read no further
-    std::vector<int> mTransparent;   // per decoded image: transparent index or -1
+    int mDecodedImages = 0;         // images whose pixels were read completely
+    bool mDecodingEnded = false;    // trailer reached or reading failed: read no further
+    std::vector<int> mTransparent;  // per decoded image: transparent index or -1
 };

@@ -32,7 +32,8 @@ public:
     bool open(const uint8_t* data, size_t length) {
         if (!mContext || !data || length == 0) return false;
         heif_context_set_maximum_image_size_limit(mContext, kMaxImageDimension);
-        return succeeded(heif_context_read_from_memory_without_copy(mContext, data, length, nullptr)) &&
+        return succeeded(
+                   heif_context_read_from_memory_without_copy(mContext, data, length, nullptr)) &&
                succeeded(heif_context_get_primary_image_handle(mContext, &mHandle));
     }
 

@@ -53,8 +53,8 @@ uint8_t* decodeWebP(const uint8_t* data, size_t length, int& width, int& height)
     options.decodeFirstFrameOnly = true;
     PlatformImage image;
     image.alphaInfo = ImageAlphaInfo::First;
-    image.pixels.reset(ImageIOSRead::GetWebPDataWithData(data, length, options, image.width,
-                                                         image.height, false));
+    image.pixels.reset(
+        ImageIOSRead::GetWebPDataWithData(data, length, options, image.width, image.height, false));
     return takePixels(image, width, height);
 }
 
@@ -72,7 +72,8 @@ int IOSGetImageTypeWithMemory(const void* bytes, size_t length) {
 
 bool IOSGetImageSizeWithPath(const std::string& path, int& width, int& height) {
     std::vector<uint8_t> data;
-    return ReadImageFile(path, data) && IOSGetImageSizeWithData(data.data(), data.size(), width, height);
+    return ReadImageFile(path, data) &&
+           IOSGetImageSizeWithData(data.data(), data.size(), width, height);
 }
 
 bool IOSGetImageSizeWithData(const uint8_t* data, size_t length, int& width, int& height) {
@@ -103,7 +104,8 @@ uint8_t* IOSGetImageDataWithData(const uint8_t* data, size_t length, int& width,
                                  bool* decoding) {
     if (!data || length == 0) return nullptr;
     if (decoding) *decoding = true;
-    if (SniffImageFormat(data, length) == kSniffedWebP) return decodeWebP(data, length, width, height);
+    if (SniffImageFormat(data, length) == kSniffedWebP)
+        return decodeWebP(data, length, width, height);
     std::unique_ptr<PlatformImage> image = PlatformImageDecoder::decode(data, length);
     return image ? takePixels(*image, width, height) : nullptr;
 }

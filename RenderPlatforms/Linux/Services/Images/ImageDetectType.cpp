@@ -73,9 +73,9 @@ int SniffImageFormat(const void* bytes, size_t length) {
 
 int PlatformImageTypeForSniffed(int sniffed) {
     static const int kPlatformTypes[] = {
-        kPlatformImageNone,  kPlatformImageJPEG,  kPlatformImageJPEG2000, kPlatformImageOther,
-        kPlatformImageBMP,   kPlatformImageOther, kPlatformImageOther,    kPlatformImageGIF,
-        kPlatformImagePNG,   kPlatformImageWebP,  kPlatformImageHEIF,     kPlatformImageOther,
+        kPlatformImageNone, kPlatformImageJPEG,  kPlatformImageJPEG2000, kPlatformImageOther,
+        kPlatformImageBMP,  kPlatformImageOther, kPlatformImageOther,    kPlatformImageGIF,
+        kPlatformImagePNG,  kPlatformImageWebP,  kPlatformImageHEIF,     kPlatformImageOther,
     };
     if (sniffed < 0 || sniffed > kSniffedHEIC) return kPlatformImageNone;
     return kPlatformTypes[sniffed];

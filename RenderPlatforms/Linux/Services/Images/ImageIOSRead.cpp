@@ -31,14 +31,22 @@ struct OrientationWalk {
 
 OrientationWalk walkFor(ImageOrientation orientation, int w, int h) {
     switch (orientation) {
-        case kOrientationUpMirrored: return {w - 1, 0, -1, 0, 0, 1};
-        case kOrientationDown: return {w - 1, h - 1, -1, 0, 0, -1};
-        case kOrientationDownMirrored: return {0, h - 1, 1, 0, 0, -1};
-        case kOrientationLeftMirrored: return {0, 0, 0, 1, 1, 0};
-        case kOrientationRight: return {0, h - 1, 0, -1, 1, 0};
-        case kOrientationRightMirrored: return {w - 1, h - 1, 0, -1, -1, 0};
-        case kOrientationLeft: return {w - 1, 0, 0, 1, -1, 0};
-        default: return {0, 0, 1, 0, 0, 1};
+        case kOrientationUpMirrored:
+            return {w - 1, 0, -1, 0, 0, 1};
+        case kOrientationDown:
+            return {w - 1, h - 1, -1, 0, 0, -1};
+        case kOrientationDownMirrored:
+            return {0, h - 1, 1, 0, 0, -1};
+        case kOrientationLeftMirrored:
+            return {0, 0, 0, 1, 1, 0};
+        case kOrientationRight:
+            return {0, h - 1, 0, -1, 1, 0};
+        case kOrientationRightMirrored:
+            return {w - 1, h - 1, 0, -1, -1, 0};
+        case kOrientationLeft:
+            return {w - 1, 0, 0, 1, -1, 0};
+        default:
+            return {0, 0, 1, 0, 0, 1};
     }
 }
 
@@ -92,12 +100,13 @@ uint8_t* ImageIOSRead::GetWebPDataWithData(const uint8_t* data, size_t length,
     if (!ImageSizeAllowed(output.width, output.height, "WebP")) return nullptr;
     PixelBlock pixels;
     if (demux.animated()) {
-        pixels = WebPImageDecoder::decodeFirstFrame(demux, output.width, output.height, premultiplied);
+        pixels =
+            WebPImageDecoder::decodeFirstFrame(demux, output.width, output.height, premultiplied);
     } else {
         pixels = AllocatePixels(output.width, output.height, false);
-        if (pixels && !WebPImageDecoder::decodeStill(data, length, output.width, output.height,
-                                                     premultiplied, pixels.get(),
-                                                     static_cast<size_t>(output.width) * 4)) {
+        if (pixels &&
+            !WebPImageDecoder::decodeStill(data, length, output.width, output.height, premultiplied,
+                                           pixels.get(), static_cast<size_t>(output.width) * 4)) {
             pixels.reset();
         }
     }
@@ -111,11 +120,13 @@ std::unique_ptr<PlatformImage> ImageIOSRead::CreateWebpImageWithData(
     const uint8_t* data, size_t length, std::shared_ptr<const ImageColorSpace> colorSpace,
     ImageSize scaledSize) {
     WebPBitstreamFeatures features;
-    if (!data || WebPGetFeatures(data, length, &features) != VP8_STATUS_OK || features.has_animation) {
+    if (!data || WebPGetFeatures(data, length, &features) != VP8_STATUS_OK ||
+        features.has_animation) {
         ZELogWarn("WebP bitstream cannot be decoded as a still picture");
         return nullptr;
     }
-    const ImageSize size = isZero(scaledSize) ? ImageSize{features.width, features.height} : scaledSize;
+    const ImageSize size =
+        isZero(scaledSize) ? ImageSize{features.width, features.height} : scaledSize;
     if (!ImageSizeAllowed(size.width, size.height, "WebP")) return nullptr;
     auto image = std::make_unique<PlatformImage>();
     image->width = size.width;
@@ -126,7 +137,8 @@ std::unique_ptr<PlatformImage> ImageIOSRead::CreateWebpImageWithData(
                                        image->pixels.get(), image->bytesPerRow())) {
         return nullptr;
     }
-    image->alphaInfo = features.has_alpha ? ImageAlphaInfo::PremultipliedFirst : ImageAlphaInfo::NoneSkipFirst;
+    image->alphaInfo =
+        features.has_alpha ? ImageAlphaInfo::PremultipliedFirst : ImageAlphaInfo::NoneSkipFirst;
     image->colorSpace = colorSpace ? std::move(colorSpace) : colorSpaceGetDeviceRGB();
     return image;
 }
@@ -158,19 +170,20 @@ std::shared_ptr<const ImageColorSpace> ImageIOSRead::colorSpaceGetDeviceRGB() {
     return deviceRGB;
 }
 
-std::unique_ptr<PlatformImage> ImageIOSRead::decodedImageWithData(const uint8_t* data, size_t length,
-                                                                  const WebPDecodeOptions& options) {
+std::unique_ptr<PlatformImage> ImageIOSRead::decodedImageWithData(
+    const uint8_t* data, size_t length, const WebPDecodeOptions& options) {
     if (!data || TLImageDetectType(data, length) != kSniffedWebP) return nullptr;
     WebPDemuxHandle demux(data, length);
     if (!demux.valid() || (demux.animated() && !options.decodeFirstFrameOnly)) return nullptr;
     auto colorSpace = CreateColorSpaceWithDemuxer(demux);
-    const ImageSize size = SDCalculateThumbnailSize(demux.canvasSize(), options.decodePreserveAspectRatio,
-                                                    options.decodeThumbnailPixelSize);
+    const ImageSize size = SDCalculateThumbnailSize(
+        demux.canvasSize(), options.decodePreserveAspectRatio, options.decodeThumbnailPixelSize);
     std::unique_ptr<PlatformImage> image;
     if (!demux.animated()) {
         image = CreateWebpImageWithData(data, length, colorSpace, size);
     } else if (ImageSizeAllowed(size.width, size.height, "WebP")) {
-        PixelBlock pixels = WebPImageDecoder::decodeFirstFrame(demux, size.width, size.height, true);
+        PixelBlock pixels =
+            WebPImageDecoder::decodeFirstFrame(demux, size.width, size.height, true);
         if (pixels) {
             image = std::make_unique<PlatformImage>();
             image->width = size.width;

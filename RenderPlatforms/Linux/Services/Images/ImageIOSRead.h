@@ -15,9 +15,9 @@ class WebPDemuxHandle;
 
 // Options of the WebP methods; the defaults are those of an absent key.
 struct WebPDecodeOptions {
-    bool decodeFirstFrameOnly = false;    // decode the first frame of an animation
-    double decodeScaleFactor = 1.0;       // pixels per point of the result; below 1 counts as 1
-    ImageSize decodeThumbnailPixelSize;   // zero: no scaling
+    bool decodeFirstFrameOnly = false;   // decode the first frame of an animation
+    double decodeScaleFactor = 1.0;      // pixels per point of the result; below 1 counts as 1
+    ImageSize decodeThumbnailPixelSize;  // zero: no scaling
     bool decodePreserveAspectRatio = true;
 };
 

@@ -15,7 +15,8 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(const std::string& path) : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileDescriptor(const std::string& path)
+        : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~FileDescriptor() {
         if (mFd >= 0) ::close(mFd);
     }
@@ -47,9 +48,9 @@ bool ImageSizeAllowed(int64_t width, int64_t height, const char* format) {
         width * height <= kMaxImagePixels) {
         return true;
     }
-    ZELogWarn("%s image of %lld x %lld pixels refused (at most %d per side and %lld in all)", format,
-              static_cast<long long>(width), static_cast<long long>(height), kMaxImageDimension,
-              static_cast<long long>(kMaxImagePixels));
+    ZELogWarn("%s image of %lld x %lld pixels refused (at most %d per side and %lld in all)",
+              format, static_cast<long long>(width), static_cast<long long>(height),
+              kMaxImageDimension, static_cast<long long>(kMaxImagePixels));
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "RenderPlatforms/Linux/Services/Images/JpegImageReader.h"
 
 // jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Images/ExifOrientation.h"

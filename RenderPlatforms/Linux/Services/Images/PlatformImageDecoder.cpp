@@ -20,15 +20,28 @@ struct Reader {
 bool readerFor(const uint8_t* data, size_t length, Reader& reader) {
     const int format = SniffImageFormat(data, length);
     switch (format) {
-        case kSniffedJPEG: reader = {JpegImageReader::readHeader, JpegImageReader::decode}; return true;
-        case kSniffedPNG: reader = {PngImageReader::readHeader, PngImageReader::decode}; return true;
-        case kSniffedGIF: reader = {GifImageReader::readHeader, GifImageReader::decode}; return true;
-        case kSniffedBMP: reader = {BmpImageReader::readHeader, BmpImageReader::decode}; return true;
+        case kSniffedJPEG:
+            reader = {JpegImageReader::readHeader, JpegImageReader::decode};
+            return true;
+        case kSniffedPNG:
+            reader = {PngImageReader::readHeader, PngImageReader::decode};
+            return true;
+        case kSniffedGIF:
+            reader = {GifImageReader::readHeader, GifImageReader::decode};
+            return true;
+        case kSniffedBMP:
+            reader = {BmpImageReader::readHeader, BmpImageReader::decode};
+            return true;
         case kSniffedHEIF:
-        case kSniffedHEIC: reader = {HeifImageReader::readHeader, HeifImageReader::decode}; return true;
-        case kSniffedUnknown: ZELogWarn("data is not an image this platform recognises"); return false;
+        case kSniffedHEIC:
+            reader = {HeifImageReader::readHeader, HeifImageReader::decode};
+            return true;
+        case kSniffedUnknown:
+            ZELogWarn("data is not an image this platform recognises");
+            return false;
         default:
-            ZELogWarn("%s images cannot be decoded on this platform", SniffedImageFormatName(format));
+            ZELogWarn("%s images cannot be decoded on this platform",
+                      SniffedImageFormatName(format));
             return false;
     }
 }

@@ -125,8 +125,9 @@ PixelBlock WebPImageDecoder::decodeFirstFrame(const WebPDemuxHandle& demux, int 
         return nullptr;
     }
     for (int y = 0; y < frameHeight; ++y) {
-        std::memcpy(pixels.get() + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 4,
-                    part.get() + static_cast<size_t>(y) * partStride, partStride);
+        std::memcpy(
+            pixels.get() + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 4,
+            part.get() + static_cast<size_t>(y) * partStride, partStride);
     }
     return pixels;
 }

@@ -25,14 +25,12 @@ constexpr double kMaxSeekSeconds = 1e7;
 // previous frame to rebuild the first one, so the samples right after a jump are discarded.
 constexpr double kSeekPrerollSeconds = 0.1;
 
-AVSampleFormat toFFmpeg(AudioSampleFormat f)
-{
+AVSampleFormat toFFmpeg(AudioSampleFormat f) {
     return f == AudioSampleFormat::Float32 ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
 }
 
 // A rate of 1..768000 and 1..8 channels; kSourceValue counts as usable where allowed.
-bool usableOutput(const AudioFormat& f, bool sourceValuesAllowed)
-{
+bool usableOutput(const AudioFormat& f, bool sourceValuesAllowed) {
     const bool rate = (f.sampleRate >= 1 && f.sampleRate <= kMaxSampleRate) ||
                       (sourceValuesAllowed && f.sampleRate == AudioFormat::kSourceValue);
     const bool channels = (f.channels >= 1 && f.channels <= kMaxChannels) ||
@@ -43,19 +41,14 @@ bool usableOutput(const AudioFormat& f, bool sourceValuesAllowed)
 
 AudioReader::AudioReader() = default;
 
-AudioReader::~AudioReader()
-{
-    closeAll();
-}
+AudioReader::~AudioReader() { closeAll(); }
 
-void AudioReader::close()
-{
+void AudioReader::close() {
     closeAll();
     mInfo = MediaInfo();
 }
 
-void AudioReader::closeAll()
-{
+void AudioReader::closeAll() {
     swr_free(&mSwr);
     avcodec_free_context(&mDecoder);
     av_packet_free(&mPacket);
@@ -72,11 +65,11 @@ void AudioReader::closeAll()
     mSkipBefore = INT64_MIN;
 }
 
-bool AudioReader::open(const std::string& path, const AudioFormat& output)
-{
+bool AudioReader::open(const std::string& path, const AudioFormat& output) {
     close();
     if (!usableOutput(output, true)) {
-        ZELogError("Media: unusable audio output format %d Hz, %d channels", output.sampleRate, output.channels);
+        ZELogError("Media: unusable audio output format %d Hz, %d channels", output.sampleRate,
+                   output.channels);
         return false;
     }
     mOutput = output;
@@ -91,13 +84,12 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
         closeAll();
         return false;
     }
-    if (mOutput.sampleRate == AudioFormat::kSourceValue)
-        mOutput.sampleRate = mInfo.audioSampleRate;
+    if (mOutput.sampleRate == AudioFormat::kSourceValue) mOutput.sampleRate = mInfo.audioSampleRate;
     if (mOutput.channels == AudioFormat::kSourceValue)
         mOutput.channels = std::min(mInfo.audioChannels, kMaxChannels);
     if (!usableOutput(mOutput, false)) {
-        ZELogError("Media: the audio of %s has an unusable format: %d Hz, %d channels", path.c_str(),
-                   mInfo.audioSampleRate, mInfo.audioChannels);
+        ZELogError("Media: the audio of %s has an unusable format: %d Hz, %d channels",
+                   path.c_str(), mInfo.audioSampleRate, mInfo.audioChannels);
         closeAll();
         return false;
     }
@@ -105,8 +97,7 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
     mPacket = av_packet_alloc();
     mFrame = av_frame_alloc();
     if (!mDecoder || !mPacket || !mFrame) {
-        if (mDecoder)
-            ZELogError("Media: out of memory reading %s", path.c_str());
+        if (mDecoder) ZELogError("Media: out of memory reading %s", path.c_str());
         closeAll();
         return false;
     }
@@ -114,23 +105,23 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output)
     return true;
 }
 
-int AudioReader::sourceBitsPerSample() const
-{
+int AudioReader::sourceBitsPerSample() const {
     return mDecoder ? av_get_bytes_per_sample(mDecoder->sample_fmt) * 8 : 0;
 }
 
-bool AudioReader::prepareResampler(const AVFrame* f)
-{
+bool AudioReader::prepareResampler(const AVFrame* f) {
     const int channels = f->ch_layout.nb_channels;
-    if (mSwr && f->sample_rate == mSwrInRate && f->format == mSwrInFormat && channels == mSwrInChannels)
+    if (mSwr && f->sample_rate == mSwrInRate && f->format == mSwrInFormat &&
+        channels == mSwrInChannels)
         return true;
     swr_free(&mSwr);
     int r = 0;
-    mSwr = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, mOutput.channels,
-                                toFFmpeg(mOutput.sampleFormat), mOutput.sampleRate, &r);
+    mSwr = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format),
+                                f->sample_rate, mOutput.channels, toFFmpeg(mOutput.sampleFormat),
+                                mOutput.sampleRate, &r);
     if (!mSwr) {
-        ZELogError("Media: cannot resample %d Hz, %d channels audio of %s: %s", f->sample_rate, channels,
-                   mInput->path().c_str(), MediaInput::errorText(r).c_str());
+        ZELogError("Media: cannot resample %d Hz, %d channels audio of %s: %s", f->sample_rate,
+                   channels, mInput->path().c_str(), MediaInput::errorText(r).c_str());
         mFailed = true;
         return false;
     }
@@ -141,23 +132,20 @@ bool AudioReader::prepareResampler(const AVFrame* f)
 }
 
 // Decodes the next frame into mFrame. False at the end of the track or on error.
-bool AudioReader::receiveFrame()
-{
+bool AudioReader::receiveFrame() {
     for (;;) {
         int r = avcodec_receive_frame(mDecoder, mFrame);
         if (r >= 0) {
             mFeed.badPackets = 0;
             return true;
         }
-        if (r == AVERROR_EOF)
-            return false;
+        if (r == AVERROR_EOF) return false;
         if (r != AVERROR(EAGAIN)) {
             ZELogError("Media: audio decoding failed in %s", mInput->path().c_str());
             mFailed = true;
             return false;
         }
-        if (mFeed.demuxerEnded)
-            return false;
+        if (mFeed.demuxerEnded) return false;
         if (!mInput->feedDecoder(mDecoder, mPacket, mStreamIndex, mFeed)) {
             ZELogError("Media: too many undecodable audio packets in %s", mInput->path().c_str());
             mFailed = true;
@@ -166,16 +154,14 @@ bool AudioReader::receiveFrame()
     }
 }
 
-bool AudioReader::emit(int converted, int64_t blockStart, SampleBuffer& out)
-{
+bool AudioReader::emit(int converted, int64_t blockStart, SampleBuffer& out) {
     mNextSample = blockStart + converted;
-    int64_t drop = mSkipBefore > blockStart ? std::min<int64_t>(mSkipBefore - blockStart, converted) : 0;
+    int64_t drop =
+        mSkipBefore > blockStart ? std::min<int64_t>(mSkipBefore - blockStart, converted) : 0;
     const int kept = converted - static_cast<int>(drop);
-    if (kept <= 0)
-        return false;
+    if (kept <= 0) return false;
     const size_t bpf = static_cast<size_t>(mOutput.bytesPerFrame());
-    if (drop > 0)
-        std::memmove(out.pcm.data(), out.pcm.data() + drop * bpf, kept * bpf);
+    if (drop > 0) std::memmove(out.pcm.data(), out.pcm.data() + drop * bpf, kept * bpf);
     out.pcm.resize(kept * bpf);
     out.frameCount = kept;
     out.pts = MediaTime(blockStart + drop, mOutput.sampleRate);
@@ -184,27 +170,22 @@ bool AudioReader::emit(int converted, int64_t blockStart, SampleBuffer& out)
     return true;
 }
 
-bool AudioReader::readNext(SampleBuffer& out)
-{
-    if (!isOpen() || mFailed)
-        return false;
+bool AudioReader::readNext(SampleBuffer& out) {
+    if (!isOpen() || mFailed) return false;
     const size_t bpf = static_cast<size_t>(mOutput.bytesPerFrame());
     for (;;) {
         if (!receiveFrame()) {
-            if (mFailed || mResamplerFlushed || !mSwr)
-                return false;
+            if (mFailed || mResamplerFlushed || !mSwr) return false;
             // Hand out what the resampler still holds.
             mResamplerFlushed = true;
             const int capacity = swr_get_out_samples(mSwr, 0);
-            if (capacity <= 0)
-                return false;
+            if (capacity <= 0) return false;
             out.pcm.resize(capacity * bpf);
             uint8_t* dst[1] = {out.pcm.data()};
             const int n = swr_convert(mSwr, dst, capacity, nullptr, 0);
             return n > 0 && emit(n, mNextSample, out);
         }
-        if (!prepareResampler(mFrame))
-            return false;
+        if (!prepareResampler(mFrame)) return false;
         int64_t blockStart = mNextSample;
         if (mNeedPosition) {
             const int64_t ts = mFrame->best_effort_timestamp;
@@ -215,38 +196,34 @@ bool AudioReader::readNext(SampleBuffer& out)
             mNeedPosition = false;
         }
         const int capacity = swr_get_out_samples(mSwr, mFrame->nb_samples);
-        if (capacity <= 0)
-            continue;
+        if (capacity <= 0) continue;
         out.pcm.resize(capacity * bpf);
         uint8_t* dst[1] = {out.pcm.data()};
-        const int n = swr_convert(mSwr, dst, capacity, const_cast<const uint8_t**>(mFrame->extended_data),
-                                  mFrame->nb_samples);
+        const int n =
+            swr_convert(mSwr, dst, capacity, const_cast<const uint8_t**>(mFrame->extended_data),
+                        mFrame->nb_samples);
         if (n < 0) {
             ZELogError("Media: audio resampling failed in %s", mInput->path().c_str());
             mFailed = true;
             return false;
         }
-        if (emit(n, blockStart, out))
-            return true;
+        if (emit(n, blockStart, out)) return true;
     }
 }
 
-bool AudioReader::seek(double seconds)
-{
-    if (!isOpen() || mFailed)
-        return false;
-    if (!std::isfinite(seconds) || seconds < 0)
-        seconds = 0;
+bool AudioReader::seek(double seconds) {
+    if (!isOpen() || mFailed) return false;
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     seconds = std::min(seconds, kMaxSeekSeconds);
     AVFormatContext* ctx = mInput->context();
     const AVRational tb = ctx->streams[mStreamIndex]->time_base;
     const double from = std::max(0.0, seconds - kSeekPrerollSeconds);
     const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num)) + mOriginTicks;
     int r = av_seek_frame(ctx, mStreamIndex, ts, AVSEEK_FLAG_BACKWARD);
-    if (r < 0)
-        r = av_seek_frame(ctx, mStreamIndex, ts, 0);
+    if (r < 0) r = av_seek_frame(ctx, mStreamIndex, ts, 0);
     if (r < 0) {
-        ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(), MediaInput::errorText(r).c_str());
+        ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(),
+                   MediaInput::errorText(r).c_str());
         return false;
     }
     avcodec_flush_buffers(mDecoder);

@@ -6,13 +6,12 @@
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
 
-
 #include <memory>
 #include <string>
 
-#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
-#include "RenderPlatforms/Linux/Services/Media/AudioFormat.h"
 #include "Render/Sources/MediaInfo.h"
+#include "RenderPlatforms/Linux/Services/Media/AudioFormat.h"
+#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 
 struct AVCodecContext;
@@ -74,9 +73,9 @@ private:
     DecoderFeed mFeed;  // demuxer end and undecodable packets in a row
     bool mResamplerFlushed = false;
     bool mFailed = false;
-    bool mNeedPosition = true;       // the next block's start comes from its time stamp
-    int64_t mNextSample = 0;         // output sample at which the next block starts
-    int64_t mSkipBefore = INT64_MIN; // output samples before this one are dropped (after a seek)
+    bool mNeedPosition = true;        // the next block's start comes from its time stamp
+    int64_t mNextSample = 0;          // output sample at which the next block starts
+    int64_t mSkipBefore = INT64_MIN;  // output samples before this one are dropped (after a seek)
 };
 
 }  // namespace Tolvane::Core

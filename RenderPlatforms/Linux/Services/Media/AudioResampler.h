@@ -14,7 +14,8 @@ struct SwrContext;
 namespace Tolvane::Core {
 
 // A ready resampler, or null (with the FFmpeg error in *error when given).
-SwrContext* createAudioResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
-                                 int outChannels, AVSampleFormat outFormat, int outRate, int* error = nullptr);
+SwrContext* createAudioResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat,
+                                 int inRate, int outChannels, AVSampleFormat outFormat, int outRate,
+                                 int* error = nullptr);
 
 }  // namespace Tolvane::Core

@@ -31,19 +31,14 @@ constexpr int kMaxInputRate = 768000;
 constexpr int kMaxInputChannels = 8;
 }  // namespace
 
-AudioTrackEncoder::~AudioTrackEncoder()
-{
-    close();
-}
+AudioTrackEncoder::~AudioTrackEncoder() { close(); }
 
-void AudioTrackEncoder::close()
-{
+void AudioTrackEncoder::close() {
     avcodec_free_context(&mCodec);
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
     swr_free(&mSwr);
-    if (mFifo)
-        av_audio_fifo_free(mFifo);
+    if (mFifo) av_audio_fifo_free(mFifo);
     mFifo = nullptr;
     av_freep(&mConverted[0]);
     mConverted[1] = nullptr;
@@ -52,11 +47,11 @@ void AudioTrackEncoder::close()
     mNextInputSample = mEncodedSamples = 0;
 }
 
-bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxer, std::string& error)
-{
+bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxer,
+                             std::string& error) {
     close();
-    if (s.audioInputSampleRate < 1 || s.audioInputSampleRate > kMaxInputRate || s.audioInputChannels < 1 ||
-        s.audioInputChannels > kMaxInputChannels) {
+    if (s.audioInputSampleRate < 1 || s.audioInputSampleRate > kMaxInputRate ||
+        s.audioInputChannels < 1 || s.audioInputChannels > kMaxInputChannels) {
         error = "unusable audio input format";
         return false;
     }
@@ -80,8 +75,7 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     av_channel_layout_default(&mCodec->ch_layout, kChannels);
     mCodec->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
     mCodec->time_base = AVRational{1, kSampleRate};
-    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", error))
-        return false;
+    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", error)) return false;
     mFrameSize = mCodec->frame_size > 0 ? mCodec->frame_size : 1024;
 
     mFrame->format = AV_SAMPLE_FMT_FLTP;
@@ -92,10 +86,10 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     av_channel_layout_default(&inLayout, mInputChannels);
     int r = av_frame_get_buffer(mFrame, 0);
     if (r >= 0)
-        mSwr = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, mInputRate, kChannels, AV_SAMPLE_FMT_FLTP, kSampleRate);
+        mSwr = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, mInputRate, kChannels,
+                                    AV_SAMPLE_FMT_FLTP, kSampleRate);
     av_channel_layout_uninit(&inLayout);
-    if (!mSwr)
-        r = -1;
+    if (!mSwr) r = -1;
     mFifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kChannels, mFrameSize * 4);
     if (r < 0 || !mFifo) {
         error = "cannot set up the audio conversion";
@@ -105,15 +99,13 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     return true;
 }
 
-bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime pts, const PacketSink& sink,
-                               std::string& error)
-{
+bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime pts,
+                               const PacketSink& sink, std::string& error) {
     if (!mCodec) {
         error = "no audio track";
         return false;
     }
-    if (!samples || frameCount <= 0)
-        return true;
+    if (!samples || frameCount <= 0) return true;
     if (pts.isValid()) {
         const int64_t at = static_cast<int64_t>(std::llround(pts.seconds() * mInputRate));
         const int64_t tolerance = static_cast<int64_t>(std::ceil(kContiguousSeconds * mInputRate));
@@ -124,15 +116,13 @@ bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime p
             } else {
                 while (gap > 0) {
                     const int n = static_cast<int>(std::min<int64_t>(gap, kSilenceBlock));
-                    if (!push(mSilence.data(), n, sink, error))
-                        return false;
+                    if (!push(mSilence.data(), n, sink, error)) return false;
                     gap -= n;
                 }
             }
         } else if (at < mNextInputSample - tolerance) {
             const int64_t overlap = mNextInputSample - at;
-            if (overlap >= frameCount)
-                return true;
+            if (overlap >= frameCount) return true;
             samples += overlap * mInputChannels;
             frameCount -= static_cast<int>(overlap);
         }
@@ -140,11 +130,10 @@ bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime p
     return push(samples, frameCount, sink, error);
 }
 
-bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketSink& sink, std::string& error)
-{
+bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketSink& sink,
+                             std::string& error) {
     mNextInputSample += frameCount;
-    if (!reserveConverted(swr_get_out_samples(mSwr, frameCount), error))
-        return false;
+    if (!reserveConverted(swr_get_out_samples(mSwr, frameCount), error)) return false;
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
     const int n = swr_convert(mSwr, mConverted, mConvertedCapacity, in, frameCount);
     if (n < 0) {
@@ -156,16 +145,13 @@ bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketS
         return false;
     }
     while (av_audio_fifo_size(mFifo) >= mFrameSize) {
-        if (!encodeFromFifo(mFrameSize, sink, error))
-            return false;
+        if (!encodeFromFifo(mFrameSize, sink, error)) return false;
     }
     return true;
 }
 
-bool AudioTrackEncoder::reserveConverted(int samples, std::string& error)
-{
-    if (samples <= mConvertedCapacity)
-        return true;
+bool AudioTrackEncoder::reserveConverted(int samples, std::string& error) {
+    if (samples <= mConvertedCapacity) return true;
     av_freep(&mConverted[0]);
     mConverted[1] = nullptr;
     int linesize = 0;
@@ -178,8 +164,7 @@ bool AudioTrackEncoder::reserveConverted(int samples, std::string& error)
     return true;
 }
 
-bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std::string& error)
-{
+bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std::string& error) {
     int r = av_frame_make_writable(mFrame);
     if (r < 0) {
         error = "out of memory";
@@ -200,21 +185,17 @@ bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std:
     return drain(sink, error);
 }
 
-bool AudioTrackEncoder::drain(const PacketSink& sink, std::string& error)
-{
+bool AudioTrackEncoder::drain(const PacketSink& sink, std::string& error) {
     return drainTrackEncoder(mCodec, mPacket, mStream, "audio", nullptr, sink, error);
 }
 
-bool AudioTrackEncoder::finish(const PacketSink& sink, std::string& error)
-{
-    if (!mCodec)
-        return false;
+bool AudioTrackEncoder::finish(const PacketSink& sink, std::string& error) {
+    if (!mCodec) return false;
     // What the resampler still holds, then the FIFO's remainder as a last, shorter frame.
     const int n = swr_get_out_samples(mSwr, 0);
     if (n > 0 && reserveConverted(n, error)) {
         const int got = swr_convert(mSwr, mConverted, mConvertedCapacity, nullptr, 0);
-        if (got > 0)
-            av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), got);
+        if (got > 0) av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), got);
     }
     while (av_audio_fifo_size(mFifo) > 0) {
         if (!encodeFromFifo(std::min(mFrameSize, av_audio_fifo_size(mFifo)), sink, error))

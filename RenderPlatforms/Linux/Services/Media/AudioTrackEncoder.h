@@ -37,7 +37,8 @@ public:
     bool open(const MovieWriterSettings& settings, AVFormatContext* muxer, std::string& error);
     // frameCount samples per channel, interleaved, starting at pts (an invalid pts continues
     // where the previous block ended).
-    bool append(const float* interleaved, int frameCount, MediaTime pts, const PacketSink& sink, std::string& error);
+    bool append(const float* interleaved, int frameCount, MediaTime pts, const PacketSink& sink,
+                std::string& error);
     bool finish(const PacketSink& sink, std::string& error);
     void close();
 

@@ -18,75 +18,54 @@ extern "C" {
 namespace Tolvane::Core {
 
 const char* const MediaInput::kFormatWhitelist =
-    "mov,matroska,avi,flv,mpegts,mpeg,mp3,aac,wav,ogg,flac,gif,m4v,h264,hevc,asf,ivf,caf,aiff,amr,w64";
+    "mov,matroska,avi,flv,mpegts,mpeg,mp3,aac,wav,ogg,flac,gif,m4v,h264,hevc,asf,ivf,caf,aiff,amr,"
+    "w64";
 
 namespace {
 
-void forwardFFmpegLog(void* avClass, int level, const char* format, va_list args)
-{
-    if (level > AV_LOG_WARNING)
-        return;
+void forwardFFmpegLog(void* avClass, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING) return;
     char line[1024];
     thread_local int printPrefix = 1;
     av_log_format_line2(avClass, level, format, args, line, sizeof line, &printPrefix);
     size_t n = std::char_traits<char>::length(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        line[--n] = '\0';
-    if (n > 0)
-        ZELogDebug("FFmpeg: %s", line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+    if (n > 0) ZELogDebug("FFmpeg: %s", line);
 }
 
-bool validRational(AVRational r)
-{
-    return r.num > 0 && r.den > 0;
-}
+bool validRational(AVRational r) { return r.num > 0 && r.den > 0; }
 
 }  // namespace
 
-MediaInput::~MediaInput()
-{
-    close();
-}
+MediaInput::~MediaInput() { close(); }
 
-void MediaInput::routeFFmpegLog()
-{
+void MediaInput::routeFFmpegLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(forwardFFmpegLog); });
 }
 
-std::string MediaInput::fileUrl(const std::string& path)
-{
-    return "file:" + path;
-}
+std::string MediaInput::fileUrl(const std::string& path) { return "file:" + path; }
 
-std::string MediaInput::errorText(int error)
-{
+std::string MediaInput::errorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
     return text;
 }
 
-double MediaInput::clockwiseRotation(const int32_t* m)
-{
-    if (!m)
-        return 0;
+double MediaInput::clockwiseRotation(const int32_t* m) {
+    if (!m) return 0;
     // FFmpeg measures the angle counter-clockwise; the engine, like the original transform's
     // atan2(b, a), measures it clockwise.
     const double ccw = av_display_rotation_get(m);
-    if (std::isnan(ccw))
-        return 0;
+    if (std::isnan(ccw)) return 0;
     double cw = -ccw;
-    if (std::fabs(cw - std::round(cw)) < 1e-6)
-        cw = std::round(cw);
-    if (cw <= -180)
-        cw += 360;
-    if (cw > 180)
-        cw -= 360;
+    if (std::fabs(cw - std::round(cw)) < 1e-6) cw = std::round(cw);
+    if (cw <= -180) cw += 360;
+    if (cw > 180) cw -= 360;
     return cw == 0 ? 0 : cw;  // no negative zero
 }
 
-bool MediaInput::open(const std::string& path)
-{
+bool MediaInput::open(const std::string& path) {
     close();
     routeFFmpegLog();
     mPath = path;
@@ -117,49 +96,41 @@ bool MediaInput::open(const std::string& path)
     return true;
 }
 
-void MediaInput::close()
-{
-    if (mContext)
-        avformat_close_input(&mContext);
+void MediaInput::close() {
+    if (mContext) avformat_close_input(&mContext);
     mContext = nullptr;
 }
 
-int MediaInput::firstStream(AVMediaType type) const
-{
-    if (!mContext)
-        return -1;
+int MediaInput::firstStream(AVMediaType type) const {
+    if (!mContext) return -1;
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
         const AVStream* st = mContext->streams[i];
-        if (st->codecpar->codec_type != type)
-            continue;
-        if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            continue;
+        if (st->codecpar->codec_type != type) continue;
+        if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
         return static_cast<int>(i);
     }
     return -1;
 }
 
-int MediaInput::selectStream(AVMediaType type)
-{
+int MediaInput::selectStream(AVMediaType type) {
     const int index = firstStream(type);
     if (index < 0) {
         ZELogError("Media: no %s track: %s", av_get_media_type_string(type), mPath.c_str());
         return -1;
     }
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            mContext->streams[i]->discard = AVDISCARD_ALL;
+        if (static_cast<int>(i) != index) mContext->streams[i]->discard = AVDISCARD_ALL;
     }
     return index;
 }
 
-AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
-{
+AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const {
     const AVStream* st = mContext->streams[stream];
     const char* kind = av_get_media_type_string(st->codecpar->codec_type);
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
-        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id), kind, mPath.c_str());
+        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id),
+                   kind, mPath.c_str());
         return nullptr;
     }
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
@@ -173,25 +144,24 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     const int r = avcodec_open2(decoder, codec, nullptr);
     if (r < 0) {
-        ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(), errorText(r).c_str());
+        ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(),
+                   errorText(r).c_str());
         avcodec_free_context(&decoder);
         return nullptr;
     }
     return decoder;
 }
 
-int64_t MediaInput::originTicks(int stream) const
-{
+int64_t MediaInput::originTicks(int stream) const {
     return mContext->start_time != AV_NOPTS_VALUE && mContext->start_time > 0
-               ? av_rescale_q(mContext->start_time, AV_TIME_BASE_Q, mContext->streams[stream]->time_base)
+               ? av_rescale_q(mContext->start_time, AV_TIME_BASE_Q,
+                              mContext->streams[stream]->time_base)
                : 0;
 }
 
-void MediaInput::describe(MediaInfo& info) const
-{
+void MediaInput::describe(MediaInfo& info) const {
     info = MediaInfo();
-    if (!mContext)
-        return;
+    if (!mContext) return;
 
     if (mContext->duration != AV_NOPTS_VALUE && mContext->duration > 0) {
         info.durationTime = MediaTime(mContext->duration, AV_TIME_BASE);
@@ -214,12 +184,10 @@ void MediaInput::describe(MediaInfo& info) const
         if (info.fps <= 0 && info.frameCount > 0 && info.duration > 0)
             info.fps = info.frameCount / info.duration;
         info.bitRate = par->bit_rate;
-        if (info.bitRate <= 0 && mContext->nb_streams == 1)
-            info.bitRate = mContext->bit_rate;
+        if (info.bitRate <= 0 && mContext->nb_streams == 1) info.bitRate = mContext->bit_rate;
         AVRational sar = validRational(par->sample_aspect_ratio) ? par->sample_aspect_ratio
-                                                                   : st->sample_aspect_ratio;
-        if (validRational(sar))
-            info.pixelAspectRatio = static_cast<float>(av_q2d(sar));
+                                                                 : st->sample_aspect_ratio;
+        if (validRational(sar)) info.pixelAspectRatio = static_cast<float>(av_q2d(sar));
 
         size_t size = 0;
         const uint8_t* side = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
@@ -248,8 +216,8 @@ void MediaInput::describe(MediaInfo& info) const
     }
 }
 
-bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const
-{
+bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream,
+                             DecoderFeed& feed) const {
     int r = av_read_frame(mContext, packet);
     if (r < 0) {
         if (r != AVERROR_EOF)
@@ -264,8 +232,7 @@ bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stre
     }
     r = avcodec_send_packet(decoder, packet);
     av_packet_unref(packet);
-    if (r < 0 && r != AVERROR(EAGAIN))
-        return ++feed.badPackets <= DecoderFeed::kMaxBadPackets;
+    if (r < 0 && r != AVERROR(EAGAIN)) return ++feed.badPackets <= DecoderFeed::kMaxBadPackets;
     return true;
 }
 

@@ -13,8 +13,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
 #include "Render/Sources/MediaInfo.h"
+#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
 
 namespace Tolvane::Core {
 
@@ -53,7 +53,8 @@ public:
     // Reads the next packet of the stream and sends it to the decoder. At the end of the file
     // (or where a truncated or damaged file stops) the decoder is told to drain, and what was
     // decoded so far stays usable. False only when too many packets in a row were undecodable.
-    bool feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream, DecoderFeed& feed) const;
+    bool feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream,
+                     DecoderFeed& feed) const;
 
     // Text of an FFmpeg error code.
     static std::string errorText(int error);

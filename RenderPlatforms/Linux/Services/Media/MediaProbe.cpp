@@ -8,15 +8,14 @@ namespace Tolvane::Core {
 
 namespace {
 // Installs the probe as the engine's media information provider when the library loads.
-const bool kRegistered = (MediaInfoProvider::setPlatformProbe(std::make_shared<MediaProbe>()), true);
+const bool kRegistered =
+    (MediaInfoProvider::setPlatformProbe(std::make_shared<MediaProbe>()), true);
 }  // namespace
 
-bool MediaProbe::probe(const std::string& path, MediaInfo& info)
-{
+bool MediaProbe::probe(const std::string& path, MediaInfo& info) {
     info = MediaInfo();
     MediaInput input;
-    if (!input.open(path))
-        return false;
+    if (!input.open(path)) return false;
     input.describe(info);
     return true;
 }

@@ -21,23 +21,17 @@ constexpr double kMaxFrameRate = 1000;
 
 MovieWriter::MovieWriter() = default;
 
-MovieWriter::~MovieWriter()
-{
-    cancel();
-}
+MovieWriter::~MovieWriter() { cancel(); }
 
-std::string MovieWriter::errorMessage() const
-{
+std::string MovieWriter::errorMessage() const {
     std::lock_guard<std::mutex> lock(mErrorMutex);
     return mError;
 }
 
-void MovieWriter::setFailed(const std::string& message)
-{
+void MovieWriter::setFailed(const std::string& message) {
     {
         std::lock_guard<std::mutex> lock(mErrorMutex);
-        if (mError.empty())
-            mError = message;
+        if (mError.empty()) mError = message;
     }
     if (mStatus.exchange(MovieWriterStatus::Failed) != MovieWriterStatus::Failed)
         ZELogError("MovieWriter: %s (%s)", message.c_str(), mOutputPath.c_str());
@@ -47,22 +41,17 @@ void MovieWriter::setFailed(const std::string& message)
     mStaged.discard();
 }
 
-void MovieWriter::closeFile()
-{
-    if (mVideo)
-        mVideo->close();
-    if (mAudio)
-        mAudio->close();
+void MovieWriter::closeFile() {
+    if (mVideo) mVideo->close();
+    if (mAudio) mAudio->close();
     if (mMuxer) {
-        if (mMuxer->pb)
-            avio_closep(&mMuxer->pb);
+        if (mMuxer->pb) avio_closep(&mMuxer->pb);
         avformat_free_context(mMuxer);
         mMuxer = nullptr;
     }
 }
 
-bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings& settings)
-{
+bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings& settings) {
     cancel();
     {
         std::lock_guard<std::mutex> lock(mErrorMutex);
@@ -72,7 +61,8 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     mSettings = settings;
     mOutputPath = outputPath;
     if ((settings.width & ~1) < 2 || (settings.height & ~1) < 2 || settings.width > kMaxDimension ||
-        settings.height > kMaxDimension || !(settings.frameRate > 0 && settings.frameRate <= kMaxFrameRate) ||
+        settings.height > kMaxDimension ||
+        !(settings.frameRate > 0 && settings.frameRate <= kMaxFrameRate) ||
         settings.videoBitRate < 0 || settings.keyFrameInterval < 0) {
         setFailed("unusable movie settings");
         return false;
@@ -137,43 +127,41 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     return true;
 }
 
-bool MovieWriter::writePacket(AVPacket* packet)
-{
+bool MovieWriter::writePacket(AVPacket* packet) {
     std::lock_guard<std::mutex> lock(mMuxMutex);
-    if (!mMuxer)
-        return false;
+    if (!mMuxer) return false;
     const int r = av_interleaved_write_frame(mMuxer, packet);
     if (r < 0) {
-        ZELogError("MovieWriter: writing %s failed: %s", mOutputPath.c_str(), MediaInput::errorText(r).c_str());
+        ZELogError("MovieWriter: writing %s failed: %s", mOutputPath.c_str(),
+                   MediaInput::errorText(r).c_str());
         return false;
     }
     return true;
 }
 
-bool MovieWriter::appendVideoFrame(const PixelBuffer& frame, MediaTime pts)
-{
+bool MovieWriter::appendVideoFrame(const PixelBuffer& frame, MediaTime pts) {
     if (frame.empty()) {
         ZELogError("MovieWriter: empty frame refused");
         return false;
     }
-    return encodeVideo(frame.data(), frame.stride(), frame.width(), frame.height(), frame.format(), pts);
+    return encodeVideo(frame.data(), frame.stride(), frame.width(), frame.height(), frame.format(),
+                       pts);
 }
 
-bool MovieWriter::appendVideoFrame(const uint8_t* pixels, int stride, MediaTime pts)
-{
-    return encodeVideo(pixels, stride, mSettings.width, mSettings.height, mSettings.inputFormat, pts);
+bool MovieWriter::appendVideoFrame(const uint8_t* pixels, int stride, MediaTime pts) {
+    return encodeVideo(pixels, stride, mSettings.width, mSettings.height, mSettings.inputFormat,
+                       pts);
 }
 
-bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
-                              MediaTime pts)
-{
+bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int height,
+                              PixelFormat format, MediaTime pts) {
     std::lock_guard<std::mutex> lock(mVideoMutex);
-    if (mStatus != MovieWriterStatus::Writing || !mVideo)
-        return false;
+    if (mStatus != MovieWriterStatus::Writing || !mVideo) return false;
     std::string error;
     bool refused = false;
-    const bool ok = mVideo->encode(pixels, stride, width, height, format, pts,
-                                   [this](AVPacket* p) { return writePacket(p); }, error, refused);
+    const bool ok = mVideo->encode(
+        pixels, stride, width, height, format, pts, [this](AVPacket* p) { return writePacket(p); },
+        error, refused);
     if (!ok) {
         if (refused)
             ZELogError("MovieWriter: %s at %.6f s", error.c_str(), pts.seconds());
@@ -183,20 +171,17 @@ bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int 
     return ok;
 }
 
-bool MovieWriter::appendAudio(const float* interleaved, int frameCount, MediaTime pts)
-{
+bool MovieWriter::appendAudio(const float* interleaved, int frameCount, MediaTime pts) {
     std::lock_guard<std::mutex> lock(mAudioMutex);
-    if (mStatus != MovieWriterStatus::Writing || !mAudio)
-        return false;
+    if (mStatus != MovieWriterStatus::Writing || !mAudio) return false;
     std::string error;
-    const bool ok = mAudio->append(interleaved, frameCount, pts, [this](AVPacket* p) { return writePacket(p); }, error);
-    if (!ok)
-        setFailed(error);
+    const bool ok = mAudio->append(
+        interleaved, frameCount, pts, [this](AVPacket* p) { return writePacket(p); }, error);
+    if (!ok) setFailed(error);
     return ok;
 }
 
-bool MovieWriter::finish(MediaTime end)
-{
+bool MovieWriter::finish(MediaTime end) {
     std::scoped_lock lock(mVideoMutex, mAudioMutex);
     if (mStatus != MovieWriterStatus::Writing) {
         closeFile();
@@ -214,11 +199,9 @@ bool MovieWriter::finish(MediaTime end)
     if (ok) {
         std::lock_guard<std::mutex> muxLock(mMuxMutex);
         int r = av_write_trailer(mMuxer);
-        if (r >= 0 && mMuxer->pb)
-            r = mMuxer->pb->error;
+        if (r >= 0 && mMuxer->pb) r = mMuxer->pb->error;
         const int closed = avio_closep(&mMuxer->pb);
-        if (r >= 0)
-            r = closed;
+        if (r >= 0) r = closed;
         if (r < 0) {
             error = "cannot complete the movie: " + MediaInput::errorText(r);
             ok = false;
@@ -240,8 +223,7 @@ bool MovieWriter::finish(MediaTime end)
     return true;
 }
 
-void MovieWriter::cancel()
-{
+void MovieWriter::cancel() {
     std::scoped_lock lock(mVideoMutex, mAudioMutex);
     closeFile();
     {
@@ -250,8 +232,7 @@ void MovieWriter::cancel()
     }
     mVideo.reset();
     mAudio.reset();
-    if (mStatus == MovieWriterStatus::Writing)
-        mStatus = MovieWriterStatus::Cancelled;
+    if (mStatus == MovieWriterStatus::Writing) mStatus = MovieWriterStatus::Cancelled;
 }
 
 }  // namespace Tolvane::Core

@@ -5,9 +5,9 @@
 // writer destroyed unfinished, leaves nothing at the output path.
 //
 // Threads: open() first; then appendVideoFrame and appendAudio may be called from two different
-// threads (a display thread and an audio thread), and finish and cancel from any thread. Each call is synchronous: a
-// frame is encoded and written before appendVideoFrame returns, so the writer is always ready for
-// more data.
+// threads (a display thread and an audio thread), and finish and cancel from any thread. Each call
+// is synchronous: a frame is encoded and written before appendVideoFrame returns, so the writer is
+// always ready for more data.
 #pragma once
 
 #include <atomic>
@@ -44,7 +44,8 @@ public:
     // the track's is scaled. A refused time or malformed frame returns false and leaves the file
     // writing; encoder or disk failures make the writer Failed.
     bool appendVideoFrame(const PixelBuffer& frame, MediaTime pts);
-    bool appendVideoFrame(const uint8_t* pixels, int stride, MediaTime pts);  // settings' size and format
+    bool appendVideoFrame(const uint8_t* pixels, int stride,
+                          MediaTime pts);  // settings' size and format
     // Appends frameCount interleaved float samples (the settings' input rate and channels)
     // starting at pts; an invalid pts continues after the previous block.
     bool appendAudio(const float* interleaved, int frameCount, MediaTime pts = MediaTime());
@@ -62,7 +63,8 @@ public:
     const MovieWriterSettings& settings() const { return mSettings; }
 
 private:
-    bool encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format, MediaTime pts);
+    bool encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
+                     MediaTime pts);
     bool writePacket(AVPacket* packet);
     void setFailed(const std::string& message);
     void closeFile();

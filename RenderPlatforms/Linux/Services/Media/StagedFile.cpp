@@ -16,31 +16,33 @@ namespace {
 constexpr int kMaxNameAttempts = 64;  // collisions of a random 64-bit name are practically nil
 }
 
-StagedFile::~StagedFile()
-{
-    discard();
-}
+StagedFile::~StagedFile() { discard(); }
 
-bool StagedFile::begin(const std::string& destination)
-{
+bool StagedFile::begin(const std::string& destination) {
     discard();
     mDestination = destination;
     const size_t slash = destination.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : destination.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
-    if (name.empty() || name == "." || name == ".." || destination.find('\0') != std::string::npos) {
+    const std::string dir =
+        slash == std::string::npos ? std::string(".") : destination.substr(0, slash + 1);
+    const std::string name =
+        slash == std::string::npos ? destination : destination.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." ||
+        destination.find('\0') != std::string::npos) {
         ZELogError("StagedFile: \"%s\" names no file", destination.c_str());
         return false;
     }
     std::random_device seed;
-    std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(getpid()));
+    std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^
+                           static_cast<uint64_t>(getpid()));
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         char tag[32];
         std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(random()));
         // The name keeps the destination's extension, which some muxers look at.
         const size_t dot = name.rfind('.');
-        const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-        std::string candidate = (slash == std::string::npos ? std::string() : dir) + "." + name + "." + tag + ".part" + ext;
+        const std::string ext =
+            dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+        std::string candidate = (slash == std::string::npos ? std::string() : dir) + "." + name +
+                                "." + tag + ".part" + ext;
         // Mode 0666 so that the finished file gets the permissions the umask allows, like any
         // file the user creates.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -50,7 +52,8 @@ bool StagedFile::begin(const std::string& destination)
             return true;
         }
         if (errno != EEXIST) {
-            ZELogError("StagedFile: cannot create a file beside %s: %s", destination.c_str(), std::strerror(errno));
+            ZELogError("StagedFile: cannot create a file beside %s: %s", destination.c_str(),
+                       std::strerror(errno));
             return false;
         }
     }
@@ -58,12 +61,11 @@ bool StagedFile::begin(const std::string& destination)
     return false;
 }
 
-bool StagedFile::commit()
-{
-    if (mStaging.empty())
-        return false;
+bool StagedFile::commit() {
+    if (mStaging.empty()) return false;
     if (std::rename(mStaging.c_str(), mDestination.c_str()) != 0) {
-        ZELogError("StagedFile: cannot move the finished file to %s: %s", mDestination.c_str(), std::strerror(errno));
+        ZELogError("StagedFile: cannot move the finished file to %s: %s", mDestination.c_str(),
+                   std::strerror(errno));
         discard();
         return false;
     }
@@ -71,10 +73,8 @@ bool StagedFile::commit()
     return true;
 }
 
-void StagedFile::discard()
-{
-    if (mStaging.empty())
-        return;
+void StagedFile::discard() {
+    if (mStaging.empty()) return;
     ::unlink(mStaging.c_str());
     mStaging.clear();
 }

@@ -14,8 +14,8 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates an empty staging file "<dir>/.<name>.<random>.part<extension>" beside destination. False,
-    // with a log line, when the destination names no file or its folder is not writable.
+    // Creates an empty staging file "<dir>/.<name>.<random>.part<extension>" beside destination.
+    // False, with a log line, when the destination names no file or its folder is not writable.
     bool begin(const std::string& destination);
     const std::string& stagingPath() const { return mStaging; }
     const std::string& destination() const { return mDestination; }

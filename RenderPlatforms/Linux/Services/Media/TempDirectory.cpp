@@ -18,8 +18,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-bool usableParent(const char* dir)
-{
+bool usableParent(const char* dir) {
     struct stat st {};
     return dir && dir[0] == '/' && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
            access(dir, W_OK | X_OK) == 0;
@@ -31,12 +30,10 @@ struct PrivateFolder {
     std::string path;
     pid_t owner = 0;
 
-    PrivateFolder()
-    {
+    PrivateFolder() {
         const char* env = getenv("TMPDIR");
         std::string parent = usableParent(env) ? env : "/tmp";
-        while (parent.size() > 1 && parent.back() == '/')
-            parent.pop_back();
+        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
         std::string pattern = parent + "/tolvane-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -49,39 +46,30 @@ struct PrivateFolder {
         owner = getpid();
     }
 
-    ~PrivateFolder()
-    {
-        if (path.empty() || owner != getpid())
-            return;
+    ~PrivateFolder() {
+        if (path.empty() || owner != getpid()) return;
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
 };
 
-PrivateFolder& folder()
-{
+PrivateFolder& folder() {
     static PrivateFolder instance;
     return instance;
 }
 
-bool plainFileName(const std::string& name)
-{
+bool plainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 
 }  // namespace
 
-const std::string& TempDirectory::path()
-{
-    return folder().path;
-}
+const std::string& TempDirectory::path() { return folder().path; }
 
-std::string TempDirectory::filePath(const std::string& name)
-{
+std::string TempDirectory::filePath(const std::string& name) {
     const std::string& dir = path();
-    if (dir.empty())
-        return std::string();
+    if (dir.empty()) return std::string();
     if (!plainFileName(name)) {
         ZELogError("TempDirectory: refused scratch name \"%s\"", name.c_str());
         return std::string();
@@ -89,11 +77,9 @@ std::string TempDirectory::filePath(const std::string& name)
     return dir + "/" + name;
 }
 
-std::string TempDirectory::createUniqueFile(const std::string& prefix, const std::string& suffix)
-{
+std::string TempDirectory::createUniqueFile(const std::string& prefix, const std::string& suffix) {
     const std::string& dir = path();
-    if (dir.empty())
-        return std::string();
+    if (dir.empty()) return std::string();
     const std::string name = prefix + "XXXXXX" + suffix;
     if (!plainFileName(name) || suffix.size() > 255) {
         ZELogError("TempDirectory: refused file name pattern \"%s\"", name.c_str());
@@ -104,7 +90,8 @@ std::string TempDirectory::createUniqueFile(const std::string& prefix, const std
     buffer.push_back('\0');
     const int fd = mkstemps(buffer.data(), static_cast<int>(suffix.size()));
     if (fd < 0) {
-        ZELogError("TempDirectory: cannot create a file in %s: %s", dir.c_str(), std::strerror(errno));
+        ZELogError("TempDirectory: cannot create a file in %s: %s", dir.c_str(),
+                   std::strerror(errno));
         return std::string();
     }
     ::close(fd);

@@ -9,14 +9,14 @@ extern "C" {
 
 namespace Tolvane::Core {
 
-bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer, AVStream* stream,
-                      const char* encoderName, const char* track, std::string& error)
-{
-    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
-        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer,
+                      AVStream* stream, const char* encoderName, const char* track,
+                      std::string& error) {
+    if (muxer->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = avcodec_open2(codec, encoder, nullptr);
     if (r < 0) {
-        error = std::string("cannot open the ") + encoderName + " encoder: " + MediaInput::errorText(r);
+        error =
+            std::string("cannot open the ") + encoderName + " encoder: " + MediaInput::errorText(r);
         return false;
     }
     r = avcodec_parameters_from_context(stream->codecpar, codec);
@@ -30,18 +30,15 @@ bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatCon
 
 bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
                        const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
-                       std::string& error)
-{
+                       std::string& error) {
     for (;;) {
         const int r = avcodec_receive_packet(codec, packet);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) {
             error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
             return false;
         }
-        if (stamp)
-            stamp(packet);
+        if (stamp) stamp(packet);
         packet->stream_index = stream->index;
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         const bool ok = sink(packet);
@@ -53,10 +50,9 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
     }
 }
 
-bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
-                        const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
-                        std::string& error)
-{
+bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream,
+                        const char* track, const std::function<void(AVPacket*)>& stamp,
+                        const EncodedPacketSink& sink, std::string& error) {
     const int r = avcodec_send_frame(codec, nullptr);
     if (r < 0 && r != AVERROR_EOF) {
         error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);

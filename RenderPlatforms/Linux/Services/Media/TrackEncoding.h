@@ -18,8 +18,9 @@ using EncodedPacketSink = std::function<bool(AVPacket*)>;
 
 // Opens codec (configured by the caller) for the muxer and describes stream from it, on the
 // encoder's time base. track ("audio", "video") and encoderName name the failure in error.
-bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer, AVStream* stream,
-                      const char* encoderName, const char* track, std::string& error);
+bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer,
+                      AVStream* stream, const char* encoderName, const char* track,
+                      std::string& error);
 
 // Hands every packet the encoder has ready to sink. stamp, when given, sees each packet first
 // (on the encoder's time base).
@@ -28,8 +29,8 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
                        std::string& error);
 
 // Tells the encoder no more frames come, then drains it.
-bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream, const char* track,
-                        const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
-                        std::string& error);
+bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream,
+                        const char* track, const std::function<void(AVPacket*)>& stamp,
+                        const EncodedPacketSink& sink, std::string& error);
 
 }  // namespace Tolvane::Core

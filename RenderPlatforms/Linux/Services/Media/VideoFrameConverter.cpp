@@ -15,72 +15,67 @@ namespace {
 
 // The swscale coefficient set of a frame's colour matrix. Untagged pictures taller than
 // standard definition are taken as BT.709, as players generally do.
-int swsColorspace(int colorspace, int height)
-{
+int swsColorspace(int colorspace, int height) {
     switch (colorspace) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC:
-        return SWS_CS_FCC;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-        return SWS_CS_ITU601;
-    default:
-        return height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        case AVCOL_SPC_BT709:
+            return SWS_CS_ITU709;
+        case AVCOL_SPC_FCC:
+            return SWS_CS_FCC;
+        case AVCOL_SPC_SMPTE240M:
+            return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+            return SWS_CS_BT2020;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+            return SWS_CS_ITU601;
+        default:
+            return height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     }
 }
 
 // Full-range input: JPEG-range YUV tags, and the deprecated "J" formats that imply it.
-bool fullRange(const AVFrame* f)
-{
+bool fullRange(const AVFrame* f) {
     switch (f->format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-        return true;
-    default:
-        return f->color_range == AVCOL_RANGE_JPEG;
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+            return true;
+        default:
+            return f->color_range == AVCOL_RANGE_JPEG;
     }
 }
 
 }  // namespace
 
-VideoFrameConverter::~VideoFrameConverter()
-{
-    sws_freeContext(mSws);
-}
+VideoFrameConverter::~VideoFrameConverter() { sws_freeContext(mSws); }
 
-void VideoFrameConverter::setOutput(PixelFormat format, int clockwiseQuarterTurns)
-{
+void VideoFrameConverter::setOutput(PixelFormat format, int clockwiseQuarterTurns) {
     mFormat = format;
     mQuarterTurns = ((clockwiseQuarterTurns % 4) + 4) % 4;
 }
 
-bool VideoFrameConverter::prepare(const AVFrame* f)
-{
+bool VideoFrameConverter::prepare(const AVFrame* f) {
     const int range = fullRange(f) ? 1 : 0;
     if (mSws && f->width == mSrcWidth && f->height == mSrcHeight && f->format == mSrcFormat &&
         f->colorspace == mColorspace && range == mRange && mFormat == mPreparedFormat)
         return true;
 
-    const AVPixelFormat dstFormat = mFormat == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+    const AVPixelFormat dstFormat =
+        mFormat == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
     sws_freeContext(mSws);
-    mSws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                          dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    mSws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                          f->height, dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!mSws) {
         const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format));
-        ZELogError("Media: cannot convert %dx%d %s frames", f->width, f->height, name ? name : "unknown");
+        ZELogError("Media: cannot convert %dx%d %s frames", f->width, f->height,
+                   name ? name : "unknown");
         return false;
     }
     const int cs = swsColorspace(f->colorspace, f->height);
-    sws_setColorspaceDetails(mSws, sws_getCoefficients(cs), range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                             1 << 16, 1 << 16);
+    sws_setColorspaceDetails(mSws, sws_getCoefficients(cs), range,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     mSrcWidth = f->width;
     mSrcHeight = f->height;
     mSrcFormat = f->format;
@@ -90,10 +85,8 @@ bool VideoFrameConverter::prepare(const AVFrame* f)
     return true;
 }
 
-bool VideoFrameConverter::convert(const AVFrame* f, PixelBuffer& out)
-{
-    if (!f || f->width <= 0 || f->height <= 0 || !prepare(f))
-        return false;
+bool VideoFrameConverter::convert(const AVFrame* f, PixelBuffer& out) {
+    if (!f || f->width <= 0 || f->height <= 0 || !prepare(f)) return false;
     PixelBuffer& target = mQuarterTurns == 0 ? out : mScratch;
     if (!target.allocate(f->width, f->height, mFormat)) {
         ZELogError("Media: out of memory for a %dx%d frame", f->width, f->height);

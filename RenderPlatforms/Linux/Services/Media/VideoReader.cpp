@@ -25,19 +25,14 @@ constexpr double kMaxSeconds = 1e9;
 
 VideoReader::VideoReader() = default;
 
-VideoReader::~VideoReader()
-{
-    closeDecoder();
-}
+VideoReader::~VideoReader() { closeDecoder(); }
 
-void VideoReader::close()
-{
+void VideoReader::close() {
     closeDecoder();
     mInfo = MediaInfo();
 }
 
-void VideoReader::closeDecoder()
-{
+void VideoReader::closeDecoder() {
     avcodec_free_context(&mDecoder);
     av_packet_free(&mPacket);
     av_frame_free(&mReady);
@@ -50,8 +45,7 @@ void VideoReader::closeDecoder()
     mOriginTicks = 0;
 }
 
-bool VideoReader::open(const std::string& path, const VideoReaderOptions& options)
-{
+bool VideoReader::open(const std::string& path, const VideoReaderOptions& options) {
     close();
     mOptions = options;
     mInput = std::make_unique<MediaInput>();
@@ -70,16 +64,16 @@ bool VideoReader::open(const std::string& path, const VideoReaderOptions& option
     mReady = av_frame_alloc();
     mPeek = av_frame_alloc();
     if (!mDecoder || !mPacket || !mReady || !mPeek) {
-        if (mDecoder)
-            ZELogError("Media: out of memory reading %s", path.c_str());
+        if (mDecoder) ZELogError("Media: out of memory reading %s", path.c_str());
         closeDecoder();
         return false;
     }
 
     const AVStream* st = mInput->context()->streams[mStreamIndex];
-    const AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
-                            : st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate
-                                                                                   : AVRational{30, 1};
+    const AVRational rate =
+        st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
+        : st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0   ? st->r_frame_rate
+                                                                 : AVRational{30, 1};
     mFrameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
     mOriginTicks = mInput->originTicks(mStreamIndex);
     mQuarterTurns = options.rotateUpright ? quarterTurnsForRotation(mInfo.rotation) : 0;
@@ -87,48 +81,34 @@ bool VideoReader::open(const std::string& path, const VideoReaderOptions& option
     return true;
 }
 
-int VideoReader::outputWidth() const
-{
-    return mQuarterTurns % 2 ? mInfo.height : mInfo.width;
-}
+int VideoReader::outputWidth() const { return mQuarterTurns % 2 ? mInfo.height : mInfo.width; }
 
-int VideoReader::outputHeight() const
-{
-    return mQuarterTurns % 2 ? mInfo.width : mInfo.height;
-}
+int VideoReader::outputHeight() const { return mQuarterTurns % 2 ? mInfo.width : mInfo.height; }
 
-int64_t VideoReader::toTicks(double seconds) const
-{
-    if (!std::isfinite(seconds))
-        seconds = seconds > 0 ? kMaxSeconds : 0;
+int64_t VideoReader::toTicks(double seconds) const {
+    if (!std::isfinite(seconds)) seconds = seconds > 0 ? kMaxSeconds : 0;
     seconds = std::clamp(seconds, -kMaxSeconds, kMaxSeconds);
     const AVRational tb = mInput->context()->streams[mStreamIndex]->time_base;
     return static_cast<int64_t>(std::llround(seconds * tb.den / tb.num)) + mOriginTicks;
 }
 
-MediaTime VideoReader::toTime(int64_t ticks) const
-{
+MediaTime VideoReader::toTime(int64_t ticks) const {
     const AVRational tb = mInput->context()->streams[mStreamIndex]->time_base;
     return MediaTime((ticks - mOriginTicks) * tb.num, tb.den);
 }
 
-void VideoReader::fail(const char* what)
-{
-    if (!mFailed)
-        ZELogError("Media: %s in %s", what, mInput ? mInput->path().c_str() : "");
+void VideoReader::fail(const char* what) {
+    if (!mFailed) ZELogError("Media: %s in %s", what, mInput ? mInput->path().c_str() : "");
     mFailed = true;
 }
 
-bool VideoReader::decodeNext(AVFrame* frame)
-{
-    if (mFailed)
-        return false;
+bool VideoReader::decodeNext(AVFrame* frame) {
+    if (mFailed) return false;
     for (;;) {
         int r = avcodec_receive_frame(mDecoder, frame);
         if (r >= 0) {
             int64_t ts = frame->best_effort_timestamp;
-            if (ts == AV_NOPTS_VALUE)
-                ts = mHaveDecoded ? mLastDecodedPts + mFrameTicks : 0;
+            if (ts == AV_NOPTS_VALUE) ts = mHaveDecoded ? mLastDecodedPts + mFrameTicks : 0;
             frame->pts = ts;
             mLastDecodedPts = ts;
             mHaveDecoded = true;
@@ -154,10 +134,8 @@ bool VideoReader::decodeNext(AVFrame* frame)
     }
 }
 
-bool VideoReader::fillReady()
-{
-    if (mReadyValid)
-        return true;
+bool VideoReader::fillReady() {
+    if (mReadyValid) return true;
     if (mPeekValid) {
         av_frame_unref(mReady);
         av_frame_move_ref(mReady, mPeek);
@@ -169,15 +147,12 @@ bool VideoReader::fillReady()
     return mReadyValid;
 }
 
-bool VideoReader::fillPeek()
-{
-    if (!mPeekValid)
-        mPeekValid = decodeNext(mPeek);
+bool VideoReader::fillPeek() {
+    if (!mPeekValid) mPeekValid = decodeNext(mPeek);
     return mPeekValid;
 }
 
-void VideoReader::advanceWhileBefore(int64_t target)
-{
+void VideoReader::advanceWhileBefore(int64_t target) {
     while (fillPeek() && mPeek->pts <= target) {
         av_frame_unref(mReady);
         av_frame_move_ref(mReady, mPeek);
@@ -185,8 +160,7 @@ void VideoReader::advanceWhileBefore(int64_t target)
     }
 }
 
-void VideoReader::resetPosition()
-{
+void VideoReader::resetPosition() {
     av_frame_unref(mReady);
     av_frame_unref(mPeek);
     mReadyValid = mPeekValid = false;
@@ -196,8 +170,7 @@ void VideoReader::resetPosition()
     avcodec_flush_buffers(mDecoder);
 }
 
-bool VideoReader::seekInternal(int64_t target)
-{
+bool VideoReader::seekInternal(int64_t target) {
     AVFormatContext* ctx = mInput->context();
     const AVStream* st = ctx->streams[mStreamIndex];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
@@ -212,20 +185,17 @@ bool VideoReader::seekInternal(int64_t target)
         resetPosition();
         int r = rewind ? av_seek_frame(ctx, mStreamIndex, 0, AVSEEK_FLAG_BYTE)
                        : av_seek_frame(ctx, mStreamIndex, seekTs, AVSEEK_FLAG_BACKWARD);
-        if (r < 0 && !rewind)
-            r = av_seek_frame(ctx, mStreamIndex, seekTs, 0);
+        if (r < 0 && !rewind) r = av_seek_frame(ctx, mStreamIndex, seekTs, 0);
         if (r < 0) {
-            ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(), MediaInput::errorText(r).c_str());
+            ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(),
+                       MediaInput::errorText(r).c_str());
             return false;
         }
         const bool got = fillReady();
-        if (mFailed)
-            return false;
-        if ((got && mReady->pts <= target) || rewind)
-            break;
+        if (mFailed) return false;
+        if ((got && mReady->pts <= target) || rewind) break;
         if (seekTs <= start) {
-            if (!canRewindByBytes)
-                break;
+            if (!canRewindByBytes) break;
             rewind = true;
             continue;
         }
@@ -240,22 +210,18 @@ bool VideoReader::seekInternal(int64_t target)
     return !mFailed;
 }
 
-bool VideoReader::seekCheaperThanDecoding(int64_t target) const
-{
+bool VideoReader::seekCheaperThanDecoding(int64_t target) const {
     AVStream* st = mInput->context()->streams[mStreamIndex];
     const int idx = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
     if (idx >= 0) {
         const AVIndexEntry* entry = avformat_index_get_entry(st, idx);
-        if (entry)
-            return entry->timestamp > mReady->pts;
+        if (entry) return entry->timestamp > mReady->pts;
     }
     return target - mReady->pts > toTicks(kForwardDecodeSeconds) - mOriginTicks;
 }
 
-bool VideoReader::deliver(SampleBuffer& out)
-{
-    if (!fillReady())
-        return false;
+bool VideoReader::deliver(SampleBuffer& out) {
+    if (!fillReady()) return false;
     if (!mConverter.convert(mReady, out.pixels)) {
         fail("video frame conversion failed");
         return false;
@@ -271,39 +237,30 @@ bool VideoReader::deliver(SampleBuffer& out)
     return true;
 }
 
-bool VideoReader::seek(double seconds)
-{
-    if (!isValid())
-        return false;
+bool VideoReader::seek(double seconds) {
+    if (!isValid()) return false;
     return seekInternal(toTicks(seconds));
 }
 
-bool VideoReader::readNextFrame(SampleBuffer& out)
-{
-    if (!isValid())
-        return false;
+bool VideoReader::readNextFrame(SampleBuffer& out) {
+    if (!isValid()) return false;
     return deliver(out);
 }
 
-VideoReader::FrameResult VideoReader::readFrameAt(double seconds, SampleBuffer& out)
-{
-    if (!isValid())
-        return FrameResult::Error;
+VideoReader::FrameResult VideoReader::readFrameAt(double seconds, SampleBuffer& out) {
+    if (!isValid()) return FrameResult::Error;
     const int64_t target = toTicks(seconds);
     if (mHaveCurrent && target >= mCurrentPts) {
         if (!fillReady())  // past the last frame: it stays shown
             return mFailed ? FrameResult::Error : FrameResult::SameFrame;
-        if (mReady->pts > target)
-            return FrameResult::SameFrame;
+        if (mReady->pts > target) return FrameResult::SameFrame;
         if (!seekCheaperThanDecoding(target)) {
             advanceWhileBefore(target);
-            if (mFailed)
-                return FrameResult::Error;
+            if (mFailed) return FrameResult::Error;
             return deliver(out) ? FrameResult::NewFrame : FrameResult::Error;
         }
     }
-    if (!seekInternal(target))
-        return FrameResult::Error;
+    if (!seekInternal(target)) return FrameResult::Error;
     return deliver(out) ? FrameResult::NewFrame : FrameResult::Error;
 }
 

@@ -11,19 +11,18 @@
 //    converted. Past the last frame it keeps reporting the last frame.
 //
 // Frames carry their presentation times in the track's own timescale, counted from the start of
-// the file (containers with an arbitrary clock origin, such as MPEG-TS, start at 0 too). The display rotation is
-// reported in info(); with VideoReaderOptions::rotateUpright the pictures come out turned upright
-// (a 90-degree portrait clip then yields height x width pictures).
+// the file (containers with an arbitrary clock origin, such as MPEG-TS, start at 0 too). The
+// display rotation is reported in info(); with VideoReaderOptions::rotateUpright the pictures come
+// out turned upright (a 90-degree portrait clip then yields height x width pictures).
 //
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
 
-
 #include <memory>
 #include <string>
 
-#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
 #include "Render/Sources/MediaInfo.h"
+#include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoFrameConverter.h"
 

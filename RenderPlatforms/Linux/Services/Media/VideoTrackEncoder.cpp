@@ -25,13 +25,9 @@ constexpr int kMaxKeyFrameInterval = 600;
 constexpr double kDefaultBitsPerPixel = 0.25;
 }  // namespace
 
-VideoTrackEncoder::~VideoTrackEncoder()
-{
-    close();
-}
+VideoTrackEncoder::~VideoTrackEncoder() { close(); }
 
-void VideoTrackEncoder::close()
-{
+void VideoTrackEncoder::close() {
     avcodec_free_context(&mCodec);
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
@@ -44,8 +40,8 @@ void VideoTrackEncoder::close()
     mPending.clear();
 }
 
-bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxer, std::string& error)
-{
+bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxer,
+                             std::string& error) {
     close();
     mWidth = s.width & ~1;
     mHeight = s.height & ~1;
@@ -70,15 +66,18 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mCodec->time_base = kTimeBase;
     mCodec->framerate = rate;
     mCodec->sample_aspect_ratio = AVRational{1, 1};
-    mCodec->bit_rate = s.videoBitRate > 0
-                           ? s.videoBitRate
-                           : static_cast<int64_t>(double(mWidth) * mHeight * s.frameRate * kDefaultBitsPerPixel);
+    mCodec->bit_rate =
+        s.videoBitRate > 0
+            ? s.videoBitRate
+            : static_cast<int64_t>(double(mWidth) * mHeight * s.frameRate * kDefaultBitsPerPixel);
     if (s.keyFrameInterval == 1) {
         mCodec->gop_size = 1;
         mCodec->max_b_frames = 0;
     } else {
-        const int interval = s.keyFrameInterval > 0 ? s.keyFrameInterval
-                                                    : static_cast<int>(std::lround(s.frameRate * kDefaultKeyFrameSeconds));
+        const int interval =
+            s.keyFrameInterval > 0
+                ? s.keyFrameInterval
+                : static_cast<int>(std::lround(s.frameRate * kDefaultKeyFrameSeconds));
         mCodec->gop_size = std::clamp(interval, 1, kMaxKeyFrameInterval);
     }
     // Colour tags of the pictures the engine renders: BT.709 primaries and transfer with the
@@ -89,8 +88,7 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mCodec->color_range = AVCOL_RANGE_MPEG;
     mCodec->thread_count = std::max(0, s.encoderThreads);
     av_opt_set(mCodec->priv_data, "preset", s.encoderPreset.c_str(), 0);
-    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", error))
-        return false;
+    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", error)) return false;
     mStream->avg_frame_rate = rate;
     if (s.rotation != 0) {
         auto* matrix = reinterpret_cast<int32_t*>(
@@ -119,16 +117,13 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     return true;
 }
 
-bool VideoTrackEncoder::prepareScaler(int width, int height, PixelFormat format)
-{
-    if (mSws && width == mSwsWidth && height == mSwsHeight && format == mSwsFormat)
-        return true;
+bool VideoTrackEncoder::prepareScaler(int width, int height, PixelFormat format) {
+    if (mSws && width == mSwsWidth && height == mSwsHeight && format == mSwsFormat) return true;
     sws_freeContext(mSws);
     const AVPixelFormat src = format == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-    mSws = sws_getContext(width, height, src, mWidth, mHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                          nullptr);
-    if (!mSws)
-        return false;
+    mSws = sws_getContext(width, height, src, mWidth, mHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                          nullptr, nullptr, nullptr);
+    if (!mSws) return false;
     const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
     sws_setColorspaceDetails(mSws, bt601, 1, bt601, 0, 0, 1 << 16, 1 << 16);
     mSwsWidth = width;
@@ -137,17 +132,18 @@ bool VideoTrackEncoder::prepareScaler(int width, int height, PixelFormat format)
     return true;
 }
 
-bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
-                               MediaTime pts, const PacketSink& sink, std::string& error, bool& timeOrderError)
-{
+bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int height,
+                               PixelFormat format, MediaTime pts, const PacketSink& sink,
+                               std::string& error, bool& timeOrderError) {
     timeOrderError = false;
     if (!mCodec || !pixels || width < 1 || height < 1 || stride < width * 4 || !pts.isValid()) {
         error = "invalid frame";
         timeOrderError = true;  // the call is refused, the track is unharmed
         return false;
     }
-    const int64_t ticks = av_rescale_q_rnd(pts.value, AVRational{1, pts.timescale}, kTimeBase,
-                                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const int64_t ticks =
+        av_rescale_q_rnd(pts.value, AVRational{1, pts.timescale}, kTimeBase,
+                         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     if (mFramesEncoded > 0 && ticks <= mLastPts) {
         error = "frame time is not after the previous frame's";
         timeOrderError = true;
@@ -178,8 +174,7 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
     return drain(sink, error);
 }
 
-void VideoTrackEncoder::stampDuration(AVPacket* packet)
-{
+void VideoTrackEncoder::stampDuration(AVPacket* packet) {
     // A frame lasts until the next frame; the newest one, during the final drain, until the
     // end time. Without either, one nominal frame.
     int64_t duration = mFrameTicks;
@@ -194,20 +189,18 @@ void VideoTrackEncoder::stampDuration(AVPacket* packet)
     packet->duration = duration;
 }
 
-bool VideoTrackEncoder::drain(const PacketSink& sink, std::string& error)
-{
-    return drainTrackEncoder(mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, sink,
-                             error);
+bool VideoTrackEncoder::drain(const PacketSink& sink, std::string& error) {
+    return drainTrackEncoder(
+        mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, sink, error);
 }
 
-bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::string& error)
-{
-    if (!mCodec)
-        return false;
+bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::string& error) {
+    if (!mCodec) return false;
     mFinishing = true;
-    mEndTicks = end.isValid() ? av_rescale_q(end.value, AVRational{1, end.timescale}, kTimeBase) : 0;
-    return finishTrackEncoder(mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, sink,
-                              error);
+    mEndTicks =
+        end.isValid() ? av_rescale_q(end.value, AVRational{1, end.timescale}, kTimeBase) : 0;
+    return finishTrackEncoder(
+        mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, sink, error);
 }
 
 }  // namespace Tolvane::Core

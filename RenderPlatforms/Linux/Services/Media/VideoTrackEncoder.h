@@ -32,8 +32,8 @@ public:
     bool open(const MovieWriterSettings& settings, AVFormatContext* muxer, std::string& error);
     // Encodes one frame. A time not after the previous frame's is refused (false, nothing
     // written, timeOrderError set) without harming the track.
-    bool encode(const uint8_t* pixels, int stride, int width, int height, PixelFormat format, MediaTime pts,
-                const PacketSink& sink, std::string& error, bool& timeOrderError);
+    bool encode(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
+                MediaTime pts, const PacketSink& sink, std::string& error, bool& timeOrderError);
     // Drains the encoder. The last frame lasts until end when end is later than it, else one
     // nominal frame.
     bool finish(MediaTime end, const PacketSink& sink, std::string& error);
@@ -57,7 +57,7 @@ private:
     int mSwsWidth = 0, mSwsHeight = 0;
     PixelFormat mSwsFormat = PixelFormat::BGRA;
     int mWidth = 0, mHeight = 0;
-    int64_t mFrameTicks = 0;     // nominal frame length on the 90 kHz clock
+    int64_t mFrameTicks = 0;  // nominal frame length on the 90 kHz clock
     int64_t mLastPts = 0;
     int64_t mFramesEncoded = 0;
     bool mFinishing = false;

@@ -44,7 +44,8 @@ void VideoSourceProviderPrivate::describe(VideoSourceMetadata& metadata) {
     metadata.pixelAspectRatio = info.pixelAspectRatio;
     if (info.durationTime.isValid()) {
         metadata.duration = info.durationTime.seconds();
-        metadata.timeBase = TimeUnit(info.durationTime.value, static_cast<double>(info.durationTime.timescale));
+        metadata.timeBase =
+            TimeUnit(info.durationTime.value, static_cast<double>(info.durationTime.timescale));
     } else {
         metadata.duration = info.duration;
     }
@@ -87,13 +88,13 @@ bool VideoSourceProviderPrivate::readNextFrame() {
 bool VideoSourceProviderPrivate::readFrameAt(double seconds) {
     if (!mValid || !ensureReader()) return false;
     switch (mReader->readFrameAt(seconds, mCurrent)) {
-    case VideoReader::FrameResult::NewFrame:
-        mHasCurrent = true;
-        return true;
-    case VideoReader::FrameResult::SameFrame:
-        return false;
-    case VideoReader::FrameResult::Error:
-        break;
+        case VideoReader::FrameResult::NewFrame:
+            mHasCurrent = true;
+            return true;
+        case VideoReader::FrameResult::SameFrame:
+            return false;
+        case VideoReader::FrameResult::Error:
+            break;
     }
     readFailed();
     return false;
