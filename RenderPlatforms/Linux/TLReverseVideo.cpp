@@ -1,6 +1,7 @@
 #include "RenderPlatforms/Linux/TLReverseVideo.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,7 +62,7 @@ void TLReverseVideo::describeInput() {
     mHasVideo = info.hasVideo;
     mHasAudio = info.hasAudio;
     mOutputSet = true;
-    if (std::remove(mOutputPath.c_str()) != 0) {
+    if (unlink(mOutputPath.c_str()) != 0) {
         TLCommon::printLog("remove file at temp path error : " + std::string(std::strerror(errno)),
                            kNoteLevel);
     }
@@ -79,12 +80,10 @@ void TLReverseVideo::setError(const std::string& message) {
     mError = ZEError::withMessage(ZEError::kCodeWriting, message);
 }
 
-bool TLReverseVideo::startFailure(const std::string& message, const CompletionHandler& completion) {
+void TLReverseVideo::startFailure(const std::string& message) {
     ZELogError("Reverse: %s", message.c_str());
     setError(message);
     mStatus = kStatusFailed;
-    completion();
-    return false;
 }
 
 void TLReverseVideo::cancelExport() {
@@ -94,6 +93,12 @@ void TLReverseVideo::cancelExport() {
 
 void TLReverseVideo::exportAsynchronously(CompletionHandler completion, ProgressHandler progress) {
     if (!completion) return;
+    // The completion of an export that cannot start runs after the lock is released, so that
+    // it may call back into the tool.
+    if (!startExport(completion, std::move(progress))) completion();
+}
+
+bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHandler progress) {
     std::lock_guard<std::mutex> lock(mJobMutex);
     if (mWorker.joinable()) {
         // One export per object: the running one is cancelled (its completion still runs).
@@ -106,24 +111,24 @@ void TLReverseVideo::exportAsynchronously(CompletionHandler completion, Progress
         mError.reset();
     }
     if (!mOutputSet) {
-        startFailure(kOutputNotSetMessage, completion);
-        return;
+        startFailure(kOutputNotSetMessage);
+        return false;
     }
     if (!mHasVideo) {
-        startFailure("no video track in " + mInputPath, completion);
-        return;
+        startFailure("no video track in " + mInputPath);
+        return false;
     }
     {
         StagedFile probe;  // the output's folder must take a file
         if (!probe.begin(mOutputPath)) {
-            startFailure("cannot write " + mOutputPath, completion);
-            return;
+            startFailure("cannot write " + mOutputPath);
+            return false;
         }
     }
     const std::string intermediate = TempDirectory::createUniqueFile("temp_video", ".mp4");
     if (intermediate.empty()) {
-        startFailure("cannot make the intermediate file in the temporary folder", completion);
-        return;
+        startFailure("cannot make the intermediate file in the temporary folder");
+        return false;
     }
     auto progressHandler =
         progress ? std::make_shared<ProgressHandler>(std::move(progress)) : nullptr;
@@ -131,6 +136,7 @@ void TLReverseVideo::exportAsynchronously(CompletionHandler completion, Progress
     mWorker = std::thread([this, intermediate, completion, progressHandler] {
         runExport(intermediate, completion, progressHandler);
     });
+    return true;
 }
 
 void TLReverseVideo::reportProgress(const std::shared_ptr<ProgressHandler>& progress,
@@ -178,7 +184,7 @@ void TLReverseVideo::runExport(const std::string& intermediatePath,
         });
         failure = second.error();
     }
-    std::remove(intermediatePath.c_str());
+    unlink(intermediatePath.c_str());
 
     switch (outcome) {
         case ReversePassOutcome::Done:
@@ -187,11 +193,11 @@ void TLReverseVideo::runExport(const std::string& intermediatePath,
             break;
         case ReversePassOutcome::Failed:
             setError(failure);
-            std::remove(mOutputPath.c_str());
+            unlink(mOutputPath.c_str());
             mStatus = kStatusFailed;
             break;
         case ReversePassOutcome::Cancelled:
-            std::remove(mOutputPath.c_str());
+            unlink(mOutputPath.c_str());
             mStatus = kStatusCancelled;
             break;
     }

@@ -71,7 +71,9 @@ public:
 private:
     TLReverseVideo(std::string inputPath, std::string outputPath);
     void describeInput();
-    bool startFailure(const std::string& message, const CompletionHandler& completion);
+    // Sets up and starts the export's thread; false (with the error set) when it cannot start.
+    bool startExport(const CompletionHandler& completion, ProgressHandler progress);
+    void startFailure(const std::string& message);
     void runExport(const std::string& intermediatePath, const CompletionHandler& completion,
                    const std::shared_ptr<ProgressHandler>& progress);
     void reportProgress(const std::shared_ptr<ProgressHandler>& progress, double value) const;

@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "RenderPlatforms/Linux/Media/VideoReader.h"
 #include "support/CodecScratch.h"
-#include "support/MediaTestSupport.h"
+#include "support/ReverseClips.h"
 
 namespace {
 
@@ -28,9 +27,8 @@ int runHost(const std::string& arguments, const std::string& outPath, const std:
 
 TEST(HostReverse, WritesTheClipBackwardsAndPrintsTheResult) {
     CodecScratch files;
-    MediaTest::MovieOptions options;
-    options.frames = 12;
-    MediaTest::writeTestMovie(files.path("in.mp4"), options);
+    ReverseTest::writeClip(files.path("in.mp4"), ReverseTest::evenTimes(12), 12,
+                           /*risingTone=*/true);
     ASSERT_EQ(
         runHost("reverse " + quoted(files.path("in.mp4")) + " -o " + quoted(files.path("out.mp4")),
                 files.path("stdout"), files.path("stderr")),
@@ -39,14 +37,10 @@ TEST(HostReverse, WritesTheClipBackwardsAndPrintsTheResult) {
     EXPECT_EQ(files.read("stdout"),
               files.path("in.mp4") + " -> " + files.path("out.mp4") + " (reversed)\n");
 
-    Tolvane::Core::VideoReader reader;
-    ASSERT_TRUE(reader.open(files.path("out.mp4")));
-    Tolvane::Core::SampleBuffer frame;
-    for (int k = 0; k < 12; ++k) {
-        ASSERT_TRUE(reader.readNextFrame(frame)) << "frame " << k;
-        EXPECT_EQ(MediaTest::frameNumberOf(frame.pixels), 11 - k) << "frame " << k;
-    }
-    EXPECT_FALSE(reader.readNextFrame(frame));
+    const ReverseTest::Frames frames = ReverseTest::readFrames(files.path("out.mp4"));
+    ASSERT_EQ(frames.numbers.size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames.numbers[k], 11 - k) << "frame " << k;
+    EXPECT_EQ(files.listing(), "in.mp4 out.mp4 stderr stdout");
 }
 
 TEST(HostReverse, BadInputsExitWithOneAndBadCommandLinesWithTwo) {
@@ -77,12 +71,8 @@ TEST(HostReverse, BadInputsExitWithOneAndBadCommandLinesWithTwo) {
 // Ctrl-C cancels the export: exit code 130 and no file at the output path.
 TEST(HostReverse, InterruptCancelsAndLeavesNoOutput) {
     CodecScratch files;
-    MediaTest::MovieOptions options;
-    options.frames = 600;
-    options.width = 320;
-    options.height = 240;
-    // The test movie's frame colours repeat after 60 frames; only the length matters here.
-    MediaTest::writeTestMovie(files.path("long.mp4"), options);
+    ReverseTest::writeClip(files.path("long.mp4"), ReverseTest::evenTimes(600), 600, true, 320,
+                           240);
 
     int errPipe[2];
     ASSERT_EQ(pipe(errPipe), 0);

@@ -9,8 +9,8 @@
 #include "RenderPlatforms/Linux/Media/ReverseSecondPass.h"
 #include "RenderPlatforms/Linux/Media/ReversedSound.h"
 #include "RenderPlatforms/Linux/Media/ReversedSoundWriter.h"
-#include "ReverseTestClips.h"
 #include "support/MediaTestSupport.h"
+#include "support/ReverseClips.h"
 
 using namespace Tolvane::Core;
 using namespace ReverseTest;
@@ -36,14 +36,14 @@ TEST(ReverseFirstPass, WritesAnAllKeyFrameCopyAndKeepsTheLastFrame) {
     const double ts = clip.timescale;
     EXPECT_NEAR(clip.frameTimes[2] / ts, 3 / 30.0, 1e-4);
     EXPECT_NEAR(clip.end / ts, 6 / 30.0, 1e-4);
-    EXPECT_EQ(MediaTest::frameNumberOf(clip.lastFrame.pixels), 3);
+    EXPECT_EQ(frameNumberOf(clip.lastFrame.pixels.row(24) + 32 * 4), 3);
     EXPECT_EQ(reports.size(), 4u);
 
     // Every frame of the intermediate file is a key frame.
     const std::string keyFlags = MediaTest::runCommand(
         "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" +
         intermediate + "'");
-    EXPECT_EQ(keyFlags, "K__\nK__\nK__\nK__\n");
+    EXPECT_EQ(keyFlags, "K_\nK_\nK_\nK_\n");
 }
 
 TEST(ReverseFirstPass, CancellingLeavesNoIntermediateFile) {

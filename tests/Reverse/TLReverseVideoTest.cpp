@@ -10,8 +10,8 @@
 
 #include "RenderPlatforms/Linux/MainQueue.h"
 #include "RenderPlatforms/Linux/TLReverseVideo.h"
-#include "ReverseTestClips.h"
 #include "support/MediaTestSupport.h"
+#include "support/ReverseClips.h"
 
 using namespace ReverseTest;
 using MediaTest::fileExists;
@@ -69,7 +69,13 @@ TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone)
     EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
     EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
     EXPECT_EQ(numberOf(*video, "nb_read_frames"), 50);
-    EXPECT_NEAR(numberOf(*video, "duration"), 50 / 30.0, 0.01);
+    // The same lengths as the input's, by ffprobe's reckoning.
+    rapidjson::Document inputProbe;
+    ASSERT_TRUE(probeWithFFprobe(input, inputProbe));
+    EXPECT_NEAR(numberOf(*video, "duration"),
+                numberOf(*streamOfType(inputProbe, "video"), "duration"), 0.001);
+    EXPECT_NEAR(numberOf(probe["format"], "duration"), numberOf(inputProbe["format"], "duration"),
+                0.03);
     const rapidjson::Value* audio = streamOfType(probe, "audio");
     ASSERT_NE(audio, nullptr);
     EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
@@ -130,7 +136,8 @@ TEST(TLReverseVideo, ClipsOfEveryShapeReverse) {
         rapidjson::Document probe;
         ASSERT_TRUE(probeWithFFprobe(output, probe));
         EXPECT_EQ(streamOfType(probe, "audio") != nullptr, c.sound);
-        EXPECT_NEAR(numberOf(*streamOfType(probe, "video"), "duration"), c.end30 / 30.0, 0.01);
+        // ffprobe's video length misses the encoder's frame delay (when it uses B-frames).
+        EXPECT_NEAR(numberOf(*streamOfType(probe, "video"), "duration"), c.end30 / 30.0, 1 / 30.0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Media/VideoReader.h"
 
@@ -21,6 +22,33 @@ int64_t ticksOn(const MediaTime& duration, int32_t timescale) {
     return static_cast<int64_t>(static_cast<__int128>(duration.value) * timescale /
                                 duration.timescale);
 }
+// The end of a clip's video, on the clock of the video reader's frame times (ticks of
+// 1/timescale s counted from the start of the file): the end the container records for the
+// track, or one frame of the track's base rate after the last frame, whichever is later. The
+// base rate is the finest step between frames, the better guess for the last frame of a
+// variable-rate clip than its average rate; and a track whose first frames are decoded ahead
+// of time (B-frames) may record an end short of its last frame.
+int64_t videoEnd(const std::string& path, int32_t timescale, int64_t lastFrameTime,
+                 int64_t fallbackDuration) {
+    int64_t end = lastFrameTime + std::max<int64_t>(1, fallbackDuration);
+    MediaInput input;
+    if (!input.open(path)) return end;
+    const int index = input.firstStream(AVMEDIA_TYPE_VIDEO);
+    if (index < 0) return end;
+    const AVStream* stream = input.context()->streams[index];
+    const AVRational clock{1, timescale};
+    if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) {
+        const int64_t baseFrame = av_rescale_q(1, av_inv_q(stream->r_frame_rate), clock);
+        if (baseFrame > 0) end = lastFrameTime + baseFrame;
+    }
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const int64_t recorded = start + stream->duration - input.originTicks(index);
+        end = std::max(end, av_rescale_q(recorded, stream->time_base, clock));
+    }
+    return end;
+}
+
 }  // namespace
 
 ReversePassOutcome ReverseFirstPass::fail(const std::string& message) {
@@ -44,14 +72,17 @@ ReversePassOutcome ReverseFirstPass::run(const std::string& input,
     out.width = reader.outputWidth();
     out.height = reader.outputHeight();
     out.frameRate = reader.info().fps > 0 ? reader.info().fps : kFallbackFrameRate;
+    out.sourceBitRate = reader.info().bitRate;
 
     MovieWriterSettings settings;
     settings.width = out.width;
     settings.height = out.height;
     settings.frameRate = out.frameRate;
     settings.keyFrameInterval = 1;
-    settings.videoBitRate = static_cast<int64_t>(double(out.width) * out.height * out.frameRate *
-                                                 kIntermediateBitsPerPixel);
+    settings.videoBitRate =
+        std::max(kMinimumIntermediateBitRate,
+                 static_cast<int64_t>(double(out.width) * out.height * out.frameRate *
+                                      kIntermediateBitsPerPixel));
     settings.encoderPreset = kIntermediatePreset;
     MovieWriter writer;
     if (!writer.open(intermediatePath, settings)) {
@@ -101,7 +132,7 @@ ReversePassOutcome ReverseFirstPass::run(const std::string& input,
         return fail("no video frame could be decoded from " + input);
     }
     if (lastDuration <= 0) lastDuration = static_cast<int64_t>(out.timescale / out.frameRate);
-    out.end = out.frameTimes.back() + std::max<int64_t>(1, lastDuration);
+    out.end = videoEnd(input, out.timescale, out.frameTimes.back() + origin, lastDuration) - origin;
     if (!writer.finish(MediaTime(out.end, out.timescale))) {
         return fail("cannot complete the intermediate file: " + writer.errorMessage());
     }

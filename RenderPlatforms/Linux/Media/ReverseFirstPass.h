@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,9 @@ public:
     // Bits per pixel and frame of the intermediate file: all its frames are key frames, which
     // need about four times the bits of an ordinary stream (0.25) to keep the same quality.
     static constexpr double kIntermediateBitsPerPixel = 1.0;
+    // Small pictures get at least this many bits per second, so that they too keep their
+    // colours through the extra encoding.
+    static constexpr int64_t kMinimumIntermediateBitRate = 4000000;
     // The intermediate file is read back once; the fastest encoder preset costs the least.
     static constexpr const char* kIntermediatePreset = "ultrafast";
 

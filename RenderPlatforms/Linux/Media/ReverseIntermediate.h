@@ -16,7 +16,8 @@ struct ReverseIntermediate {
     std::string path;
     int width = 0;  // size of the pictures, turned upright
     int height = 0;
-    double frameRate = 30;  // nominal frames per second of the clip
+    double frameRate = 30;      // nominal frames per second of the clip
+    int64_t sourceBitRate = 0;  // video data rate of the clip in bit/s; 0 when unknown
 
     // Presentation times of the frames written, in `timescale` units counted from the first
     // frame (so the first is 0), strictly increasing.

@@ -1,5 +1,6 @@
 #include "RenderPlatforms/Linux/Media/ReverseSecondPass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Render/Log/corelog/ZELog.h"
@@ -45,6 +46,9 @@ ReversePassOutcome ReverseSecondPass::run(const ReverseIntermediate& clip,
     settings.width = clip.width;
     settings.height = clip.height;
     settings.frameRate = clip.frameRate;
+    settings.videoBitRate = std::max(
+        {kMinimumBitRate, clip.sourceBitRate,
+         static_cast<int64_t>(double(clip.width) * clip.height * clip.frameRate * kBitsPerPixel)});
     settings.audio = !sound.empty();
     settings.audioInputSampleRate = ReversedSound::kSampleRate;
     settings.audioInputChannels = ReversedSound::kChannels;

@@ -22,6 +22,11 @@ class ReversedSound;
 class ReverseSecondPass {
 public:
     static constexpr int64_t kAudioBitRate = 128000;
+    // The output keeps the clip's video data rate, and at least the writer's usual rate for its
+    // size, but never less than this: tiny pictures at a fraction of a bit per pixel would lose
+    // whole frames to skipped blocks.
+    static constexpr int64_t kMinimumBitRate = 1000000;
+    static constexpr double kBitsPerPixel = 0.25;
 
     // Called after each frame written, with the time in seconds at which it ends in the output.
     using FrameReport = std::function<void(double seconds)>;

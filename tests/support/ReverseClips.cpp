@@ -1,4 +1,4 @@
-#include "ReverseTestClips.h"
+#include "support/ReverseClips.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -25,7 +26,35 @@ namespace ReverseTest {
 namespace {
 constexpr double kStartPitch = 300;
 constexpr double kPitchRise = 600;  // Hz per second
+constexpr int kLevels[5] = {24, 76, 128, 180, 232};
+constexpr int kCodeTolerance = 20;
+
+// Colour of the centre pixel of a picture.
+int centreFrameNumber(const PixelBuffer& picture) {
+    if (picture.empty()) return -1;
+    return frameNumberOf(picture.row(picture.height() / 2) + (picture.width() / 2) * 4);
+}
 }  // namespace
+
+void frameColour(int k, uint8_t bgr[3]) {
+    const int code = ((k % kCodedFrames) + kCodedFrames) % kCodedFrames;
+    bgr[0] = uint8_t(kLevels[code / 25]);
+    bgr[1] = uint8_t(kLevels[code % 5]);
+    bgr[2] = uint8_t(kLevels[code / 5 % 5]);
+}
+
+int frameNumberOf(const uint8_t* bgra) {
+    for (int k = 0; k < kCodedFrames; ++k) {
+        uint8_t c[3];
+        frameColour(k, c);
+        if (std::abs(bgra[0] - c[0]) <= kCodeTolerance &&
+            std::abs(bgra[1] - c[1]) <= kCodeTolerance &&
+            std::abs(bgra[2] - c[2]) <= kCodeTolerance) {
+            return k;
+        }
+    }
+    return -1;
+}
 
 std::vector<int> evenTimes(int frames) {
     std::vector<int> times(frames);
@@ -46,8 +75,9 @@ void writeClip(const std::string& path, const std::vector<int>& times30, int end
     PixelBuffer frame;
     ASSERT_TRUE(frame.allocate(width, height, PixelFormat::BGRA));
     for (size_t k = 0; k < times30.size(); ++k) {
-        const MediaTest::Bgr c = MediaTest::frameColour(int(k));
-        frame.fill(uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 255);
+        uint8_t c[3];
+        frameColour(int(k), c);
+        frame.fill(c[0], c[1], c[2], 255);
         ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(times30[k], kFps)));
     }
     if (risingTone) {
@@ -68,10 +98,11 @@ void writeClip(const std::string& path, const std::vector<int>& times30, int end
 void writeOddSizedClip(const std::string& path, int width, int height, int frames) {
     std::vector<uint8_t> raw(size_t(width) * height * 4 * frames);
     for (int k = 0; k < frames; ++k) {
-        const MediaTest::Bgr c = MediaTest::frameColour(k);
+        uint8_t c[3];
+        frameColour(k, c);
         for (size_t i = 0; i < size_t(width) * height; ++i) {
             uint8_t* p = raw.data() + (size_t(k) * width * height + i) * 4;
-            p[0] = uint8_t(c.b), p[1] = uint8_t(c.g), p[2] = uint8_t(c.r), p[3] = 255;
+            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
         }
     }
     const std::string rawPath = path + ".bgra";
@@ -117,7 +148,7 @@ Frames readFrames(const std::string& path) {
     frames.height = reader.outputHeight();
     SampleBuffer frame;
     while (reader.readNextFrame(frame)) {
-        frames.numbers.push_back(MediaTest::frameNumberOf(frame.pixels));
+        frames.numbers.push_back(centreFrameNumber(frame.pixels));
         frames.seconds.push_back(frame.pts.seconds());
     }
     return frames;

@@ -1,8 +1,10 @@
 // Clips and helpers of the reversal tests. Clips are written at test time with the project's
-// writer (odd sizes, which it cannot write, with FFmpeg's command-line tool); frame k of a clip
-// carries the colour of MediaTest::frameColour(k).
+// writer (odd sizes, which it cannot write, with FFmpeg's command-line tool). Frame k of a clip
+// is painted in a colour that codes k with steps of 52 levels per channel, so that it is still
+// told apart after the three encodings and colour conversions a reversal puts it through.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +16,13 @@
 namespace ReverseTest {
 
 constexpr int kFps = 30;
+// Frames whose numbers the colour code tells apart.
+constexpr int kCodedFrames = 125;
+
+// The colour of frame k (B, G, R bytes) and the frame number of a BGRA pixel (-1 when no code
+// lies within 20 levels).
+void frameColour(int k, uint8_t bgr[3]);
+int frameNumberOf(const uint8_t* bgra);
 
 // Frames at the given times (in 1/30 s) with frame colours; optionally a sound whose pitch
 // rises linearly from 300 Hz to 300 + 600 x seconds Hz over the clip.
