@@ -1,6 +1,7 @@
 #include "RenderPlatforms/Linux/TLReverseVideo.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,14 @@ void TLReverseVideo::describeInput() {
     mHasVideo = info.hasVideo;
     mHasAudio = info.hasAudio;
     mOutputSet = true;
+    // Clearing the output path must never delete the input itself.
+    struct stat in {
+    }, out{};
+    if (stat(mInputPath.c_str(), &in) == 0 && stat(mOutputPath.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        mOutputIsInput = true;
+        return;
+    }
     if (unlink(mOutputPath.c_str()) != 0) {
         TLCommon::printLog("remove file at temp path error : " + std::string(std::strerror(errno)),
                            kNoteLevel);
@@ -112,6 +121,10 @@ bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHa
     }
     if (!mOutputSet) {
         startFailure(kOutputNotSetMessage);
+        return false;
+    }
+    if (mOutputIsInput) {
+        startFailure("the output " + mOutputPath + " is the input itself");
         return false;
     }
     if (!mHasVideo) {

@@ -43,7 +43,8 @@ public:
 
     // A tool for one job; null when either path is empty. Reads the input's description (a
     // missing, unreadable or empty input leaves the output unset, which the export reports) and
-    // deletes any file at the output path.
+    // deletes any file at the output path, unless that file is the input itself (the export
+    // then fails).
     static std::unique_ptr<TLReverseVideo> create(const std::string& inputPath,
                                                   const std::string& outputPath);
     ~TLReverseVideo();  // cancels a running export and waits for its thread
@@ -83,6 +84,7 @@ private:
     const std::string mOutputPath;
     double mDuration = 1;
     bool mOutputSet = false;
+    bool mOutputIsInput = false;  // both paths name one file, which is then left alone
     bool mHasVideo = false;
     bool mHasAudio = false;
 

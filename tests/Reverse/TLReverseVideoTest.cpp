@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RenderPlatforms/Linux/MainQueue.h"
+#include "RenderPlatforms/Linux/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/TLReverseVideo.h"
 #include "support/MediaTestSupport.h"
 #include "support/ReverseClips.h"
@@ -17,6 +18,7 @@ using namespace ReverseTest;
 using MediaTest::fileExists;
 using MediaTest::probeWithFFprobe;
 using MediaTest::tempFile;
+using Tolvane::Core::TempDirectory;
 
 namespace {
 
@@ -201,18 +203,27 @@ TEST(TLReverseVideo, InputsThatCannotStartFailAtOnceWithAnError) {
     writeWav(wav);
     const std::string empty = tempFile("empty.mp4");
     MediaTest::writeFileBytes(empty, nullptr, 0);
+    // The same file under another name.
+    const std::string kept = tempFile("kept.mp4");
+    writeClip(kept, evenTimes(3), 3, false);
+    const size_t keptSize = MediaTest::readFileBytes(kept).size();
+    const std::string keptAlias = TempDirectory::path() + "/./kept.mp4";
     const struct {
         const char* name;
         std::string input;
         std::string expectedMessage;
+        std::string output;  // empty: a fresh name
     } cases[] = {
-        {"no video", wav, "no video track in " + wav},
-        {"missing", tempFile("missing.mp4"), TLReverseVideo::kOutputNotSetMessage},
-        {"empty file", empty, TLReverseVideo::kOutputNotSetMessage},
+        {"no video", wav, "no video track in " + wav, ""},
+        {"missing", tempFile("missing.mp4"), TLReverseVideo::kOutputNotSetMessage, ""},
+        {"empty file", empty, TLReverseVideo::kOutputNotSetMessage, ""},
+        {"output is the input", kept, "the output " + keptAlias + " is the input itself",
+         keptAlias},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = tempFile(std::string("start-") + c.name + ".mp4");
+        const std::string output =
+            c.output.empty() ? tempFile(std::string("start-") + c.name + ".mp4") : c.output;
         const Outcome outcome = reverse(c.input, output);
         EXPECT_EQ(outcome.completions, 1);
         EXPECT_TRUE(outcome.completedOnCallingThread);
@@ -222,8 +233,9 @@ TEST(TLReverseVideo, InputsThatCannotStartFailAtOnceWithAnError) {
         EXPECT_EQ(outcome.error->code(), 1100);
         EXPECT_EQ(outcome.error->message(), c.expectedMessage);
         EXPECT_TRUE(outcome.progress.empty());
-        EXPECT_FALSE(fileExists(output));
+        EXPECT_EQ(fileExists(output), output == keptAlias);
     }
+    EXPECT_EQ(MediaTest::readFileBytes(kept).size(), keptSize);  // the input is untouched
 }
 
 TEST(TLReverseVideo, CreationNeedsBothPathsAndClearsTheOutputPath) {
