@@ -13,10 +13,12 @@ namespace Tolvane::Core {
 SwrContext* createAudioResampler(const AVChannelLayout& inLayoutGiven, AVSampleFormat inFormat, int inRate,
                                  int outChannels, AVSampleFormat outFormat, int outRate, int* error)
 {
-    AVChannelLayout inLayout;
+    // Zeroed first: av_channel_layout_copy releases what the target holds, and a stack value's
+    // garbage would be freed as a custom channel map.
+    AVChannelLayout inLayout{};
     if (inLayoutGiven.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &inLayoutGiven) < 0)
         av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, outChannels);
     SwrContext* swr = nullptr;
     int r = swr_alloc_set_opts2(&swr, &outLayout, outFormat, outRate, &inLayout, inFormat, inRate, 0, nullptr);
