@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "support/MediaTestSupport.h"
+#include "support/ReverseClips.h"
+#include "tolvane/MainQueue.h"
+#include "tolvane/TLReverseVideo.h"
+
+using namespace ReverseTest;
+using MediaTest::fileExists;
+using MediaTest::probeWithFFprobe;
+using MediaTest::tempFile;
+using Tolvane::Core::TempDirectory;
+
+namespace {
+
+const rapidjson::Value* streamOfType(const rapidjson::Document& probe, const char* type) {
+    if (!probe.HasMember("streams") || !probe["streams"].IsArray()) return nullptr;
+    for (const auto& stream : probe["streams"].GetArray()) {
+        if (stream.HasMember("codec_type") &&
+            std::string(stream["codec_type"].GetString()) == type) {
+            return &stream;
+        }
+    }
+    return nullptr;
+}
+
+double numberOf(const rapidjson::Value& object, const char* key) {
+    if (!object.HasMember(key)) return -1;
+    const auto& v = object[key];
+    return v.IsString() ? std::stod(v.GetString()) : (v.IsNumber() ? v.GetDouble() : -1);
+}
+
+void expectCleanSuccess(const Outcome& outcome) {
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_FALSE(outcome.completedOnCallingThread);
+    EXPECT_EQ(outcome.status, TLReverseVideo::kStatusCompleted);
+    EXPECT_FALSE(outcome.error.has_value()) << outcome.error->message();
+    EXPECT_TRUE(tempEntries("temp_video").empty()) << "intermediate file left behind";
+    EXPECT_TRUE(tempEntries(".temp_video").empty()) << "staging file left behind";
+}
+
+// Frames numbered 49 - k at k / 30 s, a rising tone turned falling, progress up to 1.
+TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone) {
+    const std::string input = tempFile("fifty.mp4");
+    const std::string output = tempFile("fifty-reversed.mp4");
+    writeClip(input, evenTimes(50), 50, /*risingTone=*/true);
+
+    const Outcome outcome = reverse(input, output);
+    expectCleanSuccess(outcome);
+
+    const Frames frames = readFrames(output);
+    ASSERT_EQ(frames.numbers.size(), 50u);
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(frames.numbers[k], 49 - k) << "output frame " << k;
+        EXPECT_NEAR(frames.seconds[k], k / 30.0, 1e-3) << "output frame " << k;
+    }
+
+    rapidjson::Document probe;
+    ASSERT_TRUE(probeWithFFprobe(output, probe));
+    const rapidjson::Value* video = streamOfType(probe, "video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
+    EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
+    EXPECT_EQ(numberOf(*video, "nb_read_frames"), 50);
+    // The same lengths as the input's, by ffprobe's reckoning.
+    rapidjson::Document inputProbe;
+    ASSERT_TRUE(probeWithFFprobe(input, inputProbe));
+    EXPECT_NEAR(numberOf(*video, "duration"),
+                numberOf(*streamOfType(inputProbe, "video"), "duration"), 0.001);
+    EXPECT_NEAR(numberOf(probe["format"], "duration"), numberOf(inputProbe["format"], "duration"),
+                0.03);
+    const rapidjson::Value* audio = streamOfType(probe, "audio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
+    EXPECT_NEAR(numberOf(*audio, "duration"), 50 / 30.0, 0.06);
+
+    // The input's pitch rises 300 -> 1300 Hz; the output's falls. 0.3 s into the output
+    // lies 1.37 s into the input (1120 Hz); 1.37 s into the output lies 0.3 s in (480 Hz).
+    const double early = measuredPitch(output, 0.2, 0.4);
+    const double late = measuredPitch(output, 1.27, 1.47);
+    EXPECT_NEAR(early, 1120, 60);
+    EXPECT_NEAR(late, 480, 60);
+    EXPECT_NEAR(measuredPitch(input, 0.2, 0.4), 480, 60);  // the measure itself
+
+    ASSERT_FALSE(outcome.progress.empty());
+    for (size_t i = 1; i < outcome.progress.size(); ++i) {
+        EXPECT_GE(outcome.progress[i], outcome.progress[i - 1]) << "report " << i;
+    }
+    EXPECT_FLOAT_EQ(outcome.progress.back(), 1.0f);
+    // The first pass reports up to 0.8 x (last frame's time / duration), then the second goes on.
+    bool sawFirstPassEnd = false;
+    for (float p : outcome.progress) sawFirstPassEnd |= std::fabs(p - 0.8f * 49 / 50) < 1e-3f;
+    EXPECT_TRUE(sawFirstPassEnd);
+}
+
+TEST(TLReverseVideo, ClipsOfEveryShapeReverse) {
+    struct Case {
+        const char* name;
+        std::vector<int> times30;  // frame times in 1/30 s
+        int end30;
+        bool sound;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"without sound", evenTimes(10), 10, false, 64, 48},
+        {"one frame", {0}, 1, true, 64, 48},
+        // Variable frame rate: the output shows frame k from D - t(k+1) on.
+        {"variable rate", {0, 1, 2, 4, 5, 8, 9, 10, 13, 14}, 15, true, 64, 48},
+        // 90 frames: windows of 20 with a short last one.
+        {"ninety frames", evenTimes(90), 90, false, 32, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = tempFile(std::string("shape-") + c.name + ".mp4");
+        const std::string output = tempFile(std::string("shape-") + c.name + "-reversed.mp4");
+        writeClip(input, c.times30, c.end30, c.sound, c.width, c.height);
+        expectCleanSuccess(reverse(input, output));
+
+        const int n = int(c.times30.size());
+        const Frames frames = readFrames(output);
+        ASSERT_EQ(int(frames.numbers.size()), n);
+        for (int k = 0; k < n; ++k) {
+            // Output frame k is input frame n-1-k, shown from end - t(n-k).
+            const int source = n - 1 - k;
+            const int start30 = c.end30 - (source + 1 < n ? c.times30[source + 1] : c.end30);
+            EXPECT_EQ(frames.numbers[k], source) << "output frame " << k;
+            EXPECT_NEAR(frames.seconds[k] * 30, start30, 0.01) << "output frame " << k;
+        }
+        rapidjson::Document probe;
+        ASSERT_TRUE(probeWithFFprobe(output, probe));
+        EXPECT_EQ(streamOfType(probe, "audio") != nullptr, c.sound);
+        // ffprobe's video length misses the encoder's frame delay (when it uses B-frames).
+        EXPECT_NEAR(numberOf(*streamOfType(probe, "video"), "duration"), c.end30 / 30.0, 1 / 30.0);
+    }
+}
+
+TEST(TLReverseVideo, OddSizesComeOutRoundedDownToEven) {
+    const std::string input = tempFile("odd.mp4");
+    const std::string output = tempFile("odd-reversed.mp4");
+    writeOddSizedClip(input, 33, 25, 12);
+    expectCleanSuccess(reverse(input, output));
+    const Frames frames = readFrames(output);
+    EXPECT_EQ(frames.width, 32);
+    EXPECT_EQ(frames.height, 24);
+    ASSERT_EQ(frames.numbers.size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames.numbers[k], 11 - k) << "output frame " << k;
+}
+
+TEST(TLReverseVideo, ARotatedClipIsWrittenUpright) {
+    const std::string input = tempFile("rotated.mp4");
+    const std::string output = tempFile("rotated-reversed.mp4");
+    MediaTest::MovieOptions options;
+    options.rotation = 90;
+    options.quadrants = true;
+    options.frames = 3;
+    options.audio = false;
+    MediaTest::writeTestMovie(input, options);
+    expectCleanSuccess(reverse(input, output));
+
+    rapidjson::Document probe;
+    ASSERT_TRUE(probeWithFFprobe(output, probe));
+    const rapidjson::Value* video = streamOfType(probe, "video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(numberOf(*video, "width"), MediaTest::kHeight);
+    EXPECT_EQ(numberOf(*video, "height"), MediaTest::kWidth);
+    EXPECT_FALSE(video->HasMember("side_data_list")) << "the output carries no rotation";
+
+    // Stored red, green, blue, white quadrants; a quarter turn clockwise puts blue top left,
+    // red top right, white bottom left and green bottom right.
+    const std::string raw = MediaTest::runCommand("ffmpeg -v error -i '" + output +
+                                                  "' -frames:v 1 -f rawvideo -pix_fmt bgra -");
+    const int w = MediaTest::kHeight, h = MediaTest::kWidth;
+    ASSERT_EQ(raw.size(), size_t(w) * h * 4);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const uint8_t*>(raw.data()) + (y * w + x) * 4;
+    };
+    const struct {
+        int x, y;
+        MediaTest::Bgr colour;
+    } corners[] = {{w / 4, h / 4, {255, 0, 0}},
+                   {w * 3 / 4, h / 4, {0, 0, 255}},
+                   {w / 4, h * 3 / 4, {255, 255, 255}},
+                   {w * 3 / 4, h * 3 / 4, {0, 255, 0}}};
+    for (const auto& c : corners) {
+        const uint8_t* p = at(c.x, c.y);
+        EXPECT_NEAR(p[0], c.colour.b, MediaTest::kColourTolerance) << c.x << "," << c.y;
+        EXPECT_NEAR(p[1], c.colour.g, MediaTest::kColourTolerance) << c.x << "," << c.y;
+        EXPECT_NEAR(p[2], c.colour.r, MediaTest::kColourTolerance) << c.x << "," << c.y;
+    }
+}
+
+TEST(TLReverseVideo, InputsThatCannotStartFailAtOnceWithAnError) {
+    const std::string wav = tempFile("sound-only.wav");
+    writeWav(wav);
+    const std::string empty = tempFile("empty.mp4");
+    MediaTest::writeFileBytes(empty, nullptr, 0);
+    // The same file under another name.
+    const std::string kept = tempFile("kept.mp4");
+    writeClip(kept, evenTimes(3), 3, false);
+    const size_t keptSize = MediaTest::readFileBytes(kept).size();
+    const std::string keptAlias = TempDirectory::path() + "/./kept.mp4";
+    const struct {
+        const char* name;
+        std::string input;
+        std::string expectedMessage;
+        std::string output;  // empty: a fresh name
+    } cases[] = {
+        {"no video", wav, "no video track in " + wav, ""},
+        {"missing", tempFile("missing.mp4"), TLReverseVideo::kOutputNotSetMessage, ""},
+        {"empty file", empty, TLReverseVideo::kOutputNotSetMessage, ""},
+        {"output is the input", kept, "the output " + keptAlias + " is the input itself",
+         keptAlias},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output =
+            c.output.empty() ? tempFile(std::string("start-") + c.name + ".mp4") : c.output;
+        const Outcome outcome = reverse(c.input, output);
+        EXPECT_EQ(outcome.completions, 1);
+        EXPECT_TRUE(outcome.completedOnCallingThread);
+        EXPECT_EQ(outcome.status, TLReverseVideo::kStatusFailed);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->domain(), "ZEError");
+        EXPECT_EQ(outcome.error->code(), 1100);
+        EXPECT_EQ(outcome.error->message(), c.expectedMessage);
+        EXPECT_TRUE(outcome.progress.empty());
+        EXPECT_EQ(fileExists(output), output == keptAlias);
+    }
+    EXPECT_EQ(MediaTest::readFileBytes(kept).size(), keptSize);  // the input is untouched
+}
+
+TEST(TLReverseVideo, CreationNeedsBothPathsAndClearsTheOutputPath) {
+    EXPECT_EQ(TLReverseVideo::create("", tempFile("x.mp4")), nullptr);
+    EXPECT_EQ(TLReverseVideo::create(tempFile("x.mp4"), ""), nullptr);
+
+    const std::string input = tempFile("clear-in.mp4");
+    const std::string output = tempFile("clear-out.mp4");
+    writeClip(input, evenTimes(3), 3, false);
+    MediaTest::writeFileBytes(output, reinterpret_cast<const uint8_t*>("old"), 3);
+    auto tool = TLReverseVideo::create(input, output);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_FALSE(fileExists(output));  // deleted before any export
+    EXPECT_EQ(tool->status(), TLReverseVideo::kStatusUnknown);
+    EXPECT_NEAR(tool->duration(), 0.1, 1e-3);
+
+    // Without a completion nothing starts; cancelling before an export does nothing.
+    tool->cancelExport();
+    tool->exportAsynchronously(nullptr, [](float) {});
+    EXPECT_EQ(tool->status(), TLReverseVideo::kStatusUnknown);
+}
+
+TEST(TLReverseVideo, CancellingLeavesNoFileAndCompletesOnce) {
+    const std::string input = tempFile("long.mp4");
+    const std::string output = tempFile("long-reversed.mp4");
+    writeClip(input, evenTimes(300), 300, /*risingTone=*/true, 160, 120);
+    // Cancelled at the first progress report, early in the first pass.
+    const Outcome outcome =
+        reverse(input, output, [](TLReverseVideo& tool, float) { tool.cancelExport(); });
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(outcome.status, TLReverseVideo::kStatusCancelled);
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_FALSE(fileExists(output));
+    EXPECT_TRUE(tempEntries("temp_video").empty());
+    EXPECT_TRUE(tempEntries(".temp_video").empty());
+    EXPECT_TRUE(tempEntries(".long-reversed").empty());
+}
+
+// A failure of the second pass (here: the output's folder vanishes during the first pass)
+// shows as a failed export, not a completed one.
+TEST(TLReverseVideo, AFailedSecondPassReportsFailure) {
+    const std::string input = tempFile("vanishing.mp4");
+    writeClip(input, evenTimes(300), 300, false, 160, 120);
+    const std::string folder = tempFile("vanishing-folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string output = folder + "/out.mp4";
+    const Outcome outcome = reverse(input, output, [&](TLReverseVideo&, float p) {
+        if (p < 0.8f) rmdir(folder.c_str());
+    });
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(outcome.status, TLReverseVideo::kStatusFailed);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code(), 1100);
+    EXPECT_NE(outcome.error->message().find(output), std::string::npos) << outcome.error->message();
+    EXPECT_FALSE(fileExists(output));
+    EXPECT_TRUE(tempEntries("temp_video").empty());
+    ASSERT_FALSE(outcome.progress.empty());
+    EXPECT_LT(outcome.progress.back(), 1.0f);
+}
+
+TEST(TLReverseVideo, ASecondExportOnTheSameToolCancelsTheFirst) {
+    const std::string input = tempFile("twice.mp4");
+    const std::string output = tempFile("twice-reversed.mp4");
+    writeClip(input, evenTimes(12), 12, true);
+    auto tool = TLReverseVideo::create(input, output);
+    ASSERT_NE(tool, nullptr);
+    std::atomic<int> first{0}, second{0};
+    tool->exportAsynchronously([&] { ++first; }, nullptr);
+    tool->exportAsynchronously([&] { ++second; }, nullptr);
+    tool.reset();  // waits for the running export
+    Tolvane::Core::MainQueue::shared().waitUntilIdle();
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(second.load(), 1);
+}
+
+}  // namespace

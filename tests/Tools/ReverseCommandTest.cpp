@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/CodecScratch.h"
+#include "support/ReverseClips.h"
+
+namespace {
+
+using TolvaneTest::CodecScratch;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Runs the host; stdout and stderr go to separate files. Returns the exit code.
+int runHost(const std::string& arguments, const std::string& outPath, const std::string& errPath) {
+    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
+                                outPath + "' 2>'" + errPath + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HostReverse, WritesTheClipBackwardsAndPrintsTheResult) {
+    CodecScratch files;
+    ReverseTest::writeClip(files.path("in.mp4"), ReverseTest::evenTimes(12), 12,
+                           /*risingTone=*/true);
+    ASSERT_EQ(
+        runHost("reverse " + quoted(files.path("in.mp4")) + " -o " + quoted(files.path("out.mp4")),
+                files.path("stdout"), files.path("stderr")),
+        0)
+        << files.read("stderr");
+    EXPECT_EQ(files.read("stdout"),
+              files.path("in.mp4") + " -> " + files.path("out.mp4") + " (reversed)\n");
+
+    const ReverseTest::Frames frames = ReverseTest::readFrames(files.path("out.mp4"));
+    ASSERT_EQ(frames.numbers.size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames.numbers[k], 11 - k) << "frame " << k;
+    EXPECT_EQ(files.listing(), "in.mp4 out.mp4 stderr stdout");
+}
+
+TEST(HostReverse, BadInputsExitWithOneAndBadCommandLinesWithTwo) {
+    CodecScratch files;
+    files.write("text.mp4", "not a movie");
+    const std::string out = quoted(files.path("out.mp4"));
+    EXPECT_EQ(runHost("reverse " + quoted(files.path("missing.mp4")) + " -o " + out,
+                      files.path("stdout"), files.path("stderr")),
+              1);
+    EXPECT_NE(files.read("stderr").find("cannot read"), std::string::npos) << files.read("stderr");
+    EXPECT_EQ(runHost("reverse " + quoted(files.path("text.mp4")) + " -o " + out,
+                      files.path("stdout"), files.path("stderr")),
+              1);
+    EXPECT_NE(files.read("stderr").find("Output URL not set"), std::string::npos)
+        << files.read("stderr");
+    EXPECT_EQ(files.read("stdout"), "");
+    EXPECT_FALSE(files.exists("out.mp4"));
+
+    for (const std::string& arguments :
+         {std::string("reverse"), "reverse " + out, "reverse -o " + out,
+          "reverse a.mp4 b.mp4 -o " + out, "reverse a.mp4 -o " + out + " --fast"}) {
+        EXPECT_EQ(runHost(arguments, files.path("stdout"), files.path("stderr")), 2) << arguments;
+        EXPECT_NE(files.read("stderr").find("usage: tolvane reverse"), std::string::npos)
+            << arguments;
+    }
+}
+
+// Ctrl-C cancels the export: exit code 130 and no file at the output path.
+TEST(HostReverse, InterruptCancelsAndLeavesNoOutput) {
+    CodecScratch files;
+    ReverseTest::writeClip(files.path("long.mp4"), ReverseTest::evenTimes(600), 600, true, 320,
+                           240);
+
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(errPipe[1], STDERR_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        const std::string in = files.path("long.mp4"), out = files.path("out.mp4");
+        execl(TOLVANE_HOST_PATH, "tolvane", "reverse", in.c_str(), "-o", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errPipe[1]);
+    // The host announces the export once its interrupt handler is in place.
+    std::string err;
+    char buffer[256];
+    ssize_t n;
+    while (err.find("reversing") == std::string::npos &&
+           (n = read(errPipe[0], buffer, sizeof buffer)) > 0) {
+        err.append(buffer, size_t(n));
+    }
+    kill(child, SIGINT);
+    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, size_t(n));
+    close(errPipe[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+    EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+    EXPECT_FALSE(files.exists("out.mp4"));
+    EXPECT_EQ(files.listing(), "long.mp4");
+}
+
+}  // namespace

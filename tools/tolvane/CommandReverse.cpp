@@ -1,0 +1,119 @@
+// `tolvane reverse IN -o OUT`: writes a video that plays IN backwards.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "tolvane/MainQueue.h"
+#include "tolvane/TLReverseVideo.h"
+
+namespace TolvaneHost {
+namespace {
+
+// Exit code of a run stopped by Ctrl-C (128 + SIGINT), as shells report it.
+constexpr int kExitInterrupted = 130;
+constexpr int kProgressBarWidth = 40;
+
+int runReverse(const std::vector<std::string>& args);
+
+const CommandRegistrar registrar(Command{
+    "reverse", "write a video that plays a clip backwards",
+    "usage: tolvane reverse IN -o OUT\n"
+    "\n"
+    "Writes OUT (H.264 with AAC sound, MPEG-4) with the frames of IN in reverse order, each\n"
+    "keeping its duration, and the sound of IN reversed block by block. A rotated clip is\n"
+    "written upright.\n"
+    "\n"
+    "  -o OUT   the video to write (an existing file there is deleted first)\n"
+    "\n"
+    "Progress goes to stderr on a terminal; the result line goes to stdout. Exit codes: 0 done,\n"
+    "1 the input could not be reversed, 2 bad command line, 130 interrupted (Ctrl-C), which\n"
+    "leaves no file at OUT.\n",
+    runReverse});
+
+volatile sig_atomic_t gInterrupted = 0;
+
+void onInterrupt(int) { gInterrupted = 1; }
+
+// Draws "[#####.....]  42%" over itself on the terminal.
+class ProgressBar {
+public:
+    ProgressBar() : mEnabled(isatty(STDERR_FILENO) == 1) {}
+    void show(float progress) {
+        const int percent = static_cast<int>(std::floor(progress * 100));
+        if (!mEnabled || percent == mShown) return;
+        mShown = percent;
+        const int filled = percent * kProgressBarWidth / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
+                     std::string(kProgressBarWidth - filled, '.').c_str(), percent);
+        std::fflush(stderr);
+    }
+    void end() {
+        if (mEnabled && mShown >= 0) std::fputc('\n', stderr);
+    }
+
+private:
+    bool mEnabled;
+    int mShown = -1;
+};
+
+int runReverse(const std::vector<std::string>& args) {
+    const Command& command = *findCommand("reverse");
+    std::string input, output;
+    const int parsed = parseFileAndOutput(command, args, input, output);
+    if (parsed != kExitOk) return parsed;
+    if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
+
+    // Progress and completion arrive on the main queue, which this loop serves.
+    auto& mainQueue = Tolvane::Core::MainQueue::shared();
+    mainQueue.setDrainedByHost(true);
+    auto tool = TLReverseVideo::create(input, output);
+    if (!tool) return inputFailure(command, "cannot reverse " + input);
+
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGINT, &action, &previous);
+    std::fprintf(stderr, "reversing %s -> %s\n", input.c_str(), output.c_str());
+
+    ProgressBar bar;
+    bool done = false;
+    bool cancelRequested = false;
+    tool->exportAsynchronously([&done] { done = true; }, [&bar](float p) { bar.show(p); });
+    while (!done) {
+        mainQueue.drain(std::chrono::milliseconds(100));
+        if (gInterrupted && !cancelRequested) {
+            cancelRequested = true;
+            tool->cancelExport();
+        }
+    }
+    bar.end();
+    const int status = tool->status();
+    const auto error = tool->error();
+    tool.reset();
+    sigaction(SIGINT, &previous, nullptr);
+
+    if (status == TLReverseVideo::kStatusCancelled) {
+        std::fprintf(stderr, "tolvane reverse: interrupted; no output written\n");
+        return kExitInterrupted;
+    }
+    if (status != TLReverseVideo::kStatusCompleted) {
+        std::string reason = error ? error->message() : std::string("unknown failure");
+        if (reason == TLReverseVideo::kOutputNotSetMessage) {
+            reason += " (the input has no readable duration)";
+        }
+        return inputFailure(command, "cannot reverse " + input + ": " + reason);
+    }
+    std::fprintf(resultOut(), "%s -> %s (reversed)\n", input.c_str(), output.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace TolvaneHost
