@@ -63,7 +63,7 @@ TEST(HostReverse, BadInputsExitWithOneAndBadCommandLinesWithTwo) {
          {std::string("reverse"), "reverse " + out, "reverse -o " + out,
           "reverse a.mp4 b.mp4 -o " + out, "reverse a.mp4 -o " + out + " --fast"}) {
         EXPECT_EQ(runHost(arguments, files.path("stdout"), files.path("stderr")), 2) << arguments;
-        EXPECT_NE(files.read("stderr").find("usage: tolvane reverse"), std::string::npos)
+        EXPECT_NE(files.read("stderr").find("see 'tolvane reverse --help'"), std::string::npos)
             << arguments;
     }
 }
