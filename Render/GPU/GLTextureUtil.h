@@ -40,7 +40,7 @@ bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture&
 
 // Allocates (allocate true) or replaces the whole level 0 of the texture bound to
 // GL_TEXTURE_2D with 8-bit pixels of the given layout (GL_RGB, GL_RGBA or GL_BGRA_EXT).
-// BGRA data goes into an RGBA texture, which Mesa and iOS accept; a driver that insists on the
+// BGRA data goes into an RGBA texture, which Mesa accepts; a driver that insists on the
 // extension's own rule gets a GL_BGRA_EXT texture instead (decided once per process, at the
 // first BGRA upload). False when GL refused the upload.
 bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, const void* pixels);

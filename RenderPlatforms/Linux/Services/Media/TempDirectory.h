@@ -1,9 +1,8 @@
-// The process's private folder for temporary files, the stand-in for the system temporary
-// directory of the original design. It is made once per process with mkdtemp (mode 0700) under
-// $TMPDIR, or /tmp when that is unset or unusable, so fixed scratch names such as
-// "temp_video.mp4" never collide with another process or user and never lie directly in the
-// shared /tmp. The folder and everything in it are removed when the process that made it exits
-// normally.
+// The process's private folder for temporary files, used wherever the engine needs a scratch
+// file. It is made once per process with mkdtemp (mode 0700) under $TMPDIR, or /tmp when that is
+// unset or unusable, so fixed scratch names such as "temp_video.mp4" never collide with another
+// process or user and never lie directly in the shared /tmp. The folder and everything in it are
+// removed when the process that made it exits normally.
 #pragma once
 
 #include <string>
