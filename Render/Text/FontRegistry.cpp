@@ -11,6 +11,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/FontDiscovery.h"
 
@@ -29,12 +30,6 @@ FT_Library FontRegistry::ftLibrary = nullptr;
 int32_t FontRegistry::mFontCount = 0;
 
 namespace {
-
-// Registry operations must not overlap; loads may come from several drawing threads.
-std::recursive_mutex& registryMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
 
 std::string lowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -102,8 +97,14 @@ const std::vector<std::string>& FontRegistry::SystemFontFiles() {
     return files;
 }
 
+std::recursive_mutex& FontRegistry::Mutex() {
+    // Registry operations and face use must not overlap; they come from several drawing threads.
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 FT_Library FontRegistry::GetFTLibrary() {
-    std::lock_guard<std::recursive_mutex> lock(registryMutex());
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
     if (ftLibrary == nullptr && FT_Init_FreeType(&ftLibrary) != 0) {
         ftLibrary = nullptr;
         ZELogError("Init Font Library Fail!");
@@ -123,7 +124,7 @@ void FontRegistry::PushFace(FT_Face face, int64_t priority) {
 }
 
 bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
-    std::lock_guard<std::recursive_mutex> lock(registryMutex());
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
     if (mPathFontMap.count(path) != 0) return true;
     FT_Library library = GetFTLibrary();
     if (library == nullptr) return false;
@@ -204,6 +205,148 @@ bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
         mStreamFace[probe] = std::move(opened);
     }
     return anyNamed;
+}
+
+void FontRegistry::LoadFontFiles(const std::vector<std::string>& paths) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    for (const std::string& path : paths) LoadFontFile(path, -1);
+}
+
+void FontRegistry::LoadFontFromFolder(const std::string& folder) {
+    std::vector<std::string> entries;
+    FileManager::listDir(folder, 3, entries);
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    for (const std::string& entry : entries) LoadFontFile(entry, -1);
+}
+
+void FontRegistry::SetDefaultFont(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    if (LoadFontFile(path, INT64_MAX)) mDefaultFontFile = path;
+}
+
+std::string FontRegistry::GetDefaultFontFile() {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    return mDefaultFontFile;
+}
+
+FT_Face FontRegistry::GetDefaultFontFace() {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    std::string file = mDefaultFontFile;
+    if (file.empty()) {
+        const std::vector<std::string>& system = SystemFontFiles();
+        if (!system.empty()) file = system.front();
+    }
+    auto known = mPathFontMap.find(file);
+    if (known != mPathFontMap.end() && !known->second.empty()) return known->second.front();
+    if (!file.empty() && FileManager::exist(file)) {
+        SetDefaultFont(file);
+        known = mPathFontMap.find(file);
+        if (known != mPathFontMap.end() && !known->second.empty()) {
+            ZELogInfo("RenderSettings: Default font not set, use %s instead", file.c_str());
+            return known->second.front();
+        }
+    }
+    ZELogInfo("RenderSettings: Default font not set");
+    return nullptr;
+}
+
+int32_t FontRegistry::GetFontFaceCount() {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    return mFontCount;
+}
+
+std::deque<FT_Face> FontRegistry::FindFontFaceByScript(const std::string& scriptTag) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    std::deque<FT_Face> faces;
+    auto entry = mScriptFacesMap.find(scriptTag.empty() ? mAllFacesFlag : scriptTag);
+    if (entry == mScriptFacesMap.end()) return faces;
+    for (const auto& face : entry->second) faces.push_back(face.second);
+    return faces;
+}
+
+FT_Face FontRegistry::FindFontFaceByName(const std::string& family, const std::string& style,
+                                         const std::string& postscriptName) {
+    std::string path;
+    return FindFontFaceByName(path, family, style, postscriptName);
+}
+
+FT_Face FontRegistry::FindFontFaceByName(std::string& outPath, const std::string& family,
+                                         const std::string& style,
+                                         const std::string& postscriptName) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    outPath = mDefaultFontFile;
+    FT_Face found = nullptr;
+    if (!postscriptName.empty()) {
+        auto known = mPostscriptMap.find(lowerCased(postscriptName));
+        if (known != mPostscriptMap.end()) found = known->second;
+    }
+    if (found == nullptr) {
+        if (family.empty()) return GetDefaultFontFace();
+        auto familyEntry = mNameFontMap.find(lowerCased(family));
+        if (familyEntry == mNameFontMap.end() || familyEntry->second.empty()) {
+            return GetDefaultFontFace();
+        }
+        auto styleEntry = familyEntry->second.find(lowerCased(style));
+        found = styleEntry != familyEntry->second.end() ? styleEntry->second
+                                                        : familyEntry->second.begin()->second;
+    }
+    auto path = mFacePath.find(found);
+    if (path != mFacePath.end()) outPath = path->second;
+    return found;
+}
+
+FT_Face FontRegistry::FindFontFaceByFile(const std::string& path, const std::string& family,
+                                         const std::string& style,
+                                         const std::string& postscriptName) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    auto known = mPathFontMap.find(path);
+    if (known == mPathFontMap.end() || known->second.empty()) return nullptr;
+    const std::string wantedFamily = lowerCased(family);
+    const std::string wantedStyle = lowerCased(style);
+    const std::string wantedPostscript = lowerCased(postscriptName);
+    FT_Face candidate = nullptr;
+    for (FT_Face face : known->second) {
+        const char* postscript = FT_Get_Postscript_Name(face);
+        if (!wantedPostscript.empty() &&
+            wantedPostscript == lowerCased(postscript ? postscript : ""))
+            return face;
+        if (!wantedFamily.empty() &&
+            wantedFamily == lowerCased(face->family_name ? face->family_name : "")) {
+            candidate = face;
+        }
+        if (!wantedStyle.empty() && candidate != nullptr &&
+            wantedStyle == lowerCased(face->style_name ? face->style_name : "")) {
+            return candidate;
+        }
+    }
+    return candidate != nullptr ? candidate : known->second.front();
+}
+
+FT_Face FontRegistry::GetFontDefaultFace(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    auto known = mPathFontMap.find(path);
+    if (known == mPathFontMap.end() || known->second.empty()) return nullptr;
+    return known->second.front();
+}
+
+void FontRegistry::ClearFonts() {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    for (auto& entry : mStreamFace) {
+        // The faces read through the probe face's stream, so the probe face goes last.
+        for (FT_Face face : entry.second) FT_Done_Face(face);
+        FT_Done_Face(entry.first);
+    }
+    if (ftLibrary != nullptr) FT_Done_FreeType(ftLibrary);
+    ftLibrary = nullptr;
+    mStreamFace.clear();
+    mPostscriptMap.clear();
+    mScriptFacesMap.clear();
+    mFacePath.clear();
+    mNameFontMap.clear();
+    mPathFontMap.clear();
+    mFontCount = 0;
+    mDefaultFontFile.clear();
+    mDefaultStyleName.clear();
 }
 
 }  // namespace Tolvane::Core

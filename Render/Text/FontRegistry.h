@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,40 @@ public:
     // Priority -1 stands for the face's glyph count. False when no face of the file has a name.
     static bool LoadFontFile(const std::string& path, int64_t priority);
     static FT_Library GetFTLibrary();
+    // LoadFontFile (path, -1) for each path.
+    static void LoadFontFiles(const std::vector<std::string>& paths);
+    // Loads every font file in the folder and two levels of subfolders (names starting with '.'
+    // left out); entries that are not font files are passed over quietly.
+    static void LoadFontFromFolder(const std::string& folder);
+    // The system fonts are loaded by RenderSettings; nothing to do here.
+    static void LoadSystemFont() {}
+    // Loads the file with the highest priority and makes it the default font file when it loads.
+    static void SetDefaultFont(const std::string& path);
+    static std::string GetDefaultFontFile();
+    // The first face of the default font file (the first system font file when none was set),
+    // loading it when needed; null, with an info line, when there is none.
+    static FT_Face GetDefaultFontFace();
+    static int32_t GetFontFaceCount();
+    // The faces filed under the script tag ("all" when empty), highest priority first.
+    static std::deque<FT_Face> FindFontFaceByScript(const std::string& scriptTag);
+    // The face of the PostScript name, else of family and style (the family's first style when
+    // the style is unknown), else the default face.
+    static FT_Face FindFontFaceByName(const std::string& family, const std::string& style,
+                                      const std::string& postscriptName);
+    // The same, also reporting the file of the face found (the default font file otherwise).
+    static FT_Face FindFontFaceByName(std::string& outPath, const std::string& family,
+                                      const std::string& style, const std::string& postscriptName);
+    // A face of a loaded file: by PostScript name, else by family (and style), else the file's
+    // first face; null when the file was never loaded.
+    static FT_Face FindFontFaceByFile(const std::string& path, const std::string& family,
+                                      const std::string& style, const std::string& postscriptName);
+    // The first face of a loaded file, or null.
+    static FT_Face GetFontDefaultFace(const std::string& path);
+    // Closes every face, shuts FreeType down and empties every table.
+    static void ClearFonts();
+    // The process-wide lock of the registry and of the shared faces. Hold it from shaping to
+    // the last glyph of a layout or image, since faces keep per-face state (size, loaded glyph).
+    static std::recursive_mutex& Mutex();
     // The system font files found for the three fonts, in order (missing ones left out); asked
     // of the font discovery service once per process.
     static const std::vector<std::string>& SystemFontFiles();

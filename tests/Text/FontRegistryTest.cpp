@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "Render/Tree/Compositions/RenderSettings.h"
 
@@ -60,4 +66,170 @@ TEST(FontRegistry, LoadingIsIdempotentAndRefusesNonFonts) {
     EXPECT_FALSE(registered(notAFont));
     EXPECT_FALSE(RenderSettings::LoadFontFile("/no/such/font.ttf", -1));
     EXPECT_EQ(RenderSettings::mFontCount, count);
+}
+
+namespace {
+
+const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
+const std::string kSans = kDejaVuDir + "DejaVuSans.ttf";
+const std::string kSansBold = kDejaVuDir + "DejaVuSans-Bold.ttf";
+const std::string kMono = kDejaVuDir + "DejaVuSansMono.ttf";
+const std::string kSerif = kDejaVuDir + "DejaVuSerif.ttf";
+
+std::string familyOf(FT_Face face) { return face && face->family_name ? face->family_name : ""; }
+std::string styleOf(FT_Face face) { return face && face->style_name ? face->style_name : ""; }
+
+}  // namespace
+
+TEST(FontRegistry, DefaultFontComesFirstThenSystemFontsThenByGlyphCount) {
+    RenderSettings settings;  // loads the system fonts
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kSerif, -1));
+    FontRegistry::SetDefaultFont(kSansBold);
+    EXPECT_EQ(FontRegistry::GetDefaultFontFile(), kSansBold);
+    FT_Face bold = FontRegistry::GetDefaultFontFace();
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(styleOf(bold), "Bold");
+
+    const std::deque<FT_Face> all = FontRegistry::FindFontFaceByScript("");
+    ASSERT_EQ(all.size(), static_cast<size_t>(FontRegistry::GetFontFaceCount()));
+    EXPECT_EQ(all.front(), bold);
+    // The system faces follow; then the ordinary faces, most glyphs first.
+    const std::string firstSystem = FontRegistry::SystemFontFiles().front();
+    EXPECT_EQ(FontRegistry::mFacePath[all[1]], firstSystem);
+    FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
+    FT_Face serif = FontRegistry::GetFontDefaultFace(kSerif);
+    ASSERT_NE(mono, nullptr);
+    ASSERT_NE(serif, nullptr);
+    const auto monoAt = std::find(all.begin(), all.end(), mono);
+    const auto serifAt = std::find(all.begin(), all.end(), serif);
+    ASSERT_NE(monoAt, all.end());
+    ASSERT_NE(serifAt, all.end());
+    EXPECT_EQ(monoAt<serifAt, mono->num_glyphs> serif->num_glyphs);
+    EXPECT_EQ(all.back(), mono->num_glyphs > serif->num_glyphs ? serif : mono);
+
+    // Script lookups: DejaVu Sans Mono covers Latin; an unknown tag gives nothing.
+    const std::deque<FT_Face> latin = FontRegistry::FindFontFaceByScript("latn");
+    EXPECT_NE(std::find(latin.begin(), latin.end(), mono), latin.end());
+    EXPECT_TRUE(FontRegistry::FindFontFaceByScript("zzzz").empty());
+
+    // A file that is no font leaves the default font as it was.
+    FontRegistry::SetDefaultFont("/no/such/font.ttf");
+    EXPECT_EQ(FontRegistry::GetDefaultFontFile(), kSansBold);
+}
+
+TEST(FontRegistry, DefaultFaceWithoutDefaultIsTheFirstSystemFont) {
+    EXPECT_EQ(FontRegistry::GetDefaultFontFile(), "");
+    const std::vector<std::string>& system = FontRegistry::SystemFontFiles();
+    ASSERT_FALSE(system.empty());
+    FT_Face face = FontRegistry::GetDefaultFontFace();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(FontRegistry::GetDefaultFontFile(), system.front());
+    EXPECT_EQ(face, FontRegistry::GetFontDefaultFace(system.front()));
+    EXPECT_NE(familyOf(face).find("Noto Sans"), std::string::npos) << familyOf(face);
+}
+
+TEST(FontRegistry, NameLookups) {
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kSansBold, -1));
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
+    FontRegistry::SetDefaultFont(kSerif);
+    FT_Face serif = FontRegistry::GetDefaultFontFace();
+    FT_Face bold = FontRegistry::GetFontDefaultFace(kSansBold);
+    FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
+    ASSERT_NE(serif, nullptr);
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(mono, nullptr);
+
+    struct Case {
+        const char* family;
+        const char* style;
+        const char* postscript;
+        FT_Face expected;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"", "", "", serif, kSerif},                          // empty family: default
+        {"DejaVu Sans", "Oblique", "", bold, kSansBold},      // unknown style: first style
+        {"DEJAVU SANS", "BOLD", "", bold, kSansBold},         // names are case-blind
+        {"Helvetica", "Bold", "", serif, kSerif},             // unknown family: default
+        {"Helvetica", "", "DejaVuSansMono", mono, kMono},     // PostScript name first
+        {"", "", "dejavusans-bold", bold, kSansBold},         // even with no family
+        {"DejaVu Sans Mono", "", "NoSuchName", mono, kMono},  // unknown PostScript name
+    };
+    for (const Case& c : cases) {
+        std::string path = "unchanged";
+        EXPECT_EQ(FontRegistry::FindFontFaceByName(path, c.family, c.style, c.postscript),
+                  c.expected)
+            << c.family << "/" << c.style << "/" << c.postscript;
+        EXPECT_EQ(path, c.path) << c.family << "/" << c.style << "/" << c.postscript;
+        EXPECT_EQ(FontRegistry::FindFontFaceByName(c.family, c.style, c.postscript), c.expected);
+    }
+}
+
+TEST(FontRegistry, FileLookups) {
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
+    FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(FontRegistry::FindFontFaceByFile(kMono, "", "", ""), mono);
+    EXPECT_EQ(FontRegistry::FindFontFaceByFile(kMono, "", "Black", ""), mono);
+    EXPECT_EQ(FontRegistry::FindFontFaceByFile(kMono, "DejaVu Sans Mono", "book", ""), mono);
+    EXPECT_EQ(FontRegistry::FindFontFaceByFile(kMono, "", "", "DEJAVUSANSMONO"), mono);
+    EXPECT_EQ(FontRegistry::FindFontFaceByFile(kSerif, "", "", ""), nullptr);  // never loaded
+    EXPECT_EQ(FontRegistry::GetFontDefaultFace(kSerif), nullptr);
+}
+
+TEST(FontRegistry, FolderLoadingAndSharedPostscriptNames) {
+    // A folder with a copy of a loaded font two levels down and a file that is no font.
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
+    FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
+    const int32_t count = FontRegistry::GetFontFaceCount();
+    const std::string folder = testing::TempDir() + "registry-folder";
+    const std::string copy = folder + "/a/b/Mono.ttf";
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/a/b'").c_str()), 0);
+    {
+        std::ifstream in(kMono, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    std::ofstream(folder + "/notes.txt") << "not a font";
+    FontRegistry::LoadFontFromFolder(folder);
+
+    // The copy registers nothing: its list points at the face already known by that name.
+    EXPECT_EQ(FontRegistry::GetFontFaceCount(), count);
+    EXPECT_EQ(FontRegistry::GetFontDefaultFace(copy), mono);
+    EXPECT_EQ(FontRegistry::mFacePath[mono], copy);
+    EXPECT_EQ(FontRegistry::mPathFontMap.count(folder + "/notes.txt"), 0u);
+}
+
+TEST(FontRegistry, ClearFontsForgetsEverythingAndLoadsAgain) {
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
+    FontRegistry::SetDefaultFont(kSans);
+    FontRegistry::ClearFonts();
+    EXPECT_EQ(FontRegistry::GetFontFaceCount(), 0);
+    EXPECT_EQ(FontRegistry::GetDefaultFontFile(), "");
+    EXPECT_TRUE(FontRegistry::FindFontFaceByScript("").empty());
+    EXPECT_EQ(FontRegistry::GetFontDefaultFace(kMono), nullptr);
+    EXPECT_EQ(FontRegistry::mDefaultStyleName, "");
+
+    ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
+    EXPECT_EQ(FontRegistry::GetFontFaceCount(), 1);
+    FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(FT_Get_Char_Index(mono, 'A') != 0, true);
+}
+
+TEST(FontRegistry, LoadsAndLookupsFromTwoThreads) {
+    auto work = [](const std::string& path) {
+        for (int i = 0; i < 20; ++i) {
+            FontRegistry::LoadFontFile(path, -1);
+            FontRegistry::FindFontFaceByName("DejaVu Sans", "Book", "");
+            FontRegistry::FindFontFaceByScript("latn");
+        }
+    };
+    std::thread first(work, kMono);
+    std::thread second(work, kSerif);
+    first.join();
+    second.join();
+    EXPECT_NE(FontRegistry::GetFontDefaultFace(kMono), nullptr);
+    EXPECT_NE(FontRegistry::GetFontDefaultFace(kSerif), nullptr);
 }
