@@ -25,7 +25,8 @@ InterruptGuard::InterruptGuard(std::initializer_list<int> signals) {
 InterruptGuard::~InterruptGuard() { restore(); }
 
 void InterruptGuard::restore() {
-    for (const Previous& previous : mPrevious) sigaction(previous.signal, &previous.action, nullptr);
+    for (const Previous& previous : mPrevious)
+        sigaction(previous.signal, &previous.action, nullptr);
     mPrevious.clear();
 }
 
