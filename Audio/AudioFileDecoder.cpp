@@ -1,26 +1,20 @@
 #include "Audio/AudioFileDecoder.h"
 
-#include <atomic>
-
-#include "Render/Log/corelog/ZELog.h"
+#include "Render/Foundation/ServiceSlot.h"
 
 namespace Tolvane::Audio {
 
 namespace {
-std::atomic<AudioFileDecoderFactory> gFactory{nullptr};
+Core::ServiceSlot<AudioFileDecoderFactory> gFactory{"audio file decoder"};
 }  // namespace
 
 AudioFileDecoderFactory setAudioFileDecoderFactory(AudioFileDecoderFactory factory) {
-    return gFactory.exchange(factory);
+    return gFactory.install(factory);
 }
 
 std::unique_ptr<AudioFileDecoder> makeAudioFileDecoder() {
-    AudioFileDecoderFactory factory = gFactory.load();
-    if (!factory) {
-        ZELogError("no audio file decoder is installed: audio files cannot be read");
-        return nullptr;
-    }
-    return factory();
+    AudioFileDecoderFactory factory = gFactory.require("audio files cannot be read");
+    return factory ? factory() : nullptr;
 }
 
 }  // namespace Tolvane::Audio

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClip.h"
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositionExporter.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositorInput.h"
@@ -18,50 +19,24 @@
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 
 using namespace Tolvane::Core;
+using namespace TolvaneBench;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-constexpr int kFps = 30;
+constexpr int kWidth = kClipWidth;
+constexpr int kHeight = kClipHeight;
+constexpr int kFps = kClipFps;
 constexpr int kClipFrames = 30;
 
-void paintFrame(PixelBuffer& frame, int k) {
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* p = frame.row(y);
-        for (int x = 0; x < kWidth; ++x, p += 4) {
-            const int t = x + y + 8 * k;
-            p[0] = uint8_t(t);
-            p[1] = uint8_t((x * 3 + k * 5) ^ y);
-            p[2] = uint8_t(y * 2 - k * 3);
-            p[3] = 255;
-        }
-    }
-}
-
 MovieWriterSettings outputSettings() {
-    MovieWriterSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.frameRate = kFps;
+    MovieWriterSettings s = clipSettings();
     ExportPresets::apply(ExportPreset::Medium, s);
     return s;
 }
 
 const std::string& clip() {
-    static const std::string path = [] {
-        const std::string p = TempDirectory::filePath("compose-bench-720p.mp4");
-        MovieWriter writer;
-        PixelBuffer frame;
-        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) ||
-            !writer.open(p, outputSettings()))
-            return std::string();
-        for (int k = 0; k < kClipFrames; ++k) {
-            paintFrame(frame, k);
-            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps))) return std::string();
-        }
-        return writer.finish() ? p : std::string();
-    }();
+    static const std::string path =
+        writeClip("compose-bench-720p.mp4", kClipFrames, outputSettings());
     return path;
 }
 
@@ -134,7 +109,7 @@ void BM_Compose(benchmark::State& state) {
 void BM_WarpQuarterTurn(benchmark::State& state) {
     PixelBuffer src, dst;
     src.allocate(kWidth, kHeight, PixelFormat::BGRA);
-    paintFrame(src, 0);
+    paintClipFrame(src, 0);
     FrameTransformer warp;
     warp.configure(AffineTransform{0, 1.0, -1.0, 0, kHeight, 0}, kHeight, kWidth);
     for (auto _ : state) {

@@ -6,6 +6,8 @@
 // the bench itself with the project's writer.
 #include <benchmark/benchmark.h>
 
+#include "BenchClip.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,49 +21,23 @@
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
 using namespace Tolvane::Core;
+using namespace TolvaneBench;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-constexpr int kFps = 30;
+constexpr int kWidth = kClipWidth;
+constexpr int kHeight = kClipHeight;
+constexpr int kFps = kClipFps;
 constexpr int kClipFrames = 90;
 
-void paintFrame(PixelBuffer& frame, int k) {
-    for (int y = 0; y < frame.height(); ++y) {
-        uint8_t* p = frame.row(y);
-        for (int x = 0; x < frame.width(); ++x, p += 4) {
-            p[0] = uint8_t(x + y + 8 * k);
-            p[1] = uint8_t((x * 3 + k * 5) ^ y);
-            p[2] = uint8_t(y * 2 - k * 3);
-            p[3] = 255;
-        }
-    }
-}
-
 MovieWriterSettings settings720p() {
-    MovieWriterSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.frameRate = kFps;
+    MovieWriterSettings s = clipSettings();
     s.videoBitRate = 4000000;
     return s;
 }
 
 const std::string& clip() {
-    static const std::string path = [] {
-        const std::string p = TempDirectory::filePath("framesource720p.mp4");
-        MovieWriter writer;
-        PixelBuffer frame;
-        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) ||
-            !writer.open(p, settings720p()))
-            return std::string();
-        for (int k = 0; k < kClipFrames; ++k) {
-            paintFrame(frame, k);
-            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps))) return std::string();
-        }
-        return writer.finish() ? p : std::string();
-    }();
+    static const std::string path = writeClip("framesource720p.mp4", kClipFrames, settings720p());
     return path;
 }
 
@@ -120,7 +96,7 @@ void BM_TextureReadbackEncode720p(benchmark::State& state) {
     OpenGLSuite* g = Driver::GL();
     PixelBuffer source;
     source.allocate(kWidth, kHeight, PixelFormat::RGBA);
-    paintFrame(source, 0);
+    paintClipFrame(source, 0);
     const GLTexture texture = CreateTexture(kWidth, kHeight, true, source.data());
     GLuint framebuffer = 0;
     g->glGenFramebuffers(1, &framebuffer);

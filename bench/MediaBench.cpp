@@ -2,6 +2,8 @@
 // items_per_second. The clip decoded is written by the bench itself with the project's writer.
 #include <benchmark/benchmark.h>
 
+#include "BenchClip.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,51 +13,23 @@
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 
 using namespace Tolvane::Core;
+using namespace TolvaneBench;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-constexpr int kFps = 30;
+constexpr int kWidth = kClipWidth;
+constexpr int kHeight = kClipHeight;
+constexpr int kFps = kClipFps;
 constexpr int kClipFrames = 90;
 
-// A moving diagonal gradient with a little texture, so the encoder has real work to do.
-void paintFrame(PixelBuffer& frame, int k) {
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* p = frame.row(y);
-        for (int x = 0; x < kWidth; ++x, p += 4) {
-            const int t = x + y + 8 * k;
-            p[0] = uint8_t(t);
-            p[1] = uint8_t((x * 3 + k * 5) ^ y);
-            p[2] = uint8_t(y * 2 - k * 3);
-            p[3] = 255;
-        }
-    }
-}
-
 MovieWriterSettings settings720p() {
-    MovieWriterSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.frameRate = kFps;
+    MovieWriterSettings s = clipSettings();
     s.videoBitRate = 4000000;
     return s;
 }
 
 const std::string& clip() {
-    static const std::string path = [] {
-        const std::string p = TempDirectory::filePath("bench720p.mp4");
-        MovieWriter writer;
-        PixelBuffer frame;
-        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) ||
-            !writer.open(p, settings720p()))
-            return std::string();
-        for (int k = 0; k < kClipFrames; ++k) {
-            paintFrame(frame, k);
-            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps))) return std::string();
-        }
-        return writer.finish() ? p : std::string();
-    }();
+    static const std::string path = writeClip("bench720p.mp4", kClipFrames, settings720p());
     return path;
 }
 
@@ -93,7 +67,7 @@ void BM_EncodeBgraToH264_720p(benchmark::State& state) {
     std::vector<PixelBuffer> frames(8);
     for (size_t i = 0; i < frames.size(); ++i) {
         frames[i].allocate(kWidth, kHeight, PixelFormat::BGRA);
-        paintFrame(frames[i], int(i));
+        paintClipFrame(frames[i], int(i));
     }
     MovieWriterSettings s = settings720p();
     s.encoderThreads = static_cast<int>(state.range(0));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClip.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
@@ -22,57 +23,20 @@
 #include "tolvane/TLReverseVideo.h"
 
 using namespace Tolvane::Core;
+using namespace TolvaneBench;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-constexpr int kFps = 30;
 constexpr int kClipFrames = 60;
 
-// A moving diagonal gradient with a little texture, so the encoder has real work to do.
-void paintFrame(PixelBuffer& frame, int k) {
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* p = frame.row(y);
-        for (int x = 0; x < kWidth; ++x, p += 4) {
-            const int t = x + y + 8 * k;
-            p[0] = uint8_t(t);
-            p[1] = uint8_t((x * 3 + k * 5) ^ y);
-            p[2] = uint8_t(y * 2 - k * 3);
-            p[3] = 255;
-        }
-    }
-}
-
-MovieWriterSettings settings720p() {
-    MovieWriterSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.frameRate = kFps;
-    return s;
-}
+MovieWriterSettings settings720p() { return clipSettings(); }
 
 // The clip, with a second of sound per 30 frames.
 const std::string& clip() {
     static const std::string path = [] {
-        const std::string p = TempDirectory::filePath("reverse720p.mp4");
         MovieWriterSettings settings = settings720p();
         settings.audio = true;
-        MovieWriter writer;
-        PixelBuffer frame;
-        if (p.empty() || !frame.allocate(kWidth, kHeight, PixelFormat::BGRA) ||
-            !writer.open(p, settings)) {
-            return std::string();
-        }
-        std::vector<float> silence(44100 / kFps * 2, 0.1f);
-        for (int k = 0; k < kClipFrames; ++k) {
-            paintFrame(frame, k);
-            if (!writer.appendVideoFrame(frame, MediaTime(k, kFps)) ||
-                !writer.appendAudio(silence.data(), 44100 / kFps)) {
-                return std::string();
-            }
-        }
-        return writer.finish() ? p : std::string();
+        return writeClip("reverse720p.mp4", kClipFrames, settings);
     }();
     return path;
 }

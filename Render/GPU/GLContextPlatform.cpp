@@ -1,20 +1,17 @@
 #include "Render/GPU/GLContextPlatform.h"
 
-#include <atomic>
+#include "Render/Foundation/ServiceSlot.h"
 
 namespace Tolvane::Core {
 
 namespace {
-// Constant-initialised, so it is valid before any static initialiser installs a platform.
-std::atomic<GLContextPlatform*> gInstalledPlatform{nullptr};
+ServiceSlot<GLContextPlatform*> gInstalledPlatform{"GL context platform"};
 }  // namespace
 
-GLContextPlatform* GLContextPlatform::installed() {
-    return gInstalledPlatform.load(std::memory_order_acquire);
-}
+GLContextPlatform* GLContextPlatform::installed() { return gInstalledPlatform.installed(); }
 
 void GLContextPlatform::install(GLContextPlatform* platform) {
-    gInstalledPlatform.store(platform, std::memory_order_release);
+    gInstalledPlatform.install(platform);
 }
 
 }  // namespace Tolvane::Core

@@ -1,26 +1,20 @@
 #include "Render/Sources/GifFrameDecoder.h"
 
-#include <atomic>
-
-#include "Render/Log/corelog/ZELog.h"
+#include "Render/Foundation/ServiceSlot.h"
 
 namespace Tolvane::Core {
 
 namespace {
-std::atomic<GifFrameDecoderFactory> gFactory{nullptr};
+ServiceSlot<GifFrameDecoderFactory> gFactory{"GIF decoder"};
 }  // namespace
 
 GifFrameDecoderFactory setGifFrameDecoderFactory(GifFrameDecoderFactory factory) {
-    return gFactory.exchange(factory);
+    return gFactory.install(factory);
 }
 
 std::unique_ptr<GifFrameDecoder> makeGifFrameDecoder(const std::string& path, bool decode) {
-    GifFrameDecoderFactory factory = gFactory.load();
-    if (!factory) {
-        ZELogError("no GIF decoder is installed: cannot read %s", path.c_str());
-        return nullptr;
-    }
-    return factory(path, decode);
+    GifFrameDecoderFactory factory = gFactory.require("cannot read ", path.c_str());
+    return factory ? factory(path, decode) : nullptr;
 }
 
 }  // namespace Tolvane::Core

@@ -1,29 +1,16 @@
 #include "Render/Sources/ImageCodec.h"
 
-#include <atomic>
-
-#include "Render/Log/corelog/ZELog.h"
+#include "Render/Foundation/ServiceSlot.h"
 
 namespace Tolvane::Core {
 
 namespace {
-
-std::atomic<ImageCodec*> gCodec{nullptr};
-std::atomic<bool> gMissingReported{false};
-
+// Logs the missing codec once (until the next install): every image read would repeat it.
+ServiceSlot<ImageCodec*> gCodec{"image codec", ServiceMissingLog::Once};
 }  // namespace
 
-ImageCodec* setImageCodec(ImageCodec* codec) {
-    gMissingReported.store(false);
-    return gCodec.exchange(codec);
-}
+ImageCodec* setImageCodec(ImageCodec* codec) { return gCodec.install(codec); }
 
-ImageCodec* installedImageCodec() {
-    ImageCodec* codec = gCodec.load();
-    if (!codec && !gMissingReported.exchange(true)) {
-        ZELogError("no image codec is installed: images cannot be read or written");
-    }
-    return codec;
-}
+ImageCodec* installedImageCodec() { return gCodec.require("images cannot be read or written"); }
 
 }  // namespace Tolvane::Core

@@ -1,26 +1,20 @@
 #include "Render/Sources/VideoFrameDecoder.h"
 
-#include <atomic>
-
-#include "Render/Log/corelog/ZELog.h"
+#include "Render/Foundation/ServiceSlot.h"
 
 namespace Tolvane::Core {
 
 namespace {
-std::atomic<VideoFrameDecoderFactory> gFactory{nullptr};
+ServiceSlot<VideoFrameDecoderFactory> gFactory{"video decoder"};
 }  // namespace
 
 VideoFrameDecoderFactory setVideoFrameDecoderFactory(VideoFrameDecoderFactory factory) {
-    return gFactory.exchange(factory);
+    return gFactory.install(factory);
 }
 
 std::unique_ptr<VideoFrameDecoder> makeVideoFrameDecoder(const std::string& path, void* glContext) {
-    VideoFrameDecoderFactory factory = gFactory.load();
-    if (!factory) {
-        ZELogError("no video decoder is installed: cannot read %s", path.c_str());
-        return nullptr;
-    }
-    return factory(path, glContext);
+    VideoFrameDecoderFactory factory = gFactory.require("cannot read ", path.c_str());
+    return factory ? factory(path, glContext) : nullptr;
 }
 
 }  // namespace Tolvane::Core

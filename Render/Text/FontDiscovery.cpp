@@ -1,21 +1,17 @@
 #include "Render/Text/FontDiscovery.h"
 
-#include <atomic>
+#include "Render/Foundation/ServiceSlot.h"
 
 namespace Tolvane::Core {
 
 namespace {
-
-// Zero-initialised before any static registrar runs, so installing during static
-// initialisation is safe.
-std::atomic<FontDiscovery*> gInstalled{nullptr};
-
+ServiceSlot<FontDiscovery*> gInstalled{"font discovery"};
 }  // namespace
 
 FontDiscovery* FontDiscovery::Install(FontDiscovery* discovery) {
-    return gInstalled.exchange(discovery);
+    return gInstalled.install(discovery);
 }
 
-FontDiscovery* FontDiscovery::Installed() { return gInstalled.load(); }
+FontDiscovery* FontDiscovery::Installed() { return gInstalled.installed(); }
 
 }  // namespace Tolvane::Core

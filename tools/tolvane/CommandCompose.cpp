@@ -1,6 +1,5 @@
 // `tolvane compose IN -o OUT.mp4 ...`: trims, resizes, watermarks and adds music to a video or
 // an animated GIF with the video compositor.
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,12 +14,14 @@
 #include <vector>
 
 #include "Command.h"
+#include "InterruptGuard.h"
+#include "ProgressBar.h"
 #include "tolvane/TLVideoCompositor.h"
 
 namespace TolvaneHost {
 namespace {
 
-constexpr int kExitInterrupted = 130;
+constexpr int kProgressBarWidth = 30;
 
 int runCompose(const std::vector<std::string>& args);
 
@@ -50,10 +51,6 @@ const CommandRegistrar registrar(Command{
     "Progress is shown on stderr when it is a terminal. Exit codes: 0 written, 1 bad input or\n"
     "failed export, 2 bad command line, 130 interrupted.\n",
     runCompose});
-
-std::atomic<bool> gInterrupted{false};
-
-void onInterrupt(int) { gInterrupted = true; }
 
 bool parseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
@@ -94,15 +91,6 @@ struct Music {
     double at = 0;
     double volume = 1;
 };
-
-void drawProgress(double fraction) {
-    constexpr int kWidth = 30;
-    const int filled = int(fraction * kWidth);
-    std::string bar(size_t(filled), '#');
-    bar.append(size_t(kWidth - filled), '.');
-    std::fprintf(stderr, "\rcompose [%s] %3d%%", bar.c_str(), int(fraction * 100));
-    std::fflush(stderr);
-}
 
 int runCompose(const std::vector<std::string>& args) {
     const Command& command = *findCommand("compose");
@@ -211,17 +199,12 @@ int runCompose(const std::vector<std::string>& args) {
                              float(m.volume), false);
     }
 
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+    ProgressBar bar("compose ", kProgressBarWidth);
+    const bool terminal = bar.enabled();
     std::atomic<double> progress{0};
     if (terminal) compositor->setProgressHandler([&progress](double f) { progress = f; });
 
-    struct sigaction action {};
-    struct sigaction previousInt {
-    }, previousTerm{};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    InterruptGuard interrupt({SIGINT, SIGTERM});
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -237,20 +220,17 @@ int runCompose(const std::vector<std::string>& args) {
         std::unique_lock<std::mutex> lock(mutex);
         while (!done) {
             finished.wait_for(lock, std::chrono::milliseconds(100));
-            if (gInterrupted && !cancelled) {
+            if (interrupt.interrupted() && !cancelled) {
                 compositor->cancel();
                 cancelled = true;
             }
-            if (terminal && !done) drawProgress(progress);
+            if (!done) bar.show(progress);
         }
     }
     compositor->waitUntilFinished();
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    if (terminal) {
-        if (written) drawProgress(1.0);
-        std::fputc('\n', stderr);
-    }
+    interrupt.restore();
+    if (written) bar.show(1.0);
+    bar.end();
     if (cancelled) {
         std::fprintf(stderr, "tolvane compose: interrupted; %s was not written\n", output.c_str());
         return kExitInterrupted;

@@ -1,23 +1,20 @@
 // `tolvane reverse IN -o OUT`: writes a video that plays IN backwards.
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Command.h"
+#include "InterruptGuard.h"
+#include "ProgressBar.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLReverseVideo.h"
 
 namespace TolvaneHost {
 namespace {
 
-// Exit code of a run stopped by Ctrl-C (128 + SIGINT), as shells report it.
-constexpr int kExitInterrupted = 130;
 constexpr int kProgressBarWidth = 40;
 
 int runReverse(const std::vector<std::string>& args);
@@ -37,32 +34,6 @@ const CommandRegistrar registrar(Command{
     "leaves no file at OUT.\n",
     runReverse});
 
-volatile sig_atomic_t gInterrupted = 0;
-
-void onInterrupt(int) { gInterrupted = 1; }
-
-// Draws "[#####.....]  42%" over itself on the terminal.
-class ProgressBar {
-public:
-    ProgressBar() : mEnabled(isatty(STDERR_FILENO) == 1) {}
-    void show(float progress) {
-        const int percent = static_cast<int>(std::floor(progress * 100));
-        if (!mEnabled || percent == mShown) return;
-        mShown = percent;
-        const int filled = percent * kProgressBarWidth / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
-                     std::string(kProgressBarWidth - filled, '.').c_str(), percent);
-        std::fflush(stderr);
-    }
-    void end() {
-        if (mEnabled && mShown >= 0) std::fputc('\n', stderr);
-    }
-
-private:
-    bool mEnabled;
-    int mShown = -1;
-};
-
 int runReverse(const std::vector<std::string>& args) {
     const Command& command = *findCommand("reverse");
     std::string input, output;
@@ -76,20 +47,16 @@ int runReverse(const std::vector<std::string>& args) {
     auto tool = TLReverseVideo::create(input, output);
     if (!tool) return inputFailure(command, "cannot reverse " + input);
 
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    sigaction(SIGINT, &action, &previous);
+    InterruptGuard interrupt;
     std::fprintf(stderr, "reversing %s -> %s\n", input.c_str(), output.c_str());
 
-    ProgressBar bar;
+    ProgressBar bar("", kProgressBarWidth);
     bool done = false;
     bool cancelRequested = false;
     tool->exportAsynchronously([&done] { done = true; }, [&bar](float p) { bar.show(p); });
     while (!done) {
         mainQueue.drain(std::chrono::milliseconds(100));
-        if (gInterrupted && !cancelRequested) {
+        if (interrupt.interrupted() && !cancelRequested) {
             cancelRequested = true;
             tool->cancelExport();
         }
@@ -98,7 +65,7 @@ int runReverse(const std::vector<std::string>& args) {
     const int status = tool->status();
     const auto error = tool->error();
     tool.reset();
-    sigaction(SIGINT, &previous, nullptr);
+    interrupt.restore();
 
     if (status == TLReverseVideo::kStatusCancelled) {
         std::fprintf(stderr, "tolvane reverse: interrupted; no output written\n");

@@ -1,0 +1,38 @@
+// Turns Ctrl-C (and any other listed signal) into a flag that a command's wait loop polls, so
+// that the command can cancel its work and exit with kExitInterrupted instead of dying with a
+// half-written output. The previous handlers come back when the guard goes.
+#pragma once
+
+#include <signal.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace TolvaneHost {
+
+// Exit code of a run stopped by Ctrl-C (128 + SIGINT), as shells report it.
+constexpr int kExitInterrupted = 130;
+
+class InterruptGuard {
+public:
+    explicit InterruptGuard(std::initializer_list<int> signals = {SIGINT});
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+    // Puts the previous handlers back (the destructor does it otherwise); later signals are
+    // handled as before the guard.
+    void restore();
+
+    // True once one of the signals arrived while a guard was alive.
+    bool interrupted() const;
+
+private:
+    struct Previous {
+        int signal;
+        struct sigaction action;
+    };
+    std::vector<Previous> mPrevious;
+};
+
+}  // namespace TolvaneHost
