@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Foundation/Properties/ArbPropertyManager.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/TypeConverter.h"
 #include "Render/Shape/PLPathData.h"
@@ -77,6 +78,12 @@ std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type,
     float v[4] = {0, 0, 0, 0};
     double number = 0.0;
     switch (type) {
+        case 0:
+        case 7: {
+            std::shared_ptr<PropertyValue> value = ArbPropertyManager::Get(matchName);
+            if (value) value->fromJson(json);
+            return value;
+        }
         case 1:
         case 2:
             if (!readFloats(json, v, 3)) return nullptr;

@@ -17,7 +17,8 @@ public:
     // when the value has the wrong shape or the type is not read here. Codes: 1 to 4 vectors
     // ([x, y, z] or [x, y]; 1 and 3 spatial), 5 number, 6 colour [r, g, b, a], 9 text (a number's
     // integer part, 0 giving ""), 10 integer, 11 path {"v", "i", "o", "c"}, 12 text document.
-    // The arbitrary kinds (0, 7) are read by their own property types, not here.
+    // Codes 0 and 7: the structured value registered under matchName (gradient, colour curve,
+    // colour wheel, channel range) read by its own class; empty for an unregistered name.
     static std::shared_ptr<PropertyValue> LoadStreamValue(int type, const rapidjson::Value& json,
                                                           const std::string& matchName);
     // A text document (size 40, at most 1000 characters, opaque black fill and stroke) overwritten

@@ -1,0 +1,82 @@
+#include "Render/Import/RenderContext.h"
+
+#include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/ConfigType.h"
+#include "Render/Import/Model/TemplateAsset.h"
+#include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core {
+
+RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigned int outputTexture,
+                             int outputFramebuffer)
+    : RenderManager(config, glContext, flip, outputTexture, outputFramebuffer) {
+    if (!valid()) return;
+    createSourceManager();
+    loadOrInvalidate();
+    startSourceManager();
+}
+
+RenderContext::RenderContext(Config* config, bool flip, unsigned int outputTexture,
+                             int outputFramebuffer)
+    : RenderManager(config, flip, outputTexture, outputFramebuffer) {
+    if (valid()) loadOrInvalidate();
+}
+
+void RenderContext::loadOrInvalidate() {
+    if (loadTemplate()) return;
+    setValid(false);
+    setCompDuration(0ul, false);
+}
+
+bool RenderContext::loadTemplate() {
+    Config* cfg = config();
+    if (cfg == nullptr || !cfg->isValid()) return false;
+    if (cfg->folderPath().empty()) return true;
+    switch (cfg->configType()) {
+        case ConfigTypeZE2: {
+            if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
+                ZELogError("Dynamic templates cannot be built yet");
+                return false;
+            }
+            ZE2_TemplateConstructor constructor(this, cfg);
+            if (!constructor.ok()) return false;
+            mReplaceSources.clear();
+            for (const TemplateAsset& asset : cfg->replaceableAssets()) {
+                mReplaceSources[asset.key] = source(asset.key);
+            }
+            return true;
+        }
+        case ConfigTypeZE1:
+            ZELogError("ZE1 templates cannot be built yet");
+            return false;
+        case ConfigTypeBodymovin:
+            ZELogError("Bodymovin templates cannot be built yet");
+            return false;
+        default:
+            return false;
+    }
+}
+
+void RenderContext::draw() { RenderManager::draw(); }
+
+void RenderContext::beginReadContent() {
+    if (!valid() || !frameBufferManager()) return;
+    FullScreenRenderPass* pass = flipVerticalPass();
+    if (pass != nullptr && pass->useCustomOutputDestination()) {
+        frameBufferManager()->pushDestination(pass->getDestination());
+    } else {
+        frameBufferManager()->pushDestination(getDestination());
+    }
+    frameBufferManager()->useCurrentDestination(false);
+}
+
+void RenderContext::endReadContent() {
+    if (!valid() || !frameBufferManager()) return;
+    frameBufferManager()->popDestination();
+}
+
+}  // namespace Tolvane::Core

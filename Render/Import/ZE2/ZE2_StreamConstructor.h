@@ -1,0 +1,36 @@
+// Fills a layer's property tree from the stream nodes of a ZE2 description: named groups are
+// walked side by side with the layer's own groups, keyframe streams get their flags, defaults
+// and keys, indexed groups create their children (effects, masks, vector items), layer styles
+// are created on demand and "ADBE Marker" nodes set the layer's time extension. Stateless.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <memory>
+
+namespace Tolvane::Core {
+
+class BaseStream;
+class IndexedGroupStream;
+class NamedGroupStream;
+class RenderLayer;
+
+class ZE2_StreamConstructor {
+public:
+    // Fills the layer's root group from root (the layer's "ss" node).
+    static void ConstructStream(RenderLayer* layer, const rapidjson::Value& root);
+    // Fills group from node. context is the shape group (PLGroup) whose vector items are being
+    // read, or null.
+    static void ConstructNamedStream(RenderLayer* layer,
+                                     const std::shared_ptr<NamedGroupStream>& group,
+                                     const rapidjson::Value& node, void* context);
+    // Creates one object per child of node by the group's match name and inserts it.
+    static void ConstructIndexedStream(RenderLayer* layer,
+                                       const std::shared_ptr<IndexedGroupStream>& group,
+                                       const rapidjson::Value& node, void* context);
+    // An integer "f" of node replaces the stream's whole flag word.
+    static void SetStreamFlags(const std::shared_ptr<BaseStream>& stream,
+                               const rapidjson::Value& node);
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,236 @@
+#include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
+
+#include <memory>
+#include <vector>
+
+#include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplatePathResolver.h"
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Packs/FileCodec.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateAsset.h"
+#include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
+#include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+#include "Render/Import/ZE2/ZE2_LayerConstructor.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVFileType.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr int kAssetMedia = 1;
+constexpr int kAssetComposition = 3;
+constexpr int kAssetSolid = 4;
+constexpr int kAssetText = 6;
+
+// The files of an image sequence of count frames named after name: base_i.ext in the asset
+// folder, each through the resolver; empty when any is refused. A name without "." is all base.
+std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
+                                       const std::string& name, int count) {
+    const size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::vector<std::string> files;
+    files.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string path = resolver.resolve(base + "_" + std::to_string(i) + extension, "assets/");
+        if (path.empty()) return {};
+        files.push_back(std::move(path));
+    }
+    return files;
+}
+
+}  // namespace
+
+ZE2_TemplateConstructor::ZE2_TemplateConstructor(RenderManager* manager, Config* config,
+                                                 MainCompCallback callback)
+    : mConfig(config), mManager(manager) {
+    if (manager == nullptr || config == nullptr) return;
+    rapidjson::Document doc;
+    if (!JsonReader::Parse(config->configContent(), doc) || !doc.IsObject()) {
+        ZELogError("Error ze2 template constructor");
+        return;
+    }
+    if ((config->templateType() & TemplateTypeDynamic) != 0) {
+        ZELogError("Dynamic ZE2 templates are not built yet");
+        return;
+    }
+    if (!constructComps(doc, callback)) return;
+    constructAssets();
+    const bool oit = (config->attrSettings() & 0x2) != 0;
+    for (const auto& entry : mComps) {
+        entry.second->setOITBlend(oit);
+        entry.second->contentLoaded();
+    }
+    applyAnimationOverlay();
+    mOk = true;
+}
+
+bool ZE2_TemplateConstructor::constructComps(const rapidjson::Value& root,
+                                             const MainCompCallback& callback) {
+    const rapidjson::Value* comps = JsonReader::GetArray(root, "comps");
+    if (comps == nullptr) return true;
+    const std::string mainName = mConfig->mainCompName();
+    for (const rapidjson::Value& element : comps->GetArray()) {
+        std::string name;
+        if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) continue;
+        if (mComps.count(name) != 0 || (name != mainName && mManager->comp(name) != nullptr)) {
+            ZELogWarn("Composition '%s' is described twice; the second is skipped", name.c_str());
+            continue;
+        }
+        RenderComp* comp = nullptr;
+        if (name == mainName) {
+            comp = callback ? callback(mManager, name) : mManager;
+            if (comp == nullptr) {
+                ZELogError("No composition to build the main composition '%s' into", name.c_str());
+                return false;
+            }
+        } else {
+            comp = new RenderComp(mManager, name);
+            if (mManager->comp(name) != comp) {
+                ZELogWarn("Composition '%s' could not be registered; skipped", name.c_str());
+                delete comp;
+                continue;
+            }
+        }
+        ConstructComp(comp, element);
+        mComps[comp->name()] = comp;
+        int64_t id = 0;
+        const rapidjson::Value* idValue = JsonReader::Find(element, "id");
+        if (idValue != nullptr && JsonReader::IsInteger(*idValue) &&
+            JsonReader::ToInt64(*idValue, id)) {
+            mCompIdNames[id] = name;
+        }
+    }
+    return true;
+}
+
+void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::Value& json) {
+    if (comp == nullptr || !json.IsObject()) return;
+    double fps = 0.0;
+    if (JsonReader::GetDouble(json, "fps", fps) && fps > 0.0 && fps < 1e6) comp->setFrameRate(fps);
+    int64_t frames = 0;
+    const rapidjson::Value* duration = JsonReader::Find(json, "duration");
+    if (duration != nullptr && JsonReader::IsInteger(*duration) &&
+        JsonReader::ToInt64(*duration, frames) && frames >= 0) {
+        comp->setCompDuration(static_cast<unsigned long>(frames), false);
+    }
+    const rapidjson::Value* size = JsonReader::GetArray(json, "size");
+    int32_t width = 0;
+    int32_t height = 0;
+    if (size != nullptr && size->Size() >= 2 && JsonReader::IsInteger((*size)[0]) &&
+        JsonReader::IsInteger((*size)[1]) && JsonReader::ToInt32((*size)[0], width) &&
+        JsonReader::ToInt32((*size)[1], height) && width > 0 && height > 0) {
+        comp->setCompSize(width, height);
+    }
+    const rapidjson::Value* layers = JsonReader::GetArray(json, "layers");
+    if (layers == nullptr) return;
+    for (const rapidjson::Value& element : layers->GetArray()) {
+        RenderLayer* layer = ZE2_LayerConstructor::ConstructLayer(comp, element);
+        if (layer != nullptr) comp->addLayer(layer, false, GroupContent);
+    }
+}
+
+void ZE2_TemplateConstructor::constructAssets() {
+    mSources.clear();
+    auto* reader = dynamic_cast<ZE2_ConfigUtils*>(mConfig->configUtils());
+    if (reader == nullptr) return;
+    const TemplatePathResolver resolver(mConfig->folderPath());
+
+    std::map<std::string, std::string> userFiles;
+    const std::vector<TemplateAsset> replaceable = mConfig->replaceableAssets();
+    const std::vector<ZeReplaceableAssetInfo>& infos = mConfig->replaceableAssetInfos();
+    for (size_t i = 0; i < replaceable.size() && i < infos.size(); ++i) {
+        userFiles[replaceable[i].key] = infos[i].path;
+    }
+    for (const auto& entry : mConfig->assetFiles()) userFiles[entry.first] = entry.second;
+
+    for (const auto& entry : reader->getAssets()) {
+        if (!entry.second) continue;
+        const TemplateAsset& asset = *entry.second;
+        std::string id;
+        switch (asset.sourceType) {
+            case kAssetMedia:
+                if (asset.preset.empty()) {
+                    const auto user = userFiles.find(asset.key);
+                    if (user != userFiles.end() && !user->second.empty()) {
+                        id = mManager->createAVFileSource(user->second, asset.key, 0.0,
+                                                          asset.assetJson, true);
+                        AVSource* source = id.empty() ? nullptr : mManager->source(id);
+                        if (source != nullptr && source->isValid() &&
+                            source->fileType() == kAVFileTypeVideo) {
+                            ZeReplaceableAssetInfo info = source->sourceExtraAttribute();
+                            info.volume = 1.0f;
+                            source->setSourceExtraAttribute(info);
+                        }
+                    } else if (asset.num < 2) {
+                        const std::string path = resolver.resolve(asset.name, "assets/");
+                        if (!path.empty()) {
+                            id = mManager->createAVFileSource(path, asset.key, asset.fps,
+                                                              asset.assetJson, true);
+                        }
+                    } else {
+                        const std::vector<std::string> files =
+                            sequenceFiles(resolver, asset.name, asset.num);
+                        if (!files.empty()) {
+                            id = mManager->createImageSequenceSource(files, asset.key, asset.fps,
+                                                                     asset.assetJson);
+                        }
+                    }
+                } else {
+                    std::vector<std::string> files;
+                    for (const std::string& preset : asset.preset) {
+                        std::string path = resolver.resolve(preset);
+                        if (path.empty()) break;
+                        files.push_back(std::move(path));
+                    }
+                    if (files.size() != asset.preset.size()) {
+                        ZELogWarn("Asset '%s': a preset file is refused", asset.key.c_str());
+                    } else if (asset.num >= 2) {
+                        id = mManager->createImageSequenceSource(files, asset.key, asset.fps,
+                                                                 asset.assetJson);
+                    } else {
+                        id = mManager->createAVFileSource(files.front(), asset.key, asset.fps,
+                                                          asset.assetJson, true);
+                    }
+                }
+                break;
+            case kAssetComposition:
+                id = mManager->createCompSource(mManager->comp(asset.name), asset.key,
+                                                asset.assetJson);
+                break;
+            case kAssetSolid:
+                id = mManager->createSolidSource(ColorT<float>(asset.name), asset.width,
+                                                 asset.height, asset.key, asset.assetJson);
+                break;
+            case kAssetText:
+                ZELogWarn("Text assets are not built yet; '%s' skipped", asset.key.c_str());
+                break;
+            default:
+                break;
+        }
+        if (id.empty()) continue;
+        AVSource* source = mManager->source(id);
+        if (source == nullptr) continue;
+        mSources[id] = source;
+        if (source->width(false) == 0 || source->height(false) == 0) {
+            source->setSize(Vec2i(asset.width, asset.height));
+        }
+    }
+}
+
+void ZE2_TemplateConstructor::applyAnimationOverlay() {
+    std::unique_ptr<FileCodec> file = mConfig->loadDataFile("animation.json");
+    if (!file) return;
+    rapidjson::Document doc;
+    if (!JsonReader::Parse(file->data(), doc) || !doc.IsArray()) return;
+    ZE2_AnimationConstructor::ParseAnimation(mManager, doc, mCompIdNames, mConfig->holdKeyframes());
+}
+
+}  // namespace Tolvane::Core
