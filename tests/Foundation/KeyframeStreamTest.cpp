@@ -460,3 +460,95 @@ TEST(KeyframeStream, CopiesAndChangeTracking) {
     stream->handleChanged();
     EXPECT_FALSE(stream->keyframes().at(1000)->stateChanged());
 }
+
+namespace {
+// Same code and the same payload bit for bit (the plain codes compared through their accessors).
+void expectSameValue(const PropertyValue& expected, const PropertyValue& actual, int64_t ms) {
+    ASSERT_EQ(expected.type(), actual.type()) << "at " << ms;
+    EXPECT_EQ(expected.number(), actual.number()) << "at " << ms;
+    EXPECT_EQ(expected.integer(), actual.integer()) << "at " << ms;
+    EXPECT_EQ(expected.vec3().x, actual.vec3().x) << "at " << ms;
+    EXPECT_EQ(expected.vec3().y, actual.vec3().y) << "at " << ms;
+    EXPECT_EQ(expected.vec3().z, actual.vec3().z) << "at " << ms;
+    EXPECT_EQ(expected.vec2().x, actual.vec2().x) << "at " << ms;
+    EXPECT_EQ(expected.vec2().y, actual.vec2().y) << "at " << ms;
+    const ColorT<float> a = expected.color();
+    const ColorT<float> b = actual.color();
+    EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) << "at " << ms;
+}
+
+// Forward playback, a backward sweep and scattered seeks, including times outside the keys and
+// exactly on them: valueAt gives what progress gives.
+void expectValueAtMatchesProgress(KeyframeStream& stream) {
+    std::vector<int64_t> times;
+    for (int64_t ms = -50; ms <= 3100; ms += 17) times.push_back(ms);
+    for (int64_t ms = 3100; ms >= -50; ms -= 23) times.push_back(ms);
+    for (int64_t ms : {0, 1000, 2000, 3000, 2999, 1, 1500, 500, 2500, 999, 2001}) {
+        times.push_back(ms);
+    }
+    for (int64_t ms : times) {
+        auto expected = stream.progress(ms);
+        PropertyValue actual(std::string("stale"));
+        ASSERT_EQ(expected != nullptr, stream.valueAt(ms, actual)) << "at " << ms;
+        if (expected) expectSameValue(*expected, actual, ms);
+    }
+}
+}  // namespace
+
+TEST(KeyframeStream, ValueAtMatchesProgressForEveryPlainCode) {
+    const std::vector<int> kinds = {kInterpolatorLinear, kInterpolatorHold, kInterpolatorBezier};
+    std::vector<std::shared_ptr<KeyframeStream>> streams;
+
+    auto number = std::make_shared<KeyframeStream>("n", "N", PropertyValue::kNumber);
+    auto vector = std::make_shared<KeyframeStream>("v", "V", PropertyValue::kVector3D);
+    auto color = std::make_shared<KeyframeStream>("c", "C", PropertyValue::kColor);
+    auto layer = std::make_shared<KeyframeStream>("l", "L", PropertyValue::kLayerId);
+    auto spatial2 = std::make_shared<KeyframeStream>("p", "P", PropertyValue::kSpatial2D);
+    auto spatial3 = std::make_shared<KeyframeStream>("q", "Q", PropertyValue::kSpatial3D);
+    for (int i = 0; i < 4; ++i) {
+        const int64_t ms = i * 1000;
+        const float f = static_cast<float>((i % 2) * 100 + i);
+        const int kind = kinds[static_cast<size_t>(i) % kinds.size()];
+        number->addKeyframe(ms, PropertyValue(static_cast<double>(f), PropertyValue::kNumber),
+                            kind);
+        vector->addKeyframe(ms, PropertyValue(Vec3T<float>(f, 5.0f, -f), false),
+                            Vec2T<float>(0.3f, 1.4f), Vec2T<float>(0.7f, -0.4f));
+        color->addKeyframe(ms, PropertyValue(ColorT<float>(f / 200.0f, 0.5f, 1.0f, 1.0f)),
+                           Vec2T<float>(0.2f, 1.6f), Vec2T<float>(0.8f, -0.6f));
+        layer->addKeyframe(ms, PropertyValue(static_cast<int64_t>(i + 1), PropertyValue::kLayerId),
+                           kInterpolatorLinear);
+        spatial2->addKeyframeForSpatial(ms, PropertyValue(Vec2T<float>(f, 2.0f * f), true),
+                                        Vec2T<float>(0.6f, 1.0f), Vec2T<float>(0.4f, 0.0f),
+                                        Vec3T<float>(-30.0f, 40.0f, 0.0f),
+                                        Vec3T<float>(30.0f, -40.0f, 0.0f));
+        spatial3->addKeyframeForSpatial(ms, PropertyValue(Vec3T<float>(f, 1.0f, -f), true),
+                                        Vec2T<float>(0.6f, 1.0f), Vec2T<float>(0.4f, 0.0f),
+                                        Vec3T<float>(-30.0f, 40.0f, 10.0f),
+                                        Vec3T<float>(30.0f, -40.0f, -10.0f));
+    }
+    for (const auto& stream : {number, vector, color, layer, spatial2, spatial3}) {
+        SCOPED_TRACE(stream->matchName());
+        expectValueAtMatchesProgress(*stream);
+        // Key edits reach the flat array: a key inside a segment, a removed key, a moved key.
+        stream->addKeyframe(1500, *stream->progress(1200), kInterpolatorLinear);
+        expectValueAtMatchesProgress(*stream);
+        stream->removeKeyframe(1000);
+        expectValueAtMatchesProgress(*stream);
+        ASSERT_TRUE(stream->setKeyFrameTime(3000, 3100));
+        expectValueAtMatchesProgress(*stream);
+        stream->clearKeyframes();
+        expectValueAtMatchesProgress(*stream);
+    }
+}
+
+TEST(KeyframeStream, ValueAtLeavesTheTargetAloneWithoutValue) {
+    // Keys of differing codes (set through a shared key) give no interpolated value.
+    KeyframeStream stream("n", "N", PropertyValue::kNumber);
+    stream.addKeyframe(0, PropertyValue(1.0, PropertyValue::kNumber), kInterpolatorLinear);
+    stream.addKeyframe(1000, PropertyValue(2.0, PropertyValue::kNumber), kInterpolatorLinear);
+    stream.keyframes().at(1000)->setValue(PropertyValue(Vec2T<float>(1.0f, 2.0f), false));
+    PropertyValue target(7.0, PropertyValue::kNumber);
+    EXPECT_EQ(stream.progress(500), nullptr);
+    EXPECT_FALSE(stream.valueAt(500, target));
+    EXPECT_EQ(target.number(), 7.0);
+}

@@ -162,4 +162,22 @@ std::shared_ptr<PropertyValue> KeyframeData::lerpValue(const KeyframeData& end, 
     return mValue->lerpValue(end.mValue, r);
 }
 
+bool KeyframeData::lerpInto(const KeyframeData& end, float r, PropertyValue& out) {
+    if (!mValue || !end.mValue) return false;
+    const bool leavesOnPath = mSpatialTangents && !mSpatialTangents->out.isZero();
+    const bool arrivesOnPath = end.mSpatialTangents && !end.mSpatialTangents->in.isZero();
+    if (leavesOnPath || arrivesOnPath) {
+        if (const CurvePath* path = getCurvePath(end)) {
+            const Point3D p = path->getPointAt(r);
+            if (mValue->type() == PropertyValue::kSpatial3D) {
+                out = PropertyValue(Vec3T<float>(p.x, p.y, p.z), true);
+            } else {
+                out = PropertyValue(Vec2T<float>(p.x, p.y), true);
+            }
+            return true;
+        }
+    }
+    return mValue->lerpInline(*end.mValue, r, out);
+}
+
 }  // namespace Tolvane::Core

@@ -86,6 +86,10 @@ public:
     std::shared_ptr<PropertyValue> lerpValue(const KeyframeData& end, float r,
                                              const KeyframeInterpolatorFunc* func);
 
+    // The value lerpValue gives without a function, written into out without allocating for the
+    // codes held inline; false, with out unchanged, when lerpValue is needed.
+    bool lerpInto(const KeyframeData& end, float r, PropertyValue& out);
+
     // How many timing curves and motion paths have been built in this process (for tests that
     // check that steady playback reuses them).
     static uint64_t keySplineBuildCount() { return sKeySplineBuilds.load(); }

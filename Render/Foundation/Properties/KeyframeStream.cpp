@@ -1,5 +1,6 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -61,6 +62,7 @@ KeyframeStream& KeyframeStream::operator=(const KeyframeStream& other) {
         copied.emplace(entry.first, std::make_shared<KeyframeData>(*entry.second));
     }
     mKeyframes.swap(copied);
+    keysChanged();
     return *this;
 }
 
@@ -113,6 +115,7 @@ bool KeyframeStream::addKeyframe(int64_t ms, const PropertyValue& value, int int
     auto it = mKeyframes.find(ms);
     if (it == mKeyframes.end()) {
         mKeyframes.emplace(ms, std::make_shared<KeyframeData>(value, interpolatorType));
+        keysChanged();
     } else {
         it->second->setValue(value);
         it->second->setInterpolator(interpolatorType);
@@ -127,6 +130,7 @@ bool KeyframeStream::addKeyframe(int64_t ms, const PropertyValue& value,
     auto it = mKeyframes.find(ms);
     if (it == mKeyframes.end()) {
         mKeyframes.emplace(ms, std::make_shared<KeyframeData>(value, inTangent, outTangent));
+        keysChanged();
     } else {
         it->second->setValue(value);
         it->second->setInterpolator(kInterpolatorBezier);
@@ -148,11 +152,14 @@ bool KeyframeStream::addKeyframeForSpatial(int64_t ms, const PropertyValue& valu
 }
 
 void KeyframeStream::removeKeyframe(int64_t ms) {
-    if (mKeyframes.erase(ms) != 0) markChanged();
+    if (mKeyframes.erase(ms) == 0) return;
+    keysChanged();
+    markChanged();
 }
 
 void KeyframeStream::clearKeyframes() {
     mKeyframes.clear();
+    keysChanged();
     markChanged();
 }
 
@@ -163,6 +170,7 @@ bool KeyframeStream::setKeyFrameTime(int64_t fromMs, int64_t toMs) {
     std::shared_ptr<KeyframeData> key = std::move(it->second);
     mKeyframes.erase(it);
     mKeyframes[toMs] = std::move(key);
+    keysChanged();
     markChanged();
     return true;
 }
@@ -257,17 +265,42 @@ float segmentFraction(int64_t s, int64_t e, int64_t ms) {
 }
 }  // namespace
 
+const std::vector<KeyframeStream::FlatKey>& KeyframeStream::flatKeys() {
+    if (mFlatValid) return mFlatKeys;
+    mFlatKeys.clear();
+    mFlatKeys.reserve(mKeyframes.size());
+    for (const auto& entry : mKeyframes) mFlatKeys.push_back({entry.first, entry.second.get()});
+    mFlatValid = true;
+    mLastNext = 0;
+    return mFlatKeys;
+}
+
+size_t KeyframeStream::nextKeyIndex(const std::vector<FlatKey>& keys, int64_t ms) {
+    const size_t n = keys.size();
+    // Steady playback stays in the segment of the previous call or moves to the one after it.
+    for (size_t next = mLastNext; next < n && next <= mLastNext + 1; ++next) {
+        if (next > 0 && keys[next - 1].ms <= ms && ms < keys[next].ms) {
+            mLastNext = next;
+            return next;
+        }
+    }
+    const auto it = std::upper_bound(keys.begin(), keys.end(), ms,
+                                     [](int64_t t, const FlatKey& key) { return t < key.ms; });
+    mLastNext = static_cast<size_t>(it - keys.begin());
+    return mLastNext;
+}
+
 std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
-    if (mKeyframes.empty()) return mDefaultValue->copy();
-    if (mKeyframes.size() == 1) return mKeyframes.begin()->second->value();
+    const std::vector<FlatKey>& keys = flatKeys();
+    if (keys.empty()) return mDefaultValue->copy();
+    if (keys.size() == 1) return keys.front().key->value();
 
-    auto next = mKeyframes.upper_bound(ms);
-    if (next == mKeyframes.end()) return std::prev(next)->second->value()->copy();
-    if (next == mKeyframes.begin()) return next->second->value()->copy();
-    auto prev = std::prev(next);
+    const size_t next = nextKeyIndex(keys, ms);
+    if (next == keys.size()) return keys.back().key->value()->copy();
+    if (next == 0) return keys.front().key->value()->copy();
+    const FlatKey& prev = keys[next - 1];
 
-    Segment segment{prev->second.get(), next->second.get(),
-                    segmentFraction(prev->first, next->first, ms)};
+    Segment segment{prev.key, keys[next].key, segmentFraction(prev.ms, keys[next].ms, ms)};
     if (segment.start->interpolatorType() == kInterpolatorHold)
         return segment.start->value()->copy();
     const float ratio = segmentRatio(segment, false);
@@ -275,40 +308,75 @@ std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
                                     mInterpolatorFunc ? &mInterpolatorFunc : nullptr);
 }
 
+bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
+    const std::vector<FlatKey>& keys = flatKeys();
+    const PropertyValue* held = nullptr;
+    if (keys.empty()) {
+        held = mDefaultValue.get();
+    } else if (keys.size() == 1) {
+        held = keys.front().key->value().get();
+    } else {
+        const size_t next = nextKeyIndex(keys, ms);
+        if (next == keys.size()) {
+            held = keys.back().key->value().get();
+        } else if (next == 0) {
+            held = keys.front().key->value().get();
+        } else {
+            const FlatKey& prev = keys[next - 1];
+            Segment segment{prev.key, keys[next].key, segmentFraction(prev.ms, keys[next].ms, ms)};
+            if (segment.start->interpolatorType() == kInterpolatorHold) {
+                held = segment.start->value().get();
+            } else {
+                const float ratio = segmentRatio(segment, false);
+                if (!mInterpolatorFunc && segment.start->lerpInto(*segment.end, ratio, out))
+                    return true;
+                auto value = segment.start->lerpValue(
+                    *segment.end, ratio, mInterpolatorFunc ? &mInterpolatorFunc : nullptr);
+                if (!value) return false;
+                out = *value;
+                return true;
+            }
+        }
+    }
+    if (held == nullptr) return false;
+    out = *held;
+    return true;
+}
+
 float KeyframeStream::interpolatorRatio(int64_t ms, std::shared_ptr<PropertyValue>& from,
                                         std::shared_ptr<PropertyValue>& to) {
-    if (mKeyframes.empty()) {
+    const std::vector<FlatKey>& keys = flatKeys();
+    if (keys.empty()) {
         from = to = mDefaultValue;
         return 0.0f;
     }
-    if (mKeyframes.size() == 1) {
-        from = to = mKeyframes.begin()->second->value();
+    if (keys.size() == 1) {
+        from = to = keys.front().key->value();
         return 0.0f;
     }
-    auto next = mKeyframes.upper_bound(ms);
-    if (next == mKeyframes.end()) {
-        from = to = std::prev(next)->second->value();
+    const size_t next = nextKeyIndex(keys, ms);
+    if (next == keys.size()) {
+        from = to = keys.back().key->value();
         return 0.0f;
     }
-    if (next == mKeyframes.begin()) {
-        from = next->second->value();
-        to = std::next(next)->second->value();
+    if (next == 0) {
+        from = keys[0].key->value();
+        to = keys[1].key->value();
         return 0.0f;
     }
-    auto prev = std::prev(next);
-    from = prev->second->value();
-    to = next->second->value();
-    Segment segment{prev->second.get(), next->second.get(),
-                    segmentFraction(prev->first, next->first, ms)};
+    const FlatKey& prev = keys[next - 1];
+    from = prev.key->value();
+    to = keys[next].key->value();
+    Segment segment{prev.key, keys[next].key, segmentFraction(prev.ms, keys[next].ms, ms)};
     return segmentRatio(segment, true);
 }
 
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       int& field, bool minusOne) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    int64_t index = PropertyJson::truncateToInt32(value->number());
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    int64_t index = PropertyJson::truncateToInt32(value.number());
     if (minusOne) index -= 1;
     const int updated = static_cast<int>(index < INT32_MIN ? INT32_MIN : index);
     const bool changed = updated != field;
@@ -319,9 +387,9 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       bool& field) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    const bool updated = static_cast<float>(value->number()) != 0.0f;
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    const bool updated = static_cast<float>(value.number()) != 0.0f;
     const bool changed = updated != field;
     field = updated;
     return changed;
@@ -330,9 +398,9 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       float& field, bool percent) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    float updated = static_cast<float>(value->number());
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    float updated = static_cast<float>(value.number());
     if (percent) updated /= 100.0f;
     const bool changed = differs(updated, field);
     field = updated;
@@ -342,9 +410,9 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       double& field, bool percent) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    double updated = value->number();
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    double updated = value.number();
     if (percent) updated /= 100.0;
     const bool changed = !ZeSecondsEqual(updated, field, true);
     field = updated;
@@ -354,9 +422,9 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       Vec2T<float>& field) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    const Vec2T<float> updated = value->vec2();
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    const Vec2T<float> updated = value.vec2();
     const bool changed = differs(updated.x, field.x) || differs(updated.y, field.y);
     field = updated;
     return changed;
@@ -365,9 +433,9 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       Vec3T<float>& field) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    const Vec3T<float> updated = value->vec3();
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    const Vec3T<float> updated = value.vec3();
     const bool changed =
         differs(updated.x, field.x) || differs(updated.y, field.y) || differs(updated.z, field.z);
     field = updated;
@@ -377,9 +445,9 @@ bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& str
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,
                                       ColorT<float>& field) {
     if (!stream) return false;
-    auto value = stream->progress(ms);
-    if (!value) return false;
-    const ColorT<float> updated = value->color();
+    PropertyValue value;
+    if (!stream->valueAt(ms, value)) return false;
+    const ColorT<float> updated = value.color();
     const bool changed = !updated.equal(field);
     field = updated;
     return changed;

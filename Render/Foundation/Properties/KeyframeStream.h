@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
@@ -86,6 +87,10 @@ public:
     // the first or last key's value outside the keys, else the interpolated value. Empty when the
     // segment yields no value.
     std::shared_ptr<PropertyValue> progress(int64_t ms);
+    // The value progress gives, written into out (sliced to its plain data: the arbitrary
+    // subclasses keep only their code). Values held inline (numbers, vectors, colours, ids) are
+    // evaluated without allocating. False, with out unchanged, when there is no value.
+    bool valueAt(int64_t ms, PropertyValue& out);
     // The eased ratio at a time and the two values it lies between (shared, not copied); hold
     // segments give the plain fraction.
     float interpolatorRatio(int64_t ms, std::shared_ptr<PropertyValue>& from,
@@ -127,6 +132,17 @@ private:
     // The eased ratio of a segment; hold gives 0 or the plain fraction (holdAsFraction).
     float segmentRatio(const Segment& segment, bool holdAsFraction);
 
+    // The keys in time order in a flat array, rebuilt after the set of keys changed; evaluation
+    // finds its segment there (the segment of the previous call first, else a binary search).
+    struct FlatKey {
+        int64_t ms;
+        KeyframeData* key;
+    };
+    const std::vector<FlatKey>& flatKeys();
+    // The index of the first key later than ms in flatKeys (its size when none is).
+    size_t nextKeyIndex(const std::vector<FlatKey>& keys, int64_t ms);
+    void keysChanged() { mFlatValid = false; }
+
     int mValueType;
     std::shared_ptr<PropertyValue> mDefaultValue;
     std::shared_ptr<PropertyValue> mMinValue;
@@ -134,6 +150,9 @@ private:
     KeyframeMap mKeyframes;
     bool mHoldOnly = false;
     InterpolatorFunc mInterpolatorFunc;
+    std::vector<FlatKey> mFlatKeys;
+    bool mFlatValid = false;
+    size_t mLastNext = 0;
 };
 
 template <class T, int32_t kKindType>

@@ -80,6 +80,10 @@ public:
     // code does not interpolate.
     virtual std::shared_ptr<PropertyValue> lerpValue(const std::shared_ptr<PropertyValue>& other,
                                                      float t) const;
+    // The same value as lerpValue written into out, for the codes whose payload is held inline
+    // (1 to 6, 9 and 10): no allocation. False, with out unchanged, for other codes and when the
+    // codes differ.
+    bool lerpInline(const PropertyValue& other, float t, PropertyValue& out) const;
     // Overwrites the payload from JSON according to this value's own code; JSON of the wrong
     // shape leaves the value unchanged.
     virtual void fromJson(const rapidjson::Value& value);
