@@ -15,6 +15,77 @@ namespace {
 
 constexpr unsigned kParseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// The full-precision conversion of the JSON library reads out of bounds for numbers with several
+// significant digits and a magnitude near or below the smallest double; documents holding a number
+// that small are parsed with the plain conversion, which handles them (within a unit of the last
+// place, irrelevant at that size).
+constexpr unsigned kPlainParseFlags = rapidjson::kParseIterativeFlag;
+constexpr long kRiskyMagnitude = -290;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the number token starting at text[i] (a '-' or a digit) is one the full-precision
+// conversion mishandles. i is moved past the token.
+bool riskyNumberAt(const std::string& text, size_t& i) {
+    const size_t end = text.size();
+    if (i < end && text[i] == '-') ++i;
+    long magnitude = 0;  // decimal exponent of the first significant digit, before the 'e' part
+    bool seenNonZero = false;
+    long integerDigits = 0;
+    while (i < end && isDigit(text[i])) {
+        if (text[i] != '0' || seenNonZero) {
+            seenNonZero = true;
+            ++integerDigits;
+        }
+        ++i;
+    }
+    magnitude = integerDigits - 1;
+    if (i < end && text[i] == '.') {
+        ++i;
+        long leadingZeros = 0;
+        while (i < end && isDigit(text[i])) {
+            if (text[i] != '0' || seenNonZero) {
+                if (!seenNonZero) magnitude = -leadingZeros - 1;
+                seenNonZero = true;
+            } else {
+                ++leadingZeros;
+            }
+            ++i;
+        }
+    }
+    long exponent = 0;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        while (i < end && isDigit(text[i])) {
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (negative) exponent = -exponent;
+    }
+    return seenNonZero && magnitude + exponent < kRiskyMagnitude;
+}
+
+// Scans the number tokens outside strings for one the full-precision conversion mishandles.
+bool holdsRiskyNumber(const std::string& text) {
+    size_t i = 0;
+    const size_t end = text.size();
+    while (i < end) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < end && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            ++i;
+        } else if (c == '-' || isDigit(c)) {
+            if (riskyNumberAt(text, i)) return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
 
 // Depth of the deepest array or object, walked with an explicit stack so that the check itself
 // cannot overflow the call stack. Stops as soon as the limit is passed.
@@ -44,7 +115,10 @@ bool withinDepth(const rapidjson::Value& root, unsigned limit) {
 }  // namespace
 
 bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc) {
-    doc.Parse<kParseFlags>(text.data(), text.size());
+    if (holdsRiskyNumber(text))
+        doc.Parse<kPlainParseFlags>(text.data(), text.size());
+    else
+        doc.Parse<kParseFlags>(text.data(), text.size());
     if (doc.HasParseError() || !withinDepth(doc, kMaxJsonDepth)) {
         doc.SetNull();
         return false;

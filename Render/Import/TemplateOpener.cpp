@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
@@ -52,9 +53,12 @@ OpenedTemplate TemplateOpener::Open(const std::string& folder, const ReaderOptio
     OpenedTemplate opened;
     const std::string base = withSlash(folder);
     for (const DescriptionFile& file : kDescriptionFiles) {
-        if (!FileManager::exist(base + file.name)) continue;
+        // Through the resolver like every template file: a link leading out of the folder is
+        // refused and counts as a missing description.
+        const std::string path = TemplatePathResolver::Resolve(base, file.name);
+        if (path.empty() || !FileManager::exist(path)) continue;
         opened.type = file.type;
-        opened.path = base + file.name;
+        opened.path = path;
         break;
     }
     if (opened.type == ConfigTypeNone) {

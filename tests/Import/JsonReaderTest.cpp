@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -97,3 +100,37 @@ TEST(JsonReader, PointerReachesNestedMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(TOLVANE_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Numbers with many digits and a magnitude near or below the smallest double made the library's
+// full-precision conversion read out of bounds; they now parse to (nearly) zero.
+TEST(JsonReader, ParsesNumbersBelowTheSmallestDoubleWithManyDigits) {
+    const std::string fixture = readFixture("json/tiny-number-crash.json");
+    ASSERT_EQ(fixture.size(), 40u);
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(fixture, doc));
+    double fps = -1.0;
+    ASSERT_TRUE(JsonReader::GetDouble(doc, "fps", fps));
+    EXPECT_EQ(fps, 0.0);
+    for (const char* text :
+         {"[1.00000000000000000000001E-340]", "[-1.00000000000001E-338]",
+          "[1.0000000000000000001E-330]", "[123456789012345678901234e-360]",
+          "[0.00000000000000000000000000000000000000000000000000012345678901234567e-290]",
+          R"(["1e-400 in a string", 1.5E-340, 2.5])"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(JsonReader::ParseArray(text, doc));
+        EXPECT_LT(std::fabs(doc[0].IsNumber() ? doc[0].GetDouble() : 0.0), 1e-300);
+    }
+    // Ordinary numbers keep full precision.
+    ASSERT_TRUE(JsonReader::ParseArray("[0.1, 2.2250738585072014e-308, 1e-300]", doc));
+    EXPECT_EQ(doc[0].GetDouble(), 0.1);
+    EXPECT_EQ(doc[1].GetDouble(), 2.2250738585072014e-308);
+}

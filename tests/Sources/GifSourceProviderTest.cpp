@@ -251,6 +251,33 @@ TEST(GifDecoder, SnapshotsServeJumps) {
     EXPECT_FALSE(decoder.restoreCacheBuffer(other.data(), 8, 41));  // none taken there
 }
 
+// A large screen with many frames: the snapshots stay within their memory budget, and frames
+// past the last kept snapshot are still drawn right (redrawn from the nearest kept one).
+TEST(GifDecoder, SnapshotMemoryStaysWithinItsBudget) {
+    Gif gif;
+    gif.width = 2048;
+    gif.height = 2048;
+    for (int j = 0; j < 200; ++j)
+        gif.frames.push_back(solid(j, 0, 1, 1, static_cast<Colour>(Red + j % 3)));
+    const std::string path = gifPath("large-screen.gif", gif);
+    GifDecoder decoder(path.c_str(), true);
+    ASSERT_TRUE(decoder.isValid());
+    const size_t canvasBytes = size_t{2048} * 2048 * sizeof(uint32_t);
+    std::vector<uint32_t> canvas(size_t{2048} * 2048, 0);
+    EXPECT_EQ(decoder.drawFrame(199, canvas.data(), -1), 199);
+    EXPECT_GE(decoder.cacheBufferCount(), 1u);
+    EXPECT_LE(decoder.cacheBufferCount() * canvasBytes, GifDecoder::kMaxSnapshotBytes);
+    const uint32_t white = 0xFFFFFFFFu;
+    EXPECT_NE(canvas[199], white);
+    EXPECT_EQ(canvas[200], white);
+    // A jump well past the last snapshot, from scratch.
+    std::vector<uint32_t> other(size_t{2048} * 2048, 0x12345678u);
+    EXPECT_EQ(decoder.drawFrame(150, other.data(), -1), 150);
+    EXPECT_NE(other[150], white);
+    EXPECT_EQ(other[151], white);
+    EXPECT_LE(decoder.cacheBufferCount() * canvasBytes, GifDecoder::kMaxSnapshotBytes);
+}
+
 namespace {
 class GifTextureTest : public GLTest {};
 }  // namespace

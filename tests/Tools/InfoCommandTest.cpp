@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,11 +114,14 @@ TEST(HostInfo, BadInputAndUsage) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("tolvane info: "), std::string::npos);
     }
-    for (const char* malformed : {"malformed/wrong-types-ze2", "malformed/self-containing-ze1",
-                                  "malformed/parent-asset-names"}) {
-        SCOPED_TRACE(malformed);
-        EXPECT_EQ(runHost("info " + quoted(fixtures + malformed)).code, 0);
+    // Readable, but without a usable size (the size members have the wrong type or are missing).
+    for (const char* sizeless : {"malformed/wrong-types-ze2", "malformed/self-containing-ze1"}) {
+        SCOPED_TRACE(sizeless);
+        HostRun run = runHost("info " + quoted(fixtures + sizeless));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find("is not usable"), std::string::npos) << run.err;
     }
+    EXPECT_EQ(runHost("info " + quoted(fixtures + "malformed/parent-asset-names")).code, 0);
     EXPECT_EQ(runHost("info").code, 2);
     EXPECT_EQ(runHost("info a b").code, 2);
     EXPECT_EQ(runHost("info --files").code, 2);
@@ -125,6 +129,80 @@ TEST(HostInfo, BadInputAndUsage) {
     EXPECT_EQ(runHost("info x --files 2 --replace y").code, 2);
     EXPECT_EQ(runHost("info x --bogus").code, 2);
     EXPECT_EQ(runHost("info --help").code, 0);
+    EXPECT_EQ(runHost("info x --adapt").code, 2);
+}
+
+// A replacement description that cannot be used is an error, not a layout for no files.
+TEST(HostInfo, RefusesUnusableReplacementDescriptions) {
+    const std::string folder = std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic";
+    CodecScratch scratch;
+    scratch.write("empty.json", "");
+    scratch.write("object.json", R"({"path": "a.jpg"})");
+    scratch.write("broken.json", R"([{"path": "a.jpg"})");
+    scratch.write("deep.json", "[" + std::string(600, '[') + std::string(600, ']') + "]");
+    scratch.write("unreadable.json", "[]");
+    std::filesystem::permissions(scratch.path("unreadable.json"), std::filesystem::perms::none);
+    std::filesystem::create_directory(scratch.path("folder.json"));
+    for (const char* name : {"empty.json", "object.json", "broken.json", "deep.json",
+                             "unreadable.json", "folder.json", "missing.json"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "unreadable.json" && geteuid() == 0) continue;
+        HostRun run =
+            runHost("info " + quoted(folder) + " --replace " + quoted(scratch.path(name)));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("tolvane info: "), std::string::npos);
+    }
+    scratch.write("none.json", "[]");
+    EXPECT_EQ(runHost("info " + quoted(folder) + " --replace " + quoted(scratch.path("none.json")) +
+                      " --adapt")
+                  .code,
+              0);
+}
+
+// The description's fixed name goes through the template path resolver: a link leading out of
+// the folder counts as no description, a link inside the folder is followed.
+TEST(HostInfo, RefusesADescriptionLinkedFromOutsideTheFolder) {
+    const std::string description =
+        R"({"v": "5", "fr": 30, "op": 90, "w": 10, "h": 10, "layers": []})";
+    CodecScratch outside, inside;
+    outside.write("secret.json", description);
+    std::filesystem::create_symlink(outside.path("secret.json"), inside.path("data.json"));
+    HostRun run = runHost("info " + quoted(inside.folder()));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+
+    CodecScratch linked;
+    linked.write("real.json", description);
+    std::filesystem::create_symlink("real.json", linked.path("data.json"));
+    EXPECT_EQ(runHost("info " + quoted(linked.folder())).code, 0);
+}
+
+// Sizes, frame rates and lengths that are not positive and finite (or absurdly large) make the
+// template invalid.
+TEST(HostInfo, RefusesTemplatesWithUnusableMeasures) {
+    const struct {
+        const char* fields;
+        int code;
+    } cases[] = {
+        {R"("fr": 30, "op": 90, "w": 10, "h": 10)", 0},
+        {R"("fr": 30, "op": 90, "w": -1, "h": 10)", 1},
+        {R"("fr": 30, "op": 90, "w": 10, "h": 0)", 1},
+        {R"("fr": 30, "op": 90, "w": 1000000000, "h": 10)", 1},
+        {R"("fr": -1, "op": 90, "w": 10, "h": 10)", 1},
+        {R"("fr": 0, "op": 90, "w": 10, "h": 10)", 1},
+        {R"("fr": 1e300, "op": 90, "w": 10, "h": 10)", 1},
+        {R"("fr": 30, "op": 9223372036854775807, "w": 10, "h": 10)", 1},
+        {R"("fr": 30, "op": 0, "w": 10, "h": 10)", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        CodecScratch folder;
+        folder.write("data.json", std::string(R"({"v": "5", )") + c.fields + R"(, "layers": []})");
+        HostRun run = runHost("info " + quoted(folder.folder()));
+        EXPECT_EQ(run.code, c.code) << run.err;
+        if (c.code != 0) EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -100,6 +101,77 @@ TEST(HostPack, DamagedPackFailsAndLeavesNoOutput) {
                       logs.path("log")),
               1);
     EXPECT_FALSE(files.exists("out"));
+}
+
+// An existing output that is not a regular file (a named pipe, a folder) is refused and left as
+// it was; a link to a regular file is replaced like the file.
+TEST(HostPack, RefusesOutputsThatAreNotRegularFiles) {
+    CodecScratch files, logs;
+    files.write("ze.json", "{}");
+    ASSERT_EQ(mkfifo(files.path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(files.path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(
+        runHost("pack " + quoted(files.path("ze.json")) + " -o " + quoted(files.path("packed")),
+                logs.path("log")),
+        0);
+    for (const char* output : {"pipe", "folder"}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(
+            runHost("pack " + quoted(files.path("ze.json")) + " -o " + quoted(files.path(output)),
+                    logs.path("log")),
+            1);
+        EXPECT_EQ(
+            runHost("unpack " + quoted(files.path("packed")) + " -o " + quoted(files.path(output)),
+                    logs.path("log")),
+            1);
+        EXPECT_NE(logs.read("log").find("not a regular file"), std::string::npos)
+            << logs.read("log");
+    }
+    struct stat status {};
+    ASSERT_EQ(lstat(files.path("pipe").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(lstat(files.path("folder").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(files.listing(), "folder packed pipe ze.json");  // nothing staged is left behind
+}
+
+// The staging name does not grow with the output's name: the longest valid name still works.
+TEST(HostPack, LongOutputNamesStage) {
+    CodecScratch files, logs;
+    files.write("ze.json", "{}");
+    const std::string longName(255, 'o');
+    ASSERT_EQ(
+        runHost("pack " + quoted(files.path("ze.json")) + " -o " + quoted(files.path(longName)),
+                logs.path("log")),
+        0)
+        << logs.read("log");
+    EXPECT_TRUE(files.exists(longName));
+    EXPECT_EQ(files.listing(), longName + " ze.json");
+}
+
+// Packs carry no checksum: a changed byte inside the content is not detected, as the help says,
+// while a pack cut short is.
+TEST(HostPack, HelpSaysWhichDamageIsDetected) {
+    CodecScratch files, logs;
+    files.write("ze.json", binarySample());
+    ASSERT_EQ(
+        runHost("pack " + quoted(files.path("ze.json")) + " -o " + quoted(files.path("packed")),
+                logs.path("log")),
+        0);
+    std::string pack = files.read("packed");
+    pack[pack.size() / 2] = static_cast<char>(pack[pack.size() / 2] ^ 0x10);
+    files.write("flipped", pack);
+    EXPECT_EQ(
+        runHost("unpack " + quoted(files.path("flipped")) + " -o " + quoted(files.path("out")),
+                logs.path("log")),
+        0);
+    EXPECT_NE(files.read("out"), binarySample());
+    EXPECT_EQ(runHost("unpack --help", logs.path("log")), 0);
+    const std::string help = logs.read("log");
+    for (const char* phrase : {"no checksum", "shorter than its header", "padding",
+                               "Changed bytes inside the content are not detected"}) {
+        EXPECT_NE(help.find(phrase), std::string::npos) << phrase << "\n" << help;
+    }
 }
 
 TEST(HostPack, BadCommandLinesExitWithTwo) {

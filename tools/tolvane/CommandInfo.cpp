@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -41,7 +42,10 @@ const CommandRegistrar registrar(Command{
     "  --adapt         spread user videos over consecutive single-file segments\n"
     "  --              end of options: a FOLDER that starts with '-' follows\n"
     "\n"
-    "A folder without a description, or a damaged one, is an error (exit code 1).\n",
+    "--adapt needs --replace. A folder without a description, a damaged one, a size or frame\n"
+    "rate that is not positive and finite (sides up to 16384 pixels, up to 1000 frames per\n"
+    "second, up to 100000000 frames) and a replacement description that cannot be read or is not\n"
+    "a JSON array are errors (exit code 1).\n",
     runInfo});
 
 int fail(const std::string& message) {
@@ -60,6 +64,15 @@ Value number(double v) {
     return value;
 }
 
+// Bounds of a sensible template: a picture side as large as the biggest image the engine decodes,
+// frame rates and frame counts far beyond any real template but short of overflowing the
+// arithmetic.
+constexpr int64_t kMaxTemplateSide = 16384;
+constexpr double kMaxTemplateFps = 1000.0;
+constexpr int64_t kMaxTemplateFrames = 100000000;
+// Deepest nesting of arrays and objects the engine accepts in a description.
+constexpr unsigned kMaxJsonDepth = 512;
+
 // The whole of a regular file; false when it is missing, not a regular file or unreadable.
 bool readRegularFile(const std::string& path, std::string& contents) {
     struct stat status {};
@@ -75,6 +88,40 @@ bool readRegularFile(const std::string& path, std::string& contents) {
 bool parseJson(const std::string& text, rapidjson::Document& document) {
     document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     return !document.HasParseError();
+}
+
+// Depth of the deepest array or object, walked with an explicit stack; false past the limit.
+bool withinDepth(const rapidjson::Value& root, unsigned limit) {
+    std::vector<std::pair<const rapidjson::Value*, unsigned>> pending{{&root, 1u}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->IsArray() && !value->IsObject()) continue;
+        if (depth > limit) return false;
+        if (value->IsArray()) {
+            for (const auto& element : value->GetArray()) pending.emplace_back(&element, depth + 1);
+        } else {
+            for (const auto& member : value->GetObject())
+                pending.emplace_back(&member.value, depth + 1);
+        }
+    }
+    return true;
+}
+
+// Why the template's size, frame rate or length cannot be used; empty when they can.
+std::string badMeasures(const TLConfigUtils& utils) {
+    const int64_t width = utils.getWidth();
+    const int64_t height = utils.getHeight();
+    const double fps = utils.getFps();
+    const int64_t frames = utils.getFrameCount();
+    if (width <= 0 || height <= 0 || width > kMaxTemplateSide || height > kMaxTemplateSide)
+        return "the size " + std::to_string(width) + "x" + std::to_string(height) +
+               " is not usable";
+    if (!std::isfinite(fps) || fps <= 0.0 || fps > kMaxTemplateFps)
+        return "the frame rate " + std::to_string(fps) + " is not usable";
+    if (frames <= 0 || frames > kMaxTemplateFrames)
+        return "the frame count " + std::to_string(frames) + " is not usable";
+    return {};
 }
 
 // A property value given as JSON text (null when there is none).
@@ -256,6 +303,7 @@ int runInfo(const std::vector<std::string>& args) {
     if (folder.empty()) return usageError(command, "no FOLDER given");
     if (haveFiles && !replaceFile.empty())
         return usageError(command, "--files and --replace exclude each other");
+    if (adapt && replaceFile.empty()) return usageError(command, "--adapt needs --replace");
 
     struct stat status {};
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
@@ -264,6 +312,11 @@ int runInfo(const std::vector<std::string>& args) {
     std::string replaceJson;
     if (!replaceFile.empty()) {
         if (!readRegularFile(replaceFile, replaceJson)) return fail("cannot read " + replaceFile);
+        rapidjson::Document replacement;
+        if (!parseJson(replaceJson, replacement) || !replacement.IsArray() ||
+            !withinDepth(replacement, kMaxJsonDepth)) {
+            return fail(replaceFile + ": the replacement description is not a JSON array");
+        }
     }
 
     std::string json;
@@ -277,6 +330,8 @@ int runInfo(const std::vector<std::string>& args) {
             return fail(utils->getDescriptionPath() +
                         ": the description is damaged (not a readable " + format + " description)");
         }
+        const std::string measures = badMeasures(*utils);
+        if (!measures.empty()) return fail(utils->getDescriptionPath() + ": " + measures);
         // Related assets are listed per user file: the blank files asked for, or the elements of
         // the replacement description.
         int64_t relatedFiles = files;

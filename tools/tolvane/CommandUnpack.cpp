@@ -24,7 +24,12 @@ const CommandRegistrar registrar(Command{
     "  -o, --output OUT  the file to write (replaced if it exists; left untouched on failure)\n"
     "  --                end of options: a FILE that starts with '-' follows\n"
     "\n"
-    "A file that is not a pack, or a damaged pack, is an error (exit code 1).\n",
+    "A file that is not a pack, or a pack found damaged, is an error (exit code 1). Packs carry\n"
+    "no checksum, so only damage to their structure is detected: a header without the pack\n"
+    "marker or with an unknown version, a pack shorter than its header or than the content\n"
+    "length it records, and for version-2 packs content that is not a whole number of blocks or\n"
+    "whose last block has wrong padding. Changed bytes inside the content are not detected:\n"
+    "such a pack unpacks to altered content with exit code 0.\n",
     runUnpack});
 
 std::string damaged(const std::string& input) {

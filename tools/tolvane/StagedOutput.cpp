@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace TolvaneHost {
@@ -17,13 +18,32 @@ StagedOutput::~StagedOutput() {
     if (!mTemporary.empty() && !mCommitted) std::remove(mTemporary.c_str());
 }
 
+namespace {
+
+// An existing destination must be a regular file (or a link to one): a device node, named pipe
+// or folder is never replaced.
+bool destinationReplaceable(const std::string& destination, std::string& error) {
+    struct stat status {};
+    if (stat(destination.c_str(), &status) != 0) {
+        if (errno == ENOENT) return true;
+        error = "cannot write " + destination + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(status.st_mode)) return true;
+    error = "cannot write " + destination + ": it exists and is not a regular file";
+    return false;
+}
+
+}  // namespace
+
 bool StagedOutput::open(std::string& error) {
-    // Same folder as the destination, so the final rename never crosses file systems.
+    if (!destinationReplaceable(mDestination, error)) return false;
+    // Same folder as the destination, so the final rename never crosses file systems. The name
+    // has a bounded length whatever the destination's, so a long valid name still stages, and
+    // carries the process id so leftovers of a process that died can be recognised.
     const size_t slash = mDestination.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : mDestination.substr(0, slash + 1);
-    const std::string base =
-        slash == std::string::npos ? mDestination : mDestination.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".partXXXXXX";
+    std::string pattern = folder + ".tolvane-stage-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
@@ -41,6 +61,7 @@ bool StagedOutput::open(std::string& error) {
 }
 
 bool StagedOutput::commit(std::string& error) {
+    if (!destinationReplaceable(mDestination, error)) return false;
     if (std::rename(mTemporary.c_str(), mDestination.c_str()) != 0) {
         error = "cannot write " + mDestination + ": " + std::strerror(errno);
         return false;

@@ -1,6 +1,8 @@
 #include "Render/Foundation/Packs/PackFileIO.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <limits>
@@ -11,10 +13,23 @@ namespace Tolvane::Core::PackFileIO {
 
 File openForReading(const std::string& path, uint64_t& length) {
     length = 0;
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return nullptr;
+    // Opened without blocking, so a named pipe (or a device) in place of the file cannot hang
+    // the open, and checked to be a regular file before a byte is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ZELogWarn("Not a regular file: %s", path.c_str());
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    File file(fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
     length = static_cast<uint64_t>(info.st_size);
     return file;
 }

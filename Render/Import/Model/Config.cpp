@@ -91,8 +91,11 @@ void Config::installBlankReader() {
 void Config::resolveOtherProperty() {
     mMusicFile.clear();
     for (const char* name : {"music.mp3", "music.aac", "music.wav"}) {
-        if (FileManager::exist(mFolderPath + name)) {
-            mMusicFile = mFolderPath + name;
+        // Through the resolver like every template file: a link leading out of the folder is
+        // refused and counts as no music.
+        const std::string path = TemplatePathResolver::Resolve(mFolderPath, name);
+        if (!path.empty() && FileManager::exist(path)) {
+            mMusicFile = path;
             break;
         }
     }

@@ -1,10 +1,24 @@
 #include "RenderPlatforms/Linux/Services/Images/GifByteReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 GifByteReader::~GifByteReader() { close(); }
 
 bool GifByteReader::open(const std::string& path) {
     close();
-    mFile = std::fopen(path.c_str(), "rb");
+    // Opened without blocking and checked to be a regular file before a byte is read, so a
+    // named pipe in place of the GIF cannot hang the decoder.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    mFile = fdopen(fd, "rb");
+    if (mFile == nullptr) ::close(fd);
     return mFile != nullptr;
 }
 

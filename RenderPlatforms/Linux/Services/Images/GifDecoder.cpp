@@ -329,6 +329,9 @@ void GifDecoder::restorePreserveBuffer(uint32_t* canvas, int stride) {
 
 void GifDecoder::saveCacheBuffer(const uint32_t* canvas, int stride, int frame) {
     if (mCacheBuffers.count(frame) != 0) return;
+    const size_t snapshotBytes = sizeof(uint32_t) * canvasWords();
+    if (snapshotBytes == 0 || (mCacheBuffers.size() + 1) > kMaxSnapshotBytes / snapshotBytes)
+        return;
     std::unique_ptr<uint32_t[]> snapshot(new (std::nothrow) uint32_t[canvasWords()]);
     if (!snapshot) return;
     for (int y = 0; y < height(); ++y) {

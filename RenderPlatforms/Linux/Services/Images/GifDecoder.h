@@ -31,6 +31,9 @@ class GifDecoder : public Tolvane::Core::GifFrameDecoder {
 public:
     // Snapshots of the composed canvas are taken once every this many frames.
     static constexpr int kSnapshotInterval = 20;
+    // Total memory the snapshots may take; past it no further snapshot is kept and jumps redraw
+    // from the nearest kept one, so a huge screen with many frames stays near one canvas.
+    static constexpr size_t kMaxSnapshotBytes = size_t{64} << 20;
 
     // Opens and scans the file; with decode, also decodes the first frame and takes the
     // background colour. An unreadable file leaves the decoder invalid.
@@ -63,7 +66,8 @@ public:
     void savePreserveBuffer(const uint32_t* canvas, int stride, int frame);
     // Copies the preserved canvas back; fills with the background when none was saved.
     void restorePreserveBuffer(uint32_t* canvas, int stride);
-    // Keeps a snapshot of the canvas as frame; an existing snapshot of that frame stays.
+    // Keeps a snapshot of the canvas as frame; an existing snapshot of that frame stays, and none
+    // is taken when it would bring the snapshots past kMaxSnapshotBytes.
     void saveCacheBuffer(const uint32_t* canvas, int stride, int frame);
     // False, with "Cache buffer not allocated!", when there is no snapshot of the frame.
     bool restoreCacheBuffer(uint32_t* canvas, int stride, int frame);

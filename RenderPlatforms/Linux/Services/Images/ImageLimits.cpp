@@ -15,8 +15,17 @@ namespace {
 
 class FileDescriptor {
 public:
+    // Opened without blocking and kept only when it is a regular file, so a named pipe or a
+    // device in place of an image cannot hang the read.
     explicit FileDescriptor(const std::string& path)
-        : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+        : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        struct stat status {};
+        if (mFd >= 0 && (::fstat(mFd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ZELogWarn("Not a regular file: %s", path.c_str());
+            ::close(mFd);
+            mFd = -1;
+        }
+    }
     ~FileDescriptor() {
         if (mFd >= 0) ::close(mFd);
     }

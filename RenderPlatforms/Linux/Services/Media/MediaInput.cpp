@@ -1,5 +1,7 @@
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +73,12 @@ bool MediaInput::open(const std::string& path) {
     mPath = path;
     if (path.empty()) {
         ZELogError("Media: empty file path");
+        return false;
+    }
+    // Only regular files are opened: a named pipe or a device would make the open wait forever.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        ZELogError("Media: %s is not a readable regular file", path.c_str());
         return false;
     }
 

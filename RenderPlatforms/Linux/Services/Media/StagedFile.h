@@ -14,7 +14,9 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Creates an empty staging file "<dir>/.<name>.<random>.part<extension>" beside destination.
+    // Creates an empty staging file "<dir>/.tolvane-stage-<pid>-<random>.part<extension>" beside
+    // destination (the extension kept when short). An existing destination that is not a regular
+    // file is refused.
     // False, with a log line, when the destination names no file or its folder is not writable.
     bool begin(const std::string& destination);
     const std::string& stagingPath() const { return mStaging; }
