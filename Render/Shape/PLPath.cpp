@@ -17,8 +17,10 @@ std::string newPathId() { return "path_" + Unique::getUniqueCounter(); }
 
 }  // namespace
 
-PLPath::PLPath()
-    : NamedStreamCollector(kGroupMatchName, ""),
+PLPath::PLPath() : PLPath(kGroupMatchName) {}
+
+PLPath::PLPath(const char* groupMatchName)
+    : NamedStreamCollector(groupMatchName, ""),
       mFlattener(std::make_shared<PLFlatten>(this)),
       mId(newPathId()) {
     mDirectionStream =

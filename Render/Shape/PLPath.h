@@ -85,6 +85,8 @@ public:
     static constexpr double kShrinkThreshold = 2.0;
 
 protected:
+    // A path whose root property group has the given match name (parametric paths).
+    explicit PLPath(const char* groupMatchName);
     // The stored default value of the Path stream (edited in place by the builders).
     PLPathData* defaultPathData();
     // After a builder: value mirrors the default, and a re-flatten is due.
