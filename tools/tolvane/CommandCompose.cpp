@@ -135,11 +135,11 @@ int runCompose(const std::vector<std::string>& args) {
             const size_t at = value.rfind('@');
             m.path = value.substr(0, at);
             if (at != std::string::npos) {
-                const std::string spec = value.substr(at + 1);
-                const size_t colon = spec.find(':');
-                if (!parseNumber(spec.substr(0, colon), m.at) || m.at < 0 ||
+                const std::string placement = value.substr(at + 1);
+                const size_t colon = placement.find(':');
+                if (!parseNumber(placement.substr(0, colon), m.at) || m.at < 0 ||
                     (colon != std::string::npos &&
-                     (!parseNumber(spec.substr(colon + 1), m.volume) || m.volume < 0)))
+                     (!parseNumber(placement.substr(colon + 1), m.volume) || m.volume < 0)))
                     return usageError(command, "bad --music " + value);
             }
             if (m.path.empty()) return usageError(command, "bad --music " + value);

@@ -11,13 +11,15 @@ namespace Tolvane::Core {
 
 namespace {
 
-// Clamps a field to the spec's range; scale and offset carry the range from the template's units
-// into the field's (a percent range 0..100 bounds a factor 0..1, a menu range 1..n an index
+// Clamps a field to the description's range; scale and offset carry the range from the template's
+// units into the field's (a percent range 0..100 bounds a factor 0..1, a menu range 1..n an index
 // 0..n-1).
 template <typename T>
-void clampToRange(const ParameterSpec& spec, double scale, double offset, T& field) {
-    if (spec.minValue) field = std::max(field, static_cast<T>(*spec.minValue * scale + offset));
-    if (spec.maxValue) field = std::min(field, static_cast<T>(*spec.maxValue * scale + offset));
+void clampToRange(const ParameterDescription& description, double scale, double offset, T& field) {
+    if (description.minValue)
+        field = std::max(field, static_cast<T>(*description.minValue * scale + offset));
+    if (description.maxValue)
+        field = std::min(field, static_cast<T>(*description.maxValue * scale + offset));
 }
 
 }  // namespace
@@ -29,7 +31,7 @@ std::string ParameterKey::resolve(const std::string& groupMatchName) const {
     return groupMatchName + digits;
 }
 
-int ParameterSpec::valueType() const {
+int ParameterDescription::valueType() const {
     switch (kind) {
         case ParameterKind::kColor:
             return PropertyValue::kColor;
@@ -44,21 +46,22 @@ int ParameterSpec::valueType() const {
     }
 }
 
-void ParameterStreams::create(const std::vector<ParameterSpec>& specs, NamedGroupStream& group) {
+void ParameterStreams::create(const std::vector<ParameterDescription>& descriptions,
+                              NamedGroupStream& group) {
     mStreams.clear();
-    mStreams.reserve(specs.size());
-    for (const ParameterSpec& spec : specs) {
-        const std::string key = spec.key.resolve(group.matchName());
+    mStreams.reserve(descriptions.size());
+    for (const ParameterDescription& description : descriptions) {
+        const std::string key = description.key.resolve(group.matchName());
         std::shared_ptr<KeyframeStream> stream =
-            group.addKeyframeStream(key, spec.name, spec.valueType());
+            group.addKeyframeStream(key, description.name, description.valueType());
         if (!stream) {
             ZELogError("Parameter %s: the key holds a group, not a keyframe stream", key.c_str());
         } else {
-            stream->setDefaultValue(spec.defaultValue);
-            if (spec.minValue)
-                stream->setMinValue(PropertyValue(*spec.minValue, PropertyValue::kNumber));
-            if (spec.maxValue)
-                stream->setMaxValue(PropertyValue(*spec.maxValue, PropertyValue::kNumber));
+            stream->setDefaultValue(description.defaultValue);
+            if (description.minValue)
+                stream->setMinValue(PropertyValue(*description.minValue, PropertyValue::kNumber));
+            if (description.maxValue)
+                stream->setMaxValue(PropertyValue(*description.maxValue, PropertyValue::kNumber));
         }
         mStreams.push_back(std::move(stream));
     }
@@ -84,39 +87,41 @@ bool ParameterStreams::setConstant(size_t row, const PropertyValue& value) {
     return target->setDefaultValue(value);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec& spec, int64_t ms, float& field) const {
-    const bool percent = spec.kind == ParameterKind::kPercent;
+void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
+                            float& field) const {
+    const bool percent = description.kind == ParameterKind::kPercent;
     KeyframeStream::LoadValueForTime(stream(row), ms, field, percent);
-    clampToRange(spec, percent ? 0.01 : 1.0, 0.0, field);
+    clampToRange(description, percent ? 0.01 : 1.0, 0.0, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec& spec, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
                             int32_t& field) const {
-    const bool menu = spec.kind == ParameterKind::kMenu;
+    const bool menu = description.kind == ParameterKind::kMenu;
     KeyframeStream::LoadValueForTime(stream(row), ms, field, menu);
-    clampToRange(spec, 1.0, menu ? -1.0 : 0.0, field);
+    clampToRange(description, 1.0, menu ? -1.0 : 0.0, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms, bool& field) const {
+void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
+                            bool& field) const {
     KeyframeStream::LoadValueForTime(stream(row), ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
                             ColorT<float>& field) const {
     KeyframeStream::LoadValueForTime(stream(row), ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
                             Vec2T<float>& field) const {
     KeyframeStream::LoadValueForTime(stream(row), ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
                             Vec3T<float>& field) const {
     KeyframeStream::LoadValueForTime(stream(row), ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterSpec&, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
                             std::string& field) const {
     KeyframeStream::LoadValueForTime(stream(row), ms, field);
 }

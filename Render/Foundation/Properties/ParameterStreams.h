@@ -13,7 +13,7 @@
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
-#include "Render/Foundation/Properties/ParameterSpec.h"
+#include "Render/Foundation/Properties/ParameterDescription.h"
 
 namespace Tolvane::Core {
 
@@ -26,10 +26,10 @@ public:
     ParameterStreams(const ParameterStreams&) = delete;
     ParameterStreams& operator=(const ParameterStreams&) = delete;
 
-    // One stream per spec, filed in the group under its key with its default and range. A key
-    // taken by a member that is not a keyframe stream gives no stream for that row (its field
+    // One stream per description, filed in the group under its key with its default and range. A
+    // key taken by a member that is not a keyframe stream gives no stream for that row (its field
     // then keeps its value), with a log line.
-    void create(const std::vector<ParameterSpec>& specs, NamedGroupStream& group);
+    void create(const std::vector<ParameterDescription>& descriptions, NamedGroupStream& group);
     // Deep copies of the other owner's streams (keyframes included), filed in the group.
     void copyFrom(const ParameterStreams& other, NamedGroupStream& group);
 
@@ -40,15 +40,20 @@ public:
     // every time. False for a value of the wrong code or a row without a stream.
     bool setConstant(size_t row, const PropertyValue& value);
 
-    // The row's stream at ms into its field, converted and clamped as the spec says; a row
+    // The row's stream at ms into its field, converted and clamped as the description says; a row
     // without a stream or value leaves the field as it is.
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, float& field) const;
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, int32_t& field) const;
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, bool& field) const;
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, ColorT<float>& field) const;
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, Vec2T<float>& field) const;
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, Vec3T<float>& field) const;
-    void load(size_t row, const ParameterSpec& spec, int64_t ms, std::string& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms, float& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms,
+              int32_t& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms, bool& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms,
+              ColorT<float>& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms,
+              Vec2T<float>& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms,
+              Vec3T<float>& field) const;
+    void load(size_t row, const ParameterDescription& description, int64_t ms,
+              std::string& field) const;
 
 private:
     std::vector<std::shared_ptr<KeyframeStream>> mStreams;

@@ -37,7 +37,7 @@
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
-#include "Render/Foundation/Properties/ParameterSpec.h"
+#include "Render/Foundation/Properties/ParameterDescription.h"
 #include "Render/Foundation/Properties/ParameterStreams.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 
@@ -53,7 +53,7 @@ public:
 
     // One row; made by the factories below, which tie each kind to its field type.
     struct Row {
-        ParameterSpec spec;
+        ParameterDescription description;
         Field field;
 
         static Row Number(ParameterKey key, const char* name, float Owner::*field, double value,
@@ -105,31 +105,32 @@ public:
     };
 
     ParameterTable(std::initializer_list<Row> rows) {
-        mSpecs.reserve(rows.size());
+        mDescriptions.reserve(rows.size());
         mFields.reserve(rows.size());
         for (const Row& row : rows) {
-            mSpecs.push_back(row.spec);
+            mDescriptions.push_back(row.description);
             mFields.push_back(row.field);
         }
     }
 
-    size_t size() const { return mSpecs.size(); }
-    const std::vector<ParameterSpec>& specs() const { return mSpecs; }
+    size_t size() const { return mDescriptions.size(); }
+    const std::vector<ParameterDescription>& descriptions() const { return mDescriptions; }
 
     void create(NamedGroupStream& group, ParameterStreams& streams) const {
-        streams.create(mSpecs, group);
+        streams.create(mDescriptions, group);
     }
 
     // Every row's stream at ms into the owner's field.
     void load(const ParameterStreams& streams, int64_t ms, Owner& owner) const {
         for (size_t row = 0; row < mFields.size(); ++row) {
-            std::visit([&](auto member) { streams.load(row, mSpecs[row], ms, owner.*member); },
-                       mFields[row]);
+            std::visit(
+                [&](auto member) { streams.load(row, mDescriptions[row], ms, owner.*member); },
+                mFields[row]);
         }
     }
 
 private:
-    std::vector<ParameterSpec> mSpecs;
+    std::vector<ParameterDescription> mDescriptions;
     std::vector<Field> mFields;
 };
 

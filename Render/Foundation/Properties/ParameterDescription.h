@@ -35,7 +35,7 @@ struct ParameterKey {
     int number = 0;
 };
 
-struct ParameterSpec {
+struct ParameterDescription {
     ParameterKey key;
     std::string name;
     ParameterKind kind = ParameterKind::kNumber;
