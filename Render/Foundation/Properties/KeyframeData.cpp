@@ -146,19 +146,9 @@ const CurvePath* KeyframeData::getCurvePath(const KeyframeData& end) {
 std::shared_ptr<PropertyValue> KeyframeData::lerpValue(const KeyframeData& end, float r,
                                                        const KeyframeInterpolatorFunc* func) {
     if (func && *func) return (*func)(mValue, end.mValue, r);
-
-    const bool leavesOnPath = mSpatialTangents && !mSpatialTangents->out.isZero();
-    const bool arrivesOnPath = end.mSpatialTangents && !end.mSpatialTangents->in.isZero();
-    if (leavesOnPath || arrivesOnPath) {
-        if (const CurvePath* path = getCurvePath(end)) {
-            const Point3D p = path->getPointAt(r);
-            if (mValue->type() == PropertyValue::kSpatial3D) {
-                return std::make_shared<PropertyValue>(Vec3T<float>(p.x, p.y, p.z), true);
-            }
-            return std::make_shared<PropertyValue>(Vec2T<float>(p.x, p.y), true);
-        }
-    }
     if (!mValue) return nullptr;
+    auto result = std::make_shared<PropertyValue>();
+    if (lerpInto(end, r, *result)) return result;
     return mValue->lerpValue(end.mValue, r);
 }
 

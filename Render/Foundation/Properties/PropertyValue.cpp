@@ -220,50 +220,14 @@ bool PropertyValue::lerpInline(const PropertyValue& other, float t, PropertyValu
 std::shared_ptr<PropertyValue> PropertyValue::lerpValue(const std::shared_ptr<PropertyValue>& other,
                                                         float t) const {
     if (!other || other->mType != mType) return nullptr;
-    switch (mType) {
-        case kSpatial3D:
-        case kVector3D:
-        case kSpatial2D:
-        case kVector2D: {
-            auto result = std::make_shared<PropertyValue>(*this);
-            const float mt = 1.0f - t;
-            for (int i = 0; i < floatCount(mType); ++i) {
-                const float a = mValue.floats[i];
-                const float b = other->mValue.floats[i];
-                // Equal components stay exact whatever t is (no rounding drift on a fixed axis).
-                result->mValue.floats[i] = a == b ? a : a * mt + b * t;
-            }
-            return result;
-        }
-        case kNumber: {
-            const double td = t;
-            return std::make_shared<PropertyValue>(
-                (1.0 - td) * mValue.number + other->mValue.number * td, static_cast<int>(kNumber));
-        }
-        case kColor: {
-            // Colours never extrapolate: a back or elastic curve must not push a channel past
-            // either key.
-            const float tc = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-            const float mt = 1.0f - tc;
-            auto result = std::make_shared<PropertyValue>(*this);
-            for (int i = 0; i < 4; ++i) {
-                result->mValue.floats[i] = mValue.floats[i] * mt + other->mValue.floats[i] * tc;
-            }
-            return result;
-        }
-        case kLayerId:
-        case kMaskId:
-        case kString:
-            return t < 1.0f ? copy() : other->PropertyValue::copy();
-        default: {
-            // A registered kind interpolates its own data (a path point by point, a document as
-            // a step).
-            if (!isKindCode(mType) || !mValue.payload || !other->mValue.payload) return nullptr;
-            std::unique_ptr<PropertyPayload> mid = mValue.payload->lerp(*other->mValue.payload, t);
-            if (!mid) return nullptr;
-            return std::shared_ptr<PropertyValue>(new PropertyValue(mType, std::move(mid)));
-        }
-    }
+    auto result = std::make_shared<PropertyValue>();
+    if (lerpInline(*other, t, *result)) return result;
+    if (mType == kString) return t < 1.0f ? copy() : other->PropertyValue::copy();
+    // A registered kind interpolates its own data (a path point by point, a document as a step).
+    if (!isKindCode(mType) || !mValue.payload || !other->mValue.payload) return nullptr;
+    std::unique_ptr<PropertyPayload> mid = mValue.payload->lerp(*other->mValue.payload, t);
+    if (!mid) return nullptr;
+    return std::shared_ptr<PropertyValue>(new PropertyValue(mType, std::move(mid)));
 }
 
 void PropertyValue::fromJson(const rapidjson::Value& value) {
