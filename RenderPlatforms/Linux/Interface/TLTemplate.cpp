@@ -301,6 +301,9 @@ void TLTemplate::manageAudio() {
     if (!manager) return;
     manager->setTotalLength(static_cast<float>(contextDurationSeconds()));
     manager->removeAllTracks();
+    // The tracks of the videos' sound went with all the others: ids kept from an earlier
+    // binding would name nothing and keep setIsKeepAssetVoice(true) from adding the sound.
+    mContextAudioIds.clear();
     addLoopAudio();
     if (mIsKeepAssetVoice) mRenderContext->addAudiosOfVideo(mContextAudioIds);
     for (const std::shared_ptr<TLAudioItem>& item : mAudioTrackArray) addAudioTrackToManager(item);
