@@ -10,6 +10,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
+#include "Render/Sources/PortraitMattingHook.h"
 #include "support/MediaTestSupport.h"
 #include "support/TemplateFolder.h"
 #include "tolvane/TLAudioItem.h"
@@ -385,4 +386,39 @@ TEST(TLTemplate, VideoSoundIsKeptOnceAndTakenOut) {
     EXPECT_TRUE(manager->allTracks().empty());
     t.handle->setIsKeepAssetVoice(true);
     EXPECT_EQ(manager->allTracks().size(), 1u);
+}
+
+namespace {
+
+// A stand-in segmentation: the person is the left half of the picture.
+bool LeftHalfIsThePerson(unsigned char* pixels, int width, int height, int, int pixelFormat, int) {
+    if (pixelFormat != 1) return false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels[(y * width + x) * 4 + 3] = x < width / 2 ? 255 : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TLTemplate, MeetingImageKeepsThePersonThroughTheInstalledSegmentation) {
+    TLImage image;
+    image.width = 4;
+    image.height = 1;
+    image.rgba = {10, 20, 30, 99, 40, 50, 60, 99, 70, 80, 90, 99, 1, 2, 3, 99};
+    Tolvane::Core::setPortraitMattingFunction(nullptr);
+    EXPECT_FALSE(TLTemplate::meetingImage(image));
+
+    Tolvane::Core::setPortraitMattingFunction(LeftHalfIsThePerson);
+    const auto matted = TLTemplate::meetingImage(image);
+    ASSERT_TRUE(matted);
+    EXPECT_EQ(matted->width, 4);
+    EXPECT_EQ(matted->height, 1);
+    const std::vector<uint8_t> expected = {10, 20, 30, 255, 40, 50, 60, 255,
+                                           70, 80, 90, 0,   1,  2,  3,  0};
+    EXPECT_EQ(matted->rgba, expected);
+    TLImage malformed = image;
+    malformed.rgba.pop_back();
+    EXPECT_FALSE(TLTemplate::meetingImage(malformed));
+    Tolvane::Core::setPortraitMattingFunction(nullptr);
 }
