@@ -18,6 +18,9 @@ static void printHelp(FILE* out) {
 
 int main(int argc, char** argv) {
     separateResultsFromLogs();
+    // Only warnings and errors reach the terminal: informational engine records would bury the
+    // progress and error lines a user reads.
+    TLCommon::setLogLevel(4);
     if (argc < 2) return usageError("no command given");
     std::string name = argv[1];
     if (isHelpFlag(name)) {
