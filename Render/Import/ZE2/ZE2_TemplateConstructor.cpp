@@ -342,6 +342,11 @@ void ZE2_TemplateConstructor::constructAssets() {
                                                 asset.assetJson);
                 break;
             case kAssetSolid:
+                // A solid has no size but the asset's: without one there is nothing to draw.
+                if (asset.width <= 0 || asset.height <= 0) {
+                    ZELogWarn("Solid '%s' has no size; no source", asset.key.c_str());
+                    break;
+                }
                 id = mManager->createSolidSource(ColorT<float>(asset.name), asset.width,
                                                  asset.height, asset.key, asset.assetJson);
                 break;
