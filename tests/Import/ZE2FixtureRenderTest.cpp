@@ -23,6 +23,7 @@
 //   (20, 10 - 6) = (20, 4); at 1 s everything is at its last key.
 // - overlay: animation.json's hold keys move the square to y 300 before 0.5 s, y 200 after.
 // - effect: the test invert turns the right-hand red square cyan.
+// - style: a test style that swaps red and blue turns the right-hand red square blue.
 // - stretch-marker: "pre" is red for 1 s then green for 1 s; the main layer has a
 //   "$$ze_stretch$$" marker. Lengthened from 2 s to 4 s the whole layer is stretched by 2:
 //   red until 2 s, green after.
@@ -32,17 +33,69 @@
 #include <string>
 #include <vector>
 
+#include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/GLQuad.h"
+#include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderLayerStyle.h"
+#include "Render/Tree/Layers/RenderLayerStyleRegistrar.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
 
 namespace {
+
+// A layer style that draws the running picture with red and blue swapped.
+class SwapTestStyle : public RenderLayerStyle {
+public:
+    static constexpr const char* kName = "zeTestSwap/enabled";
+    explicit SwapTestStyle(RenderAVLayer* layer) : RenderLayerStyle(layer, kName, 8) {}
+    SwapTestStyle(const SwapTestStyle& other) : RenderLayerStyle(other) {}
+
+    bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) override {
+        if (!input || mParent == nullptr) return false;
+        std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
+        if (!settings) return false;
+        if (!mShader) {
+            mShader = std::make_unique<GLShader>(R"(attribute vec2 position;
+attribute vec2 inCoords;
+varying vec2 textureCoords;
+void main() {
+    gl_Position = vec4(position, 0.0, 1.0);
+    textureCoords = inCoords;
+})",
+                                                 R"(varying vec2 textureCoords;
+uniform sampler2D inputTexture;
+void main() {
+    gl_FragColor = texture2D(inputTexture, textureCoords).bgra;
+})",
+                                                 false);
+            mShader->addAttributeBinding("position", 0);
+            mShader->addAttributeBinding("inCoords", 1);
+        }
+        settings->mFrameBufferManager->useCurrentDestination(true);
+        mShader->useProgram();
+        mShader->setUniformTexture("inputTexture", GL_TEXTURE_2D, input->id, 0);
+        DrawGLQuad(*mShader, settings->mQuadBuffer);
+        mShader->unuseProgram();
+        return true;
+    }
+    void unprepare() override {
+        mShader.reset();
+        RenderLayerStyle::unprepare();
+    }
+
+private:
+    std::unique_ptr<GLShader> mShader;
+};
+
+RenderLayerStyleRegistrar<SwapTestStyle> SwapStyleHelper(SwapTestStyle::kName);
 
 struct Expected {
     int x;
@@ -185,6 +238,7 @@ const std::vector<FixtureCase>& Cases() {
          {{0.25, {{10, 300, WHITE}, {9, 299, WHITE}, {10, 200, CLEAR}, {10, 100, CLEAR}}},
           {0.75, {{10, 200, WHITE}, {10, 300, CLEAR}, {10, 100, CLEAR}}}}},
         {"effect", 0, 1, {{0.0, {{2, 5, RED}, {15, 5, {0, 255, 255, 255}}}}}},
+        {"style", 0, 1, {{0.0, {{2, 5, RED}, {15, 5, BLUE}}}}},
         {"stretch-marker", 0, 0, {{0.5, {{5, 5, RED}}}, {1.5, {{5, 5, GREEN}}}}},
         {"stretch-marker",
          4.0,
