@@ -132,5 +132,5 @@ void BM_ZE2ExampleFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ZE2Build)->Arg(500)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZE2Build)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZE2ExampleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
