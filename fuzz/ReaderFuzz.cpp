@@ -1,15 +1,24 @@
 // Feeds arbitrary bytes to the template description readers: format detection and each of the
-// three readers, with the queries that walk what they read. Nothing may crash, hang or leak.
+// three readers, with the queries that walk what they read; what the ZE2 reader accepts is then
+// built into a render tree without a GL context (a normal template through the render context,
+// a dynamic one through the template constructor on a blank render context). Nothing may crash,
+// hang or leak.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/ConfigUtils.h"
+#include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+#include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
 
 using namespace Tolvane::Core;
@@ -25,6 +34,22 @@ void exercise(ConfigUtils* reader) {
     reader->getEditablePropertys();
     for (int file = -1; file < 4; ++file) reader->getRelatedAssetForFile(file);
     reader->getAssetByUIKey("photo");
+}
+
+// Builds what the ZE2 reader accepted. The folder does not exist, so every asset file is missing
+// and the trees hold solids, compositions and layers only.
+void build(std::unique_ptr<ConfigUtils> reader) {
+    if (!reader || !reader->isValid()) return;
+    const int type = reader->getTemplateType();
+    Config config("/nonexistent-fuzz-template/", ConfigTypeZE2, std::move(reader));
+    if (!config.isValid()) return;
+    if ((type & TemplateTypeDynamic) == 0) {
+        RenderContext context(&config, false, 0u, -1);
+        return;
+    }
+    Config canvas(16, 16, 25.0, 25, "main", TemplateTypeBlank);
+    RenderContext context(&canvas, false, 0u, -1);
+    ZE2_TemplateConstructor constructor(&context, &config);
 }
 
 }  // namespace
@@ -52,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exercise(&ze1);
     exercise(ze1.clone().get());
     exercise(ZE2_ConfigUtils::CreateConfigUtils(text, prefixed).get());
+    build(ZE2_ConfigUtils::CreateConfigUtils(text, ReaderOptions()));
     BM_ConfigUtils bodymovin(text, false);
     exercise(&bodymovin);
     return 0;

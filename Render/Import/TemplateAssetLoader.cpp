@@ -16,11 +16,24 @@ namespace Tolvane::Core {
 
 namespace {
 
+// Image sequences longer than this (over an hour at 25 fps) are refused rather than listed.
+constexpr int kMaxSequenceFrames = 100000;
+
 // The files of an image sequence of count frames named after name: base_i.ext in the asset
-// folder, each through the resolver; empty when any is refused. A name without "." is all base.
+// folder, each through the resolver; empty when any is refused. A name whose last component has
+// no "." is all base (a "." of a folder part is not an extension).
 std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
                                        const std::string& name, int count) {
-    const size_t dot = name.rfind('.');
+    if (count > kMaxSequenceFrames) {
+        ZELogWarn("Image sequence '%s' of %d files refused (at most %d)", name.c_str(), count,
+                  kMaxSequenceFrames);
+        return {};
+    }
+    size_t dot = name.rfind('.');
+    const size_t slash = name.rfind('/');
+    if (dot != std::string::npos && slash != std::string::npos && dot < slash) {
+        dot = std::string::npos;
+    }
     const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     std::vector<std::string> files;
@@ -57,6 +70,11 @@ std::string TemplateAssetLoader::load(const TemplateAsset& asset) {
             id = mManager->createCompSource(mManager->comp(asset.name), asset.key, asset.assetJson);
             break;
         case kAssetSolid:
+            // A solid has no size but the asset's: without one there is nothing to draw.
+            if (asset.width <= 0 || asset.height <= 0) {
+                ZELogWarn("Solid '%s' has no size; no source", asset.key.c_str());
+                break;
+            }
             id = mManager->createSolidSource(ColorT<float>(asset.name), asset.width, asset.height,
                                              asset.key, asset.assetJson);
             break;

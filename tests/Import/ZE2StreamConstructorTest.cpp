@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/GradientProperty.h"
@@ -16,6 +17,7 @@
 #include "Render/Import/Model/ZE2_ValueLoader.h"
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
 #include "Render/Import/ZE2/ZE2_StreamConstructor.h"
+#include "Render/Text/TextDocument.h"
 #include "Render/Tree/Layers/LayerTimeExtendData.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayerStyle.h"
@@ -269,6 +271,8 @@ TEST(ZE2StreamConstructor, MarkerNodesSetTheLayersExtension) {
         {"other", 1.0, 1.0, false, 0, 0.0},
         // Stretch 0: an invisible layer has no ends to keep.
         {"$$ze_in_stretch$$", 1.0, 0.0, false, 0, 0.0},
+        {"$$ze_stretch$$", 1.0, 0.0, false, 0, 0.0},
+        {"$$ze_timeloop$$", 1.0, 0.0, false, 0, 0.0},
     };
     for (const Case& c : cases) {
         LayerTestTree tree(200, 100, kFps);
@@ -361,4 +365,46 @@ TEST(ZE2ValueLoader, StructuredValuesByMatchName) {
     // Code 7 on a name that carries no structured value, and code 8: nothing.
     EXPECT_FALSE(ZE2_ValueLoader::LoadStreamValue(7, gradient, "ADBE Opacity"));
     EXPECT_FALSE(ZE2_ValueLoader::LoadStreamValue(8, gradient, "ADBE Vector Grad Colors"));
+}
+
+TEST(ZE2ValueLoader, TextUiSetsEveryDocumentOrTheDefault) {
+    const rapidjson::Document document = parse(R"({"c": "hi", "m": 7, "a": false, "sls": true})");
+    const std::shared_ptr<PropertyValue> start = ZE2_ValueLoader::LoadTextDocument(document);
+    ASSERT_TRUE(start);
+    struct Case {
+        const char* ui;
+        int keys;
+        uint32_t max;
+        bool adapt;
+    };
+    const Case cases[] = {
+        {R"({"adapt": true})", 3, 1000, true},
+        {R"({"max": 20})", 2, 20, false},
+        {R"({"max": 20, "adapt": "yes"})", 0, 20, false},  // a mistyped member keeps its default
+        {R"({"max": -4, "adapt": true})", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        auto stream = std::make_shared<KeyframeStream>("ADBE Text Document", "Source Text",
+                                                       PropertyValue::kTextDocument);
+        stream->setDefaultValue(*start);
+        for (int i = 0; i < c.keys; ++i) stream->addKeyframe(i * 500, *start, 0);
+        ZE2_ValueLoader::loadTextUi(parse(c.ui), stream);
+        std::vector<std::shared_ptr<PropertyValue>> values;
+        if (c.keys == 0) values.push_back(stream->defaultValue());
+        for (const auto& entry : stream->keyframes()) values.push_back(entry.second->value());
+        for (const auto& value : values) {
+            const TextDocument* read = value->payload<TextDocument>();
+            ASSERT_NE(read, nullptr) << c.ui;
+            EXPECT_EQ(read->maxCount, c.max) << c.ui;
+            EXPECT_EQ(read->adaptive, c.adapt) << c.ui;
+            EXPECT_FALSE(read->standardLineSpace) << c.ui;
+            EXPECT_EQ(read->content, "hi") << c.ui;
+        }
+    }
+    // Not an object: the stream is untouched.
+    auto stream = std::make_shared<KeyframeStream>("ADBE Text Document", "Source Text",
+                                                   PropertyValue::kTextDocument);
+    stream->setDefaultValue(*start);
+    ZE2_ValueLoader::loadTextUi(parse("[1]"), stream);
+    EXPECT_EQ(stream->defaultValue()->payload<TextDocument>()->maxCount, 7u);
 }

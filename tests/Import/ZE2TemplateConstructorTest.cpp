@@ -1,5 +1,6 @@
 // ZE2 template construction from a small folder: compositions, layers, solid and composition
-// sources, duplicate names, a malformed size, refused presets and the animation overlay.
+// sources, duplicate names, a malformed size, refused presets, the animation overlay,
+// order-independent transparency from the attribute settings and the dynamic categories.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +12,17 @@
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Dynamic/DynamicComp.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
 using namespace Tolvane::Core;
@@ -141,4 +148,136 @@ TEST(ZE2TemplateConstructor, RefusesUnparsableAndNullMainComposition) {
     EXPECT_FALSE(constructor.ok());
     EXPECT_TRUE(manager.layers().empty());
     EXPECT_EQ(manager.source("red"), nullptr);
+}
+
+TEST(ZE2TemplateConstructor, OrderIndependentTransparencyFollowsAttributeBitOne) {
+    // The low bit (value 1) switches it on; the value 2 alone does not.
+    for (const int attr : {0, 1, 2, 3}) {
+        TemplateFolder folder;
+        folder.write("ze.json", R"({"type": 1, "main": "main", "fps": 25, "duration": 50,
+            "size": [20, 10], "settings": {"attr": )" +
+                                    std::to_string(attr) + R"(},
+            "comps": [{"name": "main", "id": 1, "layers": []},
+                      {"name": "pre", "id": 2, "layers": []}]})");
+        OpenedTemplate opened = TemplateOpener::Open(folder.path(), ReaderOptions());
+        ASSERT_TRUE(opened.reader);
+        Config config(folder.path(), opened.type, std::move(opened.reader));
+        RenderManager manager(&config, false, 0u, -1);
+        ZE2_TemplateConstructor constructor(&manager, &config);
+        ASSERT_TRUE(constructor.ok());
+        ASSERT_NE(manager.comp("pre"), nullptr);
+        EXPECT_EQ(manager.oitBlend(), (attr & 1) != 0) << attr;
+        EXPECT_EQ(manager.comp("pre")->oitBlend(), (attr & 1) != 0) << attr;
+    }
+}
+
+TEST(ZE2TemplateConstructor, SequenceNamesAndPresetsGoThroughTheResolver) {
+    TemplateFolder folder;
+    fs::create_directories(fs::path(folder.path()) / "assets");
+    folder.write("ze.json", R"({"type": 1, "main": "main", "fps": 25, "duration": 50,
+        "size": [20, 10],
+        "assets": [
+            {"key": "plain", "type": 1, "name": "frames", "num": 2, "fps": 25, "size": [4, 4]},
+            {"key": "dotted", "type": 1, "name": "up.png", "num": 2, "fps": 25, "size": [4, 4]},
+            {"key": "escape", "type": 1, "name": "../x", "num": 2, "fps": 25, "size": [4, 4]},
+            {"key": "absolute", "type": 1, "name": "a.png", "preset": ["/etc/passwd"]},
+            {"key": "huge", "type": 1, "name": "h.png", "num": 2000000000, "size": [4, 4]}
+        ],
+        "comps": [{"name": "main", "id": 1, "layers": []}]})");
+    OpenedTemplate opened = TemplateOpener::Open(folder.path(), ReaderOptions());
+    ASSERT_TRUE(opened.reader);
+    Config config(folder.path(), opened.type, std::move(opened.reader));
+    RenderManager manager(&config, false, 0u, -1);
+    ZE2_TemplateConstructor constructor(&manager, &config);
+    ASSERT_TRUE(constructor.ok());
+    // A name without "." is all base: frames_0 and frames_1 in the asset folder.
+    AVSource* plain = manager.source("plain");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->imageSequenceFiles().size(), 2u);
+    EXPECT_EQ(fs::path(plain->imageSequenceFiles()[0]).filename(), "frames_0");
+    EXPECT_EQ(fs::path(plain->imageSequenceFiles()[1]).filename(), "frames_1");
+    AVSource* dotted = manager.source("dotted");
+    ASSERT_NE(dotted, nullptr);
+    ASSERT_EQ(dotted->imageSequenceFiles().size(), 2u);
+    EXPECT_EQ(fs::path(dotted->imageSequenceFiles()[1]).filename(), "up_1.png");
+    // Names leaving the folder, and absolute presets, are refused: no source.
+    EXPECT_EQ(manager.source("escape"), nullptr);
+    EXPECT_EQ(manager.source("absolute"), nullptr);
+    // A sequence of two billion files is refused instead of listed.
+    EXPECT_EQ(manager.source("huge"), nullptr);
+}
+
+const char kDynamic[] = R"({"type": 2, "main": "main", "fps": 25, "duration": 50,
+    "size": [64, 32], "expand": 2,
+    "sources": [{"name": "src1", "id": 11, "layers": []}, {"name": "src2", "layers": []}],
+    "others": {"name": "other", "id": 12, "size": [8, 8], "layers": []},
+    "entrance": [{"name": "in1"}, {"name": "in2"}],
+    "exit": {"name": "out"},
+    "foreground": {"name": "fg"}, "background": {"name": "bg"},
+    "segments": [{"name": "seg", "id": 5, "duration": 40}, {"name": "seg", "id": 6}, 7,
+                 {"name": "seg2"}],
+    "offsets": {"seg": {"time": 12, "style": 1}, "in2": 4, "seg2": {"style": 1},
+                "other": 9, "missing": 3, "out": "x"}})";
+
+TEST(ZE2TemplateConstructor, DynamicCategoriesAndOffsets) {
+    TemplateFolder folder;
+    folder.write("ze.json", kDynamic);
+    OpenedTemplate opened = TemplateOpener::Open(folder.path(), ReaderOptions());
+    ASSERT_TRUE(opened.reader);
+    Config config(folder.path(), opened.type, std::move(opened.reader));
+    ASSERT_TRUE(config.isValid());
+    Config canvas(16, 16, 25.0, 50, "main", TemplateTypeNormal);
+    RenderContext context(&canvas, false, 0u, -1);
+    ASSERT_TRUE(context.valid());
+
+    ZE2_TemplateConstructor constructor(&context, &config);
+    ASSERT_TRUE(constructor.ok());
+    EXPECT_EQ(context.compWidth(false), 64);
+    EXPECT_EQ(context.compHeight(false), 32);
+
+    ASSERT_EQ(constructor.dynamicSourceComps().size(), 2u);
+    EXPECT_EQ(constructor.dynamicSourceComps()[0]->name(), "src1");
+    EXPECT_EQ(constructor.dynamicSourceComps()[0]->fillType(), 2u);
+    ASSERT_NE(constructor.entranceComp(), nullptr);
+    EXPECT_EQ(constructor.entranceComp()->name(), "in2");
+    EXPECT_EQ(constructor.entranceComp()->entranceDuration(), 4);
+    ASSERT_NE(constructor.exitComp(), nullptr);
+    EXPECT_EQ(constructor.exitComp()->entranceDuration(), 0);
+    ASSERT_NE(constructor.foregroundComp(), nullptr);
+    EXPECT_EQ(constructor.foregroundComp()->dynamicElement(), kDynamicElementForeground);
+    ASSERT_NE(constructor.backgroundComp(), nullptr);
+    EXPECT_EQ(constructor.backgroundComp()->dynamicElement(), kDynamicElementBackground);
+
+    // The second "seg" is skipped; "seg2" takes only a style.
+    ASSERT_EQ(constructor.segmentComps().size(), 2u);
+    DynamicSegmentComp* seg = constructor.segmentComps()[0];
+    EXPECT_EQ(seg->name(), "seg");
+    EXPECT_EQ(seg->entranceDuration(), 12);
+    EXPECT_EQ(seg->getDynamicStyle(), kDynamicStyleBeneath);
+    EXPECT_EQ(constructor.segmentComps()[1]->entranceDuration(), 0);
+    EXPECT_EQ(constructor.segmentComps()[1]->getDynamicStyle(), kDynamicStyleBeneath);
+    EXPECT_EQ(constructor.compIdNames().at(5), "seg");
+    EXPECT_EQ(constructor.compIdNames().count(6), 0u);
+    EXPECT_EQ(constructor.compIdNames().at(11), "src1");
+
+    // "others" makes a plain composition that offsets leave alone.
+    RenderComp* other = context.comp("other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->isDynamic());
+    EXPECT_EQ(other->compWidth(false), 8);
+    EXPECT_EQ(constructor.comps().size(), 10u);  // both entrances are built
+}
+
+TEST(ZE2TemplateConstructor, DynamicTemplateIntoAPlainManagerBuildsNothing) {
+    TemplateFolder folder;
+    folder.write("ze.json", kDynamic);
+    OpenedTemplate opened = TemplateOpener::Open(folder.path(), ReaderOptions());
+    ASSERT_TRUE(opened.reader);
+    Config config(folder.path(), opened.type, std::move(opened.reader));
+    RenderManager manager(&config, false, 0u, -1);
+    ZE2_TemplateConstructor constructor(&manager, &config);
+    EXPECT_FALSE(constructor.ok());
+    EXPECT_TRUE(constructor.comps().empty());
+    EXPECT_EQ(manager.comp("seg"), nullptr);
+    EXPECT_TRUE(constructor.segmentComps().empty());
 }

@@ -1,9 +1,12 @@
 #include "Render/Import/Model/ZE2_ValueLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/TypeConverter.h"
 #include "Render/Shape/PLPathData.h"
@@ -125,6 +128,45 @@ std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadTextDocument(const rapidjson
     TextDocument document;  // its defaults are the ZE2 defaults
     document.fromJson(json);
     return std::make_shared<PropertyValue>(document);
+}
+
+void ZE2_ValueLoader::loadTextUi(const rapidjson::Value& ui,
+                                 const std::shared_ptr<KeyframeStream>& stream) {
+    if (!stream || !ui.IsObject()) return;
+    uint32_t maxCount = 1000;
+    bool adapt = false;
+    for (const auto& member : ui.GetObject()) {
+        const std::string name(member.name.GetString(), member.name.GetStringLength());
+        int64_t number = 0;
+        if (name == "max" && JsonReader::IsInteger(member.value) &&
+            JsonReader::ToInt64(member.value, number)) {
+            maxCount = static_cast<uint32_t>(std::clamp<int64_t>(number, 0, UINT32_MAX));
+        } else if (name == "adapt" && member.value.IsBool()) {
+            adapt = member.value.GetBool();
+        }
+    }
+    // Each document is changed on a copy handed back through the stream, which marks the change.
+    const auto apply = [&](const PropertyValue& value, PropertyValue& changed) {
+        changed = value;
+        TextDocument* document = changed.payload<TextDocument>();
+        if (document == nullptr) return false;
+        document->maxCount = maxCount;
+        document->adaptive = adapt;
+        document->standardLineSpace = false;
+        return true;
+    };
+    PropertyValue changed;
+    if (stream->keyframeSize() == 0) {
+        if (stream->defaultValue() && apply(*stream->defaultValue(), changed)) {
+            stream->setDefaultValue(changed);
+        }
+        return;
+    }
+    for (const auto& entry : stream->keyframes()) {
+        if (entry.second && entry.second->value() && apply(*entry.second->value(), changed)) {
+            stream->setKeyframeValue(entry.first, changed);
+        }
+    }
 }
 
 }  // namespace Tolvane::Core

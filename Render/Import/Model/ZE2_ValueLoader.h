@@ -9,6 +9,7 @@
 
 namespace Tolvane::Core {
 
+class KeyframeStream;
 class PropertyValue;
 
 class ZE2_ValueLoader {
@@ -24,6 +25,11 @@ public:
     // A text document (size 40, at most 1000 characters, opaque black fill and stroke) overwritten
     // by the members of json; empty when json is not a non-empty object.
     static std::shared_ptr<PropertyValue> LoadTextDocument(const rapidjson::Value& json);
+    // Applies a text asset's box options ("max", default 1000; "adapt", default false) to the
+    // text document of every keyframe of a Source Text stream, or to its default value when it
+    // has no keyframes: "m" = max, "a" = adapt, "sls" = false. Nothing when ui is not an object.
+    static void loadTextUi(const rapidjson::Value& ui,
+                           const std::shared_ptr<KeyframeStream>& stream);
 };
 
 }  // namespace Tolvane::Core

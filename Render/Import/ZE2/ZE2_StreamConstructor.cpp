@@ -53,10 +53,13 @@ void applyMarker(RenderLayer* layer, const rapidjson::Value& child) {
     record->mode = LayerTimeExtendData::kModeFit;
     const bool in = comment == "$$ze_in_stretch$$";
     const bool out = comment == "$$ze_out_stretch$$";
+    const double stretch = layer->stretch();
+    // An invisible layer (stretch 0) has no extent to extend: no record at all.
+    if (stretch == 0.0 || !std::isfinite(stretch)) {
+        ZELogWarn("A time-extension marker on a layer of stretch 0 is ignored");
+        return;
+    }
     if (in || out) {
-        const double stretch = layer->stretch();
-        // An invisible layer (stretch 0) has no extent to cut its ends from.
-        if (stretch == 0.0 || !std::isfinite(stretch)) return;
         const double start =
             (layer->layerInPoint().seconds() - layer->layerStartTime().seconds()) / stretch;
         const double end = start + layer->layerDuration().seconds() / stretch;

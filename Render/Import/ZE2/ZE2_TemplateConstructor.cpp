@@ -9,35 +9,53 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+#include "Render/Import/ZE2/ZE2_ConfigUtils_Dynamic.h"
 #include "Render/Import/ZE2/ZE2_LayerConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVFileType.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Dynamic/DynamicComp.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
+
+namespace {
+
+// The attribute-settings bit that switches order-independent transparency on.
+constexpr int kAttrOrderIndependentTransparency = 0x1;
+
+}  // namespace
 
 ZE2_TemplateConstructor::ZE2_TemplateConstructor(RenderManager* manager, Config* config,
                                                  MainCompCallback callback)
     : mConfig(config), mManager(manager) {
     if (manager == nullptr || config == nullptr) return;
+    if (!manager->valid()) {
+        // An invalid manager registers no composition: whatever was built would be unowned.
+        ZELogError("Error ze2 template constructor: the render manager is invalid");
+        return;
+    }
     rapidjson::Document doc;
     if (!JsonReader::Parse(config->configContent(), doc) || !doc.IsObject()) {
         ZELogError("Error ze2 template constructor");
         return;
     }
-    if ((config->templateType() & TemplateTypeDynamic) != 0) {
-        ZELogError("Dynamic ZE2 templates are not built yet");
-        return;
-    }
-    if (!constructComps(doc, callback)) return;
+    const bool built = (config->templateType() & TemplateTypeDynamic) != 0
+                           ? constructDynamicComps(doc)
+                           : constructComps(doc, callback);
+    if (!built) return;
     constructAssets();
-    const bool oit = (config->attrSettings() & 0x2) != 0;
+    const bool oit = (config->attrSettings() & kAttrOrderIndependentTransparency) != 0;
     for (const auto& entry : mComps) {
         entry.second->setOITBlend(oit);
         entry.second->contentLoaded();
@@ -54,7 +72,7 @@ bool ZE2_TemplateConstructor::constructComps(const rapidjson::Value& root,
     for (const rapidjson::Value& element : comps->GetArray()) {
         std::string name;
         if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) continue;
-        if (mComps.count(name) != 0 || (name != mainName && mManager->comp(name) != nullptr)) {
+        if (mComps.count(name) != 0 || (name != mainName && isDuplicate(name))) {
             ZELogWarn("Composition '%s' is described twice; the second is skipped", name.c_str());
             continue;
         }
@@ -75,14 +93,123 @@ bool ZE2_TemplateConstructor::constructComps(const rapidjson::Value& root,
         }
         ConstructComp(comp, element);
         mComps[comp->name()] = comp;
-        int64_t id = 0;
-        const rapidjson::Value* idValue = JsonReader::Find(element, "id");
-        if (idValue != nullptr && JsonReader::IsInteger(*idValue) &&
-            JsonReader::ToInt64(*idValue, id)) {
-            mCompIdNames[id] = name;
-        }
+        recordId(element, name);
     }
     return true;
+}
+
+bool ZE2_TemplateConstructor::isDuplicate(const std::string& name) const {
+    return mComps.count(name) != 0 || mManager->comp(name) != nullptr;
+}
+
+void ZE2_TemplateConstructor::recordId(const rapidjson::Value& element, const std::string& name) {
+    int64_t id = 0;
+    const rapidjson::Value* idValue = JsonReader::Find(element, "id");
+    if (idValue != nullptr && JsonReader::IsInteger(*idValue) &&
+        JsonReader::ToInt64(*idValue, id)) {
+        mCompIdNames[id] = name;
+    }
+}
+
+bool ZE2_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root) {
+    auto* context = dynamic_cast<RenderContext*>(mManager);
+    if (context == nullptr) {
+        ZELogError("A dynamic template is built only into a render context; nothing built");
+        return false;
+    }
+    if (mConfig->mainCompWidth() > 0 && mConfig->mainCompHeight() > 0) {
+        context->setCompSize(mConfig->mainCompWidth(), mConfig->mainCompHeight());
+    }
+    const auto* reader = dynamic_cast<const ZE2_ConfigUtils_Dynamic*>(mConfig->configUtils());
+    const uint32_t fillType =
+        reader != nullptr && reader->fillType() > 0 ? static_cast<uint32_t>(reader->fillType()) : 0;
+
+    constructDynamicCategory(root, "sources", [&](const std::string& name) -> RenderComp* {
+        auto* comp = new DynamicSourceComp(context, name);
+        comp->setFillType(fillType);
+        mDynamicSourceComps.push_back(comp);
+        return comp;
+    });
+    constructDynamicCategory(root, "others", [&](const std::string& name) -> RenderComp* {
+        return new RenderComp(context, name);
+    });
+    constructDynamicCategory(root, "entrance", [&](const std::string& name) -> RenderComp* {
+        mEntranceComp = new DynamicEntranceComp(context, name);
+        return mEntranceComp;
+    });
+    constructDynamicCategory(root, "exit", [&](const std::string& name) -> RenderComp* {
+        mExitComp = new DynamicExitComp(context, name);
+        return mExitComp;
+    });
+    constructDynamicCategory(root, "foreground", [&](const std::string& name) -> RenderComp* {
+        mForegroundComp = new DynamicComp(context, name, kDynamicElementForeground);
+        return mForegroundComp;
+    });
+    constructDynamicCategory(root, "background", [&](const std::string& name) -> RenderComp* {
+        mBackgroundComp = new DynamicComp(context, name, kDynamicElementBackground);
+        return mBackgroundComp;
+    });
+    constructDynamicCategory(root, "segments", [&](const std::string& name) -> RenderComp* {
+        auto* comp = new DynamicSegmentComp(context, name);
+        mSegmentComps.push_back(comp);
+        return comp;
+    });
+    if (const rapidjson::Value* offsets = JsonReader::GetObject(root, "offsets")) {
+        applyOffsets(*offsets);
+    }
+    return true;
+}
+
+void ZE2_TemplateConstructor::constructDynamicCategory(
+    const rapidjson::Value& root, const char* key,
+    const std::function<RenderComp*(const std::string&)>& make) {
+    const rapidjson::Value* value = JsonReader::Find(root, key);
+    if (value == nullptr) return;
+    if (value->IsArray()) {
+        for (const rapidjson::Value& element : value->GetArray()) {
+            if (element.IsObject()) constructDynamicComp(element, make);
+        }
+    } else if (value->IsObject()) {
+        constructDynamicComp(*value, make);
+    }
+}
+
+void ZE2_TemplateConstructor::constructDynamicComp(
+    const rapidjson::Value& element, const std::function<RenderComp*(const std::string&)>& make) {
+    std::string name;
+    if (!JsonReader::GetString(element, "name", name)) return;
+    // A second composition of a name would be refused by the manager's registry and left
+    // unowned: it is not made at all.
+    if (isDuplicate(name)) {
+        ZELogWarn("Composition '%s' is described twice; the second is skipped", name.c_str());
+        return;
+    }
+    RenderComp* comp = make(name);
+    ConstructComp(comp, element);
+    mComps[comp->name()] = comp;
+    recordId(element, name);
+}
+
+void ZE2_TemplateConstructor::applyOffsets(const rapidjson::Value& offsets) {
+    for (const auto& member : offsets.GetObject()) {
+        const std::string name(member.name.GetString(), member.name.GetStringLength());
+        RenderComp* comp = mManager->comp(name);
+        if (comp == nullptr || !comp->isDynamic()) continue;
+        auto* dynamic = static_cast<DynamicComp*>(comp);
+        int32_t frames = 0;
+        if (member.value.IsObject()) {
+            int32_t style = 0;
+            if (JsonReader::GetInt32(member.value, "time", frames)) {
+                dynamic->setEntranceDuration(frames);
+            }
+            if (JsonReader::GetInt32(member.value, "style", style)) {
+                dynamic->setDynamicStyle(static_cast<DynamicStyle>(style));
+            }
+        } else if (JsonReader::IsInteger(member.value) &&
+                   JsonReader::ToInt32(member.value, frames)) {
+            dynamic->setEntranceDuration(frames);
+        }
+    }
 }
 
 void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::Value& json) {

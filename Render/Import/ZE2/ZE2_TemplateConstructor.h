@@ -1,8 +1,9 @@
-// Builds a normal ZE2 template (ze.json, read into a Config) into a render manager: one
-// composition per "comps" element with its layers, one source per asset through the manager's
-// source registry, order-independent transparency where the template asks for it, and the
-// animation overlay "datas/animation.json". The compositions, layers and sources it makes belong
-// to the manager; the object keeps only working maps.
+// Builds a ZE2 template (ze.json, read into a Config) into a render manager: one composition per
+// "comps" element with its layers (a dynamic template: one per object of its categories, kept in
+// the category lists, with their "offsets"), one source per asset through the manager's source
+// registry, order-independent transparency where the template asks for it, and the animation
+// overlay "datas/animation.json". The compositions, layers and sources it makes belong to the
+// manager; the object keeps only working maps and the dynamic category lists.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -11,11 +12,17 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Tolvane::Core {
 
 class AVSource;
 class Config;
+class DynamicComp;
+class DynamicEntranceComp;
+class DynamicExitComp;
+class DynamicSegmentComp;
+class DynamicSourceComp;
 class RenderComp;
 class RenderManager;
 
@@ -33,12 +40,34 @@ public:
     const std::map<std::string, AVSource*>& sources() const { return mSources; }
     const std::map<int64_t, std::string>& compIdNames() const { return mCompIdNames; }
 
+    // The compositions of a dynamic template by category (empty or null for a normal one):
+    // "sources" and "segments" in creation order, the last of each single category.
+    const std::vector<DynamicSourceComp*>& dynamicSourceComps() const {
+        return mDynamicSourceComps;
+    }
+    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mSegmentComps; }
+    DynamicEntranceComp* entranceComp() const { return mEntranceComp; }
+    DynamicExitComp* exitComp() const { return mExitComp; }
+    DynamicComp* foregroundComp() const { return mForegroundComp; }
+    DynamicComp* backgroundComp() const { return mBackgroundComp; }
+
     // Fills one composition from its object: "fps", "duration" (frames), "size" (two integers)
     // and "layers" (bottom to top).
     static void ConstructComp(RenderComp* comp, const rapidjson::Value& json);
 
 private:
     bool constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
+    bool constructDynamicComps(const rapidjson::Value& root);
+    // Builds every composition object of one dynamic category: an array of objects or a single
+    // object. make creates the composition of a name (registered with the manager).
+    void constructDynamicCategory(const rapidjson::Value& root, const char* key,
+                                  const std::function<RenderComp*(const std::string&)>& make);
+    void constructDynamicComp(const rapidjson::Value& element,
+                              const std::function<RenderComp*(const std::string&)>& make);
+    void applyOffsets(const rapidjson::Value& offsets);
+    // True when a composition of this name was already built or registered (warns).
+    bool isDuplicate(const std::string& name) const;
+    void recordId(const rapidjson::Value& element, const std::string& name);
     void constructAssets();
     void applyAnimationOverlay();
 
@@ -48,6 +77,12 @@ private:
     std::map<std::string, RenderComp*> mComps;
     std::map<std::string, AVSource*> mSources;
     std::map<int64_t, std::string> mCompIdNames;
+    std::vector<DynamicSourceComp*> mDynamicSourceComps;
+    std::vector<DynamicSegmentComp*> mSegmentComps;
+    DynamicEntranceComp* mEntranceComp = nullptr;
+    DynamicExitComp* mExitComp = nullptr;
+    DynamicComp* mForegroundComp = nullptr;
+    DynamicComp* mBackgroundComp = nullptr;
 };
 
 }  // namespace Tolvane::Core

@@ -14,6 +14,7 @@ LayerManager::LayerManager() { resetGroup(); }
 LayerManager::~LayerManager() {
     std::list<RenderLayer*> layers;
     layers.swap(mLayers);
+    mListed.clear();
     for (RenderLayer* layer : layers) delete layer;
     mGroupEnd.clear();
 }
@@ -52,14 +53,27 @@ void LayerManager::addLayer(RenderLayer* layer, bool atFront, LayerGroupType gro
     if (layer == nullptr || group == GroupNone) return;
     if (RenderComp* owner = layer->parentComp()) owner->removeLayer(layer);
     const std::pair<int32_t, int32_t> range = groupRange(group);
-    auto at = mLayers.begin();
-    std::advance(at, atFront ? range.first : range.second);
-    mLayers.insert(at, layer);
+    mLayers.insert(iteratorAt(atFront ? range.first : range.second), layer);
+    mListed.insert(layer);
     layerAdded(layer);
     updateGroupIndex(group, 1);
 }
 
+std::list<RenderLayer*>::iterator LayerManager::iteratorAt(int32_t index) {
+    const auto size = static_cast<int32_t>(mLayers.size());
+    if (index <= 0) return mLayers.begin();
+    if (index >= size) return mLayers.end();
+    if (index <= size / 2) return std::next(mLayers.begin(), index);
+    return std::prev(mLayers.end(), size - index);
+}
+
+void LayerManager::unlist(const RenderLayer* layer) {
+    const auto it = mListed.find(layer);
+    if (it != mListed.end()) mListed.erase(it);
+}
+
 int32_t LayerManager::indexOf(const RenderLayer* layer) const {
+    if (mListed.count(layer) == 0) return -1;
     int32_t index = 0;
     for (RenderLayer* candidate : mLayers) {
         if (candidate == layer) return index;
@@ -82,7 +96,8 @@ bool LayerManager::removeLayer(RenderLayer* layer) {
     if (index < 0) return false;
     const LayerGroupType owner = groupOfIndex(index);
     if (owner == GroupNone) return false;
-    mLayers.erase(std::next(mLayers.begin(), index));
+    mLayers.erase(iteratorAt(index));
+    unlist(layer);
     layerRemoved(layer);
     updateGroupIndex(owner, -1);
     return true;
@@ -93,7 +108,8 @@ void LayerManager::insertLayerAt(RenderLayer* layer, uint64_t index, LayerGroupT
     const std::pair<int32_t, int32_t> range = groupRange(group);
     const uint64_t size = static_cast<uint64_t>(range.second - range.first);
     const int32_t at = index < size ? range.first + static_cast<int32_t>(index) : range.second;
-    mLayers.insert(std::next(mLayers.begin(), at), layer);
+    mLayers.insert(iteratorAt(at), layer);
+    mListed.insert(layer);
     layerAdded(layer);
     updateGroupIndex(group, 1);
 }
@@ -151,6 +167,7 @@ LayerGroupType LayerManager::layerGroup(const std::string& id) {
 void LayerManager::clearLayer() {
     for (RenderLayer* layer : layers()) layerRemoved(layer);
     mLayers.clear();
+    mListed.clear();
     resetGroup();
 }
 
@@ -160,7 +177,10 @@ void LayerManager::clearGroup(LayerGroupType group) {
     auto first = std::next(mLayers.begin(), range.first);
     auto end = std::next(mLayers.begin(), range.second);
     const std::vector<RenderLayer*> removed(first, end);
-    for (RenderLayer* layer : removed) layerRemoved(layer);
+    for (RenderLayer* layer : removed) {
+        unlist(layer);
+        layerRemoved(layer);
+    }
     mLayers.erase(first, end);
     updateGroupIndex(group, range.first - range.second);
 }

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,17 @@ protected:
 
     std::list<RenderLayer*> mLayers;
     std::map<LayerGroupType, int32_t> mGroupEnd;
+
+private:
+    // The list position of an index, walked from the nearer end (adding at the top of a band
+    // near the end of a long list stays cheap).
+    std::list<RenderLayer*>::iterator iteratorAt(int32_t index);
+    // Forgets one node of the layer in mListed.
+    void unlist(const RenderLayer* layer);
+
+    // The layers in mLayers (a node each), so that asking for a layer that is not listed (every
+    // newly made layer that is added) does not walk the list.
+    std::unordered_multiset<const RenderLayer*> mListed;
 };
 
 }  // namespace Tolvane::Core

@@ -1,6 +1,8 @@
 // The banded layer list of a composition.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Tree/Compositions/RenderManager.h"
@@ -119,4 +121,41 @@ TEST_F(LayerManagerTest, LayerPartsAreAssembledInOneOrder) {
     assembly.assemble(layer);
     EXPECT_EQ(assembly.steps, (std::vector<std::string>{"content", "masks", "effects", "styles",
                                                         "transform", "opacity", "blend", "matte"}));
+}
+
+TEST_F(LayerManagerTest, ALayerNotListedIsNotFoundAndPositionsHoldInLongLists) {
+    // Made on the composition but never added: removing it finds nothing.
+    RenderNullLayer* loose = make();
+    EXPECT_FALSE(manager.removeLayer(loose));
+    delete loose;
+
+    // Forty content layers between a bottom and a watermark layer: adding to the top of the
+    // content band lands just below the watermark, whichever end the list is walked from.
+    RenderNullLayer* bottom = make();
+    manager.addLayer(bottom, false, GroupBottom);
+    RenderNullLayer* mark = make();
+    manager.addLayer(mark, false, GroupWatermark);
+    std::vector<RenderLayer*> content;
+    for (int i = 0; i < 40; ++i) {
+        content.push_back(make());
+        manager.addLayer(content.back(), false, GroupContent);
+    }
+    std::vector<RenderLayer*> expected = {bottom};
+    expected.insert(expected.end(), content.begin(), content.end());
+    expected.push_back(mark);
+    EXPECT_EQ(manager.layers(), expected);
+
+    // Moving a listed layer: it leaves its place and is found at the new one only.
+    manager.addLayer(content[5], true, GroupContent);
+    EXPECT_EQ(manager.layers()[1], content[5]);
+    EXPECT_EQ(manager.layerCount(), 42u);
+    EXPECT_TRUE(manager.removeLayer(content[5]));
+    EXPECT_FALSE(manager.removeLayer(content[5]));
+    delete content[5];
+    manager.clearGroup(GroupContent);
+    EXPECT_FALSE(manager.removeLayer(content[0]));
+    EXPECT_EQ(manager.layers(), (std::vector<RenderLayer*>{bottom, mark}));
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (i != 5) delete content[i];
+    }
 }
