@@ -145,8 +145,14 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
         clearMesh();
         mTree.Clear();
     }
-    if (rangeError) ZELogWarn("Shape outline out of the mesher's range left out");
+    reportRange(rangeError);
     appendDrawCommand();
+}
+
+void PLMeshConstruct::reportRange(bool rangeError) {
+    if (!rangeError || mRangeLogged) return;
+    mRangeLogged = true;
+    ZELogWarn("Shape outline with coordinates out of the mesher's range left out");
 }
 
 void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
@@ -180,7 +186,7 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
             mTree.Clear();
         }
     }
-    if (rangeError) ZELogWarn("Shape outline out of the mesher's range left out");
+    reportRange(rangeError);
     appendDrawCommand();
 }
 

@@ -9,8 +9,9 @@
 // the width); the mask mesher derives from this class, feeds the clipper itself and shares the
 // tree walk and the fringe.
 //
-// Coordinates out of Clipper's range, not finite, or making it throw leave an empty mesh and a
-// log line, never an exception. Used on the thread that draws the render tree.
+// Outlines with coordinates out of Clipper's range or not finite are left out (logged once per
+// mesher); a throw from Clipper leaves an empty mesh and a log line, never an exception. Used on
+// the thread that draws the render tree.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +100,8 @@ protected:
     // Triangulates the clipper's result tree and builds the fringe of every ring.
     void recursive(const ClipperLib::PolyNode& node);
     void appendDrawCommand();
+    // One log line per mesher for outlines left out of range.
+    void reportRange(bool rangeError);
     void vertexSet(double x, double y, float u, float v);
     void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
                    float lu, float ru);
@@ -112,6 +115,7 @@ protected:
     int32_t mFringeJoin = 3;
     bool mStripStart = false;
     uint64_t mConstructCount = 0;
+    bool mRangeLogged = false;
     ClipperLib::PolyTree mTree;
     std::vector<PLDrawCommand> mDrawCommands;
     std::vector<PLVertex> mVertices;

@@ -26,7 +26,10 @@ Mat4T<float> PLAffineToMat4(const AffineT<double>& m) {
 
 float PLOnScreenScale(ShapeDrawingOwner* owner, const Mat4T<float>& mvp,
                       const AffineT<double>& local) {
-    if (owner == nullptr) return 1.0f;
+    if (owner == nullptr) {
+        // Outside a tree: how much the affine alone grows areas, as a length factor.
+        return static_cast<float>(std::sqrt(std::fabs(local.a * local.d - local.b * local.c)));
+    }
     const Mat4T<float> m = mvp * PLAffineToMat4(local);
     const float w = static_cast<float>(owner->width(false));
     const float h = static_cast<float>(owner->height(false));

@@ -117,7 +117,8 @@ protected:
                         ADD_FAILURE() << "inside pixel " << x << "," << y << " alpha " << int(p[3]);
                 } else if (d > margin) {
                     if (p[3] != 0 && wrong++ < 5)
-                        ADD_FAILURE() << "outside pixel " << x << "," << y << " alpha " << int(p[3]);
+                        ADD_FAILURE()
+                            << "outside pixel " << x << "," << y << " alpha " << int(p[3]);
                 } else if (p[3] > 0 && p[3] < 255) {
                     ++fractional;
                 }
@@ -136,8 +137,7 @@ TEST_F(ShapeLayerRenderTest, RoundedRectangleEllipseAndStarCoverTheirOutlines) {
     {
         RenderShapeLayer* layer = addShapeLayer();
         // 60 x 40 centred on (50, 50) with corners of radius 10.
-        layer->rootShapeGroup()->addPath(rectangle(60, 40, 50, 50, 10.0f),
-                                         -1);
+        layer->rootShapeGroup()->addPath(rectangle(60, 40, 50, 50, 10.0f), -1);
         layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
         const std::vector<Rgba8> pixels = drawAt(0.0);
         const int band = expectCoverage(
@@ -257,8 +257,7 @@ TEST_F(ShapeLayerRenderTest, StrokeJoinsCutTheCornerAsTheirStyleSays) {
 TEST_F(ShapeLayerRenderTest, LinearAndRadialGradientsFollowTheirGeometry) {
     makeTree(128, 64);
     RenderShapeLayer* layer = addShapeLayer();
-    layer->rootShapeGroup()->addPath(
-        rectangle(128, 64, 64, 32, 0.0f), -1);
+    layer->rootShapeGroup()->addPath(rectangle(128, 64, 64, 32, 0.0f), -1);
     auto gradient = std::make_shared<PLGradientFillBrush>();
     gradient->addColorStop(0, 1, 0, 0);
     gradient->addColorStop(10000, 0, 0, 1);
@@ -299,7 +298,8 @@ TEST_F(ShapeLayerRenderTest, LinearAndRadialGradientsFollowTheirGeometry) {
         const double s = -b + std::sqrt(b * b - (ox * ox + oy * oy - 1600));
         return 255.0 * (1.0 - std::min(1.0, len / s));
     };
-    for (auto [x, y] : {std::pair{64, 32}, std::pair{84, 20}, std::pair{40, 40}, std::pair{95, 32}}) {
+    for (auto [x, y] :
+         {std::pair{64, 32}, std::pair{84, 20}, std::pair{40, 40}, std::pair{95, 32}}) {
         const Rgba8 p = at(pixels, x, y);
         EXPECT_NEAR(p[0], expected(x + 0.5, y + 0.5), 2.0) << x << "," << y;
         EXPECT_EQ(p[0], p[2]);
@@ -329,7 +329,8 @@ TEST_F(ShapeLayerRenderTest, TrimPathsKeepTheirShareOfALineAndARectangle) {
         double end;
         uint8_t lineLeft, lineRight, rectRight, rectLeft;
     };
-    for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{50, 255, 0, 255, 0}, Case{100, 255, 255, 255, 255}}) {
+    for (const Case& c :
+         {Case{0, 0, 0, 0, 0}, Case{50, 255, 0, 255, 0}, Case{100, 255, 255, 255, 255}}) {
         trim->endStream()->setDefaultValue(number(c.end));
         const std::vector<Rgba8> pixels = drawAt(0.0);
         EXPECT_EQ(at(pixels, 30, 10)[3], c.lineLeft) << c.end;
@@ -353,7 +354,8 @@ TEST_F(ShapeLayerRenderTest, RepeaterOfThreePaintsThreeCopies) {
     root.addEffector(repeater, -1);
     root.addBrush(fill(1, 1, 0), -1);
     const std::vector<Rgba8> pixels = drawAt(0.0);
-    for (int x : {15, 40, 65}) EXPECT_TRUE(PixelNear(at(pixels, x, 20), {255, 255, 0, 255}, 1)) << x;
+    for (int x : {15, 40, 65})
+        EXPECT_TRUE(PixelNear(at(pixels, x, 20), {255, 255, 0, 255}, 1)) << x;
     for (int x : {27, 52, 77, 90}) EXPECT_EQ(at(pixels, x, 20)[3], 0) << x;
 }
 
@@ -362,8 +364,7 @@ TEST_F(ShapeLayerRenderTest, StrokeOverFillInBothCompositeOrders) {
     for (int order : {2, 1}) {
         RenderShapeLayer* layer = addShapeLayer();
         PLGroup& root = *layer->rootShapeGroup();
-        root.addPath(rectangle(40, 40, 40, 40, 0.0f),
-                     -1);
+        root.addPath(rectangle(40, 40, 40, 40, 0.0f), -1);
         root.addBrush(fill(1, 0, 0), -1);
         auto outline = stroke(0, 0, 1, 10);
         outline->setCompositeOrder(order);
@@ -371,9 +372,8 @@ TEST_F(ShapeLayerRenderTest, StrokeOverFillInBothCompositeOrders) {
         const std::vector<Rgba8> pixels = drawAt(0.0);
         // The outline runs along x = 20; the stroke covers 15..25, the fill 20..60.
         EXPECT_TRUE(PixelNear(at(pixels, 17, 40), {0, 0, 255, 255}, 1)) << order;
-        EXPECT_TRUE(PixelNear(at(pixels, 22, 40), order == 2 ? Rgba8{0, 0, 255, 255}
-                                                             : Rgba8{255, 0, 0, 255},
-                              1))
+        EXPECT_TRUE(PixelNear(at(pixels, 22, 40),
+                              order == 2 ? Rgba8{0, 0, 255, 255} : Rgba8{255, 0, 0, 255}, 1))
             << order;
         EXPECT_TRUE(PixelNear(at(pixels, 40, 40), {255, 0, 0, 255}, 1)) << order;
         mManager->removeLayer(layer);
@@ -408,17 +408,15 @@ TEST_F(ShapeLayerRenderTest, GroupTransformMovesAndScalesItsPaths) {
     group->setPosition({40, 40});
     layer->rootShapeGroup()->addGroup(group, -1);
     const std::vector<Rgba8> pixels = drawAt(0.0);
-    expectCoverage(
-        pixels, [](double x, double y) { return boxDistance(x, y, 40, 40, 10, 10, 0); },
-        {0, 255, 0, 255});
+    expectCoverage(pixels, [](double x, double y) { return boxDistance(x, y, 40, 40, 10, 10, 0); },
+                   {0, 255, 0, 255});
 }
 
 TEST_F(ShapeLayerRenderTest, ThreeDShapeLayerUnderTheDefaultCameraLandsWhereItWouldIn2D) {
     makeTree(80, 80);
     RenderShapeLayer* layer = addShapeLayer();
     layer->addLayerFlags(RenderLayer::kFlag3D);
-    layer->rootShapeGroup()->addPath(
-        rectangle(20, 20, 40, 40, 0.0f), -1);
+    layer->rootShapeGroup()->addPath(rectangle(20, 20, 40, 40, 0.0f), -1);
     layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
     const std::vector<Rgba8> pixels = drawAt(0.0);
     EXPECT_TRUE(PixelNear(at(pixels, 40, 40), {255, 0, 0, 255}, 1));
@@ -434,8 +432,7 @@ TEST_F(ShapeLayerRenderTest, DegenerateContentRendersWithoutBreaking) {
     group->addPath(rectangle(20, 20, 20, 20, 0.0f), -1);
     // A star of 0 points builds an empty contour.
     group->addPath(
-        std::make_shared<PLPolyStar>(kPLPolyStarStar, 0.0f, Vec2T<float>(20, 20), 5.0f, 10.0f),
-        -1);
+        std::make_shared<PLPolyStar>(kPLPolyStarStar, 0.0f, Vec2T<float>(20, 20), 5.0f, 10.0f), -1);
     // 30 colour stops: the first 20 and the last reach the program.
     auto gradient = std::make_shared<PLGradientFillBrush>();
     for (uint32_t i = 0; i < 30; ++i)
