@@ -127,6 +127,7 @@ public:
     BlendMode blendMode() const { return static_cast<BlendMode>(mBlendMode); }
     const std::map<std::string, std::shared_ptr<PLShape>>& shapes() const { return mShapes; }
     const std::shared_ptr<NamedGroupStream>& transformGroup() const { return mTransformGroup; }
+    const std::shared_ptr<IndexedGroupStream>& contents() const { return mContents; }
 
 private:
     enum Kind { kGroup = '1', kPath = '2', kBrush = '3', kEffector = '4' };
