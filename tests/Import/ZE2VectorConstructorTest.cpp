@@ -42,7 +42,8 @@ const char kGroup[] = R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [
 
 std::string layerRoot(const std::string& items) {
     return R"({"m": "ADBE Vector Layer", "g": 1, "gs": [{"m": "ADBE Root Vectors Group", "g": 2,
-        "gs": [)" + items + "]}]}";
+        "gs": [)" +
+           items + "]}]}";
 }
 
 }  // namespace

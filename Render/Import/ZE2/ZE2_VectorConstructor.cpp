@@ -78,8 +78,7 @@ void ZE2_VectorConstructor::ConstructItem(RenderLayer* layer, const rapidjson::V
     } else if (m == PLTrimEffector::kMatchName || m == PLRepeatEffector::kMatchName) {
         std::shared_ptr<PLEffector> effector = PLEffector::Create(m);
         if (!effector) return;
-        ZE2_StreamConstructor::ConstructNamedStream(layer, effector->streamGroup(), child,
-                                                    nullptr);
+        ZE2_StreamConstructor::ConstructNamedStream(layer, effector->streamGroup(), child, nullptr);
         target->addEffector(effector, index);
     } else {
         ZELogWarn("Vector item '%s' is not supported; skipped", m.c_str());
