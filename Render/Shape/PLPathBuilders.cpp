@@ -179,11 +179,11 @@ void PLPath::arcToWithRadius(float x1, float y1, float x2, float y2, float radiu
         return;
     }
     if (d0y * d1x - d0x * d1y > 0.0f) {
-        arc(x1 + d0x * d + d0y * radius, y1 + d0y * d - d0x * radius, radius,
-            std::atan2(d0x, -d0y), std::atan2(-d1x, d1y), 2);
+        arc(x1 + d0x * d + d0y * radius, y1 + d0y * d - d0x * radius, radius, std::atan2(d0x, -d0y),
+            std::atan2(-d1x, d1y), 2);
     } else {
-        arc(x1 + d0x * d - d0y * radius, y1 + d0y * d + d0x * radius, radius,
-            std::atan2(-d0x, d0y), std::atan2(d1x, -d1y), 1);
+        arc(x1 + d0x * d - d0y * radius, y1 + d0y * d + d0x * radius, radius, std::atan2(-d0x, d0y),
+            std::atan2(d1x, -d1y), 1);
     }
 }
 
