@@ -40,7 +40,8 @@ public:
     std::string currentPathListId() const;
 
     // Marks the effector changed when a path changed, runs it, passes a change on to every path
-    // and clears the effector's change state.
+    // and clears the effector's change state. An unchanged effector over unchanged paths cuts
+    // the same polylines again without marking the paths, so their meshes stay.
     void applyEffect();
 
 protected:

@@ -3,221 +3,475 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Render/Foundation/Math/Vec4T.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/Foundation/Unique.h"
+#include "Render/GPU/AEBlendPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLRenderDestination.h"
-#include "Render/GPU/StencilBuffer.h"
-#include "Render/Geometry/Brush.h"
-#include "Render/Geometry/DrawableShape.h"
-#include "Render/Geometry/Shape.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
+#include "Render/Shape/PLBrush.h"
+#include "Render/Shape/PLEffector.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLShape.h"
 
 namespace Tolvane::Core {
 
 namespace {
 
-// Item keys start with the kind: '2' for a path.
-std::string pathKey(const PLPath& path) { return "2_" + path.id(); }
+constexpr float kDegreesToRadiansF = 0.01745329238474369f;
 
-Vec2T<float> point(const AffineT<double>& m, const Vec2T<double>& p) {
-    return Vec2T<float>(static_cast<float>(m.a * p.x + m.b * p.y + m.tx),
-                        static_cast<float>(m.c * p.x + m.d * p.y + m.ty));
+std::shared_ptr<KeyframeStream> copyStream(const std::shared_ptr<KeyframeStream>& stream) {
+    return std::make_shared<KeyframeStream>(*stream);
+}
+
+void setVectorDefault(const std::shared_ptr<KeyframeStream>& stream, const Vec2T<float>& v,
+                      bool spatial) {
+    stream->clearKeyframes();
+    stream->setDefaultValue(PropertyValue(v, spatial));
+}
+
+void setNumberDefault(const std::shared_ptr<KeyframeStream>& stream, double v) {
+    stream->clearKeyframes();
+    stream->setDefaultValue(PropertyValue(v, PropertyValue::kNumber));
 }
 
 }  // namespace
 
+bool PLGroup::Item::enabled() const {
+    if (group) return group->streamGroup()->enabled();
+    if (path) return path->streamGroup()->enabled();
+    if (brush) return brush->streamGroup()->enabled();
+    if (effector) return effector->streamGroup()->enabled();
+    return false;
+}
+
 PLGroup::PLGroup(ShapeDrawingOwner* owner)
     : NamedStreamCollector("ADBE Vector Group", "Group"),
       mOwner(owner),
-      mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")) {
+      mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")),
+      mTransformGroup(
+          std::make_shared<NamedGroupStream>("ADBE Vector Transform Group", "Transform")),
+      mBlendPass(std::make_unique<AEBlendPass>(owner)) {
+    mBlendModeStream = mStreamGroup->addKeyframeStream("ADBE Vector Blend Mode", "Blend Mode",
+                                                       PropertyValue::kNumber);
     mStreamGroup->addStream(mContents);
+    mStreamGroup->addStream(mTransformGroup);
+    createTransformStreams();
+    setBlendMode(kBlendNormal);
+}
+
+void PLGroup::createTransformStreams() {
+    mAnchorStream = mTransformGroup->addKeyframeStream("ADBE Vector Anchor", "Anchor Point",
+                                                       PropertyValue::kSpatial2D);
+    mPositionStream = mTransformGroup->addKeyframeStream("ADBE Vector Position", "Position",
+                                                         PropertyValue::kSpatial2D);
+    mScaleStream =
+        mTransformGroup->addKeyframeStream("ADBE Vector Scale", "", PropertyValue::kVector2D);
+    mScaleStream->setDefaultValue(PropertyValue(Vec2T<float>(100.0f, 100.0f), false));
+    mSkewStream =
+        mTransformGroup->addKeyframeStream("ADBE Vector Skew", "Skew", PropertyValue::kNumber);
+    mSkewAxisStream = mTransformGroup->addKeyframeStream("ADBE Vector Skew Axis", "Skew Axis",
+                                                         PropertyValue::kNumber);
+    mRotationStream = mTransformGroup->addKeyframeStream("ADBE Vector Rotation", "Rotation",
+                                                         PropertyValue::kNumber);
+    mOpacityStream = mTransformGroup->addKeyframeStream("ADBE Vector Group Opacity", "Opacity",
+                                                        PropertyValue::kNumber);
+    mOpacityStream->setDefaultValue(PropertyValue(100.0, PropertyValue::kNumber));
 }
 
 PLGroup::PLGroup(const PLGroup& other)
-    : NamedStreamCollector(other),
+    : NamedStreamCollector(other.mStreamGroup->matchName(), other.mStreamGroup->name()),
       mOwner(other.mOwner),
-      mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")),
-      mFillColor(other.mFillColor) {
+      mContents(std::make_shared<IndexedGroupStream>(other.mContents->matchName(),
+                                                     other.mContents->name())),
+      mTransformGroup(std::make_shared<NamedGroupStream>(other.mTransformGroup->matchName(),
+                                                         other.mTransformGroup->name())),
+      mBlendPass(std::make_unique<AEBlendPass>(other.mOwner)) {
+    mBlendModeStream = copyStream(other.mBlendModeStream);
+    mStreamGroup->addStream(mBlendModeStream);
     mStreamGroup->addStream(mContents);
-    for (const Item& item : other.mPaths) addPath(item.path->copy(), -1);
+    mStreamGroup->addStream(mTransformGroup);
+    mAnchorStream = copyStream(other.mAnchorStream);
+    mPositionStream = copyStream(other.mPositionStream);
+    mScaleStream = copyStream(other.mScaleStream);
+    mSkewStream = copyStream(other.mSkewStream);
+    mSkewAxisStream = copyStream(other.mSkewAxisStream);
+    mRotationStream = copyStream(other.mRotationStream);
+    mOpacityStream = copyStream(other.mOpacityStream);
+    for (const auto& s : {mAnchorStream, mPositionStream, mScaleStream, mSkewStream,
+                          mSkewAxisStream, mRotationStream, mOpacityStream}) {
+        mTransformGroup->addStream(s);
+    }
+    mStreamGroup->setEnable(other.mStreamGroup->enabled());
+    for (const std::string& key : other.mItems) {
+        const Item* item = other.find(key);
+        if (item == nullptr) continue;
+        if (item->group) {
+            addGroup(std::make_shared<PLGroup>(*item->group), -1);
+        } else if (item->path) {
+            addPath(item->path->copy(), -1);
+        } else if (item->brush) {
+            addBrush(item->brush->copy(), -1);
+        } else if (item->effector) {
+            addEffector(item->effector->copy(), -1);
+        }
+    }
 }
 
 PLGroup::~PLGroup() = default;
 
 bool PLGroup::stateChanged() const {
     if (NamedStreamCollector::stateChanged()) return true;
-    return std::any_of(mPaths.begin(), mPaths.end(),
-                       [](const Item& item) { return item.path->stateChanged(); });
+    return std::any_of(mEntries.begin(), mEntries.end(), [](const Item& item) {
+        if (item.group) return item.group->stateChanged();
+        if (item.path) return item.path->stateChanged();
+        if (item.brush) return item.brush->stateChanged();
+        return item.effector && item.effector->stateChanged();
+    });
 }
 
 void PLGroup::handleChanged() {
     NamedStreamCollector::handleChanged();
-    for (const Item& item : mPaths) item.path->handleChanged();
+    for (const Item& item : mEntries) {
+        if (item.group) item.group->handleChanged();
+        if (item.path) item.path->handleChanged();
+        if (item.brush) item.brush->handleChanged();
+        if (item.effector) item.effector->handleChanged();
+    }
+    for (const auto& entry : mShapes) entry.second->handleChanged();
 }
 
 void PLGroup::setParent(ShapeDrawingOwner* owner) {
     mOwner = owner;
-    if (mDrawable) {
-        mDrawable->setParent(owner);
-        mDrawable->setOwner(owner);
+    mBlendPass->setParent(owner);
+    for (const Item& item : mEntries) {
+        if (item.group) item.group->setParent(owner);
     }
+    for (const auto& entry : mShapes) entry.second->setOwner(owner);
 }
 
-std::string PLGroup::addPath(const std::shared_ptr<PLPath>& path, int index) {
-    if (!path) return std::string();
-    const std::string key = pathKey(*path);
-    removePath(key);
+const PLGroup::Item* PLGroup::find(const std::string& key) const {
+    auto it = std::find_if(mEntries.begin(), mEntries.end(),
+                           [&key](const Item& item) { return item.key == key; });
+    return it == mEntries.end() ? nullptr : &*it;
+}
+
+std::string PLGroup::insertItem(Item item, int index) {
+    const std::string key = item.key;
+    removeItem(key);
+    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
+                                  [&key](const Item& e) { return e.key == key; }),
+                   mEntries.end());
+    std::shared_ptr<BaseStream> stream;
+    if (item.group) stream = item.group->streamGroup();
+    if (item.path) stream = item.path->streamGroup();
+    if (item.brush) stream = item.brush->streamGroup();
+    if (item.effector) stream = item.effector->streamGroup();
     const bool append = index < 0 || static_cast<size_t>(index) >= mItems.size();
     const size_t at = append ? mItems.size() : static_cast<size_t>(index);
     mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(at), key);
-    mPaths.push_back({key, path});
     if (append) {
-        mContents->addStream(path->streamGroup());
+        mContents->addStream(stream);
     } else {
-        mContents->addStream(path->streamGroup(), static_cast<unsigned>(at));
+        mContents->addStream(stream, static_cast<unsigned>(at));
     }
-    mShapeDirty = true;
+    mEntries.push_back(std::move(item));
     markChanged();
     return key;
 }
 
-void PLGroup::removePath(const std::string& key) {
-    auto item = std::find(mItems.begin(), mItems.end(), key);
-    if (item == mItems.end()) return;
-    mContents->removeStream(static_cast<unsigned>(item - mItems.begin()));
-    mItems.erase(item);
-    mPaths.erase(std::remove_if(mPaths.begin(), mPaths.end(),
-                                [&key](const Item& p) { return p.key == key; }),
-                 mPaths.end());
-    mShapeDirty = true;
+std::string PLGroup::addGroup(const std::shared_ptr<PLGroup>& group, int index) {
+    if (!group) return std::string();
+    group->setParent(mOwner);
+    Item item;
+    item.key = "1_group_" + Unique::getUniqueCounter();
+    item.group = group;
+    return insertItem(std::move(item), index);
+}
+
+std::string PLGroup::addPath(const std::shared_ptr<PLPath>& path, int index) {
+    if (!path) return std::string();
+    Item item;
+    item.key = "2_" + path->id();
+    item.path = path;
+    return insertItem(std::move(item), index);
+}
+
+std::string PLGroup::addBrush(const std::shared_ptr<PLBrush>& brush, int index) {
+    if (!brush) return std::string();
+    Item item;
+    item.key = "3_" + brush->id();
+    item.brush = brush;
+    return insertItem(std::move(item), index);
+}
+
+std::string PLGroup::addEffector(const std::shared_ptr<PLEffector>& effector, int index) {
+    if (!effector) return std::string();
+    Item item;
+    item.key = "4_effector_" + Unique::getUniqueCounter();
+    item.effector = effector;
+    return insertItem(std::move(item), index);
+}
+
+void PLGroup::removeItem(const std::string& key) {
+    auto it = std::find(mItems.begin(), mItems.end(), key);
+    if (it == mItems.end()) return;
+    mContents->removeStream(static_cast<unsigned>(it - mItems.begin()));
+    mItems.erase(it);
     markChanged();
 }
 
-void PLGroup::setFillColor(const ColorT<float>& color) {
-    mFillColor = color;
-    if (mBrush) mBrush->setSolidColor(color);
+void PLGroup::removeKind(const std::string& key, char kind) {
+    auto it = std::find_if(mEntries.begin(), mEntries.end(), [&](const Item& item) {
+        return item.key == key && !key.empty() && key[0] == kind;
+    });
+    if (it == mEntries.end()) return;
+    mEntries.erase(it);
+    removeItem(key);
+}
+
+void PLGroup::removeGroup(const std::string& key) { removeKind(key, kGroup); }
+void PLGroup::removePath(const std::string& key) { removeKind(key, kPath); }
+void PLGroup::removeBrush(const std::string& key) { removeKind(key, kBrush); }
+void PLGroup::removeEffector(const std::string& key) { removeKind(key, kEffector); }
+
+std::shared_ptr<PLGroup> PLGroup::group(const std::string& key) const {
+    const Item* item = find(key);
+    return item ? item->group : nullptr;
+}
+
+std::shared_ptr<PLBrush> PLGroup::brush(const std::string& key) const {
+    const Item* item = find(key);
+    return item ? item->brush : nullptr;
+}
+
+void PLGroup::setBlendMode(BlendMode mode) {
+    mBlendMode = mode;
+    setNumberDefault(mBlendModeStream, static_cast<double>(mode));
     markChanged();
 }
 
-float PLGroup::onScreenScale() const {
-    if (mOwner == nullptr) return 1.0f;
-    // How much the layer's diagonal grows on screen.
-    const Mat4T<float> mvp = mOwner->mvpMatrix();
-    const int width = mOwner->width(false);
-    const int height = mOwner->height(false);
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    const Vec4T<float> q0 = mvp.mult(Vec4T<float>(0.0f, 0.0f, 0.0f, 1.0f));
-    const Vec4T<float> q1 = mvp.mult(Vec4T<float>(w, h, 0.0f, 1.0f));
-    if (q0.w == 0.0f || q1.w == 0.0f || w * w + h * h == 0.0f) return 1.0f;
-    const float dx = (q0.x / q0.w - q1.x / q1.w) * (w / 2.0f);
-    const float dy = (q0.y / q0.w - q1.y / q1.w) * (h / 2.0f);
-    const float ratio = mOwner->resolutionRatio();
-    const float scale = std::sqrt((dx * dx + dy * dy) / (w * w + h * h)) / ratio;
-    return scale > 0.0f ? scale : 1.0f;
+void PLGroup::setAnchor(const Vec2T<float>& anchor) {
+    mAnchor = anchor;
+    setVectorDefault(mAnchorStream, anchor, true);
+    markChanged();
+}
+
+void PLGroup::setPosition(const Vec2T<float>& position) {
+    mPosition = position;
+    setVectorDefault(mPositionStream, position, true);
+    markChanged();
+}
+
+void PLGroup::setScale(const Vec2T<float>& percent) {
+    mScale = percent;
+    setVectorDefault(mScaleStream, percent, false);
+    markChanged();
+}
+
+void PLGroup::setRotation(float degrees) {
+    mRotation = degrees;
+    setNumberDefault(mRotationStream, degrees);
+    markChanged();
+}
+
+void PLGroup::setOpacity(float percent) {
+    mOpacity = percent;
+    setNumberDefault(mOpacityStream, percent);
+    markChanged();
+}
+
+void PLGroup::prepareTransformForTime(const TimeUnit& time) {
+    const int64_t ms = ZeSeconds2Milli(time.seconds());
+    bool changed = KeyframeStream::LoadValueForTime(mAnchorStream, ms, mAnchor);
+    changed = KeyframeStream::LoadValueForTime(mPositionStream, ms, mPosition) || changed;
+    changed = KeyframeStream::LoadValueForTime(mScaleStream, ms, mScale) || changed;
+    changed = KeyframeStream::LoadValueForTime(mSkewStream, ms, mSkew, false) || changed;
+    changed = KeyframeStream::LoadValueForTime(mSkewAxisStream, ms, mSkewAxis, false) || changed;
+    changed = KeyframeStream::LoadValueForTime(mRotationStream, ms, mRotation, false) || changed;
+    changed = KeyframeStream::LoadValueForTime(mOpacityStream, ms, mOpacity, false) || changed;
+    if (changed) markChanged();
+
+    // position + R(K(S(p - anchor))), applied in that order.
+    AffineT<double> t(1, 0, -static_cast<double>(mAnchor.x), 0, 1, -static_cast<double>(mAnchor.y));
+    const double sx = mScale.x / 100.0f;
+    const double sy = mScale.y / 100.0f;
+    t.multiply(AffineT<double>(sx, 0, 0, 0, sy, 0));
+    if (mSkew != 0.0f) {
+        AffineT<double> skew;
+        skew.skewFromAxis(mSkewAxis, -static_cast<double>(mSkew));
+        t.multiply(skew);
+    }
+    const double rad = static_cast<double>(mRotation * kDegreesToRadiansF);
+    const double cs = std::cos(rad), sn = std::sin(rad);
+    t.multiply(AffineT<double>(cs, -sn, 0, sn, cs, 0));
+    t.multiply(AffineT<double>(1, 0, mPosition.x, 0, 1, mPosition.y));
+    mTransform = t;
 }
 
 void PLGroup::prepareForTime(const TimeUnit& time) {
-    const float scale = onScreenScale();
-    for (const Item& item : mPaths) {
-        if (!item.path->streamGroup()->enabled()) continue;
-        item.path->prepareForTime(time, scale);
-        if (item.path->stateChanged()) mShapeDirty = true;
+    PathCollectData& data = mRootPathData;
+    data.reset();
+    prepareForTime(time, data);
+    for (size_t i = 0; i < data.paths.size(); ++i)
+        data.paths[i]->prepareForTime(time, data.scales[i]);
+    for (auto& entry : data.effectorPaths) {
+        PLEffector& effector = *entry.first;
+        std::string listId;
+        for (const auto& path : entry.second) listId += path->id();
+        if (listId != effector.currentPathListId()) effector.setPaths(entry.second);
+        effector.prepareForTime(time);
+        effector.applyEffect();
     }
 }
 
-void PLGroup::buildShape(const ShapeCollectData& collected) {
-    if (!mShape) mShape = Shape::create();
-    mShape->clear();
-    for (size_t i = 0; i < collected.paths.size(); ++i) {
-        const PLPathData& value = collected.paths[i]->pathValue();
-        const AffineT<double>& m = collected.pathTransforms[i];
-        const size_t count = value.points.size();
-        if (count == 0) continue;
-        mShape->moveTo(point(m, value.points[0].vertex));
-        const size_t segments = value.closed ? count : count - 1;
-        for (size_t s = 0; s < segments; ++s) {
-            const PLPathPointData& from = value.points[s];
-            const PLPathPointData& to = value.points[(s + 1) % count];
-            const bool cubic = s < value.commands.size()
-                                   ? value.commands[s] == PLPathData::kCommandCubic
-                                   : (from.outTangent.x != 0.0 || from.outTangent.y != 0.0 ||
-                                      to.inTangent.x != 0.0 || to.inTangent.y != 0.0);
-            if (cubic) {
-                mShape->bezierTo(point(m, from.vertex + from.outTangent),
-                                 point(m, to.vertex + to.inTangent), point(m, to.vertex));
-            } else {
-                mShape->lineTo(point(m, to.vertex));
-            }
-        }
-        if (value.closed) mShape->closePath();
+void PLGroup::prepareForTime(const TimeUnit& time, PathCollectData& data) {
+    prepareTransformForTime(time);
+    if (KeyframeStream::LoadValueForTime(mBlendModeStream,
+                                         static_cast<int64_t>(ZeSeconds2Milli(time.seconds())),
+                                         mBlendMode, false)) {
+        markChanged();
     }
-    if (mDrawable) mDrawable->markShapeDirty();
-    mShapeDirty = false;
+    PathCollectData& local = mPathScratch;
+    local.reset();
+    local.transform = mTransform;
+    local.transform.multiply(data.transform);
+    const Mat4T<float> mvp = mOwner != nullptr ? mOwner->mvpMatrix() : Mat4T<float>();
+    for (const std::string& key : mItems) {
+        const Item* item = find(key);
+        if (item == nullptr || !item->enabled()) continue;
+        if (item->effector) {
+            local.effectorPaths.emplace_back(item->effector, local.paths);
+        } else if (item->path) {
+            local.paths.push_back(item->path);
+            local.scales.push_back(PLOnScreenScale(mOwner, mvp, local.transform));
+        } else if (item->group) {
+            item->group->prepareForTime(time, local);
+        } else if (item->brush) {
+            // Evaluated here so that draw can ask whether it paints.
+            item->brush->prepareForTime(time);
+        }
+    }
+    data.effectorPaths.insert(data.effectorPaths.end(), local.effectorPaths.begin(),
+                              local.effectorPaths.end());
+    data.paths.insert(data.paths.end(), local.paths.begin(), local.paths.end());
+    data.scales.insert(data.scales.end(), local.scales.begin(), local.scales.end());
+}
+
+std::shared_ptr<GLTexture> PLGroup::blend(const std::shared_ptr<GLTexture>& previous,
+                                          const std::shared_ptr<GLTexture>& drawn, BlendMode mode,
+                                          int width, int height, const TimeUnit& time) {
+    std::shared_ptr<GLFrameBufferManager> destinations = mOwner->frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLTexture> out = mOwner->generateTexture(width, height);
+    if (!destination || !out) return drawn;
+    destination->setTexture(out);
+    mBlendPass->setViewSize(width, height);
+    mBlendPass->setSourceTextureSize(width, height);
+    mBlendPass->setTransForm(AffineT<float>());
+    mBlendPass->setAlpha(1.0f);
+    mBlendPass->setBlendMode(mode);
+    mBlendPass->setPreviousTexture(previous);
+    mBlendPass->draw(drawn, time);
+    mBlendPass->setPreviousTexture(nullptr);
+    return out;
 }
 
 bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
-    ShapeCollectData local;
-    local.opacity = data.opacity;
-    local.transform = data.transform;
-    for (const std::string& key : mItems) {
-        auto item = std::find_if(mPaths.begin(), mPaths.end(),
-                                 [&key](const Item& p) { return p.key == key; });
-        if (item == mPaths.end() || !item->path->streamGroup()->enabled()) continue;
-        local.key += key;
-        local.paths.push_back(item->path);
-        local.pathTransforms.emplace_back();
-    }
-
-    bool drew = false;
+    const int w = mOwner != nullptr ? mOwner->containerWidth(true) : 0;
+    const int h = mOwner != nullptr ? mOwner->containerHeight(true) : 0;
     std::shared_ptr<GLFrameBufferManager> destinations =
         mOwner != nullptr ? mOwner->frameBufferManager() : nullptr;
     std::shared_ptr<GLRenderDestination> destination =
         destinations ? destinations->currentDestination() : nullptr;
-    const int w = mOwner != nullptr ? mOwner->containerWidth(true) : 0;
-    const int h = mOwner != nullptr ? mOwner->containerHeight(true) : 0;
-    const bool inComposition = w > 0 && h > 0;
-    if (destination && inComposition && !local.paths.empty() && mFillColor.a > 0.0f) {
-        std::shared_ptr<GLTexture> texture = mOwner->generateTexture(w, h);
-        if (texture) {
-            if (!mBrush) mBrush = Brush::solidColor(mFillColor);
-            if (!mDrawable) {
-                mDrawable = DrawableShape::create(mOwner, false);
-                mDrawable->setAntiAlias(true);
+
+    ShapeCollectData& local = mDrawScratch;
+    local.reset();
+    local.opacity = mOpacity * data.opacity / 100.0f;
+    local.transform = mTransform;
+    local.transform.multiply(data.transform);
+    std::shared_ptr<GLTexture> accumulated;
+    mOldShapes.swap(mShapes);
+    mShapes.clear();
+
+    for (const std::string& key : mItems) {
+        const Item* item = find(key);
+        if (item == nullptr || !item->enabled()) continue;
+        if (item->path) {
+            local.key += key;
+            local.paths.push_back(item->path);
+            local.pathTransforms.emplace_back();
+        } else if (item->group) {
+            if (item->group->draw(time, local) && destination) {
+                std::shared_ptr<GLTexture> child = destination->texture();
+                if (!accumulated) {
+                    accumulated = child;
+                } else {
+                    // What the group drew so far is blended over the child's result.
+                    accumulated = blend(child, accumulated, item->group->blendMode(), w, h, time);
+                }
             }
-            if (mShapeDirty || !mShape) buildShape(local);
-            if (!mStencil || !mStencil->suitable(w, h))
-                mStencil = std::make_unique<StencilBuffer>(w, h);
-            mBrush->setAlpha(local.opacity / 100.0f);
-            mDrawable->setFillBrush(mBrush.get());
-            mDrawable->setContentShape(mShape.get());
-            mDrawable->setProjection(mOwner->mvpMatrix());
-            const AffineT<double>& t = local.transform;
-            mDrawable->setLocalTransform(AffineT<float>(
-                static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.tx),
-                static_cast<float>(t.c), static_cast<float>(t.d), static_cast<float>(t.ty)));
-            destination->setTexture(texture);
-            destination->setAttachment(GL_STENCIL_ATTACHMENT, mStencil->renderbuffer(), false);
-            destination->setStencilBufferEnable(true);
-            drew = mDrawable->draw(nullptr, time);
-            destination->setStencilBufferEnable(false);
-            destinations->useCurrentDestination(false);
+        } else if (item->brush) {
+            if (!item->brush->valid() || local.paths.empty() || !destination || w <= 0 || h <= 0) {
+                continue;
+            }
+            mShapeKey = local.key;
+            mShapeKey += key;
+            std::shared_ptr<PLShape> shape;
+            auto node = mOldShapes.extract(mShapeKey);
+            if (!node.empty()) {
+                shape = node.mapped();
+                mShapes.insert(std::move(node));
+            } else {
+                shape = std::make_shared<PLShape>(mOwner);
+                shape->setPreparePathInside(false);
+                shape->setBrush(item->brush);
+                shape->addPaths(local.paths);
+                mShapes.emplace(mShapeKey, shape);
+            }
+            for (size_t i = 0; i < local.paths.size(); ++i)
+                local.paths[i]->setTransform(local.pathTransforms[i]);
+            if (!shape->hasPathCaches()) continue;
+            std::shared_ptr<GLTexture> paint = mOwner->generateTexture(w, h);
+            if (!paint) continue;
+            destination->setTexture(paint);
+            destinations->useCurrentDestination(true);
+            shape->setOpacity(local.opacity);
+            shape->setTransform(local.transform);
+            shape->prepareForTime(time);
+            if (!shape->draw()) continue;
+            if (!accumulated) {
+                accumulated = paint;
+            } else if (item->brush->compositeOrder() == kPLCompositeAbove) {
+                // The new paint on top of what the group drew so far.
+                accumulated = blend(accumulated, paint, item->brush->blendMode(), w, h, time);
+            } else {
+                accumulated = blend(paint, accumulated, item->brush->blendMode(), w, h, time);
+            }
         }
     }
+    // Drawables not used this frame are released.
+    for (auto& entry : mOldShapes) entry.second->unprepare();
+    mOldShapes.clear();
 
+    for (AffineT<double>& m : local.pathTransforms) m.multiply(mTransform);
     data.key += local.key;
     data.paths.insert(data.paths.end(), local.paths.begin(), local.paths.end());
     data.pathTransforms.insert(data.pathTransforms.end(), local.pathTransforms.begin(),
                                local.pathTransforms.end());
-    return drew;
+    if (accumulated && destination) destination->setTexture(accumulated);
+    return accumulated != nullptr;
 }
 
 void PLGroup::unprepare() {
-    if (mDrawable) mDrawable->unprepare();
-    mStencil.reset();
+    mBlendPass->unprepare();
+    for (const auto& entry : mShapes) entry.second->unprepare();
+    for (const Item& item : mEntries) {
+        if (item.group) item.group->unprepare();
+    }
 }
 
 }  // namespace Tolvane::Core

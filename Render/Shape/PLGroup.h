@@ -1,38 +1,61 @@
 // A node of a shape layer's content tree, the counterpart of an After Effects shape group
-// ("ADBE Vector Group"): an ordered list of items whose property groups hang in the group's
-// Contents. The shape layer owns one root group and drives it every frame: prepareForTime
-// (paths evaluated and flattened at their on-screen scale), draw (paint into a texture of the
-// composition's size that becomes the current destination's texture), handleChanged.
+// ("ADBE Vector Group"): an ordered list of items (child groups, paths, brushes that paint the
+// paths before them, effectors that rewrite the paths before them) whose property groups hang
+// in the group's Contents, a 2D transform with opacity (Transform) and a blend mode.
 //
-// This is the part of the shape model the shape layer's drawing path needs now: path items and
-// a solid fill painted over every path collected before it (standing in for the brush items of
-// the full shape model). Child groups, strokes, gradients, effectors, group transforms and
-// blend modes belong to the complete model.
+// The shape layer owns one root group and drives it every frame: prepareForTime evaluates the
+// transforms, prepares and flattens every path at its on-screen scale and runs the effectors;
+// draw paints every valid brush over the paths collected before it (one PLShape per brush and
+// path set, kept across frames while the set is the same) into a texture of its own and
+// composites brushes and child groups into one texture through an AEBlendPass, by blend mode and
+// composite order; then handleChanged.
 //
-// Used on the drawing thread of its tree.
+// Item keys start with the kind: "1_group_<n>", "2_<path id>", "3_<brush id>",
+// "4_effector_<n>". Used on the drawing thread of its tree.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/Foundation/Math/AffineT.h"
-#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/BlendMode.h"
 
 namespace Tolvane::Core {
 
-class Brush;
-class DrawableShape;
+class AEBlendPass;
+class GLTexture;
 class IndexedGroupStream;
+class NamedGroupStream;
+class PLBrush;
+class PLEffector;
 class PLPath;
-class Shape;
+class PLShape;
 class ShapeDrawingOwner;
-class StencilBuffer;
 
 class PLGroup : public NamedStreamCollector {
 public:
+    // What prepareForTime collects through the tree.
+    struct PathCollectData {
+        AffineT<double> transform;
+        std::vector<std::pair<std::shared_ptr<PLEffector>, std::vector<std::shared_ptr<PLPath>>>>
+            effectorPaths;
+        std::vector<std::shared_ptr<PLPath>> paths;
+        std::vector<float> scales;
+        void reset() {
+            transform = AffineT<double>();
+            effectorPaths.clear();
+            paths.clear();
+            scales.clear();
+        }
+    };
+
     // What draw hands up to the caller (the accumulator of a draw through the tree).
     struct ShapeCollectData {
         float opacity = 100.0f;     // accumulated opacity, percent
@@ -50,10 +73,11 @@ public:
         }
     };
 
-    // owner: the layer the group draws for, also the parent of the passes it draws with; asked
-    // for destinations, textures and its on-screen scale.
-    PLGroup(ShapeDrawingOwner* owner);
-    // Copies of the items under new keys, bound to the same layer; no GL objects.
+    // owner: the layer the group draws for, also the parent of its blend pass; asked for
+    // destinations, textures, its matrix and its on-screen scale.
+    explicit PLGroup(ShapeDrawingOwner* owner);
+    // Copies of the streams and of every item under new keys, bound to the same layer; no GL
+    // objects.
     PLGroup(const PLGroup& other);
     PLGroup& operator=(const PLGroup&) = delete;
     ~PLGroup() override;
@@ -61,43 +85,100 @@ public:
     bool stateChanged() const override;
     void handleChanged() override;
 
+    // Stores the owner and hands it to the blend pass, the shapes and every child group.
     void setParent(ShapeDrawingOwner* owner);
     ShapeDrawingOwner* owner() const { return mOwner; }
 
-    // Appends (index < 0 or past the end) or inserts the path; returns its item key.
+    // Each stores the item (replacing one of the same key), inserts its key into the drawing
+    // order (index < 0 or past the end appends) and returns the key; empty for a null item.
+    std::string addGroup(const std::shared_ptr<PLGroup>& group, int index);
     std::string addPath(const std::shared_ptr<PLPath>& path, int index);
+    std::string addBrush(const std::shared_ptr<PLBrush>& brush, int index);
+    std::string addEffector(const std::shared_ptr<PLEffector>& effector, int index);
+    void removeItem(const std::string& key);
+    void removeGroup(const std::string& key);
     void removePath(const std::string& key);
-    // A solid fill painted over the paths before it; alpha 0 paints nothing.
-    void setFillColor(const ColorT<float>& color);
+    void removeBrush(const std::string& key);
+    void removeEffector(const std::string& key);
     const std::vector<std::string>& items() const { return mItems; }
+    std::shared_ptr<PLGroup> group(const std::string& key) const;
+    std::shared_ptr<PLBrush> brush(const std::string& key) const;
 
-    // Evaluates and flattens the enabled paths for the time, at the scale the layer's
-    // mvpMatrix gives them on screen.
+    // Set the stream's default (dropping its keyframes) and the current value.
+    void setBlendMode(BlendMode mode);
+    void setAnchor(const Vec2T<float>& anchor);
+    void setPosition(const Vec2T<float>& position);
+    void setScale(const Vec2T<float>& percent);
+    void setRotation(float degrees);
+    void setOpacity(float percent);
+
+    // Evaluates the transform streams into the current values and the affine.
+    void prepareTransformForTime(const TimeUnit& time);
+    // The root's per-frame preparation: paths at their on-screen scales, then the effectors.
     void prepareForTime(const TimeUnit& time);
-    // Paints into a fresh texture of the composition's size, made the current destination's
-    // texture; false (and the destination untouched) when nothing was painted.
+    void prepareForTime(const TimeUnit& time, PathCollectData& data);
+    // Paints into fresh textures of the composition's size; true when the group produced one,
+    // which is then the current destination's texture.
     bool draw(const TimeUnit& time, ShapeCollectData& data);
     void unprepare();
 
+    const AffineT<double>& transform() const { return mTransform; }
+    float opacity() const { return mOpacity; }
+    BlendMode blendMode() const { return static_cast<BlendMode>(mBlendMode); }
+    const std::map<std::string, std::shared_ptr<PLShape>>& shapes() const { return mShapes; }
+    const std::shared_ptr<NamedGroupStream>& transformGroup() const { return mTransformGroup; }
+    const std::shared_ptr<IndexedGroupStream>& contents() const { return mContents; }
+
 private:
+    enum Kind { kGroup = '1', kPath = '2', kBrush = '3', kEffector = '4' };
     struct Item {
         std::string key;
+        std::shared_ptr<PLGroup> group;
         std::shared_ptr<PLPath> path;
+        std::shared_ptr<PLBrush> brush;
+        std::shared_ptr<PLEffector> effector;
+        bool enabled() const;
     };
-    // Rebuilds the outline the fill paints from the paths' current values.
-    void buildShape(const ShapeCollectData& collected);
-    float onScreenScale() const;
+
+    void createTransformStreams();
+    std::string insertItem(Item item, int index);
+    void removeKind(const std::string& key, char kind);
+    const Item* find(const std::string& key) const;
+    // Blends the new texture with what the group drew so far: previous is the background.
+    std::shared_ptr<GLTexture> blend(const std::shared_ptr<GLTexture>& previous,
+                                     const std::shared_ptr<GLTexture>& drawn, BlendMode mode,
+                                     int width, int height, const TimeUnit& time);
 
     ShapeDrawingOwner* mOwner;
+    std::shared_ptr<KeyframeStream> mBlendModeStream;
     std::shared_ptr<IndexedGroupStream> mContents;
+    std::shared_ptr<NamedGroupStream> mTransformGroup;
+    std::shared_ptr<KeyframeStream> mAnchorStream;
+    std::shared_ptr<KeyframeStream> mPositionStream;
+    std::shared_ptr<KeyframeStream> mScaleStream;
+    std::shared_ptr<KeyframeStream> mSkewStream;
+    std::shared_ptr<KeyframeStream> mSkewAxisStream;
+    std::shared_ptr<KeyframeStream> mRotationStream;
+    std::shared_ptr<KeyframeStream> mOpacityStream;
+    Vec2T<float> mAnchor{0.0f, 0.0f};
+    Vec2T<float> mPosition{0.0f, 0.0f};
+    Vec2T<float> mScale{0.0f, 0.0f};
+    float mSkew = 0.0f;
+    float mSkewAxis = 0.0f;
+    float mRotation = 0.0f;
+    float mOpacity = 100.0f;
+    AffineT<double> mTransform;
+    int mBlendMode = kBlendNormal;
+    std::unique_ptr<AEBlendPass> mBlendPass;
+    std::vector<Item> mEntries;
     std::vector<std::string> mItems;
-    std::vector<Item> mPaths;
-    ColorT<float> mFillColor{0.0f, 0.0f, 0.0f, 0.0f};
-    bool mShapeDirty = true;
-    std::unique_ptr<Shape> mShape;
-    std::unique_ptr<Brush> mBrush;
-    std::unique_ptr<DrawableShape> mDrawable;
-    std::unique_ptr<StencilBuffer> mStencil;
+    std::map<std::string, std::shared_ptr<PLShape>> mShapes;
+    std::map<std::string, std::shared_ptr<PLShape>> mOldShapes;
+    // Per-frame scratch kept for its storage.
+    PathCollectData mRootPathData;
+    PathCollectData mPathScratch;
+    ShapeCollectData mDrawScratch;
+    std::string mShapeKey;
 };
 
 }  // namespace Tolvane::Core

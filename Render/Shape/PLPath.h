@@ -48,6 +48,32 @@ public:
     static std::shared_ptr<PLPath> emptyPath();
     // A closed path of four lines from (x, y) through (x + w, y), (x + w, y + h), (x, y + h).
     static std::shared_ptr<PLPath> rect(const RectT<double>& r);
+    // Paths made in code (PLPathBuilders.cpp).
+    static std::shared_ptr<PLPath> line(const Vec2T<double>& a, const Vec2T<double>& b);
+    static std::shared_ptr<PLPath> cubic(const Vec2T<double>& p0, const Vec2T<double>& c1,
+                                         const Vec2T<double>& c2, const Vec2T<double>& p3);
+    // Four cubics from the leftmost point, first towards smaller y; closed.
+    static std::shared_ptr<PLPath> ellipse(const Vec2T<double>& centre, double rx, double ry);
+    static std::shared_ptr<PLPath> circle(const Vec2T<double>& centre, double r);
+    // A regular polygon of n (clamped to 3..100) vertices, the first straight above the centre.
+    static std::shared_ptr<PLPath> segmentCircle(const Vec2T<double>& centre, double r, int n);
+    // Null for no points; otherwise an open polyline through them.
+    static std::shared_ptr<PLPath> lineStrip(const std::vector<Vec2T<double>>& points);
+    // Cubics fitted through the points within the squared error; null for no points, an empty
+    // path when fewer than two distinct points remain. A closed strip's closing segment is
+    // straight.
+    static std::shared_ptr<PLPath> smoothLineStrip(const std::vector<Vec2T<double>>& points,
+                                                   bool closed, float error);
+    // Squared distance from p to the segment a-b.
+    static float DeDistPtSegS(float px, float py, float ax, float ay, float bx, float by);
+    // A circular arc from a0 to a1 (radians) joined to the contour by a line; dir 2 sweeps
+    // with increasing angle, any other value with decreasing angle.
+    void arc(float cx, float cy, float r, float a0, float a1, int dir);
+    // A corner of the radius at (x1, y1) between the line from the last point and the line on
+    // to (x2, y2); a straight line to (x1, y1) when degenerate.
+    void arcToWithRadius(float x1, float y1, float x2, float y2, float radius);
+    // One cubic from the last vertex to end rounding the corner.
+    void arcQuadTo(const Vec2T<double>& corner, const Vec2T<double>& end);
 
     // Builders of paths made in code: they edit the Path stream's un-keyframed value.
     void moveTo(const Vec2T<double>& p);

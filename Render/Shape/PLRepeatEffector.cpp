@@ -133,7 +133,7 @@ void PLRepeatEffector::runEffector() {
     for (const auto& path : mPaths) {
         if (!path) continue;
         path->pathCaches().clear();
-        path->markChanged();
+        if (stateChanged()) path->markChanged();
     }
     for (auto it = mPaths.rbegin(); it != mPaths.rend(); ++it) {
         if (*it) {

@@ -82,7 +82,7 @@ void PLTrimEffector::runEffector() {
         for (const auto& path : mPaths) {
             if (!path) continue;
             path->pathCaches().clear();
-            path->markChanged();
+            if (stateChanged()) path->markChanged();
         }
         return;
     }
@@ -121,7 +121,7 @@ void PLTrimEffector::trimEach(PLPath& path, double a, double b, bool twoRanges, 
             ++k;
         }
     }
-    path.markChanged();
+    if (stateChanged()) path.markChanged();
 }
 
 void PLTrimEffector::getPosition(double x, int& index, double& fraction) const {
@@ -186,7 +186,7 @@ void PLTrimEffector::trimSequence(double startPos, double endPos, bool twoRanges
     for (const auto& cache : mSequence) {
         if (!cache->sourcePath) continue;
         cache->sourcePath->pathCaches().clear();
-        cache->sourcePath->markChanged();
+        if (stateChanged()) cache->sourcePath->markChanged();
     }
     for (auto& [source, piece] : pieces) {
         if (source) source->pathCaches().push_back(std::move(piece));

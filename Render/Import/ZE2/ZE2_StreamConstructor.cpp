@@ -11,6 +11,7 @@
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/ZE2_ValueLoader.h"
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
+#include "Render/Import/ZE2/ZE2_VectorConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/LayerTimeExtendData.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -188,6 +189,10 @@ void ZE2_StreamConstructor::ConstructNamedStream(RenderLayer* layer,
         std::string matchName;
         int32_t kind = 0;
         if (!readChild(child, matchName, kind)) continue;
+        if (matchName == "ADBE Root Vectors Group") {
+            ZE2_VectorConstructor::ConstructRoot(layer, child, kind);
+            continue;
+        }
         std::shared_ptr<BaseStream> stream = group->stream(matchName);
         if (!stream) {
             if (group->matchName() == kLayerStyles) {
@@ -225,8 +230,7 @@ void ZE2_StreamConstructor::ConstructNamedStream(RenderLayer* layer,
 
 void ZE2_StreamConstructor::ConstructIndexedStream(RenderLayer* layer,
                                                    const std::shared_ptr<IndexedGroupStream>& group,
-                                                   const rapidjson::Value& node,
-                                                   void* /*context*/) {
+                                                   const rapidjson::Value& node, void* context) {
     if (!group || !node.IsObject()) return;
     SetStreamFlags(group, node);
     const rapidjson::Value* children = JsonReader::GetArray(node, "gs");
@@ -244,6 +248,9 @@ void ZE2_StreamConstructor::ConstructIndexedStream(RenderLayer* layer,
             constructEffect(layer, child, matchName, kind, index);
         } else if (groupName == kMaskParade) {
             constructMask(layer, child, matchName);
+        } else if (ZE2_VectorConstructor::IsVectorContents(groupName)) {
+            ZE2_VectorConstructor::ConstructItem(layer, child, matchName, index,
+                                                 static_cast<PLGroup*>(context));
         } else {
             ZELogWarn("Items of '%s' are not built; '%s' skipped", groupName.c_str(),
                       matchName.c_str());

@@ -48,6 +48,7 @@ class RenderAVLayer;
 class RenderCameraLayer;
 class RenderLightLayer;
 class RenderNullLayer;
+class RenderShapeLayer;
 class AVSource;
 
 class RenderComp : public RenderLayer, public LayerManager {
@@ -198,6 +199,8 @@ public:
     // Null for a null source.
     RenderAVLayer* addAVLayer(AVSource* source);
     RenderNullLayer* addNull();
+    // An empty shape layer; its content is built through rootShapeGroup.
+    RenderShapeLayer* addShape();
     // A solid source of the colour and size made through the render manager; null on a tree
     // that cannot make sources. The name is not used.
     RenderAVLayer* addSolid(const ColorT<float>& color, const std::string& name, int width,

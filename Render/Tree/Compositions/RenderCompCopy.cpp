@@ -172,6 +172,15 @@ RenderNullLayer* RenderComp::addNull() {
     return layer;
 }
 
+RenderShapeLayer* RenderComp::addShape() {
+    const double fps = frameRate();
+    auto* layer = new RenderShapeLayer(this);
+    layer->setLayerInPoint(TimeUnit(static_cast<int64_t>(0), fps));
+    layer->setLayerDuration(TimeUnit(durationFrame(), fps));
+    placeBuiltLayer(layer, Vec3T<float>(compWidth(false) / 2.0f, compHeight(false) / 2.0f, 0.0f));
+    return layer;
+}
+
 RenderAVLayer* RenderComp::addSolid(const ColorT<float>& color, const std::string&, int width,
                                     int height) {
     RenderManager* root = manager();

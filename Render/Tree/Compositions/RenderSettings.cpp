@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "Render/Geometry/Shape.h"
 #include "Render/Tree/Layers/TransformManager.h"
 
 namespace Tolvane::Core {
@@ -42,6 +43,12 @@ AffineT<float> RenderSettings::convertByResolutionRatio(const AffineT<float>& va
     result.tx *= mResolutionRatio;
     result.ty *= mResolutionRatio;
     return result;
+}
+
+Shape* RenderSettings::convertByResolutionRatio(Shape* shape) const {
+    if (shape != nullptr && mResolutionRatio != 1.0f)
+        shape->scale(mResolutionRatio, mResolutionRatio);
+    return shape;
 }
 
 Mat4T<float> RenderSettings::convertByResolutionRatio(const Mat4T<float>& matrix, float width,

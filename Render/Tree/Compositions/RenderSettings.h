@@ -32,6 +32,8 @@
 
 namespace Tolvane::Core {
 
+class Shape;
+
 class RenderSettings : public RenderOptions, public FontRegistry {
 public:
     // The defaults; the first construction in the process loads the system fonts.
@@ -50,6 +52,8 @@ public:
     // of a w x h layer, its translation scaled, and taken back for the scaled size.
     Mat4T<float> convertByResolutionRatio(const Mat4T<float>& matrix, float width, float height,
                                           bool direct) const;
+    // Scales the outline in place by the ratio (untouched at 1 or for null); returns it.
+    Shape* convertByResolutionRatio(Shape* shape) const;
 
     // Metadata of media files probed so far, by path (videos and GIFs share the map).
     void addVideoSourceMetadata(const std::string& path, VideoSourceMetadata metadata);

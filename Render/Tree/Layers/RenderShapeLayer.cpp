@@ -82,9 +82,7 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mRootShapeGroup->prepareForTime(local);
     mCollectData.reset();
     if (destination) {
-        // The stencil painter needs no depth: a 3D shape layer is painted flat in its own
-        // projection, and the composition's depth renderbuffer stays out of the framebuffer
-        // (a depth image other than the stencil one would leave it incomplete).
+        // A 3D shape layer is painted flat in its own projection: no depth buffer.
         destination->save();
         if (mRootShapeGroup->draw(local, mCollectData)) painted = destination->texture();
         destination->restore();

@@ -7,7 +7,9 @@
 //
 // Calling order per rebuild: reset, addClipPath once per contributing mask (and once more for the
 // group's inversion), construct. Clipper failures (it throws on coordinates out of its range)
-// leave an empty coverage, never an exception. All geometry is in layer pixels.
+// leave an empty coverage, never an exception. All geometry is in layer pixels. The tree walk,
+// triangulation and fringe are the shape mesher's (PLMeshConstruct); the mesh stays after
+// handleChanged (the painter skips drawing an empty one).
 #pragma once
 
 #include <cstdint>
@@ -17,16 +19,13 @@
 #include <polyclipping/clipper.hpp>
 
 #include "Render/Foundation/Math/Vec2T.h"
-#include "Render/Foundation/Properties/ChangeMarker.h"
-#include "Render/Geometry/PolygonTriangulator.h"
-#include "Render/Shape/PLPathFlattenPoint.h"
-#include "Render/Shape/PLVertex.h"
+#include "Render/Shape/PLMeshConstruct.h"
 
 namespace Tolvane::Core {
 
 class PLPath;
 
-class MaskMeshConstructor : public ChangeMarker {
+class MaskMeshConstructor : public PLMeshConstruct {
 public:
     MaskMeshConstructor();
     ~MaskMeshConstructor() override;
@@ -36,6 +35,8 @@ public:
     // paths is [mask] or [full rectangle, mask]; only the first and last entries are used.
     void addClipPath(const std::vector<std::shared_ptr<PLPath>>& paths, int mode, float expansion);
     void construct();
+    // Clears the change mark only: the mesh stays for the next draws.
+    void handleChanged() override { ChangeMarker::handleChanged(); }
     // Inside (or on) an odd number of the coverage's outlines.
     bool isPointInPolygon(const Vec2T<float>& p) const;
 
@@ -44,21 +45,16 @@ public:
     // 1 selects non-zero filling, anything else even-odd.
     void setFillRule(int rule) { mFillRule = rule; }
 
-    const std::vector<PLDrawCommand>& drawCommands() const { return mDrawCommands; }
-    const std::vector<PLVertex>& fillVertices() const { return mFillVertices; }
-    const std::vector<uint32_t>& fillIndices() const { return mFillIndices; }
-    const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
+    const std::vector<PLVertex>& fillVertices() const { return mVertices; }
+    const std::vector<uint32_t>& fillIndices() const { return mIndices; }
     int clipCount() const { return mClipCount; }
 
-    // Fixed-point units per pixel.
-    static constexpr double kFixedScale = 1000.0;
     // Expansions closer to 0 than this count as 0.
     static constexpr float kMinExpansion = 0.1f;
     // Largest expansion, in pixels, either way: a larger offset only burns time and memory
     // (round joins get more points the larger the radius).
     static constexpr float kMaxExpansion = 10000.0f;
     static constexpr double kMiterLimit = 4.0;
-    static constexpr double kArcTolerance = 250.0;
 
 private:
     void clipFill(const std::vector<std::shared_ptr<PLPath>>& paths, int mode, float expansion);
@@ -67,32 +63,15 @@ private:
     // Union with the fill type, then a round-joined offset by expansion pixels.
     ClipperLib::Paths offset(const ClipperLib::Path& outline, ClipperLib::EndType endType,
                              float expansion) const;
-    void recursive(const ClipperLib::PolyNode& node);
-    void expandStroke(const ClipperLib::Path& outline, float w, int join, float miterLimit);
-    void vertexSet(double x, double y, float u, float v);
-    void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
-                   float lu, float ru);
-    void roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
-                   float lu, float ru, int ncap);
     ClipperLib::PolyFillType fillType() const {
         return mFillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     }
 
     int mClipCount = 0;
     ClipperLib::Clipper mClipper;
-    ClipperLib::PolyTree mResultTree;
-    float mFringeScale = 1.0f;
-    bool mStripStart = false;
-    bool mAntiAlias = true;
-    float mFringeWidth = 1.0f;
+    // Half-width of the mask fringe in layer pixels.
+    float mMaskFringeWidth = 1.0f;
     int mFillRule = 2;
-    std::vector<PLDrawCommand> mDrawCommands;
-    std::vector<PLVertex> mFillVertices;
-    std::vector<uint32_t> mFillIndices;
-    std::vector<PLVertexAnti> mFringeVertices;
-    PolygonTriangulator mTriangulator;
-    std::vector<PolygonTriangulator::Ring> mRings;
-    std::vector<uint32_t> mScratchIndices;
 };
 
 }  // namespace Tolvane::Core

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "Render/Geometry/Shape.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
 #include "Render/Tree/Layers/TransformManager.h"
@@ -136,4 +138,21 @@ TEST(RenderSettings, ConfigOwnsOneSettingsObject) {
     EXPECT_TRUE(copy.loopAsset());
     EXPECT_EQ(copy.resolutionRatio(), 0.5f);
     EXPECT_EQ(copy.convertByResolutionRatio(333), 166);
+}
+
+TEST(RenderSettings, ShapeOutlinesFollowTheRatio) {
+    RenderSettings settings;
+    std::unique_ptr<Shape> shape = Shape::createRect(10, 20, 30, 40);
+    EXPECT_EQ(settings.convertByResolutionRatio(shape.get()), shape.get());
+    RectT<float> box = shape->getBbox();
+    EXPECT_FLOAT_EQ(box.x, 10.0f);
+    EXPECT_FLOAT_EQ(box.width, 30.0f);
+    settings.setResolutionRatio(0.5f);
+    EXPECT_EQ(settings.convertByResolutionRatio(shape.get()), shape.get());
+    box = shape->getBbox();
+    EXPECT_FLOAT_EQ(box.x, 5.0f);
+    EXPECT_FLOAT_EQ(box.y, 10.0f);
+    EXPECT_FLOAT_EQ(box.width, 15.0f);
+    EXPECT_FLOAT_EQ(box.height, 20.0f);
+    EXPECT_EQ(settings.convertByResolutionRatio(static_cast<Shape*>(nullptr)), nullptr);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLSolidFillBrush.h"
 #include "Render/Tree/Layers/RenderAdjustmentLayer.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
 #include "ThreeDFixture.h"
@@ -39,7 +40,8 @@ protected:
         shape->setAnchor(Vec3T<float>(0, 0, 0));
         shape->setPosition(Vec3T<float>(0, 0, 0));
         shape->rootShapeGroup()->addPath(PLPath::rect(RectT<double>(x, y, w, h)), -1);
-        shape->rootShapeGroup()->setFillColor(colour);
+        auto fill = std::make_shared<PLSolidFillBrush>(colour.r, colour.g, colour.b);
+        shape->rootShapeGroup()->addBrush(fill, -1);
         return shape;
     }
 };

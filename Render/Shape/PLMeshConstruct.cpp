@@ -1,0 +1,414 @@
+#include "Render/Shape/PLMeshConstruct.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Render/Geometry/BevelCorners.h"
+#include "Render/Geometry/ClipperCoordinates.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Shape/PLPath.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kPi = 3.14159265f;
+
+ClipperLib::JoinType joinToClipper(int32_t join) {
+    switch (join) {
+        case 1:
+            return ClipperLib::jtMiter;
+        case 3:
+            return ClipperLib::jtSquare;
+        default:
+            return ClipperLib::jtRound;
+    }
+}
+
+ClipperLib::EndType capToClipper(int32_t cap) {
+    switch (cap) {
+        case 3:
+            return ClipperLib::etOpenSquare;
+        case 2:
+            return ClipperLib::etOpenRound;
+        default:
+            return ClipperLib::etOpenButt;
+    }
+}
+
+bool isIdentity(const AffineT<double>& m) {
+    return std::fabs(m.a - 1.0) <= 1e-6 && std::fabs(m.b) <= 1e-6 && std::fabs(m.c) <= 1e-6 &&
+           std::fabs(m.d - 1.0) <= 1e-6 && std::fabs(m.tx) <= 1e-6 && std::fabs(m.ty) <= 1e-6;
+}
+
+PLPathFlattenPoint pointAt(const ClipperLib::Path& ring, size_t i) {
+    PLPathFlattenPoint p;
+    const ClipperLib::IntPoint& a = ring[i];
+    const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
+    p.x = static_cast<double>(a.X) / PLMeshConstruct::kFixedScale;
+    p.y = static_cast<double>(a.Y) / PLMeshConstruct::kFixedScale;
+    const float dx =
+        static_cast<float>(static_cast<double>(b.X - a.X) / PLMeshConstruct::kFixedScale);
+    const float dy =
+        static_cast<float>(static_cast<double>(b.Y - a.Y) / PLMeshConstruct::kFixedScale);
+    p.len = std::sqrt(dx * dx + dy * dy);
+    p.dx = dx;
+    p.dy = dy;
+    if (p.len > 1e-6f) {
+        p.dx /= p.len;
+        p.dy /= p.len;
+    }
+    return p;
+}
+
+}  // namespace
+
+PLMeshConstruct::PLMeshConstruct() = default;
+
+PLMeshConstruct::~PLMeshConstruct() = default;
+
+void PLMeshConstruct::handleChanged() {
+    ChangeMarker::handleChanged();
+    mVertices.clear();
+    mIndices.clear();
+}
+
+void PLMeshConstruct::clearMesh() {
+    mDrawCommands.clear();
+    mVertices.clear();
+    mIndices.clear();
+    mFringeVertices.clear();
+}
+
+bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
+    out.clear();
+    out.reserve(cache.points.size());
+    // The source path's placement (set by the group that collected it), else the cache's own.
+    const AffineT<double>& m =
+        cache.sourcePath != nullptr && !isIdentity(cache.sourcePath->transform())
+            ? cache.sourcePath->transform()
+            : cache.transform;
+    const bool transformed = !isIdentity(m);
+    for (const Vec2T<double>& p : cache.points) {
+        const double x = transformed ? m.a * p.x + m.b * p.y + m.tx : p.x;
+        const double y = transformed ? m.c * p.x + m.d * p.y + m.ty : p.y;
+        ClipperLib::IntPoint q;
+        if (!ToClipperCoordinate(x, kFixedScale, q.X) ||
+            !ToClipperCoordinate(y, kFixedScale, q.Y)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(q);
+    }
+    return true;
+}
+
+void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                                const PLShapeBrushAttr& attr, bool antiAlias, double inverseScale) {
+    mAntiAlias = antiAlias;
+    const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
+    mRingHalfWidth =
+        std::isfinite(halfWidth) && halfWidth > 0.0 ? static_cast<float>(halfWidth) : mFringeWidth;
+    if (attr.type == 1) {
+        clipFill(caches, attr);
+    } else {
+        clipStroke(caches, attr);
+    }
+    ++mConstructCount;
+    markChanged();
+}
+
+void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                               const PLShapeBrushAttr& attr) {
+    clearMesh();
+    mTree.Clear();
+    const ClipperLib::PolyFillType fill =
+        attr.fillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+    bool rangeError = false;
+    try {
+        ClipperLib::Clipper clipper;
+        clipper.StrictlySimple(true);
+        ClipperLib::Path polygon;
+        for (const auto& cache : caches) {
+            if (!cache) continue;
+            if (!toFixed(*cache, polygon)) {
+                rangeError = true;
+                continue;
+            }
+            if (polygon.size() >= 3) clipper.AddPath(polygon, ClipperLib::ptSubject, true);
+        }
+        clipper.Execute(ClipperLib::ctUnion, mTree, fill, fill);
+        recursive(mTree);
+    } catch (const std::exception& e) {
+        ZELogWarn("Shape fill meshing failed, nothing painted: %s", e.what());
+        clearMesh();
+        mTree.Clear();
+    }
+    reportRange(rangeError);
+    appendDrawCommand();
+}
+
+void PLMeshConstruct::reportRange(bool rangeError) {
+    if (!rangeError || mRangeLogged) return;
+    mRangeLogged = true;
+    ZELogWarn("Shape outline with coordinates out of the mesher's range left out");
+}
+
+void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                                 const PLShapeBrushAttr& attr) {
+    clearMesh();
+    mTree.Clear();
+    const double delta = static_cast<double>(attr.width) * 0.5 * kFixedScale;
+    bool rangeError = false;
+    if (std::isfinite(delta) && delta > 0.0 && delta < kMaxClipperCoordinate) {
+        try {
+            const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
+            ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);
+            ClipperLib::Path polyline;
+            const ClipperLib::JoinType join = joinToClipper(attr.join);
+            for (const auto& cache : caches) {
+                if (!cache) continue;
+                if (!toFixed(*cache, polyline)) {
+                    rangeError = true;
+                    continue;
+                }
+                if (polyline.empty()) continue;
+                offsetter.AddPath(
+                    polyline, join,
+                    cache->closed ? ClipperLib::etClosedLine : capToClipper(attr.cap));
+            }
+            offsetter.Execute(mTree, delta);
+            recursive(mTree);
+        } catch (const std::exception& e) {
+            ZELogWarn("Shape stroke meshing failed, nothing painted: %s", e.what());
+            clearMesh();
+            mTree.Clear();
+        }
+    }
+    reportRange(rangeError);
+    appendDrawCommand();
+}
+
+void PLMeshConstruct::appendDrawCommand() {
+    PLDrawCommand command;
+    command.first = 0;
+    command.count = static_cast<uint32_t>(mIndices.size());
+    mDrawCommands.push_back(command);
+}
+
+void PLMeshConstruct::recursive(const ClipperLib::PolyNode& node) {
+    if (!node.IsHole() && !node.Contour.empty()) {
+        const uint32_t base = static_cast<uint32_t>(mVertices.size());
+        mRings.resize(1 + node.Childs.size());
+        size_t ring = 0;
+        auto addRing = [&](const ClipperLib::Path& contour) {
+            auto& points = mRings[ring++];
+            points.clear();
+            for (const auto& p : contour) {
+                const double x = static_cast<double>(p.X) / kFixedScale;
+                const double y = static_cast<double>(p.Y) / kFixedScale;
+                points.emplace_back(x, y);
+                mVertices.push_back({static_cast<float>(x), static_cast<float>(y)});
+            }
+        };
+        addRing(node.Contour);
+        for (const ClipperLib::PolyNode* child : node.Childs) addRing(child->Contour);
+        if (mTriangulator.triangulate(mRings, mScratchIndices)) {
+            for (uint32_t index : mScratchIndices) mIndices.push_back(index + base);
+        }
+        if (mAntiAlias) {
+            expandStroke(node.Contour, mRingHalfWidth, mFringeJoin);
+            for (const ClipperLib::PolyNode* child : node.Childs)
+                expandStroke(child->Contour, mRingHalfWidth, mFringeJoin);
+        }
+    }
+    for (const ClipperLib::PolyNode* child : node.Childs) recursive(*child);
+}
+
+bool PLMeshConstruct::Triangulate(const std::vector<PLVertex>& vertices, uint32_t first,
+                                  uint32_t count, std::vector<uint32_t>& out) {
+    if (count < 3 || static_cast<size_t>(first) + count > vertices.size()) return false;
+    std::vector<PolygonTriangulator::Ring> rings(1);
+    rings[0].reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        rings[0].emplace_back(vertices[first + i].x, vertices[first + i].y);
+    std::vector<uint32_t> indices;
+    PolygonTriangulator triangulator;
+    if (!triangulator.triangulate(rings, indices)) return false;
+    for (uint32_t index : indices) out.push_back(index + first);
+    return true;
+}
+
+void PLMeshConstruct::vertexSet(double x, double y, float u, float v) {
+    const PLVertexAnti vertex{static_cast<float>(x), static_cast<float>(y), u, v};
+    mFringeVertices.push_back(vertex);
+    if (mStripStart) {
+        mFringeVertices.push_back(vertex);
+        mStripStart = false;
+    }
+}
+
+void PLMeshConstruct::bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1,
+                                float lw, float rw, float lu, float ru) {
+    const double dlx0 = p0.dy, dly0 = -p0.dx;
+    const double dlx1 = p1.dy, dly1 = -p1.dx;
+    const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
+    double x0, y0, x1, y1;
+    if (p1.flags & PLPathFlattenPoint::kLeft) {
+        BevelCorners::Choose(inner, p0, p1, lw, x0, y0, x1, y1);
+        vertexSet(x0, y0, lu, 1);
+        vertexSet(p1.x - dlx0 * rw, p1.y - dly0 * rw, ru, 1);
+        vertexSet(x1, y1, lu, 1);
+        vertexSet(p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
+    } else {
+        BevelCorners::Choose(inner, p0, p1, -rw, x0, y0, x1, y1);
+        vertexSet(p1.x + dlx0 * lw, p1.y + dly0 * lw, lu, 1);
+        vertexSet(x0, y0, ru, 1);
+        vertexSet(p1.x + dlx1 * lw, p1.y + dly1 * lw, lu, 1);
+        vertexSet(x1, y1, ru, 1);
+    }
+}
+
+void PLMeshConstruct::roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1,
+                                float lw, float rw, float lu, float ru, int ncap) {
+    const double dlx0 = p0.dy, dly0 = -p0.dx;
+    const double dlx1 = p1.dy, dly1 = -p1.dx;
+    const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
+    double x0, y0, x1, y1;
+    if (p1.flags & PLPathFlattenPoint::kLeft) {
+        BevelCorners::Choose(inner, p0, p1, lw, x0, y0, x1, y1);
+        const double a0 = std::atan2(-dly0, -dlx0);
+        double a1 = std::atan2(-dly1, -dlx1);
+        if (a1 > a0) a1 -= kTwoPi;
+        vertexSet(x0, y0, lu, 1);
+        vertexSet(p1.x - dlx0 * rw, p1.y - dly0 * rw, ru, 1);
+        const int n = std::clamp(static_cast<int>(std::ceil((a0 - a1) / kPi * ncap)), 2, ncap);
+        for (int i = 0; i < n; ++i) {
+            const double a = a0 + static_cast<double>(i) / (n - 1) * (a1 - a0);
+            vertexSet(p1.x, p1.y, 0.5f, 1);
+            vertexSet(p1.x + std::cos(a) * rw, p1.y + std::sin(a) * rw, ru, 1);
+        }
+        vertexSet(x1, y1, lu, 1);
+        vertexSet(p1.x - dlx1 * rw, p1.y - dly1 * rw, ru, 1);
+    } else {
+        BevelCorners::Choose(inner, p0, p1, -rw, x0, y0, x1, y1);
+        const double a0 = std::atan2(dly0, dlx0);
+        double a1 = std::atan2(dly1, dlx1);
+        if (a1 < a0) a1 += kTwoPi;
+        vertexSet(p1.x + dlx0 * rw, p1.y + dly0 * rw, lu, 1);
+        vertexSet(x0, y0, ru, 1);
+        const int n = std::clamp(static_cast<int>(std::ceil((a1 - a0) / kPi * ncap)), 2, ncap);
+        for (int i = 0; i < n; ++i) {
+            const double a = a0 + static_cast<double>(i) / (n - 1) * (a1 - a0);
+            vertexSet(p1.x + std::cos(a) * lw, p1.y + std::sin(a) * lw, lu, 1);
+            vertexSet(p1.x, p1.y, 0.5f, 1);
+        }
+        vertexSet(p1.x + dlx1 * rw, p1.y + dly1 * rw, lu, 1);
+        vertexSet(x1, y1, ru, 1);
+    }
+}
+
+int PLMeshConstruct::capDivisions(float w) {
+    if (!(w > 0.0f) || !std::isfinite(w)) return 2;
+    return std::max(2, static_cast<int>(std::ceil(kPi / (2.0f * std::acos(w / (w + 0.25f))))));
+}
+
+int PLMeshConstruct::curveDivs(float radius, float arc, float tolerance) {
+    if (!(radius > 0.0f) || !(tolerance > 0.0f) || !std::isfinite(arc)) return 2;
+    const float da = 2.0f * std::acos(radius / (radius + tolerance));
+    if (!(da > 0.0f)) return 2;
+    const float divs = std::ceil(arc / da);
+    // Bounded: a huge radius for a tiny tolerance would ask for millions of points.
+    return std::clamp(static_cast<int>(std::min(divs, 1e6f)), 2, 1 << 16);
+}
+
+void PLMeshConstruct::expandStroke(const ClipperLib::Path& ring, float w, int join) {
+    if (ring.size() < 2) return;
+    const int ncap = capDivisions(w);
+    const float iw = w > 0.0f ? 1.0f / w : 0.0f;
+    const size_t stripBegin = mFringeVertices.size();
+    mStripStart = true;
+    PLPathFlattenPoint p0 = pointAt(ring, ring.size() - 1);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        PLPathFlattenPoint p1 = pointAt(ring, i);
+        float dmx = (p0.dy + p1.dy) * 0.5f;
+        float dmy = (-p1.dx - p0.dx) * 0.5f;
+        const float dmr2 = dmx * dmx + dmy * dmy;
+        if (dmr2 > 1e-6f) {
+            const float scale = std::min(1.0f / dmr2, 600.0f);
+            dmx *= scale;
+            dmy *= scale;
+        }
+        p1.dmx = dmx;
+        p1.dmy = dmy;
+        p1.flags = 0;
+        if (p0.dy * p1.dx - p0.dx * p1.dy > 0.0f) p1.flags |= PLPathFlattenPoint::kLeft;
+        const float limit = std::max(1.01f, std::min(p0.len, p1.len) * iw);
+        if (dmr2 * limit * limit < 1.0f) p1.flags |= PLPathFlattenPoint::kInnerBevel;
+        if (join == 2) {
+            roundJoin(p0, p1, w, w, 0.0f, 1.0f, ncap);
+        } else if (p1.flags & PLPathFlattenPoint::kInnerBevel) {
+            bevelJoin(p0, p1, w, w, 0.0f, 1.0f);
+        } else {
+            vertexSet(p1.x + dmx * w, p1.y + dmy * w, 0.0f, 1.0f);
+            vertexSet(p1.x - dmx * w, p1.y - dmy * w, 1.0f, 1.0f);
+        }
+        p0 = p1;
+    }
+    // Close the band on its first two vertices (the first is stored twice).
+    const PLVertexAnti first = mFringeVertices[stripBegin + 1];
+    const PLVertexAnti second = mFringeVertices[stripBegin + 2];
+    mFringeVertices.push_back({first.x, first.y, 0.0f, 1.0f});
+    mFringeVertices.push_back({second.x, second.y, 1.0f, 1.0f});
+    // The next ring's strip joins through degenerate triangles.
+    mFringeVertices.push_back(mFringeVertices.back());
+}
+
+void PLMeshConstruct::buttCapStart(double x, double y, float dx, float dy, float w, float d,
+                                   float aa) {
+    const double dlx = dy, dly = -dx;
+    const double qx = x - dx * d, qy = y - dy * d;
+    vertexSet(qx + dlx * w - dx * aa, qy + dly * w - dy * aa, 0, 0);
+    vertexSet(qx - dlx * w - dx * aa, qy - dly * w - dy * aa, 1, 0);
+    vertexSet(qx + dlx * w, qy + dly * w, 0, 1);
+    vertexSet(qx - dlx * w, qy - dly * w, 1, 1);
+}
+
+void PLMeshConstruct::buttCapEnd(double x, double y, float dx, float dy, float w, float d,
+                                 float aa) {
+    const double dlx = dy, dly = -dx;
+    const double qx = x + dx * d, qy = y + dy * d;
+    vertexSet(qx + dlx * w, qy + dly * w, 0, 1);
+    vertexSet(qx - dlx * w, qy - dly * w, 1, 1);
+    vertexSet(qx + dlx * w + dx * aa, qy + dly * w + dy * aa, 0, 0);
+    vertexSet(qx - dlx * w + dx * aa, qy - dly * w + dy * aa, 1, 0);
+}
+
+void PLMeshConstruct::roundCapStart(double x, double y, int ncap, float dx, float dy, float w) {
+    const double dlx = dy, dly = -dx;
+    ncap = std::max(ncap, 2);
+    for (int i = 0; i < ncap; ++i) {
+        const double a = static_cast<double>(i) / (ncap - 1) * kPi;
+        const double ax = std::cos(a) * w, ay = std::sin(a) * w;
+        vertexSet(x - dlx * ax - dx * ay, y - dly * ax - dy * ay, 0, 1);
+        vertexSet(x, y, 0.5f, 1);
+    }
+    vertexSet(x + dlx * w, y + dly * w, 0, 1);
+    vertexSet(x - dlx * w, y - dly * w, 1, 1);
+}
+
+void PLMeshConstruct::roundCapEnd(double x, double y, int ncap, float dx, float dy, float w) {
+    const double dlx = dy, dly = -dx;
+    ncap = std::max(ncap, 2);
+    vertexSet(x + dlx * w, y + dly * w, 0, 1);
+    vertexSet(x - dlx * w, y - dly * w, 1, 1);
+    for (int i = 0; i < ncap; ++i) {
+        const double a = static_cast<double>(i) / (ncap - 1) * kPi;
+        const double ax = std::cos(a) * w, ay = std::sin(a) * w;
+        vertexSet(x, y, 0.5f, 1);
+        vertexSet(x - dlx * ax + dx * ay, y - dly * ax + dy * ay, 0, 1);
+    }
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,129 @@
+// Turns flattened outlines into GPU-ready geometry: a triangle mesh covering exactly the painted
+// area and, when anti-aliased, one triangle strip (the fringe) along every edge of that area
+// whose vertices carry a coverage coordinate (u across the band: 0 and 1 at its edges, 0.5 on
+// the outline at round joins; v 1 except on the far edge of a butt cap).
+//
+// Polygon clipping and offsetting run in Clipper on fixed point (1/1000 unit); the rings of the
+// result tree are triangulated by PolygonTriangulator. Shapes call construct with their path
+// caches and brush attributes (a fill unites the polygons, a stroke offsets the polylines by half
+// the width); the mask mesher derives from this class, feeds the clipper itself and shares the
+// tree walk and the fringe.
+//
+// Outlines with coordinates out of Clipper's range or not finite are left out (logged once per
+// mesher); a throw from Clipper leaves an empty mesh and a log line, never an exception. Used on
+// the thread that draws the render tree.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <polyclipping/clipper.hpp>
+
+#include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Geometry/PolygonTriangulator.h"
+#include "Render/Shape/PLPathCache.h"
+#include "Render/Shape/PLPathFlattenPoint.h"
+#include "Render/Shape/PLVertex.h"
+
+namespace Tolvane::Core {
+
+// The brush attributes a mesh was built with; -1 in every field is unset.
+struct PLShapeBrushAttr {
+    int32_t type = -1;
+    int32_t cap = -1;
+    int32_t join = -1;
+    int32_t fillRule = -1;
+    float width = -1.0f;
+    float miterLimit = -1.0f;
+    void reset() { *this = PLShapeBrushAttr(); }
+};
+
+class PLMeshConstruct : public ChangeMarker {
+public:
+    PLMeshConstruct();
+    ~PLMeshConstruct() override;
+
+    // Rebuilds every vector from the caches: attr.type 1 fills, anything else strokes. The
+    // fringe's half-width is the fringe width times inverseScale (screen pixels to path units).
+    void construct(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                   const PLShapeBrushAttr& attr, bool antiAlias, double inverseScale);
+    void clipFill(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                  const PLShapeBrushAttr& attr);
+    void clipStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                    const PLShapeBrushAttr& attr);
+
+    bool changed() const { return stateChanged(kChangedBit); }
+    // Clears the change mark and drops the CPU copies of vertices and indices (uploaded by
+    // then); draw commands and fringe stay.
+    void handleChanged() override;
+
+    void setFringeWidth(float width) { mFringeWidth = width; }
+    void setFringeJoinStyle(int32_t join) { mFringeJoin = join; }
+    float fringeWidth() const { return mFringeWidth; }
+
+    const std::vector<PLDrawCommand>& drawCommands() const { return mDrawCommands; }
+    const std::vector<PLVertex>& vertices() const { return mVertices; }
+    const std::vector<uint32_t>& indices() const { return mIndices; }
+    const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
+    // How many times construct rebuilt the mesh.
+    uint64_t constructCount() const { return mConstructCount; }
+
+    // Triangulates the simple polygon of count vertices from first; appends indices (offset by
+    // first) and returns false for fewer than 3 vertices or a polygon it cannot cut.
+    static bool Triangulate(const std::vector<PLVertex>& vertices, uint32_t first, uint32_t count,
+                            std::vector<uint32_t>& out);
+
+    // The band of one closed ring of fixed-point points, half-width w, join style 2 (round) or
+    // another (mitred, bevelled where the corner is too sharp).
+    void expandStroke(const ClipperLib::Path& ring, float w, int join);
+    // Ends of an open band at point (x, y) with unit direction (dx, dy): butt caps pushed d
+    // beyond the end with an anti-alias rim aa, round caps as a half disc of ncap divisions.
+    void buttCapStart(double x, double y, float dx, float dy, float w, float d, float aa);
+    void buttCapEnd(double x, double y, float dx, float dy, float w, float d, float aa);
+    void roundCapStart(double x, double y, int ncap, float dx, float dy, float w);
+    void roundCapEnd(double x, double y, int ncap, float dx, float dy, float w);
+    // Divisions of an arc of the radius for the tolerance, at least 2.
+    static int curveDivs(float radius, float arc, float tolerance);
+    // Divisions of a half circle for half-width w and a tolerance of 0.25.
+    static int capDivisions(float w);
+
+    // The cache's points (through its transform when that is not the identity) in fixed point;
+    // false (and empty) when a coordinate is not finite or out of range.
+    static bool toFixed(const PLPathCache& cache, ClipperLib::Path& out);
+
+    static constexpr double kFixedScale = 1000.0;
+    static constexpr double kArcTolerance = 250.0;
+
+protected:
+    void clearMesh();
+    // Triangulates the clipper's result tree and builds the fringe of every ring.
+    void recursive(const ClipperLib::PolyNode& node);
+    void appendDrawCommand();
+    // One log line per mesher for outlines left out of range.
+    void reportRange(bool rangeError);
+    void vertexSet(double x, double y, float u, float v);
+    void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
+                   float lu, float ru);
+    void roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
+                   float lu, float ru, int ncap);
+
+    bool mAntiAlias = true;
+    // Half-width of the ring fringes in path units, used by recursive.
+    float mRingHalfWidth = 0.5f;
+    float mFringeWidth = 0.5f;
+    int32_t mFringeJoin = 3;
+    bool mStripStart = false;
+    uint64_t mConstructCount = 0;
+    bool mRangeLogged = false;
+    ClipperLib::PolyTree mTree;
+    std::vector<PLDrawCommand> mDrawCommands;
+    std::vector<PLVertex> mVertices;
+    std::vector<uint32_t> mIndices;
+    std::vector<PLVertexAnti> mFringeVertices;
+    PolygonTriangulator mTriangulator;
+    std::vector<PolygonTriangulator::Ring> mRings;
+    std::vector<uint32_t> mScratchIndices;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,322 @@
+#include "Render/Shape/PLPainter.h"
+
+#include <atomic>
+#include <vector>
+
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLShader.h"
+#include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/GLShaderProperty.h"
+#include "Render/GPU/GLTexture.h"
+#include "Render/Geometry/ShapeDrawingOwner.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Shape/PLGradientPattern.h"
+#include "Render/Shape/PLImagePattern.h"
+#include "Render/Shape/PLPatternShader.h"
+#include "Render/Shape/PLShape.h"
+#include "Render/Shape/PLSolidFillBrush.h"
+#include "Render/Shape/PLSolidStrokeBrush.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr int kMaxStops = PLPatternShader::kMaxStops;
+
+std::atomic<bool> gLoggedStops{false};
+std::atomic<bool> gLoggedType{false};
+
+void deleteBuffer(GLuint& name, int& capacity) {
+    if (name != 0) Driver::GL()->glDeleteBuffers(1, &name);
+    name = 0;
+    capacity = 0;
+}
+
+bool shouldShrink(int used, int capacity) {
+    return used > 0 && capacity > PLPainter::kShrinkThreshold && 2 * used < capacity;
+}
+
+// Binds and uploads: a new allocation when the data outgrew the capacity, an update from offset 0
+// when the mesh changed. Returns whether anything was sent.
+template <typename T>
+bool upload(GLenum target, GLuint buffer, const std::vector<T>& data, int& capacity, bool changed) {
+    auto* gl = Driver::GL();
+    gl->glBindBuffer(target, buffer);
+    const int count = static_cast<int>(data.size());
+    if (capacity < count) {
+        gl->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
+                         GL_DYNAMIC_DRAW);
+        capacity = count;
+        return true;
+    }
+    if (changed && count > 0) {
+        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)),
+                            data.data());
+        return true;
+    }
+    return false;
+}
+
+// Index of the source stop uploaded at slot i of n uploaded out of count: the first n - 1, then
+// the last.
+size_t stopIndex(size_t i, size_t n, size_t count) { return i + 1 < n ? i : count - 1; }
+
+const PLGradientPattern* gradientOf(const PLBrush& brush) {
+    return dynamic_cast<const PLGradientPattern*>(&brush);
+}
+
+const PLImagePattern* imageOf(const PLBrush& brush) {
+    return dynamic_cast<const PLImagePattern*>(&brush);
+}
+
+}  // namespace
+
+PLPainter::PLPainter(PLShape* shape) : mShape(shape) {}
+
+PLPainter::~PLPainter() { unprepare(); }
+
+std::string PLPainter::programKey(const PLBrush& brush) {
+    const int32_t pattern = brush.patternType();
+    int32_t second = 1;
+    if (pattern == kPLPatternGradient) {
+        const PLGradientPattern* gradient = gradientOf(brush);
+        second = gradient ? gradient->gradientType() : 0;
+        if (second < kPLGradientLinear || second > kPLGradientSweep) return std::string();
+    } else if (pattern != kPLPatternSolid && pattern != kPLPatternImage) {
+        return std::string();
+    }
+    return "PLPainter_" + std::to_string(pattern) + "_" + std::to_string(second);
+}
+
+void PLPainter::buildShader(int32_t patternType, int32_t gradientType) {
+    ShapeDrawingOwner* owner = mShape->owner();
+    std::shared_ptr<GLShaderManager> manager = owner ? owner->shaderManager() : nullptr;
+    if (!manager) return;
+    std::shared_ptr<PLPatternShader> shader =
+        patternType == kPLPatternGradient ? PLPatternShader::CreateShaderByGradient(gradientType)
+                                          : PLPatternShader::CreateShaderByPattern(patternType);
+    if (!shader) return;
+    GLShaderProperty property;
+    property.vertexSource = shader->getVertexString();
+    property.fragmentSource = shader->getFragmentString();
+    property.priority = kGLShaderPriority2;
+    property.attributeBindings = {{"avertex", 0}, {"atcoord", 1}};
+    const std::string key = "PLPainter_" + std::to_string(patternType) + "_" +
+                            std::to_string(patternType == kPLPatternGradient ? gradientType : 1);
+    manager->addShader(key, property);
+}
+
+void PLPainter::registerShaders() {
+    if (mRegistered) return;
+    ShapeDrawingOwner* owner = mShape->owner();
+    if (!owner || !owner->shaderManager()) return;
+    buildShader(kPLPatternSolid, 1);
+    buildShader(kPLPatternImage, 1);
+    buildShader(kPLPatternGradient, kPLGradientLinear);
+    buildShader(kPLPatternGradient, kPLGradientRadial);
+    buildShader(kPLPatternGradient, kPLGradientSweep);
+    mRegistered = true;
+}
+
+void PLPainter::submitShaderData(const PLBrush& brush) {
+    GLShader& program = *mProgram;
+    program.setUniformMatrix4f("umvp", mTransform);
+    const AffineT<float> identity;
+    program.setUniformMatrix3f("local", &identity, 1);
+    program.setUniformMatrix3f("paintMat", &identity, 1);
+    for (float& f : mFrag) f = 0.0f;
+    mFrag[2] = 1.0f;
+    mFrag[6] = mShape->opacity() / 100.0f;
+
+    if (const PLImagePattern* image = imageOf(brush)) {
+        const std::shared_ptr<GLTexture>& texture = image->texture();
+        if (texture) {
+            program.setUniform1f("flip_tex", texture->upsideDown ? -1.0f : 1.0f);
+            program.setUniformTexture("tex", GL_TEXTURE_2D, texture->id, 0);
+            mFrag[0] = static_cast<float>(texture->width);
+            mFrag[1] = static_cast<float>(texture->height);
+        }
+        const AffineT<float> inverse = image->transform().getInverse();
+        program.setUniformMatrix3f("paintMat", &inverse, 1);
+        mFrag[2] = static_cast<float>(image->edgeMode);
+    } else if (const PLGradientPattern* gradient = gradientOf(brush)) {
+        const auto& colors = gradient->colors();
+        const auto& colorStops = gradient->colorPositions();
+        const auto& opacities = gradient->opacities();
+        const auto& opacityStops = gradient->opacityPositions();
+        const size_t colorCount = std::min(colors.size(), colorStops.size());
+        const size_t opacityCount = std::min(opacities.size(), opacityStops.size());
+        const size_t nc = std::min<size_t>(colorCount, kMaxStops);
+        const size_t no = std::min<size_t>(opacityCount, kMaxStops);
+        if ((colorCount > nc || opacityCount > no) && !gLoggedStops.exchange(true)) {
+            ZELogWarn("Gradient with more than %d stops: the first %d and the last are painted",
+                      kMaxStops, kMaxStops - 1);
+        }
+        float c[4 * kMaxStops];
+        float cs[kMaxStops];
+        float o[kMaxStops];
+        float os[kMaxStops];
+        for (size_t i = 0; i < nc; ++i) {
+            const size_t k = stopIndex(i, nc, colorCount);
+            c[4 * i] = colors[k].r;
+            c[4 * i + 1] = colors[k].g;
+            c[4 * i + 2] = colors[k].b;
+            c[4 * i + 3] = colors[k].a;
+            cs[i] = colorStops[k];
+        }
+        for (size_t i = 0; i < no; ++i) {
+            const size_t k = stopIndex(i, no, opacityCount);
+            o[i] = opacities[k];
+            os[i] = opacityStops[k];
+        }
+        if (nc > 0) {
+            program.setUniform4fv("ucolors", c, static_cast<int>(nc));
+            program.setUniform1fv("ucolorStops", cs, static_cast<int>(nc));
+        }
+        if (no > 0) {
+            program.setUniform1fv("uopacities", o, static_cast<int>(no));
+            program.setUniform1fv("uopacityStops", os, static_cast<int>(no));
+        }
+        mFrag[7] = static_cast<float>(nc);
+        mFrag[8] = static_cast<float>(no);
+        mFrag[6] *= brush.opacity() / 100.0f;
+        if (gradient->gradientType() == kPLGradientRadial) {
+            mFrag[0] = gradient->highlightPoint().x;
+            mFrag[1] = gradient->highlightPoint().y;
+            mFrag[3] = gradient->startPoint().x;
+            mFrag[4] = gradient->startPoint().y;
+            mFrag[5] = static_cast<float>(gradient->radius());
+        } else if (gradient->gradientType() == kPLGradientLinear) {
+            mFrag[0] = gradient->endPoint().x;
+            mFrag[1] = gradient->endPoint().y;
+            mFrag[3] = gradient->startPoint().x;
+            mFrag[4] = gradient->startPoint().y;
+        }
+    } else {
+        ColorT<float> color(0.0f, 0.0f, 0.0f, 1.0f);
+        if (const auto* fill = dynamic_cast<const PLSolidFillBrush*>(&brush)) {
+            color = fill->color();
+        } else if (const auto* stroke = dynamic_cast<const PLSolidStrokeBrush*>(&brush)) {
+            color = stroke->color();
+        }
+        const float c[4] = {color.r, color.g, color.b, color.a};
+        program.setUniform4fv("ucolors", c, 1);
+        mFrag[6] *= brush.opacity() / 100.0f;
+    }
+    program.setUniform3fv("ufrag", mFrag, 3);
+}
+
+void PLPainter::prepareArrayBuffer() {
+    auto* gl = Driver::GL();
+    PLMeshConstruct& mesh = mShape->mesher();
+    const bool changed = mesh.changed();
+    if (shouldShrink(static_cast<int>(mesh.vertices().size()), mVertexCapacity)) {
+        deleteBuffer(mVertexBuffer, mVertexCapacity);
+        deleteBuffer(mIndexBuffer, mIndexCapacity);
+    }
+    if (mVertexBuffer == 0) gl->glGenBuffers(1, &mVertexBuffer);
+    if (mIndexBuffer == 0) gl->glGenBuffers(1, &mIndexBuffer);
+    if (upload(GL_ARRAY_BUFFER, mVertexBuffer, mesh.vertices(), mVertexCapacity, changed))
+        ++mUploads;
+    if (upload(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.indices(), mIndexCapacity, changed))
+        ++mUploads;
+    gl->glEnableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+}
+
+void PLPainter::prepareAntiArrayBuffer() {
+    PLMeshConstruct& mesh = mShape->mesher();
+    if (!mShape->antiAlias()) {
+        deleteBuffer(mBandBuffer, mBandCapacity);
+        return;
+    }
+    auto* gl = Driver::GL();
+    if (shouldShrink(static_cast<int>(mesh.fringeVertices().size()), mBandCapacity)) {
+        deleteBuffer(mBandBuffer, mBandCapacity);
+    }
+    if (mBandBuffer == 0) gl->glGenBuffers(1, &mBandBuffer);
+    if (upload(GL_ARRAY_BUFFER, mBandBuffer, mesh.fringeVertices(), mBandCapacity, mesh.changed()))
+        ++mUploads;
+    gl->glEnableVertexAttribArray(0);
+    gl->glEnableVertexAttribArray(1);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti),
+                              reinterpret_cast<const void*>(8));
+}
+
+bool PLPainter::draw() {
+    const std::shared_ptr<PLBrush>& brush = mShape->brush();
+    ShapeDrawingOwner* owner = mShape->owner();
+    if (!brush || owner == nullptr) return false;
+    const std::string key = programKey(*brush);
+    if (key.empty()) {
+        if (!gLoggedType.exchange(true))
+            ZELogWarn("Shape brush with a gradient type that has no program paints nothing");
+        return false;
+    }
+    registerShaders();
+    if (!mProgram || key != mProgramKey) {
+        std::shared_ptr<GLShaderManager> manager = owner->shaderManager();
+        mProgram = manager ? manager->getShader(key) : nullptr;
+        mProgramKey = mProgram ? key : std::string();
+        ++mProgramFetches;
+    }
+    if (!mProgram) return false;
+
+    auto* gl = Driver::GL();
+    mProgram->useProgram();
+    submitShaderData(*brush);
+    prepareAntiArrayBuffer();
+    PLMeshConstruct& mesh = mShape->mesher();
+    const bool is3D = owner->is3D();
+    if (is3D) {
+        gl->glEnable(GL_POLYGON_OFFSET_FILL);
+        gl->glPolygonOffset(1.0f, 1.0f);
+    }
+    if (mBandBuffer != 0 && !mesh.fringeVertices().empty()) {
+        mProgram->setUniform1f("strokeMult", kBandStrokeMult);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+    }
+    if (is3D) gl->glDisable(GL_POLYGON_OFFSET_FILL);
+    mProgram->setUniform1f("strokeMult", -1.0f);
+    prepareArrayBuffer();
+    const bool subtract = mBandBuffer != 0 && !mShape->allowedBlend();
+    for (const PLDrawCommand& command : mesh.drawCommands()) {
+        if (command.count == 0) continue;
+        if (subtract) {
+            gl->glEnable(GL_BLEND);
+            gl->glBlendEquation(GL_FUNC_SUBTRACT);
+            gl->glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ONE);
+        }
+        gl->glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+        if (subtract) {
+            gl->glBlendEquation(GL_FUNC_ADD);
+            gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);
+            gl->glDisable(GL_BLEND);
+        }
+    }
+    mesh.handleChanged();
+    mProgram->unuseProgram();
+    gl->glDisableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void PLPainter::unprepare() {
+    if (mBandBuffer != 0 || mVertexBuffer != 0 || mIndexBuffer != 0) {
+        deleteBuffer(mBandBuffer, mBandCapacity);
+        deleteBuffer(mVertexBuffer, mVertexCapacity);
+        deleteBuffer(mIndexBuffer, mIndexCapacity);
+    }
+    mProgramKey.clear();
+    mProgram.reset();
+}
+
+}  // namespace Tolvane::Core

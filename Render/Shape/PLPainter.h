@@ -1,0 +1,78 @@
+// Draws one PLShape into the current render destination: picks the paint program for the
+// brush ("PLPainter_<pattern>_<gradient type or 1>"), sets its uniforms, keeps the mesh in GL
+// buffers (re-uploaded only when the mesher reports a change, grown when the mesh grows, shrunk
+// when a buffer of more than 1000 elements is less than half used), and draws the anti-alias
+// band first and then the triangles with a subtracting blend, so the inner half of the band
+// ramps up to the interior's alpha instead of adding to it.
+//
+// A gradient of a type without a program paints nothing (logged once); gradients with more
+// stops than the programs hold upload the first kMaxStops - 1 and the last (logged once).
+// Drawing thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/GPU/GLHeaders.h"
+
+namespace Tolvane::Core {
+
+class GLShader;
+class PLBrush;
+class PLShape;
+
+class PLPainter {
+public:
+    explicit PLPainter(PLShape* shape);
+    ~PLPainter();
+    PLPainter(const PLPainter&) = delete;
+    PLPainter& operator=(const PLPainter&) = delete;
+
+    // False when nothing could be drawn (no program for the brush, not in a tree).
+    bool draw();
+    void unprepare();
+    void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
+    void setTransform(const Mat4T<float>& transform) { mTransform = transform; }
+    const Mat4T<float>& transform() const { return mTransform; }
+
+    // The program key for the brush; empty when no program paints it.
+    static std::string programKey(const PLBrush& brush);
+    // The fragment parameters last submitted (three vec3).
+    const float* fragmentParameters() const { return mFrag; }
+    GLuint bandBuffer() const { return mBandBuffer; }
+    // How often a program was fetched from the shader manager.
+    int programFetches() const { return mProgramFetches; }
+    // Buffer uploads so far (allocations and updates).
+    int uploads() const { return mUploads; }
+
+    static constexpr int kShrinkThreshold = 1000;
+    static constexpr float kBandStrokeMult = 0.5f;
+
+private:
+    void registerShaders();
+    void buildShader(int32_t patternType, int32_t gradientType);
+    void submitShaderData(const PLBrush& brush);
+    void prepareArrayBuffer();
+    void prepareAntiArrayBuffer();
+
+    PLShape* mShape;
+    Vec2T<int> mViewSize;
+    float mFrag[9] = {};
+    Mat4T<float> mTransform;
+    GLuint mBandBuffer = 0;
+    GLuint mVertexBuffer = 0;
+    GLuint mIndexBuffer = 0;
+    int mVertexCapacity = 0;
+    int mIndexCapacity = 0;
+    int mBandCapacity = 0;
+    bool mRegistered = false;
+    int mProgramFetches = 0;
+    int mUploads = 0;
+    std::string mProgramKey;
+    std::shared_ptr<GLShader> mProgram;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,178 @@
+#include "Render/Shape/PLPatternShader.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+const char kVertex[] =
+    "attribute vec2 avertex;\n"
+    "attribute vec2 atcoord;\n"
+    "uniform mat4 umvp;\n"
+    "uniform mat3 local;\n"
+    "varying vec2 vtcoord;\n"
+    "varying vec2 vpos;\n"
+    "void main() {\n"
+    "    vtcoord = atcoord;\n"
+    "    vec4 position = umvp * vec4(avertex, 0.0, 1.0);\n"
+    "    position = vec4(position.x, - position.y, position.zw);\n"
+    "    gl_Position = position;\n"
+    "    vpos = (local * vec3(avertex, 1.0)).xy;\n"
+    "}\n";
+
+const char kCommon[] =
+    "varying vec2 vtcoord;\n"
+    "varying vec2 vpos;\n"
+    "uniform float strokeMult;\n"
+    "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, "
+    "vtcoord.y))\n"
+    "uniform vec3 ufrag[3];\n"
+    "#define extent ufrag[0].xy\n"
+    "#define edgeType ufrag[0].z\n"
+    "#define complexPoint ufrag[1].xy\n"
+    "#define radius ufrag[1].z\n"
+    "#define alpha ufrag[2].x\n"
+    "#define numColors int(ufrag[2].y + 0.5)\n"
+    "#define numOpacity int(ufrag[2].z + 0.5)\n";
+
+const char kGradientDecl[] =
+    "uniform vec4 ucolors[21];\n"
+    "uniform float ucolorStops[21];\n"
+    "uniform float uopacities[21];\n"
+    "uniform float uopacityStops[21];\n"
+    "uniform mat3 paintMat;\n"
+    // The weight of stop b between stop positions a and b; a zero-width step is a hard edge.
+    "float stopWeight(float t, float a, float b) {\n"
+    "    float w = b - a;\n"
+    "    if (w <= 0.0) return step(b, t);\n"
+    "    return clamp((t - a) / w, 0.0, 1.0);\n"
+    "}\n";
+
+// Colour and opacity blended over the stops at t. GLSL ES 1.00 loops need constant bounds.
+const char kStopBlend[] =
+    "    vec4 color = ucolors[0];\n"
+    "    for (int i = 1; i < 21; ++i) {\n"
+    "        if (i >= numColors) break;\n"
+    "        color = mix(color, ucolors[i], stopWeight(t, ucolorStops[i - 1], ucolorStops[i]));\n"
+    "    }\n"
+    "    float a = uopacities[0];\n"
+    "    for (int i = 1; i < 21; ++i) {\n"
+    "        if (i >= numOpacity) break;\n"
+    "        a = mix(a, uopacities[i], stopWeight(t, uopacityStops[i - 1], uopacityStops[i]));\n"
+    "    }\n"
+    "    color.a *= a;\n";
+
+const char kEnd[] =
+    "    float stroke_mask_a = step(strokeMult, 0.0) + step(0.0, strokeMult) * stroke_mask;\n"
+    "    gl_FragColor = vec4(color.rgb, color.a * alpha * stroke_mask_a);\n"
+    "}\n";
+
+std::string fragmentFor(int32_t type) {
+    std::string s = kCommon;
+    switch (type) {
+        case kPLShaderSolid:
+            s += "uniform vec4 ucolors[21];\n"
+                 "void main() {\n"
+                 "    vec4 color = ucolors[0];\n";
+            break;
+        case kPLShaderLinear:
+            s += kGradientDecl;
+            s += "void main() {\n"
+                 "    vec2 pt = (paintMat * vec3(vpos, 1.0)).xy;\n"
+                 "    vec2 r = complexPoint - extent;\n"
+                 "    float t = dot(complexPoint - pt, r) / max(dot(r, r), 1e-12);\n";
+            s += kStopBlend;
+            break;
+        case kPLShaderSweep:
+            s += kGradientDecl;
+            s += "void main() {\n"
+                 "    vec2 pt = (paintMat * vec3(vpos, 1.0)).xy;\n"
+                 "    vec2 s = pt - complexPoint;\n"
+                 "    highp float index = atan(s.y, s.x) * 0.15915494309;\n"
+                 "    float t = clamp(index - floor(index), 0.0, 1.0);\n";
+            s += kStopBlend;
+            break;
+        case kPLShaderRadial:
+            s += kGradientDecl;
+            // t is the distance from the focal point to pt over the distance from the focal
+            // point to the circle along the same ray.
+            s += "void main() {\n"
+                 "    vec2 pt = (paintMat * vec3(vpos, 1.0)).xy;\n"
+                 "    vec2 fd = extent - complexPoint;\n"
+                 "    vec2 d = extent - pt;\n"
+                 "    float dl = length(d);\n"
+                 "    float t = 0.0;\n"
+                 "    if (dl > 1e-6) {\n"
+                 "        vec2 n = vec2(-d.y, d.x);\n"
+                 "        float h = abs(dot(fd, n) / dl);\n"
+                 "        float f = abs(dot(fd, d) / dl);\n"
+                 "        float s = dot(d, fd) <= 0.0 ? -1.0 : 1.0;\n"
+                 "        float cut = sqrt(max(radius * radius - h * h, 0.0)) + s * f;\n"
+                 "        t = cut > 1e-6 ? dl / cut : 1.0;\n"
+                 "    }\n";
+            s += kStopBlend;
+            break;
+        case kPLShaderImage:
+            s += "uniform sampler2D tex;\n"
+                 "uniform lowp float flip_tex;\n"
+                 "uniform mat3 paintMat;\n"
+                 "void main() {\n"
+                 "    vec2 pt = (paintMat * vec3(vpos, 1.0)).xy;\n"
+                 "    vec2 u = pt / extent;\n"
+                 "    vec2 t = u;\n"
+                 "    bool outside = false;\n"
+                 "    if (edgeType < 0.5) {\n"
+                 "        outside = u.x < 0.0 || u.y < 0.0 || u.x > 1.0 || u.y > 1.0;\n"
+                 "    } else if (edgeType < 1.5) {\n"
+                 "        t = clamp(u, 0.0, 1.0);\n"
+                 "    } else if (edgeType < 2.5) {\n"
+                 "        t = mod(u, 1.0);\n"
+                 "    } else {\n"
+                 "        t = mod(u, 1.0);\n"
+                 "        vec2 m = mod(u, 2.0);\n"
+                 "        if (m.x >= 1.0) t.x = 1.0 - t.x;\n"
+                 "        if (m.y >= 1.0) t.y = 1.0 - t.y;\n"
+                 "    }\n"
+                 "    vec4 color = outside ? vec4(0.0) : texture2D(tex, vec2(t.x, (1.0 - t.y) * "
+                 "sign(flip_tex) + step(flip_tex, 0.0)));\n";
+            break;
+        default:
+            return "void main() {\n    gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n}\n";
+    }
+    s += kEnd;
+    return s;
+}
+
+}  // namespace
+
+PLPatternShader::PLPatternShader(int32_t type)
+    : mType(type), mVertex(kVertex), mFragment(fragmentFor(type)) {}
+
+std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type) {
+    return std::make_shared<PLPatternShader>(type);
+}
+
+std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByPattern(int32_t patternType) {
+    switch (patternType) {
+        case 0:
+            return Create(kPLShaderSolid);
+        case 1:
+            return Create(kPLShaderImage);
+        default:
+            return nullptr;
+    }
+}
+
+std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByGradient(int32_t gradientType) {
+    switch (gradientType) {
+        case 1:
+            return Create(kPLShaderLinear);
+        case 2:
+            return Create(kPLShaderRadial);
+        case 3:
+            return Create(kPLShaderSweep);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,49 @@
+// The GLSL sources of the five shape paint programs: solid colour, linear, sweep and radial
+// gradient, and texture. Every program reads the triangle positions from "avertex" (attribute 0)
+// and the fringe's coverage coordinate from "atcoord" (attribute 1), places them with "umvp"
+// (y negated) and paints with the parameters of "ufrag" (three vec3: extent, edge type,
+// complex point, radius, alpha, colour count, opacity count). "strokeMult" > 0 turns the fringe
+// coordinate into a coverage that falls to 0 at both long edges of the band; < 0 paints fully.
+//
+// Gradient programs blend up to kMaxStops colour and opacity stops piecewise linearly; two stops
+// at one position make a hard edge. Any other type gives a program that paints opaque red.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Tolvane::Core {
+
+enum PLPatternShaderType : int32_t {
+    kPLShaderSolid = 1,
+    kPLShaderLinear = 2,
+    kPLShaderSweep = 3,
+    kPLShaderRadial = 4,
+    kPLShaderImage = 5,
+};
+
+class PLPatternShader {
+public:
+    explicit PLPatternShader(int32_t type);
+
+    static std::shared_ptr<PLPatternShader> Create(int32_t type);
+    // Pattern type 0 (solid) or 1 (image); empty for anything else.
+    static std::shared_ptr<PLPatternShader> CreateShaderByPattern(int32_t patternType);
+    // Gradient type 1 (linear), 2 (radial) or 3 (sweep); empty for anything else.
+    static std::shared_ptr<PLPatternShader> CreateShaderByGradient(int32_t gradientType);
+
+    int32_t type() const { return mType; }
+    const std::string& getVertexString() const { return mVertex; }
+    const std::string& getFragmentString() const { return mFragment; }
+
+    // Size of the programs' stop arrays.
+    static constexpr int kMaxStops = 21;
+
+private:
+    int32_t mType;
+    std::string mVertex;
+    std::string mFragment;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,118 @@
+// The unit of shape drawing that reaches the GPU: a set of paths painted with one brush under one
+// transform and opacity. It owns its mesher (PLMeshConstruct) and painter (PLPainter) and decides
+// when the mesh is rebuilt: when the brush's geometric attributes change beyond small thresholds
+// (stroke width by more than 0.2, a miter join's limit by more than 0.1, type, cap, join or fill
+// rule), when a path was re-flattened or changed, or when the shape itself changed. Colours,
+// gradients and opacity never rebuild it.
+//
+// A shape whose on-screen scale is 0 or not finite (a layer scaled to nothing) is neither
+// meshed nor drawn that frame.
+//
+// Used on the thread that draws the render tree.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/Shape/PLMeshConstruct.h"
+
+namespace Tolvane::Core {
+
+class PLBrush;
+class PLPainter;
+class PLPath;
+class ShapeDrawingOwner;
+
+// The factor by which an owner's diagonal grows on screen under mvp x local: W x H the owner's
+// unscaled size, divided by the tree's resolution ratio (without an owner: the affine's own
+// length factor). 0, infinite or NaN when the transform collapses the picture.
+float PLOnScreenScale(ShapeDrawingOwner* owner, const Mat4T<float>& mvp,
+                      const AffineT<double>& local);
+// The affine as a 4 x 4 matrix acting on (x, y, 0, 1).
+Mat4T<float> PLAffineToMat4(const AffineT<double>& affine);
+
+class PLShape : public ChangeMarker {
+public:
+    explicit PLShape(ShapeDrawingOwner* owner);
+    PLShape(const PLShape& other);
+    PLShape& operator=(const PLShape&) = delete;
+    ~PLShape() override;
+
+    void addPath(const std::shared_ptr<PLPath>& path);
+    void addPaths(const std::vector<std::shared_ptr<PLPath>>& paths);
+    void clearPath();
+    void setBrush(const std::shared_ptr<PLBrush>& brush);
+    // Always marks the shape changed, even for the same affine.
+    void setTransform(const AffineT<double>& affine);
+    void offset(const Vec2T<double>& by);
+    void rotate(float degrees);
+    void scale(float factor);
+    // Marks changed only when the value differs.
+    void setOpacity(float percent);
+    void setAntiAlias(bool antiAlias);
+    void setAllowedBlend(bool allowed) { mAllowedBlend = allowed; }
+    void setPreparePathInside(bool inside);
+    void setOwner(ShapeDrawingOwner* owner) { mOwner = owner; }
+
+    std::vector<std::shared_ptr<PLPath>> paths() const;
+    // Every path's caches, in path order (the storage is reused between calls).
+    const std::vector<std::shared_ptr<PLPathCache>>& pathCaches();
+    bool hasPathCaches() const;
+    RectT<double> boundingBox() const;
+    RectT<float> getRoughlyRect() const;
+    double getInverseScale() const { return 1.0 / mScreenScale; }
+
+    void handleChanged() override;
+    void prepareForTime(const TimeUnit& time);
+    // Paints into the current render destination; false when nothing was drawn.
+    bool draw();
+    // Releases the painter's GL objects.
+    void unprepare();
+
+    ShapeDrawingOwner* owner() const { return mOwner; }
+    const std::shared_ptr<PLBrush>& brush() const { return mBrush; }
+    const Mat4T<float>& matrix() const { return mMatrix; }
+    float opacity() const { return mOpacity; }
+    bool antiAlias() const { return mAntiAlias; }
+    bool allowedBlend() const { return mAllowedBlend; }
+    double screenScale() const { return mScreenScale; }
+    // False for the frame when the on-screen scale was 0 or not finite.
+    bool drawable() const { return mDrawable; }
+    const PLShapeBrushAttr& brushAttr() const { return mBrushAttr; }
+    PLMeshConstruct& mesher() { return *mMesher; }
+    PLPainter& painter() { return *mPainter; }
+
+    // Width change a stroke mesh absorbs, and the same for a miter join's limit.
+    static constexpr float kWidthThreshold = 0.2f;
+    static constexpr float kMiterThreshold = 0.1f;
+
+private:
+    // Compares the brush with the attributes of the mesh; true when it needs a rebuild.
+    bool updateBrushAttr();
+
+    ChangeMarker mMeshMarker;
+    PLShapeBrushAttr mBrushAttr;
+    ShapeDrawingOwner* mOwner;
+    Mat4T<float> mMatrix;
+    AffineT<double> mAffine;
+    float mOpacity = 100.0f;
+    bool mAntiAlias = true;
+    bool mAllowedBlend = false;
+    bool mPreparePathInside = true;
+    bool mDrawable = true;
+    double mScreenScale = 1.0;
+    std::vector<std::pair<std::shared_ptr<PLPath>, int64_t>> mPathEntries;
+    std::vector<std::shared_ptr<PLPathCache>> mCaches;
+    std::unique_ptr<PLMeshConstruct> mMesher;
+    std::unique_ptr<PLPainter> mPainter;
+    std::shared_ptr<PLBrush> mBrush;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,232 @@
+// The shape mesher on CPU: triangle counts, rings and holes, strokes, fringe strips and caps,
+// and hostile coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Render/Shape/PLMeshConstruct.h"
+#include "Render/Shape/PLPath.h"
+
+using namespace Tolvane::Core;
+
+namespace {
+
+std::shared_ptr<PLPathCache> polyline(std::vector<Vec2T<double>> points, bool closed) {
+    auto cache = std::make_shared<PLPathCache>();
+    cache->points = std::move(points);
+    cache->closed = closed;
+    return cache;
+}
+
+std::shared_ptr<PLPathCache> square(double x, double y, double side, bool reversed = false) {
+    std::vector<Vec2T<double>> p = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    if (reversed) std::reverse(p.begin(), p.end());
+    return polyline(p, true);
+}
+
+PLShapeBrushAttr fillAttr(int rule) {
+    PLShapeBrushAttr attr;
+    attr.type = 1;
+    attr.fillRule = rule;
+    return attr;
+}
+
+PLShapeBrushAttr strokeAttr(float width, int cap, int join) {
+    PLShapeBrushAttr attr;
+    attr.type = 0;
+    attr.width = width;
+    attr.cap = cap;
+    attr.join = join;
+    attr.miterLimit = 4.0f;
+    return attr;
+}
+
+double area(const PLMeshConstruct& mesh) {
+    const auto& v = mesh.vertices();
+    const auto& idx = mesh.indices();
+    double sum = 0;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const auto& a = v[idx[t]];
+        const auto& b = v[idx[t + 1]];
+        const auto& c = v[idx[t + 2]];
+        sum += std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) -
+                         (double(b.y) - a.y) * (double(c.x) - a.x)) /
+               2;
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(PLMeshConstruct, FilledSquareGivesFourVerticesSixIndicesAndATwelveVertexFringe) {
+    PLMeshConstruct mesh;
+    mesh.construct({square(0, 0, 100)}, fillAttr(2), true, 1.0);
+    EXPECT_EQ(mesh.vertices().size(), 4u);
+    EXPECT_EQ(mesh.indices().size(), 6u);
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].first, 0u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 6u);
+    // The first vertex's duplicate, four mitred pairs, the two closing vertices, the trailing
+    // duplicate; every vertex half a unit off the outline.
+    ASSERT_EQ(mesh.fringeVertices().size(), 12u);
+    for (size_t i = 1; i < 9; ++i) {
+        const PLVertexAnti& v = mesh.fringeVertices()[i];
+        const double dx = std::min(std::fabs(v.x), std::fabs(v.x - 100));
+        const double dy = std::min(std::fabs(v.y), std::fabs(v.y - 100));
+        EXPECT_NEAR(dx, 0.5, 1e-4) << i;
+        EXPECT_NEAR(dy, 0.5, 1e-4) << i;
+    }
+    EXPECT_TRUE(mesh.changed());
+    // After the upload the CPU copies go; commands and fringe stay.
+    mesh.handleChanged();
+    EXPECT_FALSE(mesh.changed());
+    EXPECT_TRUE(mesh.vertices().empty());
+    EXPECT_TRUE(mesh.indices().empty());
+    EXPECT_EQ(mesh.drawCommands()[0].count, 6u);
+    EXPECT_EQ(mesh.fringeVertices().size(), 12u);
+}
+
+TEST(PLMeshConstruct, FringeWidthFollowsTheInverseScale) {
+    PLMeshConstruct mesh;
+    // On-screen scale 2: half a screen pixel is a quarter unit.
+    mesh.construct({square(0, 0, 100)}, fillAttr(2), true, 0.5);
+    const PLVertexAnti& v = mesh.fringeVertices()[1];
+    EXPECT_NEAR(std::min(std::fabs(v.x), std::fabs(v.x - 100)), 0.25, 1e-4);
+    // Not anti-aliased: no fringe.
+    mesh.construct({square(0, 0, 100)}, fillAttr(2), false, 1.0);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+}
+
+TEST(PLMeshConstruct, NestedSquaresByFillRule) {
+    struct Case {
+        int rule;
+        bool innerReversed;
+        size_t vertices;
+        double area;
+    };
+    const Case cases[] = {
+        {1, false, 4u, 10000.0},  // same winding, non-zero: one outline
+        {2, false, 8u, 9600.0},   // even-odd: the inner square is a hole
+        {1, true, 8u, 9600.0},    // opposite winding: a hole under either rule
+        {2, true, 8u, 9600.0},
+    };
+    for (const Case& c : cases) {
+        PLMeshConstruct mesh;
+        mesh.construct({square(0, 0, 100), square(40, 40, 20, c.innerReversed)}, fillAttr(c.rule),
+                       true, 1.0);
+        EXPECT_EQ(mesh.vertices().size(), c.vertices) << c.rule << c.innerReversed;
+        EXPECT_NEAR(area(mesh), c.area, 1e-3) << c.rule << c.innerReversed;
+    }
+}
+
+TEST(PLMeshConstruct, OpenPolylineIsFilledAsIfClosed) {
+    PLMeshConstruct mesh;
+    mesh.construct({polyline({{0, 0}, {10, 0}, {0, 10}}, false)}, fillAttr(2), false, 1.0);
+    EXPECT_EQ(mesh.vertices().size(), 3u);
+    EXPECT_EQ(mesh.indices().size(), 3u);
+    EXPECT_NEAR(area(mesh), 50.0, 1e-6);
+}
+
+TEST(PLMeshConstruct, StrokesOffsetByHalfTheWidth) {
+    PLMeshConstruct mesh;
+    // A closed square stroked 10 wide, mitred: an outer ring 5 outside, a hole 5 inside.
+    mesh.construct({square(0, 0, 100)}, strokeAttr(10, 1, 1), false, 1.0);
+    EXPECT_EQ(mesh.vertices().size(), 8u);
+    EXPECT_NEAR(area(mesh), 110.0 * 110.0 - 90.0 * 90.0, 1e-2);
+    // An open segment with butt caps: the segment's length by the width.
+    mesh.construct({polyline({{0, 0}, {50, 0}}, false)}, strokeAttr(10, 1, 1), false, 1.0);
+    EXPECT_EQ(mesh.vertices().size(), 4u);
+    EXPECT_NEAR(area(mesh), 500.0, 1e-2);
+    // Square caps reach half the width beyond each end.
+    mesh.construct({polyline({{0, 0}, {50, 0}}, false)}, strokeAttr(10, 3, 1), false, 1.0);
+    EXPECT_NEAR(area(mesh), 600.0, 1e-2);
+    // Width 0 offsets by nothing and paints nothing.
+    mesh.construct({polyline({{0, 0}, {50, 0}}, false)}, strokeAttr(0, 1, 1), false, 1.0);
+    EXPECT_TRUE(mesh.vertices().empty());
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 0u);
+}
+
+TEST(PLMeshConstruct, SourcePathTransformPlacesThePoints) {
+    PLPath path;
+    path.setTransform(AffineT<double>(2, 0, 10, 0, 2, 20));
+    auto cache = square(0, 0, 10);
+    cache->sourcePath = &path;
+    PLMeshConstruct mesh;
+    mesh.construct({cache}, fillAttr(2), false, 1.0);
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f;
+    for (const PLVertex& v : mesh.vertices()) {
+        minX = std::min(minX, v.x);
+        minY = std::min(minY, v.y);
+        maxX = std::max(maxX, v.x);
+    }
+    EXPECT_FLOAT_EQ(minX, 10.0f);
+    EXPECT_FLOAT_EQ(minY, 20.0f);
+    EXPECT_FLOAT_EQ(maxX, 30.0f);
+}
+
+TEST(PLMeshConstruct, CoordinatesOutOfRangeOrNotFiniteMeshNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {nan, inf, 1e20, -1e300}) {
+        PLMeshConstruct mesh;
+        auto cache = polyline({{0, 0}, {bad, 0}, {10, 10}}, true);
+        mesh.construct({cache}, fillAttr(2), true, 1.0);
+        EXPECT_TRUE(mesh.vertices().empty()) << bad;
+        mesh.construct({cache}, strokeAttr(4, 2, 2), true, 1.0);
+        EXPECT_TRUE(mesh.vertices().empty()) << bad;
+        // The good polygon next to it still meshes.
+        mesh.construct({cache, square(0, 0, 10)}, fillAttr(2), false, 1.0);
+        EXPECT_EQ(mesh.vertices().size(), 4u) << bad;
+    }
+    // A stroke width that is not finite offsets by nothing.
+    PLMeshConstruct mesh;
+    mesh.construct({square(0, 0, 10)}, strokeAttr(std::numeric_limits<float>::infinity(), 1, 1),
+                   false, 1.0);
+    EXPECT_TRUE(mesh.vertices().empty());
+}
+
+TEST(PLMeshConstruct, CapsAndDivisions) {
+    // Half-width 0.5: acos(0.5 / 0.75) = 0.8411, ceil(pi / 1.6821) = 2.
+    EXPECT_EQ(PLMeshConstruct::capDivisions(0.5f), 2);
+    EXPECT_GT(PLMeshConstruct::capDivisions(50.0f), 10);
+    EXPECT_EQ(PLMeshConstruct::curveDivs(0.0f, 3.14f, 0.25f), 2);
+    EXPECT_EQ(PLMeshConstruct::curveDivs(10.0f, 0.0f, 0.25f), 2);
+
+    PLMeshConstruct mesh;
+    // A line end at (10, 0) heading +x, half-width 2: the butt cap's far edge (v 0) lies one
+    // anti-alias width beyond it.
+    mesh.buttCapEnd(10, 0, 1, 0, 2, 0, 1);
+    const auto& v = mesh.fringeVertices();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FLOAT_EQ(v[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(v[0].y, -2.0f);
+    EXPECT_FLOAT_EQ(v[0].v, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].x, 11.0f);
+    EXPECT_FLOAT_EQ(v[2].v, 0.0f);
+    EXPECT_FLOAT_EQ(v[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(v[3].u, 1.0f);
+    // A round cap of 4 divisions: two vertices per division plus the closing pair, every rim
+    // vertex at the half-width from the end point.
+    mesh.roundCapStart(0, 0, 4, 1, 0, 2);
+    ASSERT_EQ(v.size(), 4u + 10u);
+    for (size_t i = 4; i < 12; i += 2) EXPECT_NEAR(std::hypot(v[i].x, v[i].y), 2.0, 1e-5) << i;
+    // The rim runs behind the end point (x <= 0) for a start cap.
+    for (size_t i = 4; i < 12; i += 2) EXPECT_LE(v[i].x, 1e-5f) << i;
+}
+
+TEST(PLMeshConstruct, TriangulateIsAThinCallIntoThePolygonTriangulator) {
+    std::vector<PLVertex> vertices = {{99, 99}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    std::vector<uint32_t> indices;
+    EXPECT_TRUE(PLMeshConstruct::Triangulate(vertices, 1, 4, indices));
+    ASSERT_EQ(indices.size(), 6u);
+    for (uint32_t i : indices) {
+        EXPECT_GE(i, 1u);
+        EXPECT_LE(i, 4u);
+    }
+    EXPECT_FALSE(PLMeshConstruct::Triangulate(vertices, 0, 2, indices));
+    EXPECT_FALSE(PLMeshConstruct::Triangulate(vertices, 3, 4, indices));
+}

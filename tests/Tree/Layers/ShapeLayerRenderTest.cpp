@@ -1,0 +1,459 @@
+// Shape layers built with addShape, rendered on llvmpipe and checked against geometry worked out
+// by hand: every pixel whose centre lies more than a margin inside an outline must be fully
+// painted, every pixel more than the margin outside must be empty, and the anti-alias band must
+// leave fractional alpha only between.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/Shape/PLEllipse.h"
+#include "Render/Shape/PLGradientFillBrush.h"
+#include "Render/Shape/PLGroup.h"
+#include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLPolyStar.h"
+#include "Render/Shape/PLRect.h"
+#include "Render/Shape/PLRepeatEffector.h"
+#include "Render/Shape/PLShape.h"
+#include "Render/Shape/PLSolidFillBrush.h"
+#include "Render/Shape/PLSolidStrokeBrush.h"
+#include "Render/Shape/PLTrimEffector.h"
+#include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "ThreeDFixture.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+PropertyValue number(double v) { return PropertyValue(v, PropertyValue::kNumber); }
+
+// Signed distance (negative inside) from a composition point to an outline.
+using Distance = std::function<double(double, double)>;
+
+double boxDistance(double x, double y, double cx, double cy, double hw, double hh, double r) {
+    const double qx = std::fabs(x - cx) - (hw - r);
+    const double qy = std::fabs(y - cy) - (hh - r);
+    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return outside + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+double segmentDistance(double x, double y, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+// Signed distance to a closed polygon (even-odd inside test).
+double polygonDistance(double x, double y, const std::vector<std::pair<double, double>>& p) {
+    double d = 1e300;
+    bool inside = false;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+        d = std::min(d, segmentDistance(x, y, p[j].first, p[j].second, p[i].first, p[i].second));
+        if ((p[i].second > y) != (p[j].second > y) &&
+            x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) +
+                    p[i].first) {
+            inside = !inside;
+        }
+    }
+    return inside ? -d : d;
+}
+
+// A rectangle of the size about the centre with corners of the radius. The constructor's
+// arguments are only current values until the first evaluation: the streams decide.
+std::shared_ptr<PLRect> rectangle(float w, float h, float cx, float cy, float radius) {
+    auto rect = std::make_shared<PLRect>(Vec2T<float>(w, h), Vec2T<float>(cx, cy), radius);
+    rect->sizeStream()->setDefaultValue(PropertyValue(Vec2T<float>(w, h), false));
+    rect->positionStream()->setDefaultValue(PropertyValue(Vec2T<float>(cx, cy), true));
+    rect->roundnessStream()->setDefaultValue(number(radius));
+    return rect;
+}
+
+class ShapeLayerRenderTest : public TreeTest {
+protected:
+    // A shape layer whose content coordinates are composition coordinates.
+    RenderShapeLayer* addShapeLayer() {
+        RenderShapeLayer* layer = mManager->addShape();
+        EXPECT_NE(layer, nullptr);
+        layer->setAnchor(Vec3T<float>(0, 0, 0));
+        layer->setPosition(Vec3T<float>(0, 0, 0));
+        return layer;
+    }
+
+    static std::shared_ptr<PLSolidFillBrush> fill(float r, float g, float b) {
+        return std::make_shared<PLSolidFillBrush>(r, g, b);
+    }
+
+    static std::shared_ptr<PLSolidStrokeBrush> stroke(float r, float g, float b, float width,
+                                                      PLLineCapStyle cap = kPLLineCapButt,
+                                                      PLLineJoinStyle join = kPLLineJoinMiter) {
+        auto brush = std::make_shared<PLSolidStrokeBrush>(r, g, b);
+        brush->setWidth(width);
+        brush->setLineCapStyle(cap);
+        brush->setLineJoinStyle(join);
+        brush->setMiterLimit(4.0f);
+        return brush;
+    }
+
+    // Pixels more than margin inside are the colour at full alpha, more than margin outside
+    // empty; returns how many pixels in between were fractional.
+    int expectCoverage(const std::vector<Rgba8>& pixels, const Distance& distance, Rgba8 colour,
+                       double margin = 1.0) {
+        int fractional = 0;
+        int wrong = 0;
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                const double d = distance(x + 0.5, y + 0.5);
+                const Rgba8 p = at(pixels, x, y);
+                if (d < -margin) {
+                    if (!PixelNear(p, colour, 1) && wrong++ < 5)
+                        ADD_FAILURE() << "inside pixel " << x << "," << y << " alpha " << int(p[3]);
+                } else if (d > margin) {
+                    if (p[3] != 0 && wrong++ < 5)
+                        ADD_FAILURE()
+                            << "outside pixel " << x << "," << y << " alpha " << int(p[3]);
+                } else if (p[3] > 0 && p[3] < 255) {
+                    ++fractional;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        return fractional;
+    }
+};
+
+}  // namespace
+
+TEST_F(ShapeLayerRenderTest, RoundedRectangleEllipseAndStarCoverTheirOutlines) {
+    makeTree(100, 100);
+    const Rgba8 red = {255, 0, 0, 255};
+    {
+        RenderShapeLayer* layer = addShapeLayer();
+        // 60 x 40 centred on (50, 50) with corners of radius 10.
+        layer->rootShapeGroup()->addPath(rectangle(60, 40, 50, 50, 10.0f), -1);
+        layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        const int band = expectCoverage(
+            pixels, [](double x, double y) { return boxDistance(x, y, 50, 50, 30, 20, 10); }, red);
+        EXPECT_GT(band, 0);
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+    {
+        RenderShapeLayer* layer = addShapeLayer();
+        // Radii 30 and 20 about (50, 50). The ellipse grown or shrunk by 1.5 in both radii
+        // bounds the points a pixel away from the outline.
+        layer->rootShapeGroup()->addPath(
+            std::make_shared<PLEllipse>(Vec2T<float>(60, 40), Vec2T<float>(50, 50)), -1);
+        layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        auto inEllipse = [](double x, double y, double a, double b) {
+            return (x - 50) * (x - 50) / (a * a) + (y - 50) * (y - 50) / (b * b) <= 1.0;
+        };
+        expectCoverage(
+            pixels,
+            [&](double x, double y) {
+                if (inEllipse(x, y, 28.5, 18.5)) return -2.0;
+                if (!inEllipse(x, y, 31.5, 21.5)) return 2.0;
+                return 0.0;
+            },
+            red);
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+    {
+        RenderShapeLayer* layer = addShapeLayer();
+        // Five points about (50, 50): outer radius 40 pointing up, inner radius 16 between.
+        layer->rootShapeGroup()->addPath(
+            std::make_shared<PLPolyStar>(kPLPolyStarStar, 5.0f, Vec2T<float>(50, 50), 16.0f, 40.0f),
+            -1);
+        layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        std::vector<std::pair<double, double>> star;
+        for (int k = 0; k < 10; ++k) {
+            const double a = k * 36.0 * kPi / 180.0;
+            const double r = k % 2 == 0 ? 40.0 : 16.0;
+            star.emplace_back(50 + r * std::sin(a), 50 - r * std::cos(a));
+        }
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        const int band = expectCoverage(
+            pixels, [&](double x, double y) { return polygonDistance(x, y, star); }, red);
+        EXPECT_GT(band, 0);
+        // A star of 5.5 points: the centre is painted, far corners are not, nothing breaks.
+        auto fractional =
+            std::make_shared<PLPolyStar>(kPLPolyStarStar, 5.5f, Vec2T<float>(50, 50), 16.0f, 40.0f);
+        layer->rootShapeGroup()->removePath(layer->rootShapeGroup()->items().front());
+        layer->rootShapeGroup()->addPath(fractional, 0);
+        const std::vector<Rgba8> again = drawAt(0.0);
+        EXPECT_TRUE(PixelNear(at(again, 50, 50), red, 1));
+        EXPECT_EQ(at(again, 2, 2)[3], 0);
+        EXPECT_EQ(at(again, 97, 97)[3], 0);
+    }
+}
+
+TEST_F(ShapeLayerRenderTest, StrokeCapsEndWhereTheirShapeSays) {
+    makeTree(100, 60);
+    const Rgba8 blue = {0, 0, 255, 255};
+    struct Case {
+        PLLineCapStyle cap;
+        Distance distance;
+    };
+    // A line from (30, 30) to (70, 30), width 10.
+    const std::vector<Case> cases = {
+        {kPLLineCapButt, [](double x, double y) { return boxDistance(x, y, 50, 30, 20, 5, 0); }},
+        {kPLLineCapSquare, [](double x, double y) { return boxDistance(x, y, 50, 30, 25, 5, 0); }},
+        {kPLLineCapRound,
+         [](double x, double y) { return segmentDistance(x, y, 30, 30, 70, 30) - 5.0; }},
+    };
+    for (const Case& c : cases) {
+        RenderShapeLayer* layer = addShapeLayer();
+        auto line = std::make_shared<PLPath>();
+        line->moveTo({30, 30});
+        line->lineTo({70, 30});
+        layer->rootShapeGroup()->addPath(line, -1);
+        layer->rootShapeGroup()->addBrush(stroke(0, 0, 1, 10, c.cap), -1);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        expectCoverage(pixels, c.distance, blue);
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+}
+
+TEST_F(ShapeLayerRenderTest, StrokeJoinsCutTheCornerAsTheirStyleSays) {
+    makeTree(100, 60);
+    // A right-angled corner at (50, 40) pointing up, width 20: the miter tip reaches
+    // 10 * sqrt(2) = 14.1 above the corner, the round join and the bevel (a square cut at half
+    // the width) 10 above it.
+    struct Case {
+        PLLineJoinStyle join;
+        uint8_t at28;  // centre (50.5, 28.5): 11.5 above the corner
+        uint8_t at32;  // centre (50.5, 32.5): 7.5 above the corner
+    };
+    for (const Case& c : {Case{kPLLineJoinMiter, 255, 255}, Case{kPLLineJoinRound, 0, 255},
+                          Case{kPLLineJoinBevel, 0, 255}}) {
+        RenderShapeLayer* layer = addShapeLayer();
+        auto corner = std::make_shared<PLPath>();
+        corner->moveTo({30, 60});
+        corner->lineTo({50, 40});
+        corner->lineTo({70, 60});
+        layer->rootShapeGroup()->addPath(corner, -1);
+        layer->rootShapeGroup()->addBrush(stroke(0, 0, 1, 20, kPLLineCapButt, c.join), -1);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        EXPECT_EQ(at(pixels, 50, 28)[3], c.at28) << c.join;
+        EXPECT_EQ(at(pixels, 50, 32)[3], c.at32) << c.join;
+        // Below the corner's inner edge (at 40 + 10 * sqrt(2) = 54.1): empty for every style.
+        EXPECT_EQ(at(pixels, 50, 57)[3], 0) << c.join;
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+}
+
+TEST_F(ShapeLayerRenderTest, LinearAndRadialGradientsFollowTheirGeometry) {
+    makeTree(128, 64);
+    RenderShapeLayer* layer = addShapeLayer();
+    layer->rootShapeGroup()->addPath(rectangle(128, 64, 64, 32, 0.0f), -1);
+    auto gradient = std::make_shared<PLGradientFillBrush>();
+    gradient->addColorStop(0, 1, 0, 0);
+    gradient->addColorStop(10000, 0, 0, 1);
+    gradient->setStartPoint({0, 0});
+    gradient->setEndPoint({100, 0});
+    layer->rootShapeGroup()->addBrush(gradient, -1);
+    std::vector<Rgba8> pixels = drawAt(0.0);
+    // x = 25: (0.75, 0, 0.25); the pixel's centre is at 25.5.
+    const Rgba8 p25 = at(pixels, 25, 32);
+    EXPECT_NEAR(p25[0], 0.75 * 255, 2.0);
+    EXPECT_EQ(p25[1], 0);
+    EXPECT_NEAR(p25[2], 0.25 * 255, 2.0);
+    EXPECT_EQ(p25[3], 255);
+    // Flat beyond the end point.
+    for (int x : {101, 110, 125}) EXPECT_TRUE(PixelNear(at(pixels, x, 20), {0, 0, 255, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 50, 10), at(pixels, 50, 50), 0));
+
+    // Radial, white to black: centre (64, 32), radius 40, focal point half-way to the edge
+    // along +x at (84, 32). t = |FP| / |FQ| with Q where the ray from F through P meets the
+    // circle.
+    gradient->addColorStop(0, 1, 1, 1);
+    gradient->addColorStop(10000, 0, 0, 0);
+    gradient->setGradientType(kPLGradientRadial);
+    gradient->setStartPoint({64, 32});
+    gradient->setEndPoint({104, 32});
+    gradient->setHighlightLength(50);
+    gradient->setHighlightAngle(0);
+    pixels = drawAt(0.0);
+    auto expected = [](double px, double py) {
+        const double fx = 84, fy = 32;
+        double dx = px - fx, dy = py - fy;
+        const double len = std::hypot(dx, dy);
+        dx /= len;
+        dy /= len;
+        // |F + s d - C|^2 = 40^2 for s > 0.
+        const double ox = fx - 64, oy = fy - 32;
+        const double b = ox * dx + oy * dy;
+        const double s = -b + std::sqrt(b * b - (ox * ox + oy * oy - 1600));
+        return 255.0 * (1.0 - std::min(1.0, len / s));
+    };
+    for (auto [x, y] :
+         {std::pair{64, 32}, std::pair{84, 20}, std::pair{40, 40}, std::pair{95, 32}}) {
+        const Rgba8 p = at(pixels, x, y);
+        EXPECT_NEAR(p[0], expected(x + 0.5, y + 0.5), 2.0) << x << "," << y;
+        EXPECT_EQ(p[0], p[2]);
+    }
+    // The highlight: brightest at the focal point, darker on both sides of it.
+    EXPECT_NEAR(at(pixels, 84, 32)[0], expected(84.5, 32.5), 2.0);
+    EXPECT_GT(at(pixels, 84, 32)[0], at(pixels, 78, 32)[0]);
+    EXPECT_GT(at(pixels, 84, 32)[0], at(pixels, 90, 32)[0]);
+}
+
+TEST_F(ShapeLayerRenderTest, TrimPathsKeepTheirShareOfALineAndARectangle) {
+    makeTree(100, 100);
+    RenderShapeLayer* layer = addShapeLayer();
+    auto line = std::make_shared<PLPath>();
+    line->moveTo({10, 10});
+    line->lineTo({90, 10});
+    // 60 x 60 about (50, 60); it starts at its top right corner and runs down the right side.
+    auto rect = rectangle(60, 60, 50, 60, 0.0f);
+    PLGroup& root = *layer->rootShapeGroup();
+    root.addPath(line, -1);
+    root.addPath(rect, -1);
+    auto trim = std::make_shared<PLTrimEffector>();
+    trim->typeStream()->setDefaultValue(number(1));  // each path on its own
+    root.addEffector(trim, -1);
+    root.addBrush(stroke(0, 1, 0, 4), -1);
+    struct Case {
+        double end;
+        uint8_t lineLeft, lineRight, rectRight, rectLeft;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0, 0, 0}, Case{50, 255, 0, 255, 0}, Case{100, 255, 255, 255, 255}}) {
+        trim->endStream()->setDefaultValue(number(c.end));
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        EXPECT_EQ(at(pixels, 30, 10)[3], c.lineLeft) << c.end;
+        EXPECT_EQ(at(pixels, 70, 10)[3], c.lineRight) << c.end;
+        // Half of the rectangle: its right and bottom sides.
+        EXPECT_EQ(at(pixels, 80, 60)[3], c.rectRight) << c.end;
+        EXPECT_EQ(at(pixels, 50, 90)[3], c.rectRight) << c.end;
+        EXPECT_EQ(at(pixels, 20, 60)[3], c.rectLeft) << c.end;
+        EXPECT_EQ(at(pixels, 50, 30)[3], c.rectLeft) << c.end;
+    }
+}
+
+TEST_F(ShapeLayerRenderTest, RepeaterOfThreePaintsThreeCopies) {
+    makeTree(100, 40);
+    RenderShapeLayer* layer = addShapeLayer();
+    PLGroup& root = *layer->rootShapeGroup();
+    root.addPath(rectangle(10, 10, 15, 20, 0.0f), -1);
+    auto repeater = std::make_shared<PLRepeatEffector>();
+    repeater->copiesStream()->setDefaultValue(number(3));
+    repeater->positionStream()->setDefaultValue(PropertyValue(Vec2T<float>(25.0f, 0.0f), true));
+    root.addEffector(repeater, -1);
+    root.addBrush(fill(1, 1, 0), -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    for (int x : {15, 40, 65})
+        EXPECT_TRUE(PixelNear(at(pixels, x, 20), {255, 255, 0, 255}, 1)) << x;
+    for (int x : {27, 52, 77, 90}) EXPECT_EQ(at(pixels, x, 20)[3], 0) << x;
+}
+
+TEST_F(ShapeLayerRenderTest, StrokeOverFillInBothCompositeOrders) {
+    makeTree(80, 80);
+    for (int order : {2, 1}) {
+        RenderShapeLayer* layer = addShapeLayer();
+        PLGroup& root = *layer->rootShapeGroup();
+        root.addPath(rectangle(40, 40, 40, 40, 0.0f), -1);
+        root.addBrush(fill(1, 0, 0), -1);
+        auto outline = stroke(0, 0, 1, 10);
+        outline->setCompositeOrder(order);
+        root.addBrush(outline, -1);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        // The outline runs along x = 20; the stroke covers 15..25, the fill 20..60.
+        EXPECT_TRUE(PixelNear(at(pixels, 17, 40), {0, 0, 255, 255}, 1)) << order;
+        EXPECT_TRUE(PixelNear(at(pixels, 22, 40),
+                              order == 2 ? Rgba8{0, 0, 255, 255} : Rgba8{255, 0, 0, 255}, 1))
+            << order;
+        EXPECT_TRUE(PixelNear(at(pixels, 40, 40), {255, 0, 0, 255}, 1)) << order;
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+}
+
+TEST_F(ShapeLayerRenderTest, GroupOpacityTimesBrushOpacity) {
+    makeTree(40, 40);
+    RenderShapeLayer* layer = addShapeLayer();
+    auto group = std::make_shared<PLGroup>(layer);
+    group->setOpacity(50);
+    group->addPath(rectangle(20, 20, 20, 20, 0.0f), -1);
+    auto brush = fill(1, 0, 0);
+    brush->setOpacity(50);
+    group->addBrush(brush, -1);
+    layer->rootShapeGroup()->addGroup(group, -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    EXPECT_NEAR(at(pixels, 20, 20)[3], 0.25 * 255, 1.0);
+    EXPECT_EQ(at(pixels, 20, 20)[1], 0);
+    EXPECT_EQ(at(pixels, 2, 2)[3], 0);
+}
+
+TEST_F(ShapeLayerRenderTest, GroupTransformMovesAndScalesItsPaths) {
+    makeTree(80, 80);
+    RenderShapeLayer* layer = addShapeLayer();
+    auto group = std::make_shared<PLGroup>(layer);
+    // A 10 x 10 square about the origin, scaled 200 % and moved to (40, 40): 30..50.
+    group->addPath(rectangle(10, 10, 0, 0, 0.0f), -1);
+    group->addBrush(fill(0, 1, 0), -1);
+    group->setScale({200, 200});
+    group->setPosition({40, 40});
+    layer->rootShapeGroup()->addGroup(group, -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    expectCoverage(pixels, [](double x, double y) { return boxDistance(x, y, 40, 40, 10, 10, 0); },
+                   {0, 255, 0, 255});
+}
+
+TEST_F(ShapeLayerRenderTest, ThreeDShapeLayerUnderTheDefaultCameraLandsWhereItWouldIn2D) {
+    makeTree(80, 80);
+    RenderShapeLayer* layer = addShapeLayer();
+    layer->addLayerFlags(RenderLayer::kFlag3D);
+    layer->rootShapeGroup()->addPath(rectangle(20, 20, 40, 40, 0.0f), -1);
+    layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    EXPECT_TRUE(PixelNear(at(pixels, 40, 40), {255, 0, 0, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 33, 47), {255, 0, 0, 255}, 1));
+    EXPECT_EQ(at(pixels, 26, 40)[3], 0);
+    EXPECT_EQ(at(pixels, 40, 54)[3], 0);
+}
+
+TEST_F(ShapeLayerRenderTest, DegenerateContentRendersWithoutBreaking) {
+    makeTree(40, 40);
+    RenderShapeLayer* layer = addShapeLayer();
+    auto group = std::make_shared<PLGroup>(layer);
+    group->addPath(rectangle(20, 20, 20, 20, 0.0f), -1);
+    // A star of 0 points builds an empty contour.
+    group->addPath(
+        std::make_shared<PLPolyStar>(kPLPolyStarStar, 0.0f, Vec2T<float>(20, 20), 5.0f, 10.0f), -1);
+    // 30 colour stops: the first 20 and the last reach the program.
+    auto gradient = std::make_shared<PLGradientFillBrush>();
+    for (uint32_t i = 0; i < 30; ++i)
+        gradient->addColorStop(i * 10000 / 29, i % 2 ? 1.0f : 0.0f, 0, 0);
+    gradient->addColorStop(10000, 0, 0, 1);
+    gradient->setStartPoint({10, 0});
+    gradient->setEndPoint({25, 0});
+    group->addBrush(gradient, -1);
+    layer->rootShapeGroup()->addGroup(group, -1);
+
+    group->setScale({0, 0});
+    std::vector<Rgba8> pixels = drawAt(0.0);
+    EXPECT_EQ(at(pixels, 20, 20)[3], 0);
+    group->setScale({100, 100});
+    pixels = drawAt(0.0);
+    EXPECT_EQ(at(pixels, 20, 20)[3], 255);
+    // Past the last stop: its colour, blue.
+    EXPECT_TRUE(PixelNear(at(pixels, 27, 20), {0, 0, 255, 255}, 1));
+
+    // The whole layer scaled to 0: nothing meshed, nothing painted.
+    layer->setScale(Vec3T<float>(0, 0, 1));
+    pixels = drawAt(0.0);
+    EXPECT_EQ(at(pixels, 20, 20)[3], 0);
+}
