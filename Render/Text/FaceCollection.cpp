@@ -286,7 +286,8 @@ void FaceCollection::shapeLine(const std::string& line, int32_t baseIndex,
                 for (uint32_t i = c; i < end; ++i) {
                     clusterCodepoints.push_back(codepoints[i]);
                     if (codepoints[i] == infos[i].codepoint)
-                        element.text.append(infos[i].utf8, static_cast<size_t>(infos[i].byteLength));
+                        element.text.append(infos[i].utf8,
+                                            static_cast<size_t>(infos[i].byteLength));
                     else
                         appendUtf8(codepoints[i], element.text);
                 }
@@ -303,7 +304,8 @@ void FaceCollection::shapeLine(const std::string& line, int32_t baseIndex,
                 element.glyphIndex = glyphs[o].codepoint;
                 filled[o] = true;
             }
-            completed = n == 0 || std::all_of(filled.begin(), filled.end(), [](bool f) { return f; });
+            completed =
+                n == 0 || std::all_of(filled.begin(), filled.end(), [](bool f) { return f; });
             if (completed) break;
         }
         if (!completed && !run.empty()) {

@@ -31,7 +31,7 @@ public:
     struct SegmentInfo {
         int32_t start = 0;
         int32_t length = 0;
-        std::string script;                         // OpenType tag, "DFLT" or "inva"
+        std::string script;                           // OpenType tag, "DFLT" or "inva"
         hb_direction_t direction = HB_DIRECTION_LTR;  // LTR (4) or RTL (5)
 
         bool isRTL() const { return direction == HB_DIRECTION_RTL; }

@@ -108,7 +108,10 @@ TEST(FaceCollection, LatinInTheTextFace) {
 TEST(FaceCollection, ChineseInLatinTextIsFoundByFallback) {
     TOLVANE_FACE_OR_SKIP(mono, "DejaVu Sans Mono");
     TOLVANE_FACE_OR_SKIP(cjk, "Noto Sans CJK SC");
-    const std::vector<ShapeCacheElement> e = shaped("a\xE4\xB8\xAD" "b", mono);
+    const std::vector<ShapeCacheElement> e = shaped(
+        "a\xE4\xB8\xAD"
+        "b",
+        mono);
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0].face, mono);
     EXPECT_EQ(e[2].face, mono);

@@ -35,8 +35,8 @@ inline FT_Face FaceOf(const std::string& family) {
     return FontRegistry::GetFontDefaultFace(file);
 }
 
-#define TOLVANE_FACE_OR_SKIP(var, family)                                   \
-    FT_Face var = TolvaneTest::FaceOf(family);                              \
+#define TOLVANE_FACE_OR_SKIP(var, family)      \
+    FT_Face var = TolvaneTest::FaceOf(family); \
     if (var == nullptr) GTEST_SKIP() << "font \"" << family << "\" missing"
 
 }  // namespace TolvaneTest

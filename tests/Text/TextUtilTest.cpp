@@ -21,11 +21,11 @@ TEST(TextUtil, Utf8Decoding) {
         {"\xE4\xB8\xAD", 0x4E2D, 3},
         {"\xF0\x9F\x98\x80", 0x1F600, 4},
         {"\xF8\x88\x80\x80\x80", 0x200000, 5},
-        {"\x80", 0xFFFD, 0},            // a continuation byte leads nothing
-        {"\xFC\x80\x80", 0xFFFD, 0},    // no such lead byte
-        {"\xE4\xB8", 0xFFFD, 0},        // cut short by the end of the text
-        {"\xF0\x9F", 0xFFFD, 0},        // the same, four bytes
-        {"\xE4\x41\x41", 0xFFFD, 0},    // a bad continuation byte
+        {"\x80", 0xFFFD, 0},          // a continuation byte leads nothing
+        {"\xFC\x80\x80", 0xFFFD, 0},  // no such lead byte
+        {"\xE4\xB8", 0xFFFD, 0},      // cut short by the end of the text
+        {"\xF0\x9F", 0xFFFD, 0},      // the same, four bytes
+        {"\xE4\x41\x41", 0xFFFD, 0},  // a bad continuation byte
     };
     for (const Case& c : cases) {
         int32_t length = -1;
@@ -39,11 +39,20 @@ TEST(TextUtil, Utf8Decoding) {
 
 TEST(TextUtil, ScriptTags) {
     const std::pair<hb_script_t, const char*> cases[] = {
-        {HB_SCRIPT_LATIN, "latn"},  {HB_SCRIPT_HAN, "hani"},     {HB_SCRIPT_ARABIC, "arab"},
-        {HB_SCRIPT_HIRAGANA, "kana"}, {HB_SCRIPT_KATAKANA, "kana"}, {HB_SCRIPT_LAO, "lao "},
-        {HB_SCRIPT_YI, "yi  "},     {HB_SCRIPT_INVALID, "inva"}, {HB_SCRIPT_COMMON, "DFLT"},
-        {HB_SCRIPT_INHERITED, "DFLT"}, {HB_SCRIPT_THAI, "thai"},  {HB_SCRIPT_HANGUL, "hang"},
-        {HB_SCRIPT_CANADIAN_SYLLABICS, "cans"}, {HB_SCRIPT_ADLAM, "DFLT"},
+        {HB_SCRIPT_LATIN, "latn"},
+        {HB_SCRIPT_HAN, "hani"},
+        {HB_SCRIPT_ARABIC, "arab"},
+        {HB_SCRIPT_HIRAGANA, "kana"},
+        {HB_SCRIPT_KATAKANA, "kana"},
+        {HB_SCRIPT_LAO, "lao "},
+        {HB_SCRIPT_YI, "yi  "},
+        {HB_SCRIPT_INVALID, "inva"},
+        {HB_SCRIPT_COMMON, "DFLT"},
+        {HB_SCRIPT_INHERITED, "DFLT"},
+        {HB_SCRIPT_THAI, "thai"},
+        {HB_SCRIPT_HANGUL, "hang"},
+        {HB_SCRIPT_CANADIAN_SYLLABICS, "cans"},
+        {HB_SCRIPT_ADLAM, "DFLT"},
     };
     for (const auto& c : cases) EXPECT_EQ(TextUtil::scriptLongText(c.first), c.second) << c.second;
     EXPECT_TRUE(TextUtil::useFallbackShaper("thai"));
@@ -60,9 +69,9 @@ TEST(TextUtil, CharacterClasses) {
         uint32_t c;
         bool singleWord, singleSymbol, blank;
     } cases[] = {
-        {0x4E2D, true, false, false},  {0x2E7F, false, false, false}, {0x2E80, true, false, false},
-        {0xFF01, true, true, false},   {0xFF5F, false, false, false}, {0x3000, true, false, true},
-        {' ', false, false, true},     {'\t', false, false, true},    {0x3134F, true, false, false},
+        {0x4E2D, true, false, false}, {0x2E7F, false, false, false}, {0x2E80, true, false, false},
+        {0xFF01, true, true, false},  {0xFF5F, false, false, false}, {0x3000, true, false, true},
+        {' ', false, false, true},    {'\t', false, false, true},    {0x3134F, true, false, false},
         {'a', false, false, false},
     };
     for (const auto& c : cases) {
@@ -83,11 +92,11 @@ TEST(TextUtil, EmojiAndSymbols) {
         {{0x1F600}, true},
         {{'A'}, false},
         {{0xA9}, true},
-        {{0x1F44D, 0x1F3FD}, true},                            // skin tone
-        {{0x1F1E8, 0x1F1F3}, true},                            // flag
-        {{0x1F1E8}, true},                                     // one regional indicator
-        {{'1', 0xFE0F, 0x20E3}, true},                         // keycap
-        {{'1', 0x20E3}, false},                                // keycap without selector
+        {{0x1F44D, 0x1F3FD}, true},                           // skin tone
+        {{0x1F1E8, 0x1F1F3}, true},                           // flag
+        {{0x1F1E8}, true},                                    // one regional indicator
+        {{'1', 0xFE0F, 0x20E3}, true},                        // keycap
+        {{'1', 0x20E3}, false},                               // keycap without selector
         {{0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, true},  // family
         {{0x1F3F4, 0xE0067, 0xE0062, 0xE0065, 0xE006E, 0xE0067, 0xE007F}, true},
         {{0x1F468, 0x200D, 0x1F469}, true},
@@ -99,8 +108,8 @@ TEST(TextUtil, EmojiAndSymbols) {
     for (const auto& c : cases) EXPECT_EQ(TextUtil::isEmoji(c.s), c.emoji) << std::hex << c.s[0];
 
     const std::pair<uint32_t, bool> symbols[] = {
-        {'#', true}, {'A', false}, {0x2009, true}, {0x2013, false}, {'*', true}, {0x1F600, true},
-        {0xFE0F, true}, {0x303D, true}, {0x1FB00, false},
+        {'#', true},     {'A', false},   {0x2009, true}, {0x2013, false},  {'*', true},
+        {0x1F600, true}, {0xFE0F, true}, {0x303D, true}, {0x1FB00, false},
     };
     for (const auto& s : symbols) EXPECT_EQ(TextUtil::isSymbols(s.first), s.second) << s.first;
     // The basic set counts 1560 code points.
