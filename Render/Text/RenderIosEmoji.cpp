@@ -66,8 +66,7 @@ void drawScaled(Canvas& canvas, const FT_Bitmap& bitmap, double left, double top
             const double area = (sx1 - sx0) * (sy1 - sy0);
             const double coverage = area * scale * scale;
             float* out = &canvas.pixels[(static_cast<size_t>(dy) * canvas.width + dx) * 4];
-            for (int c = 0; c < 4; ++c)
-                out[c] += static_cast<float>(sum[c] / area * coverage);
+            for (int c = 0; c < 4; ++c) out[c] += static_cast<float>(sum[c] / area * coverage);
         }
     }
 }
@@ -124,7 +123,8 @@ uint8_t* RenderIosEmoji::renderEmojiWithWidth(const char* text) {
     // Baseline above the bottom edge, as the platform text drawing places it; kept inside the
     // square so that the glyph is not cut.
     double baseline = std::fabs(static_cast<double>(height / 2) - lineHeight * scale * 0.5);
-    baseline = std::clamp(baseline, descent * scale, std::max(descent * scale, height - ascent * scale));
+    baseline =
+        std::clamp(baseline, descent * scale, std::max(descent * scale, height - ascent * scale));
     const double baselineY = height - baseline;  // from the top
 
     Canvas canvas(width, height);

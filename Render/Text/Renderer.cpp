@@ -149,15 +149,17 @@ bool Renderer::renderGlyph(Text& text, Character& c, bool useShapedAdvance) {
         const float d = static_cast<float>(P) / static_cast<float>(kEmojiSize);
         c.size = Vec2i(P, static_cast<int32_t>(80 * d));
         const float g = (c.isRotating ? 56 * d : 56 * d - static_cast<float>(A)) * 0.5f;
-        c.glyphBox = RectT<float>(0, g - 68 * d, static_cast<float>(c.size.x),
-                                  static_cast<float>(c.size.y));
-        c.bearing = Vec2i(0, static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(68 * d)) - g));
+        c.glyphBox =
+            RectT<float>(0, g - 68 * d, static_cast<float>(c.size.x), static_cast<float>(c.size.y));
+        c.bearing =
+            Vec2i(0, static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(68 * d)) - g));
         c.advance = c.size;
         c.paths.assign(1, rectPath(c.glyphBox));
         c.isBitmap = true;
         c.pixelMode = Character::kPixelModeBGRA;
         c.centerOffset = Vec2T<float>(
-            static_cast<float>(static_cast<int32_t>((vertical ? c.size.x : c.advance.x) * 0.5f)), 0);
+            static_cast<float>(static_cast<int32_t>((vertical ? c.size.x : c.advance.x) * 0.5f)),
+            0);
         return true;
     }
 
@@ -213,7 +215,8 @@ bool Renderer::renderGlyph(Text& text, Character& c, bool useShapedAdvance) {
                     uint8_t* p = row + x * 4;
                     const uint32_t a = p[3];
                     if (a == 0 || a == 255) continue;
-                    for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::min<uint32_t>(p[k] * 255u / a, 255u));
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = static_cast<uint8_t>(std::min<uint32_t>(p[k] * 255u / a, 255u));
                 }
             }
             buffer->rowBytes = static_cast<uint64_t>(pitch);
@@ -265,10 +268,12 @@ bool Renderer::renderGlyph(Text& text, Character& c, bool useShapedAdvance) {
         c.paths.assign(1, rectPath(c.glyphBox));
         c.isBitmap = true;
         c.pixelMode = mode;
-        c.centerOffset.x = static_cast<float>(static_cast<int32_t>(c.glyphBox.x + c.glyphBox.width * 0.5f));
-        c.centerOffset.y = vertical && !c.isRotating ? static_cast<float>(static_cast<int32_t>(
-                                                           c.glyphBox.y + c.glyphBox.height * 0.5f))
-                                                     : 0.0f;
+        c.centerOffset.x =
+            static_cast<float>(static_cast<int32_t>(c.glyphBox.x + c.glyphBox.width * 0.5f));
+        c.centerOffset.y =
+            vertical && !c.isRotating
+                ? static_cast<float>(static_cast<int32_t>(c.glyphBox.y + c.glyphBox.height * 0.5f))
+                : 0.0f;
         return true;
     }
 
@@ -295,8 +300,7 @@ bool Renderer::renderGlyph(Text& text, Character& c, bool useShapedAdvance) {
         FT_Outline_Transform(outline, &shear);
     }
     static const FT_Outline_Funcs kFuncs = {
-        &TextUtil::AddContour, &TextUtil::AddLinear, &TextUtil::AddQuad, &TextUtil::AddCubic,
-        0, 0};
+        &TextUtil::AddContour, &TextUtil::AddLinear, &TextUtil::AddQuad, &TextUtil::AddCubic, 0, 0};
     c.paths.clear();
     if (FT_Outline_Decompose(outline, &kFuncs, &c.paths) != 0) {
         ZELogError("char can't decompose %lld", static_cast<long long>(c.glyphIndex));
@@ -306,7 +310,8 @@ bool Renderer::renderGlyph(Text& text, Character& c, bool useShapedAdvance) {
     for (const std::shared_ptr<PLPath>& path : c.paths) path->closePath();
 
     const FT_Glyph_Metrics& metrics = face->glyph->metrics;
-    c.size = Vec2i(static_cast<int32_t>(metrics.width >> 6), static_cast<int32_t>(metrics.height >> 6));
+    c.size =
+        Vec2i(static_cast<int32_t>(metrics.width >> 6), static_cast<int32_t>(metrics.height >> 6));
     c.bearing = Vec2i(static_cast<int32_t>(metrics.horiBearingX >> 6),
                       static_cast<int32_t>(metrics.horiBearingY >> 6));
     c.vertBearing = Vec2i(static_cast<int32_t>(metrics.vertBearingX >> 6),
@@ -321,10 +326,12 @@ bool Renderer::renderGlyph(Text& text, Character& c, bool useShapedAdvance) {
     }
     c.isBitmap = false;
     if (!vertical) {
-        c.centerOffset = Vec2T<float>(static_cast<float>(static_cast<int32_t>(c.advance.x * 0.5f)), 0);
+        c.centerOffset =
+            Vec2T<float>(static_cast<float>(static_cast<int32_t>(c.advance.x * 0.5f)), 0);
     } else if (c.isRotating) {
         if (c.advance.x < c.size.y + c.vertBearing.y) c.advance.x = P;
-        c.centerOffset = Vec2T<float>(static_cast<float>(static_cast<int32_t>(c.advance.x * 0.5f)), 0);
+        c.centerOffset =
+            Vec2T<float>(static_cast<float>(static_cast<int32_t>(c.advance.x * 0.5f)), 0);
     } else {
         FT_Face own = text.face != nullptr ? text.face : face;
         const long middle = (own->size->metrics.ascender + own->size->metrics.descender) / 128;
@@ -528,7 +535,8 @@ void Renderer::getTextboxPosition(Text& text, TextBox& box) {
     faceSizes.clear();
     const bool vertical = text.getIsVertical();
     const int32_t A = text.ascenderHeight;
-    const float e = vertical ? static_cast<float>(static_cast<int32_t>(A * 0.5)) : static_cast<float>(A);
+    const float e =
+        vertical ? static_cast<float>(static_cast<int32_t>(A * 0.5)) : static_cast<float>(A);
     Frame frame;
     frame.x0 = static_cast<float>(box.getLeftTopPosition().x);
     const float Y0 = static_cast<float>(box.getLeftTopPosition().y);
@@ -598,7 +606,8 @@ float Renderer::getTextBoxAdaptRatio(Text& text, TextBox& box) {
 
     const bool vertical = text.getIsVertical();
     const int32_t A = text.ascenderHeight;
-    const float e = vertical ? static_cast<float>(static_cast<int32_t>(A * 0.5)) : static_cast<float>(A);
+    const float e =
+        vertical ? static_cast<float>(static_cast<int32_t>(A * 0.5)) : static_cast<float>(A);
     const float X0 = static_cast<float>(box.getLeftTopPosition().x);
     const float Y0 = static_cast<float>(box.getLeftTopPosition().y);
     float hi = calculateMaxScale(text, rendered, box).first;
@@ -628,9 +637,9 @@ float Renderer::getTextBoxAdaptRatio(Text& text, TextBox& box) {
         bool ok = true;
         for (std::vector<Character>& chars : source) {
             if (!chars.empty()) {
-                const bool tooWide = std::any_of(chars.begin(), chars.end(), [&](const Character& c) {
-                    return c.advance.x > Ws;
-                });
+                const bool tooWide =
+                    std::any_of(chars.begin(), chars.end(),
+                                [&](const Character& c) { return c.advance.x > Ws; });
                 if (static_cast<float>(Hs) < e || tooWide) {
                     ok = false;
                     break;

@@ -65,7 +65,8 @@ TEST(GlyphRenderer, EmojiAreOneSquareBitmapEach) {
         }
         // Not cut: the glyph reaches neither the top nor the bottom row.
         int edge = 0;
-        for (int x = 0; x < 80; ++x) edge = std::max<int>({edge, alphaAt(b, x, 0), alphaAt(b, x, 79)});
+        for (int x = 0; x < 80; ++x)
+            edge = std::max<int>({edge, alphaAt(b, x, 0), alphaAt(b, x, 79)});
         EXPECT_LT(edge, 64) << text;
     }
 }
@@ -73,8 +74,10 @@ TEST(GlyphRenderer, EmojiAreOneSquareBitmapEach) {
 TEST(GlyphRenderer, EmojiGeometryAndCache) {
     TOLVANE_FACE_OR_SKIP(mono, "DejaVu Sans Mono");
     Renderer r;
-    const std::vector<Character> chars =
-        rendered(r, "\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x80", mono, 40);
+    const std::vector<Character> chars = rendered(r,
+                                                  "\xF0\x9F\x98\x80"
+                                                  "a\xF0\x9F\x98\x80",
+                                                  mono, 40);
     ASSERT_EQ(chars.size(), 3u);
     const Character& c = chars[0];
     Text probe("d", mono, 40, false, 0, false, false, 40, false, 0, false);
@@ -108,7 +111,8 @@ TEST(GlyphRenderer, FauxItalicLeansRight) {
     TOLVANE_FACE_OR_SKIP(sans, "DejaVu Sans");
     Renderer plain, slanted;
     const RectT<float> upright = rendered(plain, "l", sans, 64)[0].paths[0]->roughlyRect();
-    const RectT<float> leaning = rendered(slanted, "l", sans, 64, false, true)[0].paths[0]->roughlyRect();
+    const RectT<float> leaning =
+        rendered(slanted, "l", sans, 64, false, true)[0].paths[0]->roughlyRect();
     // Points move right by 0.2 of their height above the baseline.
     EXPECT_NEAR(leaning.x + leaning.width - (upright.x + upright.width), 0.2 * -upright.y, 0.5);
     Renderer heavy;
@@ -122,7 +126,10 @@ TEST(GlyphRenderer, FauxItalicLeansRight) {
 TEST(GlyphRenderer, VerticalTextStandsIdeographsUpright) {
     TOLVANE_FACE_OR_SKIP(cjk, "Noto Sans CJK SC");
     Renderer r;
-    const std::vector<Character> chars = rendered(r, "\xE4\xB8\xAD" "a", cjk, 40, false, false, true);
+    const std::vector<Character> chars = rendered(r,
+                                                  "\xE4\xB8\xAD"
+                                                  "a",
+                                                  cjk, 40, false, false, true);
     ASSERT_EQ(chars.size(), 2u);
     EXPECT_TRUE(chars[0].isRotating);
     EXPECT_FALSE(chars[1].isRotating);

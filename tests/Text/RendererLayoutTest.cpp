@@ -33,7 +33,10 @@ Text builtText(FT_Face face, const std::vector<std::vector<Spec>>& lines, int32_
             ShapeCacheElement e;
             e.baseIndex = base;
             e.face = face;
-            e.codepoint = s.kind == ' ' ? ' ' : s.kind == 'i' ? 0x4E2D : s.kind == 'a' ? 'a' : 0x645;
+            e.codepoint = s.kind == ' '   ? ' '
+                          : s.kind == 'i' ? 0x4E2D
+                          : s.kind == 'a' ? 'a'
+                                          : 0x645;
             e.glyphIndex = FT_Get_Char_Index(face, s.kind == ' ' ? ' ' : 'a');
             e.isRTL = s.kind == 'r' || s.kind == 'j';
             e.script = s.kind == 'j' ? "arab" : s.kind == 'r' ? "hebr" : "latn";
