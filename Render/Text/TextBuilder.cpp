@@ -212,9 +212,8 @@ bool TextBuilder::layout(std::vector<LayoutData3>& records, float& outFontSize) 
     outFontSize = fontSize;
     const uint32_t pixelSize = static_cast<uint32_t>(fontSize);
     FaceCollection collection(FontRegistry::GetFTLibrary(), face, pixelSize);
-    const int32_t lineHeight = standardLineSpace
-                                   ? static_cast<int32_t>(static_cast<double>(fontSize) * 1.2)
-                                   : lineSpace;
+    const int32_t lineHeight =
+        standardLineSpace ? static_cast<int32_t>(static_cast<double>(fontSize) * 1.2) : lineSpace;
     const bool vertical = textDirection == kTextDirectionVertical;
     Text text(content, face, pixelSize, truncate, maxCount, fauxBold, fauxItalic, lineHeight,
               upToMaxSize, 0.0f, false);
@@ -228,9 +227,9 @@ bool TextBuilder::layout(std::vector<LayoutData3>& records, float& outFontSize) 
     Renderer renderer;
     if (textType == kTextTypeBox) {
         const int64_t turnedY = -(static_cast<int64_t>(boxX) + boxWidth);
-        TextBox box = vertical ? TextBox(boxY, static_cast<int32_t>(turnedY), boxHeight, boxWidth,
-                                         adaptive)
-                               : TextBox(boxX, boxY, boxWidth, boxHeight, adaptive);
+        TextBox box =
+            vertical ? TextBox(boxY, static_cast<int32_t>(turnedY), boxHeight, boxWidth, adaptive)
+                     : TextBox(boxX, boxY, boxWidth, boxHeight, adaptive);
         float scale = 1.0f;
         if (adaptive) {
             renderer.getTextboxPositionAdapt(scale, text, box);
@@ -295,7 +294,8 @@ bool TextBuilder::layoutWithAnim(std::vector<LayoutData3>& records,
         for (size_t u = i; u < j; ++u) {
             LayoutData3& r = records[u];
             const Character& c = r.character;
-            r.position = Vec2T<float>(c.glyphBox.x + c.penPosition.x, c.glyphBox.y + c.penPosition.y);
+            r.position =
+                Vec2T<float>(c.glyphBox.x + c.penPosition.x, c.glyphBox.y + c.penPosition.y);
             r.size = Vec2T<float>(c.glyphBox.width, c.glyphBox.height);
             double before = u == i ? 0.0 : animationOf(u).tracking.x;
             double after = animationOf(u).tracking.y;

@@ -163,8 +163,8 @@ public:
                           std::vector<CharacterData>& characters, std::vector<ImageDataS>& images,
                           float stroke);
     int32_t cache(FT_Face face, FT_Face fallbackFace, ImageDataS& image,
-                  std::vector<LayoutData>& layoutData, float size, float lineAdvance,
-                  float stroke, Vec2T<float>& offset);
+                  std::vector<LayoutData>& layoutData, float size, float lineAdvance, float stroke,
+                  Vec2T<float>& offset);
 
     std::string fontName;
     std::string fontFamily;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,9 +12,9 @@
 
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Text/TextBuilder.h"
+#include "TextTestFonts.h"
 #include "support/ScratchFolder.h"
 #include "support/TextCount.h"
-#include "TextTestFonts.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -298,7 +298,9 @@ TEST(TextBuilder, ArabicRunsRightToLeftWithoutTrackingBetweenJoinedLetters) {
 }
 
 TEST(TextBuilder, ChineseInLatinTextIsFoundByFallback) {
-    TextBuilder b("a\xE4\xB8\xAD" "b");
+    TextBuilder b(
+        "a\xE4\xB8\xAD"
+        "b");
     if (!useFamily(b, "DejaVu Sans Mono")) GTEST_SKIP() << "DejaVu Sans Mono missing";
     if (FontFileOf("Noto Sans CJK SC").empty()) GTEST_SKIP() << "Noto Sans CJK SC missing";
     b.setFontSize(40);
