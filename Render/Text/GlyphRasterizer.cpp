@@ -28,7 +28,8 @@ struct Box {
         }
     }
     bool hasCoverage(const std::vector<Span>& spans) const {
-        return std::any_of(spans.begin(), spans.end(), [](const Span& s) { return s.coverage > 0; });
+        return std::any_of(spans.begin(), spans.end(),
+                           [](const Span& s) { return s.coverage > 0; });
     }
 };
 
@@ -47,8 +48,8 @@ void drawSpans(uint8_t* pixels, int32_t width, int32_t height, const Box& box,
             p[3] = static_cast<uint8_t>((G + (1 - G) * p[3] / 255.0f) * 255.0f);
             if (G == 0) continue;
             for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<uint8_t>(
-                    std::min(255.0f, (1 - G) * p[k] + colour[k] * 255.0f * G));
+                p[k] =
+                    static_cast<uint8_t>(std::min(255.0f, (1 - G) * p[k] + colour[k] * 255.0f * G));
         }
     }
 }
@@ -70,9 +71,9 @@ int RenderSpans(FT_Library library, FT_Outline* outline, std::vector<Span>* span
 }
 
 uint8_t* GetGlyphPixel(FT_Library library, FT_Stroker stroker, uint32_t codepoint, FT_Face face,
-                       int32_t /*unused*/, ColorT<float> fill, ColorT<float> stroke,
-                       int32_t& width, int32_t& height, uint32_t strokeOrder,
-                       RectT<float>& fillRect, Vec2T<float>& offset, RectT<float>* fullBox) {
+                       int32_t /*unused*/, ColorT<float> fill, ColorT<float> stroke, int32_t& width,
+                       int32_t& height, uint32_t strokeOrder, RectT<float>& fillRect,
+                       Vec2T<float>& offset, RectT<float>* fullBox) {
     width = height = 0;
     if (library == nullptr || face == nullptr) return nullptr;
     const FT_UInt glyph = FT_Get_Char_Index(face, codepoint);

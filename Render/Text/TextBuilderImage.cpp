@@ -75,10 +75,9 @@ TextBuilder::ImageDataS* TextBuilder::drawBlank() const {
     if (!sizeAllowed(width, height)) return nullptr;
     auto* pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width * height * 4)));
     if (pixels == nullptr) return nullptr;
-    const uint8_t rgba[4] = {static_cast<uint8_t>(backgroundColor >> 16),
-                             static_cast<uint8_t>(backgroundColor >> 8),
-                             static_cast<uint8_t>(backgroundColor),
-                             static_cast<uint8_t>(backgroundColor >> 24)};
+    const uint8_t rgba[4] = {
+        static_cast<uint8_t>(backgroundColor >> 16), static_cast<uint8_t>(backgroundColor >> 8),
+        static_cast<uint8_t>(backgroundColor), static_cast<uint8_t>(backgroundColor >> 24)};
     for (int64_t p = 0; p < width * height; ++p) std::memcpy(pixels + p * 4, rgba, 4);
     auto* image = new ImageDataS();
     image->valid = true;
@@ -256,9 +255,9 @@ int32_t TextBuilder::cache(FT_Face face, FT_Face fallbackFace, ImageDataS& image
             const CharacterData& c = chars[i];
             double dx = 0, dy = 0;
             offsetsOf(c, dx, dy);
-            const double G = upright(c) ? (layoutAsOldVersion ? std::max(c.ascender, c.advance)
-                                                              : c.ascender)
-                                        : dx + c.imageWidth;
+            const double G =
+                upright(c) ? (layoutAsOldVersion ? std::max(c.ascender, c.advance) : c.ascender)
+                           : dx + c.imageWidth;
             if (pending) {
                 if (b > y0 + D) {
                     if (adaptive || layoutAsOldVersion) {
@@ -514,7 +513,8 @@ TextBuilder::ImageDataS* TextBuilder::drawToData(Vec2T<float>& offset, bool prem
     std::vector<LayoutData> layoutData;
     int32_t result;
     if (textType == kTextTypeBox) {
-        const float cross = static_cast<float>(textDirection == kTextDirectionVertical ? boxWidth : boxHeight);
+        const float cross =
+            static_cast<float>(textDirection == kTextDirectionVertical ? boxWidth : boxHeight);
         size = upToMaxSize ? cross : std::min(size, cross);
         do {
             result = cache(face, fallback, image, layoutData, size, lineAdvance, stroke, offset);

@@ -12,8 +12,8 @@
 
 #include "Render/Text/GlyphRasterizer.h"
 #include "Render/Text/TextBuilder.h"
-#include "support/TextCount.h"
 #include "TextTestFonts.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -240,8 +240,8 @@ TEST(TextImage, TruncationAndFallback) {
     std::vector<TextBuilder::CharacterData> chars;
     std::vector<TextBuilder::ImageDataS> images;
     std::lock_guard<std::recursive_mutex> lock(FontRegistry::Mutex());
-    ASSERT_TRUE(b.getTextFontImage(face, FontRegistry::GetDefaultFontFace(), 20, 0, chars, images,
-                                   0));
+    ASSERT_TRUE(
+        b.getTextFontImage(face, FontRegistry::GetDefaultFontFace(), 20, 0, chars, images, 0));
     ASSERT_EQ(chars.size(), 4u);  // a, b, the newline, c
     EXPECT_EQ(*chars[3].text, 'c');
     for (auto& image : images) std::free(image.pixels);
@@ -250,8 +250,8 @@ TEST(TextImage, TruncationAndFallback) {
     TextBuilder cjk("\xE4\xB8\xAD");
     chars.clear();
     images.clear();
-    ASSERT_TRUE(cjk.getTextFontImage(face, FontRegistry::GetDefaultFontFace(), 20, 0, chars,
-                                     images, 0));
+    ASSERT_TRUE(
+        cjk.getTextFontImage(face, FontRegistry::GetDefaultFontFace(), 20, 0, chars, images, 0));
     ASSERT_EQ(chars.size(), 1u);
     EXPECT_NE(images[0].pixels, nullptr);
     for (auto& image : images) std::free(image.pixels);
