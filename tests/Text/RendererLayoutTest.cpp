@@ -16,7 +16,9 @@ namespace {
 // A character built for the test: its kind decides its glyph and code point; its advance is
 // exact.
 struct Spec {
-    char kind;  // 'a' letter, ' ' space, 'i' ideograph, 'r' right-to-left letter, 'j' Arabic
+    // 'a' letter, ' ' space, 'i' ideograph, 'r' right-to-left letter, 's' right-to-left space,
+    // 'j' Arabic letter
+    char kind;
     int32_t advance;
 };
 
@@ -33,12 +35,10 @@ Text builtText(FT_Face face, const std::vector<std::vector<Spec>>& lines, int32_
             ShapeCacheElement e;
             e.baseIndex = base;
             e.face = face;
-            e.codepoint = s.kind == ' '   ? ' '
-                          : s.kind == 'i' ? 0x4E2D
-                          : s.kind == 'a' ? 'a'
-                                          : 0x645;
-            e.glyphIndex = FT_Get_Char_Index(face, s.kind == ' ' ? ' ' : 'a');
-            e.isRTL = s.kind == 'r' || s.kind == 'j';
+            const bool space = s.kind == ' ' || s.kind == 's';
+            e.codepoint = space ? ' ' : s.kind == 'i' ? 0x4E2D : s.kind == 'a' ? 'a' : 0x645;
+            e.glyphIndex = FT_Get_Char_Index(face, space ? ' ' : 'a');
+            e.isRTL = s.kind == 'r' || s.kind == 'j' || s.kind == 's';
             e.script = s.kind == 'j' ? "arab" : s.kind == 'r' ? "hebr" : "latn";
             e.advance[0] = s.advance;
             e.text = "x";
@@ -99,6 +99,8 @@ TEST(RendererLayout, BoxWrapping) {
         // A right-to-left run shows its logical start (the last positions) first.
         {"right to left", repeat("rrrrr", 30), 100, {{2, 3, 4}, {0, 1}}},
         {"exact fit", repeat("aaaaa", 20), 100, {{0, 1, 2, 3, 4}}},
+        // Right-to-left words break at their spaces: the first word (highest positions) first.
+        {"right to left words", repeat("rrrsr", 30), 100, {{3, 4}, {0, 1, 2}}},
         // Latin, then a right-to-left run, on one line.
         {"mixed", repeat("aarr", 20), 100, {{0, 1, 2, 3}}},
     };
