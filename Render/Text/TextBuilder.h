@@ -158,6 +158,9 @@ public:
     // record), the blank image when drawing fails, or null. offset receives the offset from the
     // image's top-left corner back to the text origin.
     ImageDataS* drawToData(Vec2T<float>& offset, bool premultiplied);
+    // drawToData saved as a PNG file through the installed text image writer; false when no
+    // image was drawn or the writer fails.
+    bool drawToFile(const std::string& path, Vec2T<float>& offset, bool premultiplied);
     ImageDataS* drawBlank() const;
     bool getTextFontImage(FT_Face face, FT_Face fallbackFace, float size, int32_t space,
                           std::vector<CharacterData>& characters, std::vector<ImageDataS>& images,

@@ -15,6 +15,7 @@
 #include "Render/Text/FontRegistry.h"
 #include "Render/Text/GlyphRasterizer.h"
 #include "Render/Text/TextBuilder.h"
+#include "Render/Text/TextImageFileWriter.h"
 #include "Render/Text/TextUtil.h"
 
 namespace Tolvane::Core {
@@ -548,6 +549,18 @@ TextBuilder::ImageDataS* TextBuilder::drawToData(Vec2T<float>& offset, bool prem
     out->valid = true;
     out->fittedFontSize = size;
     return out;
+}
+
+bool TextBuilder::drawToFile(const std::string& path, Vec2T<float>& offset, bool premultiplied) {
+    ImageDataS* image = drawToData(offset, premultiplied);
+    if (image == nullptr) return false;
+    bool written = false;
+    if (TextImageFileWriteFn write = TextImageFileWriter::Require())
+        written = write(image->pixels, image->width, image->height, path,
+                        static_cast<size_t>(image->rowBytes));
+    std::free(image->pixels);
+    delete image;
+    return written;
 }
 
 }  // namespace Tolvane::Core

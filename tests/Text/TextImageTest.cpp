@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -299,4 +301,22 @@ TEST(TextImage, BoxWrapsBetweenWordsAndIdeographs) {
     ASSERT_EQ(data.size(), 12u);
     EXPECT_EQ(data[7].line, 0);
     EXPECT_EQ(data[8].line, 1);
+}
+
+TEST(TextImage, DrawToFileWritesAPng) {
+    if (FontFileOf("DejaVu Sans Mono").empty()) GTEST_SKIP() << "DejaVu Sans Mono missing";
+    LoadSystemFonts();
+    TextBuilder b("Hi");
+    b.setFontFromFile(FontFileOf("DejaVu Sans Mono"), "", "");
+    b.setFontSize(30);
+    const std::string path = testing::TempDir() + "text-image.png";
+    std::remove(path.c_str());
+    Vec2T<float> origin;
+    ASSERT_TRUE(b.drawToFile(path, origin, false));
+    std::ifstream file(path, std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    TextBuilder empty("");
+    EXPECT_FALSE(empty.drawToFile(path, origin, false));
 }
