@@ -143,3 +143,15 @@ TEST(GlyphRenderer, MissingGlyphTakesTheFontAdvance) {
     EXPECT_EQ(chars[0].glyphIndex, 0u);
     EXPECT_EQ(chars[0].advance.x, 24);  // the missing-glyph box advances like every glyph
 }
+
+TEST(GlyphRenderer, SpaceOfAColourBitmapFontKeepsItsAdvance) {
+    TOLVANE_FACE_OR_SKIP(emoji, "Noto Color Emoji");
+    Renderer r;
+    const std::vector<Character> chars = rendered(r, " ", emoji, 40);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].face, emoji);
+    EXPECT_TRUE(chars[0].isBitmap);
+    EXPECT_GT(chars[0].advance.x, 0);
+    EXPECT_FLOAT_EQ(chars[0].glyphBox.width, 0);
+    EXPECT_FLOAT_EQ(chars[0].glyphBox.height, 0);
+}

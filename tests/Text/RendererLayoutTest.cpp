@@ -237,3 +237,21 @@ TEST(RendererLayout, MaxScale) {
     TextBox big(0, 0, 50, 10000, true);
     EXPECT_FLOAT_EQ(r.calculateMaxScale(text, rendered, big).first, 2.0f);
 }
+
+TEST(RendererLayout, VerticalPointTextLowersLyingCharacters) {
+    TOLVANE_FACE_OR_SKIP(mono, "DejaVu Sans Mono");
+    Text text = builtText(mono, {repeat("ia", 30)}, 50);
+    text.setVertical(true);
+    Renderer r;
+    r.getTextLinePosition(text);
+    ASSERT_EQ(r.lines.size(), 1u);
+    ASSERT_EQ(r.lines[0].size(), 2u);
+    const Character& upright = r.lines[0][0];
+    const Character& lying = r.lines[0][1];
+    EXPECT_TRUE(upright.isRotating);
+    EXPECT_FLOAT_EQ(upright.penPosition.y, 0);
+    EXPECT_FALSE(upright.transform.isIdentity());
+    EXPECT_FALSE(lying.isRotating);
+    EXPECT_FLOAT_EQ(lying.penPosition.y, static_cast<float>(text.ascenderHeight / 2));
+    EXPECT_TRUE(lying.transform.isIdentity());
+}
