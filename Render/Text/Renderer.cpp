@@ -623,11 +623,12 @@ float Renderer::getTextBoxAdaptRatio(Text& text, TextBox& box) {
     frame.vertical = vertical;
     frame.verticalOffset = vertical ? static_cast<float>(A) - e : 0.0f;
 
-    while (lo <= hi) {
+    // The steps of 0.001 vanish in float precision at large scales: the search is bounded.
+    for (int step = 0; step < kMaxFitSteps && lo <= hi; ++step) {
         const float mid = lo + (hi - lo) * 0.5f;
         const float s = adapt ? mid : 1.0f;
-        const int32_t Ws = static_cast<int32_t>(s * static_cast<float>(W));
-        const int32_t Hs = static_cast<int32_t>(s * static_cast<float>(H));
+        const int32_t Ws = TextBox::Scaled(s, static_cast<uint32_t>(W));
+        const int32_t Hs = TextBox::Scaled(s, static_cast<uint32_t>(H));
         const float Bs = Y0 + static_cast<float>(Hs);
         frame.right = X0 + static_cast<float>(Ws);
         float y = Y0 + e;

@@ -24,6 +24,8 @@ class TextBox;
 class Renderer {
 public:
     static constexpr uint32_t kEmojiSize = 80;
+    // Most attempts of the fit search.
+    static constexpr int kMaxFitSteps = 64;
 
     Renderer();
 

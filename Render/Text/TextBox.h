@@ -1,6 +1,7 @@
 // The paragraph box of box text and the scale at which the text is fitted into it.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "Render/Foundation/Math/Vec2i.h"
@@ -24,9 +25,13 @@ public:
         leftBottom = Vec2i(leftTop.x, leftTop.y + getBoxHeight());
         return leftBottom;
     }
-    int32_t getBoxWidth() const { return static_cast<int32_t>(scale * static_cast<float>(width)); }
-    int32_t getBoxHeight() const {
-        return static_cast<int32_t>(scale * static_cast<float>(height));
+    // Products truncated toward zero and held within the 32-bit range.
+    int32_t getBoxWidth() const { return Scaled(scale, width); }
+    int32_t getBoxHeight() const { return Scaled(scale, height); }
+    static int32_t Scaled(float scale, uint32_t size) {
+        const double value = static_cast<double>(scale) * size;
+        if (!(value > INT32_MIN)) return value != value ? 0 : INT32_MIN;
+        return value < INT32_MAX ? static_cast<int32_t>(value) : INT32_MAX;
     }
     bool getIsAdapt() const { return isAdapt; }
     float getScale() const { return scale; }

@@ -202,8 +202,13 @@ uint32_t TextBuilder::CharacterSize(const std::string& text) {
 }
 
 bool TextBuilder::layout(std::vector<LayoutData3>& records, float& outFontSize) {
-    if (content.empty() || fontSize <= 1e-6f) {
+    if (content.empty() || fontSize <= 1e-6f || !std::isfinite(fontSize)) {
         ZELogWarn("text:%s font_size:%f", content.c_str(), static_cast<double>(fontSize));
+        return false;
+    }
+    if (fontSize > kMaxFontSize) {
+        ZELogWarn("text: font size %f refused, at most %d", static_cast<double>(fontSize),
+                  kMaxFontSize);
         return false;
     }
     // Faces are shared: one layout at a time, from shaping to the last glyph.

@@ -93,6 +93,9 @@ public:
         double scale = 1;
     };
 
+    // Largest font size laid out: glyphs beyond it fit no image of the engine.
+    static constexpr int kMaxFontSize = 16384;
+
     TextBuilder() = default;
     explicit TextBuilder(std::string content) : content(std::move(content)) {}
     // Copies every setting; the fit scale and transform start at 1 and identity.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -254,4 +255,15 @@ TEST(RendererLayout, VerticalPointTextLowersLyingCharacters) {
     EXPECT_FALSE(lying.isRotating);
     EXPECT_FLOAT_EQ(lying.penPosition.y, static_cast<float>(text.ascenderHeight / 2));
     EXPECT_TRUE(lying.transform.isIdentity());
+}
+
+TEST(RendererLayout, FitSearchEndsForAFlatBox) {
+    TOLVANE_FACE_OR_SKIP(mono, "DejaVu Sans Mono");
+    // A box one pixel high: the upper bound of the search is huge, the search still ends.
+    Text text = builtText(mono, {repeat("aaaaaaaaaaaaaaaaaaaa", 20)}, 30);
+    TextBox box(0, 0, 4000000000u, 1, true);
+    Renderer r;
+    float scale = 0;
+    r.getTextboxPositionAdapt(scale, text, box);
+    EXPECT_TRUE(std::isfinite(scale));
 }

@@ -58,7 +58,7 @@ TEST(TextBuilder, NothingToLayOut) {
     const struct {
         const char* content;
         float size;
-    } cases[] = {{"", 20}, {"abc", 0}, {"abc", -5}};
+    } cases[] = {{"", 20}, {"abc", 0}, {"abc", -5}, {"abc", 1e9f}, {"abc", std::nanf("")}};
     for (const auto& c : cases) {
         TextBuilder b(c.content);
         b.setFontSize(c.size);
@@ -66,7 +66,7 @@ TEST(TextBuilder, NothingToLayOut) {
         float size = 0;
         const std::string log = CapturedStdout([&] { EXPECT_FALSE(b.layout(records, size)); });
         EXPECT_EQ(records.size(), 2u);
-        EXPECT_NE(log.find("font_size:"), std::string::npos) << log;
+        EXPECT_NE(log.find("font"), std::string::npos) << log;
     }
     EXPECT_EQ(TextBuilder::CharacterSize("\xC3\xA9\xC3\xA9\xC3\xA9"), 3u);
     EXPECT_EQ(TextBuilder::CharacterSize(""), 0u);
