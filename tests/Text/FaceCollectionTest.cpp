@@ -192,3 +192,19 @@ TEST(FaceCollection, Versions) {
     EXPECT_NE(out.find("freetype version: 2."), std::string::npos) << out;
     EXPECT_NE(out.find("harfbuzz version: "), std::string::npos) << out;
 }
+
+TEST(FaceCollection, ThaiIsShapedThroughTheShaperList) {
+    TOLVANE_FACE_OR_SKIP(sans, "DejaVu Sans");
+    // Pho Samphao, Sara Aa, So Rusi, Sara Aa: one glyph each, marked missing when no
+    // installed face has Thai.
+    const std::string thai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2";
+    const std::vector<ShapeCacheElement> e = shaped(thai, sans);
+    ASSERT_EQ(e.size(), 4u);
+    for (const ShapeCacheElement& element : e) {
+        EXPECT_EQ(element.script, "thai");
+        EXPECT_FALSE(element.isRTL);
+        ASSERT_NE(element.face, nullptr);
+        EXPECT_EQ(element.missingGlyph, FT_Get_Char_Index(element.face, element.codepoint) == 0);
+    }
+    EXPECT_EQ(e[0].codepoint, 0xE20u);
+}
