@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -338,7 +339,7 @@ TEST(TextBuilder, EveryLayoutResetsTheFit) {
     EXPECT_TRUE(b.transform.isIdentity());
 }
 
-TEST(TextBuilder, LayoutsOnTwoThreads) {
+TEST(TextBuilder, LayoutsAndImagesOnTwoThreads) {
     LoadSystemFonts();
     auto work = [](const char* text) {
         for (int i = 0; i < 20; ++i) {
@@ -350,6 +351,12 @@ TEST(TextBuilder, LayoutsOnTwoThreads) {
             float size = 0;
             EXPECT_TRUE(b.layout(r, size));
             EXPECT_FALSE(r.empty());
+            Vec2T<float> offset;
+            TextBuilder::ImageDataS* image = b.drawToData(offset, false);
+            ASSERT_NE(image, nullptr);
+            EXPECT_TRUE(image->valid);
+            std::free(image->pixels);
+            delete image;
         }
     };
     std::thread one(work, "Hello world \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80");
