@@ -438,8 +438,22 @@ int32_t TextBuilder::cache(FT_Face face, FT_Face fallbackFace, ImageDataS& image
         freeImages(images);
         return 1;
     }
-    const int64_t workWidth = static_cast<int64_t>(std::ceil(maxX - minX));
-    const int64_t workHeight = static_cast<int64_t>(std::ceil(maxY - minY));
+    int64_t workWidth = static_cast<int64_t>(std::ceil(maxX - minX));
+    int64_t workHeight = static_cast<int64_t>(std::ceil(maxY - minY));
+    double originX = minX;
+    double originY = minY;
+    if (layoutAsOldVersion) {
+        // The older rules: the image is the box (grown by the stroke), and the glyphs' union
+        // starts at the box's corner.
+        const double sw = stroke;
+        double w = areaGiven ? std::max<double>(boxX, 0) + boxWidth + sw : boxWidth + 2 * sw;
+        double h = areaGiven ? std::max<double>(boxY, 0) + boxHeight + sw : boxHeight + 2 * sw;
+        if (vertical) std::swap(w, h);
+        workWidth = static_cast<int64_t>(std::ceil(std::min(w, 4e18)));
+        workHeight = static_cast<int64_t>(std::ceil(std::min(h, 4e18)));
+        originX = vertical ? minX - boxY : minX - boxX;
+        originY = vertical ? minY - static_cast<double>(workHeight) + boxWidth + boxX : minY - boxY;
+    }
     if (!sizeAllowed(workWidth, workHeight)) {
         freeImages(images);
         return -1;
@@ -449,8 +463,8 @@ int32_t TextBuilder::cache(FT_Face face, FT_Face fallbackFace, ImageDataS& image
         const ImageDataS& glyph = images[placedIndex[k]];
         if (glyph.pixels == nullptr) continue;
         const bool turn = upright(chars[placedIndex[k]]);
-        const int64_t dx0 = static_cast<int64_t>(std::floor(layoutData[k].x) - minX);
-        const int64_t dy0 = static_cast<int64_t>(std::floor(layoutData[k].y) - minY);
+        const int64_t dx0 = static_cast<int64_t>(std::floor(layoutData[k].x) - originX);
+        const int64_t dy0 = static_cast<int64_t>(std::floor(layoutData[k].y) - originY);
         for (int32_t r = 0; r < glyph.height; ++r) {
             for (int32_t col = 0; col < glyph.width; ++col) {
                 // Upright glyphs of vertical text turn a quarter counter-clockwise.
@@ -478,7 +492,8 @@ int32_t TextBuilder::cache(FT_Face face, FT_Face fallbackFace, ImageDataS& image
         std::memcpy(pixels, work.data(), bytes);
         image.width = static_cast<int32_t>(workWidth);
         image.height = static_cast<int32_t>(workHeight);
-        offsetOut = Vec2T<float>(static_cast<float>(-minX), static_cast<float>(-minY));
+        if (!layoutAsOldVersion)
+            offsetOut = Vec2T<float>(static_cast<float>(-minX), static_cast<float>(-minY));
     } else {
         // Columns: the work image turned a quarter clockwise, the first line on the right.
         image.width = static_cast<int32_t>(workHeight);
@@ -487,7 +502,9 @@ int32_t TextBuilder::cache(FT_Face face, FT_Face fallbackFace, ImageDataS& image
             for (int64_t k = 0; k < workWidth; ++k)
                 std::memcpy(pixels + ((k * image.width) + (image.width - 1 - j)) * 4,
                             work.data() + (j * workWidth + k) * 4, 4);
-        offsetOut = Vec2T<float>(static_cast<float>(workHeight + minY), static_cast<float>(-minX));
+        if (!layoutAsOldVersion)
+            offsetOut =
+                Vec2T<float>(static_cast<float>(workHeight + minY), static_cast<float>(-minX));
     }
     image.pixels = pixels;
     image.rowBytes = image.width * 4;

@@ -320,3 +320,29 @@ TEST(TextImage, DrawToFileWritesAPng) {
     TextBuilder empty("");
     EXPECT_FALSE(empty.drawToFile(path, origin, false));
 }
+
+TEST(TextImage, OldLayoutIsSizedByTheBox) {
+    if (FontFileOf("DejaVu Sans Mono").empty()) GTEST_SKIP() << "DejaVu Sans Mono missing";
+    LoadSystemFonts();
+    TextBuilder b(kFullBlock);
+    b.setFontFromFile(FontFileOf("DejaVu Sans Mono"), "", "");
+    b.setFontSize(20);
+    b.setTextType(kTextTypeBox);
+    b.setTextBox(30, 40, 200, 100);
+    b.setLayoutAsOldVersion(true);
+    Vec2T<float> origin(7, 7);
+    Image image(b.drawToData(origin, true));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 200);
+    EXPECT_EQ(image->height, 100);
+    EXPECT_EQ(origin.x, 0);
+    // The glyph's top-left corner sits at the box's corner.
+    EXPECT_EQ(image->pixels[(42 * 200 + 32) * 4 + 3], 255);
+    EXPECT_EQ(image->pixels[(39 * 200 + 29) * 4 + 3], 0);
+    // With the area given, the image reaches from the canvas origin to the box's far corner.
+    b.areaGiven = true;
+    Image area(b.drawToData(origin, true));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->width, 230);
+    EXPECT_EQ(area->height, 140);
+}
