@@ -54,8 +54,8 @@ void BM_TextLayout(benchmark::State& state) {
         float size = 0;
         benchmark::DoNotOptimize(b.layout(records, size));
     }
-    state.counters["layouts/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["layouts/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["characters"] = static_cast<double>(records.size());
 }
 BENCHMARK(BM_TextLayout)->Unit(benchmark::kMillisecond);
@@ -69,8 +69,8 @@ void BM_TextCpuImage(benchmark::State& state) {
         if (image) std::free(image->pixels);
         delete image;
     }
-    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["images/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextCpuImage)->Unit(benchmark::kMillisecond);
 
