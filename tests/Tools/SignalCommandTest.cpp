@@ -77,9 +77,7 @@ TEST(HostSignals, CleanupGivesTheDefaultHandlingBack) {
     const std::string a = scratch.path("a"), b = scratch.path("b");
     EXPECT_EQ(inChild([&] {
                   auto* first = new SignalCleanup(a);
-                  {
-                      SignalCleanup second(b);
-                  }
+                  { SignalCleanup second(b); }
                   struct sigaction action {};
                   sigaction(SIGTERM, nullptr, &action);
                   if (action.sa_handler == SIG_DFL) return 1;  // still needed for the first

@@ -35,20 +35,20 @@ TEST(LeftoverFiles, ReadsTheProcessIdOnlyFromNamesOfTheExpectedForm) {
     } cases[] = {
         {stage + "1234-abcdef", 1234},
         {stage + "7-", 7},
-        {stage + "1234", 0},               // no "-" after the digits
-        {stage + "-1234-abc", 0},          // no digits
-        {stage + "12a4-abc", 0},           // not only digits
-        {stage + "0-abc", 0},              // no process 0
-        {stage + "99999999999-abc", 0},    // too long for a process id
-        {"x" + stage + "1234-abc", 0},     // prefix not at the start
-        {"tolvane-codec-Xy12ab", 0},       // test scratch folders are not temporary folders
+        {stage + "1234", 0},             // no "-" after the digits
+        {stage + "-1234-abc", 0},        // no digits
+        {stage + "12a4-abc", 0},         // not only digits
+        {stage + "0-abc", 0},            // no process 0
+        {stage + "99999999999-abc", 0},  // too long for a process id
+        {"x" + stage + "1234-abc", 0},   // prefix not at the start
+        {"tolvane-codec-Xy12ab", 0},     // test scratch folders are not temporary folders
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LeftoverFiles::ownerProcess(c.name, stage), c.owner) << c.name;
     }
-    EXPECT_EQ(LeftoverFiles::ownerProcess("tolvane-tmp-42-Ab12Cd",
-                                          LeftoverFiles::kTemporaryFolderPrefix),
-              42);
+    EXPECT_EQ(
+        LeftoverFiles::ownerProcess("tolvane-tmp-42-Ab12Cd", LeftoverFiles::kTemporaryFolderPrefix),
+        42);
 }
 
 TEST(LeftoverFiles, TellsRunningProcessesFromGoneOnes) {
@@ -69,9 +69,8 @@ TEST(LeftoverFiles, RemovesOnlyStagingFilesOfGoneProcesses) {
     scratch.write(stage + id(getpid()) + "-bbbb.part.mp4", "ours");
     scratch.write(stage + id(getppid()) + "-cccc", "a running process's");
     scratch.write("keep.txt", "the link's target");
-    ASSERT_EQ(symlink(scratch.path("keep.txt").c_str(),
-                      scratch.path(stage + gone + "-link").c_str()),
-              0);
+    ASSERT_EQ(
+        symlink(scratch.path("keep.txt").c_str(), scratch.path(stage + gone + "-link").c_str()), 0);
     ASSERT_EQ(mkdir(scratch.path(stage + gone + "-folder").c_str(), 0700), 0);
     scratch.write(stage + "notanid-dddd", "other");
 
