@@ -15,7 +15,8 @@ int RegularFile::openForReading(const std::string& path, const char* what) {
     if (path.empty() || path.find('\0') != std::string::npos) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) ZELogWarn("Cannot open %s %s: %s", what, path.c_str(), std::strerror(errno));
+        if (errno != ENOENT)
+            ZELogWarn("Cannot open %s %s: %s", what, path.c_str(), std::strerror(errno));
         return -1;
     }
     struct stat status {};
