@@ -1,18 +1,22 @@
 #include "Audio/AudioSequenceReader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Audio/AudioFileReader.h"
+#include "Render/Common/RegularFile.h"
 
 namespace Tolvane::Audio {
 
 namespace {
+// A regular file that can be read; a named pipe in its place is refused without blocking.
 bool canOpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
+    const int fd = Core::RegularFile::openForReading(path, "audio");
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 }  // namespace

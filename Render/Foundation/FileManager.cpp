@@ -1,10 +1,13 @@
 #include "Render/Foundation/FileManager.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "Render/Common/RegularFile.h"
 
 namespace Tolvane::Core {
 
@@ -62,10 +65,11 @@ std::string FileManager::getDirectory(const std::string& path) {
 
 bool FileManager::readFile(const std::string& path, unsigned char** buffer, size_t* size) {
     if (!buffer || !size) return false;
-    struct stat info;
-    if (!GetFileStat(path, info) || !S_ISREG(info.st_mode)) return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    // Checked on the opened file, so a named pipe put in its place cannot block the read.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(RegularFile::openStream(path), &std::fclose);
     if (!file) return false;
+    struct stat info;
+    if (::fstat(fileno(file.get()), &info) != 0) return false;
     const size_t length = static_cast<size_t>(info.st_size);
     auto* data = static_cast<unsigned char*>(std::calloc(length + 1, 1));
     if (!data) return false;

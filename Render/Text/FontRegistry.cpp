@@ -1,5 +1,7 @@
 #include "Render/Text/FontRegistry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include "Render/Common/RegularFile.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/FontDiscovery.h"
@@ -129,6 +132,10 @@ bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
     FT_Library library = GetFTLibrary();
     if (library == nullptr) return false;
 
+    // FreeType opens the file with a blocking open: a named pipe in its place is refused first.
+    const int check = RegularFile::openForReading(path, "font");
+    if (check < 0) return false;
+    ::close(check);
     FT_Face probe = nullptr;
     if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) return false;
     const FT_Long faceCount = std::max<FT_Long>(probe->num_faces, 1);

@@ -31,4 +31,11 @@ public:
     // missing (checked on every call; a folder that cannot be made is still returned). Empty
     // when the process has no usable private folder.
     static std::string getTempPath();
+
+    // Remove what processes of this user that were killed left behind, recognised by name,
+    // owner and process id (running processes' files are kept): the private temporary folders
+    // under $TMPDIR (or /tmp), and the staging files (".tolvane-stage-<pid>-...") in folder
+    // ("" for the current folder). Each returns how many entries it removed.
+    static int removeStaleTemporaryFolders();
+    static int removeStaleStagingFiles(const std::string& folder);
 };

@@ -49,7 +49,7 @@ const CommandRegistrar registrar(Command{
     "  --description TEXT  the file's description metadata\n"
     "\n"
     "Progress is shown on stderr when it is a terminal. Exit codes: 0 written, 1 bad input or\n"
-    "failed export, 2 bad command line, 130 interrupted.\n",
+    "failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 
 bool parseNumber(const std::string& text, double& value) {
@@ -204,7 +204,7 @@ int runCompose(const std::vector<std::string>& args) {
     std::atomic<double> progress{0};
     if (terminal) compositor->setProgressHandler([&progress](double f) { progress = f; });
 
-    InterruptGuard interrupt({SIGINT, SIGTERM});
+    InterruptGuard interrupt;
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -233,7 +233,7 @@ int runCompose(const std::vector<std::string>& args) {
     bar.end();
     if (cancelled) {
         std::fprintf(stderr, "tolvane compose: interrupted; %s was not written\n", output.c_str());
-        return kExitInterrupted;
+        return interrupt.exitCode();
     }
     if (!written) return inputFailure(command, "the export of " + output + " failed");
     std::fprintf(resultOut(), "%s -> %s\n", input.c_str(), output.c_str());

@@ -30,8 +30,8 @@ const CommandRegistrar registrar(Command{
     "  -o OUT   the video to write (an existing file there is deleted first)\n"
     "\n"
     "Progress goes to stderr on a terminal; the result line goes to stdout. Exit codes: 0 done,\n"
-    "1 the input could not be reversed, 2 bad command line, 130 interrupted (Ctrl-C), which\n"
-    "leaves no file at OUT.\n",
+    "1 the input could not be reversed, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM,\n"
+    "129 SIGHUP), which leaves no file at OUT.\n",
     runReverse});
 
 int runReverse(const std::vector<std::string>& args) {
@@ -69,7 +69,7 @@ int runReverse(const std::vector<std::string>& args) {
 
     if (status == TLReverseVideo::kStatusCancelled) {
         std::fprintf(stderr, "tolvane reverse: interrupted; no output written\n");
-        return kExitInterrupted;
+        return interrupt.exitCode();
     }
     if (status != TLReverseVideo::kStatusCompleted) {
         std::string reason = error ? error->message() : std::string("unknown failure");

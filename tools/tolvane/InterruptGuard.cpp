@@ -5,13 +5,18 @@ namespace TolvaneHost {
 namespace {
 
 volatile sig_atomic_t gInterrupted = 0;
+volatile sig_atomic_t gSignal = 0;
 
-void onInterrupt(int) { gInterrupted = 1; }
+void onInterrupt(int signal) {
+    if (gSignal == 0) gSignal = signal;
+    gInterrupted = 1;
+}
 
 }  // namespace
 
 InterruptGuard::InterruptGuard(std::initializer_list<int> signals) {
     gInterrupted = 0;
+    gSignal = 0;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -31,5 +36,9 @@ void InterruptGuard::restore() {
 }
 
 bool InterruptGuard::interrupted() const { return gInterrupted != 0; }
+
+int InterruptGuard::signalNumber() const { return gSignal; }
+
+int InterruptGuard::exitCode() const { return gSignal != 0 ? 128 + gSignal : kExitInterrupted; }
 
 }  // namespace TolvaneHost

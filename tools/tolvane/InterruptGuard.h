@@ -1,6 +1,7 @@
-// Turns Ctrl-C (and any other listed signal) into a flag that a command's wait loop polls, so
-// that the command can cancel its work and exit with kExitInterrupted instead of dying with a
-// half-written output. The previous handlers come back when the guard goes.
+// Turns Ctrl-C, SIGTERM and SIGHUP (or the listed signals) into a flag that a command's wait
+// loop polls, so that the command can cancel its work, clean up and exit with exitCode()
+// (128 + the signal: 130, 143, 129) instead of dying with a half-written output. The previous
+// handlers come back when the guard goes.
 #pragma once
 
 #include <signal.h>
@@ -15,7 +16,7 @@ constexpr int kExitInterrupted = 130;
 
 class InterruptGuard {
 public:
-    explicit InterruptGuard(std::initializer_list<int> signals = {SIGINT});
+    explicit InterruptGuard(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP});
     ~InterruptGuard();
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
@@ -26,6 +27,10 @@ public:
 
     // True once one of the signals arrived while a guard was alive.
     bool interrupted() const;
+    // The first signal that arrived while a guard was alive; 0 when none did.
+    int signalNumber() const;
+    // The exit code for the interruption: 128 + signalNumber(), kExitInterrupted when none.
+    int exitCode() const;
 
 private:
     struct Previous {

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tolvane/TLCommon.h"
+
 namespace TolvaneHost {
 
 StagedOutput::StagedOutput(std::string destination) : mDestination(std::move(destination)) {}
 
 StagedOutput::~StagedOutput() {
     if (!mTemporary.empty() && !mCommitted) std::remove(mTemporary.c_str());
+    mCleanup.reset();
 }
 
 namespace {
@@ -43,6 +46,7 @@ bool StagedOutput::open(std::string& error) {
     // carries the process id so leftovers of a process that died can be recognised.
     const size_t slash = mDestination.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : mDestination.substr(0, slash + 1);
+    TLCommon::removeStaleStagingFiles(folder.empty() ? std::string(".") : folder);
     std::string pattern = folder + ".tolvane-stage-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -57,6 +61,7 @@ bool StagedOutput::open(std::string& error) {
     fchmod(fd, 0666 & ~mask);
     close(fd);
     mTemporary = name.data();
+    mCleanup = std::make_unique<SignalCleanup>(mTemporary);
     return true;
 }
 
@@ -67,6 +72,7 @@ bool StagedOutput::commit(std::string& error) {
         return false;
     }
     mCommitted = true;
+    mCleanup.reset();
     return true;
 }
 

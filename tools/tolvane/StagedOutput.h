@@ -1,8 +1,13 @@
 // An output file that appears only when it is complete: data go to a temporary file next to
-// the destination, which is renamed into place on commit and removed otherwise.
+// the destination, which is renamed into place on commit and removed otherwise (also when
+// Ctrl-C, SIGTERM or SIGHUP ends the process meanwhile). Staging files that killed processes
+// left in the destination's folder are removed when a new one is made there.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "SignalCleanup.h"
 
 namespace TolvaneHost {
 
@@ -24,6 +29,7 @@ private:
     std::string mDestination;
     std::string mTemporary;
     bool mCommitted = false;
+    std::unique_ptr<SignalCleanup> mCleanup;
 };
 
 }  // namespace TolvaneHost

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
         const char* kind = !name.empty() && name[0] == '-' ? "option" : "command";
         return usageError(std::string("unknown ") + kind + " '" + name + "'");
     }
+    // Temporary folders that killed runs left behind go before this run makes its own.
+    TLCommon::removeStaleTemporaryFolders();
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const std::string& arg : args) {
         if (arg == kEndOfOptions) break;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/LeftoverFiles.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "tolvane/TLVersion.h"
 
@@ -63,4 +64,13 @@ std::string TLCommon::getTempPath() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return folder;
+}
+
+int TLCommon::removeStaleTemporaryFolders() {
+    return Tolvane::Core::LeftoverFiles::removeTemporaryFolders(
+        Tolvane::Core::TempDirectory::parentPath());
+}
+
+int TLCommon::removeStaleStagingFiles(const std::string& folder) {
+    return Tolvane::Core::LeftoverFiles::removeStagingFiles(folder);
 }

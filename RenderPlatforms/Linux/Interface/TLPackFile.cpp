@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Render/Common/RegularFile.h"
 #include "Render/Foundation/Packs/Encoder.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/Packs/PackFormat.h"
@@ -16,7 +17,7 @@ int TLPackFile::packVersion(const std::string& path) {
 
 bool TLPackFile::hasPackMarker(const std::string& path) {
     unsigned char start[Tolvane::Core::PackFormat::kMagicSize] = {};
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = Tolvane::Core::RegularFile::openStream(path, "pack");
     if (!file) return false;
     const bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
     std::fclose(file);

@@ -262,3 +262,31 @@ TEST(VideoReader, BrokenInputsFailCleanly) {
         for (double t : {1.9, 0.1, 1.2}) reader.readFrameAt(t, frame);
     }
 }
+
+// The bytes of the movie read from memory give the same frames as the file, including random
+// access (which seeks in the block); damaged copies (cut short, emptied) fail or stop cleanly.
+TEST(VideoReader, ReadsAMovieFromMemoryLikeTheFile) {
+    const std::vector<uint8_t> bytes = readFileBytes(movie());
+    ASSERT_FALSE(bytes.empty());
+    VideoReader reader;
+    ASSERT_TRUE(reader.openMemory(bytes.data(), bytes.size(), "memory.mp4"));
+    EXPECT_EQ(reader.outputWidth(), kWidth);
+    SampleBuffer frame;
+    for (const int k : {40, 3, 59, 0}) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(reader.readFrameAt(double(k) / kFps, frame), VideoReader::FrameResult::NewFrame);
+        EXPECT_EQ(frameNumberOf(frame.pixels), k);
+    }
+    int frames = 0;
+    ASSERT_TRUE(reader.seek(0));
+    while (reader.readNextFrame(frame)) ++frames;
+    EXPECT_EQ(frames, kFrames);
+
+    VideoReader empty;
+    EXPECT_FALSE(empty.openMemory(bytes.data(), 0, "empty.mp4"));
+    VideoReader half;
+    if (half.openMemory(bytes.data(), bytes.size() / 2, "half.mp4")) {
+        while (half.readNextFrame(frame)) {
+        }
+    }
+}

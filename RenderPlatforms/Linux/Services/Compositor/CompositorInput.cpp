@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "Render/Common/RegularFile.h"
 #include "Render/Sources/MediaInfoProvider.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ImageContentType.h"
@@ -58,10 +60,13 @@ bool CompositorInput::openVideo(CompositorSettings& s, const std::string& path) 
     s.outputVolume = 1.0f;
     s.input = path;
     // FFmpeg could read a GIF as video, but GIFs take their own route (exact frame delays).
+    // Opened without blocking: a named pipe in place of the input is refused, not waited on.
     uint8_t head[16] = {};
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (ImageContentType::isGif(head, size_t(in.gcount()))) return false;
+    FILE* in = RegularFile::openStream(path, "video");
+    if (in == nullptr) return false;
+    const size_t headLength = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    if (ImageContentType::isGif(head, headLength)) return false;
     MediaInfo info;
     if (!MediaInfoProvider::shared()->probe(path, info)) return false;
     if (info.hasAudio) s.inputVolumes.push_back(1.0f);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 
+#include "Render/Common/RegularFile.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Images/GifByteReader.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageLimits.h"
@@ -19,6 +20,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 namespace {
 
 using Tolvane::Core::ImageSizeAllowed;
+using Tolvane::Core::RegularFile;
 
 std::unique_ptr<Tolvane::Core::GifFrameDecoder> makeDecoder(const std::string& path, bool decode) {
     return std::make_unique<GifDecoder>(path.c_str(), decode);
@@ -71,7 +73,10 @@ bool skipColourTable(GifByteReader& reader, int flags) {
 
 GifDecoder::GifDecoder(const char* path, bool decode) {
     int error = 0;
-    mGif = path != nullptr ? DGifOpenFileName(path, &error) : nullptr;
+    // The file is opened without blocking and must be a regular file: a named pipe in its place
+    // would hang giflib's own open. giflib owns the descriptor from here, closing it on failure.
+    const int fd = path != nullptr ? RegularFile::openForReading(path, "GIF") : -1;
+    mGif = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;
     if (mGif == nullptr) {
         ZELogError("Gif load failed");
         return;

@@ -1,7 +1,5 @@
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -75,29 +73,50 @@ bool MediaInput::open(const std::string& path) {
         ZELogError("Media: empty file path");
         return false;
     }
-    // Only regular files are opened: a named pipe or a device would make the open wait forever.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Only regular files are read, through a descriptor opened without blocking: a named pipe or
+    // a device would make the open wait forever.
+    if (!mSource.openFile(path)) {
         ZELogError("Media: %s is not a readable regular file", path.c_str());
         return false;
     }
+    return openSource(fileUrl(path));
+}
 
+bool MediaInput::openMemory(const uint8_t* data, size_t size, const std::string& name) {
+    close();
+    routeFFmpegLog();
+    mPath = name;
+    if (!mSource.openMemory(data, size)) return false;
+    return openSource(fileUrl(name));
+}
+
+bool MediaInput::openSource(const std::string& url) {
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) {
+        ZELogError("Media: out of memory opening %s", mPath.c_str());
+        mSource.close();
+        return false;
+    }
+    // The demuxer reads through the source; the name only hints at the format, and files a
+    // container refers to may still only be opened with the file protocol.
+    context->pb = mSource.context();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    AVFormatContext* context = nullptr;
-    int r = avformat_open_input(&context, fileUrl(path).c_str(), nullptr, &options);
+    int r = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (r < 0) {
         // FFmpeg answers a format or protocol outside the whitelists with EINVAL.
-        ZELogError("Media: cannot open %s: %s%s", path.c_str(), errorText(r).c_str(),
+        ZELogError("Media: cannot open %s: %s%s", mPath.c_str(), errorText(r).c_str(),
                    r == AVERROR(EINVAL) ? " (not a media file of an allowed format)" : "");
+        mSource.close();
         return false;
     }
     mContext = context;
     r = avformat_find_stream_info(mContext, nullptr);
     if (r < 0) {
-        ZELogError("Media: cannot read the streams of %s: %s", path.c_str(), errorText(r).c_str());
+        ZELogError("Media: cannot read the streams of %s: %s", mPath.c_str(), errorText(r).c_str());
         close();
         return false;
     }
@@ -107,6 +126,7 @@ bool MediaInput::open(const std::string& path) {
 void MediaInput::close() {
     if (mContext) avformat_close_input(&mContext);
     mContext = nullptr;
+    mSource.close();
 }
 
 int MediaInput::firstStream(AVMediaType type) const {

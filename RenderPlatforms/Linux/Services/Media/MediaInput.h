@@ -6,6 +6,8 @@
 // Internal to the media layer; its header exposes FFmpeg types.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 extern "C" {
@@ -15,6 +17,7 @@ extern "C" {
 
 #include "Render/Sources/MediaInfo.h"
 #include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
+#include "RenderPlatforms/Linux/Services/Media/MediaByteSource.h"
 
 namespace Tolvane::Core {
 
@@ -31,6 +34,10 @@ public:
     // Opens the file and reads its stream information. False, with a log line, when the file is
     // missing, not a media file of an allowed format, or unreadable.
     bool open(const std::string& path);
+    // Opens size bytes at data as a media file, as open does with a file's bytes; name (shown in
+    // log lines, its extension a format hint) need not exist. data must stay valid and unchanged
+    // until close.
+    bool openMemory(const uint8_t* data, size_t size, const std::string& name);
     void close();
 
     AVFormatContext* context() const { return mContext; }
@@ -67,6 +74,10 @@ public:
     static std::string fileUrl(const std::string& path);
 
 private:
+    // Opens the demuxer on mSource; url names the input.
+    bool openSource(const std::string& url);
+
+    MediaByteSource mSource;  // declared before mContext: the demuxer reads through it
     AVFormatContext* mContext = nullptr;
     std::string mPath;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/LeftoverFiles.h"
 
 namespace Tolvane::Core {
 
@@ -50,6 +51,8 @@ bool StagedFile::begin(const std::string& destination) {
         return false;
     }
     if (!destinationReplaceable(destination)) return false;
+    // Staging files that killed processes of this user left in this folder go first.
+    LeftoverFiles::removeStagingFiles(slash == std::string::npos ? std::string(".") : dir);
     std::random_device seed;
     std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^
                            static_cast<uint64_t>(getpid()));
@@ -65,8 +68,8 @@ bool StagedFile::begin(const std::string& destination) {
                 ? std::string()
                 : name.substr(dot);
         std::string candidate = (slash == std::string::npos ? std::string() : dir) +
-                                ".tolvane-stage-" + std::to_string(getpid()) + "-" + tag + ".part" +
-                                ext;
+                                LeftoverFiles::kStagingPrefix + std::to_string(getpid()) + "-" +
+                                tag + ".part" + ext;
         // Mode 0666 so that the finished file gets the permissions the umask allows, like any
         // file the user creates.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

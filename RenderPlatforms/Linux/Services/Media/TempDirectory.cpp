@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/LeftoverFiles.h"
 
 namespace Tolvane::Core {
 
@@ -31,10 +33,12 @@ struct PrivateFolder {
     pid_t owner = 0;
 
     PrivateFolder() {
-        const char* env = getenv("TMPDIR");
-        std::string parent = usableParent(env) ? env : "/tmp";
-        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-        std::string pattern = parent + "/tolvane-XXXXXX";
+        const std::string parent = TempDirectory::parentPath();
+        // Folders that killed processes of this user left here go first. The process id in the
+        // name lets a later process recognise this folder the same way.
+        LeftoverFiles::removeTemporaryFolders(parent);
+        std::string pattern = parent + "/" + LeftoverFiles::kTemporaryFolderPrefix +
+                              std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (!mkdtemp(buffer.data())) {
@@ -66,6 +70,13 @@ bool plainFileName(const std::string& name) {
 }  // namespace
 
 const std::string& TempDirectory::path() { return folder().path; }
+
+std::string TempDirectory::parentPath() {
+    const char* env = getenv("TMPDIR");
+    std::string parent = usableParent(env) ? env : "/tmp";
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    return parent;
+}
 
 std::string TempDirectory::filePath(const std::string& name) {
     const std::string& dir = path();

@@ -47,12 +47,28 @@ void VideoReader::closeDecoder() {
 
 bool VideoReader::open(const std::string& path, const VideoReaderOptions& options) {
     close();
-    mOptions = options;
     mInput = std::make_unique<MediaInput>();
     if (!mInput->open(path)) {
         mInput.reset();
         return false;
     }
+    return openStream(options);
+}
+
+bool VideoReader::openMemory(const uint8_t* data, size_t size, const std::string& name,
+                             const VideoReaderOptions& options) {
+    close();
+    mInput = std::make_unique<MediaInput>();
+    if (!mInput->openMemory(data, size, name)) {
+        mInput.reset();
+        return false;
+    }
+    return openStream(options);
+}
+
+bool VideoReader::openStream(const VideoReaderOptions& options) {
+    const std::string& path = mInput->path();
+    mOptions = options;
     mInput->describe(mInfo);
     mStreamIndex = mInput->selectStream(AVMEDIA_TYPE_VIDEO);
     if (mStreamIndex < 0) {

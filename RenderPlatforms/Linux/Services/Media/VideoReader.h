@@ -18,6 +18,8 @@
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,10 @@ public:
     // Opens the file's first video track. False, with a log line, when the file cannot be read or
     // has no video track (info() still describes what was found).
     bool open(const std::string& path, const VideoReaderOptions& options = VideoReaderOptions());
+    // As open, on size bytes at data that stay valid and unchanged until close; name is shown in
+    // log lines and hints at the format.
+    bool openMemory(const uint8_t* data, size_t size, const std::string& name,
+                    const VideoReaderOptions& options = VideoReaderOptions());
     void close();
     bool isOpen() const { return mDecoder != nullptr; }
     // False once decoding failed beyond recovery (a reader that reached the end stays valid).
@@ -75,6 +81,8 @@ public:
     FrameResult readFrameAt(double seconds, SampleBuffer& out);
 
 private:
+    // The rest of opening, once mInput is open.
+    bool openStream(const VideoReaderOptions& options);
     bool decodeNext(AVFrame* frame);
     bool fillReady();
     bool fillPeek();
