@@ -210,6 +210,12 @@ void RenderManager::startSourceManager() {
 }
 
 void RenderManager::removeSourceManamger() {
+    if (mSourceManager == nullptr) return;
+    {
+        // The cache's entries own the rotation passes of rotated videos.
+        std::lock_guard<std::mutex> lock(mSourcesMutex);
+        for (auto& entry : mSources) entry.second->releaseSharedRotatePass();
+    }
     delete mSourceManager;
     mSourceManager = nullptr;
 }
