@@ -3,7 +3,8 @@
 // One run reports:
 //  - prefetched_share: share of video frames served already decoded after the first 10 frames
 //    (300 MiB budget);
-//  - request_decode_ms: time the drawing thread spent decoding on request with the cache, and
+//  - request_decode_ms: time the drawing thread spent decoding on request with the cache (all
+//    frames, and after the first 10), with the number of such decodes, and
 //    direct_decode_ms: the time the same 480 frames take to decode on the drawing thread
 //    without it (four frame sources read in the draw order);
 //  - peak_used_mb under a 50 MiB budget that forces eviction, with limit_mb: the budget plus
@@ -136,6 +137,9 @@ void BM_DecodeCacheFourVideos(benchmark::State& state) {
             ready + double(cached.total.decodedOnRequest - cached.afterWarm.decodedOnRequest);
         state.counters["prefetched_share"] = asked > 0 ? ready / asked : 0.0;
         state.counters["request_decode_ms"] = cached.total.requestNanoseconds / 1e6;
+        state.counters["request_decode_ms_after_warm"] =
+            (cached.total.requestNanoseconds - cached.afterWarm.requestNanoseconds) / 1e6;
+        state.counters["decoded_on_request"] = double(cached.total.decodedOnRequest);
         state.counters["direct_decode_ms"] = direct_decode * 1e3;
         state.counters["peak_used_mb"] = double(pressed.total.peakUsedSize) / kMiB;
         const double frameBytes = double(kClipWidth) * kClipHeight * 4;

@@ -148,3 +148,37 @@ TEST_F(DecodeCachePictureTest, EveryKindOfMediaIsDrawnAsWithoutTheCache) {
         compare(c);
     }
 }
+
+// Seeks, a replaced source and a tree torn down while the workers may still be decoding: the
+// pictures still match a tree without the cache, and nothing is left running (the sanitizer
+// builds watch this one).
+TEST_F(DecodeCachePictureTest, SeekReplaceAndTearDownWhileWorkersDecode) {
+    const std::string first = movie("first.mp4", 64, 48, 60, 0);
+    const std::string second = movie("second.mp4", 64, 48, 60, 2);
+    const std::string animation = gif("teardown.gif");
+    auto fill = [&](RenderManager& m) {
+        addFile(m, animation, "gif");
+        addFile(m, first, "v");
+        AVSource* spare = m.source(m.createAVFileSource(second, "spare", 0, "", true));
+        ASSERT_NE(spare, nullptr);
+    };
+    CachedTree cached = makeTree(mGL->context(), 64, 48, 30.0, 60, true, 1.0f, kBudget, fill);
+    CachedTree direct = makeTree(mGL->context(), 64, 48, 30.0, 60, false, 1.0f, kBudget, fill);
+    for (int64_t k : {0, 1, 2, 40, 41, 7}) {
+        const std::vector<Rgba8> withCache = drawFrame(*cached.manager, k);
+        ASSERT_EQ(withCache, drawFrame(*direct.manager, k)) << "frame " << k;
+        EXPECT_EQ(codedFrameAt(withCache, 64, 48), k);
+    }
+    for (CachedTree* tree : {&cached, &direct}) {
+        RenderManager& m = *tree->manager;
+        m.replaceAVSource(m.source("v"), m.source("spare"));
+    }
+    for (int64_t k : {8, 9, 30}) {
+        const std::vector<Rgba8> withCache = drawFrame(*cached.manager, k);
+        ASSERT_EQ(withCache, drawFrame(*direct.manager, k)) << "frame " << k;
+        EXPECT_EQ(codedFrameAt(withCache, 64, 48), k + 2);
+    }
+    // Torn down at once: the workers of the plan for the next frame may be decoding.
+    cached.manager.reset();
+    direct.manager.reset();
+}
