@@ -4,7 +4,8 @@
 //  - prefetched_share: share of video frames served already decoded after the first 10 frames
 //    (300 MiB budget);
 //  - request_decode_ms: time the drawing thread spent decoding on request with the cache (all
-//    frames, and after the first 10), with the number of such decodes, and
+//    frames, and after the first 10), with the number of such decodes and of the requests
+//    that waited for a running background task instead, and
 //    direct_decode_ms: the time the same 480 frames take to decode on the drawing thread
 //    without it (four frame sources read in the draw order);
 //  - peak_used_mb under a 50 MiB budget that forces eviction, with limit_mb: the budget plus
@@ -132,7 +133,10 @@ void BM_DecodeCacheFourVideos(benchmark::State& state) {
         const Run pressed = renderTree(context.get(), 50 * kMiB);
         const double direct_decode = directDecodeSeconds();
 
-        const double ready = double(cached.total.servedReady - cached.afterWarm.servedReady);
+        // A frame waited for was decoded by a worker too: it counts as prefetched.
+        const double ready =
+            double(cached.total.servedReady - cached.afterWarm.servedReady) +
+            double(cached.total.waitedForWorker - cached.afterWarm.waitedForWorker);
         const double asked =
             ready + double(cached.total.decodedOnRequest - cached.afterWarm.decodedOnRequest);
         state.counters["prefetched_share"] = asked > 0 ? ready / asked : 0.0;
@@ -140,6 +144,7 @@ void BM_DecodeCacheFourVideos(benchmark::State& state) {
         state.counters["request_decode_ms_after_warm"] =
             (cached.total.requestNanoseconds - cached.afterWarm.requestNanoseconds) / 1e6;
         state.counters["decoded_on_request"] = double(cached.total.decodedOnRequest);
+        state.counters["waited_for_worker"] = double(cached.total.waitedForWorker);
         state.counters["direct_decode_ms"] = direct_decode * 1e3;
         state.counters["peak_used_mb"] = double(pressed.total.peakUsedSize) / kMiB;
         const double frameBytes = double(kClipWidth) * kClipHeight * 4;

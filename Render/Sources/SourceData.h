@@ -47,6 +47,9 @@ public:
     std::vector<std::string> paths;
     std::map<int64_t, std::shared_ptr<TLPixelData>> frames;
     SourceFrameRequests requested;
+    // The keys the running background video task will decode (under the data lock); the
+    // drawing thread waits for such a frame rather than decoding it a second time.
+    SourceFrameRequests taskKeys;
     int64_t weight = 0;
     bool valid = true;
     int32_t width = 0;

@@ -265,7 +265,7 @@ std::shared_ptr<TLPixelData> SourceManager::getDataFromManager(const std::string
                                                                double seconds) {
     SourceData* entry = nullptr;
     {
-        std::lock_guard<std::mutex> data(mDataLock);
+        std::unique_lock<std::mutex> data(mDataLock);
         auto key = mSourceKeys.find(id);
         if (key == mSourceKeys.end()) {
             ZELogError("Not Find Key From Source");
@@ -281,10 +281,29 @@ std::shared_ptr<TLPixelData> SourceManager::getDataFromManager(const std::string
             ZELogError("sourceData invaild : %s", entry->paths[0].c_str());
             return nullptr;
         }
-        auto frame = entry->frames.find(SourceFrameKey(seconds));
+        const int64_t wanted = SourceFrameKey(seconds);
+        auto frame = entry->frames.find(wanted);
         if (frame != entry->frames.end() && frame->second->loaded) {
             ++mServedReady;
             return frame->second;
+        }
+        // A running background task that will decode this frame is waited for: decoding it
+        // here as well would only compete with the task for the processor.
+        auto taskWillDecode = [&] {
+            return entry->loading.load() &&
+                   std::binary_search(entry->taskKeys.begin(), entry->taskKeys.end(),
+                                      SourceFrameRequest{wanted, 0.0});
+        };
+        auto ready = [&]() -> std::shared_ptr<TLPixelData> {
+            auto found = entry->frames.find(wanted);
+            return found != entry->frames.end() && found->second->loaded ? found->second : nullptr;
+        };
+        if (taskWillDecode()) {
+            mFrameStored.wait(data, [&] { return ready() != nullptr || !taskWillDecode(); });
+            if (std::shared_ptr<TLPixelData> waited = ready()) {
+                ++mWaitedForWorker;
+                return waited;
+            }
         }
     }
     const auto start = std::chrono::steady_clock::now();

@@ -60,6 +60,7 @@ enum ZeAssetTimeSeekPredictMode : int32_t {
 struct SourceManagerCounters {
     int64_t servedReady = 0;          // requests answered with a frame already decoded
     int64_t decodedOnRequest = 0;     // frames decoded on the drawing thread
+    int64_t waitedForWorker = 0;      // requests answered by waiting for a running task
     int64_t decodedInBackground = 0;  // frames decoded by the workers
     int64_t requestNanoseconds = 0;   // time the drawing thread spent decoding on request
     int64_t peakUsedSize = 0;         // highest usedSize seen
@@ -177,6 +178,7 @@ private:
     std::vector<int64_t> predictWindow() const;
     void needsOf(int64_t frame, SourceTimes& needs);
     void loadVideo(SourceData* entry, const SourceFrameRequests& requests);
+    void decodeVideoFrames(SourceData* entry, const SourceFrameRequests& requests);
     void loadGif(SourceData* entry, const SourceFrameRequests& requests);
     void loadImage(SourceData* entry);
     void loadImageSequence(SourceData* entry, const SourceFrameRequests& requests);
@@ -211,6 +213,8 @@ private:
     NeedsFunction mNeeds;
     ThreadPool mPool;
     std::mutex mDataLock;
+    // Signalled (with the data lock) when a background frame is stored or a task ends.
+    std::condition_variable mFrameStored;
     std::mutex mWeightLock;
     std::mutex mResolutionLock;
     std::map<std::string, std::string> mResolutionPaths;
@@ -221,6 +225,7 @@ private:
     int64_t mTasksPending = 0;
     std::atomic<int64_t> mServedReady{0};
     std::atomic<int64_t> mDecodedOnRequest{0};
+    std::atomic<int64_t> mWaitedForWorker{0};
     std::atomic<int64_t> mDecodedInBackground{0};
     std::atomic<int64_t> mRequestNanoseconds{0};
     std::atomic<int64_t> mPeakUsedSize{0};

@@ -266,6 +266,19 @@ void SourceManager::loadVideo(SourceData* entry, const SourceFrameRequests& requ
         unloadSourceDataWithMultiplePixel(entry, requests);
     }
     if (entry->loading.exchange(true)) return;
+    {
+        std::lock_guard<std::mutex> data(mDataLock);
+        entry->taskKeys = requests;
+        std::sort(entry->taskKeys.begin(), entry->taskKeys.end());
+    }
+    decodeVideoFrames(entry, requests);
+    // However the task ended, nobody may wait for its frames any more.
+    std::lock_guard<std::mutex> data(mDataLock);
+    entry->taskKeys.clear();
+    mFrameStored.notify_all();
+}
+
+void SourceManager::decodeVideoFrames(SourceData* entry, const SourceFrameRequests& requests) {
     const int64_t limit = mFrameIndex.load() + kTaskFrameLimit;
     for (const SourceFrameRequest& request : requests) {
         if (mUsedSize.load() >= mCacheSize.load()) {
@@ -321,6 +334,7 @@ void SourceManager::loadVideo(SourceData* entry, const SourceFrameRequests& requ
         frame->second->colorFormat = format;
         storeFrame(*frame->second, pixels, *entry, timestamp, false);
         ++mDecodedInBackground;
+        mFrameStored.notify_all();
     }
     entry->loading = false;
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
@@ -502,6 +516,9 @@ void SourceManager::unloadSource(SourceData* entry) {
         entry->provider.reset();
         entry->loading = false;
     }
+    // A request waiting for a frame of this entry decodes it itself.
+    entry->taskKeys.clear();
+    mFrameStored.notify_all();
     {
         std::lock_guard<std::mutex> decoder(entry->syncProviderLock);
         entry->syncProvider.reset();
@@ -539,6 +556,7 @@ SourceManagerCounters SourceManager::counters() const {
     SourceManagerCounters c;
     c.servedReady = mServedReady.load();
     c.decodedOnRequest = mDecodedOnRequest.load();
+    c.waitedForWorker = mWaitedForWorker.load();
     c.decodedInBackground = mDecodedInBackground.load();
     c.requestNanoseconds = mRequestNanoseconds.load();
     c.peakUsedSize = mPeakUsedSize.load();
@@ -551,6 +569,7 @@ SourceManagerCounters SourceManager::counters() const {
 void SourceManager::resetCounters() {
     mServedReady = 0;
     mDecodedOnRequest = 0;
+    mWaitedForWorker = 0;
     mDecodedInBackground = 0;
     mRequestNanoseconds = 0;
     mPeakUsedSize = mUsedSize.load();
