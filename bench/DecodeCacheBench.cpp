@@ -2,7 +2,8 @@
 // 1280x720 videos (distinct files), drawn through the tree's own draw, which moves the cache.
 // One run reports:
 //  - prefetched_share: share of video frames served already decoded after the first 10 frames
-//    (300 MiB budget);
+//    (300 MiB budget), and worker_share: the share decoded by the workers, counting the
+//    requests that waited for a running task;
 //  - request_decode_ms: time the drawing thread spent decoding on request with the cache (all
 //    frames, and after the first 10), with the number of such decodes and of the requests
 //    that waited for a running background task instead, and
@@ -133,13 +134,15 @@ void BM_DecodeCacheFourVideos(benchmark::State& state) {
         const Run pressed = renderTree(context.get(), 50 * kMiB);
         const double direct_decode = directDecodeSeconds();
 
-        // A frame waited for was decoded by a worker too: it counts as prefetched.
-        const double ready =
-            double(cached.total.servedReady - cached.afterWarm.servedReady) +
+        const double ready = double(cached.total.servedReady - cached.afterWarm.servedReady);
+        const double waited =
             double(cached.total.waitedForWorker - cached.afterWarm.waitedForWorker);
         const double asked =
-            ready + double(cached.total.decodedOnRequest - cached.afterWarm.decodedOnRequest);
+            ready + waited +
+            double(cached.total.decodedOnRequest - cached.afterWarm.decodedOnRequest);
         state.counters["prefetched_share"] = asked > 0 ? ready / asked : 0.0;
+        // Frames decoded by the workers, ready or waited for.
+        state.counters["worker_share"] = asked > 0 ? (ready + waited) / asked : 0.0;
         state.counters["request_decode_ms"] = cached.total.requestNanoseconds / 1e6;
         state.counters["request_decode_ms_after_warm"] =
             (cached.total.requestNanoseconds - cached.afterWarm.requestNanoseconds) / 1e6;

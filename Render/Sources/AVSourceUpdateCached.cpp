@@ -66,7 +66,14 @@ void AVSource::updateGifCached(RenderAVLayer* layer, const TimeUnit& time) {
 
 void AVSource::updateImageCached() {
     std::shared_ptr<TLPixelData> frame = sourceCache()->getDataFromManager(mKey, 0.0);
-    if (frame && UpdatePixelDataTexture(mMainTexture, frame, mFileType)) mOwnsMainTexture = true;
+    if (frame && UpdatePixelDataTexture(mMainTexture, frame, mFileType)) {
+        mOwnsMainTexture = true;
+    } else if (!mMainFile.empty()) {
+        // As without the cache: a file that cannot be decoded is tried once per load (an empty
+        // texture object stays); bytes in memory are tried again at the next update.
+        mMainTexture = std::make_shared<GLTexture>();
+        mOwnsMainTexture = true;
+    }
 }
 
 void AVSource::updateImageSequenceCached(int64_t index) {
