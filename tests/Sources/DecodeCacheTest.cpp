@@ -111,6 +111,14 @@ TEST(DecodeCacheRules, WeightsOfNeedsAndStillImages) {
         EXPECT_EQ(SourceManager::ImageKeepWeight(c.width, c.height), c.keep) << c.width;
 }
 
+// The coded frame number at the centre of a 16 x 16 picture.
+int codedFrameAtCentre(const std::vector<Rgba8>& pixels) {
+    if (pixels.size() < 16 * 16) return -1;
+    const Rgba8& c = pixels[8 * 16 + 8];
+    const uint8_t bgra[4] = {c[2], c[1], c[0], c[3]};
+    return MediaTest::frameNumberOf(bgra);
+}
+
 // A tree with the decode cache whose needs come from a function of the frame.
 class DecodeCacheTreeTest : public GLTest {
 protected:
@@ -358,6 +366,23 @@ TEST_F(DecodeCacheTreeTest, GifWithAnUnreadableFileIsTriedAgain) {
     MediaTest::writeFileBytes(path, bytes.data(), bytes.size());
     cache()->loadSource(entry, first);
     EXPECT_EQ(cache()->frameKeysOf("gif"), std::vector<int64_t>{0});
+}
+
+}  // namespace
+
+namespace {
+
+// The cache's entry owns the rotation pass of a rotated video; the tree can drop its cache and
+// draw on without it (the source then makes a pass of its own).
+TEST_F(DecodeCacheTreeTest, RotatedVideoOutlivesTheCache) {
+    const std::string turned = movie("turned_drop.mp4", 16, 16, 30, 3, 90);
+    build(300 * kMiB, [&](RenderManager& m) { addFile(m, turned, "turned"); });
+    EXPECT_EQ(codedFrameAtCentre(drawFrame(*mTree.manager, 2)), 5);
+    cache()->waitForTasks();
+    mTree.manager->removeSourceManamger();
+    ASSERT_EQ(mTree.manager->sourceManager(), nullptr);
+    mTree.manager->source("turned")->forceUnload(true, true);
+    EXPECT_EQ(codedFrameAtCentre(drawFrame(*mTree.manager, 4)), 7);
 }
 
 }  // namespace
