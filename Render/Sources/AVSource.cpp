@@ -64,6 +64,7 @@ AVSource::AVSource(std::string key, RenderManager* manager, const char* bytes, u
         }
     }
     registerWithManager();
+    registerWithCache();
     int w = 0, h = 0;
     if (mImageData != nullptr &&
         ImageLoader::instance()->getImageInfo(mImageData, mImageSize, w, h)) {
@@ -166,6 +167,7 @@ void AVSource::normaliseClip(double length) {
 void AVSource::loadSourceInfo(bool updateSize) {
     switch (mSourceType) {
         case kAVSourceTypeFile:
+            registerWithCache();
             loadFileInfo(updateSize);
             break;
         case kAVSourceTypeComp:
@@ -223,7 +225,14 @@ bool AVSource::prepareRotatePass(VideoSourceMetadata& metadata) {
     const RotationType type = angle <= 135   ? kRotationQuarter
                               : angle <= 225 ? kRotationHalf
                                              : kRotationThreeQuarter;
-    mRotatePass = new RotateRenderPass(mManager, metadata.width, metadata.height, type);
+    SourceManager* cache = mSourceType == kAVSourceTypeFile ? sourceCache() : nullptr;
+    if (cache != nullptr) {
+        // The cache's entry of the file owns the pass and shares it with every source of it.
+        mRotatePass = cache->rotatePassFor(mKey, metadata);
+        mRotatePassShared = mRotatePass != nullptr;
+    } else {
+        mRotatePass = new RotateRenderPass(mManager, metadata.width, metadata.height, type);
+    }
     return type == kRotationQuarter || type == kRotationThreeQuarter;
 }
 
@@ -313,6 +322,8 @@ void AVSource::setSourceComp(RenderComp* comp) {
 
 void AVSource::setSourceExtraAttribute(const ZeReplaceableAssetInfo& record) {
     mExtraAttribute = record;
+    // The cache's entry takes the new matting switch.
+    registerWithCache();
     if (!mValid || !(record.clipEnd > kClipSet || record.clipStart > kClipSet)) return;
     if (mFileType == kAVFileTypeVideo || mFileType == kAVFileTypeGif) {
         normaliseClip(movingMediaLength());

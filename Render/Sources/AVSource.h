@@ -48,6 +48,7 @@ class VideoSequenceDelegate;
 class RenderComp;
 class RenderManager;
 class RotateRenderPass;
+class SourceManager;
 
 class AVSource : public GLBase {
 public:
@@ -166,6 +167,13 @@ public:
     void generateSourceTime(RenderAVLayer* layer, const TimeUnit& time, SourceTimes& needs);
     // Composition sources: keep each rendered frame by time (depth-peeled batches).
     void setCacheCompTextureForOIT(bool on);
+    // The source time a file source shows at a layer time (offset already added): seconds for
+    // videos, video sequences and GIFs, the image index for image sequences, 0 for still
+    // images. The decode cache's needs and the per-frame update both come from it, so a
+    // prefetched frame and a requested frame have one key. False for other sources.
+    bool cacheSourceTime(const RenderAVLayer* layer, const TimeUnit& time, double& seconds);
+    // The decode cache is going away: forget the rotation pass it owns.
+    void releaseSharedRotatePass();
 
     // The media time of a layer time for media of metadata (rate, clip, loop or hold, backwards).
     TimeUnit mediaTime(const RenderAVLayer* layer, const TimeUnit& time,
@@ -209,6 +217,19 @@ private:
     void updateCustomProvider(RenderAVLayer* layer, const TimeUnit& time);
     // Draws mMainTexture upright into mRotatedTexture.
     void rotate();
+    // The tree's decode cache, or null.
+    SourceManager* sourceCache() const;
+    // Registers a file source with the decode cache when the tree has one.
+    void registerWithCache();
+    // Deletes the rotation pass unless the decode cache owns it.
+    void dropRotatePass();
+    // The per-frame updates through the decode cache (AVSourceUpdateCached.cpp).
+    void updateVideoCached(RenderAVLayer* layer, const TimeUnit& time);
+    void updateGifCached(RenderAVLayer* layer, const TimeUnit& time);
+    void updateImageCached();
+    void updateImageSequenceCached(int64_t index);
+    // A copy of the tree's metadata of the video or GIF file; false when there is none.
+    bool cachedFileMetadata(VideoSourceMetadata& metadata);
 
     std::set<RenderAVLayer*> mUnloadedUsers;
     std::set<RenderAVLayer*> mUsers;
@@ -240,6 +261,8 @@ private:
     double mLastSourceTime = kNoSourceTime;
     std::shared_ptr<BaseVideoSourceProvider> mProvider;
     RotateRenderPass* mRotatePass = nullptr;
+    // mRotatePass belongs to the decode cache's entry of this file.
+    bool mRotatePassShared = false;
     ColorFormat mColorFormat = ColorFormatRGBA;
     AVFileType mFileType = kAVFileTypeNone;
     AVSourceType mSourceType = kAVSourceTypeNone;

@@ -49,12 +49,8 @@ void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
         if (mSourceType == kAVSourceTypeComp && mSourceComp != nullptr && unloadComp) {
             mSourceComp->unprepare();
         }
-        const bool cacheOwnsPass = mSourceType == kAVSourceTypeFile && mManager != nullptr &&
-                                   mManager->sourceManager() != nullptr;
-        if (!cacheOwnsPass) {
-            delete mRotatePass;
-            mRotatePass = nullptr;
-        }
+        // A pass of the decode cache's entry stays: the entry owns it.
+        if (!mRotatePassShared) dropRotatePass();
     }
     mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
     mLastSourceTime = kNoSourceTime;
@@ -98,6 +94,28 @@ AVSource::AVSource(const AVSource& other)
         return;
     }
     loadSourceInfo(false);
+}
+
+void AVSource::dropRotatePass() {
+    if (!mRotatePassShared) delete mRotatePass;
+    mRotatePass = nullptr;
+    mRotatePassShared = false;
+}
+
+void AVSource::releaseSharedRotatePass() {
+    if (!mRotatePassShared) return;
+    mRotatePass = nullptr;
+    mRotatePassShared = false;
+    mRotatedTexture.reset();
+}
+
+SourceManager* AVSource::sourceCache() const {
+    return mManager != nullptr ? mManager->sourceManager() : nullptr;
+}
+
+void AVSource::registerWithCache() {
+    if (mSourceType != kAVSourceTypeFile) return;
+    if (SourceManager* cache = sourceCache()) cache->addSource(this);
 }
 
 AVSource::~AVSource() {

@@ -54,8 +54,7 @@ void AVSource::loadMovingMediaInfo(bool gif, const std::string& path, bool updat
         mFileType = kAVFileTypeVideo;
         VideoSourceMetadata* found = settings ? settings->findVideoMetaData(path) : nullptr;
         VideoSourceMetadata metadata = found != nullptr ? *found : VideoSourceMetadata();
-        delete mRotatePass;
-        mRotatePass = nullptr;
+        dropRotatePass();
         if (!metadata.hasVideo) {
             mValid = false;
             ZELogError("Unsupported file:%s", mMainFile.c_str());
@@ -86,8 +85,7 @@ void AVSource::loadMovingMediaInfo(bool gif, const std::string& path, bool updat
 }
 
 void AVSource::loadVideoSequenceInfo(bool updateSize) {
-    delete mRotatePass;
-    mRotatePass = nullptr;
+    dropRotatePass();
     mValid = mVideoSequenceData && mVideoSequenceData->isVideoValid();
     if (!mValid) {
         const bool any = mVideoSequenceData && !mVideoSequenceData->videos.empty();
@@ -109,8 +107,7 @@ void AVSource::loadCustomInfo(bool updateSize) {
         return;
     }
     VideoSourceMetadata metadata = mProvider->getMetadata();
-    delete mRotatePass;
-    mRotatePass = nullptr;
+    dropRotatePass();
     if (!metadata.hasVideo) {
         mValid = false;
         return;

@@ -142,6 +142,10 @@ int64_t AVSource::imageSequenceIndex(const RenderAVLayer* layer, const TimeUnit&
 void AVSource::updateImage(RenderAVLayer*, const TimeUnit&) {
     // An image is loaded once (again after an unload).
     if (mMainTexture) return;
+    if (sourceCache() != nullptr) {
+        updateImageCached();
+        return;
+    }
     if (mMainFile.empty() && mImageData != nullptr) {
         // A failed decode leaves the pointer empty: the next update tries again.
         if (UpdateImageTexture(mImageData, static_cast<uint32_t>(mImageSize), mMainTexture)) {
@@ -160,6 +164,10 @@ void AVSource::updateImageSequence(RenderAVLayer* layer, const TimeUnit& time) {
     const int64_t index = imageSequenceIndex(layer, time);
     if (mLastSourceTime >= 0.0 && static_cast<int64_t>(std::llround(mLastSourceTime)) == index)
         return;
+    if (sourceCache() != nullptr) {
+        updateImageSequenceCached(index);
+        return;
+    }
     const bool hadTexture = mMainTexture != nullptr;
     UpdateImageTexture(getFullFilePathWithResolutionRatio(static_cast<unsigned long>(index)),
                        mMainTexture, false);
@@ -188,43 +196,46 @@ std::shared_ptr<GLTexture> AVSource::glTexture() {
 void AVSource::generateSourceTime(RenderAVLayer* layer, const TimeUnit& time, SourceTimes& needs) {
     if (!mValid) return;
     const TimeUnit zero(static_cast<int64_t>(0), 0.0);
-    switch (mSourceType) {
-        case kAVSourceTypeComp: {
-            if (mSourceComp == nullptr) return;
-            const TimeUnit previous = mSourceComp->currentLocalTime();
-            mSourceComp->setCurrentCompTime(compTime(time));
-            const TimeUnit current = mSourceComp->currentLocalTime();
-            // Put back with the composition's own rule, not an override.
-            mSourceComp->RenderComp::setCurrentCompTime(previous);
-            InputData(this, needs, current.seconds(), current);
-            return;
-        }
-        case kAVSourceTypeFile:
-            break;
-        default:
-            return;
+    if (mSourceType == kAVSourceTypeFile) {
+        // The time the update will ask for: the layer time shifted by the offset.
+        double seconds = 0.0;
+        if (cacheSourceTime(layer, TimeUnit(time.seconds() + mTimeOffset, time.fps()), seconds))
+            InputData(this, needs, seconds, zero);
+        return;
     }
+    if (mSourceType != kAVSourceTypeComp || mSourceComp == nullptr) return;
+    const TimeUnit previous = mSourceComp->currentLocalTime();
+    mSourceComp->setCurrentCompTime(compTime(time));
+    const TimeUnit current = mSourceComp->currentLocalTime();
+    // Put back with the composition's own rule, not an override.
+    mSourceComp->RenderComp::setCurrentCompTime(previous);
+    InputData(this, needs, current.seconds(), current);
+}
+
+bool AVSource::cacheSourceTime(const RenderAVLayer* layer, const TimeUnit& time, double& seconds) {
+    if (mSourceType != kAVSourceTypeFile) return false;
     switch (mFileType) {
         case kAVFileTypeImage:
-            InputData(this, needs, 0.0, zero);
-            break;
+            seconds = 0.0;
+            return true;
         case kAVFileTypeImageSequence:
-            InputData(this, needs, static_cast<double>(imageSequenceIndex(layer, time)), zero);
-            break;
+            seconds = static_cast<double>(imageSequenceIndex(layer, time));
+            return true;
         case kAVFileTypeVideoSequence: {
             VideoSourceMetadata metadata = sequenceMetadata();
-            InputData(this, needs, mediaTime(layer, time, metadata).seconds(), zero);
-            break;
+            seconds = mediaTime(layer, time, metadata).seconds();
+            return true;
         }
         case kAVFileTypeVideo:
         case kAVFileTypeGif: {
-            VideoSourceMetadata* metadata = fileMetadata();
-            if (metadata != nullptr)
-                InputData(this, needs, mediaTime(layer, time, *metadata).seconds(), zero);
-            break;
+            VideoSourceMetadata* found = fileMetadata();
+            if (found == nullptr) return false;
+            VideoSourceMetadata metadata = *found;
+            seconds = mediaTime(layer, time, metadata).seconds();
+            return true;
         }
         default:
-            break;
+            return false;
     }
 }
 

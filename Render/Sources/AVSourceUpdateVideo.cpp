@@ -15,6 +15,10 @@
 namespace Tolvane::Core {
 
 void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
+    if (sourceCache() != nullptr) {
+        updateVideoCached(layer, time);
+        return;
+    }
     if (!mProvider) {
         void* context = mManager != nullptr ? mManager->glContext() : nullptr;
         if (mFileType == kAVFileTypeVideoSequence) {
@@ -54,6 +58,10 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
 }
 
 void AVSource::updateGif(RenderAVLayer* layer, const TimeUnit& time) {
+    if (sourceCache() != nullptr) {
+        updateGifCached(layer, time);
+        return;
+    }
     if (!mProvider) {
         mProvider =
             std::make_shared<GifSourceProvider>(getFullFilePathWithResolutionRatio(0), true);

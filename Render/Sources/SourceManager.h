@@ -1,48 +1,157 @@
 // The decode cache of one render tree, made by the render manager when the tree's render
-// settings switch source caching on, with the settings' cache size as its budget. The render
-// manager tells it the frame about to be drawn and the next one, the tree's frame rate and
-// jumps in time; it answers the frame it was last told.
+// settings switch source caching on, with the settings' cache size as its budget.
 //
-// This form keeps the cache's position and rate only: it holds no decoded frames, so every
-// media source decodes through its own frame source whether or not the tree has a cache.
+// Every media source of kind "file" registers here; sources that show the same file (or file
+// list) share one SourceData, which owns that file's decoders and its decoded frames (CPU copies
+// in TLPixelData, keyed by SourceFrameKey). Whenever the tree moves to a frame (setFrameIndex,
+// told by the render manager before and after drawing) the cache asks the tree what every source
+// needs for that frame and the nineteen after it, weighs every entry by how near its needs are
+// and queues decoding tasks on a pool of three workers, the most needed entries first; it keeps
+// memory within the budget by unloading the least needed entries or their unneeded frames. A
+// frame that is not ready when the drawing thread asks for it (getDataFromManager) is decoded at
+// once on that thread.
+//
+// The cache never changes a picture: the decoders read the exact source time the media source
+// would read itself, and only copy frames into memory (no GL context off the drawing thread).
 //
 // The static helpers pick reduced-resolution variants of media files ("a_ze75.mp4",
 // "a_ze50.mp4", "a_ze25.mp4" beside "a.mp4") and are used by every media source.
+//
+// Threads: registration, frame requests, synchronous loads and frame moves run on the tree's
+// drawing thread; background tasks on the pool. Locks, always in this order: the weight lock
+// (weights, request lists, the request cache, users), the data lock (the entry table, frames;
+// never held while decoding), an entry's decoder lock. usedSize and the flags are atomic.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "Render/Foundation/ThreadPool.h"
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/Sources/SourceData.h"
+#include "Render/Sources/VideoSourceMetadata.h"
 
 namespace Tolvane::Core {
 
 class AVSource;
+class BaseVideoSourceProvider;
 class RenderManager;
+class RotateRenderPass;
+
+// The window of composition frames around the predicted frame p whose needs are weighed.
+enum ZeAssetTimeSeekPredictMode : int32_t {
+    ZeAssetTimeSeekPredictForward = 0,        // p .. p + 19
+    ZeAssetTimeSeekPredictForwardBack = 1,    // p - 3 .. p + 16
+    ZeAssetTimeSeekPredictForwardShort = 2,   // p - 3 .. p + 6
+    ZeAssetTimeSeekPredictBackward = 3,       // p .. p - 19
+    ZeAssetTimeSeekPredictBackwardBack = 4,   // p + 3 .. p - 16
+    ZeAssetTimeSeekPredictBackwardShort = 5,  // p + 3 .. p - 6
+};
+
+// What the cache did, for tests and the benchmark.
+struct SourceManagerCounters {
+    int64_t servedReady = 0;          // requests answered with a frame already decoded
+    int64_t decodedOnRequest = 0;     // frames decoded on the drawing thread
+    int64_t waitedForWorker = 0;      // requests answered by waiting for a running task
+    int64_t decodedInBackground = 0;  // frames decoded by the workers
+    int64_t requestNanoseconds = 0;   // time the drawing thread spent decoding on request
+    int64_t peakUsedSize = 0;         // highest usedSize seen
+    int64_t tasksQueued = 0;
+    int64_t tasksRun = 0;
+    int64_t entriesUnloaded = 0;
+};
 
 class SourceManager {
 public:
+    using SourceTimes = std::map<std::string, std::vector<double>>;
+    // The needs of one composition frame: source id -> source times.
+    using NeedsFunction = std::function<void(int64_t frame, SourceTimes& needs)>;
+
     // The budget is at least 50 MiB.
     static constexpr int64_t kMinimumCacheSize = 50LL * 1024 * 1024;
+    // Still images whose decoded frame is larger than this (12.5 MiB, so 4000 x 3000 is) are
+    // only decoded on request.
+    static constexpr int64_t kLargeImageBytes = 13107200;
 
     explicit SourceManager(int64_t cacheSize);
     ~SourceManager();
     SourceManager(const SourceManager&) = delete;
     SourceManager& operator=(const SourceManager&) = delete;
 
-    // Binds the cache to the tree and takes its frame rate.
+    // Binds the cache to the tree and takes its frame rate and resolution ratio.
     void loadFromManager(RenderManager* manager);
-    // Moves the cache to a composition frame.
-    void setFrameIndex(int64_t frame);
+    void resetCacheSize(int64_t size);
     void setFrameRate(double fps);
-    // Forgets recorded frame times after a jump.
+    // Replaces where the needs of a frame come from (the tree by default).
+    void setNeedsFunction(NeedsFunction needs);
+    // The resolution ratio used to pick file variants (the tree's by default).
+    void setResolutionRatio(float ratio);
+
+    // --- Registration ---
+    // Registers a file source (or updates its registration); the entry or null.
+    SourceData* addSource(AVSource* source);
+    // The entry of a registered source id, or null.
+    SourceData* getSourceData(const std::string& id);
+    // The source left the tree: its entry is unloaded when no other source uses it.
+    void deleteSource(const std::string& id);
+    void removeAllSource();
+
+    // --- Frames ---
+    // The frame of the source at the source time (seconds; an image index for image sequences,
+    // 0 for still images): the cached one, else decoded now. Empty when there is none.
+    std::shared_ptr<TLPixelData> getDataFromManager(const std::string& id, double seconds);
+    std::shared_ptr<TLPixelData> synLoadPixelData(SourceData* entry, double seconds);
+    // Takes the entry's size from the metadata and makes its quarter-turn pass when the
+    // picture is rotated and the entry has none.
+    void prepareRotatePass(SourceData* entry, const VideoSourceMetadata& metadata);
+    // The rotation pass of a registered source's entry, made from the metadata when missing.
+    RotateRenderPass* rotatePassFor(const std::string& id, const VideoSourceMetadata& metadata);
+
+    // --- Prediction and loading ---
+    // Moves the cache to a composition frame: re-weighs and queues the loading tasks.
+    void setFrameIndex(int64_t frame);
+    void setPredictIndex(int64_t frame);
+    void setPredictMode(ZeAssetTimeSeekPredictMode mode) { mPredictMode = mode; }
+    void setRequestRealTime(bool realTime) { mRequestRealTime = realTime; }
+    // Forgets recorded needs after a jump or a replacement.
     void timeChanged();
-    // The source left the tree (or was replaced).
-    void deleteSource(const std::string& key);
+    void setCallBack(std::function<void()> callback);
+    // Drops the queued tasks and every decoded frame.
+    void cleanLoadSource();
+    // Evicts until usedSize + reserve fits the budget; true when usedSize <= cacheSize.
+    bool keepMemorySize(int64_t reserve);
+    // One background task: decodes the requested frames of the entry.
+    void loadSource(SourceData* entry, const SourceFrameRequests& requests);
+    // Waits until no task is queued or running (tests and the benchmark).
+    void waitForTasks();
 
-    int64_t frameIndex() const { return mFrameIndex; }
+    int64_t frameIndex() const { return mFrameIndex.load(); }
+    int64_t predictIndex() const { return mPredictIndex.load(); }
     double frameRate() const { return mFrameRate; }
-    int64_t cacheSize() const { return mCacheSize; }
+    int64_t cacheSize() const { return mCacheSize.load(); }
+    int64_t reserveSize() const { return mReserveSize.load(); }
+    int64_t usedSize() const { return mUsedSize.load(); }
     RenderManager* renderManager() const { return mRenderManager; }
+    SourceManagerCounters counters() const;
+    void resetCounters();
+    // The weight of an entry and its requested keys after the last weighting.
+    int64_t weightOf(const std::string& id);
+    std::vector<int64_t> requestedKeysOf(const std::string& id);
+    // The keys of the decoded frames of an entry.
+    std::vector<int64_t> frameKeysOf(const std::string& id);
+    size_t entryCount();
 
+    // --- Resolution variants ---
+    // The variant of the path for the cache's ratio (remembered per path and ratio).
+    std::string pathWithResolution(const std::string& path);
     // The path with the suffix "_ze75" (kind 0), "_ze50" (1) or "_ze25" (2) before the extension
     // of its file name (at the end when the file name has none); other kinds leave it unchanged.
     static std::string AddResolutionSuffix(const std::string& path, int kind);
@@ -53,12 +162,76 @@ public:
     // The path itself (scale 1), else the first existing variant (0.75, 0.5, 0.25), which
     // replaces path. False, nothing changed, when none exists.
     static bool FileExist(float& scale, std::string& path);
+    // The weight of a need d frames from the predicted frame: 2^(20 - d), 0 beyond 20 frames.
+    static int64_t NeedWeight(int64_t distance);
+    // The least weight that keeps a still image of the size under memory pressure.
+    static int64_t ImageKeepWeight(int64_t width, int64_t height);
 
 private:
+    SourceData* updateSourceDataFromAVSource(AVSource* source);
+    void describeEntry(SourceData& entry, AVSource* source, const std::string& resolved);
+    VideoSourceMetadata videoMetadata(const std::string& path, bool gif);
+    std::unique_ptr<BaseVideoSourceProvider> makeDecoder(SourceData& entry);
+    void reweigh();
+    void groupWeightSource();
+    void manageLoadSource();
+    std::vector<int64_t> predictWindow() const;
+    void needsOf(int64_t frame, SourceTimes& needs);
+    void loadVideo(SourceData* entry, const SourceFrameRequests& requests);
+    void decodeVideoFrames(SourceData* entry, const SourceFrameRequests& requests);
+    void loadGif(SourceData* entry, const SourceFrameRequests& requests);
+    void loadImage(SourceData* entry);
+    void loadImageSequence(SourceData* entry, const SourceFrameRequests& requests);
+    // Under the data lock.
+    void storeFrame(TLPixelData& frame, uint8_t* pixels, const SourceData& entry,
+                    const TimeUnit& timestamp, bool upright);
+    void unloadSource(SourceData* entry);
+    void unloadSourceDataWithMultiplePixel(SourceData* entry, const SourceFrameRequests& keep);
+    void addUsed(int64_t delta);
+    // Size of a decoder's current frame: the open file's for a sequence, else the metadata's.
+    static void decodedSize(BaseVideoSourceProvider& provider, AVFileType type, int& width,
+                            int& height);
+    void taskFinished();
+    uint8_t* decodeImage(SourceData& entry, size_t index, int& width, int& height,
+                         ColorFormat& format, bool& flipped);
+
     RenderManager* mRenderManager = nullptr;
-    int64_t mCacheSize;
-    int64_t mFrameIndex = -1;
+    std::atomic<int64_t> mCacheSize{0};
+    std::atomic<int64_t> mUsedSize{0};
+    std::atomic<int64_t> mReserveSize{0};
+    std::atomic<int64_t> mFrameIndex{-1};
+    std::atomic<int64_t> mPredictIndex{-1};
     double mFrameRate = 0.0;
+    int32_t mNoPathImageCount = 0;
+    std::map<std::string, std::unique_ptr<SourceData>> mSources;
+    std::map<std::string, std::string> mSourceKeys;
+    std::map<int64_t, std::vector<SourceData*>, std::greater<int64_t>> mWeightedSources;
+    ZeAssetTimeSeekPredictMode mPredictMode = ZeAssetTimeSeekPredictForward;
+    std::deque<int64_t> mRequestOrder;
+    std::map<int64_t, SourceTimes> mRequestCache;
+    bool mRequestRealTime = true;
+    NeedsFunction mNeeds;
+    ThreadPool mPool;
+    std::mutex mDataLock;
+    // Signalled (with the data lock) when a background frame is stored or a task ends.
+    std::condition_variable mFrameStored;
+    std::mutex mWeightLock;
+    std::mutex mResolutionLock;
+    std::map<std::string, std::string> mResolutionPaths;
+    std::atomic<float> mResolutionRatio{1.0f};
+    // Tasks queued or running, for waitForTasks.
+    std::mutex mTaskCountLock;
+    std::condition_variable mTaskCountChanged;
+    int64_t mTasksPending = 0;
+    std::atomic<int64_t> mServedReady{0};
+    std::atomic<int64_t> mDecodedOnRequest{0};
+    std::atomic<int64_t> mWaitedForWorker{0};
+    std::atomic<int64_t> mDecodedInBackground{0};
+    std::atomic<int64_t> mRequestNanoseconds{0};
+    std::atomic<int64_t> mPeakUsedSize{0};
+    std::atomic<int64_t> mTasksQueued{0};
+    std::atomic<int64_t> mTasksRun{0};
+    std::atomic<int64_t> mEntriesUnloaded{0};
 };
 
 }  // namespace Tolvane::Core

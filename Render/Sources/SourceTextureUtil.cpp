@@ -44,8 +44,9 @@ bool UpdatePixelDataTexture(GLTexture& texture, const std::shared_ptr<TLPixelDat
     GLenum layout;
     if (data->colorFormat == ColorFormatRGB) {
         layout = GL_RGB;
-    } else if (fileType == kAVFileTypeVideo || fileType == kAVFileTypeImage ||
-               fileType == kAVFileTypeImageSequence) {
+    } else if (fileType == kAVFileTypeVideo || fileType == kAVFileTypeVideoSequence ||
+               fileType == kAVFileTypeImage || fileType == kAVFileTypeImageSequence) {
+        // Decoded videos (sequences too: their files are videos) and images are B, G, R, A.
         layout = GL_BGRA_EXT;
     } else {
         layout = GL_RGBA;

@@ -15,9 +15,10 @@ namespace Tolvane::Core {
 
 struct TLPixelData;
 
-// Uploads a decoded frame: three-channel frames as RGB; four-channel frames of videos, images
-// and image sequences (decoded by the platform, BGRA) as BGRA, of the other kinds as RGBA. A
-// texture with an id keeps its GL texture and gets the frame's content; one without is created.
+// Uploads a decoded frame: three-channel frames as RGB; four-channel frames of videos, video
+// sequences, images and image sequences (decoded by the platform, BGRA) as BGRA, of the other
+// kinds as RGBA. A texture with an id keeps its GL texture and gets the frame's content; one
+// without is created.
 // False, changing nothing, when the record holds no pixels.
 bool UpdatePixelDataTexture(GLTexture& texture, const std::shared_ptr<TLPixelData>& pixels,
                             AVFileType fileType);

@@ -104,6 +104,13 @@ bool VideoSequenceProvider::updateTextureWithCurrentFrameData(RenderManager* man
     return mCurrent->updateTextureWithCurrentFrameData(manager, texture);
 }
 
+bool VideoSequenceProvider::currentFrameSize(int& width, int& height) const {
+    if (!mCurrent) return false;
+    width = mCurrent->getMetadata().width;
+    height = mCurrent->getMetadata().height;
+    return true;
+}
+
 uint8_t* VideoSequenceProvider::getCurrentFrameData() {
     return mCurrent ? mCurrent->getCurrentFrameData() : nullptr;
 }

@@ -38,6 +38,8 @@ public:
     void setDelegate(VideoSequenceDelegate* delegate) { mDelegate = delegate; }
     const std::string& currentPath() const { return mCurrentPath; }
     bool hasOpenFile() const { return mCurrent != nullptr; }
+    // The picture size of the open file (frames come out at that size); false with none open.
+    bool currentFrameSize(int& width, int& height) const;
 
     bool isValid() const override { return mValid; }
     std::string getFilePath() const override { return mCurrentPath; }

@@ -45,10 +45,10 @@ void writeTestMovie(const std::string& path, const MovieOptions& options) {
     MovieWriterSettings settings;
     settings.width = options.width;
     settings.height = options.height;
-    settings.frameRate = kFps;
+    settings.frameRate = double(options.timescale) / options.frameTicks;
     settings.videoBitRate = 400000;
     settings.rotation = options.rotation;
-    settings.audio = options.audio;
+    settings.audio = options.audio && options.timescale == kFps && options.frameTicks == 1;
     settings.keyFrameInterval = options.keyFrameInterval;
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, settings)) << writer.errorMessage();
@@ -74,8 +74,10 @@ void writeTestMovie(const std::string& path, const MovieOptions& options) {
             const Bgr c = frameColour(options.firstFrame + k);
             frame.fill(uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 255);
         }
-        ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, kFps))) << writer.errorMessage();
-        if (options.audio) {
+        ASSERT_TRUE(writer.appendVideoFrame(
+            frame, MediaTime(int64_t(k) * options.frameTicks, options.timescale)))
+            << writer.errorMessage();
+        if (settings.audio) {
             for (int i = 0; i < samplesPerFrame; ++i) {
                 const double t = double(k * samplesPerFrame + i) / 44100.0;
                 const float v = kToneAmplitude * float(std::sin(2 * M_PI * kToneHz * t));
@@ -87,7 +89,9 @@ void writeTestMovie(const std::string& path, const MovieOptions& options) {
                 << writer.errorMessage();
         }
     }
-    ASSERT_TRUE(writer.finish(MediaTime(options.frames, kFps))) << writer.errorMessage();
+    ASSERT_TRUE(
+        writer.finish(MediaTime(int64_t(options.frames) * options.frameTicks, options.timescale)))
+        << writer.errorMessage();
 }
 
 std::string runCommand(const std::string& command) {

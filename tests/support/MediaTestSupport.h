@@ -44,6 +44,10 @@ struct MovieOptions {
     // Quadrant picture instead of solid colours: top-left red, top-right green, bottom-left
     // blue, bottom-right white (BGRA), to see where a turned picture's corners go.
     bool quadrants = false;
+    // Frame k starts at k x frameTicks / timescale seconds (30000 and 1001 give 29.97 fps);
+    // the tone assumes the default rate, so other rates are written without audio.
+    int timescale = kFps;
+    int frameTicks = 1;
 };
 
 // Writes the test movie with MovieWriter; fails the current test on error.

@@ -139,7 +139,12 @@ bool RenderManager::draw(const std::shared_ptr<GLTexture>& target, const TimeUni
     if (!mValid) return true;
     Driver::GL()->glDisable(GL_CULL_FACE);
     DrawLockScope lock(mDrawLock);
+    // The decode cache hears of the frame and of the one after it, as with draw().
+    const int64_t frame = time.convertFrameByFps(frameRate());
+    if (mSourceManager != nullptr) mSourceManager->setFrameIndex(frame);
     drawLocked(target, time);
+    if (mSourceManager != nullptr && frame + 1 < durationFrame())
+        mSourceManager->setFrameIndex(frame + 1);
     return true;
 }
 
@@ -210,6 +215,12 @@ void RenderManager::startSourceManager() {
 }
 
 void RenderManager::removeSourceManamger() {
+    if (mSourceManager == nullptr) return;
+    {
+        // The cache's entries own the rotation passes of rotated videos.
+        std::lock_guard<std::mutex> lock(mSourcesMutex);
+        for (auto& entry : mSources) entry.second->releaseSharedRotatePass();
+    }
     delete mSourceManager;
     mSourceManager = nullptr;
 }

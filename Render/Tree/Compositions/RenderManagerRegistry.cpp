@@ -56,7 +56,11 @@ void RenderManager::replaceAVSource(AVSource* oldSource, AVSource* newSource) {
     newSource->setKey(oldKey);
     oldSource->setKey(newKey);
     addSource(newSource);
-    if (mSourceManager != nullptr) mSourceManager->timeChanged();
+    if (mSourceManager != nullptr) {
+        // The new source is known to the cache under the key it takes over.
+        mSourceManager->addSource(newSource);
+        mSourceManager->timeChanged();
+    }
     for (RenderAVLayer* user : oldSource->passesUseThisSource()) user->setSourceID(oldKey, true);
     delete oldSource;
 }

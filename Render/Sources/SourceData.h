@@ -1,0 +1,76 @@
+// One entry of the decode cache: a media file (or file list) shared by every media source that
+// shows it. It owns the file's two decoders (one for background tasks, one for synchronous
+// loads), the quarter-turn pass of a rotated video and the decoded frames, keyed by
+// SourceFrameKey.
+//
+// Locks (held by the SourceManager): users, requested and weight under the manager's weight
+// lock; frames under its data lock; provider under providerLock and syncProvider under
+// syncProviderLock. Lock order: weight, data, decoder. The description fields (kind, paths, size,
+// rate, sequence, image bytes) are written once at registration and only read afterwards.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Render/GPU/ColorFormat.h"
+#include "Render/Sources/AVFileType.h"
+#include "Render/Sources/SourceFrameKey.h"
+#include "Render/Sources/TLPixelData.h"
+#include "Render/Sources/VideoSequenceData.h"
+
+namespace Tolvane::Core {
+
+class BaseVideoSourceProvider;
+class RotateRenderPass;
+class VideoSequenceDelegate;
+
+class SourceData {
+public:
+    SourceData();
+    ~SourceData();
+    SourceData(const SourceData&) = delete;
+    SourceData& operator=(const SourceData&) = delete;
+
+    bool isVideoLike() const {
+        return fileType == kAVFileTypeVideo || fileType == kAVFileTypeVideoSequence;
+    }
+    // Bytes of one decoded frame of this entry.
+    int64_t frameByteSize() const;
+
+    std::map<std::string, int> users;
+    AVFileType fileType = kAVFileTypeNone;
+    std::vector<std::string> paths;
+    std::map<int64_t, std::shared_ptr<TLPixelData>> frames;
+    SourceFrameRequests requested;
+    // The keys the running background video task will decode (under the data lock); the
+    // drawing thread waits for such a frame rather than decoding it a second time.
+    SourceFrameRequests taskKeys;
+    int64_t weight = 0;
+    bool valid = true;
+    int32_t width = 0;
+    int32_t height = 0;
+    double frameRate = 0.0;
+    double duration = 0.0;
+    float pixelAspectRatio = 1.0f;
+    // An in-memory image (a copy of the media source's bytes).
+    std::vector<uint8_t> imageData;
+    std::mutex providerLock;
+    std::mutex syncProviderLock;
+    // A background task is decoding this entry; unloading clears it, which stops the task.
+    std::atomic<bool> loading{false};
+    ColorFormat colorFormat = ColorFormatNone;
+    std::unique_ptr<BaseVideoSourceProvider> provider;
+    std::unique_ptr<BaseVideoSourceProvider> syncProvider;
+    // Made on the drawing thread with the tree's GL state; destroyed with the entry.
+    RotateRenderPass* rotatePass = nullptr;
+    std::unique_ptr<VideoSequenceData> sequenceData;
+    VideoSequenceDelegate* sequenceDelegate = nullptr;
+    std::atomic<bool> matting{false};
+};
+
+}  // namespace Tolvane::Core
