@@ -1,0 +1,233 @@
+// TLTemplate: the template handle, the first object an application makes. It is made on a
+// template folder, a video file or a blank canvas; it owns the template's description (Config),
+// takes the replacements and options the application sets before playback or export, answers
+// questions about the template (size, frame rate, length, version, asset descriptions) and
+// forwards commit() to its consumer.
+//
+// The consumer (a player or an exporter) sets itself as the handle's delegate, builds a render
+// context on getConfigObject() on its own drawing thread and binds it with setRenderContext(),
+// which fills the tree's audio tracks with the consumer's loop music, the sound of the
+// template's videos (when kept) and the application's audio items. The consumer unbinds with
+// clearRenderContext() before it destroys the context; the handle never owns the context.
+//
+// Handles are shared (create() returns a std::shared_ptr; the text-painting callback keeps the
+// handle alive). Delegates are held weakly. Settings run on the application's thread and must be
+// finished before the consumer binds; binding runs on the consumer's drawing thread while the
+// application waits in commit(). The handle has no lock; the audio operations rely on the audio
+// track manager's own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tolvane/TLAudioItem.h"
+
+class TLCustomSourceProvider;
+// The camera of camera canvases, defined by the camera interface; opaque here.
+class TLCamera;
+
+namespace Tolvane::Core {
+class Config;
+class RenderContext;
+}  // namespace Tolvane::Core
+namespace Tolvane::Audio {
+class AudioTrackManager;
+}  // namespace Tolvane::Audio
+
+// A colour given by its components: red, green, blue and alpha (0..1) for an RGBA colour; any
+// other count is a colour of another model (a grey has two).
+struct TLColor {
+    std::vector<float> components;
+};
+
+// The consumer of a handle (a player or an exporter).
+class TLTemplateDelegate {
+public:
+    virtual ~TLTemplateDelegate() = default;
+    // Builds and binds the render context; the handle's commit() returns the result.
+    virtual bool commit() = 0;
+    // The consumer's loop music (empty: none).
+    virtual std::string getLoopAudioPath() = 0;
+    // Told when the resolution ratio changes before binding.
+    virtual void updateContentScale() {}
+};
+
+// The application's painter of replaced texts.
+class TLTemplateDrawDelegate {
+public:
+    virtual ~TLTemplateDrawDelegate() = default;
+    // Draws the text the JSON describes and returns the path of the image written; nullopt (the
+    // default) lets the engine paint the text itself.
+    virtual std::optional<std::string> drawReplaceTextWithJson(const std::string& json) {
+        (void)json;
+        return std::nullopt;
+    }
+};
+
+class TLTemplate : public std::enable_shared_from_this<TLTemplate> {
+public:
+    // Consumer kinds.
+    static constexpr unsigned kTypePlayer = 0;
+    static constexpr unsigned kTypeRender = 1;
+    // Source kinds.
+    static constexpr unsigned kSourceTemplate = 0;
+    static constexpr unsigned kSourceCamera = 1;
+    static constexpr unsigned kSourceVideo = 2;
+    static constexpr unsigned kSourceCanvas = 3;
+    // The decode-cache budget setNeedSourcePrepare(true) sets when none was given.
+    static constexpr int64_t kDefaultCacheSize = 300LL * 1048576;
+
+    // The text-painting callback: the JSON of one replaced text in, (image path, painted by the
+    // application) out.
+    using TextPainter = std::function<std::pair<std::string, bool>(const std::string& json)>;
+
+    // --- Creation (never null; isVaild() tells whether the handle is usable) ---
+    // A template folder read in full; valid for a readable normal or dynamic template.
+    static std::shared_ptr<TLTemplate> create(const std::string& folder, unsigned type);
+    // A video file on a blank description named "video": the size of its first video track (sides
+    // exchanged for a track turned a quarter), its nominal frame rate and its length in frames.
+    static std::shared_ptr<TLTemplate> createWithVideo(const std::string& path, unsigned type);
+    // A blank canvas named "camera" of the size (truncated) and frame rate, 1000000 frames long,
+    // for a player; the camera may be null.
+    static std::shared_ptr<TLTemplate> createWithSize(double width, double height, int frameRate,
+                                                      std::shared_ptr<TLCamera> camera);
+    ~TLTemplate();
+    TLTemplate(const TLTemplate&) = delete;
+    TLTemplate& operator=(const TLTemplate&) = delete;
+
+    // --- Process-wide ---
+    // "3.5.0.release".
+    static std::string getCoreVersion();
+    static void setDefaultFontPath(const std::string& path);
+    static void setFontFolder(const std::string& folder);
+
+    // --- Inspection ---
+    bool isVaild() const { return mIsVaild; }
+    const std::string& version() const { return mVersion; }
+    unsigned type() const { return mType; }
+    unsigned source() const { return mSource; }
+    const std::shared_ptr<TLCamera>& camera() const { return mCamera; }
+    const std::string& videoPath() const { return mVideoPath; }
+    const TLColor& backgroundColor() const { return mBackgroundColor; }
+    const std::vector<std::string>& replaceFilePaths() const { return mReplaceFilePaths; }
+    bool isKeepAssetVoice() const { return mIsKeepAssetVoice; }
+    // 1 when the template is newer than the core, -1 when older, 0 for equal major and minor.
+    int compareWithCurrentVersion() const;
+    int mainCompWidth() const;
+    int mainCompHeight() const;
+    float frameRate() const;
+    // In frames: the bound context's length, else the template's (the source kind's rule).
+    int videoDuration() const;
+    int realDuration() const { return videoDuration(); }
+    // The main size scaled by the resolution ratio.
+    int getOutputWidth() const;
+    int getOutputHeight() const;
+    // The description of the asset with that UI key as compact JSON text; nullopt when there is
+    // none or it is not JSON.
+    std::optional<std::string> getAssetDataForUIKey(const std::string& uiKey) const;
+    // Always the empty string.
+    std::string getConfig() const { return std::string(); }
+
+    // --- Settings (without a description they do nothing unless said) ---
+    void setDefaultAssetLoop(bool loop);
+    // Switches the decode cache; true with no budget set also sets kDefaultCacheSize.
+    void setNeedSourcePrepare(bool need);
+    void setPrepareCacheSize(int64_t bytes);
+    int64_t cacheSize() const { return mCacheSize; }
+    // Stores the value only.
+    void setCacheSize(int64_t bytes) { mCacheSize = bytes; }
+    // A ratio in percent; ignored once bound. The delegate hears updateContentScale.
+    void setResolutionRatio(unsigned percent);
+    // Accepted for 0 < ratio <= 2; ignored once bound. The delegate hears updateContentScale.
+    void setResolutionRatioFree(float ratio);
+    void setReplaceableFilePaths(const std::vector<std::string>& paths, bool adaptVideo = false);
+    void setReplaceableJson(const std::string& json, bool adaptVideo = false);
+    void setReplaceableJson(const std::string& json,
+                            const std::map<std::string, std::shared_ptr<TLCustomSourceProvider>>&
+                                customSourceProviders);
+    // Stored always; passed to the description only with four components.
+    void setBackgroundColor(const TLColor& color);
+    // Sets the file for the asset key; returns false in every case.
+    bool setFile(const std::string& path, const std::string& uiKey);
+
+    void setDelegate(const std::weak_ptr<TLTemplateDelegate>& delegate) { mDelegate = delegate; }
+    std::shared_ptr<TLTemplateDelegate> delegate() const { return mDelegate.lock(); }
+    void setDrawDelegate(const std::weak_ptr<TLTemplateDrawDelegate>& delegate) {
+        mDrawDelegate = delegate;
+    }
+    std::shared_ptr<TLTemplateDrawDelegate> drawDelegate() const { return mDrawDelegate.lock(); }
+
+    // False for an invalid handle or without a delegate; else the delegate's commit().
+    bool commit();
+
+    // --- Binding (the consumer's side) ---
+    Tolvane::Core::Config* getConfigObject() const { return mConfig.get(); }
+    // Binds the context (null: logged and refused): applies the replacement and rebuilds every
+    // audio track. Runs on the context's drawing thread.
+    void setRenderContext(Tolvane::Core::RenderContext* context);
+    void clearRenderContext();
+    Tolvane::Core::RenderContext* getRenderContext() const { return mRenderContext; }
+    // The bound tree's audio tracks; null when unbound or when the tree has no audio.
+    std::shared_ptr<Tolvane::Audio::AudioTrackManager> getAuidoManager() const;
+    // (Re)places the consumer's loop music track.
+    void addLoopAudio();
+    const std::string& loopAudioId() const { return mLoopAudioId; }
+    void setLoopAudioId(const std::string& id) { mLoopAudioId = id; }
+    // The callback the replacement paints texts through (holds this handle).
+    TextPainter makeTextPainter();
+
+    // --- Audio items ---
+    // Adds an item once (by identity); when bound its tracks are made at once.
+    void addAudioTrack(const std::shared_ptr<TLAudioItem>& item);
+    // Drops the item and removes its tracks.
+    void deleteAudioTrack(const std::shared_ptr<TLAudioItem>& item);
+    // Puts one item's tracks into the audio track manager (its id list is rebuilt).
+    void addAudioTrackToManager(const std::shared_ptr<TLAudioItem>& item);
+    const std::vector<std::shared_ptr<TLAudioItem>>& audioTrackArray() const {
+        return mAudioTrackArray;
+    }
+    // Mixes the sound of the template's videos in (true) or takes it out (false).
+    void setIsKeepAssetVoice(bool keep);
+    // The ids of the tracks of the videos' sound.
+    const std::vector<std::string>& contextAudioIds() const { return mContextAudioIds; }
+
+private:
+    TLTemplate();
+    void initCommon();
+    void replaceSource();
+    void manageAudio();
+    // The bound context's length in seconds (0 when unbound).
+    double contextDurationSeconds() const;
+
+    std::unique_ptr<Tolvane::Core::Config> mConfig;
+    Tolvane::Core::RenderContext* mRenderContext = nullptr;
+    std::vector<std::string> mContextAudioIds;
+    bool mIsKeepAssetVoice = false;
+    bool mIsVaild = false;
+    int mContextFrameRate = 0;
+    TLColor mBackgroundColor;
+    unsigned mType = kTypePlayer;
+    unsigned mSource = kSourceTemplate;
+    std::shared_ptr<TLCamera> mCamera;
+    std::string mVideoPath;
+    std::vector<std::string> mReplaceFilePaths;
+    std::string mVersion;
+    std::weak_ptr<TLTemplateDrawDelegate> mDrawDelegate;
+    std::weak_ptr<TLTemplateDelegate> mDelegate;
+    int64_t mCacheSize = 0;
+    std::vector<std::shared_ptr<TLAudioItem>> mAudioTrackArray;
+    std::string mLoopAudioId;
+    double mContextWidth = 0;
+    double mContextHeight = 0;
+    // Source kind 2: the first video track's values.
+    int mVideoWidth = 0;
+    int mVideoHeight = 0;
+    float mVideoFrameRate = 0;
+    int mVideoFrames = 0;
+};
