@@ -6,6 +6,8 @@
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/TemplateAssetLoader.h"
+#include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -62,6 +64,20 @@ bool RenderContext::loadTemplate() {
 }
 
 void RenderContext::draw() { RenderManager::draw(); }
+
+std::vector<std::string> RenderContext::loadTemplateAsset(RenderManager* manager, Config* config) {
+    std::vector<std::string> ids;
+    if (manager == nullptr || config == nullptr) return ids;
+    auto* reader = dynamic_cast<ZE1_ConfigUtils*>(config->configUtils());
+    if (reader == nullptr) return ids;
+    TemplateAssetLoader loader(manager, config);
+    for (const auto& entry : reader->assets()) {
+        if (entry.second == nullptr) continue;
+        std::string id = loader.load(*entry.second);
+        if (!id.empty()) ids.push_back(std::move(id));
+    }
+    return ids;
+}
 
 void RenderContext::beginReadContent() {
     if (!valid() || !frameBufferManager()) return;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Render/Tree/Compositions/RenderManager.h"
 
@@ -35,6 +36,10 @@ public:
     // construction, else the main composition's own) around presenting or reading a frame.
     void beginReadContent();
     void endReadContent();
+
+    // Makes the sources of a ZE1 template's assets in the manager, in key order, through the
+    // shared asset step; the ids made. Empty for a Config not read by the ZE1 reader.
+    static std::vector<std::string> loadTemplateAsset(RenderManager* manager, Config* config);
 
     // Replaceable-asset key to the source registered under it (null when none).
     const std::map<std::string, AVSource*>& getReplaceSourceMap() const { return mReplaceSources; }

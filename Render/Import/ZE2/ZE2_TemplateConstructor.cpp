@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_LayerConstructor.h"
@@ -21,32 +21,6 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
-
-namespace {
-
-constexpr int kAssetMedia = 1;
-constexpr int kAssetComposition = 3;
-constexpr int kAssetSolid = 4;
-constexpr int kAssetText = 6;
-
-// The files of an image sequence of count frames named after name: base_i.ext in the asset
-// folder, each through the resolver; empty when any is refused. A name without "." is all base.
-std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
-                                       const std::string& name, int count) {
-    const size_t dot = name.rfind('.');
-    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::vector<std::string> files;
-    files.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        std::string path = resolver.resolve(base + "_" + std::to_string(i) + extension, "assets/");
-        if (path.empty()) return {};
-        files.push_back(std::move(path));
-    }
-    return files;
-}
-
-}  // namespace
 
 ZE2_TemplateConstructor::ZE2_TemplateConstructor(RenderManager* manager, Config* config,
                                                  MainCompCallback callback)
@@ -141,87 +115,12 @@ void ZE2_TemplateConstructor::constructAssets() {
     mSources.clear();
     auto* reader = dynamic_cast<ZE2_ConfigUtils*>(mConfig->configUtils());
     if (reader == nullptr) return;
-    const TemplatePathResolver resolver(mConfig->folderPath());
-
-    std::map<std::string, std::string> userFiles;
-    const std::vector<TemplateAsset> replaceable = mConfig->replaceableAssets();
-    const std::vector<ZeReplaceableAssetInfo>& infos = mConfig->replaceableAssetInfos();
-    for (size_t i = 0; i < replaceable.size() && i < infos.size(); ++i) {
-        userFiles[replaceable[i].key] = infos[i].path;
-    }
-    for (const auto& entry : mConfig->assetFiles()) userFiles[entry.first] = entry.second;
-
+    TemplateAssetLoader loader(mManager, mConfig);
     for (const auto& entry : reader->getAssets()) {
         if (!entry.second) continue;
-        const TemplateAsset& asset = *entry.second;
-        std::string id;
-        switch (asset.sourceType) {
-            case kAssetMedia:
-                if (asset.preset.empty()) {
-                    const auto user = userFiles.find(asset.key);
-                    if (user != userFiles.end() && !user->second.empty()) {
-                        id = mManager->createAVFileSource(user->second, asset.key, 0.0,
-                                                          asset.assetJson, true);
-                        AVSource* source = id.empty() ? nullptr : mManager->source(id);
-                        if (source != nullptr && source->isValid() &&
-                            source->fileType() == kAVFileTypeVideo) {
-                            ZeReplaceableAssetInfo info = source->sourceExtraAttribute();
-                            info.volume = 1.0f;
-                            source->setSourceExtraAttribute(info);
-                        }
-                    } else if (asset.num < 2) {
-                        const std::string path = resolver.resolve(asset.name, "assets/");
-                        if (!path.empty()) {
-                            id = mManager->createAVFileSource(path, asset.key, asset.fps,
-                                                              asset.assetJson, true);
-                        }
-                    } else {
-                        const std::vector<std::string> files =
-                            sequenceFiles(resolver, asset.name, asset.num);
-                        if (!files.empty()) {
-                            id = mManager->createImageSequenceSource(files, asset.key, asset.fps,
-                                                                     asset.assetJson);
-                        }
-                    }
-                } else {
-                    std::vector<std::string> files;
-                    for (const std::string& preset : asset.preset) {
-                        std::string path = resolver.resolve(preset);
-                        if (path.empty()) break;
-                        files.push_back(std::move(path));
-                    }
-                    if (files.size() != asset.preset.size()) {
-                        ZELogWarn("Asset '%s': a preset file is refused", asset.key.c_str());
-                    } else if (asset.num >= 2) {
-                        id = mManager->createImageSequenceSource(files, asset.key, asset.fps,
-                                                                 asset.assetJson);
-                    } else {
-                        id = mManager->createAVFileSource(files.front(), asset.key, asset.fps,
-                                                          asset.assetJson, true);
-                    }
-                }
-                break;
-            case kAssetComposition:
-                id = mManager->createCompSource(mManager->comp(asset.name), asset.key,
-                                                asset.assetJson);
-                break;
-            case kAssetSolid:
-                id = mManager->createSolidSource(ColorT<float>(asset.name), asset.width,
-                                                 asset.height, asset.key, asset.assetJson);
-                break;
-            case kAssetText:
-                ZELogWarn("Text assets are not built yet; '%s' skipped", asset.key.c_str());
-                break;
-            default:
-                break;
-        }
-        if (id.empty()) continue;
-        AVSource* source = mManager->source(id);
-        if (source == nullptr) continue;
-        mSources[id] = source;
-        if (source->width(false) == 0 || source->height(false) == 0) {
-            source->setSize(Vec2i(asset.width, asset.height));
-        }
+        const std::string id = loader.load(*entry.second);
+        AVSource* source = id.empty() ? nullptr : mManager->source(id);
+        if (source != nullptr) mSources[id] = source;
     }
 }
 

@@ -104,6 +104,13 @@ public:
     // The tree's audio tracks, created on the first call when the render settings switch audio
     // on; empty when audio is off.
     std::shared_ptr<Audio::AudioTrackManager> audioManager();
+    // One audio track per distinct range in which the main composition shows a video source
+    // with sound (volume above 0, an audio stream in its file); the ids made are appended.
+    // Nothing without an audio manager.
+    void addAudiosOfVideo(std::vector<std::string>& audioIds);
+    // The Config's audio tracks into the audio manager: each from its start for its duration (0:
+    // to the end of the file); a file without readable sound is skipped with a log line.
+    void pushAudioTrackToAudioManager();
     void* glContext() const { return mGLContext; }
     void setGLContext(void* context) { mGLContext = context; }
     bool enableAdvanceResample() const { return mAdvancedResample; }

@@ -1,0 +1,46 @@
+// The one step from a template's asset rows to the sources of a render tree, shared by the ZE2
+// template constructor and RenderContext::loadTemplateAsset (ZE1 assets). Media assets take the
+// file chosen by the application (the user file paired with a replaceable asset by position, or
+// the file set for the asset's key, which wins) or else the template's own file; every
+// template-given name goes through the template path resolver, so nothing outside the template
+// folder is opened. Compositions, solids: from the row. Text assets are skipped with a warning
+// until text sources exist.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Render/Common/TemplatePathResolver.h"
+
+namespace Tolvane::Core {
+
+class Config;
+class RenderManager;
+struct TemplateAsset;
+
+class TemplateAssetLoader {
+public:
+    // The asset rows' kinds.
+    static constexpr int kAssetMedia = 1;
+    static constexpr int kAssetComposition = 3;
+    static constexpr int kAssetSolid = 4;
+    static constexpr int kAssetText = 6;
+
+    // Neither is owned; both must outlive the loader.
+    TemplateAssetLoader(RenderManager* manager, Config* config);
+
+    // Makes the source of one row under the row's key; its id, or empty when nothing was made
+    // (a refused or missing file, a taken key, an invalid tree, an unbuilt kind). A source
+    // without a size of its own takes the row's.
+    std::string load(const TemplateAsset& asset);
+
+private:
+    std::string loadMedia(const TemplateAsset& asset);
+
+    RenderManager* mManager;
+    TemplatePathResolver mResolver;
+    // Asset key to the file the application chose for it.
+    std::map<std::string, std::string> mUserFiles;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,396 @@
+#include "tolvane/TLTemplate.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Audio/AudioTrackManager.h"
+#include "Render/Foundation/Unique.h"
+#include "Render/Foundation/VersionManager.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateOpener.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/MediaInfo.h"
+#include "Render/Sources/MediaInfoProvider.h"
+#include "Render/Text/FontRegistry.h"
+#include "tolvane/TLCommon.h"
+#include "tolvane/TLCustomSourceProvider.h"
+
+using Tolvane::Audio::AudioTrackManager;
+using Tolvane::Core::Config;
+using Tolvane::Core::RenderContext;
+
+namespace {
+
+constexpr int kCanvasFrames = 1000000;
+// Item durations and clip ends below this mean "to the end".
+constexpr double kOpenEnd = 0.1;
+// Clip pieces shorter than this are not laid.
+constexpr double kShortestPiece = 0.01;
+constexpr int kErrorLevel = 5;
+
+}  // namespace
+
+TLTemplate::TLTemplate() = default;
+
+TLTemplate::~TLTemplate() = default;
+
+void TLTemplate::initCommon() {
+    setNeedSourcePrepare(false);
+    mVersion = getCoreVersion();
+    mAudioTrackArray.clear();
+}
+
+std::shared_ptr<TLTemplate> TLTemplate::create(const std::string& folder, unsigned type) {
+    std::shared_ptr<TLTemplate> handle(new TLTemplate());
+    handle->initCommon();
+    handle->mType = type;
+    handle->mSource = kSourceTemplate;
+    Tolvane::Core::ReaderOptions options;
+    options.prefixNames = true;
+    Tolvane::Core::OpenedTemplate opened = Tolvane::Core::TemplateOpener::Open(folder, options);
+    handle->mConfig = std::make_unique<Config>(folder, opened.type, std::move(opened.reader));
+    const int kinds = static_cast<int>(handle->mConfig->templateType()) &
+                      (Tolvane::Core::TemplateTypeNormal | Tolvane::Core::TemplateTypeDynamic);
+    handle->mIsVaild = kinds != 0 && handle->mConfig->isValid();
+    handle->mVersion = handle->mConfig->version();
+    const Tolvane::Core::ColorT<float> bg = handle->mConfig->backgroundColor();
+    handle->mBackgroundColor.components = {bg.r, bg.g, bg.b, bg.a};
+    return handle;
+}
+
+std::shared_ptr<TLTemplate> TLTemplate::createWithVideo(const std::string& path, unsigned type) {
+    std::shared_ptr<TLTemplate> handle(new TLTemplate());
+    handle->initCommon();
+    handle->mType = type;
+    handle->mSource = kSourceVideo;
+    handle->mBackgroundColor.components = {0, 0, 0, 1};
+    handle->mVideoPath = path;
+    Tolvane::Core::MediaInfo info;
+    if (Tolvane::Core::MediaInfoProvider::shared()->probe(path, info) && info.hasVideo) {
+        const double* t = info.transform;
+        const bool quarterTurn =
+            t[0] == 0 && t[3] == 0 && ((t[1] == 1 && t[2] == -1) || (t[1] == -1 && t[2] == 1));
+        handle->mVideoWidth = quarterTurn ? info.height : info.width;
+        handle->mVideoHeight = quarterTurn ? info.width : info.height;
+        handle->mVideoFrameRate = static_cast<float>(info.fps);
+        handle->mVideoFrames =
+            static_cast<int>(static_cast<float>(info.fps) * static_cast<float>(info.duration));
+    }
+    handle->mConfig = std::make_unique<Config>(
+        handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
+        static_cast<unsigned long>(std::max(handle->videoDuration(), 0)), "video",
+        Tolvane::Core::TemplateTypeBlank);
+    handle->mIsVaild = true;
+    return handle;
+}
+
+std::shared_ptr<TLTemplate> TLTemplate::createWithSize(double width, double height, int frameRate,
+                                                       std::shared_ptr<TLCamera> camera) {
+    std::shared_ptr<TLTemplate> handle(new TLTemplate());
+    handle->initCommon();
+    handle->mContextWidth = width;
+    handle->mContextHeight = height;
+    handle->mContextFrameRate = frameRate;
+    handle->mType = kTypePlayer;
+    handle->mSource = kSourceCanvas;
+    handle->mBackgroundColor.components = {0, 0, 0, 1};
+    handle->mCamera = std::move(camera);
+    handle->mConfig = std::make_unique<Config>(
+        handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
+        static_cast<unsigned long>(kCanvasFrames), "camera", Tolvane::Core::TemplateTypeBlank);
+    handle->mIsVaild = true;
+    return handle;
+}
+
+std::string TLTemplate::getCoreVersion() { return Tolvane::Core::TLVersion(); }
+
+void TLTemplate::setDefaultFontPath(const std::string& path) {
+    Tolvane::Core::FontRegistry::SetDefaultFont(path);
+}
+
+void TLTemplate::setFontFolder(const std::string& folder) {
+    Tolvane::Core::FontRegistry::LoadFontFromFolder(folder);
+}
+
+// --- Inspection ---
+
+int TLTemplate::compareWithCurrentVersion() const {
+    return Tolvane::Core::VersionManager::compareVersion(mVersion, getCoreVersion(), false);
+}
+
+int TLTemplate::mainCompWidth() const {
+    if (mConfig) return mConfig->mainCompWidth();
+    if (mSource == kSourceVideo) return mVideoWidth;
+    if (mSource == kSourceCanvas) return static_cast<int>(mContextWidth);
+    return 0;
+}
+
+int TLTemplate::mainCompHeight() const {
+    if (mConfig) return mConfig->mainCompHeight();
+    if (mSource == kSourceVideo) return mVideoHeight;
+    if (mSource == kSourceCanvas) return static_cast<int>(mContextHeight);
+    return 0;
+}
+
+float TLTemplate::frameRate() const {
+    if (mConfig) return static_cast<float>(mConfig->frameRate());
+    if (mSource == kSourceVideo) return mVideoFrameRate;
+    if (mSource == kSourceCanvas) return static_cast<float>(mContextFrameRate);
+    return 0;
+}
+
+int TLTemplate::videoDuration() const {
+    if (mRenderContext != nullptr) return static_cast<int>(mRenderContext->durationFrame());
+    switch (mSource) {
+        case kSourceTemplate:
+            return mConfig ? static_cast<int>(mConfig->duration()) : 0;
+        case kSourceCamera:
+        case kSourceCanvas:
+            return kCanvasFrames;
+        case kSourceVideo:
+            return mVideoFrames;
+        default:
+            return 0;
+    }
+}
+
+int TLTemplate::getOutputWidth() const {
+    return mConfig ? mConfig->outputWidth() : mainCompWidth();
+}
+
+int TLTemplate::getOutputHeight() const {
+    return mConfig ? mConfig->outputHeight() : mainCompHeight();
+}
+
+std::optional<std::string> TLTemplate::getAssetDataForUIKey(const std::string& uiKey) const {
+    if (!mConfig) return std::nullopt;
+    const std::string text = mConfig->getAssetJsonForUIKey(uiKey);
+    if (text.empty()) return std::nullopt;
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError()) return std::nullopt;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// --- Settings ---
+
+void TLTemplate::setDefaultAssetLoop(bool loop) {
+    if (mConfig) mConfig->getSettings()->setLoopAsset(loop);
+}
+
+void TLTemplate::setNeedSourcePrepare(bool need) {
+    if (mConfig) mConfig->getSettings()->enableSourceCache(need);
+    if (need && mCacheSize == 0) setPrepareCacheSize(kDefaultCacheSize);
+}
+
+void TLTemplate::setPrepareCacheSize(int64_t bytes) {
+    mCacheSize = bytes;
+    if (mConfig) mConfig->getSettings()->setSourceCacheSize(mCacheSize);
+}
+
+void TLTemplate::setResolutionRatio(unsigned percent) {
+    if (mRenderContext != nullptr || !mConfig) return;
+    mConfig->getSettings()->setResolutionRatio(
+        static_cast<Tolvane::Public::ResolutionRatio>(percent));
+    if (std::shared_ptr<TLTemplateDelegate> consumer = delegate()) consumer->updateContentScale();
+}
+
+void TLTemplate::setResolutionRatioFree(float ratio) {
+    if (mRenderContext != nullptr || !mConfig) return;
+    mConfig->getSettings()->setResolutionRatio(ratio);
+    if (std::shared_ptr<TLTemplateDelegate> consumer = delegate()) consumer->updateContentScale();
+}
+
+void TLTemplate::setReplaceableFilePaths(const std::vector<std::string>& paths, bool adaptVideo) {
+    mReplaceFilePaths = paths;
+    if (mConfig) mConfig->setReplaceableFilePaths(paths, adaptVideo);
+}
+
+void TLTemplate::setReplaceableJson(const std::string& json, bool adaptVideo) {
+    if (mConfig) mConfig->setReplaceableConfig(json, adaptVideo);
+}
+
+void TLTemplate::setReplaceableJson(
+    const std::string& json,
+    const std::map<std::string, std::shared_ptr<TLCustomSourceProvider>>& customSourceProviders) {
+    if (!mConfig) return;
+    std::map<std::string, std::shared_ptr<Tolvane::Core::BaseVideoSourceProvider>> providers;
+    for (const auto& entry : customSourceProviders) {
+        providers[entry.first] = entry.second ? entry.second->getBaseProvier() : nullptr;
+    }
+    mConfig->setReplaceableConfig(json, providers, false);
+}
+
+void TLTemplate::setBackgroundColor(const TLColor& color) {
+    mBackgroundColor = color;
+    if (!mConfig || color.components.size() != 4) return;
+    const std::vector<float>& c = color.components;
+    mConfig->setBackgroundColor(Tolvane::Core::ColorT<float>(c[0], c[1], c[2], c[3]));
+}
+
+bool TLTemplate::setFile(const std::string& path, const std::string& uiKey) {
+    if (mConfig) mConfig->setFileForAsset(uiKey, path);
+    return false;
+}
+
+bool TLTemplate::commit() {
+    if (!mIsVaild) return false;
+    std::shared_ptr<TLTemplateDelegate> consumer = delegate();
+    if (!consumer) return false;
+    return consumer->commit();
+}
+
+// --- Binding ---
+
+void TLTemplate::setRenderContext(RenderContext* context) {
+    if (context == nullptr) {
+        TLCommon::printLog("set render context error", kErrorLevel);
+        return;
+    }
+    mRenderContext = context;
+    // Editing access and stickers are made here once they exist.
+    replaceSource();
+    manageAudio();
+}
+
+void TLTemplate::clearRenderContext() { mRenderContext = nullptr; }
+
+std::shared_ptr<AudioTrackManager> TLTemplate::getAuidoManager() const {
+    if (mRenderContext == nullptr) return nullptr;
+    return mRenderContext->audioManager();
+}
+
+double TLTemplate::contextDurationSeconds() const {
+    return mRenderContext != nullptr ? mRenderContext->duration() : 0.0;
+}
+
+TLTemplate::TextPainter TLTemplate::makeTextPainter() {
+    std::shared_ptr<TLTemplate> self = shared_from_this();
+    return [self](const std::string& json) -> std::pair<std::string, bool> {
+        if (std::shared_ptr<TLTemplateDrawDelegate> painter = self->drawDelegate()) {
+            std::optional<std::string> image = painter->drawReplaceTextWithJson(json);
+            if (image) return {*image, true};
+        }
+        std::string folder = TLCommon::getTempPath();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        return {folder + Tolvane::Core::Unique::GenerateID() + ".png", false};
+    };
+}
+
+void TLTemplate::replaceSource() {
+    if (mRenderContext == nullptr || !mConfig) return;
+    // The replacement of sources and texts is applied by the render context once it can; a
+    // description set for this handle is noted so that its absence in the picture is explained.
+    if (!mConfig->replaceJson().empty()) {
+        ZELogWarn("The replacement description is not applied: replacing sources is not built");
+    }
+}
+
+void TLTemplate::manageAudio() {
+    std::shared_ptr<AudioTrackManager> manager = getAuidoManager();
+    if (!manager) return;
+    manager->setTotalLength(static_cast<float>(contextDurationSeconds()));
+    manager->removeAllTracks();
+    addLoopAudio();
+    if (mIsKeepAssetVoice) mRenderContext->addAudiosOfVideo(mContextAudioIds);
+    for (const std::shared_ptr<TLAudioItem>& item : mAudioTrackArray) addAudioTrackToManager(item);
+}
+
+void TLTemplate::addLoopAudio() {
+    std::shared_ptr<AudioTrackManager> manager = getAuidoManager();
+    if (!manager) return;
+    if (!mLoopAudioId.empty()) manager->removeTrack(mLoopAudioId);
+    const float length = static_cast<float>(contextDurationSeconds());
+    std::shared_ptr<TLTemplateDelegate> consumer = delegate();
+    const std::string path = consumer ? consumer->getLoopAudioPath() : std::string();
+    if (path.empty()) return;
+    const std::string id = manager->addTrack(path, 0.0f);
+    manager->setTrackStartTime(id, 0.0f);
+    manager->setTrackOutPoint(id, length);
+    manager->setTrackLoop(id, true);
+    mLoopAudioId = id;
+}
+
+// --- Audio items ---
+
+void TLTemplate::addAudioTrack(const std::shared_ptr<TLAudioItem>& item) {
+    if (!item) return;
+    if (std::find(mAudioTrackArray.begin(), mAudioTrackArray.end(), item) !=
+        mAudioTrackArray.end()) {
+        return;
+    }
+    mAudioTrackArray.push_back(item);
+    if (mRenderContext != nullptr) addAudioTrackToManager(item);
+}
+
+void TLTemplate::deleteAudioTrack(const std::shared_ptr<TLAudioItem>& item) {
+    if (!item) return;
+    mAudioTrackArray.erase(std::remove(mAudioTrackArray.begin(), mAudioTrackArray.end(), item),
+                           mAudioTrackArray.end());
+    std::shared_ptr<AudioTrackManager> manager = getAuidoManager();
+    if (!manager) return;
+    for (const std::string& id : item->audioIds()) {
+        if (!id.empty()) manager->removeTrack(id);
+    }
+}
+
+void TLTemplate::addAudioTrackToManager(const std::shared_ptr<TLAudioItem>& item) {
+    if (!item) return;
+    item->getAudioIds().clear();
+    std::shared_ptr<AudioTrackManager> manager = getAuidoManager();
+    if (!manager || !item->isVaild()) return;
+
+    const float inPoint = item->inPoint();
+    float span = item->duration();
+    if (static_cast<double>(item->duration()) < kOpenEnd) {
+        span = static_cast<float>(contextDurationSeconds() - inPoint);
+    }
+    auto addPiece = [&](float start, float in, float out) {
+        const std::string id = manager->addTrack(item->filePath(), 0.0f);
+        item->getAudioIds().push_back(id);
+        if (id.empty()) return;
+        manager->setTrackLoop(id, item->isLoop());
+        manager->setTrackStartTime(id, start);
+        manager->setTrackInPoint(id, in);
+        manager->setTrackOutPoint(id, out);
+        manager->setTrackGain(id, item->volume());
+    };
+
+    if (static_cast<double>(item->endTime()) < kOpenEnd) {
+        addPiece(inPoint - item->startTime(), inPoint, inPoint + span);
+        return;
+    }
+    // The clip [startTime, endTime] is laid end to end from the in point.
+    const float clip = item->endTime() - item->startTime();
+    float sum = 0;
+    while (span > sum) {
+        const float piece = std::min(clip, span - sum);
+        if (static_cast<double>(piece) < kShortestPiece) break;
+        addPiece(sum + inPoint - item->startTime(), sum + inPoint, sum + inPoint + piece);
+        sum += piece;
+        if (!item->isLoop()) break;
+    }
+}
+
+void TLTemplate::setIsKeepAssetVoice(bool keep) {
+    mIsKeepAssetVoice = keep;
+    if (mRenderContext == nullptr) return;
+    if (mContextAudioIds.empty() && keep) {
+        mRenderContext->addAudiosOfVideo(mContextAudioIds);
+    } else if (!mContextAudioIds.empty() && !keep) {
+        if (std::shared_ptr<AudioTrackManager> manager = getAuidoManager()) {
+            for (const std::string& id : mContextAudioIds) manager->removeTrack(id);
+        }
+        mContextAudioIds.clear();
+    }
+}
