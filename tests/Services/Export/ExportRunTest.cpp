@@ -184,8 +184,13 @@ TEST_F(ExportRunTest, RangeStartsTheFileWithItsFirstFrame) {
 
 namespace {
 
-enum class Trouble { CancelMidway, CancelAfterLastFrame, WriterFailsAtFrame, WriterFailsAtFinish,
-                     FrameFailsToDraw };
+enum class Trouble {
+    CancelMidway,
+    CancelAfterLastFrame,
+    WriterFailsAtFrame,
+    WriterFailsAtFinish,
+    FrameFailsToDraw
+};
 
 struct TroubleCase {
     const char* name;
@@ -223,11 +228,18 @@ TEST_F(ExportRunTest, CancelAndFailuresWriteNothingAndKeepTheOlderFile) {
                     if (f == 1.0 && run.cancel()) ++cancels;
                 };
                 break;
-            case Trouble::WriterFailsAtFrame: run.failWriterAtForTesting(3); break;
-            case Trouble::WriterFailsAtFinish: run.failWriterAtForTesting(10); break;
-            case Trouble::FrameFailsToDraw: source.failAt = 5; break;
+            case Trouble::WriterFailsAtFrame:
+                run.failWriterAtForTesting(3);
+                break;
+            case Trouble::WriterFailsAtFinish:
+                run.failWriterAtForTesting(10);
+                break;
+            case Trouble::FrameFailsToDraw:
+                source.failAt = 5;
+                break;
         }
-        ASSERT_TRUE(run.start(mThread, source, jobFor(out(), 0, 10), listenerFor(heard, onProgress)))
+        ASSERT_TRUE(
+            run.start(mThread, source, jobFor(out(), 0, 10), listenerFor(heard, onProgress)))
             << c.name;
         run.wait();
         EXPECT_EQ(readAll(out()), "older") << c.name;
@@ -247,7 +259,8 @@ TEST_F(ExportRunTest, OutputInAFolderThatCannotBeWrittenFailsOnce) {
     ColourSource source;
     Heard heard;
     ExportRun run;
-    ASSERT_TRUE(run.start(mThread, source, jobFor(notAFolder + "/out.mp4", 0, 3), listenerFor(heard)));
+    ASSERT_TRUE(
+        run.start(mThread, source, jobFor(notAFolder + "/out.mp4", 0, 3), listenerFor(heard)));
     run.wait();
     EXPECT_EQ(heard.failed.size(), 1u);
     EXPECT_TRUE(heard.finished.empty());
@@ -260,7 +273,8 @@ TEST_F(ExportRunTest, StartIsRefusedWhileRunningAndForNothingToExport) {
     ExportRun run;
     std::atomic<bool> refused{false};
     source.onFrame = [&](int64_t frame) {
-        if (frame == 1) refused = !run.start(mThread, source, jobFor(out(), 0, 3), ExportListener());
+        if (frame == 1)
+            refused = !run.start(mThread, source, jobFor(out(), 0, 3), ExportListener());
     };
     EXPECT_FALSE(run.start(mThread, source, jobFor(out(), 5, 5), listenerFor(heard)));
     ASSERT_TRUE(run.start(mThread, source, jobFor(out(), 0, 3), listenerFor(heard)));

@@ -2,7 +2,8 @@
 
 namespace Tolvane::Core {
 
-ExportFrameQueue::ExportFrameQueue(int slots) : mSlots(static_cast<size_t>(slots < 1 ? 1 : slots)) {}
+ExportFrameQueue::ExportFrameQueue(int slots)
+    : mSlots(static_cast<size_t>(slots < 1 ? 1 : slots)) {}
 
 ExportFrame* ExportFrameQueue::acquire() {
     std::unique_lock<std::mutex> lock(mMutex);

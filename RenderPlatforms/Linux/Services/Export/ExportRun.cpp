@@ -133,7 +133,8 @@ void ExportRun::encodeLoop() {
     mWriter = std::make_unique<MovieWriter>();
     if (destination.empty() || !mStaged.begin(destination)) {
         ok = false;
-        fail("cannot write " + (destination.empty() ? std::string("a temporary file") : destination));
+        fail("cannot write " +
+             (destination.empty() ? std::string("a temporary file") : destination));
     } else if (!mWriter->open(mStaged.stagingPath(), settings)) {
         ok = false;
         fail("cannot start the movie writer: " + mWriter->errorMessage());
@@ -153,9 +154,8 @@ void ExportRun::encodeLoop() {
                  mWriter->errorMessage());
             break;
         }
-        if (frame->audioFrames > 0 &&
-            !mWriter->appendAudio(frame->audio.data(), frame->audioFrames,
-                                  MediaTime(samples, kAudioRate))) {
+        if (frame->audioFrames > 0 && !mWriter->appendAudio(frame->audio.data(), frame->audioFrames,
+                                                            MediaTime(samples, kAudioRate))) {
             ok = false;
             fail("Error appending SampleBuffer at frame " + std::to_string(frame->frame) + ": " +
                  mWriter->errorMessage());

@@ -39,10 +39,11 @@ bool ExportSetup::setRange(float startSeconds, float durationSeconds) {
     }
     const float fps = static_cast<float>(mFrameRate);
     const float startFrames = fps * startSeconds;
-    const float endFrames = fps * durationSeconds + static_cast<float>(static_cast<int>(startFrames));
+    const float endFrames =
+        fps * durationSeconds + static_cast<float>(static_cast<int>(startFrames));
     // Values outside int (or not numbers) are refused rather than converted.
-    const bool inRange = startFrames >= 0 && startFrames < 2.0e9f && endFrames >= 0 &&
-                         endFrames < 2.0e9f;
+    const bool inRange =
+        startFrames >= 0 && startFrames < 2.0e9f && endFrames >= 0 && endFrames < 2.0e9f;
     const int start = inRange ? static_cast<int>(startFrames) : 0;
     const int end = inRange ? static_cast<int>(endFrames) : 0;
     if (!inRange || start >= end || start >= mFrames) {

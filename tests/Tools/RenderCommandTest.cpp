@@ -1,0 +1,170 @@
+// `tolvane render`: the file and the JSON summary, the range, the refused --replace, bad command
+// lines, and Ctrl-C leaving nothing behind.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/CodecScratch.h"
+#include "support/MediaTestSupport.h"
+
+namespace {
+
+using TolvaneTest::CodecScratch;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+int runHost(const std::string& arguments, const CodecScratch& files) {
+    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
+                                files.path("stdout") + "' 2>'" + files.path("stderr") + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const rapidjson::Value* stream(const rapidjson::Document& probe, const char* type) {
+    for (const auto& s : probe["streams"].GetArray()) {
+        if (std::string(s["codec_type"].GetString()) == type) return &s;
+    }
+    return nullptr;
+}
+
+const std::string kBasic = std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic";
+
+}  // namespace
+
+TEST(HostRender, WritesTheExampleAndPrintsASummary) {
+    CodecScratch files;
+    ASSERT_EQ(runHost("render " + quoted(kBasic) + " -o " + quoted(files.path("out.mp4")), files),
+              0)
+        << files.read("stderr");
+    rapidjson::Document summary;
+    summary.Parse(files.read("stdout").c_str());
+    ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
+    EXPECT_EQ(std::string(summary["output"].GetString()), files.path("out.mp4"));
+    EXPECT_EQ(summary["width"].GetInt(), 320);
+    EXPECT_EQ(summary["height"].GetInt(), 180);
+    EXPECT_EQ(summary["frameRate"].GetDouble(), 30.0);
+    EXPECT_EQ(summary["frames"].GetInt(), 60);
+    EXPECT_EQ(summary["duration"].GetDouble(), 2.0);
+    EXPECT_EQ(summary["bitRate"].GetInt(), 432000);  // 0.25 x 30 x 320 x 180
+    EXPECT_TRUE(summary.HasMember("seconds") && summary.HasMember("framesPerSecond"));
+
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
+    const rapidjson::Value* video = stream(probe, "video");
+    const rapidjson::Value* audio = stream(probe, "audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
+    EXPECT_STREQ((*video)["pix_fmt"].GetString(), "yuv420p");
+    EXPECT_EQ((*video)["width"].GetInt(), 320);
+    EXPECT_EQ((*video)["height"].GetInt(), 180);
+    // The nominal rate (ffprobe's average is thrown off by the B-frame reordering delay).
+    EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
+    EXPECT_STREQ((*video)["nb_read_frames"].GetString(), "60");
+    EXPECT_NEAR(std::stod((*video)["duration"].GetString()), 2.0, 1e-6);
+    EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
+    EXPECT_STREQ((*audio)["sample_rate"].GetString(), "44100");
+    EXPECT_EQ((*audio)["channels"].GetInt(), 2);
+    EXPECT_NEAR(std::stod((*audio)["duration"].GetString()), 2.0, 1024.0 / 44100);
+    EXPECT_EQ(files.listing(), "out.mp4 stderr stdout");
+}
+
+TEST(HostRender, RangeWritesItsFramesOnly) {
+    CodecScratch files;
+    ASSERT_EQ(
+        runHost("render " + quoted(kBasic) + " --range 0.5:1.5 -o " + quoted(files.path("out.mp4")),
+                files),
+        0)
+        << files.read("stderr");
+    rapidjson::Document summary;
+    summary.Parse(files.read("stdout").c_str());
+    ASSERT_TRUE(summary.IsObject());
+    EXPECT_EQ(summary["frames"].GetInt(), 30);
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
+    EXPECT_STREQ((*stream(probe, "video"))["nb_read_frames"].GetString(), "30");
+}
+
+TEST(HostRender, RefusalsLeaveNothingAtTheOutput) {
+    CodecScratch files;
+    files.write("replace.json", "{}");
+    files.write("old.mp4", "older");
+    const std::string out = quoted(files.path("old.mp4"));
+    struct Case {
+        std::string arguments;
+        int code;
+    };
+    const Case cases[] = {
+        {"render " + quoted(kBasic) + " --replace " + quoted(files.path("replace.json")) + " -o " +
+             out,
+         1},
+        {"render " + quoted(files.path("missing")) + " -o " + out, 1},
+        {"render " + quoted(kBasic) + " --range 5:6 -o " + out, 1},
+        {"render " + quoted(kBasic), 2},
+        {"render -o " + out, 2},
+        {"render " + quoted(kBasic) + " --range 2:1 -o " + out, 2},
+        {"render " + quoted(kBasic) + " --bitrate fast -o " + out, 2},
+        {"render " + quoted(kBasic) + " --size 100 -o " + out, 2},
+        {"render " + quoted(kBasic) + " --size 640x100 -o " + out, 2},
+        {"render " + quoted(kBasic) + " --loud -o " + out, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runHost(c.arguments, files), c.code) << c.arguments << "\n"
+                                                       << files.read("stderr");
+        EXPECT_EQ(files.read("stdout"), "") << c.arguments;
+        EXPECT_EQ(files.read("old.mp4"), "older") << c.arguments;
+    }
+    EXPECT_EQ(files.listing(), "old.mp4 replace.json stderr stdout");
+}
+
+// Ctrl-C cancels the export: exit code 130, and the older file at the output stays.
+TEST(HostRender, InterruptCancelsAndWritesNothing) {
+    CodecScratch files;
+    // A long template: 1280 x 720, 20 seconds.
+    const std::string folder = files.path("long");
+    ASSERT_EQ(system(("mkdir " + quoted(folder)).c_str()), 0);
+    std::ofstream(folder + "/ze.json")
+        << R"({"config_v": 3, "type": 1, "main": "main", "fps": 30, "duration": 600,
+        "size": [1280, 720], "assets": [{"key": "bg", "type": 4, "name": "#FF336699",
+        "size": [1280, 720]}], "comps": [{"name": "main", "id": 1, "fps": 30, "duration": 600,
+        "size": [1280, 720], "layers": [{"l": 0, "f": 1, "a": 1, "s": "bg", "t": [0, 0, 0],
+        "r": [0, 0, 20]}]}]})";
+    files.write("out.mp4", "older");
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(errPipe[1], STDERR_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        const std::string out = files.path("out.mp4");
+        execl(TOLVANE_HOST_PATH, "tolvane", "render", folder.c_str(), "-o", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errPipe[1]);
+    std::string err;
+    char buffer[256];
+    ssize_t n;
+    while (err.find("rendering") == std::string::npos &&
+           (n = read(errPipe[0], buffer, sizeof buffer)) > 0) {
+        err.append(buffer, size_t(n));
+    }
+    kill(child, SIGINT);
+    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, size_t(n));
+    close(errPipe[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+    EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+    EXPECT_EQ(files.read("out.mp4"), "older");
+    EXPECT_EQ(files.listing(), "long out.mp4");
+}
