@@ -46,6 +46,14 @@ struct TLColor {
     std::vector<float> components;
 };
 
+// A picture in memory: width x height pixels of 8-bit R, G, B, A with straight alpha, rows
+// packed (width x 4 bytes) from the top.
+struct TLImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 // The consumer of a handle (a player or an exporter).
 class TLTemplateDelegate {
 public:
@@ -106,6 +114,10 @@ public:
     static std::string getCoreVersion();
     static void setDefaultFontPath(const std::string& path);
     static void setFontFolder(const std::string& folder);
+    // The picture with the person kept and the background made transparent, through the
+    // installed portrait segmentation; nullopt (with a line on standard error) when no
+    // segmentation is installed, it fails, or the picture is malformed.
+    static std::optional<TLImage> meetingImage(const TLImage& image);
 
     // --- Inspection ---
     bool isVaild() const { return mIsVaild; }

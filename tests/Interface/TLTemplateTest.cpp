@@ -10,6 +10,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
+#include "Render/Sources/PortraitMattingHook.h"
 #include "support/MediaTestSupport.h"
 #include "support/TemplateFolder.h"
 #include "tolvane/TLAudioItem.h"
@@ -21,17 +22,24 @@ using TolvaneTest::TemplateFolder;
 
 namespace {
 
-// A normal ZE2 template of the given length in seconds at 30 frames per second.
-std::string solidTemplate(int seconds) {
+// A normal ZE2 template of the given length in seconds at 30 frames per second; with video, a
+// layer shows assets/sound.mp4 (a clip with sound) for its first two seconds.
+std::string solidTemplate(int seconds, bool video = false) {
     const std::string frames = std::to_string(seconds * 30);
+    const std::string videoAsset =
+        video ? R"(, {"key": "clip", "type": 1, "name": "sound.mp4", "size": [64, 48]})" : "";
+    const std::string videoLayer =
+        video ? R"(, {"l": 0, "f": 1, "a": 2, "s": "clip", "r": [0, 0, 2]})" : "";
     return R"({"config_v": 3, "type": 1, "version": "3.4.1", "main": "main", "fps": 30,
         "duration": )" +
            frames + R"(, "size": [64, 48], "bg": "#FF102030",
         "assets": [{"key": "bg", "type": 4, "name": "#FF3366CC", "size": [64, 48],
-                    "ui_key": "look", "ui": {"type": 1}}],
+                    "ui_key": "look", "ui": {"type": 1}})" +
+           videoAsset + R"(],
         "comps": [{"name": "main", "id": 1, "fps": 30, "duration": )" +
            frames + R"(, "size": [64, 48],
-                   "layers": [{"l": 0, "f": 1, "a": 1, "s": "bg", "r": [0, 0, 100]}]}]})";
+                   "layers": [{"l": 0, "f": 1, "a": 1, "s": "bg", "r": [0, 0, 100]})" +
+           videoLayer + "]}]}";
 }
 
 class Consumer : public TLTemplateDelegate {
@@ -51,11 +59,12 @@ public:
 
 // A handle on a template folder bound to a render context built on its description.
 struct Bound {
-    explicit Bound(int seconds) {
-        folder.write("ze.json", solidTemplate(seconds));
+    explicit Bound(int seconds, bool video = false) {
+        folder.write("ze.json", solidTemplate(seconds, video));
         MediaTest::MovieOptions options;
         options.frames = 60;
-        MediaTest::writeTestMovie(folder.path("sound.mp4"), options);
+        folder.write("assets/readme.txt", "sound.mp4: a clip with sound");
+        MediaTest::writeTestMovie(folder.path("assets/sound.mp4"), options);
         handle = TLTemplate::create(folder.folder(), TLTemplate::kTypeRender);
         consumer = std::make_shared<Consumer>();
         handle->setDelegate(consumer);
@@ -69,7 +78,7 @@ struct Bound {
         handle->setRenderContext(context.get());
     }
     AudioTrack* track(const std::string& id) { return handle->getAuidoManager()->getTrackInfo(id); }
-    std::string sound() const { return folder.path("sound.mp4"); }
+    std::string sound() const { return folder.path("assets/sound.mp4"); }
 
     TemplateFolder folder;
     std::shared_ptr<TLTemplate> handle;
@@ -341,4 +350,75 @@ TEST(TLTemplate, TextPainterFallsBackToAnEnginePaintedFile) {
     EXPECT_EQ(painted, std::make_pair(std::string("/painted.png"), true));
     EXPECT_EQ(painter->seen, R"({"text":"b"})");
     EXPECT_FALSE(paint(R"({"text":"skip"})").second);
+}
+
+TEST(TLTemplate, VideoSoundIsKeptOnceAndTakenOut) {
+    Bound t(4, true);
+    t.bind();
+    auto manager = t.handle->getAuidoManager();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->allTracks().empty());  // not kept by default
+
+    t.handle->setIsKeepAssetVoice(true);
+    t.handle->setIsKeepAssetVoice(true);
+    ASSERT_EQ(t.handle->contextAudioIds().size(), 1u);
+    EXPECT_EQ(manager->allTracks().size(), 1u);
+    AudioTrack* track = t.track(t.handle->contextAudioIds()[0]);
+    ASSERT_NE(track, nullptr);
+    EXPECT_NEAR(track->outPoint, 2.0f, 1e-4);
+
+    t.handle->setIsKeepAssetVoice(false);
+    EXPECT_TRUE(t.handle->contextAudioIds().empty());
+    EXPECT_TRUE(manager->allTracks().empty());
+    t.handle->setIsKeepAssetVoice(true);
+    EXPECT_EQ(manager->allTracks().size(), 1u);
+
+    // Binding again rebuilds the video sound once, with the ids of the new tracks only.
+    t.handle->setRenderContext(t.context.get());
+    EXPECT_EQ(manager->allTracks().size(), 1u);
+    ASSERT_EQ(t.handle->contextAudioIds().size(), 1u);
+    EXPECT_NE(t.track(t.handle->contextAudioIds()[0]), nullptr);
+
+    // Switched off while unbound, then bound again: switching on adds the sound.
+    t.handle->clearRenderContext();
+    t.handle->setIsKeepAssetVoice(false);
+    t.handle->setRenderContext(t.context.get());
+    EXPECT_TRUE(manager->allTracks().empty());
+    t.handle->setIsKeepAssetVoice(true);
+    EXPECT_EQ(manager->allTracks().size(), 1u);
+}
+
+namespace {
+
+// A stand-in segmentation: the person is the left half of the picture.
+bool LeftHalfIsThePerson(unsigned char* pixels, int width, int height, int, int pixelFormat, int) {
+    if (pixelFormat != 1) return false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels[(y * width + x) * 4 + 3] = x < width / 2 ? 255 : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TLTemplate, MeetingImageKeepsThePersonThroughTheInstalledSegmentation) {
+    TLImage image;
+    image.width = 4;
+    image.height = 1;
+    image.rgba = {10, 20, 30, 99, 40, 50, 60, 99, 70, 80, 90, 99, 1, 2, 3, 99};
+    Tolvane::Core::setPortraitMattingFunction(nullptr);
+    EXPECT_FALSE(TLTemplate::meetingImage(image));
+
+    Tolvane::Core::setPortraitMattingFunction(LeftHalfIsThePerson);
+    const auto matted = TLTemplate::meetingImage(image);
+    ASSERT_TRUE(matted);
+    EXPECT_EQ(matted->width, 4);
+    EXPECT_EQ(matted->height, 1);
+    const std::vector<uint8_t> expected = {10, 20, 30, 255, 40, 50, 60, 255,
+                                           70, 80, 90, 0,   1,  2,  3,  0};
+    EXPECT_EQ(matted->rgba, expected);
+    TLImage malformed = image;
+    malformed.rgba.pop_back();
+    EXPECT_FALSE(TLTemplate::meetingImage(malformed));
+    Tolvane::Core::setPortraitMattingFunction(nullptr);
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
@@ -18,6 +20,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/MediaInfo.h"
 #include "Render/Sources/MediaInfoProvider.h"
+#include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Text/FontRegistry.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLCustomSourceProvider.h"
@@ -117,6 +120,43 @@ void TLTemplate::setDefaultFontPath(const std::string& path) {
 
 void TLTemplate::setFontFolder(const std::string& folder) {
     Tolvane::Core::FontRegistry::LoadFontFromFolder(folder);
+}
+
+std::optional<TLImage> TLTemplate::meetingImage(const TLImage& image) {
+    const int w = image.width;
+    const int h = image.height;
+    const bool sized = w > 0 && h > 0 &&
+                       static_cast<uint64_t>(w) * static_cast<uint64_t>(h) <=
+                           std::numeric_limits<int32_t>::max() / 4 &&
+                       image.rgba.size() == static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    // The segmentation takes B, G, R, A with the alpha byte ignored and writes the mask there.
+    std::vector<uint8_t> pixels;
+    bool matted = false;
+    if (sized) {
+        pixels.resize(image.rgba.size());
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = image.rgba[i + 2];
+            pixels[i + 1] = image.rgba[i + 1];
+            pixels[i + 2] = image.rgba[i];
+            pixels[i + 3] = 255;
+        }
+        matted = Tolvane::Core::runPortraitMatting(pixels.data(), w, h, 1, 1, 0);
+    }
+    if (!matted) {
+        std::fprintf(stderr, "Matting failed, please verify your picture data.\n");
+        return std::nullopt;
+    }
+    TLImage result;
+    result.width = w;
+    result.height = h;
+    result.rgba.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        result.rgba[i] = pixels[i + 2];
+        result.rgba[i + 1] = pixels[i + 1];
+        result.rgba[i + 2] = pixels[i];
+        result.rgba[i + 3] = pixels[i + 3];
+    }
+    return result;
 }
 
 // --- Inspection ---
@@ -301,6 +341,9 @@ void TLTemplate::manageAudio() {
     if (!manager) return;
     manager->setTotalLength(static_cast<float>(contextDurationSeconds()));
     manager->removeAllTracks();
+    // The tracks of the videos' sound went with all the others: ids kept from an earlier
+    // binding would name nothing and keep setIsKeepAssetVoice(true) from adding the sound.
+    mContextAudioIds.clear();
     addLoopAudio();
     if (mIsKeepAssetVoice) mRenderContext->addAudiosOfVideo(mContextAudioIds);
     for (const std::shared_ptr<TLAudioItem>& item : mAudioTrackArray) addAudioTrackToManager(item);

@@ -1,0 +1,108 @@
+#include "tolvane/TLTemplateFrame.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/GLContextPool.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
+#include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
+
+using Tolvane::Core::OffscreenFrameTarget;
+using Tolvane::Core::PixelBuffer;
+using Tolvane::Core::RenderContext;
+
+// The GL side: the context taken from the pool, the target, the tree and the read-back buffer.
+struct TLTemplateFrame::Drawing {
+    void* glContext = nullptr;
+    OffscreenFrameTarget target;
+    std::unique_ptr<RenderContext> context;
+    PixelBuffer picture;
+};
+
+TLTemplateFrame::TLTemplateFrame(std::shared_ptr<TLTemplate> handle) : mHandle(std::move(handle)) {}
+
+std::shared_ptr<TLTemplateFrame> TLTemplateFrame::create(
+    const std::shared_ptr<TLTemplate>& handle) {
+    if (!handle) return nullptr;
+    std::shared_ptr<TLTemplateFrame> frame(new TLTemplateFrame(handle));
+    handle->setDelegate(frame);
+    return frame;
+}
+
+TLTemplateFrame::~TLTemplateFrame() {
+    if (!mDrawing) return;
+    if (mHandle && mHandle->getRenderContext() == mDrawing->context.get()) {
+        mHandle->clearRenderContext();
+    }
+    if (mDrawing->glContext != nullptr) {
+        Tolvane::Core::GLContextMakeCurrent(mDrawing->glContext);
+        mDrawing->context.reset();
+        mDrawing->target.release();
+        Tolvane::Core::GLContextDoneUse(mDrawing->glContext);
+    }
+}
+
+bool TLTemplateFrame::fail(const std::string& message) {
+    mError = message;
+    ZELogError("%s", message.c_str());
+    return false;
+}
+
+bool TLTemplateFrame::commit() {
+    if (mCommitted) return mCommitResult;
+    mCommitted = true;
+    if (!mHandle || !mHandle->isVaild() || mHandle->getConfigObject() == nullptr) {
+        return fail("the template is missing or damaged");
+    }
+    mDrawing = std::make_unique<Drawing>();
+    mDrawing->glContext = Tolvane::Core::GLContextGet(0, 0, nullptr);
+    if (mDrawing->glContext == nullptr ||
+        !Tolvane::Core::GLContextMakeCurrent(mDrawing->glContext)) {
+        return fail("no OpenGL ES context");
+    }
+    Tolvane::Core::Config* config = mHandle->getConfigObject();
+    if (!mDrawing->target.create(config->outputWidth(), config->outputHeight())) {
+        return fail("no frame target of " + std::to_string(config->outputWidth()) + "x" +
+                    std::to_string(config->outputHeight()));
+    }
+    mDrawing->context = std::make_unique<RenderContext>(
+        config, mDrawing->glContext, OffscreenFrameTarget::kContextFlip,
+        OffscreenFrameTarget::kContextTexture, mDrawing->target.contextFramebuffer());
+    if (!mDrawing->context->valid()) {
+        mDrawing->context.reset();
+        return fail("the template cannot be built");
+    }
+    mHandle->setRenderContext(mDrawing->context.get());
+    mCommitResult = true;
+    return true;
+}
+
+double TLTemplateFrame::length() const {
+    if (!mCommitResult) return 0.0;
+    const double fps = mHandle->frameRate();
+    return fps > 0 ? mHandle->videoDuration() / fps : 0.0;
+}
+
+bool TLTemplateFrame::writePng(double seconds, const std::string& path) {
+    if (!mCommitResult) return fail("the template is not ready to draw");
+    const double end = length();
+    if (!std::isfinite(seconds) || seconds < 0 || seconds >= end) {
+        return fail("time " + std::to_string(seconds) + " s is outside the template (0 to " +
+                    std::to_string(end) + " s)");
+    }
+    Drawing& drawing = *mDrawing;
+    const double fps = drawing.context->frameRate();
+    drawing.context->draw(nullptr, Tolvane::Core::TimeUnit(seconds, fps));
+    if (!drawing.target.readPixels(drawing.picture)) return fail("reading the frame back failed");
+    if (!Tolvane::Core::PngImageWriter::writeFile(
+            drawing.picture.data(), drawing.picture.width(), drawing.picture.height(),
+            static_cast<size_t>(drawing.picture.stride()), path)) {
+        return fail("cannot write " + path);
+    }
+    return true;
+}

@@ -1,0 +1,201 @@
+// `tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH]`: draws one frame of a
+// template into a PNG file and describes it as JSON on stdout.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Command.h"
+#include "tolvane/TLTemplate.h"
+#include "tolvane/TLTemplateFrame.h"
+
+namespace TolvaneHost {
+namespace {
+
+int runFrame(const std::vector<std::string>& args);
+
+const CommandRegistrar registrar(Command{
+    "frame", "draw one frame of a template into a PNG file",
+    "usage: tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH] [--]\n"
+    "\n"
+    "Builds the template in FOLDER and draws one frame of it into OUT.png (RGBA, top row\n"
+    "first).\n"
+    "\n"
+    "  --time S     the frame at exactly S seconds (0 <= S < the template's length)\n"
+    "  --frame N    frame N, drawn at N / frame rate (0 <= N < the frame count)\n"
+    "  -o OUT.png   the picture to write (replaced only by a complete file)\n"
+    "  --size WxH   draw at W pixels wide: the template scaled by W / its width (at most\n"
+    "               twice its size); H must match the template's aspect within a pixel\n"
+    "  --           end of options: a FOLDER that starts with '-' follows\n"
+    "\n"
+    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time. Exit codes: 0\n"
+    "done; 1 a missing or damaged template, one of a kind that cannot be drawn yet, a time\n"
+    "outside the template or an output that cannot be written (no PNG is left); 2 bad\n"
+    "command line.\n",
+    runFrame});
+
+// The whole text as a finite number.
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// The whole text as a non-negative integer (digits only).
+bool parseCount(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 15) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    value = std::atoll(text.c_str());
+    return true;
+}
+
+// "WxH" with both sides positive.
+bool parseSize(const std::string& text, long long& width, long long& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseCount(text.substr(0, x), width) && parseCount(text.substr(x + 1), height) &&
+           width > 0 && height > 0;
+}
+
+struct FrameArgs {
+    std::string folder;
+    std::string output;
+    std::string time;
+    std::string frame;
+    std::string size;
+};
+
+int parseArgs(const Command& command, const std::vector<std::string>& args, FrameArgs& parsed) {
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options && arg == kEndOfOptions) {
+            options = false;
+            continue;
+        }
+        std::string* value = nullptr;
+        if (options && (arg == "-o" || arg == "--output")) value = &parsed.output;
+        if (options && arg == "--time") value = &parsed.time;
+        if (options && arg == "--frame") value = &parsed.frame;
+        if (options && arg == "--size") value = &parsed.size;
+        if (value != nullptr) {
+            if (i + 1 >= args.size()) return usageError(command, arg + " needs a value");
+            if (!value->empty()) return usageError(command, arg + " may be given only once");
+            *value = args[++i];
+            if (value->empty()) return usageError(command, arg + " needs a value");
+            continue;
+        }
+        if (options && !arg.empty() && arg[0] == '-') {
+            return usageError(command, "unknown option '" + arg + "'");
+        }
+        if (!parsed.folder.empty()) return usageError(command, "only one FOLDER may be given");
+        parsed.folder = arg;
+    }
+    if (parsed.folder.empty()) return usageError(command, "no FOLDER given");
+    if (parsed.output.empty()) return usageError(command, "no output given (-o OUT.png)");
+    if (parsed.time.empty() == parsed.frame.empty()) {
+        return usageError(command, "give exactly one of --time S and --frame N");
+    }
+    return kExitOk;
+}
+
+int runFrame(const std::vector<std::string>& args) {
+    const Command& command = *findCommand("frame");
+    FrameArgs parsed;
+    const int code = parseArgs(command, args, parsed);
+    if (code != kExitOk) return code;
+
+    double seconds = 0;
+    long long frame = 0;
+    if (!parsed.time.empty() && !parseNumber(parsed.time, seconds)) {
+        return usageError(command, "--time needs a number of seconds, not '" + parsed.time + "'");
+    }
+    if (!parsed.frame.empty() && !parseCount(parsed.frame, frame)) {
+        return usageError(command, "--frame needs a frame number, not '" + parsed.frame + "'");
+    }
+    long long wantWidth = 0, wantHeight = 0;
+    if (!parsed.size.empty() && !parseSize(parsed.size, wantWidth, wantHeight)) {
+        return usageError(command, "--size needs WxH in pixels, not '" + parsed.size + "'");
+    }
+
+    struct stat status {};
+    if (stat(parsed.folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return inputFailure(command, "no template folder " + parsed.folder);
+    }
+    std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
+    if (!handle->isVaild()) {
+        return inputFailure(command, "no usable template in " + parsed.folder);
+    }
+    if (!parsed.size.empty()) {
+        const int width = handle->mainCompWidth();
+        const int height = handle->mainCompHeight();
+        const double ratio = static_cast<double>(wantWidth) / width;
+        if (width <= 0 || height <= 0 || ratio > 2.0) {
+            return usageError(command, "--size " + parsed.size + " is more than twice the " +
+                                           std::to_string(width) + "x" + std::to_string(height) +
+                                           " template");
+        }
+        if (std::fabs(static_cast<double>(wantHeight) - height * ratio) > 1.0) {
+            return usageError(command, "--size " + parsed.size + " is off the template's " +
+                                           std::to_string(width) + "x" + std::to_string(height) +
+                                           " aspect");
+        }
+        handle->setResolutionRatioFree(static_cast<float>(ratio));
+    }
+
+    std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
+    if (!handle->commit()) {
+        return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());
+    }
+    const double rate = handle->frameRate();
+    const int frames = handle->videoDuration();
+    if (!parsed.frame.empty()) {
+        if (frame >= frames) {
+            return inputFailure(command, "frame " + parsed.frame + " is outside the template (" +
+                                             std::to_string(frames) + " frames)");
+        }
+        seconds = static_cast<double>(frame) / rate;
+    } else {
+        frame = static_cast<long long>(std::floor(seconds * rate + 1e-9));
+    }
+    if (!drawer->writePng(seconds, parsed.output)) {
+        return inputFailure(command, drawer->error());
+    }
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    json.StartObject();
+    json.Key("output");
+    json.String(parsed.output.c_str(), static_cast<rapidjson::SizeType>(parsed.output.size()));
+    json.Key("size");
+    json.StartArray();
+    json.Int(handle->getOutputWidth());
+    json.Int(handle->getOutputHeight());
+    json.EndArray();
+    json.Key("rate");
+    json.Double(rate);
+    json.Key("length");
+    json.Double(drawer->length());
+    json.Key("frame");
+    json.Int64(frame);
+    json.Key("time");
+    json.Double(seconds);
+    json.EndObject();
+    std::fprintf(resultOut(), "%s\n", buffer.GetString());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace TolvaneHost
