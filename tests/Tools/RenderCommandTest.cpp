@@ -7,10 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
+#include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
+#include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "support/CodecScratch.h"
 #include "support/MediaTestSupport.h"
 
@@ -167,4 +174,103 @@ TEST(HostRender, InterruptCancelsAndWritesNothing) {
     EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
     EXPECT_EQ(files.read("out.mp4"), "older");
     EXPECT_EQ(files.listing(), "long out.mp4");
+}
+
+namespace {
+
+// A 128 x 64 template of 30 frames in greys (so 4:2:0 chroma leaves the comparison alone): dark,
+// its top half light, and a white 16 x 16 square moving two pixels per frame.
+const char kMoving[] = R"({"config_v": 3, "type": 1, "main": "main", "fps": 30, "duration": 30,
+    "size": [128, 64], "assets": [
+        {"key": "dark", "type": 4, "name": "#FF404040", "size": [128, 64]},
+        {"key": "light", "type": 4, "name": "#FFC0C0C0", "size": [128, 32]},
+        {"key": "white", "type": 4, "name": "#FFFFFFFF", "size": [16, 16]}],
+    "comps": [{"name": "main", "id": 1, "fps": 30, "duration": 30, "size": [128, 64], "layers": [
+        {"l": 0, "f": 1, "a": 1, "s": "dark", "t": [0, 0, 0], "r": [0, 0, 1],
+         "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
+             {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [64, 32, 0]},
+             {"m": "ADBE Position", "g": 0, "t": 1, "v": [64, 32, 0]}]}]}},
+        {"l": 0, "f": 1, "a": 2, "s": "light", "t": [0, 0, 0], "r": [0, 0, 1],
+         "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
+             {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [64, 16, 0]},
+             {"m": "ADBE Position", "g": 0, "t": 1, "v": [64, 16, 0]}]}]}},
+        {"l": 0, "f": 1, "a": 3, "s": "white", "t": [0, 0, 0], "r": [0, 0, 1],
+         "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
+             {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]},
+             {"m": "ADBE Position", "g": 0, "t": 1, "k": [
+                 {"t": 0, "i": 1, "v": [0, 24, 0]},
+                 {"t": 1, "i": 1, "v": [60, 24, 0]}]}]}]}}]}]})";
+
+// B, G, R, A rows from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgra;
+};
+
+bool readPng(const std::string& path, Picture& picture) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = Tolvane::Core::PngImageReader::decode(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!image) return false;
+    picture.width = image->width;
+    picture.height = image->height;
+    uint8_t* pixels = Tolvane::Core::TakeStraightBGRA(*image);
+    if (pixels == nullptr) return false;
+    picture.bgra.assign(pixels, pixels + size_t(picture.width) * picture.height * 4);
+    std::free(pixels);
+    return true;
+}
+
+double psnr(const Tolvane::Core::PixelBuffer& decoded, const Picture& drawn) {
+    if (decoded.width() != drawn.width || decoded.height() != drawn.height) return 0;
+    double sum = 0;
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(decoded.row(y)[x * 4 + c]) -
+                                 double(drawn.bgra[(size_t(y) * drawn.width + x) * 4 + c]);
+                sum += d * d;
+            }
+        }
+    }
+    const double mse = sum / (3.0 * drawn.width * drawn.height);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace
+
+// Written frames are the pictures `tolvane frame --frame k` draws (PSNR >= 35 dB), frame 10
+// matching frame 10 better than frames 9 and 11.
+TEST(HostRender, FramesMatchTolvaneFrame) {
+    CodecScratch files;
+    const std::string folder = files.path("moving");
+    ASSERT_EQ(system(("mkdir " + quoted(folder)).c_str()), 0);
+    std::ofstream(folder + "/ze.json") << kMoving;
+    ASSERT_EQ(runHost("render " + quoted(folder) + " -o " + quoted(files.path("out.mp4")), files),
+              0)
+        << files.read("stderr");
+    std::vector<Tolvane::Core::PixelBuffer> written;
+    Tolvane::Core::VideoReader reader;
+    ASSERT_TRUE(reader.open(files.path("out.mp4")));
+    Tolvane::Core::SampleBuffer sample;
+    while (reader.readNextFrame(sample)) {
+        written.emplace_back();
+        written.back().copyFrom(sample.pixels);
+    }
+    ASSERT_EQ(written.size(), 30u);
+    std::map<int, Picture> drawn;
+    for (int k : {9, 10, 11}) {
+        const std::string png = files.path("frame" + std::to_string(k) + ".png");
+        ASSERT_EQ(runHost("frame " + quoted(folder) + " --frame " + std::to_string(k) + " -o " +
+                              quoted(png),
+                          files),
+                  0)
+            << files.read("stderr");
+        ASSERT_TRUE(readPng(png, drawn[k]));
+    }
+    for (int k : {9, 10, 11}) EXPECT_GE(psnr(written[size_t(k)], drawn[k]), 35.0) << "frame " << k;
+    const double own = psnr(written[10], drawn[10]);
+    EXPECT_GT(own, psnr(written[10], drawn[9]));
+    EXPECT_GT(own, psnr(written[10], drawn[11]));
 }
