@@ -82,10 +82,12 @@ TEST(HostRender, WritesTheExampleAndPrintsASummary) {
     EXPECT_EQ(files.listing(), "out.mp4 stderr stdout");
 }
 
-TEST(HostRender, RangeWritesItsFramesOnly) {
+// The range, size and bit rate options together: 30 frames from 0.5 s, drawn at half size.
+TEST(HostRender, RangeSizeAndBitRate) {
     CodecScratch files;
     ASSERT_EQ(
-        runHost("render " + quoted(kBasic) + " --range 0.5:1.5 -o " + quoted(files.path("out.mp4")),
+        runHost("render " + quoted(kBasic) + " --range 0.5:1.5 --size 160x90 --bitrate 200000 -o " +
+                    quoted(files.path("out.mp4")),
                 files),
         0)
         << files.read("stderr");
@@ -93,9 +95,15 @@ TEST(HostRender, RangeWritesItsFramesOnly) {
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject());
     EXPECT_EQ(summary["frames"].GetInt(), 30);
+    EXPECT_EQ(summary["width"].GetInt(), 160);
+    EXPECT_EQ(summary["height"].GetInt(), 90);
+    EXPECT_EQ(summary["bitRate"].GetInt(), 200000);
     rapidjson::Document probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
-    EXPECT_STREQ((*stream(probe, "video"))["nb_read_frames"].GetString(), "30");
+    const rapidjson::Value& video = *stream(probe, "video");
+    EXPECT_STREQ(video["nb_read_frames"].GetString(), "30");
+    EXPECT_EQ(video["width"].GetInt(), 160);
+    EXPECT_EQ(video["height"].GetInt(), 90);
 }
 
 TEST(HostRender, RefusalsLeaveNothingAtTheOutput) {
