@@ -308,44 +308,61 @@ double toneEnergy(const std::vector<float>& mono, size_t begin, size_t count, do
 }  // namespace
 
 // The sound example: its music (440 Hz) sounds through the whole export and its clip's own
-// sound (1000 Hz) exactly while the clip is shown, from 1 s to 2 s.
+// sound (1000 Hz) exactly while the clip is shown, from 1 s to 2 s of the template. A range
+// export's file starts at 0 with the range's start, sound included.
 TEST_F(TLTemplateRenderTest, SoundExampleMixesMusicAndTheClipsSound) {
+    struct Case {
+        const char* name;
+        float rangeStart, rangeLength;  // length 0: the whole template
+        double fileSeconds;
+        double clipFrom, clipTo;  // where the file carries the clip's sound
+    };
+    const Case cases[] = {
+        {"whole template", 0, 0, 3.0, 1.0, 2.0},
+        {"range 0.5 s to 2.5 s", 0.5f, 2.0f, 2.0, 0.5, 1.5},
+    };
     const std::string example = std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-sound";
-    auto tlTemplate = TLTemplate::create(example, TLTemplate::kTypeRender);
-    tlTemplate->setIsKeepAssetVoice(true);
-    auto render =
-        TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
-    ASSERT_TRUE(render);
-    auto recorder = std::make_shared<Recorder>();
-    render->setDelegate(recorder);
-    render->setOutputPath(out());
-    ASSERT_TRUE(render->commit());
-    ASSERT_TRUE(render->start());
-    render->waitUntilDone();
-    MainQueue::shared().waitUntilIdle();
-    ASSERT_EQ(recorder->mPath, out());
-
-    AudioReader reader;
-    ASSERT_TRUE(reader.open(out()));
-    std::vector<float> mono;
-    SampleBuffer block;
-    while (reader.readNext(block)) {
-        const float* pcm = reinterpret_cast<const float*>(block.pcm.data());
-        for (int i = 0; i < block.frameCount; ++i)
-            mono.push_back(0.5f * (pcm[2 * i] + pcm[2 * i + 1]));
-    }
-    ASSERT_GE(mono.size(), size_t(3 * 44100 - 1024));
-    const size_t step = 4410;  // 0.1 s
-    for (size_t b = 0; b < 30; ++b) {
-        const double t = b * 0.1;
-        const double music = toneEnergy(mono, b * step, step, 440);
-        const double clip = toneEnergy(mono, b * step, step, 1000);
-        EXPECT_GT(music, 1e-4) << "music at " << t << " s";
-        if (t >= 1.05 && t <= 1.85) {
-            EXPECT_GT(clip, 1e-4) << "clip sound at " << t << " s";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tlTemplate = TLTemplate::create(example, TLTemplate::kTypeRender);
+        tlTemplate->setIsKeepAssetVoice(true);
+        auto render =
+            TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
+        ASSERT_TRUE(render);
+        auto recorder = std::make_shared<Recorder>();
+        render->setDelegate(recorder);
+        render->setOutputPath(out());
+        if (c.rangeLength > 0) {
+            ASSERT_TRUE(render->setRenderTimeRangeStartTime(c.rangeStart, c.rangeLength));
         }
-        if (t <= 0.85 || t >= 2.05) {
-            EXPECT_LT(clip, 1e-6) << "no clip sound at " << t << " s";
+        ASSERT_TRUE(render->commit());
+        ASSERT_TRUE(render->start());
+        render->waitUntilDone();
+        MainQueue::shared().waitUntilIdle();
+        ASSERT_EQ(recorder->mPath, out());
+
+        AudioReader reader;
+        ASSERT_TRUE(reader.open(out()));
+        std::vector<float> mono;
+        SampleBuffer block;
+        while (reader.readNext(block)) {
+            const float* pcm = reinterpret_cast<const float*>(block.pcm.data());
+            for (int i = 0; i < block.frameCount; ++i)
+                mono.push_back(0.5f * (pcm[2 * i] + pcm[2 * i + 1]));
+        }
+        ASSERT_GE(mono.size(), size_t(c.fileSeconds * 44100 - 1024));
+        const size_t step = 4410;  // 0.1 s
+        for (size_t b = 0; b < size_t(std::lround(c.fileSeconds * 10)); ++b) {
+            const double t = b * 0.1;
+            const double music = toneEnergy(mono, b * step, step, 440);
+            const double clip = toneEnergy(mono, b * step, step, 1000);
+            EXPECT_GT(music, 1e-4) << "music at " << t << " s";
+            if (t >= c.clipFrom + 0.05 && t <= c.clipTo - 0.15) {
+                EXPECT_GT(clip, 1e-4) << "clip sound at " << t << " s";
+            }
+            if (t <= c.clipFrom - 0.15 || t >= c.clipTo + 0.05) {
+                EXPECT_LT(clip, 1e-6) << "no clip sound at " << t << " s";
+            }
         }
     }
 }
