@@ -366,3 +366,29 @@ TEST_F(TLTemplateRenderTest, SoundExampleMixesMusicAndTheClipsSound) {
         }
     }
 }
+
+// A template made on a video file exports the file's pictures, frame for frame.
+TEST_F(TLTemplateRenderTest, VideoTemplateExportsItsFrames) {
+    const std::string clip = mOutFolder.path() + "/clip.mp4";
+    MediaTest::MovieOptions options;
+    options.frames = 20;
+    MediaTest::writeTestMovie(clip, options);
+    auto tlTemplate = TLTemplate::createWithVideo(clip, TLTemplate::kTypeRender);
+    ASSERT_TRUE(tlTemplate->isVaild());
+    auto render = TLTemplateRender::create(tlTemplate, "");
+    ASSERT_TRUE(render);
+    auto recorder = std::make_shared<Recorder>();
+    render->setDelegate(recorder);
+    render->setOutputPath(out());
+    render->setBitRate(2000000);
+    ASSERT_TRUE(render->commit());
+    ASSERT_TRUE(render->start());
+    render->waitUntilDone();
+    MainQueue::shared().waitUntilIdle();
+    ASSERT_EQ(recorder->mPath, out());
+    const std::vector<PixelBuffer> frames = decodeAll(out());
+    ASSERT_EQ(frames.size(), 20u);
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_EQ(MediaTest::frameNumberOf(frames[size_t(k)]), k) << "frame " << k;
+    }
+}

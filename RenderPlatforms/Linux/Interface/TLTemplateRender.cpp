@@ -12,11 +12,14 @@
 #include "Audio/AudioSourceChannelInfo.h"
 #include "Audio/AudioTrackManager.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/VideoSourceProvider.h"
 #include "Render/Tree/Compositions/RenderThread.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "RenderPlatforms/Linux/Services/Export/ExportRun.h"
 #include "RenderPlatforms/Linux/Services/Export/ExportSetup.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
@@ -110,6 +113,7 @@ struct TLTemplateRender::State {
     }
 
     bool setUp();
+    bool addVideoLayer();
     void post(std::function<void(TLTemplateRenderDelegate&)> call) {
         std::weak_ptr<TLTemplateRenderDelegate> weak = delegate;
         MainQueue::shared().async([weak, call] {
@@ -152,9 +156,35 @@ bool TLTemplateRender::State::setUp() {
         release();
         return false;
     }
+    if (tlTemplate->source() == TLTemplate::kSourceVideo && !addVideoLayer()) {
+        release();
+        return false;
+    }
     tlTemplate->setRenderContext(context);
     source = std::make_unique<TemplateFrameSource>(context, &target);
     committed = true;
+    return true;
+}
+
+// A template made on a video file: its blank tree shows the file through one layer over opaque
+// black, for the template's whole length.
+bool TLTemplateRender::State::addVideoLayer() {
+    auto provider = std::make_shared<VideoSourceProvider>(tlTemplate->videoPath(), glContext);
+    if (!provider->isValid()) {
+        ZELogError("TLTemplateRender: cannot read the video %s", tlTemplate->videoPath().c_str());
+        return false;
+    }
+    context->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 1.0f));
+    const std::string id =
+        context->createCustomVideoProviderSource(provider, Unique::GenerateID(), 0.0);
+    if (id.empty()) return false;
+    auto* layer = new RenderAVLayer(context);
+    layer->setSourceID(id, true);
+    const double fps = tlTemplate->frameRate();
+    layer->setLayerInPoint(TimeUnit(int64_t(0), fps));
+    layer->setLayerDuration(TimeUnit(static_cast<int64_t>(tlTemplate->realDuration()), fps));
+    context->addLayer(layer, false, GroupContent);
+    layer->contentLoaded();
     return true;
 }
 
@@ -228,10 +258,6 @@ bool TLTemplateRender::commit() {
     const unsigned source = s.tlTemplate->source();
     if (source == TLTemplate::kSourceCamera || source == TLTemplate::kSourceCanvas) {
         TLCommon::printLog("Camera can not render", kErrorLevel);
-        return false;
-    }
-    if (source == TLTemplate::kSourceVideo) {
-        TLCommon::printLog("TLTemplateRender: video templates are not exported yet", kErrorLevel);
         return false;
     }
     if (!s.thread) {
