@@ -45,41 +45,58 @@ const std::string kBasic = std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic";
 
 }  // namespace
 
-TEST(HostRender, WritesTheExampleAndPrintsASummary) {
-    CodecScratch files;
-    ASSERT_EQ(runHost("render " + quoted(kBasic) + " -o " + quoted(files.path("out.mp4")), files),
-              0)
-        << files.read("stderr");
-    rapidjson::Document summary;
-    summary.Parse(files.read("stdout").c_str());
-    ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
-    EXPECT_EQ(std::string(summary["output"].GetString()), files.path("out.mp4"));
-    EXPECT_EQ(summary["width"].GetInt(), 320);
-    EXPECT_EQ(summary["height"].GetInt(), 180);
-    EXPECT_EQ(summary["frameRate"].GetDouble(), 30.0);
-    EXPECT_EQ(summary["frames"].GetInt(), 60);
-    EXPECT_EQ(summary["duration"].GetDouble(), 2.0);
-    EXPECT_EQ(summary["bitRate"].GetInt(), 432000);  // 0.25 x 30 x 320 x 180
-    EXPECT_TRUE(summary.HasMember("seconds") && summary.HasMember("framesPerSecond"));
+// Each bundled example that can be built is written as H.264 yuv420p at its size and rate with
+// all its frames, and AAC 44100 Hz stereo as long as the video within one AAC frame.
+TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
+    struct Example {
+        const char* name;
+        int width, height, frames;
+        double seconds;
+    };
+    const Example examples[] = {{"ze2-basic", 320, 180, 60, 2.0}, {"ze2-sound", 160, 90, 90, 3.0}};
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        CodecScratch files;
+        ASSERT_EQ(runHost("render " + quoted(std::string(TOLVANE_EXAMPLES_DIR) + "/" + e.name) +
+                              " -o " + quoted(files.path("out.mp4")),
+                          files),
+                  0)
+            << files.read("stderr");
+        rapidjson::Document summary;
+        summary.Parse(files.read("stdout").c_str());
+        ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
+        EXPECT_EQ(std::string(summary["output"].GetString()), files.path("out.mp4"));
+        EXPECT_EQ(summary["width"].GetInt(), e.width);
+        EXPECT_EQ(summary["height"].GetInt(), e.height);
+        EXPECT_EQ(summary["frameRate"].GetDouble(), 30.0);
+        EXPECT_EQ(summary["frames"].GetInt(), e.frames);
+        EXPECT_EQ(summary["duration"].GetDouble(), e.seconds);
+        EXPECT_EQ(summary["bitRate"].GetInt(), int(0.25 * 30 * e.width * e.height));
+        EXPECT_TRUE(summary.HasMember("seconds") && summary.HasMember("framesPerSecond"));
+        // stderr is no terminal here: plain progress lines, the last one at the end.
+        const std::string last = "render 100% (" + std::to_string(e.frames) + "/" +
+                                 std::to_string(e.frames) + " frames)\n";
+        EXPECT_NE(files.read("stderr").find(last), std::string::npos) << files.read("stderr");
 
-    rapidjson::Document probe;
-    ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
-    const rapidjson::Value* video = stream(probe, "video");
-    const rapidjson::Value* audio = stream(probe, "audio");
-    ASSERT_TRUE(video && audio);
-    EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
-    EXPECT_STREQ((*video)["pix_fmt"].GetString(), "yuv420p");
-    EXPECT_EQ((*video)["width"].GetInt(), 320);
-    EXPECT_EQ((*video)["height"].GetInt(), 180);
-    // The nominal rate (ffprobe's average is thrown off by the B-frame reordering delay).
-    EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
-    EXPECT_STREQ((*video)["nb_read_frames"].GetString(), "60");
-    EXPECT_NEAR(std::stod((*video)["duration"].GetString()), 2.0, 1e-6);
-    EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
-    EXPECT_STREQ((*audio)["sample_rate"].GetString(), "44100");
-    EXPECT_EQ((*audio)["channels"].GetInt(), 2);
-    EXPECT_NEAR(std::stod((*audio)["duration"].GetString()), 2.0, 1024.0 / 44100);
-    EXPECT_EQ(files.listing(), "out.mp4 stderr stdout");
+        rapidjson::Document probe;
+        ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
+        const rapidjson::Value* video = stream(probe, "video");
+        const rapidjson::Value* audio = stream(probe, "audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
+        EXPECT_STREQ((*video)["pix_fmt"].GetString(), "yuv420p");
+        EXPECT_EQ((*video)["width"].GetInt(), e.width);
+        EXPECT_EQ((*video)["height"].GetInt(), e.height);
+        // The nominal rate (ffprobe's average is thrown off by the B-frame reordering delay).
+        EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
+        EXPECT_EQ(std::string((*video)["nb_read_frames"].GetString()), std::to_string(e.frames));
+        EXPECT_NEAR(std::stod((*video)["duration"].GetString()), e.seconds, 1e-6);
+        EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
+        EXPECT_STREQ((*audio)["sample_rate"].GetString(), "44100");
+        EXPECT_EQ((*audio)["channels"].GetInt(), 2);
+        EXPECT_NEAR(std::stod((*audio)["duration"].GetString()), e.seconds, 1024.0 / 44100);
+        EXPECT_EQ(files.listing(), "out.mp4 stderr stdout");
+    }
 }
 
 // The range, size and bit rate options together: 30 frames from 0.5 s, drawn at half size.
