@@ -208,6 +208,15 @@ TEST_F(TLTemplateRenderTest, ThreeFramesUprightWithProgressAndOneFinish) {
         EXPECT_NEAR(bottom[c], 0x40, 6) << "channel " << c;
     }
     EXPECT_FALSE(e.render->start()) << "one export per commit";
+    // The render thread carries its name, cut to the 15 characters Linux keeps.
+    bool named = false;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        named = named || name == "com.tl.render.t";
+    }
+    EXPECT_TRUE(named);
 }
 
 TEST_F(TLTemplateRenderTest, SetUpAndStartRules) {
