@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
@@ -224,17 +225,23 @@ TEST_F(TLTemplateRenderTest, SetUpAndStartRules) {
               nullptr);
     EXPECT_EQ(TLTemplateRender::create(nullptr, ""), nullptr);
     writeTemplate(30);
-    Exporter e(folder(), out());
-    ASSERT_TRUE(e.render);
-    EXPECT_FALSE(e.render->start()) << "start before commit";
-    ASSERT_TRUE(e.render->commit());
-    ASSERT_TRUE(e.render->commit()) << "a second commit releases the first and builds again";
-    ASSERT_TRUE(e.render->start());
-    EXPECT_FALSE(e.render->start()) << "start while running";
-    EXPECT_FALSE(e.render->commit()) << "commit while running";
-    e.wait();
-    EXPECT_EQ(e.recorder->mEvents, (std::vector<std::string>{"started", "finished"}));
-    EXPECT_EQ(decodeAll(out()).size(), 30u);
+    GLContextPool* pool = GLContextPool::shared();
+    const size_t contextsBefore = pool->workingCount();
+    {
+        Exporter e(folder(), out());
+        ASSERT_TRUE(e.render);
+        EXPECT_FALSE(e.render->start()) << "start before commit";
+        ASSERT_TRUE(e.render->commit());
+        ASSERT_TRUE(e.render->commit()) << "a second commit releases the first and builds again";
+        EXPECT_EQ(pool->workingCount(), contextsBefore + 1) << "one GL context after two commits";
+        ASSERT_TRUE(e.render->start());
+        EXPECT_FALSE(e.render->start()) << "start while running";
+        EXPECT_FALSE(e.render->commit()) << "commit while running";
+        e.wait();
+        EXPECT_EQ(e.recorder->mEvents, (std::vector<std::string>{"started", "finished"}));
+        EXPECT_EQ(decodeAll(out()).size(), 30u);
+    }
+    EXPECT_EQ(pool->workingCount(), contextsBefore) << "everything given back";
 }
 
 TEST_F(TLTemplateRenderTest, CancelAndUnwritableOutputWriteNothing) {
