@@ -66,9 +66,10 @@ TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
         summary.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
         EXPECT_EQ(std::string(summary["output"].GetString()), files.path("out.mp4"));
-        EXPECT_EQ(summary["width"].GetInt(), e.width);
-        EXPECT_EQ(summary["height"].GetInt(), e.height);
-        EXPECT_EQ(summary["frameRate"].GetDouble(), 30.0);
+        ASSERT_TRUE(summary["size"].IsArray() && summary["size"].Size() == 2);
+        EXPECT_EQ(summary["size"][0].GetInt(), e.width);
+        EXPECT_EQ(summary["size"][1].GetInt(), e.height);
+        EXPECT_EQ(summary["rate"].GetDouble(), 30.0);
         EXPECT_EQ(summary["frames"].GetInt(), e.frames);
         EXPECT_EQ(summary["duration"].GetDouble(), e.seconds);
         EXPECT_EQ(summary["bitRate"].GetInt(), int(0.25 * 30 * e.width * e.height));
@@ -112,8 +113,8 @@ TEST(HostRender, RangeSizeAndBitRate) {
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject());
     EXPECT_EQ(summary["frames"].GetInt(), 30);
-    EXPECT_EQ(summary["width"].GetInt(), 160);
-    EXPECT_EQ(summary["height"].GetInt(), 90);
+    EXPECT_EQ(summary["size"][0].GetInt(), 160);
+    EXPECT_EQ(summary["size"][1].GetInt(), 90);
     EXPECT_EQ(summary["bitRate"].GetInt(), 200000);
     rapidjson::Document probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));

@@ -46,7 +46,8 @@ const CommandRegistrar registrar(Command{
     "                    rounded down to even numbers\n"
     "\n"
     "Progress goes to stderr: a bar on a terminal, else a line at most once a second. A JSON\n"
-    "summary goes to stdout. Exit codes: 0 written, 1 bad template or failed export, 2 bad\n"
+    "summary goes to stdout (output, size [w, h], rate, frames, duration, bitRate, seconds,\n"
+    "framesPerSecond). Exit codes: 0 written, 1 bad template or failed export, 2 bad\n"
     "command line, 130 interrupted (Ctrl-C), which writes nothing.\n",
     runRender});
 
@@ -268,11 +269,12 @@ int runRender(const std::vector<std::string>& args) {
     json.StartObject();
     json.Key("output");
     json.String(listener->mPath.c_str());
-    json.Key("width");
+    json.Key("size");
+    json.StartArray();
     json.Int(outWidth);
-    json.Key("height");
     json.Int(outHeight);
-    json.Key("frameRate");
+    json.EndArray();
+    json.Key("rate");
     json.Double(fps);
     json.Key("frames");
     json.Int(frames);
