@@ -41,7 +41,8 @@ TEST(HostCommandLine, BadCommandLinesGiveOneLineAndExitWithTwo) {
         const char* error;
     } kCases[] = {
         {"", "tolvane: no command given; see 'tolvane --help'\n"},
-        {"render x", "tolvane: unknown command 'render'; see 'tolvane --help'\n"},
+        {"paint x", "tolvane: unknown command 'paint'; see 'tolvane --help'\n"},
+        {"render x", "tolvane: no output given (-o OUT.mp4); see 'tolvane render --help'\n"},
         {"--x", "tolvane: unknown option '--x'; see 'tolvane --help'\n"},
         {"pack a --x", "tolvane: unknown option '--x'; see 'tolvane pack --help'\n"},
         {"pack a -o b --output c",

@@ -1,0 +1,205 @@
+#include "RenderPlatforms/Linux/Services/Export/ExportRun.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <utility>
+
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Compositions/RenderThread.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr int kAudioRate = 44100;
+
+}  // namespace
+
+ExportRun::~ExportRun() {
+    cancel();
+    wait();
+}
+
+bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, const ExportJob& job,
+                      ExportListener listener) {
+    if (running()) {
+        ZELogError("TLTemplateRender: an export is already running");
+        return false;
+    }
+    if (job.width < 2 || job.height < 2 || !(job.frameRate > 0) || job.endFrame <= job.firstFrame ||
+        job.firstFrame < 0 || job.audioBlockFrames < 0) {
+        ZELogError("TLTemplateRender: nothing to export (%dx%d, %.3f fps, frames %lld to %lld)",
+                   job.width, job.height, job.frameRate, static_cast<long long>(job.firstFrame),
+                   static_cast<long long>(job.endFrame));
+        return false;
+    }
+    wait();  // a previous run's threads are done with everything before it is replaced
+    mJob = job;
+    mListener = std::move(listener);
+    mSource = &source;
+    mQueue = std::make_unique<ExportFrameQueue>(kQueueSlots);
+    mWriter.reset();
+    mOutputPath = job.outputPath;
+    mTemporaryOutput.clear();
+    {
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        mState = State::Running;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mRenderDoneMutex);
+        mRenderDone = false;
+    }
+    mEncoder = std::thread([this] { encodeLoop(); });
+    renderThread.async([this] { renderLoop(); }, false);
+    return true;
+}
+
+bool ExportRun::cancel() {
+    if (!end(State::Cancelled)) return false;
+    ZELogInfo("TLTemplateRender: export cancelled");
+    if (mQueue) mQueue->stop();
+    return true;
+}
+
+void ExportRun::wait() {
+    {
+        std::unique_lock<std::mutex> lock(mRenderDoneMutex);
+        mRenderDoneChanged.wait(lock, [this] { return mRenderDone; });
+    }
+    if (mEncoder.joinable()) mEncoder.join();
+}
+
+ExportRun::State ExportRun::state() const {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mState;
+}
+
+bool ExportRun::end(State state) {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mState != State::Running) return false;
+    mState = state;
+    return true;
+}
+
+void ExportRun::fail(const std::string& message) {
+    ZELogError("TLTemplateRender: %s", message.c_str());
+    if (!end(State::Failed)) return;
+    if (mQueue) mQueue->stop();
+    if (mListener.failed) mListener.failed(message);
+}
+
+void ExportRun::renderLoop() {
+    const int block = mJob.audioBlockFrames;
+    mSource->startAudio(mJob.audioStartSeconds, block);
+    for (int64_t frame = mJob.firstFrame; frame < mJob.endFrame && running(); ++frame) {
+        ExportFrame* slot = mQueue->acquire();
+        if (slot == nullptr) break;
+        slot->frame = frame;
+        if (!mSource->renderFrame(frame, slot->pixels)) {
+            fail("cannot draw frame " + std::to_string(frame));
+            break;
+        }
+        slot->audioFrames = 0;
+        if (block > 0) {
+            slot->audio.resize(static_cast<size_t>(block) * 2);  // sized once per slot
+            mSource->pullAudio(slot->audio.data(), block);
+            slot->audioFrames = block;
+        }
+        mQueue->publish();
+    }
+    mQueue->close();
+    std::lock_guard<std::mutex> lock(mRenderDoneMutex);
+    mRenderDone = true;
+    mRenderDoneChanged.notify_all();
+}
+
+void ExportRun::encodeLoop() {
+    const int64_t total = mJob.endFrame - mJob.firstFrame;
+    bool ok = true;
+    std::string destination = mJob.outputPath;
+    if (destination.empty()) {
+        mTemporaryOutput = TempDirectory::createUniqueFile("export-", ".mp4");
+        destination = mTemporaryOutput;
+        mOutputPath = destination;
+    }
+    MovieWriterSettings settings;
+    settings.width = mJob.width;
+    settings.height = mJob.height;
+    settings.frameRate = mJob.frameRate;
+    settings.videoBitRate = mJob.videoBitRate;
+    settings.audio = true;
+    mWriter = std::make_unique<MovieWriter>();
+    if (destination.empty() || !mStaged.begin(destination)) {
+        ok = false;
+        fail("cannot write " +
+             (destination.empty() ? std::string("a temporary file") : destination));
+    } else if (!mWriter->open(mStaged.stagingPath(), settings)) {
+        ok = false;
+        fail("cannot start the movie writer: " + mWriter->errorMessage());
+    }
+
+    // Frame n of the file is shown from n / fps; audio follows sample by sample from 0.
+    const int32_t timescale = static_cast<int32_t>(std::llround(mJob.frameRate * 1000.0));
+    int64_t written = 0;
+    int64_t samples = 0;
+    while (ok) {
+        ExportFrame* frame = mQueue->take();
+        if (frame == nullptr) break;
+        const MediaTime pts(written * 1000, timescale);
+        if (written == mFailWriterAt || !mWriter->appendVideoFrame(frame->pixels, pts)) {
+            ok = false;
+            fail("Error appending pixel mBuffer at frame " + std::to_string(frame->frame) + ": " +
+                 mWriter->errorMessage());
+            break;
+        }
+        if (frame->audioFrames > 0 && !mWriter->appendAudio(frame->audio.data(), frame->audioFrames,
+                                                            MediaTime(samples, kAudioRate))) {
+            ok = false;
+            fail("Error appending SampleBuffer at frame " + std::to_string(frame->frame) + ": " +
+                 mWriter->errorMessage());
+            break;
+        }
+        samples += frame->audioFrames;
+        mQueue->release();
+        ++written;
+        if (mListener.progress && running()) {
+            mListener.progress(static_cast<double>(written) / static_cast<double>(total));
+        }
+    }
+    if (!(ok && written == total && finishFile(total))) {
+        mWriter->cancel();
+        mStaged.discard();
+        if (!mTemporaryOutput.empty()) unlink(mTemporaryOutput.c_str());
+    }
+    mWriter.reset();
+}
+
+bool ExportRun::finishFile(int64_t frames) {
+    if (!running()) return false;
+    const int32_t timescale = static_cast<int32_t>(std::llround(mJob.frameRate * 1000.0));
+    if (mFailWriterAt == frames || !mWriter->finish(MediaTime(frames * 1000, timescale))) {
+        fail("the movie writer failed to finish: " + mWriter->errorMessage());
+        return false;
+    }
+    // The move and the end state are one step under the state lock, so a cancel either comes
+    // before it (nothing is moved) or finds the run finished.
+    std::unique_lock<std::mutex> lock(mStateMutex);
+    if (mState != State::Running) return false;
+    if (!mStaged.commit()) {
+        mState = State::Failed;
+        lock.unlock();
+        const std::string message = "cannot move the finished file to " + mStaged.destination();
+        ZELogError("TLTemplateRender: %s", message.c_str());
+        if (mListener.failed) mListener.failed(message);
+        return false;
+    }
+    mState = State::Finished;
+    lock.unlock();
+    ZELogInfo("TLTemplateRender: wrote %s", mOutputPath.c_str());
+    if (mListener.finished) mListener.finished(mOutputPath);
+    return true;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,302 @@
+// `tolvane render`: the file and the JSON summary, the range, the refused --replace, bad command
+// lines, and Ctrl-C leaving nothing behind.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
+#include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
+#include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
+#include "support/CodecScratch.h"
+#include "support/MediaTestSupport.h"
+
+namespace {
+
+using TolvaneTest::CodecScratch;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+int runHost(const std::string& arguments, const CodecScratch& files) {
+    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
+                                files.path("stdout") + "' 2>'" + files.path("stderr") + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const rapidjson::Value* stream(const rapidjson::Document& probe, const char* type) {
+    for (const auto& s : probe["streams"].GetArray()) {
+        if (std::string(s["codec_type"].GetString()) == type) return &s;
+    }
+    return nullptr;
+}
+
+const std::string kBasic = std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic";
+
+}  // namespace
+
+// Each bundled example that can be built is written as H.264 yuv420p at its size and rate with
+// all its frames, and AAC 44100 Hz stereo as long as the video within one AAC frame.
+TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
+    struct Example {
+        const char* name;
+        int width, height, frames;
+        double seconds;
+    };
+    const Example examples[] = {{"ze2-basic", 320, 180, 60, 2.0}, {"ze2-sound", 160, 90, 90, 3.0}};
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        CodecScratch files;
+        ASSERT_EQ(runHost("render " + quoted(std::string(TOLVANE_EXAMPLES_DIR) + "/" + e.name) +
+                              " -o " + quoted(files.path("out.mp4")),
+                          files),
+                  0)
+            << files.read("stderr");
+        rapidjson::Document summary;
+        summary.Parse(files.read("stdout").c_str());
+        ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
+        EXPECT_EQ(std::string(summary["output"].GetString()), files.path("out.mp4"));
+        ASSERT_TRUE(summary["size"].IsArray() && summary["size"].Size() == 2);
+        EXPECT_EQ(summary["size"][0].GetInt(), e.width);
+        EXPECT_EQ(summary["size"][1].GetInt(), e.height);
+        EXPECT_EQ(summary["rate"].GetDouble(), 30.0);
+        EXPECT_EQ(summary["frames"].GetInt(), e.frames);
+        EXPECT_EQ(summary["duration"].GetDouble(), e.seconds);
+        EXPECT_EQ(summary["bitRate"].GetInt(), int(0.25 * 30 * e.width * e.height));
+        EXPECT_TRUE(summary.HasMember("seconds") && summary.HasMember("framesPerSecond"));
+        // stderr is no terminal here: plain progress lines, the last one at the end.
+        const std::string last = "render 100% (" + std::to_string(e.frames) + "/" +
+                                 std::to_string(e.frames) + " frames)\n";
+        EXPECT_NE(files.read("stderr").find(last), std::string::npos) << files.read("stderr");
+
+        rapidjson::Document probe;
+        ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
+        const rapidjson::Value* video = stream(probe, "video");
+        const rapidjson::Value* audio = stream(probe, "audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
+        EXPECT_STREQ((*video)["pix_fmt"].GetString(), "yuv420p");
+        EXPECT_EQ((*video)["width"].GetInt(), e.width);
+        EXPECT_EQ((*video)["height"].GetInt(), e.height);
+        // The nominal rate (ffprobe's average is thrown off by the B-frame reordering delay).
+        EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
+        EXPECT_EQ(std::string((*video)["nb_read_frames"].GetString()), std::to_string(e.frames));
+        EXPECT_NEAR(std::stod((*video)["duration"].GetString()), e.seconds, 1e-6);
+        EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
+        EXPECT_STREQ((*audio)["sample_rate"].GetString(), "44100");
+        EXPECT_EQ((*audio)["channels"].GetInt(), 2);
+        EXPECT_NEAR(std::stod((*audio)["duration"].GetString()), e.seconds, 1024.0 / 44100);
+        EXPECT_EQ(files.listing(), "out.mp4 stderr stdout");
+    }
+}
+
+// The range, size and bit rate options together: 30 frames from 0.5 s, drawn at half size.
+TEST(HostRender, RangeSizeAndBitRate) {
+    CodecScratch files;
+    ASSERT_EQ(
+        runHost("render " + quoted(kBasic) + " --range 0.5:1.5 --size 160x90 --bitrate 200000 -o " +
+                    quoted(files.path("out.mp4")),
+                files),
+        0)
+        << files.read("stderr");
+    rapidjson::Document summary;
+    summary.Parse(files.read("stdout").c_str());
+    ASSERT_TRUE(summary.IsObject());
+    EXPECT_EQ(summary["frames"].GetInt(), 30);
+    EXPECT_EQ(summary["size"][0].GetInt(), 160);
+    EXPECT_EQ(summary["size"][1].GetInt(), 90);
+    EXPECT_EQ(summary["bitRate"].GetInt(), 200000);
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
+    const rapidjson::Value& video = *stream(probe, "video");
+    EXPECT_STREQ(video["nb_read_frames"].GetString(), "30");
+    EXPECT_EQ(video["width"].GetInt(), 160);
+    EXPECT_EQ(video["height"].GetInt(), 90);
+}
+
+TEST(HostRender, RefusalsLeaveNothingAtTheOutput) {
+    CodecScratch files;
+    files.write("replace.json", "{}");
+    files.write("old.mp4", "older");
+    const std::string out = quoted(files.path("old.mp4"));
+    struct Case {
+        std::string arguments;
+        int code;
+    };
+    const Case cases[] = {
+        {"render " + quoted(kBasic) + " --replace " + quoted(files.path("replace.json")) + " -o " +
+             out,
+         1},
+        {"render " + quoted(files.path("missing")) + " -o " + out, 1},
+        {"render " + quoted(kBasic) + " --range 5:6 -o " + out, 1},
+        {"render " + quoted(kBasic), 2},
+        {"render -o " + out, 2},
+        {"render " + quoted(kBasic) + " --range 2:1 -o " + out, 2},
+        {"render " + quoted(kBasic) + " --bitrate fast -o " + out, 2},
+        {"render " + quoted(kBasic) + " --size 100 -o " + out, 2},
+        {"render " + quoted(kBasic) + " --size 640x100 -o " + out, 2},
+        {"render " + quoted(kBasic) + " --loud -o " + out, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runHost(c.arguments, files), c.code) << c.arguments << "\n"
+                                                       << files.read("stderr");
+        EXPECT_EQ(files.read("stdout"), "") << c.arguments;
+        EXPECT_EQ(files.read("old.mp4"), "older") << c.arguments;
+    }
+    EXPECT_EQ(files.listing(), "old.mp4 replace.json stderr stdout");
+}
+
+// Ctrl-C cancels the export: exit code 130, and the older file at the output stays.
+TEST(HostRender, InterruptCancelsAndWritesNothing) {
+    CodecScratch files;
+    // A long template: 1280 x 720, 20 seconds.
+    const std::string folder = files.path("long");
+    ASSERT_EQ(system(("mkdir " + quoted(folder)).c_str()), 0);
+    std::ofstream(folder + "/ze.json")
+        << R"({"config_v": 3, "type": 1, "main": "main", "fps": 30, "duration": 600,
+        "size": [1280, 720], "assets": [{"key": "bg", "type": 4, "name": "#FF336699",
+        "size": [1280, 720]}], "comps": [{"name": "main", "id": 1, "fps": 30, "duration": 600,
+        "size": [1280, 720], "layers": [{"l": 0, "f": 1, "a": 1, "s": "bg", "t": [0, 0, 0],
+        "r": [0, 0, 20]}]}]})";
+    files.write("out.mp4", "older");
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(errPipe[1], STDERR_FILENO);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        const std::string out = files.path("out.mp4");
+        execl(TOLVANE_HOST_PATH, "tolvane", "render", folder.c_str(), "-o", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errPipe[1]);
+    std::string err;
+    char buffer[256];
+    ssize_t n;
+    while (err.find("rendering") == std::string::npos &&
+           (n = read(errPipe[0], buffer, sizeof buffer)) > 0) {
+        err.append(buffer, size_t(n));
+    }
+    kill(child, SIGINT);
+    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, size_t(n));
+    close(errPipe[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+    EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+    EXPECT_EQ(files.read("out.mp4"), "older");
+    EXPECT_EQ(files.listing(), "long out.mp4");
+}
+
+namespace {
+
+// A 128 x 64 template of 30 frames in greys (so 4:2:0 chroma leaves the comparison alone): dark,
+// its top half light, and a white 16 x 16 square moving two pixels per frame.
+const char kMoving[] = R"({"config_v": 3, "type": 1, "main": "main", "fps": 30, "duration": 30,
+    "size": [128, 64], "assets": [
+        {"key": "dark", "type": 4, "name": "#FF404040", "size": [128, 64]},
+        {"key": "light", "type": 4, "name": "#FFC0C0C0", "size": [128, 32]},
+        {"key": "white", "type": 4, "name": "#FFFFFFFF", "size": [16, 16]}],
+    "comps": [{"name": "main", "id": 1, "fps": 30, "duration": 30, "size": [128, 64], "layers": [
+        {"l": 0, "f": 1, "a": 1, "s": "dark", "t": [0, 0, 0], "r": [0, 0, 1],
+         "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
+             {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [64, 32, 0]},
+             {"m": "ADBE Position", "g": 0, "t": 1, "v": [64, 32, 0]}]}]}},
+        {"l": 0, "f": 1, "a": 2, "s": "light", "t": [0, 0, 0], "r": [0, 0, 1],
+         "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
+             {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [64, 16, 0]},
+             {"m": "ADBE Position", "g": 0, "t": 1, "v": [64, 16, 0]}]}]}},
+        {"l": 0, "f": 1, "a": 3, "s": "white", "t": [0, 0, 0], "r": [0, 0, 1],
+         "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
+             {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]},
+             {"m": "ADBE Position", "g": 0, "t": 1, "k": [
+                 {"t": 0, "i": 1, "v": [0, 24, 0]},
+                 {"t": 1, "i": 1, "v": [60, 24, 0]}]}]}]}}]}]})";
+
+// B, G, R, A rows from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgra;
+};
+
+bool readPng(const std::string& path, Picture& picture) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = Tolvane::Core::PngImageReader::decode(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!image) return false;
+    picture.width = image->width;
+    picture.height = image->height;
+    uint8_t* pixels = Tolvane::Core::TakeStraightBGRA(*image);
+    if (pixels == nullptr) return false;
+    picture.bgra.assign(pixels, pixels + size_t(picture.width) * picture.height * 4);
+    std::free(pixels);
+    return true;
+}
+
+double psnr(const Tolvane::Core::PixelBuffer& decoded, const Picture& drawn) {
+    if (decoded.width() != drawn.width || decoded.height() != drawn.height) return 0;
+    double sum = 0;
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(decoded.row(y)[x * 4 + c]) -
+                                 double(drawn.bgra[(size_t(y) * drawn.width + x) * 4 + c]);
+                sum += d * d;
+            }
+        }
+    }
+    const double mse = sum / (3.0 * drawn.width * drawn.height);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace
+
+// Written frames are the pictures `tolvane frame --frame k` draws (PSNR >= 35 dB), frame 10
+// matching frame 10 better than frames 9 and 11.
+TEST(HostRender, FramesMatchTolvaneFrame) {
+    CodecScratch files;
+    const std::string folder = files.path("moving");
+    ASSERT_EQ(system(("mkdir " + quoted(folder)).c_str()), 0);
+    std::ofstream(folder + "/ze.json") << kMoving;
+    ASSERT_EQ(runHost("render " + quoted(folder) + " -o " + quoted(files.path("out.mp4")), files),
+              0)
+        << files.read("stderr");
+    std::vector<Tolvane::Core::PixelBuffer> written;
+    Tolvane::Core::VideoReader reader;
+    ASSERT_TRUE(reader.open(files.path("out.mp4")));
+    Tolvane::Core::SampleBuffer sample;
+    while (reader.readNextFrame(sample)) {
+        written.emplace_back();
+        written.back().copyFrom(sample.pixels);
+    }
+    ASSERT_EQ(written.size(), 30u);
+    std::map<int, Picture> drawn;
+    for (int k : {9, 10, 11}) {
+        const std::string png = files.path("frame" + std::to_string(k) + ".png");
+        ASSERT_EQ(runHost("frame " + quoted(folder) + " --frame " + std::to_string(k) + " -o " +
+                              quoted(png),
+                          files),
+                  0)
+            << files.read("stderr");
+        ASSERT_TRUE(readPng(png, drawn[k]));
+    }
+    for (int k : {9, 10, 11}) EXPECT_GE(psnr(written[size_t(k)], drawn[k]), 35.0) << "frame " << k;
+    const double own = psnr(written[10], drawn[10]);
+    EXPECT_GT(own, psnr(written[10], drawn[9]));
+    EXPECT_GT(own, psnr(written[10], drawn[11]));
+}

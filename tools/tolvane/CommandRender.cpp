@@ -1,0 +1,295 @@
+// `tolvane render FOLDER -o OUT.mp4 ...`: exports a template to an MP4 file with its sound.
+#include <unistd.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "InterruptGuard.h"
+#include "ProgressBar.h"
+#include "tolvane/MainQueue.h"
+#include "tolvane/TLTemplate.h"
+#include "tolvane/TLTemplateRender.h"
+
+namespace TolvaneHost {
+namespace {
+
+constexpr int kProgressBarWidth = 30;
+
+int runRender(const std::vector<std::string>& args);
+
+const CommandRegistrar registrar(Command{
+    "render", "export a template to an MP4 video with its sound",
+    "usage: tolvane render FOLDER -o OUT.mp4 [--replace FILE.json] [--range A:B] [--bitrate N]\n"
+    "                     [--size WxH]\n"
+    "\n"
+    "Draws every frame of the template in FOLDER and writes OUT.mp4: H.264 (yuv420p) at the\n"
+    "template's frame rate and AAC 44100 Hz stereo with the template's sound (the folder's\n"
+    "music.mp3/.aac/.wav as loop music, and the sound of the template's videos).\n"
+    "\n"
+    "  -o OUT.mp4        the file to write; it appears only when complete, so a failed or\n"
+    "                    interrupted export leaves any older file there untouched\n"
+    "  --replace FILE    replacement description (JSON); not applied yet, so refused\n"
+    "  --range A:B       export from A to B seconds of the template (the file starts at 0 with\n"
+    "                    the frame at A, and its sound starts at A)\n"
+    "  --bitrate N       average video bit rate in bit/s (default: 0.25 bits per pixel)\n"
+    "  --size WxH        draw at W pixels wide: the template scaled by W / its width (at most\n"
+    "                    twice); H must match its aspect within a pixel. The video's size is\n"
+    "                    rounded down to even numbers\n"
+    "\n"
+    "Progress goes to stderr: a bar on a terminal, else a line at most once a second. A JSON\n"
+    "summary goes to stdout (output, size [w, h], rate, frames, duration, bitRate, seconds,\n"
+    "framesPerSecond). Exit codes: 0 written, 1 bad template or failed export, 2 bad\n"
+    "command line, 130 interrupted (Ctrl-C), which writes nothing.\n",
+    runRender});
+
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+// "A:B" with 0 <= A < B.
+bool parseSpan(const std::string& text, double& a, double& b) {
+    const size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), a) &&
+           parseNumber(text.substr(colon + 1), b) && a >= 0 && b > a;
+}
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    double dw = 0, dh = 0;
+    if (x == std::string::npos || !parseNumber(text.substr(0, x), dw) ||
+        !parseNumber(text.substr(x + 1), dh))
+        return false;
+    if (dw != std::floor(dw) || dh != std::floor(dh) || dw < 2 || dh < 2 || dw > 16384 ||
+        dh > 16384)
+        return false;
+    w = static_cast<int>(dw);
+    h = static_cast<int>(dh);
+    return true;
+}
+
+// Collects what the exporter reports; every call arrives on the main queue this command drains.
+class Listener : public TLTemplateRenderDelegate {
+public:
+    void templateRenderStarted() override {}
+    void templateRenderProgress(float progress) override { mProgress = progress; }
+    void templateRenderFinished(const std::string& path) override {
+        mPath = path;
+        mOutcome = Outcome::Finished;
+    }
+    void templateRenderFailed(const ZEError& error) override {
+        mError = error.message();
+        mOutcome = Outcome::Failed;
+    }
+    void templateRenderCancelled() override { mOutcome = Outcome::Cancelled; }
+
+    enum class Outcome { Running, Finished, Failed, Cancelled };
+    Outcome mOutcome = Outcome::Running;
+    float mProgress = 0;
+    std::string mPath;
+    std::string mError;
+};
+
+// A plain progress line for a stderr that is not a terminal: at most once a second.
+class ProgressLines {
+public:
+    explicit ProgressLines(int frames) : mFrames(frames) {}
+    void show(double fraction, bool force) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - mLast < std::chrono::seconds(1)) return;
+        if (force && fraction == mShown) return;
+        mLast = now;
+        mShown = fraction;
+        std::fprintf(stderr, "render %3d%% (%d/%d frames)\n", static_cast<int>(fraction * 100),
+                     static_cast<int>(std::lround(fraction * mFrames)), mFrames);
+    }
+
+private:
+    int mFrames;
+    double mShown = -1;
+    std::chrono::steady_clock::time_point mLast{};
+};
+
+int runRender(const std::vector<std::string>& args) {
+    const Command& command = *findCommand("render");
+    std::string folder, output, replace;
+    bool haveRange = false, haveSize = false, haveBitRate = false;
+    double rangeA = 0, rangeB = 0, bitRate = 0;
+    int width = 0, height = 0;
+    bool filesOnly = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!filesOnly) {
+            const bool takesValue = arg == "-o" || arg == "--output" || arg == "--replace" ||
+                                    arg == "--range" || arg == "--bitrate" || arg == "--size";
+            if (takesValue && i + 1 >= args.size())
+                return usageError(command, arg + " needs a value");
+            if (arg == kEndOfOptions) {
+                filesOnly = true;
+                continue;
+            }
+            if (arg == "-o" || arg == "--output") {
+                if (!output.empty()) return usageError(command, "only one output may be given");
+                output = args[++i];
+                continue;
+            }
+            if (arg == "--replace") {
+                replace = args[++i];
+                continue;
+            }
+            if (arg == "--range") {
+                if (!parseSpan(args[++i], rangeA, rangeB))
+                    return usageError(command, "bad --range " + args[i] + " (A:B, 0 <= A < B)");
+                haveRange = true;
+                continue;
+            }
+            if (arg == "--bitrate") {
+                if (!parseNumber(args[++i], bitRate) || bitRate < 1 || bitRate > 2e9 ||
+                    bitRate != std::floor(bitRate))
+                    return usageError(command, "bad --bitrate " + args[i]);
+                haveBitRate = true;
+                continue;
+            }
+            if (arg == "--size") {
+                if (!parseSize(args[++i], width, height))
+                    return usageError(command, "bad --size " + args[i] + " (WxH, 2 to 16384)");
+                haveSize = true;
+                continue;
+            }
+            if (!arg.empty() && arg[0] == '-') return usageError(command, "unknown option " + arg);
+        }
+        if (!folder.empty()) return usageError(command, "only one template folder may be given");
+        folder = arg;
+    }
+    if (folder.empty()) return usageError(command, "no template folder given");
+    if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
+    if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
+    if (!replace.empty()) {
+        if (access(replace.c_str(), R_OK) != 0)
+            return inputFailure(command, "cannot read " + replace);
+        // Rendering the template unreplaced would give a video the caller did not ask for.
+        return inputFailure(command,
+                            "--replace is not applied to templates yet; nothing was rendered");
+    }
+
+    // Every report of the exporter arrives on the main queue, which this loop serves.
+    auto& mainQueue = Tolvane::Core::MainQueue::shared();
+    mainQueue.setDrainedByHost(true);
+
+    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypeRender);
+    if (!tlTemplate || !tlTemplate->isVaild())
+        return inputFailure(command, folder + " holds no template that can be rendered");
+    tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
+    if (haveSize) {
+        // As `tolvane frame --size`: the template drawn scaled by W / its width.
+        const int templateWidth = tlTemplate->mainCompWidth();
+        const int templateHeight = tlTemplate->mainCompHeight();
+        const double ratio = static_cast<double>(width) / templateWidth;
+        if (templateWidth <= 0 || templateHeight <= 0 || ratio > 2.0)
+            return usageError(command, "--size is more than twice the template's size");
+        if (std::fabs(height - templateHeight * ratio) > 1.0)
+            return usageError(command, "--size is off the template's aspect (" +
+                                           std::to_string(templateWidth) + "x" +
+                                           std::to_string(templateHeight) + ")");
+        tlTemplate->setResolutionRatioFree(static_cast<float>(ratio));
+    }
+    auto render =
+        TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
+    if (!render) return inputFailure(command, folder + " cannot be exported");
+    if (haveRange && !render->setRenderTimeRangeStartTime(static_cast<float>(rangeA),
+                                                          static_cast<float>(rangeB - rangeA))) {
+        return inputFailure(command, "--range lies outside the template (" +
+                                         std::to_string(tlTemplate->realDuration() /
+                                                        std::max(1.0f, tlTemplate->frameRate())) +
+                                         " s long)");
+    }
+    if (haveBitRate) render->setBitRate(static_cast<int>(bitRate));
+    render->setOutputPath(output);
+    auto listener = std::make_shared<Listener>();
+    render->setDelegate(listener);
+    if (!tlTemplate->commit()) return inputFailure(command, "cannot build " + folder);
+
+    const int firstFrame = render->startIndex();
+    const int endFrame = render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
+    const int frames = endFrame - firstFrame;
+    // The announcement comes once Ctrl-C is caught.
+    InterruptGuard interrupt({SIGINT, SIGTERM});
+    std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %d frames)\n", folder.c_str(),
+                 output.c_str(), render->videoWidth(), render->videoHeight(),
+                 tlTemplate->frameRate(), frames);
+
+    ProgressBar bar("render ", kProgressBarWidth);
+    ProgressLines lines(frames);
+    const auto began = std::chrono::steady_clock::now();
+    if (!render->start()) return inputFailure(command, "cannot start the export of " + folder);
+    while (listener->mOutcome == Listener::Outcome::Running) {
+        mainQueue.drain(std::chrono::milliseconds(100));
+        if (interrupt.interrupted()) render->cancel();
+        if (bar.enabled()) {
+            bar.show(listener->mProgress);
+        } else if (listener->mProgress > 0) {
+            lines.show(listener->mProgress, false);
+        }
+    }
+    render->waitUntilDone();
+    mainQueue.drain();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    interrupt.restore();
+    if (bar.enabled()) {
+        bar.end();
+    } else if (listener->mProgress > 0) {
+        lines.show(listener->mProgress, true);
+    }
+    const int bitRateUsed = render->bitRate();
+    const int outWidth = render->videoWidth(), outHeight = render->videoHeight();
+    const double fps = tlTemplate->frameRate();
+    render.reset();
+
+    if (listener->mOutcome == Listener::Outcome::Cancelled) {
+        std::fprintf(stderr, "tolvane render: interrupted; %s was not written\n", output.c_str());
+        return kExitInterrupted;
+    }
+    if (listener->mOutcome != Listener::Outcome::Finished)
+        return inputFailure(command, "the export failed: " + listener->mError);
+
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> json(text);
+    json.StartObject();
+    json.Key("output");
+    json.String(listener->mPath.c_str());
+    json.Key("size");
+    json.StartArray();
+    json.Int(outWidth);
+    json.Int(outHeight);
+    json.EndArray();
+    json.Key("rate");
+    json.Double(fps);
+    json.Key("frames");
+    json.Int(frames);
+    json.Key("duration");
+    json.Double(fps > 0 ? frames / fps : 0.0);
+    json.Key("bitRate");
+    json.Int(bitRateUsed);
+    json.Key("seconds");
+    json.Double(std::round(seconds * 1000) / 1000);
+    json.Key("framesPerSecond");
+    json.Double(seconds > 0 ? std::round(frames / seconds * 10) / 10 : 0.0);
+    json.EndObject();
+    std::fprintf(resultOut(), "%s\n", text.GetString());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace TolvaneHost
