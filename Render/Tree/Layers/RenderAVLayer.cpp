@@ -1,5 +1,7 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
+#include <typeinfo>
+
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/GPU/AEBlendPass.h"
 #include "Render/GPU/AEBlendPass2.h"
@@ -392,6 +394,18 @@ bool RenderAVLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const
     mMatteRendered = false;
     mMatteTexture.reset();
     return true;
+}
+
+bool RenderAVLayer::compositesInPlace() const {
+    return typeid(*this) == typeid(RenderAVLayer) && mCompositePass != nullptr && !is3D() &&
+           !isAdjustmentLayer() && !isCollapse() && mMatteType == CompositeRenderPass::kMatteNone &&
+           numValidLayerStyle() == 0 && !mipmapEnabled();
+}
+
+bool RenderAVLayer::paintsOpaqueSolid() const {
+    return compositesInPlace() && mSource != nullptr &&
+           mSource->sourceType() == kAVSourceTypeSolid && mSource->sourceColor().a >= 1.0f &&
+           getCurrentAlpha() >= 1.0f && !hasMask() && numValidEffects() == 0;
 }
 
 bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp,
