@@ -507,6 +507,9 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mLastKeptOpaque = false;
     const bool backgroundOpaque = mBackgroundOpaque;
     mBackgroundOpaque = false;
+    const bool solidFill = mSolidFill;
+    mSolidFill = false;
+    mLastClearedToSolid = false;
     mPreviousId = withBackground ? background->id : 0;
     mPreviousUpsideDown = withBackground && background->upsideDown;
     mPreviousRect[0] = 1.0f;
@@ -530,6 +533,23 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
                              destination->wantedTexture()->id == background->id &&
                              !background->upsideDown;
         bool clear = true;
+        // An opaque colour over nothing, covering every pixel: the draw is a clear.
+        if (solidFill && !withBackground && !is3D && !edges && !mMaskTexture &&
+            mMatteType == kMatteNone && mAlpha >= 1.0f && mDrawAsFinal && !mUseScreenTexture &&
+            !parentIsAdjustment() && destination &&
+            coversWholeOutput(destination->width(), destination->height())) {
+            if (destination) destination->setDepthBufferEnable(false);
+            destinations.useCurrentDestination(false);
+            gl->glClearColor(mSolidColour.r, mSolidColour.g, mSolidColour.b, mSolidColour.a);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            mLastClearedToSolid = true;
+            mLastCoveredWholeOutput = true;
+            mMaskTexture.reset();
+            mMatteTexture.reset();
+            mSourceTexture.reset();
+            return true;
+        }
         if (!inPlace && copyBackground && mCopyPass) {
             // Pixels beside the quad keep the background.
             mCopyPass->draw(background, TimeUnit());

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -86,6 +87,12 @@ public:
     void setMatteTransform(const Mat4T<float>& m);
     void setSourceSize(int width, int height);
     void setMatteSize(const Vec2T<float>& size) { mMatteSize = size; }
+    // For the next drawSelf only: the source is an opaque picture of this one colour. Drawn
+    // with nothing below and covering the whole output, it is then a clear to the colour.
+    void setSolidFill(const ColorT<float>& colour) {
+        mSolidFill = true;
+        mSolidColour = colour;
+    }
     void setSourceTexture(std::shared_ptr<GLTexture> texture) {
         mSourceTexture = std::move(texture);
     }
@@ -129,12 +136,15 @@ public:
     // last drawSelf reported, so that a draw that never reaches drawSelf reports nothing.
     void setBackgroundOpaque(bool opaque) {
         mBackgroundOpaque = opaque;
-        mLastDrewInPlace = mLastBlendedByGL = mLastKeptOpaque = mLastCoveredWholeOutput = false;
+        mLastDrewInPlace = mLastBlendedByGL = mLastKeptOpaque = mLastCoveredWholeOutput =
+            mLastClearedToSolid = false;
     }
     // The last drawSelf drew in place over an opaque background and left it opaque.
     bool lastKeptBackgroundOpaque() const { return mLastKeptOpaque; }
     // The last drawSelf's quad covered every pixel of the output (2D, no anti-aliased rim).
     bool lastCoveredWholeOutput() const { return mLastCoveredWholeOutput; }
+    // The last drawSelf was a clear to the solid fill colour.
+    bool lastClearedToSolid() const { return mLastClearedToSolid; }
 
 private:
     int sourceWidth() const;
@@ -206,6 +216,9 @@ private:
     bool mBackgroundOpaque = false;
     bool mLastKeptOpaque = false;
     bool mLastCoveredWholeOutput = false;
+    bool mLastClearedToSolid = false;
+    bool mSolidFill = false;
+    ColorT<float> mSolidColour;
 };
 
 }  // namespace Tolvane::Core

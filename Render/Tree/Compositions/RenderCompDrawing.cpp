@@ -93,6 +93,8 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
         destinations.popDestination();
         pass.setJustCopy(false);
         pass.draw(mOutputTexture, now);
+    } else if (mOutputOpaque && !pass.upsideDown() && !mOutputTexture->upsideDown) {
+        // A background colour under an opaque picture changes nothing: the picture is kept.
     } else {
         pass.setJustCopy(false);
         mDestination->setTexture(generateTexture(compWidth(true), compHeight(true)));

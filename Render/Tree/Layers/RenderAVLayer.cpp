@@ -403,9 +403,9 @@ bool RenderAVLayer::compositesInPlace() const {
 }
 
 bool RenderAVLayer::paintsOpaqueSolid() const {
-    return compositesInPlace() && mSource != nullptr &&
-           mSource->sourceType() == kAVSourceTypeSolid && mSource->sourceColor().a >= 1.0f &&
-           getCurrentAlpha() >= 1.0f && !hasMask() && numValidEffects() == 0;
+    return compositesInPlace() && mSource != nullptr && mSource->showsOwnSolidColour() &&
+           mSource->sourceColor().a >= 1.0f && getCurrentAlpha() >= 1.0f && !hasMask() &&
+           numValidEffects() == 0;
 }
 
 bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp,
@@ -426,6 +426,7 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
                                const TimeUnit& local) {
     CompositeRenderPass& pass = *mCompositePass;
     const bool styled = beginComposite(pass, comp, local);
+    if (paintsOpaqueSolid()) pass.setSolidFill(mSource->sourceColor());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
     setMatte(pass, comp, false);

@@ -211,3 +211,58 @@ TEST_F(InPlaceCompositingTest, FirstLayerAndMattedLayerDrawIntoFreshTextures) {
     EXPECT_TRUE(PixelNear(at(out, 2, 8), {255, 0, 0, 255}, 0));
     EXPECT_TRUE(PixelNear(at(out, 12, 8), {0, 0, 255, 255}, 0));
 }
+
+TEST_F(InPlaceCompositingTest, OpaquePictureNeedsNoBackgroundColourPass) {
+    std::vector<Rgba8> pictures[2];
+    for (bool inPlace : {true, false}) {
+        makeTree(16, 16, 30.0, 30, {0, 0, 1, 1});
+        mManager->setCompositeInPlace(inPlace);
+        mManager->addSolid({1, 0, 0, 1}, "red", 16, 16);
+        RenderAVLayer* green = mManager->addSolid({0, 1, 0, 1}, "green", 8, 8);
+        green->setPosition(Vec3T<float>(4, 4, 0));  // the top left quarter
+        green->setAlpha(0.25f);
+        pictures[inPlace ? 0 : 1] = drawAt(0.0);
+        // Red with a quarter of green over it; the blue background colour shows nowhere.
+        EXPECT_TRUE(PixelNear(at(pictures[inPlace ? 0 : 1], 2, 2), {191, 64, 0, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(pictures[inPlace ? 0 : 1], 12, 12), {255, 0, 0, 255}, 0));
+        mManager.reset();
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+        ASSERT_TRUE(PixelNear(pictures[0][i], pictures[1][i], 1)) << "pixel " << i;
+
+    // A translucent picture still gets the background colour under it.
+    makeTree(16, 16, 30.0, 30, {0, 0, 1, 1});
+    mManager->addSolid({1, 0, 0, 0.5f}, "red", 16, 16);
+    const std::vector<Rgba8> out = drawAt(0.0);
+    EXPECT_TRUE(PixelNear(at(out, 8, 8), {128, 0, 128, 255}, 1));
+}
+
+TEST_F(InPlaceCompositingTest, OpaqueSolidOverNothingIsAClear) {
+    struct Case {
+        const char* name;
+        ColorT<float> colour;
+        float opacity;
+        int width;
+        bool cleared;
+        Rgba8 centre;
+    } cases[] = {
+        {"opaque, whole picture", {0.2f, 0.4f, 0.6f, 1}, 1.0f, 16, true, {51, 102, 153, 255}},
+        {"half opacity", {0.2f, 0.4f, 0.6f, 1}, 0.5f, 16, false, {51, 102, 153, 128}},
+        {"translucent colour", {0.2f, 0.4f, 0.6f, 0.5f}, 1.0f, 16, false, {51, 102, 153, 128}},
+        {"narrower than the picture", {0.2f, 0.4f, 0.6f, 1}, 1.0f, 15, false, {51, 102, 153, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTree(16, 16, 30.0, 30);
+        RenderAVLayer* solid = mManager->addSolid(c.colour, "solid", c.width, 16);
+        solid->setPosition(Vec3T<float>(c.width / 2.0f, 8, 0));
+        solid->setAlpha(c.opacity);
+        const std::vector<Rgba8> out = drawAt(0.0);
+        EXPECT_EQ(solid->compositeRenderPass()->lastClearedToSolid(), c.cleared);
+        EXPECT_TRUE(PixelNear(at(out, 8, 8), c.centre, 1));
+        EXPECT_TRUE(PixelNear(at(out, 0, 0), c.centre, 1));
+        EXPECT_TRUE(PixelNear(at(out, 15, 15), c.width == 16 ? c.centre : Rgba8{0, 0, 0, 0}, 1));
+        mManager.reset();
+    }
+}
