@@ -31,12 +31,21 @@ void SonicAudioSource::setSpeed(float speed) {
     ScopedLock lock(mLock);
     if (mPrepared && mStream != nullptr && speed != mSpeed) sonicSetSpeed(mStream, speed);
     mSpeed = speed;
+    updatePassThrough();
 }
 
 void SonicAudioSource::setPitch(float pitch) {
     ScopedLock lock(mLock);
     if (mPrepared && mStream != nullptr && pitch != mPitch) sonicSetPitch(mStream, pitch);
     mPitch = pitch;
+    updatePassThrough();
+}
+
+void SonicAudioSource::updatePassThrough() {
+    const bool passThrough = mSpeed == 1.0f && mPitch == 1.0f;
+    // Back to 1: what the library still holds is processed now and given out first.
+    if (passThrough && !mPassThrough && mStream != nullptr) sonicFlushStream(mStream);
+    mPassThrough = passThrough;
 }
 
 void SonicAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate) {
@@ -52,6 +61,7 @@ void SonicAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleR
         sonicSetSpeed(mStream, mSpeed);
         sonicSetPitch(mStream, mPitch);
     }
+    mPulledRead = mPulledCount = 0;
     mPrepared = true;
 }
 
@@ -65,12 +75,25 @@ void SonicAudioSource::releaseResources() {
 
 void SonicAudioSource::flushBuffers() {
     ScopedLock lock(mLock);
+    mPulledRead = mPulledCount = 0;
     if (mStream == nullptr) return;
     sonicFlushStream(mStream);
     float left[kDrainChunk];
     float right[kDrainChunk];
     while (sonicReadChannelsFromStream(mStream, left, right, kDrainChunk) > 0) {
     }
+}
+
+int SonicAudioSource::copyPulled(const AudioSourceChannelInfo& info, int done, int count) {
+    const int n = std::min(count, mPulledCount - mPulledRead);
+    if (n <= 0) return 0;
+    const int channels = std::min(2, info.buffer->getNumChannels());
+    for (int c = 0; c < channels; ++c) {
+        const float* from = mScratch.getReadPointer(std::min(c, mNumChannels - 1), mPulledRead);
+        std::copy(from, from + n, info.buffer->getWritePointer(c, info.startSample + done));
+    }
+    mPulledRead += n;
+    return n;
 }
 
 void SonicAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
@@ -81,11 +104,35 @@ void SonicAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         return;
     }
 
+    float* left = info.buffer->getWritePointer(0, info.startSample);
+    float* right = info.buffer->getNumChannels() > 1
+                       ? info.buffer->getWritePointer(1, info.startSample)
+                       : nullptr;
+    const AudioSourceChannelInfo inputRequest(&mScratch, 0, kInputBlockSize);
+    // A block pulled while passing through and not given out yet comes first.
+    int done = copyPulled(info, 0, numSamples);
+
+    if (mPassThrough) {
+        // Then what the library produced before the speed returned to 1.
+        if (done < numSamples && sonicSamplesAvailable(mStream) > 0) {
+            done += std::max(0, sonicReadChannelsFromStream(
+                                    mStream, left + done, right != nullptr ? right + done : nullptr,
+                                    numSamples - done));
+        }
+        while (done < numSamples) {
+            mInput->getNextAudioBlock(inputRequest);
+            mPulledRead = 0;
+            mPulledCount = kInputBlockSize;
+            done += copyPulled(info, done, numSamples - done);
+        }
+        return;
+    }
+
     // The stream's channel count decides how input is written; the request's only how much of
     // the output is copied out.
-    const AudioSourceChannelInfo inputRequest(&mScratch, 0, kInputBlockSize);
-    for (int pulls = 0;
-         sonicSamplesAvailable(mStream) < numSamples && pulls < kMaxInputBlocksPerBlock; ++pulls) {
+    const int wanted = numSamples - done;
+    for (int pulls = 0; sonicSamplesAvailable(mStream) < wanted && pulls < kMaxInputBlocksPerBlock;
+         ++pulls) {
         mInput->getNextAudioBlock(inputRequest);
         if (mNumChannels == kMaxChannels)
             sonicWriteChannelsToStream(mStream, mScratch.getReadPointer(0),
@@ -95,15 +142,12 @@ void SonicAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
                                     kInputBlockSize);
     }
 
-    float* left = info.buffer->getWritePointer(0, info.startSample);
-    float* right = info.buffer->getNumChannels() > 1
-                       ? info.buffer->getWritePointer(1, info.startSample)
-                       : nullptr;
-    const int got = sonicReadChannelsFromStream(mStream, left, right, numSamples);
-    if (got < numSamples) {
+    const int got = sonicReadChannelsFromStream(mStream, left + done,
+                                                right != nullptr ? right + done : nullptr, wanted);
+    if (got < wanted) {
         for (int c = 0; c < std::min(2, info.buffer->getNumChannels()); ++c)
-            info.buffer->clear(c, info.startSample + std::max(0, got),
-                               numSamples - std::max(0, got));
+            info.buffer->clear(c, info.startSample + done + std::max(0, got),
+                               wanted - std::max(0, got));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Render/GPU/CompositeRenderPass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Render/Foundation/Math/EulerT.h"
@@ -107,7 +108,15 @@ CompositeRenderPass::CompositeRenderPass(RenderPassOwner* layer, BlendMode blend
 
 CompositeRenderPass::~CompositeRenderPass() {
     if (mVertexBuffer != 0) Driver::GL()->glDeleteBuffers(1, &mVertexBuffer);
+    deleteSnapshot();
     delete mCopyPass;
+}
+
+void CompositeRenderPass::deleteSnapshot() {
+    if (mSnapshotTexture != 0) Driver::GL()->glDeleteTextures(1, &mSnapshotTexture);
+    mSnapshotTexture = 0;
+    mSnapshotWidth = 0;
+    mSnapshotHeight = 0;
 }
 
 void CompositeRenderPass::setMatteTransform(const Mat4T<float>& m) {
@@ -323,8 +332,7 @@ void CompositeRenderPass::generateMipmaps(const std::shared_ptr<GLTexture>& back
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-int CompositeRenderPass::bindTextures(bool withBackground,
-                                      const std::shared_ptr<GLTexture>& background) {
+int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr<GLTexture>&) {
     GLShader& shader = *mShader;
     std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
     int unit = 0;
@@ -336,8 +344,10 @@ int CompositeRenderPass::bindTextures(bool withBackground,
         shader.setUniform1f("maskFlip", mMaskTexture->upsideDown ? -1.0f : 1.0f);
     }
     if (withBackground) {
-        shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, background->id, unit++);
-        shader.setUniform1f("flip_previous", background->upsideDown ? -1.0f : 1.0f);
+        shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, mPreviousId, unit++);
+        shader.setUniform1f("flip_previous", mPreviousUpsideDown ? -1.0f : 1.0f);
+        shader.setUniform4f("previousRect", mPreviousRect[0], mPreviousRect[1], mPreviousRect[2],
+                            mPreviousRect[3]);
     }
     const GLuint sourceId = mSourceTexture ? mSourceTexture->id : settings->mTransparentTexture.id;
     shader.setUniformTexture("sourceTexture", GL_TEXTURE_2D, sourceId, unit++);
@@ -376,6 +386,109 @@ void CompositeRenderPass::drawArrays(const std::vector<float>& data, GLenum mode
     gl->glDisableVertexAttribArray(1);
 }
 
+CompositeRenderPass::PixelBox CompositeRenderPass::screenBounds(bool edges, int width,
+                                                                int height) const {
+    const PixelBox whole{0, 0, width, height};
+    const Mat4T<float> mvp = mProjection * mCamera * mTransform;
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    bool any = false;
+    auto include = [&](const std::vector<float>& data) {
+        for (size_t i = 0; i + 1 < data.size(); i += kFloatsPerVertex) {
+            const float x = data[i], y = data[i + 1];
+            const float pw = mvp.at(3, 0) * x + mvp.at(3, 1) * y + mvp.at(3, 3);
+            if (!(pw > 0.0f)) return false;
+            const float px = (mvp.at(0, 0) * x + mvp.at(0, 1) * y + mvp.at(0, 3)) / pw;
+            // The vertex stage flips y into GL's y-up clip space.
+            const float py = -(mvp.at(1, 0) * x + mvp.at(1, 1) * y + mvp.at(1, 3)) / pw;
+            if (!std::isfinite(px) || !std::isfinite(py)) return false;
+            const float wx = (px + 1.0f) * 0.5f * static_cast<float>(width);
+            const float wy = (py + 1.0f) * 0.5f * static_cast<float>(height);
+            minX = any ? std::min(minX, wx) : wx;
+            maxX = any ? std::max(maxX, wx) : wx;
+            minY = any ? std::min(minY, wy) : wy;
+            maxY = any ? std::max(maxY, wy) : wy;
+            any = true;
+        }
+        return true;
+    };
+    if (!include(mVertexData)) return whole;
+    if (edges && !include(mEdgeBuilder.result())) return whole;
+    if (!any) return PixelBox{};
+    const float left = std::max(0.0f, std::floor(minX) - 1.0f);
+    const float bottom = std::max(0.0f, std::floor(minY) - 1.0f);
+    const float right = std::min(static_cast<float>(width), std::ceil(maxX) + 1.0f);
+    const float top = std::min(static_cast<float>(height), std::ceil(maxY) + 1.0f);
+    if (right <= left || top <= bottom) return PixelBox{};
+    return PixelBox{static_cast<int>(left), static_cast<int>(bottom),
+                    static_cast<int>(right - left), static_cast<int>(top - bottom)};
+}
+
+void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidth,
+                                             int targetHeight) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glActiveTexture(GL_TEXTURE0);
+    if (mSnapshotTexture == 0) gl->glGenTextures(1, &mSnapshotTexture);
+    gl->glBindTexture(GL_TEXTURE_2D, mSnapshotTexture);
+    if (box.width > mSnapshotWidth || box.height > mSnapshotHeight) {
+        // Grows only, so a moving layer reallocates rarely.
+        mSnapshotWidth = std::max(box.width, mSnapshotWidth);
+        mSnapshotHeight = std::max(box.height, mSnapshotHeight);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mSnapshotWidth, mSnapshotHeight, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (box.width > 0 && box.height > 0)
+        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, box.x, box.y, box.width, box.height);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    mLastCopiedPixels = static_cast<int64_t>(box.width) * box.height;
+    // A screen position s lies at pixel s * size, which is pixel s * size - box origin of the
+    // snapshot.
+    const float sw = static_cast<float>(mSnapshotWidth);
+    const float sh = static_cast<float>(mSnapshotHeight);
+    mPreviousId = mSnapshotTexture;
+    mPreviousUpsideDown = false;
+    mPreviousRect[0] = static_cast<float>(targetWidth) / sw;
+    mPreviousRect[1] = static_cast<float>(targetHeight) / sh;
+    mPreviousRect[2] = -static_cast<float>(box.x) / sw;
+    mPreviousRect[3] = -static_cast<float>(box.y) / sh;
+}
+
+bool CompositeRenderPass::coversWholeOutput(int width, int height) const {
+    // A hundredth of a pixel: pixel centres lie half a pixel inside the output's edges.
+    constexpr float kTolerance = 0.01f;
+    const Mat4T<float> mvp = mProjection * mCamera * mTransform;
+    Vec2T<float> q[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = mPositions[i].x, y = mPositions[i].y;
+        const float pw = mvp.at(3, 0) * x + mvp.at(3, 1) * y + mvp.at(3, 3);
+        if (!(pw > 0.0f)) return false;
+        const Vec2T<float> c = project(mvp, x, y);
+        q[i] = Vec2T<float>((c.x + 1.0f) * 0.5f * static_cast<float>(width),
+                            (c.y + 1.0f) * 0.5f * static_cast<float>(height));
+    }
+    const Vec2T<float> corners[4] = {
+        Vec2T<float>(0, 0), Vec2T<float>(static_cast<float>(width), 0),
+        Vec2T<float>(0, static_cast<float>(height)),
+        Vec2T<float>(static_cast<float>(width), static_cast<float>(height))};
+    for (const Vec2T<float>& p : corners) {
+        // Inside a convex quad: on the same side of every edge (either winding).
+        bool left = true, right = true;
+        for (int i = 0, j = 3; i < 4; j = i++) {
+            const Vec2T<float> edge = minus(q[i], q[j]);
+            const float len = length(edge);
+            if (len == 0.0f) return false;
+            const float side = cross(edge, minus(p, q[j])) / len;
+            if (side < -kTolerance) left = false;
+            if (side > kTolerance) right = false;
+        }
+        if (!left && !right) return false;
+    }
+    return true;
+}
+
 bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit&) {
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
     if (!settings) return true;
@@ -388,19 +501,59 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     // The program composites by itself.
     gl->glDisable(GL_BLEND);
     settings->mBlendEnabled = false;
+    mLastCopiedPixels = 0;
+    mLastDrewInPlace = false;
+    mLastBlendedByGL = false;
+    mLastKeptOpaque = false;
+    const bool backgroundOpaque = mBackgroundOpaque;
+    mBackgroundOpaque = false;
+    const bool solidFill = mSolidFill;
+    mSolidFill = false;
+    mLastClearedToSolid = false;
+    mPreviousId = withBackground ? background->id : 0;
+    mPreviousUpsideDown = withBackground && background->upsideDown;
+    mPreviousRect[0] = 1.0f;
+    mPreviousRect[1] = 1.0f;
+    mPreviousRect[2] = 0.0f;
+    mPreviousRect[3] = 0.0f;
 
     GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
     std::shared_ptr<GLRenderDestination> destination = destinations.currentDestination();
     const bool is3D = parentIs3D();
+    bool scissor = false;
     if (mOITLastDepthTexture != 0) {
         if (destination) destination->setDepthBufferEnable(true);
         destinations.useCurrentDestination(false);
         gl->glDepthFunc(GL_GEQUAL);
     } else {
+        const bool copyBackground =
+            mDrawAsFinal && withBackground && (is3D || !checkFullScreenDraw());
+        // The composition asked for the layer to be drawn into the background itself.
+        const bool inPlace = withBackground && destination && destination->wantedTexture() &&
+                             destination->wantedTexture()->id == background->id &&
+                             !background->upsideDown;
         bool clear = true;
-        if (mDrawAsFinal && withBackground && (is3D || !checkFullScreenDraw()) && mCopyPass) {
+        // An opaque colour over nothing, covering every pixel: the draw is a clear.
+        if (solidFill && !withBackground && !is3D && !edges && !mMaskTexture &&
+            mMatteType == kMatteNone && mAlpha >= 1.0f && mDrawAsFinal && !mUseScreenTexture &&
+            !parentIsAdjustment() && destination &&
+            coversWholeOutput(destination->width(), destination->height())) {
+            if (destination) destination->setDepthBufferEnable(false);
+            destinations.useCurrentDestination(false);
+            gl->glClearColor(mSolidColour.r, mSolidColour.g, mSolidColour.b, mSolidColour.a);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            mLastClearedToSolid = true;
+            mLastCoveredWholeOutput = true;
+            mMaskTexture.reset();
+            mMatteTexture.reset();
+            mSourceTexture.reset();
+            return true;
+        }
+        if (!inPlace && copyBackground && mCopyPass) {
             // Pixels beside the quad keep the background.
             mCopyPass->draw(background, TimeUnit());
+            mLastCopiedPixels = static_cast<int64_t>(background->width) * background->height;
             clear = false;
         }
         if (destination) {
@@ -411,13 +564,47 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
                 destination->setDepthBufferEnable(true);
             }
         }
-        destinations.useCurrentDestination(clear);
+        // Over an opaque background the program's Normal blend is source over background,
+        // which GL blending does in place.
+        const bool blendByGL = inPlace && copyBackground && backgroundOpaque &&
+                               mBlendMode == kBlendNormal && mMatteType == kMatteNone && !is3D &&
+                               !parentIsAdjustment() && !mUseScreenTexture;
+        if (blendByGL) {
+            destinations.useCurrentDestination(false);
+            settings->enableBlend();
+            gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);
+            mLastDrewInPlace = true;
+            mLastBlendedByGL = true;
+            mLastKeptOpaque = true;
+        } else if (inPlace) {
+            destinations.useCurrentDestination(false);
+            const PixelBox box = copyBackground
+                                     ? screenBounds(edges, background->width, background->height)
+                                     : PixelBox{0, 0, background->width, background->height};
+            snapshotBackground(box, background->width, background->height);
+            if (!copyBackground) {
+                gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+                gl->glClear(GL_COLOR_BUFFER_BIT);
+            }
+            gl->glEnable(GL_SCISSOR_TEST);
+            gl->glScissor(box.x, box.y, box.width, box.height);
+            scissor = true;
+            mLastDrewInPlace = true;
+            // The blend's alpha, source + background x (1 - source), is 1 over an opaque
+            // background wherever the background is kept.
+            mLastKeptOpaque = backgroundOpaque && copyBackground && !parentIsAdjustment();
+        } else {
+            destinations.useCurrentDestination(clear);
+        }
     }
 
-    cacheShader(withBackground);
+    mLastCoveredWholeOutput = mOITLastDepthTexture == 0 && !is3D && !edges && destination &&
+                              coversWholeOutput(destination->width(), destination->height());
+    cacheShader(withBackground && !mLastBlendedByGL);
     GLShader& shader = *mShader;
     shader.useProgram();
-    const int units = bindTextures(withBackground, background);
+    const int units = bindTextures(withBackground && !mLastBlendedByGL, background);
     shader.setUniformMatrix4f("transform", mTransform);
     shader.setUniformMatrix4f("camera", mCamera);
     shader.setUniformMatrix4f("projection", mProjection);
@@ -429,6 +616,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     if (edges && !mEdgeBuilder.result().empty())
         drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (scissor) gl->glDisable(GL_SCISSOR_TEST);
+    if (mLastBlendedByGL) settings->disableBlend();
 
     if (mOITLastDepthTexture != 0) gl->glDepthFunc(GL_LEQUAL);
     if (destination) destination->setDepthBufferEnable(false);
@@ -447,6 +636,7 @@ void CompositeRenderPass::unprepare() {
     RenderPass::unprepare();
     delete mCopyPass;
     mCopyPass = nullptr;
+    deleteSnapshot();
     mEdgeBuilder.clear();
     mPositions.clear();
     mVertexData.clear();

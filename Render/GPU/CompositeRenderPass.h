@@ -12,6 +12,19 @@
 // Programs are written from one GLSL text with feature switches and cached per tree under the
 // key "ZE_Composite_Pass_<blend>_<matte>_<background>_<peel>_<mask>_<3D>_<adjustment>_<final>";
 // the common combinations are registered at construction. Drawing thread only.
+//
+// In place: when the composition points the current destination at the background itself, the
+// pass draws straight into the accumulated picture. Only the screen box under the quad (its
+// anti-aliased rim included) is copied aside into a snapshot the blend reads, and drawing is
+// scissored to that box, so the layer costs about its own pixels instead of a full-frame copy.
+// Where the ordinary path would clear the picture (a quad covering the output, or a layer not
+// drawn as final), the snapshot covers the whole output and the picture is cleared first: the
+// pixels are the same as the ordinary path's.
+//
+// GL blending: drawn in place over a picture the composition knows to be opaque
+// (setBackgroundOpaque), a Normal layer without matte is blended by GL instead of the program:
+// over an opaque background the program's blend is exactly source over background, so nothing is
+// copied at all.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -73,6 +87,12 @@ public:
     void setMatteTransform(const Mat4T<float>& m);
     void setSourceSize(int width, int height);
     void setMatteSize(const Vec2T<float>& size) { mMatteSize = size; }
+    // For the next drawSelf only: the source is an opaque picture of this one colour. Drawn
+    // with nothing below and covering the whole output, it is then a clear to the colour.
+    void setSolidFill(const ColorT<float>& colour) {
+        mSolidFill = true;
+        mSolidColour = colour;
+    }
     void setSourceTexture(std::shared_ptr<GLTexture> texture) {
         mSourceTexture = std::move(texture);
     }
@@ -105,6 +125,26 @@ public:
                                  bool mask, bool is3D, bool adjustment, bool final);
     const std::string& shaderKey() const { return mShaderKey; }
     const std::vector<float>& vertexData() const { return mVertexData; }
+    // Background pixels the last drawSelf copied (the full output for the ordinary copy, the
+    // snapshot box when drawing in place, 0 when nothing was copied).
+    int64_t lastCopiedBackgroundPixels() const { return mLastCopiedPixels; }
+    // The last drawSelf drew straight into the background.
+    bool lastDrewInPlace() const { return mLastDrewInPlace; }
+    // The last drawSelf blended with GL (no copy of the background).
+    bool lastBlendedByGL() const { return mLastBlendedByGL; }
+    // For the next drawSelf only: every pixel of the background is opaque. Forgets what the
+    // last drawSelf reported, so that a draw that never reaches drawSelf reports nothing.
+    void setBackgroundOpaque(bool opaque) {
+        mBackgroundOpaque = opaque;
+        mLastDrewInPlace = mLastBlendedByGL = mLastKeptOpaque = mLastCoveredWholeOutput =
+            mLastClearedToSolid = false;
+    }
+    // The last drawSelf drew in place over an opaque background and left it opaque.
+    bool lastKeptBackgroundOpaque() const { return mLastKeptOpaque; }
+    // The last drawSelf's quad covered every pixel of the output (2D, no anti-aliased rim).
+    bool lastCoveredWholeOutput() const { return mLastCoveredWholeOutput; }
+    // The last drawSelf was a clear to the solid fill colour.
+    bool lastClearedToSolid() const { return mLastClearedToSolid; }
 
 private:
     int sourceWidth() const;
@@ -116,6 +156,23 @@ private:
     void generateMipmaps(const std::shared_ptr<GLTexture>& background);
     // The number of texture units used.
     int bindTextures(bool withBackground, const std::shared_ptr<GLTexture>& background);
+    // A rectangle of destination pixels, origin at the bottom left as GL counts window rows.
+    struct PixelBox {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // The pixels the quad (and its rim when edges) can touch on a width x height target, grown
+    // by one pixel and clipped to it; the whole target where the projection puts a corner behind
+    // the eye.
+    PixelBox screenBounds(bool edges, int width, int height) const;
+    // Copies the box of the bound destination into the snapshot texture (grown when too small)
+    // and points the background sampling at it.
+    void snapshotBackground(const PixelBox& box, int targetWidth, int targetHeight);
+    void deleteSnapshot();
+    // Every corner of the output lies inside the projected quad or on its edge.
+    bool coversWholeOutput(int width, int height) const;
     void drawArrays(const std::vector<float>& data, GLenum mode);
 
     std::shared_ptr<GLShader> mShader;
@@ -146,6 +203,22 @@ private:
     std::vector<Vec2T<float>> mPositions;
     std::vector<Vec3T<float>> mTexCoords;
     std::vector<float> mVertexData;
+    // The background texture sampled and where the output maps into it (scale xy, offset zw).
+    GLuint mPreviousId = 0;
+    bool mPreviousUpsideDown = false;
+    float mPreviousRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    GLuint mSnapshotTexture = 0;
+    int mSnapshotWidth = 0;
+    int mSnapshotHeight = 0;
+    int64_t mLastCopiedPixels = 0;
+    bool mLastDrewInPlace = false;
+    bool mLastBlendedByGL = false;
+    bool mBackgroundOpaque = false;
+    bool mLastKeptOpaque = false;
+    bool mLastCoveredWholeOutput = false;
+    bool mLastClearedToSolid = false;
+    bool mSolidFill = false;
+    ColorT<float> mSolidColour;
 };
 
 }  // namespace Tolvane::Core

@@ -55,6 +55,8 @@ public:
 
     // The texture attached now (empty before the first bind).
     std::shared_ptr<GLTexture> texture() const { return mAttachedTexture; }
+    // The texture the next bind attaches.
+    const std::shared_ptr<GLTexture>& wantedTexture() const { return mState.colorTexture; }
     void setTexture(std::shared_ptr<GLTexture> texture);
 
     void save();

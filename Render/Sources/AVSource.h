@@ -94,6 +94,10 @@ public:
     AVFileType fileType() const { return mFileType; }
     RenderComp* sourceComp() const { return mSourceComp; }
     ColorT<float>& sourceColor() { return mColor; }
+    // A solid source showing its own colour (not a texture handed to it).
+    bool showsOwnSolidColour() const {
+        return mSourceType == kAVSourceTypeSolid && (!mMainTexture || mOwnsMainTexture);
+    }
     double frameRate() const { return mFrameRate; }
     void setFrameRate(double fps) { mFrameRate = fps; }
     void setSize(const Vec2i& size) { mSize = size; }

@@ -145,9 +145,14 @@ TEST(SpeedStage, OneChannelRequestFromATwoChannelStage) {
     SonicAudioSource stage(&input, false, 2);
     stage.prepareToPlay(512, 44100);
     AudioBuffer<float> mono(1, 2048);
+    // At speed 1 the samples pass through untouched.
     stage.getNextAudioBlock(AudioSourceChannelInfo(&mono, 0, 2048));
+    for (int i = 0; i < 2048; ++i) ASSERT_EQ(mono.getReadPointer(0)[i], 0.5f) << i;
+    // Through the library (pitch changed), a constant stays constant in 16-bit steps.
+    stage.setPitch(1.5f);
+    for (int b = 0; b < 4; ++b) stage.getNextAudioBlock(AudioSourceChannelInfo(&mono, 0, 2048));
     for (int i = 0; i < 2048; ++i)
-        ASSERT_EQ(mono.getReadPointer(0)[i], static_cast<float>(16384 / 32767.0)) << i;
+        ASSERT_NEAR(mono.getReadPointer(0)[i], 0.5f, 2.0f / 32767.0f) << i;
     stage.releaseResources();
 }
 

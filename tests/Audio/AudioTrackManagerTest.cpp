@@ -24,9 +24,9 @@ int16_t fileSample(int channel, int64_t index, int salt) {
                         : AudioTestFiles::positionSampleRight(index, salt);
 }
 
-// What the speed stage hands on for a 16-bit file sample s: s / 32768 stored as s, read as s /
-// 32767.
-float played(int16_t value) { return static_cast<float>(value / 32767.0); }
+// What a track at speed 1 hands on for a 16-bit file sample s: the decoded s / 32768, passed
+// through the speed stage untouched.
+float played(int16_t value) { return static_cast<float>(value / 32768.0); }
 
 std::string positionWav(double seconds, int salt) {
     FileFormat format;

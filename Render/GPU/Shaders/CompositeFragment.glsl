@@ -17,6 +17,9 @@ uniform lowp float flip_source;
 #ifdef BLEND_WITH_BACKGROUND
 uniform sampler2D previousTexture;
 uniform lowp float flip_previous;
+// Where the output's screen position falls in previousTexture: scale (xy) and offset (zw).
+// (1, 1, 0, 0) when it holds the whole picture; a snapshot of part of it is mapped here.
+uniform vec4 previousRect;
 #endif
 #if MATTE_TYPE != 0
 uniform sampler2D matteTexture;
@@ -46,8 +49,9 @@ void main() {
     }
 #endif
 #ifdef BLEND_WITH_BACKGROUND
+    vec2 backgroundCoords = screenCoordsOrigin * previousRect.xy + previousRect.zw;
     vec4 background = texture2D(previousTexture,
-                                vec2(screenCoordsOrigin.x, flipY(screenCoordsOrigin.y, flip_previous)));
+                                vec2(backgroundCoords.x, flipY(backgroundCoords.y, flip_previous)));
 #endif
     vec2 coords = mix(textureCoords.xy, screenCoordsOrigin, useScreenCoord);
     vec4 source = texture2D(sourceTexture, vec2(coords.x, flipY(coords.y, flip_source)));

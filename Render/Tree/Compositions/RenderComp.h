@@ -154,6 +154,10 @@ public:
     static constexpr int kMaxQueryWaits = 100;
     // The player keeps the finished picture while it records its preview.
     void setKeepOutputTexture(bool keep) { mKeepOutputTexture = keep; }
+    // Plain 2D layers draw straight into the accumulated picture (on by default); off, every
+    // layer draws into a fresh texture over a full copy of it. The pixels are the same.
+    void setCompositeInPlace(bool inPlace) { mCompositeInPlace = inPlace; }
+    bool compositeInPlace() const { return mCompositeInPlace; }
 
     // The last finished picture: the final pass's output when it ran to a custom output, else
     // the accumulated texture; empty (with a warning) for a composition that never drew itself.
@@ -291,6 +295,9 @@ protected:
     bool reentersWalk(RenderLayer* layer, WalkKind kind) const;
 
     bool mKeepOutputTexture = false;
+    bool mCompositeInPlace = true;
+    // Every pixel of mOutputTexture is opaque (known from the layers drawn so far).
+    bool mOutputOpaque = false;
     bool mContentDirty = true;
     int32_t mCompKind = 0;
     double mFrameRate = kDefaultFrameRate;

@@ -7,6 +7,7 @@
 // final full-screen pass (main compositions, or a visible background colour) runs last.
 #include "Render/Tree/Compositions/RenderComp.h"
 
+#include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -65,6 +66,7 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
     mDestination->setTexture(nullptr);
     // The background the first layer draws over; the compositor treats it as no background.
     mOutputTexture = std::make_shared<GLTexture>(settings->mTransparentTexture);
+    mOutputOpaque = false;
 
     Batch batch;
     layersReserve(this, batch, time);
@@ -91,6 +93,8 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
         destinations.popDestination();
         pass.setJustCopy(false);
         pass.draw(mOutputTexture, now);
+    } else if (mOutputOpaque && !pass.upsideDown() && !mOutputTexture->upsideDown) {
+        // A background colour under an opaque picture changes nothing: the picture is kept.
     } else {
         pass.setJustCopy(false);
         mDestination->setTexture(generateTexture(compWidth(true), compHeight(true)));
@@ -164,15 +168,30 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
         mOutputTexture = mDestination->texture();
     }
     if (!batch.empty() && !peel) mOutputTexture = mDestination->texture();
+    if (!batch.empty()) mOutputOpaque = false;
 
     if (next == nullptr) return;
     if (next->isAdjustmentLayer() && next->numValidEffects() == 0) return;
     if (!mOutputTexture) return;
-    mDestination->setTexture(generateTexture(w, h));
+    auto* av = dynamic_cast<RenderAVLayer*>(next);
+    // A plain 2D layer over a picture drawn by this composition draws straight into it and
+    // touches only its own pixels; others draw into a fresh texture.
+    const bool inPlace = mCompositeInPlace && av != nullptr && av->compositesInPlace() &&
+                         mOutputTexture->id != settings->mTransparentTexture.id &&
+                         mOutputTexture->width == w && mOutputTexture->height == h &&
+                         !mOutputTexture->upsideDown;
+    mDestination->setTexture(inPlace ? mOutputTexture : generateTexture(w, h));
     if (next->is3D()) clearColourAndDepth();
-    if (auto* av = dynamic_cast<RenderAVLayer*>(next)) av->useOITLastDepthTexture(0);
+    if (av != nullptr) av->useOITLastDepthTexture(0);
+    CompositeRenderPass* pass = av != nullptr ? av->compositeRenderPass() : nullptr;
+    if (pass != nullptr) pass->setBackgroundOpaque(inPlace && mOutputOpaque);
     next->draw(mOutputTexture, time);
     mOutputTexture = mDestination->texture();
+    // Whether every pixel of the picture is now opaque: kept by a layer drawn in place over an
+    // opaque picture, made by an opaque solid covering the whole output.
+    mOutputOpaque =
+        pass != nullptr && ((pass->lastDrewInPlace() && pass->lastKeptBackgroundOpaque()) ||
+                            (av->paintsOpaqueSolid() && pass->lastCoveredWholeOutput()));
 }
 
 bool RenderComp::shouldDrawFlipVerticalPass() {

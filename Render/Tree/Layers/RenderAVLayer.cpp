@@ -1,5 +1,7 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
+#include <typeinfo>
+
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/GPU/AEBlendPass.h"
 #include "Render/GPU/AEBlendPass2.h"
@@ -394,6 +396,18 @@ bool RenderAVLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const
     return true;
 }
 
+bool RenderAVLayer::compositesInPlace() const {
+    return typeid(*this) == typeid(RenderAVLayer) && mCompositePass != nullptr && !is3D() &&
+           !isAdjustmentLayer() && !isCollapse() && mMatteType == CompositeRenderPass::kMatteNone &&
+           numValidLayerStyle() == 0 && !mipmapEnabled();
+}
+
+bool RenderAVLayer::paintsOpaqueSolid() const {
+    return compositesInPlace() && mSource != nullptr && mSource->showsOwnSolidColour() &&
+           mSource->sourceColor().a >= 1.0f && getCurrentAlpha() >= 1.0f && !hasMask() &&
+           numValidEffects() == 0;
+}
+
 bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp,
                                    const TimeUnit& local) {
     const bool styled = numValidLayerStyle() > 0;
@@ -412,6 +426,7 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
                                const TimeUnit& local) {
     CompositeRenderPass& pass = *mCompositePass;
     const bool styled = beginComposite(pass, comp, local);
+    if (paintsOpaqueSolid()) pass.setSolidFill(mSource->sourceColor());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
     setMatte(pass, comp, false);

@@ -91,6 +91,13 @@ public:
                                     std::set<std::string>& visited);
     // The layer must be drawn on its own, not in a 3D batch.
     virtual bool break3DDepthTest();
+    // The layer may be drawn straight into its composition's accumulated picture: a plain 2D
+    // layer whose only write to the composition's destination is its final composite (no layer
+    // styles, track matte, adjustment, collapsing or mipmaps).
+    bool compositesInPlace() const;
+    // The layer paints every pixel it covers fully opaque: a plain 2D layer showing an opaque
+    // solid at full opacity, with nothing that cuts or changes it.
+    bool paintsOpaqueSolid() const;
     void useOITLastDepthTexture(GLuint texture);
 
     // --- Matte, blend mode, masks ---

@@ -1,0 +1,268 @@
+// Plain 2D layers drawn straight into the composition's accumulated picture: only the layer's
+// screen box is copied aside, and the pixels equal those of the ordinary path (a fresh texture
+// over a full copy of the picture).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CompositionFixture.h"
+#include "Render/GPU/CompositeRenderPass.h"
+#include "Render/Shape/PLPathData.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskPath.h"
+#include "support/CodecScratch.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+class InPlaceCompositingTest : public CompositionTest {};
+
+// A picture whose every pixel differs from its neighbours, so that a sample one pixel off shows.
+std::vector<Rgba8> gradient(int width, int height, uint8_t alpha) {
+    std::vector<Rgba8> rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows.push_back({static_cast<uint8_t>(x * 255 / (width - 1)),
+                            static_cast<uint8_t>(y * 255 / (height - 1)),
+                            static_cast<uint8_t>((x * 7 + y * 13) % 256), alpha});
+    return rows;
+}
+
+PLPathData triangle() {
+    PLPathData path;
+    path.moveTo({1, 1});
+    path.lineTo({15, 3});
+    path.lineTo({5, 11});
+    path.closePath();
+    return path;
+}
+
+}  // namespace
+
+TEST_F(InPlaceCompositingTest, HalfRedOverTranslucentWhiteCopiesOnlyTheLayerBox) {
+    makeTree(32, 32, 30.0, 30);
+    mManager->addSolid({1, 1, 1, 0.5f}, "white", 32, 32);
+    RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 8, 6);
+    red->setPosition(Vec3T<float>(12, 10, 0));  // pixels x 8..15, y 7..12 (from the top)
+    red->setAlpha(0.5f);
+    const std::vector<Rgba8> out = drawAt(0.0);
+    // alpha 0.5 + 0.5 x 0.5 = 0.75; colour (white x 0.25 + red x 0.5) / 0.75 = (1, 1/3, 1/3).
+    EXPECT_TRUE(PixelNear(at(out, 8, 7), {255, 85, 85, 191}, 1));
+    EXPECT_TRUE(PixelNear(at(out, 15, 12), {255, 85, 85, 191}, 1));
+    for (const auto& p : {std::make_pair(7, 7), std::make_pair(16, 12), std::make_pair(8, 6),
+                          std::make_pair(15, 13), std::make_pair(0, 0), std::make_pair(31, 31)})
+        EXPECT_TRUE(PixelNear(at(out, p.first, p.second), {255, 255, 255, 128}, 1))
+            << p.first << "," << p.second;
+
+    const CompositeRenderPass& pass = *red->compositeRenderPass();
+    EXPECT_TRUE(pass.lastDrewInPlace());
+    EXPECT_FALSE(pass.lastBlendedByGL());
+    // The 8 x 6 quad grown by a pixel on every side: 10 x 8, not the 32 x 32 picture.
+    EXPECT_EQ(pass.lastCopiedBackgroundPixels(), 10 * 8);
+
+    mManager->setCompositeInPlace(false);
+    const std::vector<Rgba8> ordinary = drawAt(0.0);
+    EXPECT_FALSE(pass.lastDrewInPlace());
+    EXPECT_EQ(pass.lastCopiedBackgroundPixels(), 32 * 32);
+    EXPECT_EQ(ordinary, out);
+}
+
+TEST_F(InPlaceCompositingTest, HalfRedOverOpaqueWhiteIsBlendedByGLWithoutACopy) {
+    makeTree(32, 32, 30.0, 30);
+    mManager->addSolid({1, 1, 1, 1}, "white", 32, 32);
+    RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 8, 6);
+    red->setPosition(Vec3T<float>(12, 10, 0));
+    red->setAlpha(0.5f);
+    const std::vector<Rgba8> out = drawAt(0.0);
+    // alpha 0.5 + 1 x 0.5 = 1; colour 0.5 white + 0.5 red = (1, 0.5, 0.5).
+    EXPECT_TRUE(PixelNear(at(out, 8, 7), {255, 128, 128, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(out, 15, 12), {255, 128, 128, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(out, 7, 7), {255, 255, 255, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 15, 13), {255, 255, 255, 255}, 0));
+    const CompositeRenderPass& pass = *red->compositeRenderPass();
+    EXPECT_TRUE(pass.lastBlendedByGL());
+    EXPECT_EQ(pass.lastCopiedBackgroundPixels(), 0);
+
+    // A white solid one pixel short of the picture leaves a transparent column: not opaque.
+    makeTree(32, 32, 30.0, 30);
+    RenderAVLayer* narrow = mManager->addSolid({1, 1, 1, 1}, "white", 31, 32);
+    narrow->setPosition(Vec3T<float>(15.5f, 16, 0));
+    RenderAVLayer* red2 = mManager->addSolid({1, 0, 0, 1}, "red", 8, 6);
+    red2->setPosition(Vec3T<float>(12, 10, 0));
+    red2->setAlpha(0.5f);
+    drawAt(0.0);
+    EXPECT_TRUE(red2->compositeRenderPass()->lastDrewInPlace());
+    EXPECT_FALSE(red2->compositeRenderPass()->lastBlendedByGL());
+}
+
+TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
+    CodecScratch scratch;
+    const std::string opaquePng =
+        WritePng(scratch.path("opaque.png"), 16, 12, gradient(16, 12, 255));
+    const std::string halfPng = WritePng(scratch.path("half.png"), 16, 12, gradient(16, 12, 128));
+    struct Case {
+        const char* name;
+        // Blended by GL over an opaque picture (Normal, not covering the whole output).
+        bool blendedByGL;
+        // Adds the layers over the picture below and returns the last one.
+        std::function<RenderAVLayer*(RenderManager&, AVSource*, AVSource*)> build;
+    } cases[] = {
+        {"rotated, scaled, half transparent, anti-aliased edges", true,
+         [](RenderManager& m, AVSource* opaque, AVSource*) {
+             RenderAVLayer* layer = m.addAVLayer(opaque);
+             layer->setPosition(Vec3T<float>(20.3f, 14.6f, 0));
+             layer->setRotation(Vec3T<float>(0, 0, 27.0f));
+             layer->setScale(Vec3T<float>(1.3f, 0.9f, 1));
+             layer->setAlpha(0.6f);
+             return layer;
+         }},
+        {"multiply over a translucent picture", false,
+         [](RenderManager& m, AVSource* opaque, AVSource* half) {
+             RenderAVLayer* below = m.addAVLayer(half);
+             below->setPosition(Vec3T<float>(12, 10, 0));
+             RenderAVLayer* layer = m.addAVLayer(opaque);
+             layer->setPosition(Vec3T<float>(17, 13, 0));
+             layer->setBlendMode(kBlendMultiply);
+             return layer;
+         }},
+        {"partly outside the picture", true,
+         [](RenderManager& m, AVSource*, AVSource* half) {
+             RenderAVLayer* layer = m.addAVLayer(half);
+             layer->setPosition(Vec3T<float>(-3, 30, 0));
+             layer->setRotation(Vec3T<float>(0, 0, -15.0f));
+             return layer;
+         }},
+        {"wholly outside the picture", true,
+         [](RenderManager& m, AVSource* opaque, AVSource*) {
+             RenderAVLayer* layer = m.addAVLayer(opaque);
+             layer->setPosition(Vec3T<float>(200, 10, 0));
+             return layer;
+         }},
+        {"masked", true,
+         [](RenderManager& m, AVSource* opaque, AVSource*) {
+             RenderAVLayer* layer = m.addAVLayer(opaque);
+             layer->setPosition(Vec3T<float>(14, 12, 0));
+             auto mask = std::make_shared<MaskPath>();
+             mask->pathStream()->setDefaultValue(PropertyValue(triangle()));
+             layer->maskGroup()->addMask(mask);
+             return layer;
+         }},
+        {"covering the whole picture", false,
+         [](RenderManager& m, AVSource* opaque, AVSource*) {
+             RenderAVLayer* layer = m.addAVLayer(opaque);
+             layer->setPosition(Vec3T<float>(16, 12, 0));
+             layer->setScale(Vec3T<float>(2.5f, 2.5f, 1));
+             layer->setAlpha(0.7f);
+             return layer;
+         }},
+    };
+    // Over a translucent picture that leaves a rim uncovered (copied aside, exact), and over an
+    // opaque one covering everything (Normal layers blended by GL, within a step).
+    for (const bool opaqueBelow : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(opaqueBelow ? "opaque below" : "translucent below");
+            std::vector<Rgba8> pictures[2];
+            for (bool inPlace : {true, false}) {
+                makeTree(32, 24, 30.0, 30);
+                mManager->setCompositeInPlace(inPlace);
+                if (opaqueBelow)
+                    mManager->addSolid({0.2f, 0.4f, 0.6f, 1.0f}, "below", 32, 24);
+                else
+                    mManager->addSolid({0.2f, 0.4f, 0.6f, 0.8f}, "below", 30, 22);
+                AVSource* opaque = mManager->source(
+                    mManager->createAVFileSource(opaquePng, "opaque", 0.0, "", true));
+                AVSource* half =
+                    mManager->source(mManager->createAVFileSource(halfPng, "half", 0.0, "", true));
+                ASSERT_NE(opaque, nullptr);
+                ASSERT_NE(half, nullptr);
+                RenderAVLayer* layer = c.build(*mManager, opaque, half);
+                ASSERT_NE(layer, nullptr);
+                pictures[inPlace ? 0 : 1] = drawAt(0.0);
+                EXPECT_EQ(layer->compositeRenderPass()->lastDrewInPlace(), inPlace);
+                EXPECT_EQ(layer->compositeRenderPass()->lastBlendedByGL(),
+                          inPlace && opaqueBelow && c.blendedByGL);
+                mManager.reset();
+            }
+            ASSERT_EQ(pictures[0].size(), pictures[1].size());
+            for (size_t i = 0; i < pictures[0].size(); ++i)
+                ASSERT_TRUE(PixelNear(pictures[0][i], pictures[1][i], opaqueBelow ? 1 : 0))
+                    << "pixel " << i;
+        }
+}
+
+TEST_F(InPlaceCompositingTest, FirstLayerAndMattedLayerDrawIntoFreshTextures) {
+    makeTree(16, 16, 30.0, 30);
+    RenderAVLayer* below = mManager->addSolid({0, 0, 1, 1}, "below", 16, 16);
+    RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 16, 16);
+    red->setMatteType(CompositeRenderPass::kMatteAlpha);
+    // The matte, the layer above, covers the left half; a track matte is not drawn itself.
+    RenderAVLayer* matte = mManager->addSolid({1, 1, 1, 1}, "matte", 8, 16);
+    matte->setPosition(Vec3T<float>(4, 8, 0));
+    matte->setEnabled(false);
+    const std::vector<Rgba8> out = drawAt(0.0);
+    // Nothing below the first layer; the matte needs its own path.
+    EXPECT_FALSE(below->compositeRenderPass()->lastDrewInPlace());
+    EXPECT_FALSE(red->compositeRenderPass()->lastDrewInPlace());
+    EXPECT_TRUE(PixelNear(at(out, 2, 8), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 12, 8), {0, 0, 255, 255}, 0));
+}
+
+TEST_F(InPlaceCompositingTest, OpaquePictureNeedsNoBackgroundColourPass) {
+    std::vector<Rgba8> pictures[2];
+    for (bool inPlace : {true, false}) {
+        makeTree(16, 16, 30.0, 30, {0, 0, 1, 1});
+        mManager->setCompositeInPlace(inPlace);
+        mManager->addSolid({1, 0, 0, 1}, "red", 16, 16);
+        RenderAVLayer* green = mManager->addSolid({0, 1, 0, 1}, "green", 8, 8);
+        green->setPosition(Vec3T<float>(4, 4, 0));  // the top left quarter
+        green->setAlpha(0.25f);
+        pictures[inPlace ? 0 : 1] = drawAt(0.0);
+        // Red with a quarter of green over it; the blue background colour shows nowhere.
+        EXPECT_TRUE(PixelNear(at(pictures[inPlace ? 0 : 1], 2, 2), {191, 64, 0, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(pictures[inPlace ? 0 : 1], 12, 12), {255, 0, 0, 255}, 0));
+        mManager.reset();
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+        ASSERT_TRUE(PixelNear(pictures[0][i], pictures[1][i], 1)) << "pixel " << i;
+
+    // A translucent picture still gets the background colour under it.
+    makeTree(16, 16, 30.0, 30, {0, 0, 1, 1});
+    mManager->addSolid({1, 0, 0, 0.5f}, "red", 16, 16);
+    const std::vector<Rgba8> out = drawAt(0.0);
+    EXPECT_TRUE(PixelNear(at(out, 8, 8), {128, 0, 128, 255}, 1));
+}
+
+TEST_F(InPlaceCompositingTest, OpaqueSolidOverNothingIsAClear) {
+    struct Case {
+        const char* name;
+        ColorT<float> colour;
+        float opacity;
+        int width;
+        bool cleared;
+        Rgba8 centre;
+    } cases[] = {
+        {"opaque, whole picture", {0.2f, 0.4f, 0.6f, 1}, 1.0f, 16, true, {51, 102, 153, 255}},
+        {"half opacity", {0.2f, 0.4f, 0.6f, 1}, 0.5f, 16, false, {51, 102, 153, 128}},
+        {"translucent colour", {0.2f, 0.4f, 0.6f, 0.5f}, 1.0f, 16, false, {51, 102, 153, 128}},
+        {"narrower than the picture", {0.2f, 0.4f, 0.6f, 1}, 1.0f, 15, false, {51, 102, 153, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTree(16, 16, 30.0, 30);
+        RenderAVLayer* solid = mManager->addSolid(c.colour, "solid", c.width, 16);
+        solid->setPosition(Vec3T<float>(c.width / 2.0f, 8, 0));
+        solid->setAlpha(c.opacity);
+        const std::vector<Rgba8> out = drawAt(0.0);
+        EXPECT_EQ(solid->compositeRenderPass()->lastClearedToSolid(), c.cleared);
+        EXPECT_TRUE(PixelNear(at(out, 8, 8), c.centre, 1));
+        EXPECT_TRUE(PixelNear(at(out, 0, 0), c.centre, 1));
+        EXPECT_TRUE(PixelNear(at(out, 15, 15), c.width == 16 ? c.centre : Rgba8{0, 0, 0, 0}, 1));
+        mManager.reset();
+    }
+}
