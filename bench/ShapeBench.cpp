@@ -75,8 +75,7 @@ struct Scene {
             rect->roundnessStream()->setDefaultValue(number(12));
             auto star = std::make_shared<PLPolyStar>(kPLPolyStarStar, 5.0f, Vec2T<float>(0, 0),
                                                      25.0f, 60.0f);
-            auto ellipse =
-                std::make_shared<PLEllipse>(Vec2T<float>(50, 30), Vec2T<float>(50, -60));
+            auto ellipse = std::make_shared<PLEllipse>(Vec2T<float>(50, 30), Vec2T<float>(50, -60));
             group->addPath(rect, -1);
             group->addPath(star, -1);
             group->addPath(ellipse, -1);
@@ -176,8 +175,8 @@ void BM_ShapeLayerFrames(benchmark::State& state) {
         Driver::GL()->glFinish();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["meshes"] = static_cast<double>(scene.meshes() - before) /
                                static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }

@@ -177,3 +177,26 @@ TEST(PLPathCacheTrim, ZeroLengthSegmentsGiveFractionZero) {
     EXPECT_FALSE(closed);
     for (const auto& p : points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
+
+TEST(PLTrimEffector, AnUnchangedTrimCutsAgainWithoutMarkingItsPath) {
+    auto path = line();
+    auto effector = trim(0, 50, 0);
+    effector->setPaths({path});
+    effector->applyEffect();
+    EXPECT_TRUE(path->stateChanged());
+    path->handleChanged();
+    // The next frame: the path hands out a fresh polyline, the trim cuts it the same way.
+    path->prepareForTime(kStart, 1.0f);
+    effector->prepareForTime(kStart);
+    effector->applyEffect();
+    EXPECT_FALSE(path->stateChanged());
+    ASSERT_EQ(spans(*path).size(), 1u);
+    EXPECT_NEAR(spans(*path)[0].second, 50.0, 1e-6);
+    // A new end value marks it again.
+    effector->endStream()->setDefaultValue(number(70));
+    effector->prepareForTime(kStart);
+    path->prepareForTime(kStart, 1.0f);
+    effector->applyEffect();
+    EXPECT_TRUE(path->stateChanged());
+    EXPECT_NEAR(spans(*path)[0].second, 70.0, 1e-6);
+}
