@@ -16,7 +16,7 @@ namespace {
 
 // A character built for the test: its kind decides its glyph and code point; its advance is
 // exact.
-struct Spec {
+struct BuiltChar {
     // 'a' letter, ' ' space, 'i' ideograph, 'r' right-to-left letter, 's' right-to-left space,
     // 'j' Arabic letter
     char kind;
@@ -24,7 +24,7 @@ struct Spec {
 };
 
 // A text of one line per list, shaped by hand in DejaVu Sans Mono at 20 pixels.
-Text builtText(FT_Face face, const std::vector<std::vector<Spec>>& lines, int32_t lineHeight,
+Text builtText(FT_Face face, const std::vector<std::vector<BuiltChar>>& lines, int32_t lineHeight,
                float kerning = 0) {
     std::string content;
     for (size_t i = 0; i < lines.size(); ++i) content += "line" + std::to_string(i) + "\n";
@@ -32,7 +32,7 @@ Text builtText(FT_Face face, const std::vector<std::vector<Spec>>& lines, int32_
     int32_t base = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<ShapeCacheElement> elements;
-        for (const Spec& s : lines[i]) {
+        for (const BuiltChar& s : lines[i]) {
             ShapeCacheElement e;
             e.baseIndex = base;
             e.face = face;
@@ -51,8 +51,8 @@ Text builtText(FT_Face face, const std::vector<std::vector<Spec>>& lines, int32_
     return text;
 }
 
-std::vector<Spec> repeat(const std::string& kinds, int32_t advance) {
-    std::vector<Spec> out;
+std::vector<BuiltChar> repeat(const std::string& kinds, int32_t advance) {
+    std::vector<BuiltChar> out;
     for (char k : kinds) out.push_back({k, advance});
     return out;
 }
@@ -89,7 +89,7 @@ TEST(RendererLayout, BoxWrapping) {
     TOLVANE_FACE_OR_SKIP(mono, "DejaVu Sans Mono");
     const struct {
         const char* name;
-        std::vector<Spec> line;
+        std::vector<BuiltChar> line;
         int32_t width;
         Lines expected;
     } cases[] = {
