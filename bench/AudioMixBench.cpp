@@ -2,11 +2,17 @@
 // pulled in blocks the way the exporter pulls them (44100 / 30 samples per frame) and the way
 // the device output pulls them (2048). The "x_realtime" counter is seconds of audio mixed per
 // second of wall time.
+//
+// Beside it, in the same run, a plain mixing loop does the same work on the decoded samples held
+// in memory (looped reads from each track's in point, a gain with linear fades, a sum per
+// block): the engine's rate divided by the loop's is its share of plain code.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Audio/AudioTrackManager.h"
 #include "AudioTestFileWriter.h"
@@ -66,6 +72,64 @@ void BM_MixEightTracks(benchmark::State& state) {
                            benchmark::Counter::kIsRate);
 }
 
+// One track of the plain loop: its samples (both channels alike) and placement.
+struct PlainTrack {
+    std::vector<float> samples;
+    int64_t start = 0;
+    int64_t inPoint = 0;
+};
+
+void BM_PlainMixLoop(benchmark::State& state) {
+    const int blockSize = static_cast<int>(state.range(0));
+    const int64_t length = static_cast<int64_t>(kRate * 2);
+    const int64_t total = static_cast<int64_t>(kRate * kTemplateSeconds);
+    const int64_t fade = static_cast<int64_t>(kRate * 0.5);
+    std::vector<PlainTrack> tracks(kTracks);
+    for (int t = 0; t < kTracks; ++t) {
+        const double frequency = 220.0 * (t + 1);
+        tracks[t].samples.resize(static_cast<size_t>(length));
+        for (int64_t i = 0; i < length; ++i) {
+            // The 16-bit value the test file holds, decoded.
+            const double v = 0.1 * std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate);
+            tracks[t].samples[static_cast<size_t>(i)] =
+                static_cast<float>(std::lround(v * 32767.0) / 32768.0);
+        }
+        tracks[t].start = static_cast<int64_t>(kRate * 0.25 * t);
+        tracks[t].inPoint = tracks[t].start;
+    }
+    std::vector<float> left(static_cast<size_t>(blockSize)), right(left.size());
+    const int blocks = static_cast<int>(total / blockSize);
+    for (auto _ : state) {
+        for (int b = 0; b < blocks; ++b) {
+            const int64_t blockStart = static_cast<int64_t>(b) * blockSize;
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            for (const PlainTrack& track : tracks) {
+                for (int i = 0; i < blockSize; ++i) {
+                    const int64_t p = blockStart + i;
+                    if (p < track.start) continue;
+                    const int64_t fromStart = p - track.start;
+                    const float in = std::min(1.0f, static_cast<float>(fromStart) / fade);
+                    const float out = std::min(1.0f, static_cast<float>(total - p) / fade);
+                    const float gain = 0.9f * std::min(in, out);
+                    const float v =
+                        track.samples[static_cast<size_t>((track.inPoint + fromStart) % length)] *
+                        gain;
+                    left[static_cast<size_t>(i)] += v;
+                    right[static_cast<size_t>(i)] += v;
+                }
+            }
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blocks * blockSize / kRate,
+                           benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlainMixLoop)->Arg(1470)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixEightTracks)->Arg(1470)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -50,11 +50,16 @@ add_library(tolvane_objects OBJECT ${TOLVANE_SOURCES} ${_glsl_cpps}
 target_link_libraries(tolvane_objects PUBLIC tolvane_deps)
 target_compile_options(tolvane_objects PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
+# Nothing replaces the library's own functions at load time: calls inside the library bind to
+# them directly (no call table) and the compiler may inline them within a file, as hot helpers
+# (keyframe curves, value mixing) need.
+target_compile_options(tolvane_objects PRIVATE -fno-semantic-interposition)
 # The logging library's own source is third-party code: build it quietly.
 set_source_files_properties(/usr/include/easylogging++.cc PROPERTIES COMPILE_OPTIONS "-w")
 
 add_library(tolvane SHARED $<TARGET_OBJECTS:tolvane_objects>)
 add_library(Tolvane::tolvane ALIAS tolvane)
+target_link_options(tolvane PRIVATE -Wl,-Bsymbolic-functions)
 target_link_libraries(tolvane PUBLIC $<BUILD_INTERFACE:tolvane_deps>)
 target_include_directories(tolvane INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # Before 1.0 every minor release may change the binary interface, so the SONAME carries both.
