@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -114,7 +115,12 @@ bool MediaInput::openSource(const std::string& url) {
         return false;
     }
     mContext = context;
-    r = avformat_find_stream_info(mContext, nullptr);
+    // The probe decodes a few packets of each stream: one decoder thread each is enough, where
+    // the default would start a thread per core for every stream of every file opened.
+    std::vector<AVDictionary*> streamOptions(mContext->nb_streams, nullptr);
+    for (AVDictionary*& entry : streamOptions) av_dict_set(&entry, "threads", "1", 0);
+    r = avformat_find_stream_info(mContext, streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& entry : streamOptions) av_dict_free(&entry);
     if (r < 0) {
         ZELogError("Media: cannot read the streams of %s: %s", mPath.c_str(), errorText(r).c_str());
         close();
