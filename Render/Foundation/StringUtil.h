@@ -19,6 +19,8 @@ public:
     // to standard error.
     static std::string UnicodeToUTF8(const std::wstring& text);
     static std::wstring UTF8ToUnicode(const std::string& text);
+    // Appends the UTF-8 bytes of one valid code point (not a surrogate, at most U+10FFFF).
+    static void appendUTF8(char32_t codePoint, std::string& out);
 
     // Wide text <-> the multibyte encoding of the current C locale; text that cannot be
     // converted gives an empty result.

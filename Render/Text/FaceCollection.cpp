@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include <hb-ft.h>
 
+#include "Render/Foundation/StringUtil.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/FontRegistry.h"
 #include "Render/Text/Text.h"
@@ -17,24 +18,6 @@
 namespace Tolvane::Core {
 
 namespace {
-
-void appendUtf8(uint32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 bool hasColorStrikes(FT_Face face) {
     return (face->face_flags & FT_FACE_FLAG_COLOR) != 0 && face->num_fixed_sizes > 0;
@@ -289,7 +272,7 @@ void FaceCollection::shapeLine(const std::string& line, int32_t baseIndex,
                         element.text.append(infos[i].utf8,
                                             static_cast<size_t>(infos[i].byteLength));
                     else
-                        appendUtf8(codepoints[i], element.text);
+                        StringUtil::appendUTF8(codepoints[i], element.text);
                 }
                 if (clusterCodepoints.empty()) clusterCodepoints.push_back(codepoints[c]);
                 element.baseIndex = baseIndex;

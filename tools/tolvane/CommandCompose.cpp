@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ArgumentParsing.h"
 #include "Command.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
@@ -52,26 +53,6 @@ const CommandRegistrar registrar(Command{
     "failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(value);
-}
-
-// "A:B" with 0 <= A < B.
-bool parseSpan(const std::string& text, double& a, double& b) {
-    const size_t colon = text.find(':');
-    return colon != std::string::npos && parseNumber(text.substr(0, colon), a) &&
-           parseNumber(text.substr(colon + 1), b) && a >= 0 && b > a;
-}
-
-bool parseSize(const std::string& text, double& w, double& h) {
-    const size_t x = text.find('x');
-    return x != std::string::npos && parseNumber(text.substr(0, x), w) &&
-           parseNumber(text.substr(x + 1), h) && w >= 2 && h >= 2 && w <= 16384 && h <= 16384;
-}
-
 int presetNumber(const std::string& name) {
     if (name == "low") return 0;
     if (name == "medium") return 1;
@@ -96,7 +77,8 @@ int runCompose(const std::vector<std::string>& args) {
     const Command& command = *findCommand("compose");
     std::string input, output, description;
     bool haveRange = false, haveSize = false;
-    double rangeA = 0, rangeB = 0, width = 0, height = 0, sourceVolume = 1;
+    double rangeA = 0, rangeB = 0, sourceVolume = 1;
+    int width = 0, height = 0;
     bool haveSourceVolume = false;
     int preset = 1;
     std::vector<Watermark> watermarks;
@@ -114,7 +96,7 @@ int runCompose(const std::vector<std::string>& args) {
                 return usageError(command, "bad --range " + args[i]);
             haveRange = true;
         } else if (arg == "--size") {
-            if (!parseSize(args[++i], width, height))
+            if (!parseSize(args[++i], width, height) || width < 2 || height < 2)
                 return usageError(command, "bad --size " + args[i]);
             haveSize = true;
         } else if (arg == "--watermark") {
@@ -184,7 +166,8 @@ int runCompose(const std::vector<std::string>& args) {
         }
         compositor->setOutputRange(TLTimeRange::seconds(rangeA, rangeB - rangeA));
     }
-    if (haveSize) compositor->setOutputSize(TLSize{width, height});
+    if (haveSize)
+        compositor->setOutputSize(TLSize{static_cast<double>(width), static_cast<double>(height)});
     if (haveSourceVolume) compositor->setSourceVolume(float(sourceVolume));
     if (!description.empty()) compositor->setOutputMetaString(description);
     for (const Watermark& w : watermarks) {

@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "ArgumentParsing.h"
 #include "Command.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateFrame.h"
@@ -41,33 +42,6 @@ const CommandRegistrar registrar(Command{
     "outside the template or an output that cannot be written (no PNG is left); 2 bad\n"
     "command line.\n",
     runFrame});
-
-// The whole text as a finite number.
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-// The whole text as a non-negative integer (digits only).
-bool parseCount(const std::string& text, long long& value) {
-    if (text.empty() || text.size() > 15) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    value = std::atoll(text.c_str());
-    return true;
-}
-
-// "WxH" with both sides positive.
-bool parseSize(const std::string& text, long long& width, long long& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    return parseCount(text.substr(0, x), width) && parseCount(text.substr(x + 1), height) &&
-           width > 0 && height > 0;
-}
 
 struct FrameArgs {
     std::string folder;
@@ -125,7 +99,7 @@ int runFrame(const std::vector<std::string>& args) {
     if (!parsed.frame.empty() && !parseCount(parsed.frame, frame)) {
         return usageError(command, "--frame needs a frame number, not '" + parsed.frame + "'");
     }
-    long long wantWidth = 0, wantHeight = 0;
+    int wantWidth = 0, wantHeight = 0;
     if (!parsed.size.empty() && !parseSize(parsed.size, wantWidth, wantHeight)) {
         return usageError(command, "--size needs WxH in pixels, not '" + parsed.size + "'");
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ArgumentParsing.h"
 #include "Command.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
@@ -50,34 +51,6 @@ const CommandRegistrar registrar(Command{
     "framesPerSecond). Exit codes: 0 written, 1 bad template or failed export, 2 bad\n"
     "command line, 130 interrupted (Ctrl-C), which writes nothing.\n",
     runRender});
-
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(value);
-}
-
-// "A:B" with 0 <= A < B.
-bool parseSpan(const std::string& text, double& a, double& b) {
-    const size_t colon = text.find(':');
-    return colon != std::string::npos && parseNumber(text.substr(0, colon), a) &&
-           parseNumber(text.substr(colon + 1), b) && a >= 0 && b > a;
-}
-
-bool parseSize(const std::string& text, int& w, int& h) {
-    const size_t x = text.find('x');
-    double dw = 0, dh = 0;
-    if (x == std::string::npos || !parseNumber(text.substr(0, x), dw) ||
-        !parseNumber(text.substr(x + 1), dh))
-        return false;
-    if (dw != std::floor(dw) || dh != std::floor(dh) || dw < 2 || dh < 2 || dw > 16384 ||
-        dh > 16384)
-        return false;
-    w = static_cast<int>(dw);
-    h = static_cast<int>(dh);
-    return true;
-}
 
 // Collects what the exporter reports; every call arrives on the main queue this command drains.
 class Listener : public TLTemplateRenderDelegate {
@@ -162,7 +135,7 @@ int runRender(const std::vector<std::string>& args) {
                 continue;
             }
             if (arg == "--size") {
-                if (!parseSize(args[++i], width, height))
+                if (!parseSize(args[++i], width, height) || width < 2 || height < 2)
                     return usageError(command, "bad --size " + args[i] + " (WxH, 2 to 16384)");
                 haveSize = true;
                 continue;

@@ -1,0 +1,51 @@
+#include "ArgumentParsing.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace TolvaneHost {
+
+namespace {
+
+// The largest side a picture may have, as the engine's image limits.
+constexpr long long kMaxSide = 16384;
+
+}  // namespace
+
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool parseCount(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 15) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    value = std::atoll(text.c_str());
+    return true;
+}
+
+bool parseSpan(const std::string& text, double& a, double& b) {
+    const size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), a) &&
+           parseNumber(text.substr(colon + 1), b) && a >= 0 && b > a;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !parseCount(text.substr(0, x), w) ||
+        !parseCount(text.substr(x + 1), h) || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace TolvaneHost

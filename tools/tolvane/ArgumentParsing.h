@@ -1,0 +1,20 @@
+// Parsing of the option values the host's commands share.
+#pragma once
+
+#include <string>
+
+namespace TolvaneHost {
+
+// The whole text as a finite number.
+bool parseNumber(const std::string& text, double& value);
+
+// The whole text as a non-negative integer written with digits only.
+bool parseCount(const std::string& text, long long& value);
+
+// "A:B" in seconds with 0 <= A < B.
+bool parseSpan(const std::string& text, double& a, double& b);
+
+// "WxH" in whole pixels, each side 1 to 16384.
+bool parseSize(const std::string& text, int& width, int& height);
+
+}  // namespace TolvaneHost
