@@ -5,6 +5,7 @@
 
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLShaderProperty.h"
@@ -26,37 +27,6 @@ constexpr int kMaxStops = PLPatternShader::kMaxStops;
 
 std::atomic<bool> gLoggedStops{false};
 std::atomic<bool> gLoggedType{false};
-
-void deleteBuffer(GLuint& name, int& capacity) {
-    if (name != 0) Driver::GL()->glDeleteBuffers(1, &name);
-    name = 0;
-    capacity = 0;
-}
-
-bool shouldShrink(int used, int capacity) {
-    return used > 0 && capacity > PLPainter::kShrinkThreshold && 2 * used < capacity;
-}
-
-// Binds and uploads: a new allocation when the data outgrew the capacity, an update from offset 0
-// when the mesh changed. Returns whether anything was sent.
-template <typename T>
-bool upload(GLenum target, GLuint buffer, const std::vector<T>& data, int& capacity, bool changed) {
-    auto* gl = Driver::GL();
-    gl->glBindBuffer(target, buffer);
-    const int count = static_cast<int>(data.size());
-    if (capacity < count) {
-        gl->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
-                         GL_DYNAMIC_DRAW);
-        capacity = count;
-        return true;
-    }
-    if (changed && count > 0) {
-        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)),
-                            data.data());
-        return true;
-    }
-    return false;
-}
 
 // Index of the source stop uploaded at slot i of n uploaded out of count: the first n - 1, then
 // the last.
@@ -211,15 +181,16 @@ void PLPainter::prepareArrayBuffer() {
     auto* gl = Driver::GL();
     PLMeshConstruct& mesh = mShape->mesher();
     const bool changed = mesh.changed();
-    if (shouldShrink(static_cast<int>(mesh.vertices().size()), mVertexCapacity)) {
-        deleteBuffer(mVertexBuffer, mVertexCapacity);
-        deleteBuffer(mIndexBuffer, mIndexCapacity);
+    if (shouldShrinkGLBuffer(static_cast<int>(mesh.vertices().size()), mVertexCapacity)) {
+        deleteGLBuffer(mVertexBuffer, mVertexCapacity);
+        deleteGLBuffer(mIndexBuffer, mIndexCapacity);
     }
     if (mVertexBuffer == 0) gl->glGenBuffers(1, &mVertexBuffer);
     if (mIndexBuffer == 0) gl->glGenBuffers(1, &mIndexBuffer);
-    if (upload(GL_ARRAY_BUFFER, mVertexBuffer, mesh.vertices(), mVertexCapacity, changed))
+    if (uploadGLBuffer(GL_ARRAY_BUFFER, mVertexBuffer, mesh.vertices(), mVertexCapacity, changed))
         ++mUploads;
-    if (upload(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.indices(), mIndexCapacity, changed))
+    if (uploadGLBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.indices(), mIndexCapacity,
+                       changed))
         ++mUploads;
     gl->glEnableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);
@@ -229,15 +200,16 @@ void PLPainter::prepareArrayBuffer() {
 void PLPainter::prepareAntiArrayBuffer() {
     PLMeshConstruct& mesh = mShape->mesher();
     if (!mShape->antiAlias()) {
-        deleteBuffer(mBandBuffer, mBandCapacity);
+        deleteGLBuffer(mBandBuffer, mBandCapacity);
         return;
     }
     auto* gl = Driver::GL();
-    if (shouldShrink(static_cast<int>(mesh.fringeVertices().size()), mBandCapacity)) {
-        deleteBuffer(mBandBuffer, mBandCapacity);
+    if (shouldShrinkGLBuffer(static_cast<int>(mesh.fringeVertices().size()), mBandCapacity)) {
+        deleteGLBuffer(mBandBuffer, mBandCapacity);
     }
     if (mBandBuffer == 0) gl->glGenBuffers(1, &mBandBuffer);
-    if (upload(GL_ARRAY_BUFFER, mBandBuffer, mesh.fringeVertices(), mBandCapacity, mesh.changed()))
+    if (uploadGLBuffer(GL_ARRAY_BUFFER, mBandBuffer, mesh.fringeVertices(), mBandCapacity,
+                       mesh.changed()))
         ++mUploads;
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
@@ -311,9 +283,9 @@ bool PLPainter::draw() {
 
 void PLPainter::unprepare() {
     if (mBandBuffer != 0 || mVertexBuffer != 0 || mIndexBuffer != 0) {
-        deleteBuffer(mBandBuffer, mBandCapacity);
-        deleteBuffer(mVertexBuffer, mVertexCapacity);
-        deleteBuffer(mIndexBuffer, mIndexCapacity);
+        deleteGLBuffer(mBandBuffer, mBandCapacity);
+        deleteGLBuffer(mVertexBuffer, mVertexCapacity);
+        deleteGLBuffer(mIndexBuffer, mIndexCapacity);
     }
     mProgramKey.clear();
     mProgram.reset();

@@ -48,7 +48,6 @@ public:
     // Buffer uploads so far (allocations and updates).
     int uploads() const { return mUploads; }
 
-    static constexpr int kShrinkThreshold = 1000;
     static constexpr float kBandStrokeMult = 0.5f;
 
 private:

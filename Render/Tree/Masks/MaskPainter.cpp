@@ -1,6 +1,7 @@
 #include "Render/Tree/Masks/MaskPainter.h"
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -8,37 +9,6 @@
 #include "Render/Tree/Shaders/MaskShaderSources.h"
 
 namespace Tolvane::Core {
-
-namespace {
-
-void deleteBuffer(GLuint& name, int& capacity) {
-    if (name != 0) Driver::GL()->glDeleteBuffers(1, &name);
-    name = 0;
-    capacity = 0;
-}
-
-// Binds the buffer and uploads count elements: a new allocation when it grew past its capacity,
-// an update from offset 0 when the mesh changed.
-template <typename T>
-void upload(GLenum target, GLuint buffer, const std::vector<T>& data, int& capacity, bool changed) {
-    auto* gl = Driver::GL();
-    gl->glBindBuffer(target, buffer);
-    const int count = static_cast<int>(data.size());
-    if (capacity < count) {
-        gl->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
-                         GL_DYNAMIC_DRAW);
-        capacity = count;
-    } else if (changed && count > 0) {
-        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)),
-                            data.data());
-    }
-}
-
-bool shouldShrink(int used, int capacity) {
-    return used > 0 && capacity > MaskPainter::kShrinkThreshold && 2 * used < capacity;
-}
-
-}  // namespace
 
 MaskPainter::MaskPainter(MaskGroup* group) : mGroup(group) { registerShaders(); }
 
@@ -110,14 +80,16 @@ void MaskPainter::prepareArrayBuffer() {
     auto* gl = Driver::GL();
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     const bool changed = mesh.stateChanged();
-    if (shouldShrink(static_cast<int>(mesh.fillVertices().size()), mFillVertexCapacity)) {
-        deleteBuffer(mFillVertexBuffer, mFillVertexCapacity);
-        deleteBuffer(mIndexBuffer, mIndexCapacity);
+    if (shouldShrinkGLBuffer(static_cast<int>(mesh.fillVertices().size()), mFillVertexCapacity)) {
+        deleteGLBuffer(mFillVertexBuffer, mFillVertexCapacity);
+        deleteGLBuffer(mIndexBuffer, mIndexCapacity);
     }
     if (mFillVertexBuffer == 0) gl->glGenBuffers(1, &mFillVertexBuffer);
     if (mIndexBuffer == 0) gl->glGenBuffers(1, &mIndexBuffer);
-    upload(GL_ARRAY_BUFFER, mFillVertexBuffer, mesh.fillVertices(), mFillVertexCapacity, changed);
-    upload(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.fillIndices(), mIndexCapacity, changed);
+    uploadGLBuffer(GL_ARRAY_BUFFER, mFillVertexBuffer, mesh.fillVertices(), mFillVertexCapacity,
+                   changed);
+    uploadGLBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.fillIndices(), mIndexCapacity,
+                   changed);
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
     // The position also feeds atCoord, which the shader ignores while anti is 1.
@@ -128,16 +100,17 @@ void MaskPainter::prepareArrayBuffer() {
 void MaskPainter::prepareAntiArrayBuffer() {
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     if (!mesh.antiAlias()) {
-        deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
+        deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
         return;
     }
     auto* gl = Driver::GL();
-    if (shouldShrink(static_cast<int>(mesh.fringeVertices().size()), mFringeVertexCapacity)) {
-        deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
+    if (shouldShrinkGLBuffer(static_cast<int>(mesh.fringeVertices().size()),
+                             mFringeVertexCapacity)) {
+        deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
     }
     if (mFringeBuffer == 0) gl->glGenBuffers(1, &mFringeBuffer);
-    upload(GL_ARRAY_BUFFER, mFringeBuffer, mesh.fringeVertices(), mFringeVertexCapacity,
-           mesh.stateChanged());
+    uploadGLBuffer(GL_ARRAY_BUFFER, mFringeBuffer, mesh.fringeVertices(), mFringeVertexCapacity,
+                   mesh.stateChanged());
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
@@ -147,9 +120,9 @@ void MaskPainter::prepareAntiArrayBuffer() {
 
 void MaskPainter::unprepare() {
     if (mFringeBuffer != 0 || mFillVertexBuffer != 0 || mIndexBuffer != 0) {
-        deleteBuffer(mFringeBuffer, mFringeVertexCapacity);
-        deleteBuffer(mFillVertexBuffer, mFillVertexCapacity);
-        deleteBuffer(mIndexBuffer, mIndexCapacity);
+        deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
+        deleteGLBuffer(mFillVertexBuffer, mFillVertexCapacity);
+        deleteGLBuffer(mIndexBuffer, mIndexCapacity);
     }
     mShader.reset();
 }

@@ -44,8 +44,6 @@ public:
     static constexpr const char* kNoSourceShaderKey = "MaskPainter_no_source";
     // Edge factor of the fringe on the outline.
     static constexpr float kFringeStrokeMult = 0.75f;
-    // Buffers above this many elements are re-created when less than half used.
-    static constexpr int kShrinkThreshold = 1000;
 
 private:
     void registerShaders();
