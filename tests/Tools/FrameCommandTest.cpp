@@ -17,19 +17,14 @@
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 
 namespace {
 
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
+
 using TolvaneTest::CodecScratch;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-int runHost(const std::string& arguments, const CodecScratch& files) {
-    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
-                                files.path("stdout") + "' 2>'" + files.path("stderr") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A PNG file as straight B, G, R, A, top row first.
 struct Picture {

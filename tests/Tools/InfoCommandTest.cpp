@@ -10,8 +10,11 @@
 
 #include "Render/Common/JsonReader.h"
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 
 namespace {
+
+using TolvaneTest::quoted;
 
 using Tolvane::Core::JsonReader;
 using TolvaneTest::CodecScratch;
@@ -30,8 +33,6 @@ HostRun runHost(const std::string& arguments) {
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, logs.read("out"), logs.read("err")};
 }
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
     std::vector<std::string> folders;

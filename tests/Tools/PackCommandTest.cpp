@@ -9,22 +9,17 @@
 #include <string>
 
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 
 namespace {
+
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
 
 using TolvaneTest::CodecScratch;
 
 // Runs the host with the given arguments (already quoted) and returns its exit code; stdout and
 // stderr go to `logPath`.
-int runHost(const std::string& arguments, const std::string& logPath) {
-    const std::string command =
-        std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + logPath + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 std::string binarySample() {
     std::string bytes;
     uint32_t state = 12345;

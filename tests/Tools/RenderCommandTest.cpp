@@ -19,20 +19,15 @@
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 #include "support/MediaTestSupport.h"
 
 namespace {
 
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
+
 using TolvaneTest::CodecScratch;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-int runHost(const std::string& arguments, const CodecScratch& files) {
-    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
-                                files.path("stdout") + "' 2>'" + files.path("stderr") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const rapidjson::Value* stream(const rapidjson::Document& probe, const char* type) {
     for (const auto& s : probe["streams"].GetArray()) {

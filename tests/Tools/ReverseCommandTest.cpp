@@ -9,21 +9,15 @@
 #include <string>
 
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 #include "support/ReverseClips.h"
 
 namespace {
 
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
+
 using TolvaneTest::CodecScratch;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// Runs the host; stdout and stderr go to separate files. Returns the exit code.
-int runHost(const std::string& arguments, const std::string& outPath, const std::string& errPath) {
-    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
-                                outPath + "' 2>'" + errPath + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(HostReverse, WritesTheClipBackwardsAndPrintsTheResult) {
     CodecScratch files;

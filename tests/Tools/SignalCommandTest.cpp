@@ -11,14 +11,16 @@
 
 #include "SignalCleanup.h"
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 #include "support/ReverseClips.h"
 
 namespace {
 
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
+
 using TolvaneHost::SignalCleanup;
 using TolvaneTest::CodecScratch;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // The id of a process that has ended and been reaped.
 pid_t goneProcess() {

@@ -7,20 +7,15 @@
 #include <cstdlib>
 
 #include "CompositorFixtures.h"
+#include "support/HostRun.h"
 #include "support/MediaTestSupport.h"
 
 using namespace CompositorTest;
 
 namespace {
 
-int runHost(const std::string& arguments, const std::string& log) {
-    const std::string command =
-        std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string q(const std::string& path) { return "'" + path + "'"; }
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
 
 TEST(HostCompose, TrimsWatermarksAndAddsMusic) {
     const std::string in = scratch("host-in.mp4");
@@ -35,11 +30,11 @@ TEST(HostCompose, TrimsWatermarksAndAddsMusic) {
     const std::string out = scratch("host-out.mp4");
     const std::string log = scratch("log.txt");
 
-    ASSERT_EQ(runHost("compose " + q(in) + " -o " + q(out) + " --range 2:5 --watermark " +
-                          q(mark + "@1:2") + " --music " + q(music + "@0"),
+    ASSERT_EQ(runHost("compose " + quoted(in) + " -o " + quoted(out) + " --range 2:5 --watermark " +
+                          quoted(mark + "@1:2") + " --music " + quoted(music + "@0"),
                       log),
               0)
-        << MediaTest::runCommand("cat " + q(log));
+        << MediaTest::runCommand("cat " + quoted(log));
 
     rapidjson::Document probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(out, probe));
@@ -84,12 +79,12 @@ TEST(HostCompose, ReportsBadCommandLinesAndInputs) {
         int code;
     } cases[] = {
         {"compose", 2},
-        {"compose " + q(text), 2},
-        {"compose " + q(text) + " -o " + q(out) + " --range 5:2", 2},
-        {"compose " + q(text) + " -o " + q(out) + " --preset fastest", 2},
-        {"compose " + q(text) + " -o " + q(out) + " --size 0x10", 2},
-        {"compose " + q(scratch("missing.mp4")) + " -o " + q(out), 1},
-        {"compose " + q(text) + " -o " + q(out), 1},
+        {"compose " + quoted(text), 2},
+        {"compose " + quoted(text) + " -o " + quoted(out) + " --range 5:2", 2},
+        {"compose " + quoted(text) + " -o " + quoted(out) + " --preset fastest", 2},
+        {"compose " + quoted(text) + " -o " + quoted(out) + " --size 0x10", 2},
+        {"compose " + quoted(scratch("missing.mp4")) + " -o " + quoted(out), 1},
+        {"compose " + quoted(text) + " -o " + quoted(out), 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runHost(c.arguments, log), c.code) << c.arguments;

@@ -1,0 +1,35 @@
+#include "support/HostRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support/CodecScratch.h"
+
+namespace TolvaneTest {
+
+namespace {
+
+int runShell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+int runHost(const std::string& arguments, const std::string& outPath, const std::string& errPath) {
+    return runShell(quoted(TOLVANE_HOST_PATH) + " " + arguments + " >" + quoted(outPath) + " 2>" +
+                    quoted(errPath));
+}
+
+int runHost(const std::string& arguments, const std::string& logPath) {
+    return runShell(quoted(TOLVANE_HOST_PATH) + " " + arguments + " >" + quoted(logPath) + " 2>&1");
+}
+
+int runHost(const std::string& arguments, const CodecScratch& files) {
+    return runHost(arguments, files.path("stdout"), files.path("stderr"));
+}
+
+}  // namespace TolvaneTest

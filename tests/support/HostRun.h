@@ -1,0 +1,21 @@
+// Runs the built `tolvane` host through the shell for the host's tests.
+#pragma once
+
+#include <string>
+
+namespace TolvaneTest {
+
+class CodecScratch;
+
+// path in single quotes, for a shell command line.
+std::string quoted(const std::string& path);
+
+// Runs `tolvane ARGUMENTS` with stdout written to outPath and stderr to errPath; the exit code,
+// or -1 when the host did not exit normally.
+int runHost(const std::string& arguments, const std::string& outPath, const std::string& errPath);
+// The same with both streams in one file.
+int runHost(const std::string& arguments, const std::string& logPath);
+// The same with the streams in files "stdout" and "stderr" of a scratch folder.
+int runHost(const std::string& arguments, const CodecScratch& files);
+
+}  // namespace TolvaneTest
