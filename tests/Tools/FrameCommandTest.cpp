@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -222,6 +223,33 @@ TEST(HostFrame, FailuresExitWithOneAndLeaveNoPicture) {
                       files),
               1);
     EXPECT_EQ(files.read("old.png"), "kept");
+}
+
+// Every folder of the malformed ZE2 zoo either draws (exit 0, a PNG) or is refused (exit 1, no
+// PNG); the host never crashes on it and never writes into the template folder.
+TEST(HostFrame, MalformedTemplatesDrawOrFailCleanly) {
+    const std::filesystem::path zoo = std::string(TOLVANE_FIXTURES_DIR) + "/ze2/malformed";
+    for (const auto& entry : std::filesystem::directory_iterator(zoo)) {
+        if (!entry.is_directory()) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::vector<std::string> before;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(entry.path())) {
+            before.push_back(file.path().string());
+        }
+        CodecScratch files;
+        const std::string out = files.path("out.png");
+        const int code = runHost(
+            "frame " + quoted(entry.path().string()) + " --time 0 -o " + quoted(out), files);
+        EXPECT_TRUE(code == 0 || code == 1) << code << " " << files.read("stderr");
+        EXPECT_EQ(std::filesystem::exists(out), code == 0);
+        std::vector<std::string> after;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(entry.path())) {
+            after.push_back(file.path().string());
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST(HostFrame, BadCommandLinesExitWithTwo) {
