@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DecodeCacheFixture.h"
@@ -299,13 +302,21 @@ TEST_F(DecodeCacheTreeTest, EntriesOfWeightZeroAreUnloaded) {
     EXPECT_EQ(cache()->usedSize(), 0);
 }
 
-// The matting pass runs on every frame the cache's decoder hands out: it counts decodes and
-// moves the tree on after the third.
-std::atomic<int> gDecodes{0};
-SourceManager* gCache = nullptr;
-int64_t gMoveTo = 0;
+// The matting pass runs on every frame the cache's decoder hands out: it counts decodes, and
+// after the third it holds the task (on its own thread) until the test has moved the tree on.
+struct DecodeGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int decodes = 0;
+    bool released = false;
+};
+DecodeGate* gGate = nullptr;
 bool countDecode(unsigned char*, int, int, int, int, int) {
-    if (++gDecodes == 3) gCache->setFrameIndex(gMoveTo);
+    std::unique_lock<std::mutex> hold(gGate->lock);
+    if (++gGate->decodes == 3) {
+        gGate->changed.notify_all();
+        gGate->changed.wait(hold, [] { return gGate->released; });
+    }
     return false;
 }
 
@@ -328,15 +339,27 @@ TEST_F(DecodeCacheTreeTest, VideoTaskStopsFiveFramesAfterItsStart) {
         });
         cache()->setFrameIndex(10);
         cache()->waitForTasks();
-        gDecodes = 0;
-        gCache = cache();
-        gMoveTo = c.moveTo;
+        DecodeGate gate;
+        gGate = &gate;
         setPortraitMattingFunction(&countDecode);
         SourceFrameRequests requests;
         for (int f = 0; f < 12; ++f) requests.push_back({SourceFrameKey(f / 30.0), f / 30.0});
-        cache()->loadSource(cache()->getSourceData("v"), requests);
+        SourceData* entry = cache()->getSourceData("v");
+        std::thread task([&] { cache()->loadSource(entry, requests); });
+        {
+            std::unique_lock<std::mutex> hold(gate.lock);
+            gate.changed.wait(hold, [&] { return gate.decodes == 3; });
+        }
+        // The drawing thread moves on while the task is between two frames.
+        cache()->setFrameIndex(c.moveTo);
+        {
+            std::lock_guard<std::mutex> hold(gate.lock);
+            gate.released = true;
+        }
+        gate.changed.notify_all();
+        task.join();
         cache()->waitForTasks();
-        EXPECT_EQ(gDecodes.load(), c.decodes) << c.moveTo;
+        EXPECT_EQ(gate.decodes, c.decodes) << c.moveTo;
         setPortraitMattingFunction(nullptr);
         TearDown();
         SetUp();
