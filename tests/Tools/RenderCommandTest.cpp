@@ -119,6 +119,24 @@ TEST(HostRender, RangeSizeAndBitRate) {
     EXPECT_EQ(video["height"].GetInt(), 90);
 }
 
+// The decode cache changes no frame count or size: with it switched off or given a small budget
+// the export is the same length.
+TEST(HostRender, DecodeCacheSwitches) {
+    for (const char* option : {"--no-cache", "--cache-mb 64"}) {
+        SCOPED_TRACE(option);
+        CodecScratch files;
+        ASSERT_EQ(runHost("render " + quoted(kBasic) + " " + option + " -o " +
+                              quoted(files.path("out.mp4")),
+                          files),
+                  0)
+            << files.read("stderr");
+        rapidjson::Document summary;
+        summary.Parse(files.read("stdout").c_str());
+        ASSERT_TRUE(summary.IsObject());
+        EXPECT_EQ(summary["frames"].GetInt(), 60);
+    }
+}
+
 TEST(HostRender, RefusalsLeaveNothingAtTheOutput) {
     CodecScratch files;
     files.write("replace.json", "{}");

@@ -24,6 +24,8 @@ namespace TolvaneHost {
 namespace {
 
 constexpr int kProgressBarWidth = 30;
+// The largest decode-cache budget the host accepts, in MiB.
+constexpr long long kMaxCacheMb = 65536;
 
 int runRender(const std::vector<std::string>& args);
 
@@ -45,11 +47,13 @@ const CommandRegistrar registrar(Command{
     "  --size WxH        draw at W pixels wide: the template scaled by W / its width (at most\n"
     "                    twice); H must match its aspect within a pixel. The video's size is\n"
     "                    rounded down to even numbers\n"
+    "  --no-cache        decode video, GIF and image frames only when they are drawn\n"
+    "  --cache-mb N      memory for frames decoded ahead of drawing, in MiB (default 300)\n"
     "\n"
     "Progress goes to stderr: a bar on a terminal, else a line at most once a second. A JSON\n"
     "summary goes to stdout (output, size [w, h], rate, frames, duration, bitRate, seconds,\n"
     "framesPerSecond). Exit codes: 0 written, 1 bad template or failed export, 2 bad\n"
-    "command line, 130 interrupted (Ctrl-C), which writes nothing.\n",
+    "command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which writes nothing.\n",
     runRender});
 
 // Collects what the exporter reports; every call arrives on the main queue this command drains.
@@ -101,11 +105,14 @@ int runRender(const std::vector<std::string>& args) {
     double rangeA = 0, rangeB = 0, bitRate = 0;
     int width = 0, height = 0;
     bool filesOnly = false;
+    bool noCache = false;
+    long long cacheMb = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!filesOnly) {
             const bool takesValue = arg == "-o" || arg == "--output" || arg == "--replace" ||
-                                    arg == "--range" || arg == "--bitrate" || arg == "--size";
+                                    arg == "--range" || arg == "--bitrate" || arg == "--size" ||
+                                    arg == "--cache-mb";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -134,6 +141,16 @@ int runRender(const std::vector<std::string>& args) {
                 haveBitRate = true;
                 continue;
             }
+            if (arg == "--no-cache") {
+                noCache = true;
+                continue;
+            }
+            if (arg == "--cache-mb") {
+                if (!parseCount(args[++i], cacheMb) || cacheMb < 1 || cacheMb > kMaxCacheMb)
+                    return usageError(command, "bad --cache-mb " + args[i] + " (1 to " +
+                                                   std::to_string(kMaxCacheMb) + ")");
+                continue;
+            }
             if (arg == "--size") {
                 if (!parseSize(args[++i], width, height) || width < 2 || height < 2)
                     return usageError(command, "bad --size " + args[i] + " (WxH, 2 to 16384)");
@@ -145,6 +162,8 @@ int runRender(const std::vector<std::string>& args) {
         if (!folder.empty()) return usageError(command, "only one template folder may be given");
         folder = arg;
     }
+    if (noCache && cacheMb > 0)
+        return usageError(command, "--no-cache and --cache-mb exclude each other");
     if (folder.empty()) return usageError(command, "no template folder given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
@@ -164,6 +183,9 @@ int runRender(const std::vector<std::string>& args) {
     if (!tlTemplate || !tlTemplate->isVaild())
         return inputFailure(command, folder + " holds no template that can be rendered");
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
+    // Frames are decoded ahead of drawing unless the caller asks otherwise.
+    tlTemplate->setNeedSourcePrepare(!noCache);
+    if (cacheMb > 0) tlTemplate->setPrepareCacheSize(cacheMb << 20);
     if (haveSize) {
         // As `tolvane frame --size`: the template drawn scaled by W / its width.
         const int templateWidth = tlTemplate->mainCompWidth();
@@ -197,7 +219,7 @@ int runRender(const std::vector<std::string>& args) {
     const int endFrame = render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
     const int frames = endFrame - firstFrame;
     // The announcement comes once Ctrl-C is caught.
-    InterruptGuard interrupt({SIGINT, SIGTERM});
+    InterruptGuard interrupt;
     std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %d frames)\n", folder.c_str(),
                  output.c_str(), render->videoWidth(), render->videoHeight(),
                  tlTemplate->frameRate(), frames);
@@ -232,7 +254,7 @@ int runRender(const std::vector<std::string>& args) {
 
     if (listener->mOutcome == Listener::Outcome::Cancelled) {
         std::fprintf(stderr, "tolvane render: interrupted; %s was not written\n", output.c_str());
-        return kExitInterrupted;
+        return interrupt.exitCode();
     }
     if (listener->mOutcome != Listener::Outcome::Finished)
         return inputFailure(command, "the export failed: " + listener->mError);
