@@ -87,3 +87,33 @@ TEST_F(ZE2ShapeRenderTest, VectorGroupWithFillAndStroke) {
     }
     fs::remove_all(folder);
 }
+
+// At resolution ratio 0.5 the outlines scale with the picture: red inside 6..14, the blue band
+// 4..6 and 14..16, nothing outside 4..16 on the 20 x 20 output.
+TEST_F(ZE2ShapeRenderTest, OutlinesFollowTheResolutionRatio) {
+    const fs::path folder = fs::temp_directory_path() / "ze2-shape-ratio-test";
+    fs::create_directories(folder);
+    std::ofstream(folder / "ze.json") << kTemplate;
+    {
+        OpenedTemplate opened = TemplateOpener::Open(folder.string(), ReaderOptions());
+        ASSERT_TRUE(opened.reader);
+        Config config(folder.string(), opened.type, std::move(opened.reader));
+        config.getSettings()->setResolutionRatio(0.5f);
+        RenderContext context(&config, mGL->context(), false, 0, -1);
+        ASSERT_TRUE(context.valid());
+        context.draw(nullptr, TimeUnit());
+        std::shared_ptr<GLTexture> output = context.getOutputTexture();
+        ASSERT_TRUE(output);
+        const std::vector<Rgba8> pixels = ReadTexture(*output);
+        ASSERT_EQ(pixels.size(), 400u);
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(19 - y) * 20 + x]; };
+        EXPECT_TRUE(PixelNear(at(10, 10), {255, 0, 0, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(7, 12), {255, 0, 0, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(4, 10), {0, 0, 255, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(10, 15), {0, 0, 255, 255}, 1));
+        const Rgba8 black = {0, 0, 0, 255};
+        EXPECT_TRUE(PixelNear(at(2, 10), black, 0));
+        EXPECT_TRUE(PixelNear(at(17, 17), black, 0));
+    }
+    fs::remove_all(folder);
+}
