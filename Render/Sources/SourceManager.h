@@ -185,6 +185,21 @@ private:
     // Under the data lock.
     void storeFrame(TLPixelData& frame, uint8_t* pixels, const SourceData& entry,
                     const TimeUnit& timestamp, bool upright);
+    // A decoded frame on its way into the cache; pixels are malloc'ed and owned by the call.
+    struct DecodedFrame {
+        uint8_t* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        ColorFormat format = ColorFormatNone;
+        TimeUnit timestamp;
+        bool upright = false;
+    };
+    // Whether the frame under key holds pixels; makes its slot when there is none.
+    bool holdsFrame(SourceData& entry, int64_t key);
+    // Stores a frame decoded off the data lock when its slot still wants it, else frees it;
+    // clearLoading ends the slot's loading mark either way.
+    void storeDecodedFrame(SourceData& entry, int64_t key, const DecodedFrame& decoded,
+                           bool clearLoading);
     void unloadSource(SourceData* entry);
     void unloadSourceDataWithMultiplePixel(SourceData* entry, const SourceFrameRequests& keep);
     void addUsed(int64_t delta);

@@ -286,14 +286,7 @@ void SourceManager::decodeVideoFrames(SourceData* entry, const SourceFrameReques
             entry->loading = false;
             return;
         }
-        bool present;
-        {
-            std::lock_guard<std::mutex> data(mDataLock);
-            std::shared_ptr<TLPixelData>& slot = entry->frames[request.key];
-            if (!slot) slot = std::make_shared<TLPixelData>();
-            present = slot->pixels != nullptr;
-        }
-        if (present) continue;
+        if (holdsFrame(*entry, request.key)) continue;
         if (limit < mFrameIndex.load()) {
             entry->loading = false;
             return;
@@ -323,21 +316,39 @@ void SourceManager::decodeVideoFrames(SourceData* entry, const SourceFrameReques
             ZELogError("load data error %s", entry->paths[0].c_str());
             continue;
         }
-        std::lock_guard<std::mutex> data(mDataLock);
-        auto frame = entry->frames.find(request.key);
-        if (frame == entry->frames.end() || frame->second->pixels != nullptr) {
-            std::free(pixels);
-            continue;
-        }
-        frame->second->width = width;
-        frame->second->height = height;
-        frame->second->colorFormat = format;
-        storeFrame(*frame->second, pixels, *entry, timestamp, false);
-        ++mDecodedInBackground;
-        mFrameStored.notify_all();
+        storeDecodedFrame(*entry, request.key, {pixels, width, height, format, timestamp, false},
+                          false);
     }
     entry->loading = false;
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
+}
+
+bool SourceManager::holdsFrame(SourceData& entry, int64_t key) {
+    std::lock_guard<std::mutex> data(mDataLock);
+    std::shared_ptr<TLPixelData>& slot = entry.frames[key];
+    if (!slot) slot = std::make_shared<TLPixelData>();
+    return slot->pixels != nullptr;
+}
+
+void SourceManager::storeDecodedFrame(SourceData& entry, int64_t key, const DecodedFrame& decoded,
+                                      bool clearLoading) {
+    std::lock_guard<std::mutex> data(mDataLock);
+    auto frame = entry.frames.find(key);
+    if (frame == entry.frames.end()) {
+        std::free(decoded.pixels);  // unloaded while it was decoded
+        return;
+    }
+    if (clearLoading) frame->second->loading = false;
+    if (frame->second->pixels != nullptr || decoded.pixels == nullptr) {
+        std::free(decoded.pixels);  // the drawing thread stored it first
+        return;
+    }
+    frame->second->width = decoded.width;
+    frame->second->height = decoded.height;
+    frame->second->colorFormat = decoded.format;
+    storeFrame(*frame->second, decoded.pixels, entry, decoded.timestamp, decoded.upright);
+    ++mDecodedInBackground;
+    mFrameStored.notify_all();
 }
 
 void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& requests) {
@@ -347,14 +358,7 @@ void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& reques
     }
     if (entry->loading.exchange(true)) return;
     for (const SourceFrameRequest& request : requests) {
-        bool present;
-        {
-            std::lock_guard<std::mutex> data(mDataLock);
-            std::shared_ptr<TLPixelData>& slot = entry->frames[request.key];
-            if (!slot) slot = std::make_shared<TLPixelData>();
-            present = slot->pixels != nullptr;
-        }
-        if (present) continue;
+        if (holdsFrame(*entry, request.key)) continue;
         uint8_t* pixels = nullptr;
         TimeUnit timestamp;
         int width = 0, height = 0;
@@ -376,17 +380,8 @@ void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& reques
             decodedSize(*entry->provider, entry->fileType, width, height);
         }
         if (pixels == nullptr) continue;
-        std::lock_guard<std::mutex> data(mDataLock);
-        auto frame = entry->frames.find(request.key);
-        if (frame == entry->frames.end() || frame->second->pixels != nullptr) {
-            std::free(pixels);
-            continue;
-        }
-        frame->second->width = width;
-        frame->second->height = height;
-        frame->second->colorFormat = format;
-        storeFrame(*frame->second, pixels, *entry, timestamp, false);
-        ++mDecodedInBackground;
+        storeDecodedFrame(*entry, request.key, {pixels, width, height, format, timestamp, false},
+                          false);
     }
     entry->loading = false;
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
@@ -404,25 +399,9 @@ void SourceManager::loadImage(SourceData* entry) {
     ColorFormat format = ColorFormatNone;
     bool upright = false;
     uint8_t* pixels = decodeImage(*entry, 0, width, height, format, upright);
-    {
-        std::lock_guard<std::mutex> data(mDataLock);
-        auto frame = entry->frames.find(0);
-        if (frame == entry->frames.end()) {
-            std::free(pixels);
-        } else {
-            frame->second->loading = false;
-            if (frame->second->pixels != nullptr || pixels == nullptr) {
-                std::free(pixels);
-            } else {
-                frame->second->width = width;
-                frame->second->height = height;
-                frame->second->colorFormat = format;
-                storeFrame(*frame->second, pixels, *entry, TimeUnit(static_cast<int64_t>(0), 30.0),
-                           upright);
-                ++mDecodedInBackground;
-            }
-        }
-    }
+    storeDecodedFrame(
+        *entry, 0,
+        {pixels, width, height, format, TimeUnit(static_cast<int64_t>(0), 30.0), upright}, true);
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
 }
 
@@ -449,22 +428,9 @@ void SourceManager::loadImageSequence(SourceData* entry, const SourceFrameReques
         const int64_t index = std::max<int64_t>(request.key / 1000000, 0);
         uint8_t* pixels =
             decodeImage(*entry, static_cast<size_t>(index), width, height, format, upright);
-        std::lock_guard<std::mutex> data(mDataLock);
-        auto frame = entry->frames.find(request.key);
-        if (frame == entry->frames.end()) {
-            std::free(pixels);
-            continue;
-        }
-        frame->second->loading = false;
-        if (frame->second->pixels != nullptr || pixels == nullptr) {
-            std::free(pixels);
-            continue;
-        }
-        frame->second->width = width;
-        frame->second->height = height;
-        frame->second->colorFormat = format;
-        storeFrame(*frame->second, pixels, *entry, TimeUnit(request.key, 1000000.0), upright);
-        ++mDecodedInBackground;
+        storeDecodedFrame(
+            *entry, request.key,
+            {pixels, width, height, format, TimeUnit(request.key, 1000000.0), upright}, true);
     }
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
 }
