@@ -118,6 +118,8 @@ public:
     void setFileForAsset(const std::string& key, const std::string& path);
     const std::map<std::string, std::string>& assetFiles() const { return mAssetFiles; }
     std::shared_ptr<BaseVideoSourceProvider> getProviderByKey(const std::string& key) const;
+    // Lets go of the providers once a replacement pass has used them.
+    void clearCustomProviders() { mCustomProviders.clear(); }
     // Ids of the sources the replacement code made for custom providers.
     std::set<std::string>& customProviderSourceIds() { return mCustomProviderSourceIds; }
 
