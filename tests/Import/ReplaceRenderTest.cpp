@@ -3,8 +3,12 @@
 // red on its left half and blue on its right half. Pixels worked out by hand per fitting.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Render/Import/Model/Config.h"
@@ -15,7 +19,10 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "support/GLTestContext.h"
 #include "support/ImageSamples.h"
+#include "support/MediaTestSupport.h"
 #include "support/TemplateFolder.h"
+#include "tolvane/TLCustomSourceProvider.h"
+#include "tolvane/TLCustomSourceProviderDelegate.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -72,8 +79,14 @@ protected:
         mExact = mFolder.write("exact.png", solidPng(200, 100, {0, 0, 255, 255}));
     }
 
+    void TearDown() override {
+        mContext.reset();
+        GLTest::TearDown();
+    }
+
     // Opens the template with the slot's "ui", builds the tree and stores the description.
     void open(const std::string& slotUi = R"({"type": 1})", const std::string& extraLayers = "") {
+        mContext.reset();
         mFolder.write("ze.json", makeTemplate(slotUi, extraLayers));
         OpenedTemplate opened = TemplateOpener::Open(mFolder.folder(), ReaderOptions());
         ASSERT_TRUE(opened.reader);
@@ -316,4 +329,110 @@ TEST_F(ReplaceRenderTest, TextRecordWithoutPaintedFileFails) {
         EXPECT_TRUE(PixelNear(at(draw(), 100, 50), kGreen, 2));
         mContext.reset();
     }
+}
+
+TEST_F(ReplaceRenderTest, TwoTreesOnTwoThreadsKeepTheirOwnFitCompositions) {
+    mFolder.write("ze.json", makeTemplate(R"({"type": 1})", ""));
+    OpenedTemplate opened = TemplateOpener::Open(mFolder.folder(), ReaderOptions());
+    ASSERT_TRUE(opened.reader);
+    Config config(mFolder.folder(), opened.type, std::move(opened.reader));
+    config.getSettings();
+    ASSERT_TRUE(config.setReplaceableConfig(media(R"({"adapt_type": 2})"), false));
+
+    std::mutex building;
+    std::atomic<int> built{0};
+    std::atomic<bool> firstGone{false};
+    std::string comps[2];
+    bool intact[2] = {false, false};
+    Rgba8 before[2]{}, after{};
+    auto run = [&](int index) {
+        GLTestContext gl;
+        if (!gl.valid()) return;
+        std::unique_ptr<RenderContext> tree;
+        {
+            std::lock_guard<std::mutex> lock(building);
+            tree = std::make_unique<RenderContext>(&config, gl.context(), false, 0, -1);
+        }
+        ++built;
+        while (built.load() < 2) std::this_thread::yield();
+        tree->handleConfigReplaceJson(nullptr);
+        if (tree->adaptTempComps().size() == 1) {
+            comps[index] = tree->adaptTempComps().begin()->second.comps.at(0);
+        }
+        tree->draw(nullptr, TimeUnit());
+        before[index] = at(ReadTexture(*tree->getOutputTexture()), 150, 50);
+        if (index == 0) {
+            tree.reset();
+            firstGone = true;
+            return;
+        }
+        while (!firstGone.load()) std::this_thread::yield();
+        intact[index] = tree->comp(comps[index]) != nullptr;
+        tree->draw(nullptr, TimeUnit());
+        after = at(ReadTexture(*tree->getOutputTexture()), 150, 50);
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_FALSE(comps[0].empty());
+    EXPECT_FALSE(comps[1].empty());
+    EXPECT_NE(comps[0], comps[1]);
+    EXPECT_TRUE(intact[1]);
+    EXPECT_TRUE(PixelNear(before[0], kBlue, 2));
+    EXPECT_TRUE(PixelNear(before[1], kBlue, 2));
+    EXPECT_TRUE(PixelNear(after, kBlue, 2));
+}
+
+TEST_F(ReplaceRenderTest, VideoReplacementStartsAtItsClipStartAndLoops) {
+    // Frame k of the 64x48 test movie (30 frames per second, 60 frames) codes k in its colour.
+    const std::string movie = mFolder.path("movie.mp4");
+    MediaTest::writeTestMovie(movie, MediaTest::MovieOptions{});
+    auto frameAt = [&](double seconds) {
+        mContext->draw(nullptr, TimeUnit(seconds, 25.0));
+        const Rgba8 rgba = at(ReadTexture(*mContext->getOutputTexture()), 100, 50);
+        const uint8_t bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
+        return MediaTest::frameNumberOf(bgra);
+    };
+    // Stretched over the box through an endless fit composition.
+    open();
+    apply(R"([{"main_file": ")" + movie + R"(", "attr": {"clip_start": 1.0, "adapt_type": 3}}])");
+    EXPECT_EQ(frameAt(0.0), 30);
+    open();
+    apply(R"([{"main_file": ")" + movie +
+          R"(", "attr": {"clip_start": 1.0, "loop": 1, "adapt_type": 3}}])");
+    EXPECT_EQ(frameAt(0.0), 30);
+    EXPECT_EQ(frameAt(1.2), 36);
+}
+
+namespace {
+
+struct SolidDelegate : TLCustomSourceProviderDelegate {
+    std::shared_ptr<GLTexture> current;
+    bool updateTexture(uint32_t* name, double, bool* flip) override {
+        current = MakeSolidTexture(200, 100, Rgba8{0, 0, 255, 255});
+        *name = current->id;
+        *flip = false;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(ReplaceRenderTest, ProviderKeyShowsTheProvidersFramesAndProvidersGoAfterThePass) {
+    open();
+    auto application = TLCustomSourceProvider::create(200, 100, 25.0, 2.0);
+    auto delegate = std::make_shared<SolidDelegate>();
+    application->setDelegate(delegate);
+    std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>> providers{
+        {"customProvider_a", application->getBaseProvier()}};
+    ASSERT_TRUE(mConfig->setReplaceableConfig(
+        R"([{"main_file": "customProvider_a"}, {"main_file": "customProvider_b"}])", providers,
+        false));
+    const std::vector<ReplaceOutcome> outcomes = mContext->handleConfigReplaceJson(nullptr);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_TRUE(outcomes[0].applied) << outcomes[0].reason;
+    EXPECT_EQ(mConfig->getProviderByKey("customProvider_a"), nullptr);
+    EXPECT_EQ(mConfig->customProviderSourceIds().size(), 1u);
+    EXPECT_TRUE(PixelNear(at(draw(), 100, 50), kBlue, 2));
 }
