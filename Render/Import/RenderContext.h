@@ -41,6 +41,10 @@ public:
     // shared asset step; the ids made. Empty for a Config not read by the ZE1 reader.
     static std::vector<std::string> loadTemplateAsset(RenderManager* manager, Config* config);
 
+    // Applies the Config's replacement description: the dynamic form through its own pass, every
+    // other template as the render manager does.
+    std::vector<ReplaceOutcome> handleConfigReplaceJson(const ReplaceTextPainter& painter);
+
     // Replaceable-asset key to the source registered under it (null when none).
     const std::map<std::string, AVSource*>& getReplaceSourceMap() const { return mReplaceSources; }
 

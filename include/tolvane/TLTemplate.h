@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tolvane/TLAudioItem.h"
+#include "tolvane/TLReplaceRecord.h"
 
 class TLCustomSourceProvider;
 // The camera of camera canvases, defined by the camera interface; opaque here.
@@ -163,6 +164,13 @@ public:
     void setReplaceableJson(const std::string& json,
                             const std::map<std::string, std::shared_ptr<TLCustomSourceProvider>>&
                                 customSourceProviders);
+    // What applying the stored description did at the last binding: one line per record and
+    // precise entry, applied or with the reason it was skipped.
+    const std::vector<TLReplaceRecord>& replaceRecords() const { return mReplaceRecords; }
+    // Reads a description against this template's assets without rendering: each record's
+    // target asset, effective type and parsed attributes or the reason it would be skipped, then
+    // each precise entry. nullopt when the text does not parse to an array.
+    std::optional<std::vector<TLReplaceRecord>> describeReplacement(const std::string& json) const;
     // Stored always; passed to the description only with four components.
     void setBackgroundColor(const TLColor& color);
     // Sets the file for the asset key; returns false in every case.
@@ -229,6 +237,7 @@ private:
     std::shared_ptr<TLCamera> mCamera;
     std::string mVideoPath;
     std::vector<std::string> mReplaceFilePaths;
+    std::vector<TLReplaceRecord> mReplaceRecords;
     std::string mVersion;
     std::weak_ptr<TLTemplateDrawDelegate> mDrawDelegate;
     std::weak_ptr<TLTemplateDelegate> mDelegate;

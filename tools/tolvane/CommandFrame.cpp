@@ -15,6 +15,7 @@
 
 #include "ArgumentParsing.h"
 #include "Command.h"
+#include "ReplaceSummary.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateFrame.h"
 
@@ -25,7 +26,8 @@ int runFrame(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
     "frame", "draw one frame of a template into a PNG file",
-    "usage: tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH] [--]\n"
+    "usage: tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH]\n"
+    "                     [--replace FILE] [--]\n"
     "\n"
     "Builds the template in FOLDER and draws one frame of it into OUT.png (RGBA, top row\n"
     "first).\n"
@@ -35,10 +37,13 @@ const CommandRegistrar registrar(Command{
     "  -o OUT.png   the picture to write (replaced only by a complete file)\n"
     "  --size WxH   draw at W pixels wide: the template scaled by W / its width (at most\n"
     "               twice its size); H must match the template's aspect within a pixel\n"
+    "  --replace FILE  apply the replacement description (a JSON array) in FILE first\n"
     "  --           end of options: a FOLDER that starts with '-' follows\n"
     "\n"
-    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time. Exit codes: 0\n"
-    "done; 1 a missing or damaged template, one of a kind that cannot be drawn yet, a time\n"
+    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time, and with\n"
+    "--replace the records applied and skipped. Exit codes: 0\n"
+    "done; 1 a missing or damaged template, a description that does not parse, one of a kind that "
+    "cannot be drawn yet, a time\n"
     "outside the template or an output that cannot be written (no PNG is left); 2 bad\n"
     "command line.\n",
     runFrame});
@@ -49,6 +54,7 @@ struct FrameArgs {
     std::string time;
     std::string frame;
     std::string size;
+    std::string replace;
 };
 
 int parseArgs(const Command& command, const std::vector<std::string>& args, FrameArgs& parsed) {
@@ -64,6 +70,7 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
         if (options && arg == "--time") value = &parsed.time;
         if (options && arg == "--frame") value = &parsed.frame;
         if (options && arg == "--size") value = &parsed.size;
+        if (options && arg == "--replace") value = &parsed.replace;
         if (value != nullptr) {
             if (i + 1 >= args.size()) return usageError(command, arg + " needs a value");
             if (!value->empty()) return usageError(command, arg + " may be given only once");
@@ -129,6 +136,16 @@ int runFrame(const std::vector<std::string>& args) {
         handle->setResolutionRatioFree(static_cast<float>(ratio));
     }
 
+    if (!parsed.replace.empty()) {
+        std::string text, error;
+        if (!readReplaceFile(parsed.replace, text, error)) return inputFailure(command, error);
+        if (!handle->describeReplacement(text)) {
+            return inputFailure(
+                command, "the replacement description " + parsed.replace + " is not a JSON array");
+        }
+        handle->setReplaceableJson(text);
+    }
+
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());
@@ -166,6 +183,7 @@ int runFrame(const std::vector<std::string>& args) {
     json.Int64(frame);
     json.Key("time");
     json.Double(seconds);
+    if (!parsed.replace.empty()) writeReplaceRecords(json, handle->replaceRecords(), false);
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", buffer.GetString());
     return kExitOk;

@@ -17,7 +17,9 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "Command.h"
+#include "ReplaceSummary.h"
 #include "tolvane/TLConfigUtils.h"
+#include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateEditableTree.h"
 
 namespace TolvaneHost {
@@ -35,7 +37,9 @@ const CommandRegistrar registrar(Command{
     "Reads the template description in FOLDER (ze.json, config.json or data.json, plain or\n"
     "packed) and prints what it says as JSON: size, frame rate, length, type bits, versions,\n"
     "the replaceable assets with their keys, types, sizes, UI keys and time ranges, and the\n"
-    "editable properties. For a dynamic template the user files decide the length:\n"
+    "editable properties. For a dynamic template the user files decide the length; for a\n"
+    "normal one --replace adds each record's target asset, effective type and parsed\n"
+    "attributes, or why it would be skipped, and each precise entry (\"replace\"):\n"
     "\n"
     "  --files N       lay the template out for N user files (default 0)\n"
     "  --replace FILE  take the user files from a replacement description (a JSON array)\n"
@@ -205,7 +209,8 @@ Value editableJson(const TLConfigUtils& utils, Allocator& allocator) {
     return result;
 }
 
-std::string describe(const TLConfigUtils& utils, int64_t relatedFiles) {
+std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std::string& folder,
+                     const std::string& replaceJson) {
     rapidjson::Document out(rapidjson::kObjectType);
     Allocator& allocator = out.GetAllocator();
     out.AddMember("format", text(utils.getFormatName(), allocator), allocator);
@@ -254,6 +259,16 @@ std::string describe(const TLConfigUtils& utils, int64_t relatedFiles) {
         out.AddMember("relatedAssetsPerFile", related, allocator);
     }
     out.AddMember("editableProperties", editableJson(utils, allocator), allocator);
+    if (!replaceJson.empty() && (utils.getTemplateType() & 2) == 0) {
+        // A normal template: what each record would replace, or why it would be skipped.
+        std::shared_ptr<TLTemplate> handle = TLTemplate::create(folder, TLTemplate::kTypeRender);
+        const auto records = handle->describeReplacement(replaceJson);
+        rapidjson::Document lists(&allocator);
+        if (records) lists.Parse(replaceRecordsText(*records, true).c_str());
+        if (records && !lists.HasParseError()) {
+            out.AddMember("replace", Value(lists, allocator), allocator);
+        }
+    }
 
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
@@ -339,7 +354,7 @@ int runInfo(const std::vector<std::string>& args) {
         if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray()) {
             relatedFiles = std::min<int64_t>(replacement.Size(), 10000);
         }
-        json = describe(*utils, relatedFiles);
+        json = describe(*utils, relatedFiles, folder, replaceJson);
     }
     std::fwrite(json.data(), 1, json.size(), resultOut());
     return kExitOk;

@@ -118,6 +118,11 @@ public:
     void setFileForAsset(const std::string& key, const std::string& path);
     const std::map<std::string, std::string>& assetFiles() const { return mAssetFiles; }
     std::shared_ptr<BaseVideoSourceProvider> getProviderByKey(const std::string& key) const;
+    // Lets go of the providers once a replacement pass has used them.
+    // Only writes when there are some, so that trees of one description may run passes at once.
+    void clearCustomProviders() {
+        if (!mCustomProviders.empty()) mCustomProviders.clear();
+    }
     // Ids of the sources the replacement code made for custom providers.
     std::set<std::string>& customProviderSourceIds() { return mCustomProviderSourceIds; }
 

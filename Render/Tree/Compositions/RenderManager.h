@@ -34,6 +34,7 @@
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Semaphore.h"
 #include "Render/GPU/ColorFormat.h"
+#include "Render/Sources/ReplaceTypes.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 
 namespace Tolvane::Audio {
@@ -194,6 +195,14 @@ public:
     // Removes and deletes the first AV layer showing the source, then the source.
     void removeWatermark(const std::string& id);
 
+    // --- Replacement ---
+    // Applies the Config's replacement description to this tree (the normal form); one outcome
+    // per record and precise entry.
+    std::vector<ReplaceOutcome> handleConfigReplaceJson(const ReplaceTextPainter& painter);
+    // The fit compositions that replacement made in this tree, by the key of the replaced
+    // source; released with the tree.
+    std::map<std::string, ReplaceAdaptCompData>& adaptTempComps() { return mAdaptTempComps; }
+
 private:
     void drawLocked(const std::shared_ptr<GLTexture>& target, const TimeUnit& time);
     bool comeToEnd() const;
@@ -215,6 +224,7 @@ private:
     mutable std::mutex mSourcesMutex;
     mutable std::mutex mCompsMutex;
     bool mAdvancedResample = true;
+    std::map<std::string, ReplaceAdaptCompData> mAdaptTempComps;
 };
 
 }  // namespace Tolvane::Core

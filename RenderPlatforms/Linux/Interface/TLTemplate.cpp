@@ -21,6 +21,7 @@
 #include "Render/Sources/MediaInfo.h"
 #include "Render/Sources/MediaInfoProvider.h"
 #include "Render/Sources/PortraitMattingHook.h"
+#include "Render/Sources/ReplaceDescriptionSummary.h"
 #include "Render/Text/FontRegistry.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLCustomSourceProvider.h"
@@ -327,13 +328,43 @@ TLTemplate::TextPainter TLTemplate::makeTextPainter() {
     };
 }
 
+namespace {
+
+TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome) {
+    TLReplaceRecord line;
+    line.record = outcome.record;
+    line.precise = outcome.precise;
+    line.target = outcome.target;
+    line.type = outcome.type;
+    line.applied = outcome.applied;
+    line.reason = outcome.reason;
+    line.attributes = outcome.attributes;
+    return line;
+}
+
+}  // namespace
+
 void TLTemplate::replaceSource() {
+    mReplaceRecords.clear();
     if (mRenderContext == nullptr || !mConfig) return;
-    // The replacement of sources and texts is applied by the render context once it can; a
-    // description set for this handle is noted so that its absence in the picture is explained.
-    if (!mConfig->replaceJson().empty()) {
-        ZELogWarn("The replacement description is not applied: replacing sources is not built");
+    for (const Tolvane::Core::ReplaceOutcome& outcome :
+         mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
+        mReplaceRecords.push_back(toPublic(outcome));
     }
+}
+
+std::optional<std::vector<TLReplaceRecord>> TLTemplate::describeReplacement(
+    const std::string& json) const {
+    if (!mConfig) return std::nullopt;
+    std::vector<Tolvane::Core::ReplaceOutcome> outcomes;
+    if (!Tolvane::Core::ReplaceDescriptionSummary::Summarise(mConfig->replaceableAssets(), json,
+                                                             outcomes)) {
+        return std::nullopt;
+    }
+    std::vector<TLReplaceRecord> lines;
+    for (const Tolvane::Core::ReplaceOutcome& outcome : outcomes)
+        lines.push_back(toPublic(outcome));
+    return lines;
 }
 
 void TLTemplate::manageAudio() {

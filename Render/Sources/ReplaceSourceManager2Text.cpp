@@ -1,0 +1,292 @@
+// Text replacement: text images painted through the application's callback into text areas.
+// Power text (user text on text sources) is refused with one warning per pass until text
+// sources take user text.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Render/Foundation/FileManager.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Sources/ReplaceSourceManager2.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr int kMaxTextBox = 4096;
+
+std::string toText(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// Sets object[name] to value, adding the member when missing.
+void setMember(rapidjson::Value& object, const char* name, rapidjson::Value value,
+               rapidjson::Document::AllocatorType& allocator) {
+    auto member = object.FindMember(name);
+    if (member != object.MemberEnd()) {
+        member->value = std::move(value);
+    } else {
+        object.AddMember(rapidjson::Value(name, allocator), std::move(value), allocator);
+    }
+}
+
+int intAt(const rapidjson::Value& array, unsigned index) {
+    return array.IsArray() && array.Size() > index && array[index].IsInt() ? array[index].GetInt()
+                                                                           : 0;
+}
+
+bool parseObject(const std::string& text, rapidjson::Document& document) {
+    document.Parse(text.c_str(), text.size());
+    return !document.HasParseError() && document.IsObject();
+}
+
+bool isTextArea(const rapidjson::Value& ui) {
+    auto type = ui.FindMember("type");
+    return type != ui.MemberEnd() && type->value.IsInt() && type->value.GetInt() == 2;
+}
+
+}  // namespace
+
+std::string ReplaceSourceManager2::drawTextImage(rapidjson::Document& document,
+                                                 const TextAttr& attr,
+                                                 const ReplaceTextPainter& painter) {
+    if (!document.IsObject()) return std::string();
+    auto uiMember = document.FindMember("ui");
+    if (uiMember == document.MemberEnd() || !uiMember->value.IsObject()) return std::string();
+    rapidjson::Document::AllocatorType& allocator = document.GetAllocator();
+    rapidjson::Value& ui = uiMember->value;
+    int w = 0;
+    int h = 0;
+    auto edit = ui.FindMember("editSize");
+    if (edit != ui.MemberEnd()) {
+        w = intAt(edit->value, 0);
+        h = intAt(edit->value, 1);
+    } else {
+        auto area = ui.FindMember("area");
+        if (area != ui.MemberEnd() && area->value.IsArray() && area->value.Size() >= 4) {
+            w = intAt(area->value, 2);
+            h = intAt(area->value, 3);
+        }
+        auto size = document.FindMember("size");
+        if (size != document.MemberEnd() && size->value.IsArray() && size->value.Size() > 1) {
+            const int sw = intAt(size->value, 0);
+            const int sh = intAt(size->value, 1);
+            rapidjson::Value canvas(rapidjson::kArrayType);
+            canvas.PushBack(sw, allocator).PushBack(sh, allocator);
+            setMember(ui, "canvas", std::move(canvas), allocator);
+            if (w == 0 || h == 0) {
+                area = ui.FindMember("area");
+                if (area == ui.MemberEnd() || !area->value.IsArray()) {
+                    setMember(ui, "area", rapidjson::Value(rapidjson::kArrayType), allocator);
+                    area = ui.FindMember("area");
+                }
+                rapidjson::Value& list = area->value;
+                while (list.Size() < 4) list.PushBack(0, allocator);
+                list[2] = sw;
+                list[3] = sh;
+                w = sw;
+                h = sh;
+            }
+        }
+    }
+    if (w <= 0 || h <= 0 || w > kMaxTextBox || h > kMaxTextBox) return std::string();
+
+    if (!attr.fontFamily.empty()) {
+        setMember(ui, "font_family", rapidjson::Value(attr.fontFamily.c_str(), allocator),
+                  allocator);
+    }
+    if (!attr.fontFile.empty()) {
+        setMember(ui, "font_file", rapidjson::Value(attr.fontFile.c_str(), allocator), allocator);
+    }
+    if (attr.fontSize > 0) setMember(ui, "size", rapidjson::Value(attr.fontSize), allocator);
+    if (attr.hasAdapt) setMember(ui, "adapt", rapidjson::Value(attr.adapt), allocator);
+    if (attr.hasText) {
+        setMember(ui, "default", rapidjson::Value(attr.text.c_str(), allocator), allocator);
+    }
+    if (colorIsSet(attr.fill)) {
+        setMember(ui, "fill", rapidjson::Value(attr.fill.toHexString(false).c_str(), allocator),
+                  allocator);
+    }
+    if (colorIsSet(attr.stroke)) {
+        setMember(ui, "stroke", rapidjson::Value(attr.stroke.toHexString(false).c_str(), allocator),
+                  allocator);
+    }
+    if (attr.hasStrokeWidth) {
+        setMember(ui, "width", rapidjson::Value(attr.strokeWidth), allocator);
+    }
+    if (attr.hasStrokeOverFill) {
+        setMember(ui, "strokeOverFill", rapidjson::Value(attr.strokeOverFill), allocator);
+    }
+    if (attr.hasLineSpacingMode) {
+        setMember(ui, "line_h_s", rapidjson::Value(attr.standardLineSpacing), allocator);
+    }
+    if (attr.hasLineSpacing) {
+        setMember(ui, "line_height", rapidjson::Value(attr.lineSpacing), allocator);
+    }
+    if (attr.hasTruncate) setMember(ui, "truncate", rapidjson::Value(attr.truncate), allocator);
+
+    if (!painter) return std::string();
+    const std::pair<std::string, bool> answer = painter(toText(document));
+    if (answer.second) return answer.first;
+    // The engine draws no text image of its own yet: only a painted file is used.
+    return std::string();
+}
+
+void ReplaceSourceManager2::replaceTextRecord(AVSource* oldSource, const TextAttr& attr,
+                                              ReplaceOutcome& outcome) {
+    rapidjson::Document document;
+    if (!parseObject(oldSource->getConfigJson(), document) || !document.HasMember("ui")) {
+        outcome.reason = "asset is not a text area";
+        return;
+    }
+    const rapidjson::Value& ui = document["ui"];
+    if (!document.HasMember("type") || !ui.IsObject() || !isTextArea(ui)) {
+        ZELogError("asset type not match");
+        outcome.reason = "asset type not match";
+        return;
+    }
+    const std::string path = drawTextImage(document, attr, mPainter);
+    if (path.empty()) {
+        ZELogError("draw text failed!");
+        outcome.reason = "draw text failed!";
+        return;
+    }
+    const std::string key = createReplacementSource(path, oldSource->getConfigJson());
+    AVSource* created = key.empty() ? nullptr : mManager->source(key);
+    if (created == nullptr) {
+        outcome.reason = "no source for the text image";
+        return;
+    }
+    swapIn(oldSource, created);
+    outcome.applied = created->isValid();
+    if (!outcome.applied) outcome.reason = "text image did not open";
+}
+
+void ReplaceSourceManager2::preciseTextReplace(const rapidjson::Value& entry) {
+    std::string key;
+    int keyMode = 1;
+    TextAttr attr;
+    for (auto it = entry.MemberBegin(); it != entry.MemberEnd(); ++it) {
+        const std::string name(it->name.GetString(), it->name.GetStringLength());
+        if (name == "d_key" && it->value.IsString()) {
+            key.assign(it->value.GetString(), it->value.GetStringLength());
+        } else if (name == "key_mode" && it->value.IsInt()) {
+            keyMode = it->value.GetInt();
+        } else if (name == "attr" && it->value.IsObject()) {
+            attr = TextAttr(it->value);
+        }
+    }
+    ReplaceOutcome outcome;
+    outcome.type = 2;
+    outcome.target = key;
+    if (keyMode != 1) {
+        std::vector<RenderLayer*> layers;
+        if (!key.empty()) mManager->digLayersByUIKey(key, layers);
+        if (layers.empty()) {
+            ZELogWarn("Can't find replaceable layer with key '%s'!", key.c_str());
+            outcome.reason = "no target";
+        }
+        for (RenderLayer* found : layers) {
+            auto* layer = dynamic_cast<RenderAVLayer*>(found);
+            AVSource* source = layer != nullptr ? layer->layerSource() : nullptr;
+            if (source == nullptr) continue;
+            std::string path;
+            rapidjson::Document document;
+            if (parseObject(source->getConfigJson(), document)) {
+                auto uiKey = document.FindMember("ui_key");
+                auto ui = document.FindMember("ui");
+                if (uiKey != document.MemberEnd() && uiKey->value.IsString() &&
+                    key == uiKey->value.GetString() && ui != document.MemberEnd() &&
+                    ui->value.IsObject() && isTextArea(ui->value)) {
+                    path = drawTextImage(document, attr, mPainter);
+                }
+            }
+            if (path.empty()) {
+                ZELogError("draw text failed!");
+                outcome.reason = "draw text failed!";
+                continue;
+            }
+            const std::string made = createReplacementSource(path, source->getConfigJson());
+            AVSource* created = made.empty() ? nullptr : mManager->source(made);
+            if (created == nullptr) continue;
+            if (!created->isValid()) {
+                mManager->removeSource(made, true);
+                outcome.reason = "text image did not open";
+                continue;
+            }
+            swapIn(source, created);
+            if (attr.hasPosition) placeLayerAt(layer, attr.position);
+            outcome.applied = true;
+        }
+        note(outcome);
+        return;
+    }
+    std::vector<AVSource*> targets = sourcesWithUIKey(key, true);
+    if (targets.empty()) {
+        ZELogWarn("Can't find source with key '%s'!", key.c_str());
+        outcome.reason = "no target";
+    }
+    std::vector<std::string> paths;
+    for (AVSource* target : targets) {
+        rapidjson::Document document;
+        parseObject(target->getConfigJson(), document);
+        paths.push_back(drawTextImage(document, attr, mPainter));
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        AVSource* target = targets[i];
+        if (paths[i].empty() || !FileManager::exist(paths[i])) {
+            ZELogError("draw text failed!");
+            outcome.reason = "draw text failed!";
+            continue;
+        }
+        const std::set<RenderAVLayer*> users = target->passesUseThisSource();
+        const std::string made = createReplacementSource(paths[i], target->getConfigJson());
+        AVSource* created = made.empty() ? nullptr : mManager->source(made);
+        if (created == nullptr) continue;
+        if (!created->isValid()) {
+            mManager->removeSource(made, true);
+            outcome.reason = "text image did not open";
+            continue;
+        }
+        swapIn(target, created);
+        if (attr.hasPosition) {
+            for (RenderAVLayer* layer : users) placeLayerAt(layer, attr.position);
+        }
+        outcome.applied = true;
+    }
+    note(outcome);
+}
+
+bool ReplaceSourceManager2::replacePowerText(AVSource* source, const TextAttr& attr,
+                                             RenderLayer* layer) {
+    (void)source;
+    (void)attr;
+    (void)layer;
+    if (!mPowerTextWarned) {
+        mPowerTextWarned = true;
+        ZELogWarn("Power text is not applied: text sources do not take user text yet");
+    }
+    return false;
+}
+
+void ReplaceSourceManager2::precisePowerTextReplace(const rapidjson::Value& entry) {
+    std::string key;
+    if (entry.IsObject()) {
+        auto member = entry.FindMember("d_key");
+        if (member != entry.MemberEnd() && member->value.IsString())
+            key = member->value.GetString();
+    }
+    ReplaceOutcome outcome;
+    outcome.type = 3;
+    outcome.target = key;
+    outcome.applied = replacePowerText(nullptr, TextAttr(), nullptr);
+    outcome.reason = "power text is not available";
+    note(outcome);
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,81 @@
+#include "ReplaceSummary.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+
+namespace TolvaneHost {
+
+bool readReplaceFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the replacement description " + path;
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return true;
+}
+
+namespace {
+
+void writeRecord(rapidjson::Writer<rapidjson::StringBuffer>& json, const TLReplaceRecord& record,
+                 bool withAttributes) {
+    json.StartObject();
+    json.Key("record");
+    json.Int(record.record);
+    if (record.precise >= 0) {
+        json.Key("precise");
+        json.Int(record.precise);
+    }
+    json.Key("target");
+    json.String(record.target.c_str(), static_cast<rapidjson::SizeType>(record.target.size()));
+    json.Key("type");
+    json.Int(record.type);
+    if (!record.applied) {
+        json.Key("reason");
+        json.String(record.reason.c_str(), static_cast<rapidjson::SizeType>(record.reason.size()));
+    }
+    if (withAttributes && !record.attributes.empty()) {
+        rapidjson::Document attributes;
+        attributes.Parse(record.attributes.c_str(), record.attributes.size());
+        if (!attributes.HasParseError()) {
+            json.Key("attributes");
+            attributes.Accept(json);
+        }
+    }
+    json.EndObject();
+}
+
+void writeRecordLists(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                      const std::vector<TLReplaceRecord>& records, bool withAttributes) {
+    json.StartObject();
+    for (bool applied : {true, false}) {
+        json.Key(applied ? "applied" : "skipped");
+        json.StartArray();
+        for (const TLReplaceRecord& record : records) {
+            if (record.applied == applied) writeRecord(json, record, withAttributes);
+        }
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
+}  // namespace
+
+void writeReplaceRecords(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                         const std::vector<TLReplaceRecord>& records, bool withAttributes) {
+    json.Key("replace");
+    writeRecordLists(json, records, withAttributes);
+}
+
+std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool withAttributes) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    writeRecordLists(json, records, withAttributes);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace TolvaneHost

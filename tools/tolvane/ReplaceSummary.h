@@ -1,0 +1,27 @@
+// The replacement description option shared by the commands: reading the file and writing the
+// records applied and skipped as JSON.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "tolvane/TLReplaceRecord.h"
+
+namespace TolvaneHost {
+
+// The whole file as text; false with a message when it cannot be read.
+bool readReplaceFile(const std::string& path, std::string& text, std::string& error);
+
+// "replace": {"applied": [...], "skipped": [...]}, each record with its index, precise index
+// (when it is a precise entry), target and type, a skipped one with its reason and, with
+// withAttributes, the parsed attributes.
+void writeReplaceRecords(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                         const std::vector<TLReplaceRecord>& records, bool withAttributes);
+
+// The same object ({"applied": [...], "skipped": [...]}) as text.
+std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool withAttributes);
+
+}  // namespace TolvaneHost
