@@ -252,6 +252,23 @@ TEST(HostFrame, MalformedTemplatesDrawOrFailCleanly) {
     }
 }
 
+// The decode cache never changes a picture: the sound example's video frame drawn with and
+// without it is the same PNG, byte for byte.
+TEST(HostFrame, DecodeCacheKeepsThePicture) {
+    CodecScratch files;
+    const std::string folder = std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-sound";
+    for (const char* option : {"--no-cache", "--cache-mb 64"}) {
+        const std::string out = files.path(std::string(option).substr(2, 5) + ".png");
+        ASSERT_EQ(
+            runHost("frame " + quoted(folder) + " --time 1.5 " + option + " -o " + quoted(out),
+                    files),
+            0)
+            << files.read("stderr");
+    }
+    EXPECT_FALSE(files.read("no-ca.png").empty());
+    EXPECT_EQ(files.read("no-ca.png"), files.read("cache.png"));
+}
+
 TEST(HostFrame, BadCommandLinesExitWithTwo) {
     CodecScratch files;
     const std::string out = " -o " + quoted(files.path("out.png"));

@@ -15,21 +15,20 @@
 
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "support/CodecScratch.h"
+#include "support/HostRun.h"
 #include "support/ImageSamples.h"
 
 namespace {
 
 using TolvaneTest::CodecScratch;
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
 
 const std::string kExample = std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic";
-
-int runHost(const std::string& arguments, const CodecScratch& files) {
-    const std::string command = std::string("'") + TOLVANE_HOST_PATH + "' " + arguments + " >'" +
-                                files.path("stdout") + "' 2>'" + files.path("stderr") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -106,6 +105,40 @@ TEST(HostReplace, FrameFitsTheReplacementIntoThePhotoBox) {
     EXPECT_EQ(replace["applied"][0]["record"].GetInt(), 0);
     ASSERT_EQ(replace["skipped"].Size(), 1u);
     EXPECT_STREQ(replace["skipped"][0]["reason"].GetString(), "index past the assets");
+}
+
+// The exported video shows the replacement in the photo's box: at 1.5 s red left of x 160 and
+// blue right of it (colours judged loosely: the frames went through H.264), and the summary
+// lists the applied record.
+TEST(HostReplace, RenderShowsTheReplacementInTheVideo) {
+    CodecScratch files;
+    const std::string png = files.path("redblue.png");
+    writeFile(png, redBluePng());
+    const std::string description = files.path("replace.json");
+    writeFile(description, R"([{"main_file": ")" + png + R"(", "attr": {"adapt_type": 2}}])");
+    const std::string out = files.path("out.mp4");
+    ASSERT_EQ(runHost("render " + quoted(kExample) + " --range 1.5:1.6 --replace " +
+                          quoted(description) + " -o " + quoted(out),
+                      files),
+              0)
+        << readFile(files.path("stderr"));
+    Tolvane::Core::VideoReader reader;
+    ASSERT_TRUE(reader.open(out));
+    Tolvane::Core::SampleBuffer sample;
+    ASSERT_TRUE(reader.readNextFrame(sample));
+    const Tolvane::Core::PixelBuffer& frame = sample.pixels;
+    ASSERT_EQ(frame.width(), 320);
+    auto bgra = [&](int x, int y) { return frame.row(y) + x * 4; };
+    EXPECT_GT(bgra(120, 90)[2], 200);
+    EXPECT_LT(bgra(120, 90)[0], 60);
+    EXPECT_GT(bgra(200, 90)[0], 200);
+    EXPECT_LT(bgra(200, 90)[2], 60);
+
+    rapidjson::Document summary;
+    summary.Parse(readFile(files.path("stdout")).c_str());
+    ASSERT_TRUE(summary.IsObject()) << readFile(files.path("stdout"));
+    ASSERT_EQ(summary["replace"]["applied"].Size(), 1u);
+    EXPECT_EQ(summary["replace"]["skipped"].Size(), 0u);
 }
 
 TEST(HostReplace, InfoReportsRecordsWithoutRendering) {

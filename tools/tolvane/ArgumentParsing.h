@@ -5,6 +5,9 @@
 
 namespace TolvaneHost {
 
+// The largest decode-cache budget the commands accept, in MiB.
+constexpr long long kMaxCacheMb = 65536;
+
 // The whole text as a finite number.
 bool parseNumber(const std::string& text, double& value);
 

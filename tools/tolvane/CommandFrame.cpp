@@ -27,7 +27,7 @@ int runFrame(const std::vector<std::string>& args);
 const CommandRegistrar registrar(Command{
     "frame", "draw one frame of a template into a PNG file",
     "usage: tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH]\n"
-    "                     [--replace FILE] [--]\n"
+    "                     [--replace FILE] [--no-cache | --cache-mb N] [--]\n"
     "\n"
     "Builds the template in FOLDER and draws one frame of it into OUT.png (RGBA, top row\n"
     "first).\n"
@@ -38,13 +38,14 @@ const CommandRegistrar registrar(Command{
     "  --size WxH   draw at W pixels wide: the template scaled by W / its width (at most\n"
     "               twice its size); H must match the template's aspect within a pixel\n"
     "  --replace FILE  apply the replacement description (a JSON array) in FILE first\n"
+    "  --no-cache   decode frames only when drawn (the default)\n"
+    "  --cache-mb N decode video, GIF and image frames ahead of drawing within N MiB\n"
     "  --           end of options: a FOLDER that starts with '-' follows\n"
     "\n"
     "Prints JSON: output, size [w, h], rate, length (seconds), frame and time, and with\n"
-    "--replace the records applied and skipped. Exit codes: 0\n"
-    "done; 1 a missing or damaged template, a description that does not parse, one of a kind that "
-    "cannot be drawn yet, a time\n"
-    "outside the template or an output that cannot be written (no PNG is left); 2 bad\n"
+    "--replace the records applied and skipped. Exit codes: 0 done; 1 a missing or damaged\n"
+    "template, a description that does not parse, one of a kind that cannot be drawn yet, a\n"
+    "time outside the template or an output that cannot be written (no PNG is left); 2 bad\n"
     "command line.\n",
     runFrame});
 
@@ -55,6 +56,8 @@ struct FrameArgs {
     std::string frame;
     std::string size;
     std::string replace;
+    std::string cacheMb;
+    bool noCache = false;
 };
 
 int parseArgs(const Command& command, const std::vector<std::string>& args, FrameArgs& parsed) {
@@ -71,6 +74,11 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
         if (options && arg == "--frame") value = &parsed.frame;
         if (options && arg == "--size") value = &parsed.size;
         if (options && arg == "--replace") value = &parsed.replace;
+        if (options && arg == "--cache-mb") value = &parsed.cacheMb;
+        if (options && arg == "--no-cache") {
+            parsed.noCache = true;
+            continue;
+        }
         if (value != nullptr) {
             if (i + 1 >= args.size()) return usageError(command, arg + " needs a value");
             if (!value->empty()) return usageError(command, arg + " may be given only once");
@@ -89,6 +97,9 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
     if (parsed.time.empty() == parsed.frame.empty()) {
         return usageError(command, "give exactly one of --time S and --frame N");
     }
+    if (parsed.noCache && !parsed.cacheMb.empty()) {
+        return usageError(command, "--no-cache and --cache-mb exclude each other");
+    }
     return kExitOk;
 }
 
@@ -105,6 +116,12 @@ int runFrame(const std::vector<std::string>& args) {
     }
     if (!parsed.frame.empty() && !parseCount(parsed.frame, frame)) {
         return usageError(command, "--frame needs a frame number, not '" + parsed.frame + "'");
+    }
+    long long cacheMb = 0;
+    if (!parsed.cacheMb.empty() &&
+        (!parseCount(parsed.cacheMb, cacheMb) || cacheMb < 1 || cacheMb > kMaxCacheMb)) {
+        return usageError(command, "bad --cache-mb " + parsed.cacheMb + " (1 to " +
+                                       std::to_string(kMaxCacheMb) + ")");
     }
     int wantWidth = 0, wantHeight = 0;
     if (!parsed.size.empty() && !parseSize(parsed.size, wantWidth, wantHeight)) {
@@ -137,13 +154,15 @@ int runFrame(const std::vector<std::string>& args) {
     }
 
     if (!parsed.replace.empty()) {
-        std::string text, error;
-        if (!readReplaceFile(parsed.replace, text, error)) return inputFailure(command, error);
-        if (!handle->describeReplacement(text)) {
-            return inputFailure(
-                command, "the replacement description " + parsed.replace + " is not a JSON array");
-        }
-        handle->setReplaceableJson(text);
+        const int replaced = setReplaceOption(command, *handle, parsed.replace);
+        if (replaced != kExitOk) return replaced;
+    }
+    // Frames are decoded on demand unless a decode-cache budget is given.
+    if (cacheMb > 0) {
+        handle->setNeedSourcePrepare(true);
+        handle->setPrepareCacheSize(cacheMb << 20);
+    } else {
+        handle->setNeedSourcePrepare(false);
     }
 
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);

@@ -16,6 +16,7 @@
 #include "Command.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
+#include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateRender.h"
@@ -24,8 +25,6 @@ namespace TolvaneHost {
 namespace {
 
 constexpr int kProgressBarWidth = 30;
-// The largest decode-cache budget the host accepts, in MiB.
-constexpr long long kMaxCacheMb = 65536;
 
 int runRender(const std::vector<std::string>& args);
 
@@ -40,7 +39,8 @@ const CommandRegistrar registrar(Command{
     "\n"
     "  -o OUT.mp4        the file to write; it appears only when complete, so a failed or\n"
     "                    interrupted export leaves any older file there untouched\n"
-    "  --replace FILE    replacement description (JSON); not applied yet, so refused\n"
+    "  --replace FILE    apply the replacement description (a JSON array) in FILE first; the\n"
+    "                    summary lists the records applied and skipped\n"
     "  --range A:B       export from A to B seconds of the template (the file starts at 0 with\n"
     "                    the frame at A, and its sound starts at A)\n"
     "  --bitrate N       average video bit rate in bit/s (default: 0.25 bits per pixel)\n"
@@ -167,13 +167,6 @@ int runRender(const std::vector<std::string>& args) {
     if (folder.empty()) return usageError(command, "no template folder given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
-    if (!replace.empty()) {
-        if (access(replace.c_str(), R_OK) != 0)
-            return inputFailure(command, "cannot read " + replace);
-        // Rendering the template unreplaced would give a video the caller did not ask for.
-        return inputFailure(command,
-                            "--replace is not applied to templates yet; nothing was rendered");
-    }
 
     // Every report of the exporter arrives on the main queue, which this loop serves.
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
@@ -183,6 +176,10 @@ int runRender(const std::vector<std::string>& args) {
     if (!tlTemplate || !tlTemplate->isVaild())
         return inputFailure(command, folder + " holds no template that can be rendered");
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
+    if (!replace.empty()) {
+        const int replaced = setReplaceOption(command, *tlTemplate, replace);
+        if (replaced != kExitOk) return replaced;
+    }
     // Frames are decoded ahead of drawing unless the caller asks otherwise.
     tlTemplate->setNeedSourcePrepare(!noCache);
     if (cacheMb > 0) tlTemplate->setPrepareCacheSize(cacheMb << 20);
@@ -281,6 +278,7 @@ int runRender(const std::vector<std::string>& args) {
     json.Double(std::round(seconds * 1000) / 1000);
     json.Key("framesPerSecond");
     json.Double(seconds > 0 ? std::round(frames / seconds * 10) / 10 : 0.0);
+    if (!replace.empty()) writeReplaceRecords(json, tlTemplate->replaceRecords(), false);
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", text.GetString());
     return kExitOk;

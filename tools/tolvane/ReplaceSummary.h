@@ -8,12 +8,18 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Command.h"
 #include "tolvane/TLReplaceRecord.h"
+#include "tolvane/TLTemplate.h"
 
 namespace TolvaneHost {
 
 // The whole file as text; false with a message when it cannot be read.
 bool readReplaceFile(const std::string& path, std::string& text, std::string& error);
+
+// Reads the description in path and hands it to the template, to be applied when the template
+// is bound: kExitOk, or the input failure for an unreadable file or one that is not a JSON array.
+int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path);
 
 // "replace": {"applied": [...], "skipped": [...]}, each record with its index, precise index
 // (when it is a precise entry), target and type, a skipped one with its reason and, with
