@@ -4,6 +4,8 @@
 // leave fractional alpha only between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "Render/Shape/PLEllipse.h"
 #include "Render/Shape/PLGradientFillBrush.h"
 #include "Render/Shape/PLGroup.h"
+#include "Render/Shape/PLImageFillBrush.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLPolyStar.h"
 #include "Render/Shape/PLRect.h"
@@ -308,6 +311,107 @@ TEST_F(ShapeLayerRenderTest, LinearAndRadialGradientsFollowTheirGeometry) {
     EXPECT_NEAR(at(pixels, 84, 32)[0], expected(84.5, 32.5), 2.0);
     EXPECT_GT(at(pixels, 84, 32)[0], at(pixels, 78, 32)[0]);
     EXPECT_GT(at(pixels, 84, 32)[0], at(pixels, 90, 32)[0]);
+}
+
+TEST_F(ShapeLayerRenderTest, SweepGradientTurnsAboutTheOriginOfItsShape) {
+    makeTree(100, 100);
+    RenderShapeLayer* layer = addShapeLayer();
+    // The sweep centre is the origin of the shape's coordinates: a group placed at (50, 50)
+    // brings it to the middle of the picture. A square of 100 about it fills the picture.
+    auto group = std::make_shared<PLGroup>(layer);
+    group->addPath(rectangle(100, 100, 0, 0, 0.0f), -1);
+    group->setPosition({50, 50});
+    auto gradient = std::make_shared<PLGradientFillBrush>();
+    gradient->addColorStop(0, 1, 0, 0);
+    gradient->addColorStop(5000, 0, 1, 0);
+    gradient->addColorStop(10000, 0, 0, 1);
+    gradient->setGradientType(kPLGradientSweep);
+    group->addBrush(gradient, -1);
+    layer->rootShapeGroup()->addGroup(group, -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    // t = atan2(y, x) / 2 pi taken into 0..1: it starts along +x and turns towards +y, which
+    // is down the picture. Red to green over 0..0.5, green to blue over 0.5..1.
+    auto expected = [](double x, double y) {
+        double t = std::atan2(y - 50, x - 50) / (2 * kPi);
+        t -= std::floor(t);
+        if (t < 0.5) return std::array<double, 3>{1 - 2 * t, 2 * t, 0};
+        return std::array<double, 3>{0, 2 - 2 * t, 2 * t - 1};
+    };
+    // The diagonals (t = 1/8, 3/8, 5/8, 7/8), both sides of the seam on +x, the axes.
+    for (auto [x, y] : {std::pair{70, 70}, std::pair{29, 70}, std::pair{29, 29}, std::pair{70, 29},
+                        std::pair{80, 50}, std::pair{80, 49}, std::pair{50, 90}, std::pair{10, 50},
+                        std::pair{50, 10}, std::pair{90, 60}}) {
+        const Rgba8 p = at(pixels, x, y);
+        const std::array<double, 3> e = expected(x + 0.5, y + 0.5);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 255 * e[c], 2.0) << x << "," << y << " " << c;
+        EXPECT_EQ(p[3], 255) << x << "," << y;
+    }
+}
+
+TEST_F(ShapeLayerRenderTest, ImagePatternPlacesItsTexelsAndFollowsTheEdgeMode) {
+    makeTree(60, 50);
+    const Rgba8 red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255},
+                white = {255, 255, 255, 255}, none = {0, 0, 0, 0};
+    // A 2 x 2 picture, top row red, green; bottom row blue, white.
+    const Rgba8 texels[2][2] = {{red, green}, {blue, white}};
+    // Rows in GL order (bottom first), and the same picture stored top row first.
+    auto upright = MakeSharedTexture(2, 2, {blue, white, red, green});
+    auto upsideDown = MakeSharedTexture(2, 2, {red, green, blue, white});
+    upsideDown->upsideDown = true;
+    // Each texel covers 10 x 5 pixels and the picture's corner is at (20, 20): it covers
+    // x 20..40 and y 20..30. Samples along its top row and down its left column lie at -0.75,
+    // -0.25, 0.25, 0.75, 1.25 and 1.75 of its width (within 0.025) and of its height.
+    const int xs[6] = {5, 15, 25, 35, 45, 55};
+    const int ys[6] = {12, 17, 22, 27, 32, 37};
+    struct Case {
+        int32_t edge;
+        int index[6];  // texel column (row) at each sample; -1 transparent
+    };
+    const Case cases[] = {
+        {kPLImageEdgeNone, {-1, -1, 0, 1, -1, -1}},
+        {kPLImageEdgeClamp, {0, 0, 0, 1, 1, 1}},
+        {kPLImageEdgeRepeat, {0, 1, 0, 1, 0, 1}},
+        {kPLImageEdgeMirrorRepeat, {1, 0, 0, 1, 1, 0}},
+    };
+    for (const auto& texture : {upright, upsideDown}) {
+        for (const Case& c : cases) {
+            RenderShapeLayer* layer = addShapeLayer();
+            // A rectangle reaching past the picture's edges on every side.
+            layer->rootShapeGroup()->addPath(rectangle(80, 70, 30, 25, 0.0f), -1);
+            auto brush = std::make_shared<PLImageFillBrush>(texture);
+            brush->setTransform(AffineT<float>(10, 0, 20, 0, 5, 20));
+            brush->edgeMode = c.edge;
+            layer->rootShapeGroup()->addBrush(brush, -1);
+            const std::vector<Rgba8> pixels = drawAt(0.0);
+            for (int i = 0; i < 6; ++i) {
+                const Rgba8 alongX = c.index[i] < 0 ? none : texels[0][c.index[i]];
+                const Rgba8 alongY = c.index[i] < 0 ? none : texels[c.index[i]][0];
+                EXPECT_TRUE(PixelNear(at(pixels, xs[i], 22), alongX, 1))
+                    << c.edge << " x " << xs[i] << " flipped " << texture->upsideDown;
+                EXPECT_TRUE(PixelNear(at(pixels, 25, ys[i]), alongY, 1))
+                    << c.edge << " y " << ys[i] << " flipped " << texture->upsideDown;
+            }
+            // The bottom right texel.
+            EXPECT_TRUE(PixelNear(at(pixels, 35, 27), white, 1)) << c.edge;
+            mManager->removeLayer(layer);
+            delete layer;
+        }
+    }
+    // Turned a quarter: texture pixel (px, py) lands at (40 - 10 py, 20 + 10 px), so the top
+    // row runs down x 30..40 and the left column across y 20..30.
+    RenderShapeLayer* layer = addShapeLayer();
+    layer->rootShapeGroup()->addPath(rectangle(80, 70, 30, 25, 0.0f), -1);
+    auto brush = std::make_shared<PLImageFillBrush>(upright);
+    brush->setTransform(AffineT<float>(0, -10, 40, 10, 0, 20));
+    brush->edgeMode = kPLImageEdgeNone;
+    layer->rootShapeGroup()->addBrush(brush, -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    EXPECT_TRUE(PixelNear(at(pixels, 35, 25), red, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 35, 35), green, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 25, 25), blue, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 25, 35), white, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 45, 25), none, 0));
+    EXPECT_TRUE(PixelNear(at(pixels, 35, 15), none, 0));
 }
 
 TEST_F(ShapeLayerRenderTest, TrimPathsKeepTheirShareOfALineAndARectangle) {
