@@ -7,7 +7,7 @@ pkg_check_modules(TLDEPS REQUIRED IMPORTED_TARGET
   egl glesv2
   libavformat libavcodec libavutil libswscale libswresample libavdevice
   freetype2 harfbuzz fontconfig
-  libpng libjpeg libwebp libwebpdemux libheif
+  libpng libjpeg libwebp libwebpdemux libheif libtiff-4 libopenjp2
   sdl2 polyclipping)
 
 find_library(GIF_LIBRARY gif REQUIRED)

@@ -2,13 +2,18 @@
 
 #include <gif_lib.h>
 #include <libheif/heif.h>
+#include <openjpeg.h>
 #include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <webp/encode.h>
 
 #include <jpeglib.h>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace ImageSamples {
 
@@ -391,6 +396,104 @@ std::string pngHeaderOnly(uint32_t width, uint32_t height) {
         put32be(s, crc32(empty));
     }
     return s;
+}
+
+namespace {
+
+// A scratch file for the encoders that write only to files; removed with the object.
+class ScratchFile {
+public:
+    ScratchFile() {
+        char name[] = "/tmp/tolvane-sample-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        mPath = name;
+    }
+    ~ScratchFile() { unlink(mPath.c_str()); }
+    const std::string& path() const { return mPath; }
+    std::string read() const {
+        std::ifstream in(mPath, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+private:
+    std::string mPath;
+};
+
+}  // namespace
+
+std::string tiff(const Picture& picture, int width, int height, bool alpha, int orientation) {
+    ScratchFile file;
+    TIFF* out = TIFFOpen(file.path().c_str(), "w");
+    if (!out) return {};
+    const uint16_t samples = alpha ? 4 : 3;
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+    if (orientation != 1)
+        TIFFSetField(out, TIFFTAG_ORIENTATION, static_cast<uint16_t>(orientation));
+    if (alpha) {
+        const uint16_t kinds[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, kinds);
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(width) * samples);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgba& p = picture[static_cast<size_t>(y) * width + x];
+            const uint8_t values[] = {p.r, p.g, p.b, p.a};
+            std::memcpy(&row[static_cast<size_t>(x) * samples], values, samples);
+        }
+        TIFFWriteScanline(out, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(out);
+    return file.read();
+}
+
+std::string jpeg2000(const Picture& picture, int width, int height, bool alpha, bool codestream) {
+    const int count = alpha ? 4 : 3;
+    opj_image_cmptparm_t parts[4];
+    std::memset(parts, 0, sizeof parts);
+    for (opj_image_cmptparm_t& part : parts) {
+        part.dx = part.dy = 1;
+        part.w = static_cast<OPJ_UINT32>(width);
+        part.h = static_cast<OPJ_UINT32>(height);
+        part.prec = 8;
+        part.sgnd = 0;
+    }
+    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(count), parts, OPJ_CLRSPC_SRGB);
+    if (!image) return {};
+    image->x1 = static_cast<OPJ_UINT32>(width);
+    image->y1 = static_cast<OPJ_UINT32>(height);
+    if (alpha) image->comps[3].alpha = 1;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const Rgba& p = picture[i];
+        const uint8_t values[] = {p.r, p.g, p.b, p.a};
+        for (int c = 0; c < count; ++c) image->comps[c].data[i] = values[c];
+    }
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;  // lossless
+    parameters.cp_disto_alloc = 1;
+    parameters.numresolution = 1;  // the samples are a few pixels wide
+    parameters.tcp_mct = 0;
+    ScratchFile file;
+    opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(file.path().c_str(), OPJ_FALSE);
+    const bool written = codec && stream && opj_setup_encoder(codec, &parameters, image) &&
+                         opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                         opj_end_compress(codec, stream);
+    if (stream) opj_stream_destroy(stream);
+    if (codec) opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return written ? file.read() : std::string();
 }
 
 }  // namespace ImageSamples

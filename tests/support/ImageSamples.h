@@ -60,4 +60,12 @@ std::string bmp32WithAlpha(const Picture& picture, int width, int height);
 // PNG signature, an IHDR chunk of the given size and empty IDAT and IEND chunks, CRCs correct.
 std::string pngHeaderOnly(uint32_t width, uint32_t height);
 
+// Uncompressed RGB TIFF (RGBA with unassociated alpha when `alpha`), written with libtiff; the
+// orientation tag is written when not 1.
+std::string tiff(const Picture& picture, int width, int height, bool alpha, int orientation = 1);
+
+// Lossless JPEG 2000 written with OpenJPEG: a JP2 file, or a bare codestream when `codestream`;
+// RGB, or RGBA when `alpha`.
+std::string jpeg2000(const Picture& picture, int width, int height, bool alpha, bool codestream);
+
 }  // namespace ImageSamples

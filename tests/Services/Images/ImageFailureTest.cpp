@@ -46,6 +46,9 @@ std::vector<Sample> wholeSamples(const TolvaneTest::CodecScratch& scratch) {
         {"GIF", gif(32, 32, {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {0, 0, 0, 255}},
                     {0, 0, 32, 32, indices, false}, -1)},
         {"BMP", bmp24(picture, 32, 32)},
+        {"TIFF", tiff(picture, 32, 32, false)},
+        {"JPEG 2000", jpeg2000(picture, 32, 32, false, false)},
+        {"JPEG 2000 codestream", jpeg2000(picture, 32, 32, false, true)},
     };
     const std::string heic = ImageSamples::heic(picture, 32, 32);
     if (!heic.empty()) samples.push_back({"HEIC", heic});

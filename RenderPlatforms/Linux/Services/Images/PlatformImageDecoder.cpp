@@ -4,9 +4,13 @@
 #include "RenderPlatforms/Linux/Services/Images/BmpImageReader.h"
 #include "RenderPlatforms/Linux/Services/Images/GifImageReader.h"
 #include "RenderPlatforms/Linux/Services/Images/HeifImageReader.h"
+#include "RenderPlatforms/Linux/Services/Images/IcnsImageReader.h"
+#include "RenderPlatforms/Linux/Services/Images/IconImageReader.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageDetectType.h"
+#include "RenderPlatforms/Linux/Services/Images/Jpeg2000ImageReader.h"
 #include "RenderPlatforms/Linux/Services/Images/JpegImageReader.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
+#include "RenderPlatforms/Linux/Services/Images/TiffImageReader.h"
 
 namespace Tolvane::Core {
 
@@ -35,6 +39,18 @@ bool readerFor(const uint8_t* data, size_t length, Reader& reader) {
         case kSniffedHEIF:
         case kSniffedHEIC:
             reader = {HeifImageReader::readHeader, HeifImageReader::decode};
+            return true;
+        case kSniffedTIFF:
+            reader = {TiffImageReader::readHeader, TiffImageReader::decode};
+            return true;
+        case kSniffedJPEG2000:
+            reader = {Jpeg2000ImageReader::readHeader, Jpeg2000ImageReader::decode};
+            return true;
+        case kSniffedICO:
+            reader = {IconImageReader::readHeader, IconImageReader::decode};
+            return true;
+        case kSniffedICNS:
+            reader = {IcnsImageReader::readHeader, IcnsImageReader::decode};
             return true;
         case kSniffedUnknown:
             ZELogWarn("data is not an image this platform recognises");

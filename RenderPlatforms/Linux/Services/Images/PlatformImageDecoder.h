@@ -1,7 +1,7 @@
 // Chooses the reader for a sniffed image format: JPEG (libjpeg-turbo), PNG (libpng), the first
-// GIF frame (giflib), BMP (our own reader) and HEIF/HEIC (libheif). WebP goes through
-// ImageIOSRead. JPEG 2000, TIFF, ICO/CUR, ICNS and the OS/2 bitmap forms have no reader on Linux:
-// they fail with a log line naming the format.
+// GIF frame (giflib), BMP (our own reader), HEIF/HEIC (libheif), TIFF (libtiff), JPEG 2000
+// (OpenJPEG), and ICO/CUR and ICNS through their PNG, bitmap and JPEG 2000 payloads. WebP goes
+// through ImageIOSRead. The OS/2 bitmap forms have no reader on Linux: they fail with a log line.
 #pragma once
 
 #include <cstddef>
