@@ -86,8 +86,12 @@ protected:
 
     // Opens the template with the slot's "ui", builds the tree and stores the description.
     void open(const std::string& slotUi = R"({"type": 1})", const std::string& extraLayers = "") {
+        openText(makeTemplate(slotUi, extraLayers));
+    }
+
+    void openText(const std::string& text) {
         mContext.reset();
-        mFolder.write("ze.json", makeTemplate(slotUi, extraLayers));
+        mFolder.write("ze.json", text);
         OpenedTemplate opened = TemplateOpener::Open(mFolder.folder(), ReaderOptions());
         ASSERT_TRUE(opened.reader);
         mConfig = std::make_unique<Config>(mFolder.folder(), opened.type, std::move(opened.reader));
@@ -284,6 +288,62 @@ TEST_F(ReplaceRenderTest, PreciseLayerKeyPlacesTheLayerUnderItsScaledParent) {
     EXPECT_TRUE(PixelNear(at(pixels, 28, 50), kEmpty, 2));
     EXPECT_TRUE(PixelNear(at(pixels, 32, 50), kBlue, 2));
     EXPECT_TRUE(PixelNear(at(pixels, 190, 50), kBlue, 2));
+}
+
+// The main composition shows the slot picture squeezed into its left half (layer "side") and,
+// squeezed into its right half, a precomposition whose own layer "deep" shows the same picture
+// over the whole 200x100 precomposition.
+const char kNestedTemplate[] = R"({"type": 1, "main": "main", "fps": 25, "duration": 50,
+    "size": [200, 100],
+    "assets": [
+        {"key": "img", "type": 1, "name": "slot.png", "size": [200, 100], "ui": {"type": 1}},
+        {"key": "pre", "type": 3, "name": "inner", "size": [200, 100]}
+    ],
+    "comps": [
+        {"name": "inner", "id": 4, "fps": 25, "duration": 50, "size": [200, 100], "layers": [
+            {"l": 0, "f": 1, "a": 5, "s": "img", "ui_key": "deep", "r": [0, 0, 2],
+             "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1,
+                 "gs": [{"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [100, 50, 0]},
+                        {"m": "ADBE Position", "g": 0, "t": 1, "v": [100, 50, 0]}]}]}}]},
+        {"name": "main", "id": 1, "fps": 25, "duration": 50, "size": [200, 100], "layers": [
+            {"l": 0, "f": 1, "a": 2, "s": "pre", "ui_key": "outer", "r": [0, 0, 2],
+             "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1,
+                 "gs": [{"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [100, 50, 0]},
+                        {"m": "ADBE Position", "g": 0, "t": 1, "v": [150, 50, 0]},
+                        {"m": "ADBE Scale", "g": 0, "t": 2, "v": [50, 100, 100]}]}]}},
+            {"l": 0, "f": 1, "a": 3, "s": "img", "ui_key": "side", "r": [0, 0, 2],
+             "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1,
+                 "gs": [{"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [100, 50, 0]},
+                        {"m": "ADBE Position", "g": 0, "t": 1, "v": [50, 50, 0]},
+                        {"m": "ADBE Scale", "g": 0, "t": 2, "v": [50, 100, 100]}]}]}}]}
+    ]})";
+
+TEST_F(ReplaceRenderTest, PreciseLayerKeyReachesALayerInsideAPrecomposition) {
+    openText(kNestedTemplate);
+    std::vector<RenderLayer*> deep;
+    mContext->digLayersByUIKey("deep", deep);
+    ASSERT_EQ(deep.size(), 1u);
+    ASSERT_NE(deep[0]->parentComp(), static_cast<RenderComp*>(mContext.get()));
+    ASSERT_TRUE(PixelNear(at(draw(), 150, 50), kGreen, 2));
+
+    const std::vector<ReplaceOutcome> outcomes =
+        apply(R"([{"replaces": [{"type": 1, "d_key": "deep", "key_mode": 2, "file": ")" + mRedBlue +
+              R"(", "attr": {"adapt_type": 1}}]}])");
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_TRUE(outcomes[1].applied) << outcomes[1].reason;
+    EXPECT_EQ(outcomes[1].precise, 0);
+    EXPECT_EQ(mContext->adaptTempComps().size(), 1u);
+    // Cover fits the 400x100 picture into the 200x100 box: red on the precomposition's columns
+    // 0..100, blue on 100..200; squeezed to half width at x 100 that is red on 100..150 and blue
+    // on 150..200. The layer "side" keeps the slot's green picture on columns 0..100.
+    const std::vector<Probe> probes = {{5, 50, kGreen}, {95, 50, kGreen}, {105, 50, kRed},
+                                       {145, 10, kRed}, {155, 90, kBlue}, {195, 50, kBlue}};
+    const std::vector<Rgba8> pixels = draw();
+    ASSERT_EQ(pixels.size(), 20000u);
+    for (const Probe& probe : probes) {
+        EXPECT_TRUE(PixelNear(at(pixels, probe.x, probe.y), probe.colour, 2))
+            << probe.x << "," << probe.y << " is " << ToString(at(pixels, probe.x, probe.y));
+    }
 }
 
 TEST_F(ReplaceRenderTest, TextRecordShowsThePaintedFile) {
