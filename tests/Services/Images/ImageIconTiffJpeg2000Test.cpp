@@ -76,7 +76,8 @@ std::string iconBitmap(const Picture& picture, int width, int height, int bits,
         std::string row(maskStride, '\0');
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
-            if (i < transparent.size() && transparent[i]) row[x / 8] |= static_cast<char>(0x80 >> x % 8);
+            if (i < transparent.size() && transparent[i])
+                row[x / 8] |= static_cast<char>(0x80 >> x % 8);
         }
         out += row;
     }
@@ -178,22 +179,30 @@ TEST(ImageFormats, IconsDecodeTheirLargestEntry) {
         int width, height;
     } cases[] = {
         {"PNG entry larger than a bitmap one",
-         icon({{1, 1, 24, iconBitmap({kBlue}, 1, 1, 24)}, {3, 2, 32, pngLetters}}), kLetters, 3,
-         2},
+         icon({{1, 1, 24, iconBitmap({kBlue}, 1, 1, 24)}, {3, 2, 32, pngLetters}}), kLetters, 3, 2},
         {"24-bit bitmap entry with its AND mask",
-         icon({{3, 2, 24,
-                iconBitmap(kLetters, 3, 2, 24, {false, true, false, false, false, true})},
+         icon({{3, 2, 24, iconBitmap(kLetters, 3, 2, 24, {false, true, false, false, false, true})},
                {1, 1, 32, palettePng({kRed}, 1, 1)}}),
-         {kRed, kClear, kBlue, kWhite, kBlack, kClear}, 3, 2},
-        {"32-bit bitmap entry with alpha", icon({{3, 2, 32, iconBitmap(alphaPicture, 3, 2, 32)}}),
-         {{255, 0, 0, 128}, {1, 2, 3, 255}, kClear, {0, 0, 255, 255}, {7, 7, 7, 255},
+         {kRed, kClear, kBlue, kWhite, kBlack, kClear},
+         3,
+         2},
+        {"32-bit bitmap entry with alpha",
+         icon({{3, 2, 32, iconBitmap(alphaPicture, 3, 2, 32)}}),
+         {{255, 0, 0, 128},
+          {1, 2, 3, 255},
+          kClear,
+          {0, 0, 255, 255},
+          {7, 7, 7, 255},
           {0, 255, 0, 64}},
-         3, 2},
+         3,
+         2},
         {"32-bit bitmap entry without alpha uses the mask",
          icon({{2, 1, 32, iconBitmap(filled(2, {5, 6, 7, 0}), 2, 1, 32, {true, false})}}),
-         {kClear, {5, 6, 7, 255}}, 2, 1},
-        {"cursor", icon({{2, 2, 0, iconBitmap(filled(4, kGreen), 2, 2, 24)}}, 2),
-         filled(4, kGreen), 2, 2},
+         {kClear, {5, 6, 7, 255}},
+         2,
+         1},
+        {"cursor", icon({{2, 2, 0, iconBitmap(filled(4, kGreen), 2, 2, 24)}}, 2), filled(4, kGreen),
+         2, 2},
         {"ICNS: largest of PNG and JPEG 2000 elements",
          icns({{"TOC ", std::string(8, '\0')},
                {"ic07", palettePng(filled(4, kRed), 2, 2)},
@@ -201,8 +210,8 @@ TEST(ImageFormats, IconsDecodeTheirLargestEntry) {
                {"is32", std::string(40, '\x11')}}),
          kLetters, 3, 2},
         {"ICNS: PNG element larger than a JPEG 2000 one",
-         icns({{"ic07", jpeg2000({kBlue}, 1, 1, false, false)}, {"ic08", pngLetters}}), kLetters,
-         3, 2},
+         icns({{"ic07", jpeg2000({kBlue}, 1, 1, false, false)}, {"ic08", pngLetters}}), kLetters, 3,
+         2},
     };
     for (const auto& c : cases) {
         expectPicture(decodeMemory(c.bytes), c.expected, c.width, c.height, 0, c.name);
@@ -228,7 +237,7 @@ TEST(ImageFormats, MalformedIconDirectoriesAreRefused) {
     std::string oddHeight = good;
     oddHeight[22 + 8] = 3;
     std::string longTable = icon({{1, 1, 8, iconBitmap({kRed}, 1, 1, 24)}});
-    longTable[22 + 14] = 8;                    // 8 bits per pixel
+    longTable[22 + 14] = 8;                                // 8 bits per pixel
     longTable.replace(22 + 32, 4, "\x00\x02\x00\x00", 4);  // 512 colours
     const std::string png = palettePng(kLetters, 3, 2);
     const struct {
@@ -247,13 +256,15 @@ TEST(ImageFormats, MalformedIconDirectoriesAreRefused) {
         {"bitmap header truncated", icon({{3, 2, 24, bitmap.substr(0, 30)}})},
         {"bitmap colours truncated", icon({{3, 2, 24, bitmap.substr(0, 50)}})},
         {"PNG payload truncated", icon({{3, 2, 32, png.substr(0, png.size() / 2)}})},
-        {"ICNS element past the end", [&] {
+        {"ICNS element past the end",
+         [&] {
              std::string bytes = icns({{"ic07", png}});
              bytes[8 + 7] = static_cast<char>(bytes[8 + 7] + 1);
              return bytes;
          }()},
         {"ICNS total past the end", icns({{"ic07", png}}).substr(0, 30)},
-        {"ICNS element shorter than its header", [&] {
+        {"ICNS element shorter than its header",
+         [&] {
              std::string bytes = icns({{"ic07", png}});
              bytes.replace(12, 4, std::string("\0\0\0\x04", 4));
              return bytes;

@@ -53,8 +53,7 @@ bool largestPicture(const uint8_t* data, size_t length, Payload& best) {
         candidate.format = SniffImageFormat(candidate.data, candidate.length);
         ImageHeader header;
         if ((candidate.format == kSniffedPNG || candidate.format == kSniffedJPEG2000) &&
-            payloadHeader(candidate, header) &&
-            int64_t{header.width} * header.height > bestArea) {
+            payloadHeader(candidate, header) && int64_t{header.width} * header.height > bestArea) {
             bestArea = int64_t{header.width} * header.height;
             best = candidate;
         }

@@ -83,8 +83,7 @@ struct IconBitmap {
 
 bool parseBitmap(const Payload& payload, IconBitmap& bitmap) {
     const uint8_t* p = payload.data;
-    if (payload.length < kInfoHeaderSize || le32(p) < kInfoHeaderSize ||
-        le32(p) > payload.length) {
+    if (payload.length < kInfoHeaderSize || le32(p) < kInfoHeaderSize || le32(p) > payload.length) {
         ZELogWarn("icon bitmap header is missing or truncated");
         return false;
     }
@@ -108,7 +107,8 @@ bool parseBitmap(const Payload& payload, IconBitmap& bitmap) {
             return false;
         }
         tableSize = size_t{used ? used : most} * 4;
-    } else if (bitmap.compression == kCompressionBitfields && bitmap.headerSize == kInfoHeaderSize) {
+    } else if (bitmap.compression == kCompressionBitfields &&
+               bitmap.headerSize == kInfoHeaderSize) {
         tableSize = 12;
     }
     bitmap.pixelOffset = bitmap.headerSize + tableSize;

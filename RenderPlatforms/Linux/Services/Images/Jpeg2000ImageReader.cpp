@@ -87,7 +87,8 @@ public:
         opj_dparameters_t parameters;
         opj_set_default_decoder_parameters(&parameters);
         // Strict: a truncated codestream is an error, not a partly decoded picture.
-        if (!opj_setup_decoder(mCodec, &parameters) || !opj_decoder_set_strict_mode(mCodec, OPJ_TRUE) ||
+        if (!opj_setup_decoder(mCodec, &parameters) ||
+            !opj_decoder_set_strict_mode(mCodec, OPJ_TRUE) ||
             !opj_read_header(mStream, mCodec, &mImage) || !mImage) {
             return false;
         }
@@ -127,10 +128,10 @@ public:
     }
 
     uint8_t at(int x, int y) const {
-        const uint32_t cx = std::min<uint32_t>(static_cast<uint32_t>(x) / mComponent.dx,
-                                               mComponent.w - 1);
-        const uint32_t cy = std::min<uint32_t>(static_cast<uint32_t>(y) / mComponent.dy,
-                                               mComponent.h - 1);
+        const uint32_t cx =
+            std::min<uint32_t>(static_cast<uint32_t>(x) / mComponent.dx, mComponent.w - 1);
+        const uint32_t cy =
+            std::min<uint32_t>(static_cast<uint32_t>(y) / mComponent.dy, mComponent.h - 1);
         const int64_t value = std::clamp<int64_t>(
             int64_t{mComponent.data[size_t{cy} * mComponent.w + cx]} + mOffset, 0, mMax);
         return static_cast<uint8_t>((value * 255 + mMax / 2) / mMax);

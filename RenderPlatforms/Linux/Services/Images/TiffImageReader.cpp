@@ -130,8 +130,7 @@ private:
 
 bool TiffImageReader::readHeader(const uint8_t* data, size_t length, ImageHeader& header) {
     TiffSession session;
-    if (!session.open(data, length) || session.width() <= 0 || session.height() <= 0)
-        return false;
+    if (!session.open(data, length) || session.width() <= 0 || session.height() <= 0) return false;
     header.width = static_cast<int>(std::min<int64_t>(session.width(), INT32_MAX));
     header.height = static_cast<int>(std::min<int64_t>(session.height(), INT32_MAX));
     header.orientation = ExifOrientation::toPlatform(session.orientation());
