@@ -194,6 +194,12 @@ private:
         TimeUnit timestamp;
         bool upright = false;
     };
+    enum class DecodeStep { Read, Unloaded, NoDecoder };
+    // Under the entry's decoder lock: opens the background decoder when there is none and reads
+    // the request's frame into decoded. Unloaded when stopWhenUnloaded and the entry was unloaded
+    // meanwhile; NoDecoder when it cannot be opened (dropped, and the entry no longer loading).
+    DecodeStep decodeWithProvider(SourceData& entry, const SourceFrameRequest& request,
+                                  bool stopWhenUnloaded, DecodedFrame& decoded);
     // Whether the frame under key holds pixels; makes its slot when there is none.
     bool holdsFrame(SourceData& entry, int64_t key);
     // Stores a frame decoded off the data lock when its slot still wants it, else frees it;

@@ -291,36 +291,43 @@ void SourceManager::decodeVideoFrames(SourceData* entry, const SourceFrameReques
             entry->loading = false;
             return;
         }
-        uint8_t* pixels = nullptr;
-        TimeUnit timestamp;
-        int width = 0, height = 0;
-        ColorFormat format = entry->colorFormat;
-        {
-            std::lock_guard<std::mutex> decoder(entry->providerLock);
-            if (!entry->loading) return;  // unloaded meanwhile
-            if (!entry->provider) entry->provider = makeDecoder(*entry);
-            if (!entry->provider || !entry->provider->isValid()) {
-                ZELogError("Video not find or unsupport video format : %s",
-                           entry->paths[0].c_str());
-                entry->provider.reset();  // opened afresh by a later task
-                entry->loading = false;
-                return;
-            }
-            entry->provider->readFrame(nullptr, TimeUnit(request.seconds, 1000000.0));
-            pixels = entry->provider->getCurrentFrameData();
-            timestamp = entry->provider->getCurrentTimeStamp();
-            format = entry->provider->outputColorFormat();
-            decodedSize(*entry->provider, entry->fileType, width, height);
+        DecodedFrame decoded;
+        const DecodeStep step = decodeWithProvider(*entry, request, true, decoded);
+        if (step == DecodeStep::Unloaded) return;
+        if (step == DecodeStep::NoDecoder) {
+            ZELogError("Video not find or unsupport video format : %s", entry->paths[0].c_str());
+            return;
         }
-        if (pixels == nullptr) {
+        if (decoded.pixels == nullptr) {
             ZELogError("load data error %s", entry->paths[0].c_str());
             continue;
         }
-        storeDecodedFrame(*entry, request.key, {pixels, width, height, format, timestamp, false},
-                          false);
+        storeDecodedFrame(*entry, request.key, decoded, false);
     }
     entry->loading = false;
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
+}
+
+SourceManager::DecodeStep SourceManager::decodeWithProvider(SourceData& entry,
+                                                            const SourceFrameRequest& request,
+                                                            bool stopWhenUnloaded,
+                                                            DecodedFrame& decoded) {
+    std::lock_guard<std::mutex> decoder(entry.providerLock);
+    if (stopWhenUnloaded && !entry.loading) return DecodeStep::Unloaded;
+    if (!entry.provider) entry.provider = makeDecoder(entry);
+    if (!entry.provider || !entry.provider->isValid()) {
+        entry.provider.reset();  // opened afresh by a later task
+        entry.loading = false;
+        return DecodeStep::NoDecoder;
+    }
+    // The exact requested time, not the truncated key: a time on a frame boundary must not show
+    // the frame before it.
+    entry.provider->readFrame(nullptr, TimeUnit(request.seconds, 1000000.0));
+    decoded.pixels = entry.provider->getCurrentFrameData();
+    decoded.timestamp = entry.provider->getCurrentTimeStamp();
+    decoded.format = entry.provider->outputColorFormat();
+    decodedSize(*entry.provider, entry.fileType, decoded.width, decoded.height);
+    return DecodeStep::Read;
 }
 
 bool SourceManager::holdsFrame(SourceData& entry, int64_t key) {
@@ -359,29 +366,13 @@ void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& reques
     if (entry->loading.exchange(true)) return;
     for (const SourceFrameRequest& request : requests) {
         if (holdsFrame(*entry, request.key)) continue;
-        uint8_t* pixels = nullptr;
-        TimeUnit timestamp;
-        int width = 0, height = 0;
-        ColorFormat format = entry->colorFormat;
-        {
-            std::lock_guard<std::mutex> decoder(entry->providerLock);
-            if (!entry->provider) entry->provider = makeDecoder(*entry);
-            if (!entry->provider || !entry->provider->isValid()) {
-                ZELogError("GIF is invaild : %s", entry->paths[0].c_str());
-                // Cleared, so that a later task opens the GIF again.
-                entry->provider.reset();
-                entry->loading = false;
-                return;
-            }
-            entry->provider->readFrame(nullptr, TimeUnit(request.seconds, 1000000.0));
-            pixels = entry->provider->getCurrentFrameData();
-            timestamp = entry->provider->getCurrentTimeStamp();
-            format = entry->provider->outputColorFormat();
-            decodedSize(*entry->provider, entry->fileType, width, height);
+        DecodedFrame decoded;
+        if (decodeWithProvider(*entry, request, false, decoded) != DecodeStep::Read) {
+            ZELogError("GIF is invaild : %s", entry->paths[0].c_str());
+            return;
         }
-        if (pixels == nullptr) continue;
-        storeDecodedFrame(*entry, request.key, {pixels, width, height, format, timestamp, false},
-                          false);
+        if (decoded.pixels == nullptr) continue;
+        storeDecodedFrame(*entry, request.key, decoded, false);
     }
     entry->loading = false;
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
