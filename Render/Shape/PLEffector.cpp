@@ -60,6 +60,15 @@ std::string PLEffector::currentPathListId() const {
     return id;
 }
 
+bool PLEffector::holdsPaths(const std::vector<std::shared_ptr<PLPath>>& paths) const {
+    if (paths.size() != mPaths.size()) return false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if ((paths[i] == nullptr) != (mPaths[i] == nullptr)) return false;
+        if (paths[i] && paths[i]->id() != mPaths[i]->id()) return false;
+    }
+    return true;
+}
+
 void PLEffector::applyEffect() {
     for (const auto& path : mPaths) {
         if (path && path->stateChanged()) {

@@ -38,6 +38,8 @@ public:
     const std::vector<std::shared_ptr<PLPath>>& paths() const { return mPaths; }
     // The listed paths' ids, concatenated.
     std::string currentPathListId() const;
+    // Whether the listed paths are paths, in order (compared by id).
+    bool holdsPaths(const std::vector<std::shared_ptr<PLPath>>& paths) const;
 
     // Marks the effector changed when a path changed, runs it, passes a change on to every path
     // and clears the effector's change state. An unchanged effector over unchanged paths cuts

@@ -105,17 +105,15 @@ PLGroup::PLGroup(const PLGroup& other)
         mTransformGroup->addStream(s);
     }
     mStreamGroup->setEnable(other.mStreamGroup->enabled());
-    for (const std::string& key : other.mItems) {
-        const Item* item = other.find(key);
-        if (item == nullptr) continue;
-        if (item->group) {
-            addGroup(std::make_shared<PLGroup>(*item->group), -1);
-        } else if (item->path) {
-            addPath(item->path->copy(), -1);
-        } else if (item->brush) {
-            addBrush(item->brush->copy(), -1);
-        } else if (item->effector) {
-            addEffector(item->effector->copy(), -1);
+    for (const Item& item : other.mEntries) {
+        if (item.group) {
+            addGroup(std::make_shared<PLGroup>(*item.group), -1);
+        } else if (item.path) {
+            addPath(item.path->copy(), -1);
+        } else if (item.brush) {
+            addBrush(item.brush->copy(), -1);
+        } else if (item.effector) {
+            addEffector(item.effector->copy(), -1);
         }
     }
 }
@@ -161,23 +159,19 @@ const PLGroup::Item* PLGroup::find(const std::string& key) const {
 std::string PLGroup::insertItem(Item item, int index) {
     const std::string key = item.key;
     removeItem(key);
-    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
-                                  [&key](const Item& e) { return e.key == key; }),
-                   mEntries.end());
     std::shared_ptr<BaseStream> stream;
     if (item.group) stream = item.group->streamGroup();
     if (item.path) stream = item.path->streamGroup();
     if (item.brush) stream = item.brush->streamGroup();
     if (item.effector) stream = item.effector->streamGroup();
-    const bool append = index < 0 || static_cast<size_t>(index) >= mItems.size();
-    const size_t at = append ? mItems.size() : static_cast<size_t>(index);
-    mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(at), key);
+    const bool append = index < 0 || static_cast<size_t>(index) >= mEntries.size();
+    const size_t at = append ? mEntries.size() : static_cast<size_t>(index);
+    mEntries.insert(mEntries.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     if (append) {
         mContents->addStream(stream);
     } else {
         mContents->addStream(stream, static_cast<unsigned>(at));
     }
-    mEntries.push_back(std::move(item));
     markChanged();
     return key;
 }
@@ -216,20 +210,23 @@ std::string PLGroup::addEffector(const std::shared_ptr<PLEffector>& effector, in
 }
 
 void PLGroup::removeItem(const std::string& key) {
-    auto it = std::find(mItems.begin(), mItems.end(), key);
-    if (it == mItems.end()) return;
-    mContents->removeStream(static_cast<unsigned>(it - mItems.begin()));
-    mItems.erase(it);
+    auto it = std::find_if(mEntries.begin(), mEntries.end(),
+                           [&key](const Item& item) { return item.key == key; });
+    if (it == mEntries.end()) return;
+    mContents->removeStream(static_cast<unsigned>(it - mEntries.begin()));
+    mEntries.erase(it);
     markChanged();
 }
 
 void PLGroup::removeKind(const std::string& key, char kind) {
-    auto it = std::find_if(mEntries.begin(), mEntries.end(), [&](const Item& item) {
-        return item.key == key && !key.empty() && key[0] == kind;
-    });
-    if (it == mEntries.end()) return;
-    mEntries.erase(it);
-    removeItem(key);
+    if (!key.empty() && key[0] == kind) removeItem(key);
+}
+
+std::vector<std::string> PLGroup::items() const {
+    std::vector<std::string> keys;
+    keys.reserve(mEntries.size());
+    for (const Item& item : mEntries) keys.push_back(item.key);
+    return keys;
 }
 
 void PLGroup::removeGroup(const std::string& key) { removeKind(key, kGroup); }
@@ -319,9 +316,7 @@ void PLGroup::prepareForTime(const TimeUnit& time) {
         data.paths[i]->prepareForTime(time, data.scales[i]);
     for (auto& entry : data.effectorPaths) {
         PLEffector& effector = *entry.first;
-        std::string listId;
-        for (const auto& path : entry.second) listId += path->id();
-        if (listId != effector.currentPathListId()) effector.setPaths(entry.second);
+        if (!effector.holdsPaths(entry.second)) effector.setPaths(entry.second);
         effector.prepareForTime(time);
         effector.applyEffect();
     }
@@ -339,9 +334,9 @@ void PLGroup::prepareForTime(const TimeUnit& time, PathCollectData& data) {
     local.transform = mTransform;
     local.transform.multiply(data.transform);
     const Mat4T<float> mvp = mOwner != nullptr ? mOwner->mvpMatrix() : Mat4T<float>();
-    for (const std::string& key : mItems) {
-        const Item* item = find(key);
-        if (item == nullptr || !item->enabled()) continue;
+    for (const Item& entry : mEntries) {
+        const Item* item = &entry;
+        if (!item->enabled()) continue;
         if (item->effector) {
             local.effectorPaths.emplace_back(item->effector, local.paths);
         } else if (item->path) {
@@ -397,9 +392,10 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     mOldShapes.swap(mShapes);
     mShapes.clear();
 
-    for (const std::string& key : mItems) {
-        const Item* item = find(key);
-        if (item == nullptr || !item->enabled()) continue;
+    for (const Item& entry : mEntries) {
+        const Item* item = &entry;
+        const std::string& key = entry.key;
+        if (!item->enabled()) continue;
         if (item->path) {
             local.key += key;
             local.paths.push_back(item->path);

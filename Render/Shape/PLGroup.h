@@ -100,7 +100,7 @@ public:
     void removePath(const std::string& key);
     void removeBrush(const std::string& key);
     void removeEffector(const std::string& key);
-    const std::vector<std::string>& items() const { return mItems; }
+    std::vector<std::string> items() const;
     std::shared_ptr<PLGroup> group(const std::string& key) const;
     std::shared_ptr<PLBrush> brush(const std::string& key) const;
 
@@ -170,8 +170,8 @@ private:
     AffineT<double> mTransform;
     int mBlendMode = kBlendNormal;
     std::unique_ptr<AEBlendPass> mBlendPass;
+    // In drawing order, which is also the order of the Contents streams.
     std::vector<Item> mEntries;
-    std::vector<std::string> mItems;
     std::map<std::string, std::shared_ptr<PLShape>> mShapes;
     std::map<std::string, std::shared_ptr<PLShape>> mOldShapes;
     // Per-frame scratch kept for its storage.
