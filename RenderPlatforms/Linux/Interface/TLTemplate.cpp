@@ -377,6 +377,8 @@ void TLTemplate::manageAudio() {
     mContextAudioIds.clear();
     addLoopAudio();
     if (mIsKeepAssetVoice) mRenderContext->addAudiosOfVideo(mContextAudioIds);
+    // The description's own audio tracks (a blank canvas's, say) sound with the rest.
+    mRenderContext->pushAudioTrackToAudioManager();
     for (const std::shared_ptr<TLAudioItem>& item : mAudioTrackArray) addAudioTrackToManager(item);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "RenderPlatforms/Linux/Services/Compositor/AudioMixer.h"
-#include "RenderPlatforms/Linux/Services/Compositor/FrameRing.h"
 #include "RenderPlatforms/Linux/Services/Compositor/FrameTransformer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/WatermarkOverlay.h"
+#include "RenderPlatforms/Linux/Services/Media/FrameRing.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieRemuxer.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
@@ -150,7 +150,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     };
 
     // The producer decodes, warps and watermarks frame k + 1 while frame k is being encoded.
-    FrameRing ring(kRingSlots);
+    FrameRing<PixelBuffer> ring(kRingSlots);
     std::atomic<bool> produceFailed{false};
     std::thread producer([&] {
         SampleBuffer sample;

@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "RenderPlatforms/Linux/Services/Export/ExportFrameQueue.h"
+#include "RenderPlatforms/Linux/Services/Export/ExportFrame.h"
 #include "RenderPlatforms/Linux/Services/Export/ExportFrameSource.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriterSettings.h"

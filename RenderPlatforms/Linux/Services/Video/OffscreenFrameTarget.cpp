@@ -59,6 +59,8 @@ bool OffscreenFrameTarget::create(int width, int height) {
     }
     mWidth = width;
     mHeight = height;
+    // Asked once here, where the context is current, not on every read.
+    mHasPackRowLength = GLBase::IsOpenGLES3(GLBase::GetOpenGLVersion());
     return true;
 }
 
@@ -83,7 +85,7 @@ bool OffscreenFrameTarget::readPixels(PixelBuffer& picture) {
     const int packedRow = mWidth * PixelBuffer::kBytesPerPixel;
     if (picture.stride() == packedRow) {
         gl->glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-    } else if (GLBase::IsOpenGLES3(GLBase::GetOpenGLVersion())) {
+    } else if (mHasPackRowLength) {
         // Padded rows: GL writes each row at the buffer's stride.
         gl->glPixelStorei(GL_PACK_ROW_LENGTH, picture.stride() / PixelBuffer::kBytesPerPixel);
         gl->glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());

@@ -50,6 +50,8 @@ private:
     GLuint mFramebuffer = 0;
     int mWidth = 0;
     int mHeight = 0;
+    // OpenGL ES 3 reads padded rows in one call (GL_PACK_ROW_LENGTH); ES 2 reads row by row.
+    bool mHasPackRowLength = false;
 };
 
 }  // namespace Tolvane::Core
