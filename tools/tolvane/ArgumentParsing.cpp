@@ -48,4 +48,14 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+SizeFit fitSize(int wantWidth, int wantHeight, int width, int height, double& ratio) {
+    if (width <= 0 || height <= 0) return SizeFit::TooLarge;
+    ratio = static_cast<double>(wantWidth) / width;
+    if (ratio > 2.0) return SizeFit::TooLarge;
+    if (std::fabs(static_cast<double>(wantHeight) - height * ratio) > 1.0) {
+        return SizeFit::OffAspect;
+    }
+    return SizeFit::Ok;
+}
+
 }  // namespace TolvaneHost

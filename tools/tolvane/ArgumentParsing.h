@@ -20,4 +20,10 @@ bool parseSpan(const std::string& text, double& a, double& b);
 // "WxH" in whole pixels, each side 1 to 16384.
 bool parseSize(const std::string& text, int& width, int& height);
 
+// How a --size of wantWidth x wantHeight fits a width x height template: drawn at ratio
+// wantWidth / width, at most twice the template's size, with the height within a pixel of the
+// template's aspect.
+enum class SizeFit { Ok, TooLarge, OffAspect };
+SizeFit fitSize(int wantWidth, int wantHeight, int width, int height, double& ratio);
+
 }  // namespace TolvaneHost

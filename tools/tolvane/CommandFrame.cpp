@@ -139,13 +139,14 @@ int runFrame(const std::vector<std::string>& args) {
     if (!parsed.size.empty()) {
         const int width = handle->mainCompWidth();
         const int height = handle->mainCompHeight();
-        const double ratio = static_cast<double>(wantWidth) / width;
-        if (width <= 0 || height <= 0 || ratio > 2.0) {
+        double ratio = 1.0;
+        const SizeFit fit = fitSize(wantWidth, wantHeight, width, height, ratio);
+        if (fit == SizeFit::TooLarge) {
             return usageError(command, "--size " + parsed.size + " is more than twice the " +
                                            std::to_string(width) + "x" + std::to_string(height) +
                                            " template");
         }
-        if (std::fabs(static_cast<double>(wantHeight) - height * ratio) > 1.0) {
+        if (fit == SizeFit::OffAspect) {
             return usageError(command, "--size " + parsed.size + " is off the template's " +
                                            std::to_string(width) + "x" + std::to_string(height) +
                                            " aspect");

@@ -187,10 +187,11 @@ int runRender(const std::vector<std::string>& args) {
         // As `tolvane frame --size`: the template drawn scaled by W / its width.
         const int templateWidth = tlTemplate->mainCompWidth();
         const int templateHeight = tlTemplate->mainCompHeight();
-        const double ratio = static_cast<double>(width) / templateWidth;
-        if (templateWidth <= 0 || templateHeight <= 0 || ratio > 2.0)
+        double ratio = 1.0;
+        const SizeFit fit = fitSize(width, height, templateWidth, templateHeight, ratio);
+        if (fit == SizeFit::TooLarge)
             return usageError(command, "--size is more than twice the template's size");
-        if (std::fabs(height - templateHeight * ratio) > 1.0)
+        if (fit == SizeFit::OffAspect)
             return usageError(command, "--size is off the template's aspect (" +
                                            std::to_string(templateWidth) + "x" +
                                            std::to_string(templateHeight) + ")");

@@ -37,8 +37,6 @@ void InterruptGuard::restore() {
 
 bool InterruptGuard::interrupted() const { return gInterrupted != 0; }
 
-int InterruptGuard::signalNumber() const { return gSignal; }
-
 int InterruptGuard::exitCode() const { return gSignal != 0 ? 128 + gSignal : kExitInterrupted; }
 
 }  // namespace TolvaneHost

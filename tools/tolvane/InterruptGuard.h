@@ -27,9 +27,8 @@ public:
 
     // True once one of the signals arrived while a guard was alive.
     bool interrupted() const;
-    // The first signal that arrived while a guard was alive; 0 when none did.
-    int signalNumber() const;
-    // The exit code for the interruption: 128 + signalNumber(), kExitInterrupted when none.
+    // The exit code for the interruption: 128 + the first signal that arrived while a guard was
+    // alive, kExitInterrupted when none did.
     int exitCode() const;
 
 private:

@@ -157,7 +157,6 @@ public:
     // Plain 2D layers draw straight into the accumulated picture (on by default); off, every
     // layer draws into a fresh texture over a full copy of it. The pixels are the same.
     void setCompositeInPlace(bool inPlace) { mCompositeInPlace = inPlace; }
-    bool compositeInPlace() const { return mCompositeInPlace; }
 
     // The last finished picture: the final pass's output when it ran to a custom output, else
     // the accumulated texture; empty (with a warning) for a composition that never drew itself.

@@ -174,8 +174,8 @@ void LayerManager::clearLayer() {
 void LayerManager::clearGroup(LayerGroupType group) {
     if (group == GroupNone) return;
     const std::pair<int32_t, int32_t> range = groupRange(group);
-    auto first = std::next(mLayers.begin(), range.first);
-    auto end = std::next(mLayers.begin(), range.second);
+    auto first = iteratorAt(range.first);
+    auto end = iteratorAt(range.second);
     const std::vector<RenderLayer*> removed(first, end);
     for (RenderLayer* layer : removed) {
         unlist(layer);
