@@ -67,8 +67,9 @@ bool Renderer::setFaceSize(FT_Face face, int32_t size) {
 }
 
 void Renderer::renderLine(std::vector<Character>& out, Text& text, const std::string& line) {
-    if (!text.isShapeCacheContainsLine(line)) return;
-    const std::vector<ShapeCacheElement> elements = text.getShapeCache(line);
+    const std::vector<ShapeCacheElement>* cached = text.findShapeCache(line);
+    if (cached == nullptr) return;
+    const std::vector<ShapeCacheElement>& elements = *cached;
     uint32_t n = 0;
     const size_t first = out.size();
     for (const ShapeCacheElement& element : elements) {

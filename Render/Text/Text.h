@@ -37,6 +37,11 @@ public:
     bool isShapeCacheContainsLine(const std::string& line) const {
         return shapeCache.count(line) != 0;
     }
+    // The line's shaped elements, null when it was not shaped.
+    const std::vector<ShapeCacheElement>* findShapeCache(const std::string& line) const {
+        auto it = shapeCache.find(line);
+        return it == shapeCache.end() ? nullptr : &it->second;
+    }
     std::vector<ShapeCacheElement>& getShapeCache(const std::string& line) {
         return shapeCache[line];
     }
