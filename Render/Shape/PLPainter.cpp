@@ -46,17 +46,30 @@ PLPainter::PLPainter(PLShape* shape) : mShape(shape) {}
 
 PLPainter::~PLPainter() { unprepare(); }
 
-std::string PLPainter::programKey(const PLBrush& brush) {
-    const int32_t pattern = brush.patternType();
-    int32_t second = 1;
+namespace {
+
+// The program a brush paints with, as (pattern type, gradient type or 1); false when there is
+// none (an unknown pattern or gradient type).
+bool programOf(const PLBrush& brush, int32_t& pattern, int32_t& second) {
+    pattern = brush.patternType();
+    second = 1;
     if (pattern == kPLPatternGradient) {
         const PLGradientPattern* gradient = gradientOf(brush);
         second = gradient ? gradient->gradientType() : 0;
-        if (second < kPLGradientLinear || second > kPLGradientSweep) return std::string();
-    } else if (pattern != kPLPatternSolid && pattern != kPLPatternImage) {
-        return std::string();
+        return second >= kPLGradientLinear && second <= kPLGradientSweep;
     }
+    return pattern == kPLPatternSolid || pattern == kPLPatternImage;
+}
+
+std::string keyOf(int32_t pattern, int32_t second) {
     return "PLPainter_" + std::to_string(pattern) + "_" + std::to_string(second);
+}
+
+}  // namespace
+
+std::string PLPainter::programKey(const PLBrush& brush) {
+    int32_t pattern = 0, second = 0;
+    return programOf(brush, pattern, second) ? keyOf(pattern, second) : std::string();
 }
 
 void PLPainter::buildShader(int32_t patternType, int32_t gradientType) {
@@ -72,9 +85,8 @@ void PLPainter::buildShader(int32_t patternType, int32_t gradientType) {
     property.fragmentSource = shader->getFragmentString();
     property.priority = kGLShaderPriority2;
     property.attributeBindings = {{"avertex", 0}, {"atcoord", 1}};
-    const std::string key = "PLPainter_" + std::to_string(patternType) + "_" +
-                            std::to_string(patternType == kPLPatternGradient ? gradientType : 1);
-    manager->addShader(key, property);
+    manager->addShader(keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1),
+                       property);
 }
 
 void PLPainter::registerShaders() {
@@ -222,17 +234,19 @@ bool PLPainter::draw() {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     if (!brush || owner == nullptr) return false;
-    const std::string key = programKey(*brush);
-    if (key.empty()) {
+    int32_t pattern = 0, second = 0;
+    if (!programOf(*brush, pattern, second)) {
         if (!gLoggedType.exchange(true))
             ZELogWarn("Shape brush with a gradient type that has no program paints nothing");
         return false;
     }
     registerShaders();
-    if (!mProgram || key != mProgramKey) {
+    // The key string is built only when the brush's program changes.
+    if (!mProgram || pattern != mProgramPattern || second != mProgramSecond) {
         std::shared_ptr<GLShaderManager> manager = owner->shaderManager();
-        mProgram = manager ? manager->getShader(key) : nullptr;
-        mProgramKey = mProgram ? key : std::string();
+        mProgram = manager ? manager->getShader(keyOf(pattern, second)) : nullptr;
+        mProgramPattern = mProgram ? pattern : 0;
+        mProgramSecond = mProgram ? second : 0;
         ++mProgramFetches;
     }
     if (!mProgram) return false;
@@ -287,7 +301,8 @@ void PLPainter::unprepare() {
         deleteGLBuffer(mVertexBuffer, mVertexCapacity);
         deleteGLBuffer(mIndexBuffer, mIndexCapacity);
     }
-    mProgramKey.clear();
+    mProgramPattern = 0;
+    mProgramSecond = 0;
     mProgram.reset();
 }
 

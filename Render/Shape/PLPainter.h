@@ -70,7 +70,9 @@ private:
     bool mRegistered = false;
     int mProgramFetches = 0;
     int mUploads = 0;
-    std::string mProgramKey;
+    // The program in use, as (pattern type, gradient type or 1); 0 when none.
+    int32_t mProgramPattern = 0;
+    int32_t mProgramSecond = 0;
     std::shared_ptr<GLShader> mProgram;
 };
 
