@@ -1,8 +1,8 @@
 // ZE1 construction without a GPU: layer classes from the type bits, timing, static and per-frame
 // transforms, time remapping, effects through the registry and its generic loaders, layer
 // styles, and the template constructor's compositions, duplicates, callback and the collapse
-// rule of templates older than 1.4. The effects and styles here are small stand-ins registered
-// by this test program under the names the constructors look for.
+// rule of templates older than 1.4. The effects and styles are the stand-ins of
+// ZE1TestDoubles.h.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -33,95 +33,15 @@
 #include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
+#include "ZE1TestDoubles.h"
 #include "support/TemplateFolder.h"
 
 using namespace Tolvane::Core;
+using TolvaneTest::ParameterTestEffect;
+using TolvaneTest::ParameterTestStyle;
 using TolvaneTest::TemplateFolder;
 
 namespace {
-
-// An effect with four parameters, registered under the match names the tests use: display names
-// "Gamma Value" (number), "Tint" (colour), "Centre" (2D point) and "Layer" (layer id), filed as
-// "<match name>-0001" ... "-0003" and "-0012".
-class ParameterTestEffect : public RenderEffect {
-public:
-    ParameterTestEffect(RenderLayer* layer, const std::string& matchName)
-        : RenderEffect(layer, matchName) {
-        NamedGroupStream& group = *streamGroup();
-        group.addKeyframeStream(matchName + "-0001", "Gamma Value", PropertyValue::kNumber);
-        group.addKeyframeStream(matchName + "-0002", "Tint", PropertyValue::kColor);
-        group.addKeyframeStream(matchName + "-0003", "Centre", PropertyValue::kSpatial2D);
-        group.addKeyframeStream(matchName + "-0012", "Layer", PropertyValue::kLayerId);
-    }
-    ParameterTestEffect(const ParameterTestEffect& other) = default;
-
-    std::shared_ptr<KeyframeStream> stream(const std::string& suffix) const {
-        return streamGroup()->getKeyframeStreamByMatchName(matchName() + suffix);
-    }
-};
-
-template <const char* kName>
-RenderEffect* createParameterEffect(RenderLayer* layer) {
-    return new ParameterTestEffect(layer, kName);
-}
-RenderEffect* cloneParameterEffect(RenderEffect* effect, RenderLayer* layer) {
-    auto* copy = new ParameterTestEffect(*static_cast<ParameterTestEffect*>(effect));
-    copy->setParent(layer);
-    return copy;
-}
-
-// A layer style with the parameter streams of a registry name, drawing nothing.
-class ParameterTestStyle : public RenderLayerStyle {
-public:
-    ParameterTestStyle(RenderAVLayer* layer, const std::string& name, uint32_t order,
-                       const std::vector<std::pair<std::string, int>>& streams)
-        : RenderLayerStyle(layer, name, order) {
-        for (const auto& s : streams) {
-            streamGroup()->addKeyframeStream(s.first, s.first, s.second);
-        }
-    }
-    ParameterTestStyle(const ParameterTestStyle& other) = default;
-    std::shared_ptr<KeyframeStream> stream(const std::string& key) const {
-        return streamGroup()->getKeyframeStreamByMatchName(key);
-    }
-};
-
-RenderLayerStyle* createOverlay(RenderAVLayer* layer) {
-    return new ParameterTestStyle(layer, "solidFill/enabled", 4,
-                                  {{"solidFill/mode2", PropertyValue::kNumber},
-                                   {"solidFill/color", PropertyValue::kColor},
-                                   {"solidFill/opacity", PropertyValue::kNumber}});
-}
-RenderLayerStyle* createShadow(RenderAVLayer* layer) {
-    return new ParameterTestStyle(layer, "dropShadow/enabled", 1,
-                                  {{"dropShadow/mode2", PropertyValue::kNumber},
-                                   {"dropShadow/color", PropertyValue::kColor},
-                                   {"dropShadow/opacity", PropertyValue::kNumber},
-                                   {"dropShadow/localLightingAngle", PropertyValue::kNumber},
-                                   {"dropShadow/distance", PropertyValue::kNumber},
-                                   {"dropShadow/blur", PropertyValue::kNumber}});
-}
-RenderLayerStyle* cloneStyle(RenderLayerStyle* style, RenderAVLayer* layer) {
-    auto* copy = new ParameterTestStyle(*static_cast<ParameterTestStyle*>(style));
-    copy->setParent(layer);
-    return copy;
-}
-
-char kGamma[] = "ZE_Gamma";
-char kPattern[] = "ZE_Super_Pattern";
-char kBlur[] = "ADBE Gaussian Blur 2";
-
-const bool kRegistered = [] {
-    RenderEffectManager::registerEffect(kGamma, &createParameterEffect<kGamma>,
-                                        &cloneParameterEffect);
-    RenderEffectManager::registerEffect(kPattern, &createParameterEffect<kPattern>,
-                                        &cloneParameterEffect);
-    RenderEffectManager::registerEffect(kBlur, &createParameterEffect<kBlur>,
-                                        &cloneParameterEffect);
-    RenderLayerStyleManager::registerLayerStyle("solidFill/enabled", &createOverlay, &cloneStyle);
-    RenderLayerStyleManager::registerLayerStyle("dropShadow/enabled", &createShadow, &cloneStyle);
-    return true;
-}();
 
 // A 25 fps template of 50 frames: a replaceable image, an image that is not replaceable, a
 // composition, a solid and a text asset; "main" (100 x 50) and "inner" (10 x 10).
@@ -195,7 +115,6 @@ double numberAt(const std::shared_ptr<KeyframeStream>& stream, int64_t ms) {
 }  // namespace
 
 TEST(ZE1LayerConstructor, LayerClassFromTheTypeBits) {
-    ASSERT_TRUE(kRegistered);
     ZE1Tree tree(description("1.5.0", ""));
     enum Class { None, Null, Camera, Adjustment, AV };
     struct Case {
@@ -616,7 +535,7 @@ TEST(ZE1LayerStyleConstructor, StylesFromNumbersAndFrameFiles) {
     EXPECT_DOUBLE_EQ(shadow->stream("dropShadow/blur")->defaultValue()->number(), 6.0);
     // Four numbers are too few for a colour overlay: its streams keep their defaults.
     auto* overlay = static_cast<ParameterTestStyle*>(av->layerStyles().at(4).get());
-    std::unique_ptr<RenderLayerStyle> fresh(createOverlay(av));
+    std::unique_ptr<RenderLayerStyle> fresh(ParameterTestStyle::createOverlay(av));
     for (const char* key : {"solidFill/mode2", "solidFill/color", "solidFill/opacity"}) {
         const auto& kept = *overlay->stream(key)->defaultValue();
         const auto& made =
