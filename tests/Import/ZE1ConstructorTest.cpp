@@ -16,6 +16,7 @@
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateType.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_EffectConstructor.h"
@@ -24,6 +25,11 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Dynamic/DynamicComp.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderAdjustmentLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
@@ -691,4 +697,65 @@ TEST(ZE1TemplateConstructor, RenderContextBuildsZE1Templates) {
     ASSERT_EQ(context.layers().size(), 1u);
     EXPECT_EQ(context.getReplaceSourceMap().count("img"), 1u);
     ASSERT_NE(context.source("red"), nullptr);
+}
+
+TEST(ZE1TemplateConstructor, DynamicCategoriesAndOffsets) {
+    const std::string text = R"({"config_v": 2, "type": 2, "fps": 25, "size": [64, 32],
+        "expand": 2,
+        "sources": [{"name": "src1", "size": [8, 8], "layers": []}, {"name": "src2"}, 3],
+        "others": [{"name": "other", "size": [8, 8]}],
+        "entrance": {"name": "in"},
+        "exit": {"name": "out"},
+        "foreground": {"name": "front"},
+        "background": {"name": "back"},
+        "segments": [{"name": "seg", "layers": [{"type": 1, "uuid": "l", "source": "red"}]},
+                     {"name": "seg"}, {"name": "seg2"}, {"size": [1, 1]}],
+        "offsets": {"seg": {"time": 12, "style": 1, "other": 3}, "in": 4, "seg2": {"style": 1},
+                    "other": 9, "nothing": 2, "out": "5"},
+        "assets": [{"key": "red", "type": 4, "name": "#FFFF0000", "size": [4, 4]}]})";
+    ZE1Tree tree(text);
+    ASSERT_TRUE(tree.config->isValid());
+    Config canvas(16, 16, 25.0, 50, "main", TemplateTypeNormal);
+    RenderContext context(&canvas, false, 0u, -1);
+    ASSERT_TRUE(context.valid());
+
+    ZE1_TemplateConstructor constructor(&context, tree.config.get());
+    ASSERT_TRUE(constructor.ok());
+    EXPECT_EQ(context.compWidth(false), 64);
+    EXPECT_EQ(context.compHeight(false), 32);
+    ASSERT_EQ(constructor.dynamicSourceComps().size(), 2u);
+    EXPECT_EQ(constructor.dynamicSourceComps()[0]->name(), "src1");
+    EXPECT_EQ(constructor.dynamicSourceComps()[1]->fillType(), 2u);
+    ASSERT_NE(constructor.entranceComp(), nullptr);
+    EXPECT_EQ(constructor.entranceComp()->entranceDuration(), 4);
+    ASSERT_NE(constructor.exitComp(), nullptr);
+    EXPECT_EQ(constructor.exitComp()->entranceDuration(), 0);
+    ASSERT_NE(constructor.foregroundComp(), nullptr);
+    EXPECT_EQ(constructor.foregroundComp()->dynamicElement(), kDynamicElementForeground);
+    ASSERT_NE(constructor.backgroundComp(), nullptr);
+    EXPECT_EQ(constructor.backgroundComp()->dynamicElement(), kDynamicElementBackground);
+
+    // The second "seg" is skipped; "seg2" takes only a style.
+    ASSERT_EQ(constructor.segmentComps().size(), 2u);
+    DynamicSegmentComp* seg = constructor.segmentComps()[0];
+    EXPECT_EQ(seg->name(), "seg");
+    EXPECT_EQ(seg->layers().size(), 1u);
+    EXPECT_EQ(seg->entranceDuration(), 12);
+    EXPECT_EQ(seg->getDynamicStyle(), kDynamicStyleBeneath);
+    EXPECT_EQ(constructor.segmentComps()[1]->entranceDuration(), 0);
+    EXPECT_EQ(constructor.segmentComps()[1]->getDynamicStyle(), kDynamicStyleBeneath);
+
+    // "others" makes a plain composition that offsets leave alone.
+    RenderComp* other = context.comp("other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->isDynamic());
+    EXPECT_EQ(other->compWidth(false), 8);
+    EXPECT_EQ(constructor.comps().size(), 9u);
+
+    // Into a manager that is not a render context nothing is built.
+    ZE1Tree plain(text);
+    ZE1_TemplateConstructor refused(plain.manager.get(), plain.config.get());
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.comps().empty());
+    EXPECT_EQ(plain.manager->comp("seg"), nullptr);
 }
