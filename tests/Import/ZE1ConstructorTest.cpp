@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
@@ -403,10 +404,11 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
     ASSERT_EQ(layer->effects().size(), 4u);
     auto effect = [&](size_t i) { return static_cast<ParameterTestEffect*>(layer->effects()[i]); };
 
-    // Without data: the constructor's defaults.
-    EXPECT_EQ(effect(0)->matchName(), "ADBE Gaussian Blur 2");
-    EXPECT_EQ(effect(0)->stream("-0001")->keyframeSize(), 0);
-    EXPECT_FLOAT_EQ(effect(0)->defineVersion(), 2.0f);
+    // Without data: the blur with its constructor's defaults.
+    auto* blur = dynamic_cast<GaussianBlurEffect*>(layer->effects()[0]);
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FALSE(blur->hasAnimation());
+    EXPECT_FLOAT_EQ(blur->defineVersion(), 2.0f);
 
     // By display name, with the define version; a colour too short for its type is skipped.
     EXPECT_FLOAT_EQ(effect(1)->defineVersion(), 3.0f);

@@ -78,15 +78,12 @@ RenderLayerStyle* cloneStyle(RenderLayerStyle* style, RenderAVLayer* layer) {
 
 char kGamma[] = "ZE_Gamma";
 char kPattern[] = "ZE_Super_Pattern";
-char kBlur[] = "ADBE Gaussian Blur 2";
 
 // Static registration: the names exist for every test of the program.
 const bool kRegistered = [] {
     RenderEffectManager::registerEffect(kGamma, &createParameterEffect<kGamma>,
                                         &cloneParameterEffect);
     RenderEffectManager::registerEffect(kPattern, &createParameterEffect<kPattern>,
-                                        &cloneParameterEffect);
-    RenderEffectManager::registerEffect(kBlur, &createParameterEffect<kBlur>,
                                         &cloneParameterEffect);
     RenderEffectManager::registerEffect(FillTestEffect::kMatchName, &createFill, &cloneFill);
     RenderLayerStyleManager::registerLayerStyle("solidFill/enabled",
