@@ -186,6 +186,35 @@ TEST(ZE1LayerConstructor, AnAdjustmentLayerWithASourceIsBuiltOnce) {
     EXPECT_EQ(static_cast<RenderAVLayer*>(layer.get())->sourceID(), "img");
 }
 
+TEST(ZE1LayerConstructor, IdentityLinksStretchAndLocalMatrix) {
+    ZE1Tree tree(description("1.5.0", ""));
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red",
+        "uuid": "a", "ui_key": "k", "parent": "p", "resample": 2, "enabled": false,
+        "stretch": 2, "range": [10, 10, 20],
+        "local": [2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1]})");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->layerID(), "a");
+    EXPECT_EQ(layer->uiKey(), "k");
+    EXPECT_EQ(layer->linkedLayerID(), "p");
+    EXPECT_EQ(layer->resampleMode(), 2);
+    EXPECT_FALSE(layer->enabled());
+    EXPECT_DOUBLE_EQ(layer->stretch(), 2.0);
+    // Parent time 0.6 s is 0.2 s after the start, 0.1 s of layer time at stretch 2.
+    EXPECT_NEAR(layer->parentTimeToLocalTime(TimeUnit(15, 25.0)).seconds(), 0.1, 1e-9);
+    const float* m = layer->getLayerLocalAETransform().data();
+    EXPECT_EQ(m[0], 2.0f);
+    EXPECT_EQ(m[5], 3.0f);
+    EXPECT_EQ(m[12], 5.0f);
+    EXPECT_EQ(m[13], 6.0f);
+
+    // A stretch of 0 and a matrix that is not 16 numbers are ignored.
+    layer = tree.layer(R"({"type": 1, "stretch": 0, "local": [2, 0, 0, 0, 0, 3]})");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_DOUBLE_EQ(layer->stretch(), 1.0);
+    EXPECT_EQ(layer->getLayerLocalAETransform().data()[0], 1.0f);
+    EXPECT_TRUE(layer->enabled());
+}
+
 TEST(ZE1LayerConstructor, RangeGivesStartInPointAndDuration) {
     ZE1Tree tree(description("1.5.0", ""));
     const double none = -1.0;  // the timing a layer without "range" has
