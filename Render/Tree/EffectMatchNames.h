@@ -10,6 +10,7 @@ namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
+        "ZE_SuperGrid",
         "ZE_TrackMatte",
     };
     return names;
