@@ -43,28 +43,47 @@ const std::vector<ParameterDescription>& SuperGrid::AllDescriptions() {
     static const std::vector<ParameterDescription> descriptions = [] {
         std::vector<ParameterDescription> all = Parameters().descriptions();
         for (int n = 1; n <= kPointCount; ++n) {
-            all.push_back({ParameterKey(n + 6), "Point " + std::to_string(n),
-                           ParameterKind::kPoint2D, PropertyValue(Vec2T<float>(0.0f, 0.0f), true),
-                           {}, {}});
+            all.push_back({ParameterKey(n + 6),
+                           "Point " + std::to_string(n),
+                           ParameterKind::kPoint2D,
+                           PropertyValue(Vec2T<float>(0.0f, 0.0f), true),
+                           {},
+                           {}});
         }
         for (int n = 1; n <= kSliderCount; ++n) {
-            all.push_back({ParameterKey(n + 32), "Slider " + std::to_string(n),
-                           ParameterKind::kPercent, PropertyValue(0.0, PropertyValue::kNumber), {},
+            all.push_back({ParameterKey(n + 32),
+                           "Slider " + std::to_string(n),
+                           ParameterKind::kPercent,
+                           PropertyValue(0.0, PropertyValue::kNumber),
+                           {},
                            {}});
         }
         for (int cell = 0; cell < kCellCount; ++cell) {
             const int first = 44 + 6 * cell;
             const std::string p = "P";
-            all.push_back({ParameterKey(first), p + std::to_string(first) + " Layer",
-                           ParameterKind::kLayer, PropertyValue(std::string()), {}, {}});
-            all.push_back({ParameterKey(first + 1), p + std::to_string(first + 1) + " X offset",
-                           ParameterKind::kInteger, PropertyValue(2.0, PropertyValue::kNumber), {},
+            all.push_back({ParameterKey(first),
+                           p + std::to_string(first) + " Layer",
+                           ParameterKind::kLayer,
+                           PropertyValue(std::string()),
+                           {},
                            {}});
-            all.push_back({ParameterKey(first + 2), p + std::to_string(first + 2) + " Y offset",
-                           ParameterKind::kInteger, PropertyValue(2.0, PropertyValue::kNumber), {},
+            all.push_back({ParameterKey(first + 1),
+                           p + std::to_string(first + 1) + " X offset",
+                           ParameterKind::kInteger,
+                           PropertyValue(2.0, PropertyValue::kNumber),
+                           {},
                            {}});
-            all.push_back({ParameterKey(first + 3), p + std::to_string(first + 3) + " Scale",
-                           ParameterKind::kInteger, PropertyValue(2.0, PropertyValue::kNumber), {},
+            all.push_back({ParameterKey(first + 2),
+                           p + std::to_string(first + 2) + " Y offset",
+                           ParameterKind::kInteger,
+                           PropertyValue(2.0, PropertyValue::kNumber),
+                           {},
+                           {}});
+            all.push_back({ParameterKey(first + 3),
+                           p + std::to_string(first + 3) + " Scale",
+                           ParameterKind::kInteger,
+                           PropertyValue(2.0, PropertyValue::kNumber),
+                           {},
                            {}});
         }
         return all;
@@ -118,8 +137,8 @@ void SuperGrid::prepareForFrame(const TimeUnit& time) {
 
 void SuperGrid::parseParams(const TimeUnit& time, const Vec2T<float>& size) {
     if (!mLayoutModel || mLayoutChanged) {
-        mLayoutModel = SuperGridLayoutManager::shared().createGridLayout(
-            mLayouts - kFirstLayoutsValue, size);
+        mLayoutModel =
+            SuperGridLayoutManager::shared().createGridLayout(mLayouts - kFirstLayoutsValue, size);
         mModelLayouts = mLayouts;
         mLayoutChanged = false;
         if (!mLayoutModel) {
@@ -175,9 +194,8 @@ std::shared_ptr<GLTexture> SuperGrid::pictureFor(const std::string& layerId,
                                                  const TimeUnit& time) {
     RenderLayer* own = RenderLayer::parentLayerOf(*this);
     RenderComp* comp = own != nullptr ? own->parentComp() : nullptr;
-    RenderLayer* layer = !mIsSubEffect && comp != nullptr && !layerId.empty()
-                             ? comp->layer(layerId)
-                             : nullptr;
+    RenderLayer* layer =
+        !mIsSubEffect && comp != nullptr && !layerId.empty() ? comp->layer(layerId) : nullptr;
     std::shared_ptr<GLTexture> picture;
     if (layer != nullptr && layer == own) {
         RenderAVLayer* ownAV = dynamic_cast<RenderAVLayer*>(own);
@@ -201,6 +219,12 @@ bool SuperGrid::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
     std::shared_ptr<GLGlobalSettings> settings = own != nullptr ? own->glGlobalSettings() : nullptr;
     // Outside the catalogue there is nothing to draw: the layer keeps its picture.
     if (!settings || !mLayoutModel || !mCellLayer) return false;
+    // Pictures first: preparing another layer may draw and bind its own targets.
+    mPictures.clear();
+    for (const PolygonParm& parm : mPolygonParms) {
+        if (mPictures.count(parm.layerId) == 0)
+            mPictures[parm.layerId] = pictureFor(parm.layerId, input, time);
+    }
     settings->mFrameBufferManager->useCurrentDestination(true);
 
     const Vec2i size = effectSize();
@@ -213,12 +237,6 @@ bool SuperGrid::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_BLEND);
     gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-
-    mPictures.clear();
-    for (const PolygonParm& parm : mPolygonParms) {
-        if (mPictures.count(parm.layerId) == 0)
-            mPictures[parm.layerId] = pictureFor(parm.layerId, input, time);
-    }
 
     const size_t cells = std::min(mPolygonParms.size(), mLayoutModel->numPolygons());
     for (size_t i = 0; i < cells; ++i) {
@@ -235,8 +253,8 @@ bool SuperGrid::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
             if (bounds.width < 1.0f || bounds.height < 1.0f) continue;
             shape = std::make_shared<PLShape>(mCellLayer.get());
             AffineT<float> place(s.x, 0.0f, view.x / 2.0f, 0.0f, s.y, view.y / 2.0f);
-            place.premultiply(AffineT<float>(1.0f, 0.0f, -layout.x / 2.0f, 0.0f, 1.0f,
-                                             -layout.y / 2.0f));
+            place.premultiply(
+                AffineT<float>(1.0f, 0.0f, -layout.x / 2.0f, 0.0f, 1.0f, -layout.y / 2.0f));
             shape->setTransform(
                 AffineT<double>(place.a, place.b, place.tx, place.c, place.d, place.ty));
             mPolygonShapes.emplace(key, shape);
@@ -258,12 +276,10 @@ bool SuperGrid::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
             const Vec2T<float> t(static_cast<float>(picture->width) / s.x,
                                  static_cast<float>(picture->height) / s.y);
             const AffineT<float> fit = polygon.getFitTransform(t, mFitType);
-            const AffineT<float> about(cellScale, 0.0f,
-                                       t.x / 2.0f - cellScale * t.x / 2.0f +
-                                           static_cast<float>(parm.offsetX),
-                                       0.0f, cellScale,
-                                       t.y / 2.0f - cellScale * t.y / 2.0f +
-                                           static_cast<float>(parm.offsetY));
+            const AffineT<float> about(
+                cellScale, 0.0f,
+                t.x / 2.0f - cellScale * t.x / 2.0f + static_cast<float>(parm.offsetX), 0.0f,
+                cellScale, t.y / 2.0f - cellScale * t.y / 2.0f + static_cast<float>(parm.offsetY));
             // First the scale about the centre and the offset, then the fit.
             image = about;
             image.multiply(fit);

@@ -18,7 +18,8 @@ const std::string& GetGridLayoutDefineContent() {
 }
 
 SuperGridLayoutManager& SuperGridLayoutManager::shared() {
-    static SuperGridLayoutManager* manager = new SuperGridLayoutManager(GetGridLayoutDefineContent());
+    static SuperGridLayoutManager* manager =
+        new SuperGridLayoutManager(GetGridLayoutDefineContent());
     return *manager;
 }
 

@@ -49,8 +49,9 @@ void SuperGridLayoutModel::loadFromJson(const rapidjson::Value& json, const Vec2
                 const int32_t rank = static_cast<int32_t>(mSourcePoints.size()) - 1;
                 addSourcePoint(
                     std::make_unique<PointModel>(
-                        pointId, SuperGridGeometryTool::transformEdgePointToPointModelWithId(pointId),
-                        size, this, rank),
+                        pointId,
+                        SuperGridGeometryTool::transformEdgePointToPointModelWithId(pointId), size,
+                        this, rank),
                     pointId);
             }
             mPolygons.push_back(std::move(polygon));
@@ -65,7 +66,8 @@ void SuperGridLayoutModel::loadFromJson(const rapidjson::Value& json, const Vec2
     updatePointIDs();
 }
 
-void SuperGridLayoutModel::addSourcePoint(std::unique_ptr<PointModel> point, const std::string& id) {
+void SuperGridLayoutModel::addSourcePoint(std::unique_ptr<PointModel> point,
+                                          const std::string& id) {
     if (!point) return;
     if (mWorkingPoints.count(id) == 0) {
         auto copy = std::make_unique<PointModel>(*point);
@@ -83,9 +85,10 @@ void SuperGridLayoutModel::updatePointIDs() {
         if (point->getPointType() == PointModel::kOnVector) mVectorPointIds.push_back(id);
     }
     for (std::vector<std::string>* ids : {&mCornerPointIds, &mVectorPointIds}) {
-        std::stable_sort(ids->begin(), ids->end(), [this](const std::string& a, const std::string& b) {
-            return mSourcePoints.at(a)->index() < mSourcePoints.at(b)->index();
-        });
+        std::stable_sort(ids->begin(), ids->end(),
+                         [this](const std::string& a, const std::string& b) {
+                             return mSourcePoints.at(a)->index() < mSourcePoints.at(b)->index();
+                         });
         for (size_t i = 0; i < ids->size(); ++i)
             mSourcePoints.at((*ids)[i])->setIndex(static_cast<int32_t>(i));
     }
@@ -93,7 +96,7 @@ void SuperGridLayoutModel::updatePointIDs() {
 
 std::string SuperGridLayoutModel::idAt(const std::vector<std::string>& ids, int position) {
     return position >= 0 && static_cast<size_t>(position) < ids.size() ? ids[position]
-                                                                        : std::string();
+                                                                       : std::string();
 }
 
 int SuperGridLayoutModel::positionOf(const std::vector<std::string>& ids, const std::string& id) {

@@ -58,7 +58,8 @@ void SuperGridPolygonModel::insetPolygon(float inset) {
     // An inset deeper than half the smaller side would turn the cell inside out.
     const float deepest = std::min(maxX - minX, maxY - minY) / 2.0f;
     if (inset > deepest) inset = deepest;
-    const double delta = inset == 0.0f ? kClipperScale : -static_cast<double>(inset) * kClipperScale;
+    const double delta =
+        inset == 0.0f ? kClipperScale : -static_cast<double>(inset) * kClipperScale;
     ClipperLib::Paths result;
     try {
         ClipperLib::ClipperOffset offset(kMiterLimit, kArcTolerance);
@@ -96,7 +97,8 @@ RectT<float> SuperGridPolygonModel::getBounds() const {
 
 Vec2T<float> SuperGridPolygonModel::getWeightCenter() const {
     std::vector<Vec2T<float>> points;
-    for (const auto& polyline : mOutline) points.insert(points.end(), polyline.begin(), polyline.end());
+    for (const auto& polyline : mOutline)
+        points.insert(points.end(), polyline.begin(), polyline.end());
     if (points.empty()) return {0.0f, 0.0f};
     float cx = 0.0f, cy = 0.0f, area = 0.0f;
     for (size_t i = 0; i < points.size(); ++i) {

@@ -30,11 +30,11 @@ Mat4T<float> SuperGridRenderLayer::mvpMatrix() {
     projection.at(2, 3) = -99.0f / 101.0f;
     projection.at(3, 3) = 1.0f;
     mProjection = projection;
-    // Effect pixels (y down, origin top left) to the centred, y-up frame of the projection.
+    // Effect pixels to the centred frame of the projection, as the composition's projection
+    // does: the picture's first row lands at clip y = -1, the engine's top row.
     Mat4T<float> centred;
-    centred.at(1, 1) = -1.0f;
     centred.at(0, 3) = -w / 2.0f;
-    centred.at(1, 3) = h / 2.0f;
+    centred.at(1, 3) = -h / 2.0f;
     return projection * centred;
 }
 

@@ -16,8 +16,7 @@ std::string readString(const rapidjson::Value& json, const char* key) {
 
 }  // namespace
 
-VectorModel::VectorModel(const rapidjson::Value& json, SuperGridLayoutModel* owner,
-                         int32_t index)
+VectorModel::VectorModel(const rapidjson::Value& json, SuperGridLayoutModel* owner, int32_t index)
     : mIndex(index), mOwner(owner) {
     mId = readString(json, "id");
     if (json.IsObject()) {

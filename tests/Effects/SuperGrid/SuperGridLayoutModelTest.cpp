@@ -20,8 +20,7 @@ int indexOf(const std::string& id) {
     return -1;
 }
 
-std::unique_ptr<SuperGridLayoutModel> catalogueLayout(const std::string& id,
-                                                      Vec2T<float> size) {
+std::unique_ptr<SuperGridLayoutModel> catalogueLayout(const std::string& id, Vec2T<float> size) {
     return SuperGridLayoutManager::shared().createGridLayout(indexOf(id), size);
 }
 
