@@ -134,7 +134,11 @@ TEST_F(SuperGridEffectTest, TwoCellsShowTheirLayersSideBySideOrStacked) {
     // the seam's pixel 19; pixels well inside each half keep their layer's colour.
     useLayout(4, {mRed, mBlue});
     draw();
-    expectPixels({{0, 0, kRed}, {10, 10, kRed}, {17, 19, kRed}, {21, 0, kBlue}, {30, 10, kBlue},
+    expectPixels({{0, 0, kRed},
+                  {10, 10, kRed},
+                  {17, 19, kRed},
+                  {21, 0, kBlue},
+                  {30, 10, kBlue},
                   {39, 19, kBlue}});
     // "2-2": the divider at y = 10.
     useLayout(5, {mRed, mBlue});
@@ -148,8 +152,14 @@ TEST_F(SuperGridEffectTest, EdgeInsetLeavesATransparentBorder) {
     set(SuperGrid::kEdgeInsetRow, 10);
     draw();
     // The cell spans (10, 10) to (50, 30).
-    expectPixels({{0, 0, kClear}, {8, 20, kClear}, {30, 8, kClear}, {51, 20, kClear},
-                  {30, 31, kClear}, {59, 39, kClear}, {11, 11, kRed}, {30, 20, kRed},
+    expectPixels({{0, 0, kClear},
+                  {8, 20, kClear},
+                  {30, 8, kClear},
+                  {51, 20, kClear},
+                  {30, 31, kClear},
+                  {59, 39, kClear},
+                  {11, 11, kRed},
+                  {30, 20, kRed},
                   {48, 28, kRed}});
 }
 
@@ -160,8 +170,15 @@ TEST_F(SuperGridEffectTest, RoundCornersCutTheCornerPixels) {
     // with radius 10.5 about (9.5, 9.5) and its mirror images.
     set(SuperGrid::kRoundCornerRow, 50);
     draw();
-    expectPixels({{0, 0, kClear}, {1, 1, kClear}, {39, 0, kClear}, {38, 38, kClear},
-                  {0, 39, kClear}, {5, 5, kRed}, {0, 20, kRed}, {20, 0, kRed}, {34, 34, kRed}});
+    expectPixels({{0, 0, kClear},
+                  {1, 1, kClear},
+                  {39, 0, kClear},
+                  {38, 38, kClear},
+                  {0, 39, kClear},
+                  {5, 5, kRed},
+                  {0, 20, kRed},
+                  {20, 0, kRed},
+                  {34, 34, kRed}});
     // Above 100 the corners are sharp again.
     set(SuperGrid::kRoundCornerRow, 150);
     draw();
@@ -239,9 +256,8 @@ TEST_F(SuperGridEffectTest, ACellShowsItsOwnLayerTheRightWayUp) {
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 20; ++x) rows.push_back(y < 5 ? kBlue : kRed);
     }
-    const std::string id = mManager->createTextureSource(MakeSharedTexture(20, 10, rows),
-                                                         ColorFormatRGBA, 20, 10,
-                                                         Unique::GenerateID());
+    const std::string id = mManager->createTextureSource(
+        MakeSharedTexture(20, 10, rows), ColorFormatRGBA, 20, 10, Unique::GenerateID());
     RenderAVLayer* picture = mManager->addAVLayer(mManager->source(id));
     auto* grid =
         dynamic_cast<SuperGrid*>(RenderEffectManager::createEffect(SuperGrid::kMatchName, picture));
