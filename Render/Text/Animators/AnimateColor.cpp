@@ -11,8 +11,8 @@ namespace {
 
 std::shared_ptr<KeyframeStream> disabledStream(BaseAnimation& owner, const std::string& kind,
                                                const char* what, int valueType) {
-    auto stream = owner.addKeyframeStream("ADBE Text " + kind + " " + what,
-                                          kind + " " + what, valueType);
+    auto stream =
+        owner.addKeyframeStream("ADBE Text " + kind + " " + what, kind + " " + what, valueType);
     stream->setEnable(false);
     return stream;
 }
@@ -115,12 +115,24 @@ ColorT<float> AnimateColor::ShiftHsb(const ColorT<float>& rgb, float hueOffset,
     const float u = p + (v - p) * f;
     float out[3];
     switch (h / 60) {
-        case 0: out[0] = v, out[1] = u, out[2] = p; break;
-        case 1: out[0] = q, out[1] = v, out[2] = p; break;
-        case 2: out[0] = p, out[1] = v, out[2] = u; break;
-        case 3: out[0] = p, out[1] = q, out[2] = v; break;
-        case 4: out[0] = u, out[1] = p, out[2] = v; break;
-        default: out[0] = v, out[1] = p, out[2] = q; break;
+        case 0:
+            out[0] = v, out[1] = u, out[2] = p;
+            break;
+        case 1:
+            out[0] = q, out[1] = v, out[2] = p;
+            break;
+        case 2:
+            out[0] = p, out[1] = v, out[2] = u;
+            break;
+        case 3:
+            out[0] = p, out[1] = q, out[2] = v;
+            break;
+        case 4:
+            out[0] = u, out[1] = p, out[2] = v;
+            break;
+        default:
+            out[0] = v, out[1] = p, out[2] = q;
+            break;
     }
     return ColorT<float>(out[0] / 255.0f, out[1] / 255.0f, out[2] / 255.0f, rgb.a);
 }

@@ -22,8 +22,8 @@ public:
     // The hue, saturation and brightness shift of rgb (channels 0..1), the offsets already
     // weighted: hue in degrees, saturation and brightness in percentage points. Brightness and
     // saturation are kept in whole percent and the hue in whole degrees.
-    static ColorT<float> ShiftHsb(const ColorT<float>& rgb, float hueOffset,
-                                  float saturationOffset, float brightnessOffset);
+    static ColorT<float> ShiftHsb(const ColorT<float>& rgb, float hueOffset, float saturationOffset,
+                                  float brightnessOffset);
 
     const std::shared_ptr<KeyframeStream>& colorStream() const { return mColorStream; }
     const std::shared_ptr<KeyframeStream>& opacityStream() const { return mOpacityStream; }

@@ -12,7 +12,9 @@ AnimateOpacity::AnimateOpacity() : BaseAnimation(kOpacity) {
 AnimateOpacity::AnimateOpacity(const AnimateOpacity& other)
     : BaseAnimation(other), mOpacity(addKeyframeStreamByCopy(other.mOpacity)) {}
 
-std::shared_ptr<BaseAnimation> AnimateOpacity::copy() const { return std::make_shared<AnimateOpacity>(*this); }
+std::shared_ptr<BaseAnimation> AnimateOpacity::copy() const {
+    return std::make_shared<AnimateOpacity>(*this);
+}
 
 void AnimateOpacity::prepareForFrame(const TimeUnit& time) {
     const int64_t ms = time.millSeconds();

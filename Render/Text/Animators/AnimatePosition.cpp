@@ -12,7 +12,9 @@ AnimatePosition::AnimatePosition() : BaseAnimation(kPosition) {
 AnimatePosition::AnimatePosition(const AnimatePosition& other)
     : BaseAnimation(other), mPosition(addKeyframeStreamByCopy(other.mPosition)) {}
 
-std::shared_ptr<BaseAnimation> AnimatePosition::copy() const { return std::make_shared<AnimatePosition>(*this); }
+std::shared_ptr<BaseAnimation> AnimatePosition::copy() const {
+    return std::make_shared<AnimatePosition>(*this);
+}
 
 void AnimatePosition::prepareForFrame(const TimeUnit& time) {
     const int64_t ms = time.millSeconds();

@@ -12,7 +12,9 @@ AnimateRotation::AnimateRotation() : BaseAnimation(kRotation) {
 AnimateRotation::AnimateRotation(const AnimateRotation& other)
     : BaseAnimation(other), mRotation(addKeyframeStreamByCopy(other.mRotation)) {}
 
-std::shared_ptr<BaseAnimation> AnimateRotation::copy() const { return std::make_shared<AnimateRotation>(*this); }
+std::shared_ptr<BaseAnimation> AnimateRotation::copy() const {
+    return std::make_shared<AnimateRotation>(*this);
+}
 
 void AnimateRotation::prepareForFrame(const TimeUnit& time) {
     const int64_t ms = time.millSeconds();

@@ -12,7 +12,9 @@ AnimateScale::AnimateScale() : BaseAnimation(kScale) {
 AnimateScale::AnimateScale(const AnimateScale& other)
     : BaseAnimation(other), mScale(addKeyframeStreamByCopy(other.mScale)) {}
 
-std::shared_ptr<BaseAnimation> AnimateScale::copy() const { return std::make_shared<AnimateScale>(*this); }
+std::shared_ptr<BaseAnimation> AnimateScale::copy() const {
+    return std::make_shared<AnimateScale>(*this);
+}
 
 void AnimateScale::prepareForFrame(const TimeUnit& time) {
     const int64_t ms = time.millSeconds();

@@ -5,14 +5,17 @@
 namespace Tolvane::Core {
 
 AnimateStrokeWidth::AnimateStrokeWidth() : BaseAnimation(kStrokeWidth) {
-    mStrokeWidth = addKeyframeStream("ADBE Text Stroke Width", "Stroke Width", PropertyValue::kNumber);
+    mStrokeWidth =
+        addKeyframeStream("ADBE Text Stroke Width", "Stroke Width", PropertyValue::kNumber);
     mStrokeWidth->setDefaultValue(PropertyValue(0.0, PropertyValue::kNumber));
 }
 
 AnimateStrokeWidth::AnimateStrokeWidth(const AnimateStrokeWidth& other)
     : BaseAnimation(other), mStrokeWidth(addKeyframeStreamByCopy(other.mStrokeWidth)) {}
 
-std::shared_ptr<BaseAnimation> AnimateStrokeWidth::copy() const { return std::make_shared<AnimateStrokeWidth>(*this); }
+std::shared_ptr<BaseAnimation> AnimateStrokeWidth::copy() const {
+    return std::make_shared<AnimateStrokeWidth>(*this);
+}
 
 void AnimateStrokeWidth::prepareForFrame(const TimeUnit& time) {
     const int64_t ms = time.millSeconds();

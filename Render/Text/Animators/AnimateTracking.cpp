@@ -8,7 +8,8 @@ AnimateTracking::AnimateTracking() : BaseAnimation(kTracking) {
     mAmountStream =
         addKeyframeStream("ADBE Text Tracking Amount", "Tracking Amount", PropertyValue::kNumber);
     mAmountStream->setDefaultValue(PropertyValue(0.0, PropertyValue::kNumber));
-    mTrackTypeStream = addKeyframeStream("ADBE Text Track Type", "Track Type", PropertyValue::kNumber);
+    mTrackTypeStream =
+        addKeyframeStream("ADBE Text Track Type", "Track Type", PropertyValue::kNumber);
     mTrackTypeStream->setDefaultValue(PropertyValue(1.0, PropertyValue::kNumber));
 }
 

@@ -14,9 +14,9 @@ bool BaseAnimation::hasAnimation() const {
 }
 
 std::shared_ptr<KeyframeStream> BaseAnimation::addKeyframeStream(std::string matchName,
-                                                                  std::string name,
-                                                                  int valueType) {
-    auto stream = std::make_shared<KeyframeStream>(std::move(matchName), std::move(name), valueType);
+                                                                 std::string name, int valueType) {
+    auto stream =
+        std::make_shared<KeyframeStream>(std::move(matchName), std::move(name), valueType);
     mStreams.push_back(stream);
     return stream;
 }

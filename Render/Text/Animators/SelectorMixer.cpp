@@ -64,13 +64,26 @@ void SelectorMixer::readValue(const BaseSelector::Layout& layout, std::vector<fl
             const float v = mValues[i];
             float& r = amounts[i];
             switch (mode) {
-                case BaseSelector::kAdd: r = r + v; break;
-                case BaseSelector::kSubtract: r = r * (sign(v) - v); break;
-                case BaseSelector::kIntersect: r = r * v; break;
-                case BaseSelector::kMin: r = std::min(r, v); break;
-                case BaseSelector::kMax: r = std::max(r, v); break;
-                case BaseSelector::kDifference: r = std::fabs(r - v); break;
-                default: continue;  // an unknown mode leaves the value as it is
+                case BaseSelector::kAdd:
+                    r = r + v;
+                    break;
+                case BaseSelector::kSubtract:
+                    r = r * (sign(v) - v);
+                    break;
+                case BaseSelector::kIntersect:
+                    r = r * v;
+                    break;
+                case BaseSelector::kMin:
+                    r = std::min(r, v);
+                    break;
+                case BaseSelector::kMax:
+                    r = std::max(r, v);
+                    break;
+                case BaseSelector::kDifference:
+                    r = std::fabs(r - v);
+                    break;
+                default:
+                    continue;  // an unknown mode leaves the value as it is
             }
             r = std::clamp(r, -1.0f, 1.0f);
         }

@@ -69,7 +69,8 @@ SelectorRange::SelectorRange() : BaseSelector(kRange, "ADBE Text Selector") {
         NamedGroupStream& group = spec.advanced ? *mAdvanced : *mStreamGroup;
         mStreams[key] = group.addKeyframeStream(spec.matchName, spec.name, PropertyValue::kNumber);
         if (!std::isnan(spec.defaultValue)) {
-            mStreams[key]->setDefaultValue(PropertyValue(spec.defaultValue, PropertyValue::kNumber));
+            mStreams[key]->setDefaultValue(
+                PropertyValue(spec.defaultValue, PropertyValue::kNumber));
         }
     }
 }
@@ -144,7 +145,8 @@ void SelectorRange::prepareForFrame(const TimeUnit& time) {
     using S = KeyframeStream;
     bool moved = S::LoadValueForTime(mStreams[kUnitsKey], ms, mUnits, false);
     const bool percent = mUnits == kPercentage;
-    moved |= S::LoadValueForTime(mStreams[percent ? kPercentStart : kIndexStart], ms, mStart, false);
+    moved |=
+        S::LoadValueForTime(mStreams[percent ? kPercentStart : kIndexStart], ms, mStart, false);
     moved |= S::LoadValueForTime(mStreams[percent ? kPercentEnd : kIndexEnd], ms, mEnd, false);
     moved |=
         S::LoadValueForTime(mStreams[percent ? kPercentOffset : kIndexOffset], ms, mOffset, false);

@@ -35,7 +35,8 @@ void TextAnimator::addAnimation(const std::shared_ptr<BaseAnimation>& animation)
 void TextAnimator::removeAnimation(BaseAnimation::AnimationType type) {
     auto found = mAnimations.find(type);
     if (found == mAnimations.end()) return;
-    for (const auto& stream : found->second->streams()) mProperties->removeStream(stream->matchName());
+    for (const auto& stream : found->second->streams())
+        mProperties->removeStream(stream->matchName());
     mAnimations.erase(found);
 }
 

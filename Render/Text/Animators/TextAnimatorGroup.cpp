@@ -5,7 +5,8 @@
 
 namespace Tolvane::Core {
 
-TextAnimatorGroup::TextAnimatorGroup() : IndexedStreamCollector("ADBE Text Animators", "Animators") {}
+TextAnimatorGroup::TextAnimatorGroup()
+    : IndexedStreamCollector("ADBE Text Animators", "Animators") {}
 
 TextAnimatorGroup::TextAnimatorGroup(const TextAnimatorGroup& other)
     : IndexedStreamCollector(other),

@@ -166,10 +166,24 @@ TEST(AnimateProperties, ColourChanges) {
         // Brightness -50 on white: whole percent 50 -> 127.5 in every channel.
         {"brightness", {1, 1, 1, 1}, false, {}, 0, 0, -50, 1.0f, {0.5f, 0.5f, 0.5f, 1}},
         // The colour alone moves a quarter of the way; its own alpha is ignored.
-        {"colour a quarter", {0, 0, 0, 1}, true, {1, 0.5f, 0, 0}, 0, 0, 0, 0.25f,
+        {"colour a quarter",
+         {0, 0, 0, 1},
+         true,
+         {1, 0.5f, 0, 0},
+         0,
+         0,
+         0,
+         0.25f,
          {0.25f, 0.125f, 0, 1}},
         // With no stream enabled the colour stays; alpha still moves to the opacity, 1.
-        {"nothing enabled", {0.2f, 0.4f, 0.6f, 0.8f}, false, {}, 0, 0, 0, 0.5f,
+        {"nothing enabled",
+         {0.2f, 0.4f, 0.6f, 0.8f},
+         false,
+         {},
+         0,
+         0,
+         0,
+         0.5f,
          {0.2f, 0.4f, 0.6f, 0.9f}},
     };
     for (const Case& c : cases) {

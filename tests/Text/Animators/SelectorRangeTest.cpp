@@ -62,7 +62,8 @@ TEST(SelectorRange, StreamsAndDefaults) {
     EXPECT_EQ(root->streamSize(), 7);  // six range streams and "Advanced"
     EXPECT_EQ(root->getKeyframeStreamByMatchName("ADBE Text Index End")->defaultValue()->number(),
               6.0);
-    auto advanced = std::static_pointer_cast<NamedGroupStream>(root->stream("ADBE Text Range Advanced"));
+    auto advanced =
+        std::static_pointer_cast<NamedGroupStream>(root->stream("ADBE Text Range Advanced"));
     ASSERT_NE(advanced, nullptr);
     EXPECT_EQ(advanced->streamSize(), 10);
     EXPECT_EQ(advanced->getKeyframeStreamByMatchName("ADBE Text Range Type2")->name(), "Based On");
@@ -85,9 +86,29 @@ TEST(SelectorRange, ShapesUnitsAndBases) {
         {"ramp down", "abcd", 1, 1, 3, 0, 100, 0, 100, 100, {0.875f, 0.625f, 0.375f, 0.125f}},
         {"triangle", "abcd", 1, 1, 4, 0, 100, 0, 100, 100, {0.25f, 0.75f, 0.75f, 0.25f}},
         // Round: sqrt(0.25 - y^2) / 0.5 with y = 0.375, 0.125.
-        {"round", "abcd", 1, 1, 5, 0, 100, 0, 100, 100, {0.661438f, 0.968246f, 0.968246f, 0.661438f}},
+        {"round",
+         "abcd",
+         1,
+         1,
+         5,
+         0,
+         100,
+         0,
+         100,
+         100,
+         {0.661438f, 0.968246f, 0.968246f, 0.661438f}},
         // Smooth: (cos(pi t) + 1) / 2 with t = -0.75, -0.25, 0.25, 0.75.
-        {"smooth", "abcd", 1, 1, 6, 0, 100, 0, 100, 100, {0.146447f, 0.853553f, 0.853553f, 0.146447f}},
+        {"smooth",
+         "abcd",
+         1,
+         1,
+         6,
+         0,
+         100,
+         0,
+         100,
+         100,
+         {0.146447f, 0.853553f, 0.853553f, 0.146447f}},
         // Start and end are ordered: 20..70; the edge units are covered 20 % and 80 %.
         {"start after end", "abcd", 1, 1, 1, 70, 20, 0, 100, 100, {0.2f, 1, 0.8f, 0}},
         {"offset", "abcd", 1, 1, 1, 0, 50, 50, 100, 100, {0, 0, 1, 1}},
@@ -98,7 +119,16 @@ TEST(SelectorRange, ShapesUnitsAndBases) {
         {"empty range, round", "abcd", 1, 1, 5, 50, 50, 0, 100, 100, {0, 0, 0, 0}},
         {"empty range, smooth", "abcd", 1, 1, 6, 50, 50, 0, 100, 100, {0, 0, 0, 0}},
         {"empty range, ramp up", "abcd", 1, 1, 2, 50, 50, 0, 100, 100, {0, 0, 1, 1}},
-        {"without spaces", "ab cd", 1, 2, 2, 0, 100, 0, 100, 100,
+        {"without spaces",
+         "ab cd",
+         1,
+         2,
+         2,
+         0,
+         100,
+         0,
+         100,
+         100,
          {0.125f, 0.375f, 0, 0.625f, 0.875f}},
         {"words", "ab cd", 1, 3, 2, 0, 100, 0, 100, 100, {0.25f, 0.25f, 0, 0.75f, 0.75f}},
         {"lines", "ab|cd", 1, 4, 2, 0, 100, 0, 100, 100, {0.25f, 0.25f, 0.75f, 0.75f}},
@@ -232,7 +262,8 @@ TEST(SelectorRange, CopyHasItsOwnStreamsAndFreshState) {
     SelectorRange copy(selector);
     EXPECT_TRUE(copy.changed());
     auto shape = copy.streamGroup();
-    auto advanced = std::static_pointer_cast<NamedGroupStream>(shape->stream("ADBE Text Range Advanced"));
+    auto advanced =
+        std::static_pointer_cast<NamedGroupStream>(shape->stream("ADBE Text Range Advanced"));
     ASSERT_NE(advanced, nullptr);
     EXPECT_NE(advanced, std::static_pointer_cast<NamedGroupStream>(
                             selector.streamGroup()->stream("ADBE Text Range Advanced")));
