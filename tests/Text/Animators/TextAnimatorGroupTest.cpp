@@ -30,8 +30,8 @@ std::shared_ptr<TextAnimator> clockAnimator() {
 
 // The time an animator saw, in seconds.
 double seenSeconds(const TextAnimator& animator) {
-    auto opacity = std::static_pointer_cast<AnimateOpacity>(
-        animator.getAnimation(BaseAnimation::kOpacity));
+    auto opacity =
+        std::static_pointer_cast<AnimateOpacity>(animator.getAnimation(BaseAnimation::kOpacity));
     return opacity->readValue() * 10.0;
 }
 

@@ -33,7 +33,8 @@ struct Scene {
         animator->addAnimation(opacity);
         auto selector = std::make_shared<SelectorRange>();
         selector->setShape(SelectorRange::kRampUp);
-        auto start = selector->streamGroup()->getKeyframeStreamByMatchName("ADBE Text Percent Start");
+        auto start =
+            selector->streamGroup()->getKeyframeStreamByMatchName("ADBE Text Percent Start");
         start->addKeyframe(0, number(0.0), kInterpolatorLinear);
         start->addKeyframe(2000, number(100.0), kInterpolatorLinear);
         animator->selectorMixer()->addSelector(selector);
