@@ -271,3 +271,21 @@ TEST(SelectorRange, CopyHasItsOwnStreamsAndFreshState) {
     selector.setShape(SelectorRange::kSquare);
     expectValues(read(copy, "abcd"), {0.125f, 0.375f, 0.625f, 0.875f});
 }
+
+TEST(SelectorRange, SeedIsReadOnlyWhileRandomizeIsOn) {
+    SelectorRange selector;
+    auto advanced = std::static_pointer_cast<NamedGroupStream>(
+        selector.streamGroup()->stream("ADBE Text Range Advanced"));
+    auto seed = advanced->getKeyframeStreamByMatchName("ADBE Text Random Seed");
+    seed->addKeyframe(0, PropertyValue(1.0, PropertyValue::kNumber), kInterpolatorLinear);
+    seed->addKeyframe(1000, PropertyValue(1001.0, PropertyValue::kNumber), kInterpolatorLinear);
+    const auto layout = TestLayouts::Make("abcd");
+    std::vector<float> values;
+    selector.prepareForFrame(kZero);
+    selector.readValue(layout, values);
+    selector.prepareForFrame(TimeUnit(0.5, 1.0));
+    EXPECT_FALSE(selector.changed());  // the seed moved, but randomize is off
+    selector.setRandomEnable(true);
+    selector.prepareForFrame(TimeUnit(0.5, 1.0));
+    EXPECT_TRUE(selector.changed());
+}
