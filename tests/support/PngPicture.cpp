@@ -1,0 +1,35 @@
+#include "PngPicture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
+#include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
+#include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
+
+namespace TolvaneTest {
+
+bool readPngPicture(const std::string& path, PngPicture& picture) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return false;
+    auto image = Tolvane::Core::PngImageReader::decode(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!image) return false;
+    picture.width = image->width;
+    picture.height = image->height;
+    uint8_t* pixels = Tolvane::Core::TakeStraightBGRA(*image);
+    if (pixels == nullptr) return false;
+    picture.bgra.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 4);
+    std::free(pixels);
+    return true;
+}
+
+bool writePngPicture(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& rgba) {
+    return Tolvane::Core::PngImageWriter::writeFile(rgba.data(), width, height,
+                                                    static_cast<size_t>(width) * 4, path);
+}
+
+}  // namespace TolvaneTest

@@ -1,0 +1,26 @@
+// A PNG file read back for pixel checks: straight B, G, R, A, top row first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TolvaneTest {
+
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgra;
+    const uint8_t* at(int x, int y) const {
+        return bgra.data() + (static_cast<size_t>(y) * width + x) * 4;
+    }
+};
+
+// False when the file is missing or not a PNG.
+bool readPngPicture(const std::string& path, PngPicture& picture);
+
+// Writes an RGBA picture (straight alpha, top row first) as a PNG file.
+bool writePngPicture(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& rgba);
+
+}  // namespace TolvaneTest
