@@ -40,9 +40,7 @@ void CatchEditable::hitPointAVLayer(float x, float y, std::vector<CatchLayerProp
     }
 }
 
-std::vector<CatchLayerProperty> CatchEditable::hitPointReplaceableLayer(float, float) {
-    return {};
-}
+std::vector<CatchLayerProperty> CatchEditable::hitPointReplaceableLayer(float, float) { return {}; }
 
 void CatchEditable::getCurrentAVLayerProperty(std::vector<CatchLayerProperty>& out) {
     if (mManager == nullptr) return;
@@ -170,7 +168,8 @@ bool CatchEditable::getLayerMatrices(RenderAVLayer* layer, const std::vector<Ren
     return true;
 }
 
-std::string CatchEditable::getStreamPath(RenderLayer* layer, const std::vector<std::string>& names) {
+std::string CatchEditable::getStreamPath(RenderLayer* layer,
+                                         const std::vector<std::string>& names) {
     if (mManager == nullptr) return std::string();
     return mManager->getStreamPath(keyPrefix(), layer, names);
 }
@@ -190,9 +189,10 @@ std::shared_ptr<KeyframeStream> CatchEditable::searchKeyframeStreamForPath(
         if (kind == BaseStream::kNamedGroup) {
             current = std::static_pointer_cast<NamedGroupStream>(current)->stream(step.second);
         } else if (kind == BaseStream::kIndexedGroup) {
-            current = step.first < 0 ? nullptr
-                                     : std::static_pointer_cast<IndexedGroupStream>(current)->stream(
-                                           static_cast<unsigned>(step.first));
+            current = step.first < 0
+                          ? nullptr
+                          : std::static_pointer_cast<IndexedGroupStream>(current)->stream(
+                                static_cast<unsigned>(step.first));
         }
     }
     if (!current || current->streamType() != BaseStream::kKeyframeStream) return nullptr;

@@ -59,8 +59,7 @@ public:
     // Offsets every keyframe's value by the value.
     bool setKeyframesDifference(const std::string& path, const TLValue& value);
     // options: 0 hold, 1 linear, 2 to 31 the easing curves; a key at that time is replaced.
-    bool addKeyframe(const std::string& path, int64_t time, const TLValue& value,
-                     unsigned options);
+    bool addKeyframe(const std::string& path, int64_t time, const TLValue& value, unsigned options);
     // A Bezier key with these temporal handles.
     bool addKeyframe(const std::string& path, int64_t time, const TLValue& value,
                      const TLPoint& inTangent, const TLPoint& outTangent);

@@ -158,12 +158,11 @@ bool TLCatchEditable::addKeyframe(const std::string& path, int64_t time, const T
     auto stream = CatchEditable(mManager).searchKeyframeStreamForPath(path);
     PropertyValue converted;
     if (!stream || !convertForStream(*stream, value, "addKeyframe", path, converted)) return false;
-    return stream->addKeyframe(
-        time, converted,
-        Tolvane::Core::Vec2T<float>(static_cast<float>(inTangent.x),
-                                    static_cast<float>(inTangent.y)),
-        Tolvane::Core::Vec2T<float>(static_cast<float>(outTangent.x),
-                                    static_cast<float>(outTangent.y)));
+    return stream->addKeyframe(time, converted,
+                               Tolvane::Core::Vec2T<float>(static_cast<float>(inTangent.x),
+                                                           static_cast<float>(inTangent.y)),
+                               Tolvane::Core::Vec2T<float>(static_cast<float>(outTangent.x),
+                                                           static_cast<float>(outTangent.y)));
 }
 
 bool TLCatchEditable::setKeyframe(const std::string& path, int64_t time, const TLValue& value) {

@@ -96,14 +96,14 @@ TEST_F(CatchEditableTest, HitsFollowMasksAndTurnedLayersAndLeaveAdjustmentLayers
         std::vector<std::string> keys;
     };
     const std::vector<Case> cases = {
-        {10, 10, {"main:1"}},                     // background only
-        {35, 35, {"main:1", "main:2"}},           // inside the mask, left of the turned layer
-        {40, 45, {"main:1", "main:2"}},           // 40 < 41.11
-        {45, 45, {"main:1", "main:2", "main:3"}}, // all three
-        {55, 55, {"main:1", "main:3"}},           // the mask ends at 50
-        {60, 50, {"main:1", "main:3"}},           // 60 < 61.42
-        {63, 50, {"main:1"}},                     // a flat 40-wide layer would reach 70
-        {150, 50, {}},                            // outside the picture
+        {10, 10, {"main:1"}},                      // background only
+        {35, 35, {"main:1", "main:2"}},            // inside the mask, left of the turned layer
+        {40, 45, {"main:1", "main:2"}},            // 40 < 41.11
+        {45, 45, {"main:1", "main:2", "main:3"}},  // all three
+        {55, 55, {"main:1", "main:3"}},            // the mask ends at 50
+        {60, 50, {"main:1", "main:3"}},            // 60 < 61.42
+        {63, 50, {"main:1"}},                      // a flat 40-wide layer would reach 70
+        {150, 50, {}},                             // outside the picture
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hitKeys(c.x, c.y), c.keys) << "at " << c.x << ", " << c.y;
@@ -227,10 +227,10 @@ TEST_F(CatchEditableTest, NestedLayersAreReportedWithTheirWayAndMatrices) {
 TEST(CatchLayerPropertyTest, AssetKeyPrefixIsTakenOut) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"({"key": "3&photo", "w": 2})", R"({"key":"photo","w":2})"},
-        {R"({"key":"&3&photo"})", R"({"key":"photo"})"},   // empty pieces are dropped
-        {R"({"key": "photo"})", R"({"key": "photo"})"},    // one piece: unchanged
-        {R"({"key": "a&b&c"})", R"({"key": "a&b&c"})"},    // three pieces: unchanged
-        {R"({"key": 3, "w": 1.5})", R"({"key":3,"w":1.5})"}, // no text key: rewritten
+        {R"({"key":"&3&photo"})", R"({"key":"photo"})"},      // empty pieces are dropped
+        {R"({"key": "photo"})", R"({"key": "photo"})"},       // one piece: unchanged
+        {R"({"key": "a&b&c"})", R"({"key": "a&b&c"})"},       // three pieces: unchanged
+        {R"({"key": 3, "w": 1.5})", R"({"key":3,"w":1.5})"},  // no text key: rewritten
         {"[1, 2]", "[1, 2]"},
         {"not json", "not json"},
     };
