@@ -90,8 +90,7 @@ TEST_F(EditCommandTest, RefusedEditsAndBadCommandLines) {
     const std::vector<Case> cases = {
         {mFolder + " --set " + quoted(kPosition + "=1,2") + " --frame 0" + out, 1},
         {mFolder + " --set " + quoted(kOpacity + "=half") + " --frame 0" + out, 1},
-        {mFolder + " --set " + quoted("main:9$$0:ADBE Transform Group$$0:x=1") + " --frame 0" +
-             out,
+        {mFolder + " --set " + quoted("main:9$$0:ADBE Transform Group$$0:x=1") + " --frame 0" + out,
          1},
         {mFolder + " --set " + quoted(kOpacity + "=50") + " --frame 10" + out, 1},
         {mFolder + " --set " + quoted(kOpacity) + " --frame 0" + out, 2},
@@ -125,7 +124,8 @@ TEST_F(EditCommandTest, HitListsTheLayersUnderThePoint) {
         json.Parse(mFiles.read("stdout").c_str());
         ASSERT_TRUE(json.IsObject()) << c.point;
         std::vector<std::string> keys;
-        for (const auto& layer : json["layers"].GetArray()) keys.push_back(layer["key"].GetString());
+        for (const auto& layer : json["layers"].GetArray())
+            keys.push_back(layer["key"].GetString());
         EXPECT_EQ(keys, c.keys) << c.point;
     }
     ASSERT_EQ(runHost("hit " + mFolder + " --time 0 5 5", mFiles), 0);
