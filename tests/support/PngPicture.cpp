@@ -1,4 +1,4 @@
-#include "PngPicture.h"
+#include "support/PngPicture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,21 +10,23 @@
 
 namespace TolvaneTest {
 
-bool readPngPicture(const std::string& path, PngPicture& picture) {
+bool PngPicture::read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return false;
     auto image = Tolvane::Core::PngImageReader::decode(
         reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!image) return false;
-    picture.width = image->width;
-    picture.height = image->height;
     uint8_t* pixels = Tolvane::Core::TakeStraightBGRA(*image);
     if (pixels == nullptr) return false;
-    picture.bgra.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 4);
+    width = image->width;
+    height = image->height;
+    bgra.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
     std::free(pixels);
     return true;
 }
+
+bool readPngPicture(const std::string& path, PngPicture& picture) { return picture.read(path); }
 
 bool writePngPicture(const std::string& path, int width, int height,
                      const std::vector<uint8_t>& rgba) {

@@ -1,4 +1,5 @@
-// A PNG file read back for pixel checks: straight B, G, R, A, top row first.
+// A PNG file read back for pixel checks of the host's pictures: straight B, G, R, A, top row
+// first; and small PNG files written for tests.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,15 @@ struct PngPicture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bgra;
+
     const uint8_t* at(int x, int y) const {
         return bgra.data() + (static_cast<size_t>(y) * width + x) * 4;
     }
+    // False when the file is missing or is no PNG.
+    bool read(const std::string& path);
 };
 
-// False when the file is missing or not a PNG.
+// picture.read(path).
 bool readPngPicture(const std::string& path, PngPicture& picture);
 
 // Writes an RGBA picture (straight alpha, top row first) as a PNG file.
