@@ -44,7 +44,8 @@ struct Layer {
         for (size_t i = 0; i < rgba.size(); i += 4) {
             const float a = top.rgba[i + 3] * opacity;
             if (a <= 0) continue;
-            for (int k = 0; k < 3; ++k) rgba[i + k] = top.rgba[i + k] * opacity + rgba[i + k] * (1 - a);
+            for (int k = 0; k < 3; ++k)
+                rgba[i + k] = top.rgba[i + k] * opacity + rgba[i + k] * (1 - a);
             rgba[i + 3] = a + rgba[i + 3] * (1 - a);
         }
     }
@@ -171,8 +172,7 @@ void paintOutline(Layer& layer, const Character& c, int pixelSize, float x, floa
 void paintBitmap(Layer& layer, const Character& c, float x, float y, float opacity) {
     const auto& buffer = c.bitmapBuffer;
     if (!buffer || buffer->data == nullptr || buffer->width == 0 || buffer->height == 0) return;
-    const RectT<float> box(x + c.glyphBox.x, y + c.glyphBox.y, c.glyphBox.width,
-                           c.glyphBox.height);
+    const RectT<float> box(x + c.glyphBox.x, y + c.glyphBox.y, c.glyphBox.width, c.glyphBox.height);
     if (box.width <= 0 || box.height <= 0) return;
     const int x0 = static_cast<int>(std::floor(box.x));
     const int y0 = static_cast<int>(std::floor(box.y));

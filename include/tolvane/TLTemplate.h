@@ -253,6 +253,18 @@ public:
     // Shows the media file in the layer from the next frame (when the layer shows a source).
     // Returns false in every case.
     bool setLayerAVSource(LayerHandle layer, const std::string& path);
+    // Shows an image file (isImage) or the text painted with the text canvas on the layer's
+    // own text description into a PNG of the temporary folder, from the next frame. Nothing for
+    // a layer that shows no source.
+    void replaceTextLayer(LayerHandle layer, const std::string& content, bool isImage);
+    // Fills slots from a JSON array of entries {"d_key_prefix": UI key, "d_texts": [texts] or
+    // "d_img_paths": [paths]}: every AV layer whose UI key equals the prefix shows the first text
+    // (or image). An entry with a missing or wrong-typed key, or one that names a user file
+    // ("img_path", for templates assembled from segments), is skipped with a warning. False
+    // when unbound or the text is not a JSON array.
+    bool setDynamicText(const std::string& entries, bool isImage);
+    bool setDynamicSubFiles(const std::string& entries) { return setDynamicText(entries, true); }
+    bool setDynamicSubTexts(const std::string& entries) { return setDynamicText(entries, false); }
 
 private:
     TLTemplate();

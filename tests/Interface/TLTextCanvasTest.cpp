@@ -57,8 +57,8 @@ TEST(TLTextCanvas, InkLiesWhereTheTextEngineLaysTheGlyphsOut) {
         std::string text;
         bool bitmap;  // colour glyphs may leave a margin of their box unpainted
     };
-    for (const Case& c : {Case{"Hello", false}, Case{"世界", false}, Case{"😀", true},
-                          Case{"Ag 世 😀", true}}) {
+    for (const Case& c :
+         {Case{"Hello", false}, Case{"世界", false}, Case{"😀", true}, Case{"Ag 世 😀", true}}) {
         TLTextCanvas canvas;
         setUp(canvas, c.text, 400, 140, 48);
         canvas.setFillColor(TLColor{{1, 1, 1, 1}});

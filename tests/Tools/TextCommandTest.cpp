@@ -22,9 +22,9 @@ using TolvaneTest::runHost;
 TEST(HostText, TheInkMatchesTheReportedLayout) {
     CodecScratch files;
     const std::string out = files.path("text.png");
-    ASSERT_EQ(runHost("text 'Hello 世界' -o " + quoted(out) + " --size 300x80 --fill '#FF0000'",
-                      files),
-              0)
+    ASSERT_EQ(
+        runHost("text 'Hello 世界' -o " + quoted(out) + " --size 300x80 --fill '#FF0000'", files),
+        0)
         << files.read("stderr");
     rapidjson::Document json;
     json.Parse(files.read("stdout").c_str());
@@ -60,8 +60,7 @@ TEST(HostText, StylesAndBadInput) {
     CodecScratch files;
     files.write("ze.json", R"({"style_s": [{"bt": 1, "pt": 0, "attr": {"c": ["#FF00FF00"]}}]})");
     const std::string out = files.path("styled.png");
-    ASSERT_EQ(runHost("text Hi -o " + quoted(out) + " --style " + quoted(files.folder()), files),
-              0)
+    ASSERT_EQ(runHost("text Hi -o " + quoted(out) + " --style " + quoted(files.folder()), files), 0)
         << files.read("stderr");
     TolvaneTest::PngPicture picture;
     ASSERT_TRUE(TolvaneTest::readPngPicture(out, picture));
@@ -79,10 +78,10 @@ TEST(HostText, StylesAndBadInput) {
         int code;
     };
     const std::string bad = " -o " + quoted(files.path("bad.png"));
-    for (const Case& c : {Case{"Hi" + bad + " --style " + quoted(files.path("none")), 1},
-                          Case{"Hi" + bad + " --size 0x10", 2}, Case{"Hi" + bad + " --fill red", 2},
-                          Case{"Hi" + bad + " --font-size 0", 2}, Case{"Hi", 2},
-                          Case{bad.substr(1), 2}}) {
+    for (const Case& c :
+         {Case{"Hi" + bad + " --style " + quoted(files.path("none")), 1},
+          Case{"Hi" + bad + " --size 0x10", 2}, Case{"Hi" + bad + " --fill red", 2},
+          Case{"Hi" + bad + " --font-size 0", 2}, Case{"Hi", 2}, Case{bad.substr(1), 2}}) {
         EXPECT_EQ(runHost("text " + c.arguments, files), c.code) << c.arguments;
         EXPECT_FALSE(files.exists("bad.png")) << c.arguments;
     }

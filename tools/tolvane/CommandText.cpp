@@ -104,7 +104,8 @@ int runText(const std::vector<std::string>& args) {
         };
         if (n == 3) colour = TLColor{{channel(8, 4), channel(4, 4), channel(0, 4), 1}};
         if (n == 6) colour = TLColor{{channel(16, 8), channel(8, 8), channel(0, 8), 1}};
-        if (n == 8) colour = TLColor{{channel(16, 8), channel(8, 8), channel(0, 8), channel(24, 8)}};
+        if (n == 8)
+            colour = TLColor{{channel(16, 8), channel(8, 8), channel(0, 8), channel(24, 8)}};
     }
 
     TLTextCanvas canvas;

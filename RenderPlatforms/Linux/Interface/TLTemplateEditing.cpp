@@ -1,9 +1,14 @@
 // The template handle's watermarks and layer access on the bound render context.
+#include <rapidjson/document.h>
+
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RenderContext.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
+#include "tolvane/TLCommon.h"
 #include "tolvane/TLTemplate.h"
+#include "tolvane/TLTextCanvasInside.h"
 
 using Tolvane::Core::RenderAVLayer;
 using Tolvane::Core::RenderManager;
@@ -96,4 +101,76 @@ bool TLTemplate::setLayerAVSource(LayerHandle layer, const std::string& path) {
         path, Tolvane::Core::Unique::GenerateID(), 0.0, std::string(), true);
     if (!id.empty()) av->setSourceID(id, true);
     return false;
+}
+
+void TLTemplate::replaceTextLayer(LayerHandle layer, const std::string& content, bool isImage) {
+    auto* av = dynamic_cast<RenderAVLayer*>(layer);
+    if (mRenderContext == nullptr || av == nullptr || av->layerSource() == nullptr) return;
+    std::string path = content;
+    if (!isImage) {
+        TLTextCanvasInside canvas(av->layerSource()->getConfigJson());
+        canvas.setContent(content);
+        canvas.adjustSize();
+        std::string folder = TLCommon::getTempPath();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        path = folder + Tolvane::Core::Unique::GenerateID() + ".png";
+        if (!canvas.saveToPath(path)) {
+            ZELogWarn("replaceTextLayer: the text could not be painted to %s", path.c_str());
+            return;
+        }
+    }
+    DrawLockHold hold(mRenderContext);
+    const std::string id = mRenderContext->createAVFileSource(
+        path, Tolvane::Core::Unique::GenerateID(), 0.0, std::string(), true);
+    if (!id.empty()) av->setSourceID(id, true);
+}
+
+bool TLTemplate::setDynamicText(const std::string& entries, bool isImage) {
+    if (mRenderContext == nullptr) return false;
+    rapidjson::Document doc;
+    doc.Parse(entries.c_str(), entries.size());
+    if (doc.HasParseError() || !doc.IsArray()) {
+        ZELogWarn("setDynamicText: the entries are not a JSON array");
+        return false;
+    }
+    const char* listKey = isImage ? "d_img_paths" : "d_texts";
+    for (rapidjson::SizeType i = 0; i < doc.Size(); ++i) {
+        const rapidjson::Value& entry = doc[i];
+        if (!entry.IsObject()) {
+            ZELogWarn("setDynamicText: entry %u is not an object; skipped", i);
+            continue;
+        }
+        auto list = entry.FindMember(listKey);
+        auto prefix = entry.FindMember("d_key_prefix");
+        if (list == entry.MemberEnd() || !list->value.IsArray() || list->value.Empty() ||
+            !list->value[0].IsString()) {
+            ZELogWarn("setDynamicText: entry %u has no \"%s\" list of texts; skipped", i, listKey);
+            continue;
+        }
+        if (prefix == entry.MemberEnd() || !prefix->value.IsString()) {
+            ZELogWarn("setDynamicText: entry %u has no \"d_key_prefix\" text; skipped", i);
+            continue;
+        }
+        auto file = entry.FindMember("img_path");
+        if (file != entry.MemberEnd() &&
+            !(file->value.IsString() && file->value.GetStringLength() == 0)) {
+            ZELogWarn(
+                "setDynamicText: entry %u names a user file; slots of user files need a "
+                "template assembled from segments; skipped",
+                i);
+            continue;
+        }
+        std::vector<Tolvane::Core::RenderLayer*> layers;
+        {
+            DrawLockHold hold(mRenderContext);
+            mRenderContext->digLayersByUIKey(prefix->value.GetString(), layers);
+        }
+        const std::string first = list->value[0].GetString();
+        for (Tolvane::Core::RenderLayer* layer : layers) {
+            if (dynamic_cast<RenderAVLayer*>(layer) != nullptr) {
+                replaceTextLayer(layer, first, isImage);
+            }
+        }
+    }
+    return true;
 }
