@@ -10,6 +10,7 @@
 #include "support/CodecScratch.h"
 #include "support/GLTestContext.h"
 #include "support/PngPicture.h"
+#include "tolvane/TLCatchEditable.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateFrame.h"
 
@@ -106,7 +107,21 @@ TEST_F(TLTemplateLayerAccessTest, TextsArePaintedIntoTheLayersTheirKeyNames) {
     // An image replaces it: a 60 x 30 white picture lights every pixel.
     ASSERT_TRUE(TolvaneTest::writePngPicture(mFiles.path("white.png"), 60, 30,
                                              std::vector<uint8_t>(60 * 30 * 4, 255)));
-    EXPECT_TRUE(mHandle->setDynamicSubFiles(
-        R"([{"d_key_prefix": "title", "d_img_paths": [")" + mFiles.path("white.png") + R"("]}])"));
+    EXPECT_TRUE(mHandle->setDynamicSubFiles(R"([{"d_key_prefix": "title", "d_img_paths": [")" +
+                                            mFiles.path("white.png") + R"("]}])"));
     EXPECT_EQ(brightPixels(), 60 * 30);
+}
+
+TEST_F(TLTemplateLayerAccessTest, ReplaceableSourcesListTheTransformStreamsOfTheirLayers) {
+    std::shared_ptr<TLCatchEditable> editable = mHandle->catchEditable();
+    ASSERT_TRUE(editable);
+    const std::vector<TLReplaceableStream> streams = editable->getReplaceStreams();
+    ASSERT_EQ(streams.size(), 1u) << "the title asset has a \"ui\" description";
+    EXPECT_NE(streams[0].sourceJsonString.find("editSize"), std::string::npos);
+    const std::string group = "main:2$$0:ADBE Transform Group$$0:";
+    EXPECT_EQ(streams[0].streamPaths,
+              (std::vector<std::string>{group + "ADBE Scale", group + "ADBE Position",
+                                        group + "ADBE Rotate Z"}));
+    EXPECT_EQ(editable->getStreamsOfLayerWithUIKey("title"), streams[0].streamPaths);
+    EXPECT_TRUE(editable->getStreamsOfLayerWithUIKey("none").empty());
 }
