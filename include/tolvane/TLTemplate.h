@@ -28,14 +28,18 @@
 
 #include "tolvane/TLAudioItem.h"
 #include "tolvane/TLReplaceRecord.h"
+#include "tolvane/TLValue.h"
 
+class TLCatchEditable;
 class TLCustomSourceProvider;
 // The camera of camera canvases, defined by the camera interface; opaque here.
 class TLCamera;
 
 namespace Tolvane::Core {
 class Config;
+class RenderComp;
 class RenderContext;
+class RenderLayer;
 }  // namespace Tolvane::Core
 namespace Tolvane::Audio {
 class AudioTrackManager;
@@ -217,6 +221,51 @@ public:
     // The ids of the tracks of the videos' sound.
     const std::vector<std::string>& contextAudioIds() const { return mContextAudioIds; }
 
+    // --- Editing access, watermarks and layer access (TLTemplateEditing.cpp). All of them need
+    // a bound render context: unbound they do nothing and answer empty, null, false or a zero
+    // size. Changes take the render manager's draw lock, so they land between two frames. ---
+    // The editing access of the bound context; null when unbound.
+    std::shared_ptr<TLCatchEditable> catchEditable() const { return mCatchEditable; }
+    // An image watermark above the template: its top-left corner at position (main-composition
+    // pixels), scaled by scale (1 = natural size), shown from startTime for duration seconds, or
+    // over the whole template for a duration of 0.001 or less (a negative start counts as 0).
+    // Returns the id for removeWaterMark; empty when unbound.
+    std::string addWaterMark(const std::string& path, const TLPoint& position, const TLPoint& scale,
+                             double startTime, double duration);
+    // One watermark showing the images as a sequence.
+    std::string addWaterMarks(const std::vector<std::string>& paths, const TLPoint& position,
+                              const TLPoint& scale, double startTime, double duration);
+    void removeWaterMark(const std::string& id);
+
+    // Compositions and layers cross as opaque handles that come back unchanged.
+    using CompHandle = Tolvane::Core::RenderComp*;
+    using LayerHandle = Tolvane::Core::RenderLayer*;
+    // The compositions with the UI key; nullopt when unbound.
+    std::optional<std::vector<CompHandle>> getCompsForUIKey(const std::string& uiKey) const;
+    // The first layer of the composition with the UI key; null when none.
+    LayerHandle getLayerForUIKey(const std::string& uiKey, CompHandle from) const;
+    bool isLayerEnable(LayerHandle layer) const;
+    void setLayerEnabled(LayerHandle layer, bool enabled);
+    // Width and height without the resolution ratio; (0, 0) for a null layer.
+    TLPoint getLayerSize(LayerHandle layer) const;
+    // The description of the source the layer shows; nullopt when it shows none.
+    std::optional<std::string> getLayerAssetJson(LayerHandle layer) const;
+    // Shows the media file in the layer from the next frame (when the layer shows a source).
+    // Returns false in every case.
+    bool setLayerAVSource(LayerHandle layer, const std::string& path);
+    // Shows an image file (isImage) or the text painted with the text canvas on the layer's
+    // own text description into a PNG of the temporary folder, from the next frame. Nothing for
+    // a layer that shows no source.
+    void replaceTextLayer(LayerHandle layer, const std::string& content, bool isImage);
+    // Fills slots from a JSON array of entries {"d_key_prefix": UI key, "d_texts": [texts] or
+    // "d_img_paths": [paths]}: every AV layer whose UI key equals the prefix shows the first text
+    // (or image). An entry with a missing or wrong-typed key, or one that names a user file
+    // ("img_path", for templates assembled from segments), is skipped with a warning. False
+    // when unbound or the text is not a JSON array.
+    bool setDynamicText(const std::string& entries, bool isImage);
+    bool setDynamicSubFiles(const std::string& entries) { return setDynamicText(entries, true); }
+    bool setDynamicSubTexts(const std::string& entries) { return setDynamicText(entries, false); }
+
 private:
     TLTemplate();
     void initCommon();
@@ -227,6 +276,7 @@ private:
 
     std::unique_ptr<Tolvane::Core::Config> mConfig;
     Tolvane::Core::RenderContext* mRenderContext = nullptr;
+    std::shared_ptr<TLCatchEditable> mCatchEditable;
     std::vector<std::string> mContextAudioIds;
     bool mIsKeepAssetVoice = false;
     bool mIsVaild = false;

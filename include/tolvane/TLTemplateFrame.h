@@ -34,6 +34,9 @@ public:
     // False, with error() set, when not committed, for a time outside the template, or when the
     // file cannot be written (a failed write leaves nothing new at path).
     bool writePng(double seconds, const std::string& path);
+    // Draws the frame at seconds without writing it: the tree's current time becomes seconds
+    // (what the editing access reports on). False, with error() set, as writePng.
+    bool draw(double seconds);
     // Why the last call failed.
     const std::string& error() const { return mError; }
 

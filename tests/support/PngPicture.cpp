@@ -6,6 +6,7 @@
 
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
+#include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
 
 namespace TolvaneTest {
 
@@ -23,6 +24,14 @@ bool PngPicture::read(const std::string& path) {
     bgra.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
     std::free(pixels);
     return true;
+}
+
+bool readPngPicture(const std::string& path, PngPicture& picture) { return picture.read(path); }
+
+bool writePngPicture(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& rgba) {
+    return Tolvane::Core::PngImageWriter::writeFile(rgba.data(), width, height,
+                                                    static_cast<size_t>(width) * 4, path);
 }
 
 }  // namespace TolvaneTest

@@ -1,5 +1,5 @@
 // A PNG file read back for pixel checks of the host's pictures: straight B, G, R, A, top row
-// first.
+// first; and small PNG files written for tests.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,12 @@ struct PngPicture {
     // False when the file is missing or is no PNG.
     bool read(const std::string& path);
 };
+
+// picture.read(path).
+bool readPngPicture(const std::string& path, PngPicture& picture);
+
+// Writes an RGBA picture (straight alpha, top row first) as a PNG file.
+bool writePngPicture(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& rgba);
 
 }  // namespace TolvaneTest

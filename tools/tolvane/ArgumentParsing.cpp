@@ -59,3 +59,31 @@ SizeFit fitSize(int wantWidth, int wantHeight, int width, int height, double& ra
 }
 
 }  // namespace TolvaneHost
+
+namespace TolvaneHost {
+
+bool parseNumberList(const std::string& text, std::vector<double>& values) {
+    std::string inner = text;
+    if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']') {
+        inner = inner.substr(1, inner.size() - 2);
+    }
+    std::vector<double> parsed;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = inner.find(',', start);
+        std::string piece =
+            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t first = piece.find_first_not_of(' ');
+        const size_t last = piece.find_last_not_of(' ');
+        piece = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        double value = 0;
+        if (!parseNumber(piece, value)) return false;
+        parsed.push_back(value);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    values = std::move(parsed);
+    return true;
+}
+
+}  // namespace TolvaneHost

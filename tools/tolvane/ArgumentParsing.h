@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace TolvaneHost {
 
@@ -25,5 +26,9 @@ bool parseSize(const std::string& text, int& width, int& height);
 // template's aspect.
 enum class SizeFit { Ok, TooLarge, OffAspect };
 SizeFit fitSize(int wantWidth, int wantHeight, int width, int height, double& ratio);
+
+// One number or several separated by commas ("50", "4,6,0"), optionally in brackets
+// ("[4, 6, 0]"); values is left unchanged when a piece is not a finite number.
+bool parseNumberList(const std::string& text, std::vector<double>& values);
 
 }  // namespace TolvaneHost

@@ -138,7 +138,9 @@ void RenderComp::visibleAtCurrentTimeLayers(std::vector<RenderAVLayer*>& out) {
     if (!walk.entered()) return;
     for (RenderLayer* layer : layers()) {
         auto* av = dynamic_cast<RenderAVLayer*>(layer);
-        if (av == nullptr || !av->hasContent() || !av->visibleAtCurrentTime()) continue;
+        // A switched-off layer is not drawn, so it is neither seen nor hit.
+        if (av == nullptr || !av->hasContent() || !av->enabled() || !av->visibleAtCurrentTime())
+            continue;
         out.push_back(av);
         if (RenderComp* nested = av->isCompositeLayer() ? shownComp(av) : nullptr) {
             nested->visibleAtCurrentTimeLayers(out);
@@ -151,7 +153,9 @@ void RenderComp::hitPoint(float x, float y, std::vector<RenderAVLayer*>& out) {
     if (!walk.entered()) return;
     for (RenderLayer* layer : layers()) {
         auto* av = dynamic_cast<RenderAVLayer*>(layer);
-        if (av == nullptr || !av->hasContent() || !av->visibleAtCurrentTime()) continue;
+        // A switched-off layer is not drawn, so it is neither seen nor hit.
+        if (av == nullptr || !av->hasContent() || !av->enabled() || !av->visibleAtCurrentTime())
+            continue;
         if (!av->isPointInLayerTightBoundingBox(Vec2T<float>(x, y), false)) continue;
         out.push_back(av);
         RenderComp* nested = av->isCompositeLayer() ? shownComp(av) : nullptr;
@@ -172,7 +176,9 @@ void RenderComp::hitPoint(std::vector<RenderAVLayer*>& path, float x, float y,
     if (!walk.entered()) return;
     for (RenderLayer* layer : layers()) {
         auto* av = dynamic_cast<RenderAVLayer*>(layer);
-        if (av == nullptr || !av->hasContent() || !av->visibleAtCurrentTime()) continue;
+        // A switched-off layer is not drawn, so it is neither seen nor hit.
+        if (av == nullptr || !av->hasContent() || !av->enabled() || !av->visibleAtCurrentTime())
+            continue;
         std::vector<Vec2T<float>> polygon;
         float depth = 1.0f;
         if (!av->isPointInLayerTightBoundingBox(path, polygon, Vec2T<float>(x, y), depth, false))

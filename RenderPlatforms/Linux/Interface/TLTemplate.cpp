@@ -23,6 +23,7 @@
 #include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Sources/ReplaceDescriptionSummary.h"
 #include "Render/Text/FontRegistry.h"
+#include "tolvane/TLCatchEditable.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLCustomSourceProvider.h"
 
@@ -299,12 +300,16 @@ void TLTemplate::setRenderContext(RenderContext* context) {
         return;
     }
     mRenderContext = context;
-    // Editing access and stickers are made here once they exist.
+    mCatchEditable = std::make_shared<TLCatchEditable>(context);
+    // Stickers are made here once they exist.
     replaceSource();
     manageAudio();
 }
 
-void TLTemplate::clearRenderContext() { mRenderContext = nullptr; }
+void TLTemplate::clearRenderContext() {
+    mRenderContext = nullptr;
+    mCatchEditable.reset();
+}
 
 std::shared_ptr<AudioTrackManager> TLTemplate::getAuidoManager() const {
     if (mRenderContext == nullptr) return nullptr;

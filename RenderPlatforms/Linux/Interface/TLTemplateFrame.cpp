@@ -88,16 +88,21 @@ double TLTemplateFrame::length() const {
     return fps > 0 ? mHandle->videoDuration() / fps : 0.0;
 }
 
-bool TLTemplateFrame::writePng(double seconds, const std::string& path) {
+bool TLTemplateFrame::draw(double seconds) {
     if (!mCommitResult) return fail("the template is not ready to draw");
     const double end = length();
     if (!std::isfinite(seconds) || seconds < 0 || seconds >= end) {
         return fail("time " + std::to_string(seconds) + " s is outside the template (0 to " +
                     std::to_string(end) + " s)");
     }
+    const double fps = mDrawing->context->frameRate();
+    mDrawing->context->draw(nullptr, Tolvane::Core::TimeUnit(seconds, fps));
+    return true;
+}
+
+bool TLTemplateFrame::writePng(double seconds, const std::string& path) {
+    if (!draw(seconds)) return false;
     Drawing& drawing = *mDrawing;
-    const double fps = drawing.context->frameRate();
-    drawing.context->draw(nullptr, Tolvane::Core::TimeUnit(seconds, fps));
     if (!drawing.target.readPixels(drawing.picture)) return fail("reading the frame back failed");
     if (!Tolvane::Core::PngImageWriter::writeFile(
             drawing.picture.data(), drawing.picture.width(), drawing.picture.height(),

@@ -1,0 +1,65 @@
+// Paints a block of text into an RGBA picture of a given size: the text engine lays the text out
+// in a frame of the picture (TextBuilder, box text: lines broken at the frame's width), and the
+// painter draws each laid-out glyph where the layout put it: outline glyphs through FreeType's
+// anti-aliased rasteriser, colour glyphs (emoji) from their bitmaps. A plain text has an optional
+// outline pass (stroke width in percent of the font size, centred on the glyph outline) and a
+// fill pass over it; a text style (TextStyleFile) replaces both with its stack of layers, each
+// offset, blurred and coloured as its record says.
+//
+// The picture is premultiplied RGBA, rows top first. Painting holds FontRegistry::Mutex() from
+// layout to the last glyph.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Text/TextBuilder.h"
+#include "Render/Text/TextStyleFile.h"
+
+namespace Tolvane::Core {
+
+struct TextCanvasSettings {
+    int width = 0;
+    int height = 0;
+    // The text frame, top-left origin, y down.
+    RectT<float> area;
+    int fontSize = 0;
+    // A family name, a font file, or empty / "system" for the default font.
+    std::string font;
+    std::string content;
+    std::optional<ColorT<float>> fill;
+    std::optional<ColorT<float>> stroke;
+    // Percent of the font size.
+    int strokeWidth = 0;
+    // 0 left, 1 right, 2 centre; 3 (justified) and 4 (natural) lay out as left.
+    int alignment = 0;
+    // Layers of a text style; when present they are painted instead of fill and stroke.
+    std::vector<CustomTextStyleData> style;
+};
+
+class TextCanvasPainter {
+public:
+    // The characters of the text laid out in the frame at the font size (pen positions on the
+    // baseline in picture pixels, glyph boxes relative to the pen), moved down when a glyph
+    // would reach above the frame; false when nothing can be laid out (no text, no font, a size
+    // below 1).
+    static bool Layout(const TextCanvasSettings& settings,
+                       std::vector<TextBuilder::LayoutData3>& records);
+    // The union of the laid-out glyph boxes in picture pixels; empty when nothing is laid out.
+    static RectT<float> InkBox(const std::vector<TextBuilder::LayoutData3>& records);
+    // How tall the text is when laid out at size in a frame width wide and unbounded high:
+    // from the frame's top to the lowest glyph box; 0 when nothing is laid out.
+    static float MeasureHeight(const TextCanvasSettings& settings, int size, float width);
+    // The picture (width x height x 4 bytes); transparent where nothing is painted, empty for a
+    // size that is not positive or too large.
+    static std::vector<uint8_t> Paint(const TextCanvasSettings& settings);
+
+    // The largest side of a picture.
+    static constexpr int kMaxSide = 16384;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,88 @@
+// `tolvane text`: the PNG's ink matches the box the command reports from the text engine's
+// layout, --fill colours it, --style paints a style file's layers, and bad input fails.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/CodecScratch.h"
+#include "support/HostRun.h"
+#include "support/PngPicture.h"
+
+namespace {
+
+using TolvaneTest::CodecScratch;
+using TolvaneTest::quoted;
+using TolvaneTest::runHost;
+
+}  // namespace
+
+TEST(HostText, TheInkMatchesTheReportedLayout) {
+    CodecScratch files;
+    const std::string out = files.path("text.png");
+    ASSERT_EQ(
+        runHost("text 'Hello 世界' -o " + quoted(out) + " --size 300x80 --fill '#FF0000'", files),
+        0)
+        << files.read("stderr");
+    rapidjson::Document json;
+    json.Parse(files.read("stdout").c_str());
+    ASSERT_TRUE(json.IsObject()) << files.read("stdout");
+    EXPECT_EQ(json["size"][0].GetInt(), 300);
+    EXPECT_EQ(json["fontSize"].GetInt(), 48);
+    const auto& ink = json["ink"];
+    TolvaneTest::PngPicture picture;
+    ASSERT_TRUE(TolvaneTest::readPngPicture(out, picture));
+    ASSERT_EQ(picture.width, 300);
+    ASSERT_EQ(picture.height, 80);
+    int x0 = picture.width, y0 = picture.height, x1 = 0, y1 = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = picture.at(x, y);
+            if (p[3] == 0) continue;
+            EXPECT_EQ(p[2], 255) << "red at " << x << ", " << y;
+            EXPECT_EQ(p[1], 0) << "red at " << x << ", " << y;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x + 1);
+            y1 = std::max(y1, y + 1);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_NEAR(x0, ink[0].GetDouble(), 1);
+    EXPECT_NEAR(y0, ink[1].GetDouble(), 1);
+    EXPECT_NEAR(x1, ink[0].GetDouble() + ink[2].GetDouble(), 1);
+    EXPECT_NEAR(y1, ink[1].GetDouble() + ink[3].GetDouble(), 1);
+}
+
+TEST(HostText, StylesAndBadInput) {
+    CodecScratch files;
+    files.write("ze.json", R"({"style_s": [{"bt": 1, "pt": 0, "attr": {"c": ["#FF00FF00"]}}]})");
+    const std::string out = files.path("styled.png");
+    ASSERT_EQ(runHost("text Hi -o " + quoted(out) + " --style " + quoted(files.folder()), files), 0)
+        << files.read("stderr");
+    TolvaneTest::PngPicture picture;
+    ASSERT_TRUE(TolvaneTest::readPngPicture(out, picture));
+    bool green = false;
+    for (int y = 0; y < picture.height && !green; ++y) {
+        for (int x = 0; x < picture.width && !green; ++x) {
+            const uint8_t* p = picture.at(x, y);
+            green = p[3] == 255 && p[1] == 255 && p[0] == 0 && p[2] == 0;
+        }
+    }
+    EXPECT_TRUE(green) << "the style's green fill";
+
+    struct Case {
+        std::string arguments;
+        int code;
+    };
+    const std::string bad = " -o " + quoted(files.path("bad.png"));
+    for (const Case& c :
+         {Case{"Hi" + bad + " --style " + quoted(files.path("none")), 1},
+          Case{"Hi" + bad + " --size 0x10", 2}, Case{"Hi" + bad + " --fill red", 2},
+          Case{"Hi" + bad + " --font-size 0", 2}, Case{"Hi", 2}, Case{bad.substr(1), 2}}) {
+        EXPECT_EQ(runHost("text " + c.arguments, files), c.code) << c.arguments;
+        EXPECT_FALSE(files.exists("bad.png")) << c.arguments;
+    }
+}
