@@ -78,8 +78,8 @@ bool AudioThumbnail::setDataSource(LevelDataSource* source) {
     return mSampleRate > 0 && mTotalSamples.load() > 0;
 }
 
-void AudioThumbnail::addBlock(int64_t startSample, const AudioBuffer<float>& block,
-                              int startOffset, int numSamples) {
+void AudioThumbnail::addBlock(int64_t startSample, const AudioBuffer<float>& block, int startOffset,
+                              int numSamples) {
     const int s = mSamplesPerThumbSample;
     const int64_t first = startSample / s;
     const int count = static_cast<int>((startSample + numSamples + s - 1) / s - first);

@@ -43,7 +43,8 @@ BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderOnly(benchmark::State& state) {
     auto tlTemplate = TLTemplate::create(kExample, TLTemplate::kTypeRender);
-    const int width = tlTemplate->getOutputWidth() & ~1, height = tlTemplate->getOutputHeight() & ~1;
+    const int width = tlTemplate->getOutputWidth() & ~1,
+              height = tlTemplate->getOutputHeight() & ~1;
     void* context = GLContextGet(width, height, nullptr);
     if (context == nullptr || !GLContextMakeCurrent(context))
         return state.SkipWithError("no GL context");

@@ -37,8 +37,8 @@ public:
             if (dest[c] == nullptr) continue;
             auto* out = reinterpret_cast<float*>(dest[c]) + offset;
             for (int i = 0; i < n; ++i) {
-                const float v = mAmplitude * static_cast<float>(std::sin(
-                                                 2 * M_PI * 441 * (start + i) / 44100.0));
+                const float v = mAmplitude * static_cast<float>(
+                                                 std::sin(2 * M_PI * 441 * (start + i) / 44100.0));
                 out[i] = c == 0 ? v : std::min(v, 0.0f);
             }
         }
@@ -70,8 +70,8 @@ TEST(AudioThumbnailTest, LevelRangesBecomePairs) {
         int min, max;
     };
     const Case cases[] = {
-        {0.5f, 0.5f, 64, 65},    {1.0f, 1.0f, 126, 127},  {-2.0f, 2.0f, -128, 127},
-        {0.0f, 0.0f, 0, 1},      {-0.25f, 0.75f, -32, 95}, {-1.0f, -1.0f, -127, -126},
+        {0.5f, 0.5f, 64, 65}, {1.0f, 1.0f, 126, 127},   {-2.0f, 2.0f, -128, 127},
+        {0.0f, 0.0f, 0, 1},   {-0.25f, 0.75f, -32, 95}, {-1.0f, -1.0f, -127, -126},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.low) + " .. " + std::to_string(c.high));
@@ -107,8 +107,8 @@ TEST(AudioThumbnailTest, ApproximateMinMaxScalesStoredLevels) {
 }
 
 // 512 samples per pair on one second (44100 samples) makes 87 pairs per channel, 86 of them
-// whole and read in one step; the saved form is the 52-byte header and the pairs, and it loads back the same, through
-// the cache too (a second thumbnail of the same hash loads without reading).
+// whole and read in one step; the saved form is the 52-byte header and the pairs, and it loads back
+// the same, through the cache too (a second thumbnail of the same hash loads without reading).
 TEST(AudioThumbnailTest, ReadsInTheBackgroundAndRoundTripsThroughTheCache) {
     AudioThumbnailCache cache(4);
     AudioThumbnail thumbnail(512, cache);
@@ -135,7 +135,7 @@ TEST(AudioThumbnailTest, ReadsInTheBackgroundAndRoundTripsThroughTheCache) {
                                     static_cast<uint32_t>(raw[at + 3]) << 24);
     };
     EXPECT_EQ(readInt(4), 512);
-    EXPECT_EQ(readInt(8), 44100);   // total samples (low half of the int64)
+    EXPECT_EQ(readInt(8), 44100);      // total samples (low half of the int64)
     EXPECT_EQ(readInt(16), 86 * 512);  // samples finished: whole pairs
     EXPECT_EQ(readInt(24), 87);
     EXPECT_EQ(readInt(28), 2);

@@ -15,6 +15,7 @@
 
 #include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "support/ScratchFolder.h"
 #include "support/TemplateFolder.h"
@@ -66,7 +67,8 @@ void writeTone(const std::string& path, double seconds) {
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     auto put = [file](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
+        for (int i = 0; i < bytes; ++i)
+            std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
     };
     const uint32_t data = frames * 4;
     std::fputs("RIFF", file);
@@ -256,7 +258,8 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     ASSERT_TRUE(mPlayer->start());
     ASSERT_TRUE(mPlayer->startRecord(false));
     EXPECT_FALSE(mPlayer->startRecord(false));  // already recording
-    ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() >= 2.0f || !mPlayer->isRecord(); }));
+    ASSERT_TRUE(
+        waitFor([this] { return mPlayer->recordDuration() >= 2.0f || !mPlayer->isRecord(); }));
     mPlayer->stopRecord();
     mPlayer->pause();
     MainQueue::shared().waitUntilIdle();
@@ -297,6 +300,50 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     std::lock_guard<std::mutex> lock(mListener->mMutex);
     EXPECT_EQ(mListener->mEvents.back(), "cancelled");
     EXPECT_FALSE(std::ifstream(second).good());
+}
+
+// With the microphone (SDL's dummy capture: silence) the movie is mixed with the captured sound
+// and lands at the path; the scratch movie and the microphone's file are removed.
+TEST_F(TLTemplatePlayerTest, RecordsWithTheMicrophone) {
+    TolvaneTest::ScratchFolder out("player-record");
+    const std::string path = out.path() + "/with-microphone.mp4";
+    mPlayer->setRecordOutputPath(path);
+    ASSERT_TRUE(mPlayer->start());
+    ASSERT_TRUE(mPlayer->startRecord(true));
+    ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() >= 0.5f; }));
+    mPlayer->stopRecord();
+    EXPECT_FALSE(mPlayer->isRecord());
+    ASSERT_TRUE(waitFor([this] {
+        MainQueue::shared().waitUntilIdle();
+        std::lock_guard<std::mutex> lock(mListener->mMutex);
+        return !mListener->mEvents.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> lock(mListener->mMutex);
+        ASSERT_EQ(mListener->mEvents, (std::vector<std::string>{"success"}));
+        EXPECT_EQ(mListener->mPath, path);
+    }
+    VideoReader video;
+    ASSERT_TRUE(video.open(path));
+    AudioReader audio;
+    EXPECT_TRUE(audio.open(path));
+    EXPECT_FALSE(std::ifstream(TempDirectory::filePath("temp_video.mp4")).good());
+    EXPECT_FALSE(std::ifstream(TempDirectory::filePath("tempAudioRecord.wav")).good());
+    EXPECT_FALSE(std::ifstream(TempDirectory::filePath("temp_video_with_audio.mp4")).good());
+}
+
+// Stopping a recording without a delegate abandons it: nothing is written.
+TEST_F(TLTemplatePlayerTest, StoppingWithoutADelegateWritesNothing) {
+    TolvaneTest::ScratchFolder out("player-record");
+    const std::string path = out.path() + "/nobody.mp4";
+    mPlayer->setRecordOutputPath(path);
+    mPlayer->setDelegate(std::weak_ptr<TLTemplatePlayerDelegate>());
+    ASSERT_TRUE(mPlayer->start());
+    ASSERT_TRUE(mPlayer->startRecord(false));
+    ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() > 0.2f; }));
+    mPlayer->stopRecord();
+    EXPECT_FALSE(mPlayer->isRecord());
+    EXPECT_FALSE(std::ifstream(path).good());
 }
 
 }  // namespace

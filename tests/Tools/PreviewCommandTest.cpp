@@ -46,7 +46,8 @@ TEST(HostPreview, HeadlessPlayPrintsTheFramesPlayed) {
         ASSERT_EQ(played.Size(), offsets.Size());
         for (rapidjson::SizeType i = 1; i < played.Size(); ++i)
             EXPECT_GT(played[i].GetInt64(), played[i - 1].GetInt64());
-        for (const auto& offset : offsets) EXPECT_LE(std::fabs(offset.GetDouble()), 1.0 / 30 + 1e-6);
+        for (const auto& offset : offsets)
+            EXPECT_LE(std::fabs(offset.GetDouble()), 1.0 / 30 + 1e-6);
         if (c.toTheEnd) {
             EXPECT_EQ(played[played.Size() - 1].GetInt64(), 89);
             EXPECT_EQ(summary["lastFrame"].GetInt64(), 89);

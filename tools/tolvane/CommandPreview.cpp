@@ -92,10 +92,11 @@ void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGua
             } else {
                 player.start();
             }
-        } else if (key == TLPlayerWindow::Key::SeekBack || key == TLPlayerWindow::Key::SeekForward) {
+        } else if (key == TLPlayerWindow::Key::SeekBack ||
+                   key == TLPlayerWindow::Key::SeekForward) {
             const double now = std::max<int64_t>(0, player.currentFrameIndex()) / rate;
-            const double step = key == TLPlayerWindow::Key::SeekBack ? -kSeekStepSeconds
-                                                                      : kSeekStepSeconds;
+            const double step =
+                key == TLPlayerWindow::Key::SeekBack ? -kSeekStepSeconds : kSeekStepSeconds;
             player.seek(static_cast<float>(std::min(last, std::max(0.0, now + step))));
         }
         window.showLatest(*player.getPlayerView());
@@ -145,8 +146,7 @@ int runPreview(const std::vector<std::string>& args) {
         folder = arg;
     }
     if (folder.empty()) return usageError(command, "no template folder given");
-    if (haveFrames != headless)
-        return usageError(command, "--headless and --frames N go together");
+    if (haveFrames != headless) return usageError(command, "--headless and --frames N go together");
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
 
     if (headless) {
@@ -165,7 +165,8 @@ int runPreview(const std::vector<std::string>& args) {
         const int replaced = setReplaceOption(command, *tlTemplate, replace);
         if (replaced != kExitOk) return replaced;
     }
-    auto player = TLTemplatePlayer::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
+    auto player =
+        TLTemplatePlayer::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
     if (!player) return inputFailure(command, folder + " cannot be played");
     auto listener = std::make_shared<Listener>();
     player->setDelegate(listener);

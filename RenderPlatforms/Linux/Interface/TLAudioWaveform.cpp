@@ -60,7 +60,8 @@ std::optional<TLImage> TLAudioWaveform::draw(const std::string& audioPath, int w
     image.width = width;
     image.height = height;
     image.rgba.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < image.rgba.size(); i += 4) std::copy(kBackground, kBackground + 4, &image.rgba[i]);
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        std::copy(kBackground, kBackground + 4, &image.rgba[i]);
     const double length = thumbnail.getTotalLength();
     const int channels = thumbnail.getNumChannels();
     for (int x = 0; x < width; ++x) {
@@ -89,5 +90,5 @@ bool TLAudioWaveform::writePng(const TLImage& image, const std::string& path) {
         return false;
     }
     return Tolvane::Core::PngImageWriter::writeFile(image.rgba.data(), image.width, image.height,
-                                                   static_cast<size_t>(image.width) * 4, path);
+                                                    static_cast<size_t>(image.width) * 4, path);
 }

@@ -1,6 +1,7 @@
 #include "tolvane/TLTemplatePlayer.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,11 +23,15 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Player/AudioRecord.h"
 #include "RenderPlatforms/Linux/Services/Player/DisplayLink.h"
+#include "RenderPlatforms/Linux/Services/Player/FilePlacement.h"
+#include "RenderPlatforms/Linux/Services/Player/FrameSync.h"
 #include "RenderPlatforms/Linux/Services/Player/PreviewRecording.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLCommon.h"
+#include "tolvane/TLVideoCompositor.h"
 
 using namespace Tolvane::Core;
 using Tolvane::Audio::AudioTrackManager;
@@ -36,6 +41,10 @@ namespace {
 constexpr int kErrorLevel = 5;
 constexpr char kDisplayThreadName[] = "com.tl.display.task";
 constexpr char kRecordFileName[] = "temp_video.mp4";
+constexpr char kMixedFileName[] = "temp_video_with_audio.mp4";
+constexpr char kMicrophoneFileName[] = "tempAudioRecord.wav";
+// The highest-quality export preset of the video compositor.
+constexpr int kMixPreset = 2;
 
 // Receives the device's sound blocks for the player; owned by the player's state, so a block
 // arriving while the player goes away never reaches a destroyed object.
@@ -57,10 +66,10 @@ struct TLTemplatePlayer::State {
     State(const std::shared_ptr<TLTemplate>& t, double viewWidth, double viewHeight)
         : tlTemplate(t),
           view(std::make_shared<TLPlayerView>(viewWidth, viewHeight)),
-          tap(std::make_shared<SoundTap>([this](const float* samples, unsigned frames,
-                                                unsigned channels) {
-              onSound(samples, frames, channels);
-          })) {}
+          tap(std::make_shared<SoundTap>(
+              [this](const float* samples, unsigned frames, unsigned channels) {
+                  onSound(samples, frames, channels);
+              })) {}
 
     int videoWidth() const { return std::max(0, tlTemplate->getOutputWidth()) & ~1; }
     int videoHeight() const { return std::max(0, tlTemplate->getOutputHeight()) & ~1; }
@@ -130,6 +139,11 @@ struct TLTemplatePlayer::State {
     std::mutex recordMutex;
     std::shared_ptr<PreviewRecording> recording;
     std::string recordOutputPath;
+    // Display thread while a recording runs: the microphone, when recording with it.
+    std::unique_ptr<AudioRecord> microphone;
+    // Mixing the microphone into a finished recording.
+    std::unique_ptr<TLVideoCompositor> mixer;
+    std::atomic<bool> mixing{false};
 };
 
 bool TLTemplatePlayer::State::setupContext() {
@@ -151,9 +165,9 @@ bool TLTemplatePlayer::State::setupContext() {
         clearContext();
         return false;
     }
-    auto* ctx = new RenderContext(tlTemplate->getConfigObject(), glContext,
-                                  OffscreenFrameTarget::kContextFlip,
-                                  OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
+    auto* ctx = new RenderContext(
+        tlTemplate->getConfigObject(), glContext, OffscreenFrameTarget::kContextFlip,
+        OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
     if (!ctx->valid() || (source == TLTemplate::kSourceVideo && !addVideoLayer(ctx))) {
         ZELogError("TLTemplatePlayer: the template did not load");
         delete ctx;
@@ -180,7 +194,8 @@ bool TLTemplatePlayer::State::addVideoLayer(RenderContext* ctx) {
         return false;
     }
     ctx->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 1.0f));
-    const std::string id = ctx->createCustomVideoProviderSource(provider, Unique::GenerateID(), 0.0);
+    const std::string id =
+        ctx->createCustomVideoProviderSource(provider, Unique::GenerateID(), 0.0);
     if (id.empty()) return false;
     auto* layer = new RenderAVLayer(ctx);
     layer->setSourceID(id, true);
@@ -218,6 +233,7 @@ void TLTemplatePlayer::State::setupDisplayLink() {
         ctx->drawLock().signal();
         if (audio) audio->setPosition(0);
     }
+    if (microphone) microphone->resumeRecord();
     if (audioPlayer) audioPlayer->start();
     isPlay = true;
     link.start(*thread, ctx->frameRate(), [this] { playFrame(); });
@@ -227,6 +243,7 @@ void TLTemplatePlayer::State::pauseOnDisplay() {
     isPlay = false;
     link.invalidate();
     if (audioPlayer) audioPlayer->pause();
+    if (microphone) microphone->pauseRecord();
 }
 
 void TLTemplatePlayer::State::playFrame() {
@@ -240,16 +257,15 @@ void TLTemplatePlayer::State::playFrame() {
         if (mode == kSynchronizeRestartAudio) {
             if (audio->hasEnded()) audio->setPosition(0);
         } else if (mode == kSynchronizeFollowAudio) {
-            const double difference = position - ctx->currentLocalTime().seconds();
-            const double frame = 1.0 / rate;
-            if (difference > frame) {
+            const FrameSync sync =
+                FrameSync::decide(position, ctx->currentLocalTime().seconds(), rate);
+            if (sync.action == FrameSync::Action::Drop) {
                 // The picture lags: it jumps to the sound's frame.
-                ctx->setCurrentCompTime(
-                    TimeUnit(static_cast<int64_t>(std::ceil(position * rate)), rate));
-                ZELogDebug("TLSynchronizeDropFrame drop %i", static_cast<int>(difference / frame));
-            } else if (difference < -frame) {
+                ctx->setCurrentCompTime(TimeUnit(sync.targetFrame, rate));
+                ZELogDebug("TLSynchronizeDropFrame drop %i", sync.framesOff);
+            } else if (sync.action == FrameSync::Action::Hold) {
                 // The picture leads: this tick draws nothing.
-                ZELogDebug("TLSynchronizeDropFrame hold %i", static_cast<int>(difference / frame));
+                ZELogDebug("TLSynchronizeDropFrame hold %i", sync.framesOff);
                 return;
             }
         }
@@ -319,6 +335,7 @@ void TLTemplatePlayer::State::setupRecording(const std::string& path) {
         });
         return;
     }
+    if (microphone) microphone->startRecord();
     std::lock_guard<std::mutex> lock(recordMutex);
     recording = rec;
 }
@@ -340,6 +357,10 @@ void TLTemplatePlayer::State::reportRecordFailure(const std::shared_ptr<PreviewR
         recording.reset();
     }
     rec->cancel();
+    if (thread) {
+        // The microphone lives on the display thread; this may be the display or audio thread.
+        thread->async([this] { microphone.reset(); }, false);
+    }
     post([code, message](TLTemplatePlayerDelegate& d) {
         d.recordFailed(ZEError::withMessage(code, message));
     });
@@ -366,15 +387,16 @@ std::shared_ptr<TLTemplatePlayer> TLTemplatePlayer::create(
 TLTemplatePlayer::TLTemplatePlayer(const std::shared_ptr<TLTemplate>& tlTemplate,
                                    const std::string& audioPath, double viewWidth,
                                    double viewHeight)
-    : mState(std::make_unique<State>(
-          tlTemplate, viewWidth > 0 ? viewWidth : tlTemplate->getOutputWidth(),
-          viewHeight > 0 ? viewHeight : tlTemplate->getOutputHeight())) {
+    : mState(std::make_unique<State>(tlTemplate,
+                                     viewWidth > 0 ? viewWidth : tlTemplate->getOutputWidth(),
+                                     viewHeight > 0 ? viewHeight : tlTemplate->getOutputHeight())) {
     mState->audioPath = audioPath;
 }
 
 TLTemplatePlayer::~TLTemplatePlayer() {
     if (auto rec = mState->takeRecording()) rec->cancel();
     stop();
+    mState->mixer.reset();  // waits for a mix still running
 }
 
 const std::shared_ptr<TLPlayerView>& TLTemplatePlayer::getPlayerView() const {
@@ -408,8 +430,8 @@ void TLTemplatePlayer::updateContentScale() {
     if (!s.tlTemplate || !s.view) return;
     const double width = s.view->frameWidth(), height = s.view->frameHeight();
     if (!(width > 0) || !(height > 0)) return;
-    s.view->setContentsScale(std::max(s.tlTemplate->getOutputWidth() / width,
-                                      s.tlTemplate->getOutputHeight() / height));
+    s.view->setContentsScale(
+        std::max(s.tlTemplate->getOutputWidth() / width, s.tlTemplate->getOutputHeight() / height));
 }
 
 bool TLTemplatePlayer::commit() {
@@ -541,7 +563,10 @@ void TLTemplatePlayer::cancelThread() {
     if (!s.thread) return;
     s.isPlay = false;
     if (auto rec = s.takeRecording()) rec->cancel();
-    s.thread->sync([&s] { s.clearContext(); });
+    s.thread->sync([&s] {
+        s.microphone.reset();
+        s.clearContext();
+    });
     s.thread.reset();
 }
 
@@ -570,12 +595,27 @@ void TLTemplatePlayer::setRecordOutputPath(const std::string& path) {
 bool TLTemplatePlayer::startRecord(bool withMicrophone) {
     State& s = *mState;
     if (isRecord()) return false;
-    (void)withMicrophone;
+    if (s.mixing) {
+        TLCommon::printLog("TLTemplatePlayer: the last recording is still being mixed",
+                           kErrorLevel);
+        return false;
+    }
     if (!s.thread) commit();
     if (s.context.load() == nullptr) return false;
-    const std::string path = s.recordOutputPath.empty() ? TempDirectory::filePath(kRecordFileName)
-                                                        : s.recordOutputPath;
-    s.thread->sync([&s, &path] { s.setupRecording(path); });
+    // With the microphone the movie is written in the private folder first and the mix goes to
+    // the caller's path.
+    const std::string path = withMicrophone || s.recordOutputPath.empty()
+                                 ? TempDirectory::filePath(kRecordFileName)
+                                 : s.recordOutputPath;
+    s.thread->sync([&s, &path, withMicrophone] {
+        s.microphone.reset();
+        if (withMicrophone) {
+            const std::string micPath = TempDirectory::filePath(kMicrophoneFileName);
+            unlink(micPath.c_str());
+            s.microphone = std::make_unique<AudioRecord>(micPath);
+        }
+        s.setupRecording(path);
+    });
     return true;
 }
 
@@ -583,25 +623,68 @@ void TLTemplatePlayer::stopRecord() {
     State& s = *mState;
     auto rec = s.takeRecording();
     if (!rec) return;
+    std::unique_ptr<AudioRecord> microphone;
+    if (s.thread) {
+        s.thread->sync([&s, &microphone] { microphone = std::move(s.microphone); });
+    }
+    if (microphone) microphone->stopRecord();
     if (!s.delegate.lock()) {
         rec->cancel();
         return;
     }
-    if (rec->finish()) {
-        const std::string path = rec->path();
-        s.post([path](TLTemplatePlayerDelegate& d) { d.recordSuccess(path); });
-    } else {
-        const std::string message = "TLTemplatePlayer writeEnd: Writer error " + rec->errorMessage();
+    if (!rec->finish()) {
+        const std::string message =
+            "TLTemplatePlayer writeEnd: Writer error " + rec->errorMessage();
         s.post([message](TLTemplatePlayerDelegate& d) {
             d.recordFailed(ZEError::withMessage(ZEError::kCodeWriting, message));
         });
+        return;
     }
+    const std::string micPath = microphone ? microphone->path() : std::string();
+    if (!microphone || !microphone->hasRecorded() || access(micPath.c_str(), R_OK) != 0) {
+        const std::string path = rec->path();
+        s.post([path](TLTemplatePlayerDelegate& d) { d.recordSuccess(path); });
+        return;
+    }
+    // The microphone's sound is mixed in, then the mix goes where the caller asked.
+    const std::string movie = rec->path();
+    const std::string mixed = TempDirectory::filePath(kMixedFileName);
+    const std::string destination = s.recordOutputPath.empty() ? mixed : s.recordOutputPath;
+    s.mixer.reset();
+    s.mixer = TLVideoCompositor::create(movie, mixed);
+    auto fail = [&s] {
+        s.post([](TLTemplatePlayerDelegate& d) {
+            d.recordFailed(ZEError::withMessage(ZEError::kCodeWriting,
+                                                "record compositor error: 视频导出错误"));
+        });
+    };
+    if (!s.mixer) {
+        unlink(micPath.c_str());
+        unlink(movie.c_str());
+        fail();
+        return;
+    }
+    s.mixer->addMusic(micPath);
+    s.mixing = true;
+    s.mixer->finish(kMixPreset, [&s, micPath, movie, mixed, destination, fail](bool written) {
+        unlink(micPath.c_str());
+        unlink(movie.c_str());
+        const bool placed = written && FilePlacement::move(mixed, destination);
+        if (!placed) unlink(mixed.c_str());
+        if (placed) {
+            s.post([destination](TLTemplatePlayerDelegate& d) { d.recordSuccess(destination); });
+        } else {
+            fail();
+        }
+        s.mixing = false;
+    });
 }
 
 void TLTemplatePlayer::cancelRecord() {
     State& s = *mState;
     auto rec = s.takeRecording();
     if (!rec) return;
+    if (s.thread) s.thread->sync([&s] { s.microphone.reset(); });
     rec->cancel();
     s.post([](TLTemplatePlayerDelegate& d) { d.recordCancelled(); });
 }

@@ -15,8 +15,8 @@ bool AudioOutputDevice::open(AudioOutputSource* source, int sampleRate, int chan
                              int blockFrames) {
     close();
     if (source == nullptr || sampleRate <= 0 || channels < 1 || channels > 8 || blockFrames < 1) {
-        ZELogError("AudioOutputDevice: unusable format (%d Hz, %d channels, %d frames)",
-                   sampleRate, channels, blockFrames);
+        ZELogError("AudioOutputDevice: unusable format (%d Hz, %d channels, %d frames)", sampleRate,
+                   channels, blockFrames);
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -26,7 +26,8 @@ bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<
         std::lock_guard<std::mutex> lock(mMutex);
         mLive = live;
     }
-    mTimer = std::thread([this, &displayThread, rate, live] { timerLoop(&displayThread, rate, live); });
+    mTimer =
+        std::thread([this, &displayThread, rate, live] { timerLoop(&displayThread, rate, live); });
     return true;
 }
 
@@ -50,8 +51,8 @@ bool DisplayLink::running() const {
 void DisplayLink::timerLoop(RenderThread* displayThread, double rate,
                             std::shared_ptr<std::atomic<bool>> live) {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / rate));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     auto next = Clock::now();
     std::shared_ptr<std::atomic<bool>> pending = mPending;
     std::function<void()> tick = mTick;

@@ -63,8 +63,8 @@ PreviewRecording::Append PreviewRecording::appendPicture(const PixelBuffer& pict
     }
     if (!mWriter->appendVideoFrame(picture, pts)) {
         if (!mActive.load()) return Append::Skipped;  // finished or cancelled meanwhile
-        fail("Error appending pixel mBuffer at " + std::to_string(pts.seconds()) + " s: " +
-             mWriter->errorMessage());
+        fail("Error appending pixel mBuffer at " + std::to_string(pts.seconds()) +
+             " s: " + mWriter->errorMessage());
         return Append::Failed;
     }
     ++mPictures;
@@ -77,8 +77,8 @@ PreviewRecording::Append PreviewRecording::appendSound(const float* interleaved,
     if (!mWriter->appendAudio(interleaved, frames, MediaTime(at, mSettings.sampleRate))) {
         if (!mActive.load()) return Append::Skipped;  // finished or cancelled meanwhile
         fail("Error appending audio SampleBuffer at " +
-             std::to_string(static_cast<double>(at) / mSettings.sampleRate) + " s: " +
-             mWriter->errorMessage());
+             std::to_string(static_cast<double>(at) / mSettings.sampleRate) +
+             " s: " + mWriter->errorMessage());
         return Append::Failed;
     }
     mSoundSamples = at + frames;

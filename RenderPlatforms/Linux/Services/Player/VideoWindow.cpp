@@ -16,8 +16,8 @@ bool VideoWindow::open(const char* title, int width, int height) {
         return false;
     }
     mSubsystem = true;
-    mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE);
+    mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE);
     if (mWindow != nullptr) mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
     if (mRenderer == nullptr) {
         ZELogError("VideoWindow: cannot open a window: %s", SDL_GetError());
