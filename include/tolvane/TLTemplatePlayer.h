@@ -118,7 +118,8 @@ public:
     void cancelRecord();
     bool isRecord() const;
     bool isRecordView() const { return isRecord(); }
-    // Seconds recorded: pictures written / frame rate; 0 when not recording.
+    // Seconds recorded on the movie's clock (the sound played since the recording began, or the
+    // pictures written / frame rate when there is no sound device); 0 when not recording.
     float recordDuration() const;
     // TLAudioPlayerDelegate: the sound sent to the device, kept while recording.
     void playCallback(const float* samples, unsigned frames, unsigned channels) override;

@@ -258,8 +258,8 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     ASSERT_TRUE(mPlayer->start());
     ASSERT_TRUE(mPlayer->startRecord(false));
     EXPECT_FALSE(mPlayer->startRecord(false));  // already recording
-    ASSERT_TRUE(
-        waitFor([this] { return mPlayer->recordDuration() >= 2.0f || !mPlayer->isRecord(); }));
+    // Two seconds of sound played since the recording began.
+    ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() >= 2.0f; }));
     mPlayer->stopRecord();
     mPlayer->pause();
     MainQueue::shared().waitUntilIdle();
@@ -273,6 +273,7 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     ASSERT_TRUE(video.open(path));
     SampleBuffer sample;
     int frames = 0;
+    double lastTime = 0;
     while (video.readNextFrame(sample)) {
         if (frames == 0) {
             EXPECT_DOUBLE_EQ(sample.pts.seconds(), 0.0);
@@ -281,10 +282,13 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
             EXPECT_NEAR(sample.pixels.row(2)[2 * 4], 0xC0, 6);
             EXPECT_NEAR(sample.pixels.row(30)[40 * 4], 0x40, 6);
         }
+        lastTime = sample.pts.seconds();
         ++frames;
     }
-    EXPECT_GE(frames, 55);
+    // About 60 frames; fewer only when the machine is too busy to draw every tick.
+    EXPECT_GE(frames, 30);
     EXPECT_LE(frames, 64);
+    EXPECT_NEAR(lastTime, 2.0, 0.1);
     AudioReader audio;
     EXPECT_TRUE(audio.open(path));
 

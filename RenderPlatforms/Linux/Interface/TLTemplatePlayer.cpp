@@ -696,9 +696,7 @@ bool TLTemplatePlayer::isRecord() const {
 
 float TLTemplatePlayer::recordDuration() const {
     auto rec = mState->currentRecording();
-    const double rate = mState->fps();
-    if (!rec || !(rate > 0)) return 0.0f;
-    return static_cast<float>(rec->picturesWritten() / rate);
+    return rec ? static_cast<float>(rec->duration()) : 0.0f;
 }
 
 void TLTemplatePlayer::playCallback(const float* samples, unsigned frames, unsigned channels) {

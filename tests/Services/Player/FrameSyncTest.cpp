@@ -1,5 +1,6 @@
-// The picture's place on the sound's clock at 32 fps (frame times exact in binary): more than a frame behind jumps to the
-// sound's frame, more than a frame ahead holds, within a frame (exactly one included) draws.
+// The picture's place on the sound's clock at 32 fps (frame times exact in binary): more than a
+// frame behind jumps to the sound's frame, more than a frame ahead holds, within a frame (exactly
+// one included) draws.
 #include <gtest/gtest.h>
 
 #include "RenderPlatforms/Linux/Services/Player/FrameSync.h"

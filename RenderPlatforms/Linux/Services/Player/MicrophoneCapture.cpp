@@ -76,7 +76,8 @@ void MicrophoneCapture::callback(void* user, uint8_t* stream, int length) {
     auto* self = static_cast<MicrophoneCapture*>(user);
     const int frames = length / (kChannels * static_cast<int>(sizeof(int16_t)));
     std::lock_guard<std::mutex> lock(self->mMutex);
-    if (self->mWav.append(reinterpret_cast<const int16_t*>(stream), frames)) self->mFrames += frames;
+    if (self->mWav.append(reinterpret_cast<const int16_t*>(stream), frames))
+        self->mFrames += frames;
 }
 
 }  // namespace Tolvane::Core

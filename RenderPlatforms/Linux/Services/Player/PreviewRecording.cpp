@@ -105,6 +105,14 @@ double PreviewRecording::soundSeconds() const {
     return static_cast<double>(mSoundSamples.load()) / std::max(1, mSettings.sampleRate);
 }
 
+double PreviewRecording::duration() const {
+    if (mSettings.clockFromFrames) {
+        return mSettings.frameRate > 0 ? static_cast<double>(mPictures.load()) / mSettings.frameRate
+                                       : 0.0;
+    }
+    return soundSeconds();
+}
+
 std::string PreviewRecording::errorMessage() const {
     std::lock_guard<std::mutex> lock(mErrorMutex);
     return mError;

@@ -56,6 +56,9 @@ public:
     int64_t picturesWritten() const { return mPictures.load(); }
     // Seconds of sound appended so far.
     double soundSeconds() const;
+    // The movie's length so far on its clock: the sound's seconds, or the pictures' when the
+    // clock is the frame count.
+    double duration() const;
     const std::string& path() const { return mPath; }
     std::string errorMessage() const;
 
