@@ -30,6 +30,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     if (!player || !player->commit()) return state.SkipWithError("cannot build the template");
     const int frames = tlTemplate->realDuration();
     const float fps = tlTemplate->frameRate();
+    player->draw(false);  // shaders and sources are made before the timing
     int frame = 0;
     for (auto _ : state) {
         player->seek(static_cast<float>(frame) / fps);
@@ -57,6 +58,7 @@ void BM_RenderOnly(benchmark::State& state) {
         if (!tree.valid()) return state.SkipWithError("cannot build the template");
         tlTemplate->setRenderContext(&tree);
         PixelBuffer picture;
+        tree.draw();  // shaders and sources are made before the timing
         const int frames = tlTemplate->realDuration();
         int frame = 0;
         for (auto _ : state) {

@@ -119,6 +119,20 @@ TEST_F(TLTemplatePlayerControlTest, WithoutSoundEveryFrameIsPlayed) {
     EXPECT_LT(player->currentFrameIndex(), 29);  // rewound to the start
 }
 
+// Without a sound device the sound's clock does not run, so the picture keeps its own: the
+// template still plays to its end.
+TEST_F(TLTemplatePlayerControlTest, WithoutASoundDeviceThePictureRunsOnItsOwn) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto player = make(mFolder.path("music.wav"));
+    ASSERT_TRUE(player->start());
+    ASSERT_TRUE(waitFor([&player] { return !player->isPlay(); }));
+    player->waitUntilDisplayIdle();
+    MainQueue::shared().waitUntilIdle();
+    ASSERT_FALSE(mFrames->played().empty());
+    EXPECT_EQ(mFrames->played().back(), 29);
+    EXPECT_EQ(player->currentFrameIndex(), 29);
+}
+
 // stop() tears down the thread and the tree; a later start() builds them again. A second commit
 // tears the first tree down and leaves the player paused.
 TEST_F(TLTemplatePlayerControlTest, StopAndCommitBuildAgain) {

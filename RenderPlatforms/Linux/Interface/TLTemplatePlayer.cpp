@@ -251,7 +251,8 @@ void TLTemplatePlayer::State::playFrame() {
     if (ctx == nullptr) return;
     const double rate = ctx->frameRate();
     double offset = 0;
-    if (audio && !audio->allTracks().empty()) {
+    // Without a working device the sound's clock does not run: the picture keeps its own.
+    if (audio && !audio->allTracks().empty() && audioPlayer && audioPlayer->valid()) {
         const double position = audio->getCurrentPosition();
         const unsigned mode = synchronizeType.load();
         if (mode == kSynchronizeRestartAudio) {
@@ -285,7 +286,8 @@ void TLTemplatePlayer::State::playFrame() {
         d->playFrameIndex(index);
         d->playFrameSync(index, offset);
     });
-    if (audioPlayer) audioPlayer->start();
+    // An invalid device is tried again by start(), not on every tick.
+    if (audioPlayer && audioPlayer->valid()) audioPlayer->start();
     if (!ctx->stepForward()) pauseOnDisplay();
 }
 
