@@ -78,7 +78,9 @@ public:
     bool seek(float seconds);
     // Redraws the current frame (redrawAll: every composition rebuilt) and waits for it.
     void draw(bool redrawAll);
-    // Multiplies every track's speed and pitch by the new factors over the old ones.
+    // Multiplies every track's speed and pitch by the new factors over the old ones and keeps the
+    // sound at the same point of the template. The picture follows the sound at its new speed
+    // (at speed 2 it shows the template twice as fast, dropping the frames it cannot draw).
     void setAudioSpeed(float speed, float pitch);
     float audioSpeed() const;
     float audioPitch() const;

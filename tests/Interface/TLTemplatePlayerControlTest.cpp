@@ -181,6 +181,30 @@ TEST_F(TLTemplatePlayerControlTest, SpeedAndPitchAreRelativeFactors) {
     EXPECT_FLOAT_EQ(player->audioSpeed(), 1.0f);
 }
 
+// At speed 2 the picture follows the sound through the template twice as fast: ticks at the
+// template's rate cannot show every frame, so frames are dropped on the way to the last one,
+// and every frame drawn is within a frame of the sound's place in the template.
+TEST_F(TLTemplatePlayerControlTest, AtDoubleSpeedThePictureFollowsTheSound) {
+    writeSilence(mFolder.path("long.wav"), 2.0);
+    auto player = make(mFolder.path("long.wav"));
+    ASSERT_TRUE(player->commit());
+    player->setAudioSpeed(2.0f, 1.0f);
+    ASSERT_TRUE(player->start());
+    ASSERT_TRUE(waitFor([&player] { return !player->isPlay(); }));
+    player->waitUntilDisplayIdle();
+    MainQueue::shared().waitUntilIdle();
+    const std::vector<int64_t> played = mFrames->played();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back(), 29);
+    EXPECT_LT(played.size(), 25u);
+    bool dropped = false;
+    for (size_t i = 1; i < played.size(); ++i) {
+        EXPECT_GT(played[i], played[i - 1]);
+        dropped = dropped || played[i] - played[i - 1] >= 2;
+    }
+    EXPECT_TRUE(dropped);
+}
+
 // The drawable gets at least the template's output size in pixels: the content scale is the
 // larger of output width / view width and output height / view height, updated on every frame
 // change; the view tells a delegate that is set at once, and nobody once it is gone.

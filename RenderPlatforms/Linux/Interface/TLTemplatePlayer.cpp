@@ -128,7 +128,9 @@ struct TLTemplatePlayer::State {
     std::atomic<bool> isStop{true};
     std::atomic<bool> needColor{false};
     std::atomic<unsigned> synchronizeType{kSynchronizeFollowAudio};
-    float audioSpeed = 1.0f;
+    // The speed factor is read by the display thread: the sound's position P (output seconds)
+    // is the template's time P x speed.
+    std::atomic<float> audioSpeed{1.0f};
     float audioPitch = 1.0f;
 
     std::mutex colorMutex;
@@ -253,7 +255,8 @@ void TLTemplatePlayer::State::playFrame() {
     double offset = 0;
     // Without a working device the sound's clock does not run: the picture keeps its own.
     if (audio && !audio->allTracks().empty() && audioPlayer && audioPlayer->valid()) {
-        const double position = audio->getCurrentPosition();
+        // Where the sound is in the template: at speed S, P seconds of output play S x P.
+        const double position = audio->getCurrentPosition() * audioSpeed.load();
         const unsigned mode = synchronizeType.load();
         if (mode == kSynchronizeRestartAudio) {
             if (audio->hasEnded()) audio->setPosition(0);
@@ -475,7 +478,7 @@ bool TLTemplatePlayer::seek(float seconds) {
     ctx->drawLock().wait();
     const bool accepted = ctx->setCurrentCompTime(TimeUnit(static_cast<double>(seconds), s.fps()));
     ctx->drawLock().signal();
-    if (s.audio) s.audio->setPosition(seconds);
+    if (s.audio) s.audio->setPosition(seconds / s.audioSpeed.load());
     if (!accepted) return false;
     if (wasPlaying) {
         start();
@@ -504,7 +507,7 @@ void TLTemplatePlayer::setAudioSpeed(float speed, float pitch) {
         return;
     }
     const double position = s.audio->getCurrentPosition();
-    const float oldSpeed = s.audioSpeed, oldPitch = s.audioPitch;
+    const float oldSpeed = s.audioSpeed.load(), oldPitch = s.audioPitch;
     std::vector<std::string> ids;
     for (const auto& track : s.audio->allTracks()) ids.push_back(track.id);
     for (const std::string& id : ids) {
