@@ -236,6 +236,33 @@ TEST_F(TLTemplatePlayerControlTest, ContentScaleFollowsTheView) {
     EXPECT_EQ(own.delegate(), nullptr);
 }
 
+// A redraw presents the current frame once and steps nothing; a new template stops the player
+// and takes its place (the next start builds on it).
+TEST_F(TLTemplatePlayerControlTest, RedrawAndANewTemplate) {
+    auto player = make("");
+    player->draw(false);  // nothing committed: nothing drawn
+    auto view = player->getPlayerView();
+    EXPECT_EQ(view->presentCount(), 0);
+    ASSERT_TRUE(player->commit());
+    ASSERT_TRUE(player->seek(0.5f));
+    player->waitUntilDisplayIdle();
+    const int64_t shown = view->presentCount();
+    player->draw(false);
+    player->draw(true);
+    EXPECT_EQ(view->presentCount(), shown + 2);
+    EXPECT_EQ(player->currentFrameIndex(), 15);
+
+    auto other = TLTemplate::create(mFolder.folder(), TLTemplate::kTypePlayer);
+    player->setTlTemplate(other);
+    EXPECT_EQ(player->tlTemplate(), other);
+    EXPECT_EQ(other->delegate(), player);
+    EXPECT_TRUE(player->isStop());
+    EXPECT_EQ(player->currentFrameIndex(), -1);
+    ASSERT_TRUE(player->start());
+    EXPECT_EQ(other->getRenderContext() != nullptr, true);
+    EXPECT_EQ(mTemplate->getRenderContext(), nullptr);
+}
+
 // An edit runs under the tree's draw lock, between frames, while the player plays.
 TEST_F(TLTemplatePlayerControlTest, EditsRunBetweenFrames) {
     auto player = make(mFolder.path("music.wav"));

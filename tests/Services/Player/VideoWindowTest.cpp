@@ -36,8 +36,10 @@ TEST(VideoWindowTest, ShowsPicturesAndReportsKeys) {
         VideoWindow::Key expected;
     };
     const Case cases[] = {
-        {SDLK_SPACE, VideoWindow::Key::TogglePause}, {SDLK_LEFT, VideoWindow::Key::SeekBack},
-        {SDLK_RIGHT, VideoWindow::Key::SeekForward}, {SDLK_ESCAPE, VideoWindow::Key::Quit},
+        {SDLK_SPACE, VideoWindow::Key::TogglePause},
+        {SDLK_LEFT, VideoWindow::Key::SeekBack},
+        {SDLK_RIGHT, VideoWindow::Key::SeekForward},
+        {SDLK_ESCAPE, VideoWindow::Key::Quit},
         {SDLK_a, VideoWindow::Key::None},
     };
     for (const Case& c : cases) {
