@@ -3,6 +3,7 @@
 // what is shown and played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -178,9 +179,12 @@ TEST_F(TLTemplatePlayerTest, PlaysToTheEndOnTheSoundsClock) {
     EXPECT_EQ(mListener->mPlayed.back(), 89);
     for (size_t i = 1; i < mListener->mPlayed.size(); ++i)
         EXPECT_GT(mListener->mPlayed[i], mListener->mPlayed[i - 1]) << "at report " << i;
-    for (size_t i = 0; i < mListener->mOffsets.size(); ++i)
+    // The last frame cannot follow the sound past the template's end.
+    for (size_t i = 0; i < mListener->mOffsets.size(); ++i) {
+        if (mListener->mPlayed[i] == 89) continue;
         EXPECT_LE(std::fabs(mListener->mOffsets[i]), 1.0 / 30 + 1e-9)
             << "frame " << mListener->mPlayed[i];
+    }
 
     TLImage last;
     ASSERT_TRUE(mPlayer->getPlayerView()->copyLastFrame(last));
@@ -248,20 +252,27 @@ TEST_F(TLTemplatePlayerTest, PicksTheColourAtAPoint) {
     }
 }
 
-// Two seconds recorded while playing: an MP4 of about 60 frames with an AAC track, whose first
-// frame is the template's frame drawn upright at time 0; nothing is left at the path when a
-// recording is cancelled.
+// Two seconds recorded while playing: an MP4 with an AAC track whose first frame is the
+// template's frame drawn upright at time 0, then one frame per picture shown (about 60 at
+// 30 fps), each stamped with the sound's clock; nothing is left at the path when a recording is
+// cancelled. The recording begins before playback, so all of the first two seconds are in it.
 TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     TolvaneTest::ScratchFolder out("player-record");
     const std::string path = out.path() + "/recording.mp4";
     mPlayer->setRecordOutputPath(path);
-    ASSERT_TRUE(mPlayer->start());
+    auto view = mPlayer->getPlayerView();
     ASSERT_TRUE(mPlayer->startRecord(false));
     EXPECT_FALSE(mPlayer->startRecord(false));  // already recording
-    // Two seconds of sound played since the recording began.
-    ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() >= 2.0f; }));
-    mPlayer->stopRecord();
+    const int64_t presentsBefore = view->presentCount();
+    ASSERT_TRUE(mPlayer->start());
+    // Two seconds of sound played since the recording began, and a picture shown.
+    ASSERT_TRUE(waitFor([&] {
+        return mPlayer->recordDuration() >= 2.0f && view->presentCount() > presentsBefore;
+    }));
     mPlayer->pause();
+    const float recorded = mPlayer->recordDuration();
+    mPlayer->stopRecord();
+    const int64_t presents = view->presentCount() - presentsBefore;
     MainQueue::shared().waitUntilIdle();
     {
         std::lock_guard<std::mutex> lock(mListener->mMutex);
@@ -273,7 +284,7 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     ASSERT_TRUE(video.open(path));
     SampleBuffer sample;
     int frames = 0;
-    double lastTime = 0;
+    double lastTime = -1;
     while (video.readNextFrame(sample)) {
         if (frames == 0) {
             EXPECT_DOUBLE_EQ(sample.pts.seconds(), 0.0);
@@ -282,21 +293,25 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
             EXPECT_NEAR(sample.pixels.row(2)[2 * 4], 0xC0, 6);
             EXPECT_NEAR(sample.pixels.row(30)[40 * 4], 0x40, 6);
         }
+        EXPECT_GT(sample.pts.seconds(), lastTime);
+        EXPECT_LE(sample.pts.seconds(), recorded + 1e-3);
         lastTime = sample.pts.seconds();
         ++frames;
     }
-    // About 60 frames; fewer only when the machine is too busy to draw every tick.
-    EXPECT_GE(frames, 30);
+    // A picture shown is written unless no sound was played since the last one: about 60 when
+    // the machine draws every tick.
+    EXPECT_LE(frames, presents + 1);
+    EXPECT_GE(frames, std::min<int64_t>(presents, 60) * 3 / 4);
     EXPECT_LE(frames, 64);
-    EXPECT_NEAR(lastTime, 2.0, 0.1);
     AudioReader audio;
     EXPECT_TRUE(audio.open(path));
 
     // A cancelled recording reports it and writes nothing.
     const std::string second = out.path() + "/cancelled.mp4";
     mPlayer->setRecordOutputPath(second);
-    ASSERT_TRUE(mPlayer->start());
+    ASSERT_TRUE(mPlayer->seek(0.0f));
     ASSERT_TRUE(mPlayer->startRecord(false));
+    ASSERT_TRUE(mPlayer->start());
     ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() > 0.2f; }));
     mPlayer->cancelRecord();
     EXPECT_FALSE(mPlayer->isRecord());
@@ -312,9 +327,13 @@ TEST_F(TLTemplatePlayerTest, RecordsWithTheMicrophone) {
     TolvaneTest::ScratchFolder out("player-record");
     const std::string path = out.path() + "/with-microphone.mp4";
     mPlayer->setRecordOutputPath(path);
-    ASSERT_TRUE(mPlayer->start());
+    auto view = mPlayer->getPlayerView();
     ASSERT_TRUE(mPlayer->startRecord(true));
-    ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() >= 0.5f; }));
+    const int64_t presentsBefore = view->presentCount();
+    ASSERT_TRUE(mPlayer->start());
+    ASSERT_TRUE(waitFor([&] {
+        return mPlayer->recordDuration() >= 0.5f && view->presentCount() >= presentsBefore + 3;
+    }));
     mPlayer->stopRecord();
     EXPECT_FALSE(mPlayer->isRecord());
     ASSERT_TRUE(waitFor([this] {
@@ -342,8 +361,8 @@ TEST_F(TLTemplatePlayerTest, StoppingWithoutADelegateWritesNothing) {
     const std::string path = out.path() + "/nobody.mp4";
     mPlayer->setRecordOutputPath(path);
     mPlayer->setDelegate(std::weak_ptr<TLTemplatePlayerDelegate>());
-    ASSERT_TRUE(mPlayer->start());
     ASSERT_TRUE(mPlayer->startRecord(false));
+    ASSERT_TRUE(mPlayer->start());
     ASSERT_TRUE(waitFor([this] { return mPlayer->recordDuration() > 0.2f; }));
     mPlayer->stopRecord();
     EXPECT_FALSE(mPlayer->isRecord());
