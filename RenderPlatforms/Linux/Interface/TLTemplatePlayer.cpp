@@ -1,0 +1,721 @@
+#include "tolvane/TLTemplatePlayer.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <utility>
+
+#include "Audio/AudioTrackManager.h"
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/Foundation/Unique.h"
+#include "Render/GPU/GLContextPool.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/VideoSourceProvider.h"
+#include "Render/Tree/Compositions/RenderThread.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Player/AudioRecord.h"
+#include "RenderPlatforms/Linux/Services/Player/DisplayLink.h"
+#include "RenderPlatforms/Linux/Services/Player/FilePlacement.h"
+#include "RenderPlatforms/Linux/Services/Player/FrameSync.h"
+#include "RenderPlatforms/Linux/Services/Player/PreviewRecording.h"
+#include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
+#include "tolvane/MainQueue.h"
+#include "tolvane/TLCommon.h"
+#include "tolvane/TLVideoCompositor.h"
+
+using namespace Tolvane::Core;
+using Tolvane::Audio::AudioTrackManager;
+
+namespace {
+
+constexpr int kErrorLevel = 5;
+constexpr char kDisplayThreadName[] = "com.tl.display.task";
+constexpr char kRecordFileName[] = "temp_video.mp4";
+constexpr char kMixedFileName[] = "temp_video_with_audio.mp4";
+constexpr char kMicrophoneFileName[] = "tempAudioRecord.wav";
+// The highest-quality export preset of the video compositor.
+constexpr int kMixPreset = 2;
+
+// Receives the device's sound blocks for the player; owned by the player's state, so a block
+// arriving while the player goes away never reaches a destroyed object.
+class SoundTap : public TLAudioPlayerDelegate {
+public:
+    explicit SoundTap(std::function<void(const float*, unsigned, unsigned)> sink)
+        : mSink(std::move(sink)) {}
+    void playCallback(const float* samples, unsigned frames, unsigned channels) override {
+        mSink(samples, frames, channels);
+    }
+
+private:
+    std::function<void(const float*, unsigned, unsigned)> mSink;
+};
+
+}  // namespace
+
+struct TLTemplatePlayer::State {
+    State(const std::shared_ptr<TLTemplate>& t, double viewWidth, double viewHeight)
+        : tlTemplate(t),
+          view(std::make_shared<TLPlayerView>(viewWidth, viewHeight)),
+          tap(std::make_shared<SoundTap>(
+              [this](const float* samples, unsigned frames, unsigned channels) {
+                  onSound(samples, frames, channels);
+              })) {}
+
+    int videoWidth() const { return std::max(0, tlTemplate->getOutputWidth()) & ~1; }
+    int videoHeight() const { return std::max(0, tlTemplate->getOutputHeight()) & ~1; }
+    double fps() const {
+        RenderContext* ctx = context.load();
+        return ctx != nullptr ? ctx->frameRate() : static_cast<double>(tlTemplate->frameRate());
+    }
+
+    // Display thread.
+    bool setupContext();
+    bool addVideoLayer(RenderContext* ctx);
+    void clearContext();
+    void setupDisplayLink();
+    void playFrame();
+    void presentFrame(RenderContext* ctx);
+    void pauseOnDisplay();
+    void setupRecording(const std::string& path);
+
+    // Any thread.
+    void onSound(const float* samples, unsigned frames, unsigned channels);
+    std::shared_ptr<PreviewRecording> currentRecording() {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        return recording;
+    }
+    std::shared_ptr<PreviewRecording> takeRecording() {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        return std::exchange(recording, nullptr);
+    }
+    void reportRecordFailure(const std::shared_ptr<PreviewRecording>& rec, int code,
+                             const std::string& message);
+    void post(std::function<void(TLTemplatePlayerDelegate&)> call) {
+        std::weak_ptr<TLTemplatePlayerDelegate> weak = delegate;
+        MainQueue::shared().async([weak, call] {
+            if (auto d = weak.lock()) call(*d);
+        });
+    }
+
+    std::shared_ptr<TLTemplate> tlTemplate;
+    std::string audioPath;
+    std::shared_ptr<TLPlayerView> view;
+    std::shared_ptr<SoundTap> tap;
+    std::weak_ptr<TLTemplatePlayerDelegate> delegate;
+    std::weak_ptr<TLTemplatePlayer> self;
+    std::unique_ptr<RenderThread> thread;
+    DisplayLink link;
+
+    // Display thread (set up and torn down there; read elsewhere only between those).
+    void* glContext = nullptr;
+    OffscreenFrameTarget target;
+    PixelBuffer picture;
+    std::atomic<RenderContext*> context{nullptr};
+    std::unique_ptr<TLAudioPlayer> audioPlayer;
+    std::shared_ptr<AudioTrackManager> audio;
+
+    std::atomic<bool> isPlay{false};
+    std::atomic<bool> isStop{true};
+    std::atomic<bool> needColor{false};
+    std::atomic<unsigned> synchronizeType{kSynchronizeFollowAudio};
+    // The speed factor is read by the display thread: the sound's position P (output seconds)
+    // is the template's time P x speed.
+    std::atomic<float> audioSpeed{1.0f};
+    float audioPitch = 1.0f;
+
+    std::mutex colorMutex;
+    double tapX = 0;
+    double tapY = 0;
+    std::array<uint8_t, 4> pointColor{{0, 0, 0, 0}};
+
+    std::mutex recordMutex;
+    std::shared_ptr<PreviewRecording> recording;
+    std::string recordOutputPath;
+    // Display thread while a recording runs: the microphone, when recording with it.
+    std::unique_ptr<AudioRecord> microphone;
+    // Mixing the microphone into a finished recording.
+    std::unique_ptr<TLVideoCompositor> mixer;
+    std::atomic<bool> mixing{false};
+};
+
+bool TLTemplatePlayer::State::setupContext() {
+    const int width = videoWidth(), height = videoHeight();
+    glContext = GLContextGet(width, height, nullptr);
+    if (glContext == nullptr || !GLContextMakeCurrent(glContext)) {
+        ZELogError("TLTemplatePlayer: no GL context");
+        clearContext();
+        return false;
+    }
+    if (!target.create(width, height)) {
+        clearContext();
+        return false;
+    }
+    const unsigned source = tlTemplate->source();
+    if (source == TLTemplate::kSourceCamera || source == TLTemplate::kSourceCanvas) {
+        TLCommon::printLog("TLTemplatePlayer: camera templates have no camera feed here",
+                           kErrorLevel);
+        clearContext();
+        return false;
+    }
+    auto* ctx = new RenderContext(
+        tlTemplate->getConfigObject(), glContext, OffscreenFrameTarget::kContextFlip,
+        OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
+    if (!ctx->valid() || (source == TLTemplate::kSourceVideo && !addVideoLayer(ctx))) {
+        ZELogError("TLTemplatePlayer: the template did not load");
+        delete ctx;
+        clearContext();
+        return false;
+    }
+    ctx->setGLContext(glContext);
+    context = ctx;
+    tlTemplate->setRenderContext(ctx);
+    audio = tlTemplate->getAuidoManager();
+    if (audio) {
+        audioPlayer = TLAudioPlayer::initWithAudioManager(audio);
+        if (audioPlayer) audioPlayer->setDelegate(tap);
+    }
+    return true;
+}
+
+// A template made on a video file: its blank tree shows the file through one layer over opaque
+// black, for the template's whole length.
+bool TLTemplatePlayer::State::addVideoLayer(RenderContext* ctx) {
+    auto provider = std::make_shared<VideoSourceProvider>(tlTemplate->videoPath(), glContext);
+    if (!provider->isValid()) {
+        ZELogError("TLTemplatePlayer: cannot read the video %s", tlTemplate->videoPath().c_str());
+        return false;
+    }
+    ctx->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 1.0f));
+    const std::string id =
+        ctx->createCustomVideoProviderSource(provider, Unique::GenerateID(), 0.0);
+    if (id.empty()) return false;
+    auto* layer = new RenderAVLayer(ctx);
+    layer->setSourceID(id, true);
+    const double rate = tlTemplate->frameRate();
+    layer->setLayerInPoint(TimeUnit(int64_t(0), rate));
+    layer->setLayerDuration(TimeUnit(static_cast<int64_t>(tlTemplate->realDuration()), rate));
+    ctx->addLayer(layer, false, GroupContent);
+    layer->contentLoaded();
+    return true;
+}
+
+void TLTemplatePlayer::State::clearContext() {
+    link.invalidate();
+    isPlay = false;
+    // The device closes before the tracks it pulls go.
+    audioPlayer.reset();
+    audio.reset();
+    if (RenderContext* ctx = context.exchange(nullptr)) {
+        tlTemplate->clearRenderContext();
+        delete ctx;
+    }
+    target.release();
+    if (glContext != nullptr) {
+        GLContextDoneUse(glContext);
+        glContext = nullptr;
+    }
+}
+
+void TLTemplatePlayer::State::setupDisplayLink() {
+    RenderContext* ctx = context.load();
+    if (isPlay || ctx == nullptr) return;
+    if (ctx->isComeToEnd()) {
+        ctx->drawLock().wait();
+        ctx->setCurrentCompTime(TimeUnit(int64_t(0), ctx->frameRate()));
+        ctx->drawLock().signal();
+        if (audio) audio->setPosition(0);
+    }
+    if (microphone) microphone->resumeRecord();
+    if (audioPlayer) audioPlayer->start();
+    isPlay = true;
+    link.start(*thread, ctx->frameRate(), [this] { playFrame(); });
+}
+
+void TLTemplatePlayer::State::pauseOnDisplay() {
+    isPlay = false;
+    link.invalidate();
+    if (audioPlayer) audioPlayer->pause();
+    if (microphone) microphone->pauseRecord();
+}
+
+void TLTemplatePlayer::State::playFrame() {
+    RenderContext* ctx = context.load();
+    if (ctx == nullptr) return;
+    const double rate = ctx->frameRate();
+    double offset = 0;
+    // Without a working device the sound's clock does not run: the picture keeps its own.
+    if (audio && !audio->allTracks().empty() && audioPlayer && audioPlayer->valid()) {
+        // Where the sound is in the template: at speed S, P seconds of output play S x P.
+        const double position = audio->getCurrentPosition() * audioSpeed.load();
+        const unsigned mode = synchronizeType.load();
+        if (mode == kSynchronizeRestartAudio) {
+            if (audio->hasEnded()) audio->setPosition(0);
+        } else if (mode == kSynchronizeFollowAudio) {
+            const FrameSync sync =
+                FrameSync::decide(position, ctx->currentLocalTime().seconds(), rate);
+            if (sync.action == FrameSync::Action::Drop) {
+                // The picture lags: it jumps to the sound's frame.
+                ctx->setCurrentCompTime(TimeUnit(sync.targetFrame, rate));
+                ZELogDebug("TLSynchronizeDropFrame drop %i", sync.framesOff);
+            } else if (sync.action == FrameSync::Action::Hold) {
+                // The picture leads: this tick draws nothing.
+                ZELogDebug("TLSynchronizeDropFrame hold %i", sync.framesOff);
+                return;
+            }
+        }
+        offset = position - ctx->currentLocalTime().seconds();
+    }
+    ctx->draw();
+    presentFrame(ctx);
+    if (!isPlay) return;
+
+    const int64_t index = ctx->currentLocalTime().frame(false);
+    std::weak_ptr<TLTemplatePlayer> weakSelf = self;
+    std::weak_ptr<TLTemplatePlayerDelegate> weakDelegate = delegate;
+    MainQueue::shared().async([weakSelf, weakDelegate, index, offset] {
+        auto player = weakSelf.lock();
+        auto d = weakDelegate.lock();
+        if (!player || !d || player->currentFrameIndex() < 0) return;
+        d->playFrameIndex(index);
+        d->playFrameSync(index, offset);
+    });
+    // An invalid device is tried again by start(), not on every tick.
+    if (audioPlayer && audioPlayer->valid()) audioPlayer->start();
+    if (!ctx->stepForward()) pauseOnDisplay();
+}
+
+void TLTemplatePlayer::State::presentFrame(RenderContext* ctx) {
+    (void)ctx;
+    if (!target.readPixels(picture)) return;
+    view->present(picture.data(), picture.width(), picture.height(), picture.stride());
+    if (auto rec = currentRecording()) {
+        if (rec->appendPicture(picture) == PreviewRecording::Append::Failed)
+            reportRecordFailure(rec, ZEError::kCodeWriting,
+                                "compositor error : Error appending pixel mBuffer");
+    }
+    if (needColor) {
+        double x, y;
+        {
+            std::lock_guard<std::mutex> lock(colorMutex);
+            x = tapX;
+            y = tapY;
+        }
+        std::array<uint8_t, 4> color{{0, 0, 0, 0}};
+        const bool inside = x >= 0 && y >= 0 && x < picture.width() && y < picture.height();
+        if (inside) {
+            // The picture's rows run from the top, as the point's y does.
+            const uint8_t* pixel = picture.row(static_cast<int>(y)) + static_cast<int>(x) * 4;
+            std::copy(pixel, pixel + 4, color.begin());
+        }
+        std::lock_guard<std::mutex> lock(colorMutex);
+        pointColor = color;
+    }
+}
+
+void TLTemplatePlayer::State::setupRecording(const std::string& path) {
+    PreviewRecordingSettings settings;
+    settings.width = videoWidth();
+    settings.height = videoHeight();
+    settings.frameRate = fps();
+    settings.sampleRate = audio ? static_cast<int>(audio->getSampleRate()) : 44100;
+    settings.channels = audio ? audio->getChannelCount() : 2;
+    // Without a device the movie's clock is the frame count.
+    settings.clockFromFrames = !audioPlayer || !audioPlayer->valid();
+    auto rec = std::make_shared<PreviewRecording>();
+    if (!rec->begin(path, settings)) {
+        TLCommon::printLog("TLTemplatePlayer: fail to add asset writer input", 2);
+        post([](TLTemplatePlayerDelegate& d) {
+            d.recordFailed(ZEError::withMessage(ZEError::kCodeSetUp,
+                                                "record error: fail to add asset writer input"));
+        });
+        return;
+    }
+    if (microphone) microphone->startRecord();
+    std::lock_guard<std::mutex> lock(recordMutex);
+    recording = rec;
+}
+
+void TLTemplatePlayer::State::onSound(const float* samples, unsigned frames, unsigned channels) {
+    (void)channels;
+    auto rec = currentRecording();
+    if (!rec) return;
+    if (rec->appendSound(samples, static_cast<int>(frames)) == PreviewRecording::Append::Failed)
+        reportRecordFailure(rec, ZEError::kCodeWriting,
+                            "compositor error : Error appending audio SampleBuffer");
+}
+
+void TLTemplatePlayer::State::reportRecordFailure(const std::shared_ptr<PreviewRecording>& rec,
+                                                  int code, const std::string& message) {
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        if (recording != rec) return;  // reported already, or ended meanwhile
+        recording.reset();
+    }
+    rec->cancel();
+    if (thread) {
+        // The microphone lives on the display thread; this may be the display or audio thread.
+        thread->async([this] { microphone.reset(); }, false);
+    }
+    post([code, message](TLTemplatePlayerDelegate& d) {
+        d.recordFailed(ZEError::withMessage(code, message));
+    });
+}
+
+// --- TLTemplatePlayer ---
+
+std::shared_ptr<TLTemplatePlayer> TLTemplatePlayer::create(
+    const std::shared_ptr<TLTemplate>& tlTemplate, const std::string& audioPath, double viewWidth,
+    double viewHeight) {
+    if (!tlTemplate || tlTemplate->type() != TLTemplate::kTypePlayer) {
+        TLCommon::printLog("TLTemplatePlayer: init with error template type", kErrorLevel);
+        return nullptr;
+    }
+    std::shared_ptr<TLTemplatePlayer> player(
+        new TLTemplatePlayer(tlTemplate, audioPath, viewWidth, viewHeight));
+    player->mState->self = player;
+    tlTemplate->setDelegate(player);
+    player->mState->view->setDelegate(player);
+    player->replaceAudio(audioPath);
+    return player;
+}
+
+TLTemplatePlayer::TLTemplatePlayer(const std::shared_ptr<TLTemplate>& tlTemplate,
+                                   const std::string& audioPath, double viewWidth,
+                                   double viewHeight)
+    : mState(std::make_unique<State>(tlTemplate,
+                                     viewWidth > 0 ? viewWidth : tlTemplate->getOutputWidth(),
+                                     viewHeight > 0 ? viewHeight : tlTemplate->getOutputHeight())) {
+    mState->audioPath = audioPath;
+}
+
+TLTemplatePlayer::~TLTemplatePlayer() {
+    if (auto rec = mState->takeRecording()) rec->cancel();
+    stop();
+    mState->mixer.reset();  // waits for a mix still running
+}
+
+const std::shared_ptr<TLPlayerView>& TLTemplatePlayer::getPlayerView() const {
+    return mState->view;
+}
+
+void TLTemplatePlayer::setTlTemplate(const std::shared_ptr<TLTemplate>& tlTemplate) {
+    if (!tlTemplate) return;
+    stop();
+    mState->tlTemplate = tlTemplate;
+    tlTemplate->setDelegate(mState->self);
+    updateContentScale();
+}
+
+const std::shared_ptr<TLTemplate>& TLTemplatePlayer::tlTemplate() const {
+    return mState->tlTemplate;
+}
+
+void TLTemplatePlayer::replaceAudio(const std::string& path) {
+    if (mState->isPlay) pause();
+    mState->audioPath = path;
+    RenderContext* ctx = mState->context.load();
+    if (ctx == nullptr) return;  // the path is used when the tree is bound
+    mState->tlTemplate->addLoopAudio();
+}
+
+std::string TLTemplatePlayer::getLoopAudioPath() { return mState->audioPath; }
+
+void TLTemplatePlayer::updateContentScale() {
+    State& s = *mState;
+    if (!s.tlTemplate || !s.view) return;
+    const double width = s.view->frameWidth(), height = s.view->frameHeight();
+    if (!(width > 0) || !(height > 0)) return;
+    s.view->setContentsScale(
+        std::max(s.tlTemplate->getOutputWidth() / width, s.tlTemplate->getOutputHeight() / height));
+}
+
+bool TLTemplatePlayer::commit() {
+    State& s = *mState;
+    if (s.context.load() != nullptr) cancelThread();
+    if (!s.thread) {
+        s.thread = std::make_unique<RenderThread>();
+        s.thread->sync([] {
+            const std::string name = std::string(kDisplayThreadName).substr(0, 15);
+            pthread_setname_np(pthread_self(), name.c_str());
+        });
+    }
+    s.thread->sync([&s] { s.setupContext(); });
+    return s.context.load() != nullptr;
+}
+
+bool TLTemplatePlayer::start() {
+    State& s = *mState;
+    if (!s.tlTemplate || !s.tlTemplate->isVaild()) return false;
+    if (!s.thread && !commit()) return false;
+    s.isStop = false;
+    s.thread->sync([&s] { s.setupDisplayLink(); });
+    return true;
+}
+
+bool TLTemplatePlayer::pause() {
+    State& s = *mState;
+    s.isPlay = false;
+    if (s.thread) s.thread->sync([&s] { s.pauseOnDisplay(); });
+    return true;
+}
+
+bool TLTemplatePlayer::seek(float seconds) {
+    State& s = *mState;
+    RenderContext* ctx = s.context.load();
+    if (ctx == nullptr) return false;
+    const bool wasPlaying = s.isPlay;
+    pause();
+    ctx->drawLock().wait();
+    const bool accepted = ctx->setCurrentCompTime(TimeUnit(static_cast<double>(seconds), s.fps()));
+    ctx->drawLock().signal();
+    if (s.audio) s.audio->setPosition(seconds / s.audioSpeed.load());
+    if (!accepted) return false;
+    if (wasPlaying) {
+        start();
+    } else {
+        s.thread->async([&s] { s.playFrame(); }, false);
+    }
+    return true;
+}
+
+void TLTemplatePlayer::draw(bool redrawAll) {
+    State& s = *mState;
+    if (!s.thread) return;
+    s.thread->sync([&s, redrawAll] {
+        RenderContext* ctx = s.context.load();
+        if (ctx == nullptr) return;
+        ctx->draw(redrawAll);
+        s.presentFrame(ctx);
+    });
+}
+
+void TLTemplatePlayer::setAudioSpeed(float speed, float pitch) {
+    State& s = *mState;
+    if (s.context.load() == nullptr || !s.audio) return;
+    if (!(speed > 0) || !(pitch > 0)) {
+        ZELogError("TLTemplatePlayer: speed %f and pitch %f must be positive", speed, pitch);
+        return;
+    }
+    const double position = s.audio->getCurrentPosition();
+    const float oldSpeed = s.audioSpeed.load(), oldPitch = s.audioPitch;
+    std::vector<std::string> ids;
+    for (const auto& track : s.audio->allTracks()) ids.push_back(track.id);
+    for (const std::string& id : ids) {
+        s.audio->setTrackSpeed(id, s.audio->getTrackSpeed(id) / oldSpeed * speed);
+        s.audio->setTrackPitch(id, s.audio->getTrackPitch(id) / oldPitch * pitch);
+    }
+    s.audioSpeed = speed;
+    s.audioPitch = pitch;
+    s.audio->setPosition(static_cast<float>(position * oldSpeed / speed));
+}
+
+float TLTemplatePlayer::audioSpeed() const { return mState->audioSpeed; }
+float TLTemplatePlayer::audioPitch() const { return mState->audioPitch; }
+unsigned TLTemplatePlayer::synchronizeType() const { return mState->synchronizeType; }
+void TLTemplatePlayer::setSynchronizeType(unsigned type) { mState->synchronizeType = type; }
+bool TLTemplatePlayer::isPlay() const { return mState->isPlay; }
+bool TLTemplatePlayer::isStop() const { return mState->isStop; }
+
+int64_t TLTemplatePlayer::currentFrameIndex() const {
+    RenderContext* ctx = mState->context.load();
+    return ctx != nullptr ? ctx->currentLocalTime().frame(false) : -1;
+}
+
+TLColor TLTemplatePlayer::getPositionColor(double x, double y) {
+    State& s = *mState;
+    TLColor color{{0.0f, 0.0f, 0.0f, 1.0f}};
+    if (!s.thread || s.context.load() == nullptr) return color;
+    {
+        std::lock_guard<std::mutex> lock(s.colorMutex);
+        s.tapX = x;
+        s.tapY = y;
+    }
+    if (!s.needColor.exchange(true)) s.thread->sync([&s] { s.playFrame(); });
+    std::lock_guard<std::mutex> lock(s.colorMutex);
+    for (int i = 0; i < 3; ++i) color.components[i] = s.pointColor[i] / 255.0f;
+    return color;
+}
+
+bool TLTemplatePlayer::needGetPostionColor() const { return mState->needColor; }
+void TLTemplatePlayer::setNeedGetPostionColor(bool need) { mState->needColor = need; }
+
+bool TLTemplatePlayer::stop() {
+    State& s = *mState;
+    s.isStop = true;
+    s.isPlay = false;
+    if (s.thread) {
+        s.thread->sync([&s] {
+            s.link.invalidate();
+            if (s.audioPlayer) s.audioPlayer->stop();
+        });
+    }
+    cancelThread();
+    return true;
+}
+
+void TLTemplatePlayer::cancelThread() {
+    State& s = *mState;
+    if (!s.thread) return;
+    s.isPlay = false;
+    if (auto rec = s.takeRecording()) rec->cancel();
+    s.thread->sync([&s] {
+        s.microphone.reset();
+        s.clearContext();
+    });
+    s.thread.reset();
+}
+
+bool TLTemplatePlayer::performEdit(const std::function<void()>& edit) {
+    RenderContext* ctx = mState->context.load();
+    if (ctx == nullptr || !edit) return false;
+    ctx->drawLock().wait();
+    edit();
+    ctx->drawLock().signal();
+    return true;
+}
+
+void TLTemplatePlayer::waitUntilDisplayIdle() {
+    State& s = *mState;
+    if (!s.thread) return;
+    std::promise<void> done;
+    std::future<void> ran = done.get_future();
+    s.thread->async([&done] { done.set_value(); }, false);
+    ran.wait();
+}
+
+void TLTemplatePlayer::setRecordOutputPath(const std::string& path) {
+    mState->recordOutputPath = path;
+}
+
+bool TLTemplatePlayer::startRecord(bool withMicrophone) {
+    State& s = *mState;
+    if (isRecord()) return false;
+    if (s.mixing) {
+        TLCommon::printLog("TLTemplatePlayer: the last recording is still being mixed",
+                           kErrorLevel);
+        return false;
+    }
+    if (!s.thread) commit();
+    if (s.context.load() == nullptr) return false;
+    // With the microphone the movie is written in the private folder first and the mix goes to
+    // the caller's path.
+    const std::string path = withMicrophone || s.recordOutputPath.empty()
+                                 ? TempDirectory::filePath(kRecordFileName)
+                                 : s.recordOutputPath;
+    s.thread->sync([&s, &path, withMicrophone] {
+        s.microphone.reset();
+        if (withMicrophone) {
+            const std::string micPath = TempDirectory::filePath(kMicrophoneFileName);
+            unlink(micPath.c_str());
+            s.microphone = std::make_unique<AudioRecord>(micPath);
+        }
+        s.setupRecording(path);
+    });
+    return true;
+}
+
+void TLTemplatePlayer::stopRecord() {
+    State& s = *mState;
+    auto rec = s.takeRecording();
+    if (!rec) return;
+    std::unique_ptr<AudioRecord> microphone;
+    if (s.thread) {
+        s.thread->sync([&s, &microphone] { microphone = std::move(s.microphone); });
+    }
+    if (microphone) microphone->stopRecord();
+    if (!s.delegate.lock()) {
+        rec->cancel();
+        return;
+    }
+    if (!rec->finish()) {
+        const std::string message =
+            "TLTemplatePlayer writeEnd: Writer error " + rec->errorMessage();
+        s.post([message](TLTemplatePlayerDelegate& d) {
+            d.recordFailed(ZEError::withMessage(ZEError::kCodeWriting, message));
+        });
+        return;
+    }
+    const std::string micPath = microphone ? microphone->path() : std::string();
+    if (!microphone || !microphone->hasRecorded() || access(micPath.c_str(), R_OK) != 0) {
+        const std::string path = rec->path();
+        s.post([path](TLTemplatePlayerDelegate& d) { d.recordSuccess(path); });
+        return;
+    }
+    // The microphone's sound is mixed in, then the mix goes where the caller asked.
+    const std::string movie = rec->path();
+    const std::string mixed = TempDirectory::filePath(kMixedFileName);
+    const std::string destination = s.recordOutputPath.empty() ? mixed : s.recordOutputPath;
+    s.mixer.reset();
+    s.mixer = TLVideoCompositor::create(movie, mixed);
+    auto fail = [&s] {
+        s.post([](TLTemplatePlayerDelegate& d) {
+            d.recordFailed(ZEError::withMessage(ZEError::kCodeWriting,
+                                                "record compositor error: 视频导出错误"));
+        });
+    };
+    if (!s.mixer) {
+        unlink(micPath.c_str());
+        unlink(movie.c_str());
+        fail();
+        return;
+    }
+    s.mixer->addMusic(micPath);
+    s.mixing = true;
+    s.mixer->finish(kMixPreset, [&s, micPath, movie, mixed, destination, fail](bool written) {
+        unlink(micPath.c_str());
+        unlink(movie.c_str());
+        const bool placed = written && FilePlacement::move(mixed, destination);
+        if (!placed) unlink(mixed.c_str());
+        if (placed) {
+            s.post([destination](TLTemplatePlayerDelegate& d) { d.recordSuccess(destination); });
+        } else {
+            fail();
+        }
+        s.mixing = false;
+    });
+}
+
+void TLTemplatePlayer::cancelRecord() {
+    State& s = *mState;
+    auto rec = s.takeRecording();
+    if (!rec) return;
+    if (s.thread) s.thread->sync([&s] { s.microphone.reset(); });
+    rec->cancel();
+    s.post([](TLTemplatePlayerDelegate& d) { d.recordCancelled(); });
+}
+
+bool TLTemplatePlayer::isRecord() const {
+    std::lock_guard<std::mutex> lock(mState->recordMutex);
+    return mState->recording != nullptr;
+}
+
+float TLTemplatePlayer::recordDuration() const {
+    auto rec = mState->currentRecording();
+    return rec ? static_cast<float>(rec->duration()) : 0.0f;
+}
+
+void TLTemplatePlayer::playCallback(const float* samples, unsigned frames, unsigned channels) {
+    mState->onSound(samples, frames, channels);
+}
+
+void TLTemplatePlayer::setDelegate(const std::weak_ptr<TLTemplatePlayerDelegate>& delegate) {
+    mState->delegate = delegate;
+}
+
+std::shared_ptr<TLTemplatePlayerDelegate> TLTemplatePlayer::delegate() const {
+    return mState->delegate.lock();
+}
+
+std::shared_ptr<AudioTrackManager> TLTemplatePlayer::getAuidoManager() const {
+    return mState->context.load() != nullptr ? mState->audio : nullptr;
+}

@@ -1,0 +1,77 @@
+#include "RenderPlatforms/Linux/Services/Player/DisplayLink.h"
+
+#include <chrono>
+
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Compositions/RenderThread.h"
+
+namespace Tolvane::Core {
+
+DisplayLink::~DisplayLink() { invalidate(); }
+
+bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<void()> tick) {
+    std::lock_guard<std::mutex> timerLock(mTimerMutex);
+    if (!(rate > 0) || !tick) {
+        ZELogError("DisplayLink: unusable rate %f", rate);
+        return false;
+    }
+    if (mTimer.joinable()) {
+        ZELogError("DisplayLink: already running");
+        return false;
+    }
+    mTick = std::move(tick);
+    auto live = std::make_shared<std::atomic<bool>>(true);
+    mPending = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLive = live;
+    }
+    mTimer =
+        std::thread([this, &displayThread, rate, live] { timerLoop(&displayThread, rate, live); });
+    return true;
+}
+
+void DisplayLink::invalidate() {
+    std::lock_guard<std::mutex> timerLock(mTimerMutex);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mLive) mLive->store(false);
+        mWake.notify_all();
+    }
+    if (mTimer.joinable()) mTimer.join();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLive.reset();
+}
+
+bool DisplayLink::running() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLive && mLive->load();
+}
+
+void DisplayLink::timerLoop(RenderThread* displayThread, double rate,
+                            std::shared_ptr<std::atomic<bool>> live) {
+    using Clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    auto next = Clock::now();
+    std::shared_ptr<std::atomic<bool>> pending = mPending;
+    std::function<void()> tick = mTick;
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (live->load()) {
+        if (!pending->exchange(true)) {
+            displayThread->async(
+                [live, pending, tick] {
+                    pending->store(false);
+                    if (live->load()) tick();
+                },
+                true);
+        }
+        next += period;
+        const auto now = Clock::now();
+        // After a long stall the schedule starts again from now rather than firing a burst.
+        if (next < now - period) next = now;
+        mWake.wait_until(lock, next, [&live] { return !live->load(); });
+    }
+}
+
+}  // namespace Tolvane::Core

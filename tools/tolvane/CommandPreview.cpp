@@ -1,0 +1,221 @@
+// `tolvane preview FOLDER`: plays a template live in a window with its sound; `--headless
+// --frames N` plays N frames without a display or sound card and prints what was played.
+#include <unistd.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ArgumentParsing.h"
+#include "Command.h"
+#include "InterruptGuard.h"
+#include "ReplaceSummary.h"
+#include "tolvane/MainQueue.h"
+#include "tolvane/TLPlayerWindow.h"
+#include "tolvane/TLTemplate.h"
+#include "tolvane/TLTemplatePlayer.h"
+#include "tolvane/TLTemplateRender.h"
+
+namespace TolvaneHost {
+namespace {
+
+constexpr double kSeekStepSeconds = 1.0;
+
+int runPreview(const std::vector<std::string>& args);
+
+const CommandRegistrar registrar(Command{
+    "preview", "play a template live in a window with its sound",
+    "usage: tolvane preview FOLDER [--replace FILE.json] [--speed S]\n"
+    "       tolvane preview FOLDER --headless --frames N [--replace FILE.json] [--speed S]\n"
+    "\n"
+    "Plays the template in FOLDER at its frame rate with its sound (the folder's music.mp3/.aac/\n"
+    "/.wav as loop music, and the sound of the template's videos); the picture follows the sound.\n"
+    "Keys: space pauses and resumes, the left and right arrows seek one second, Esc quits.\n"
+    "Playing to the end pauses on the last frame; space plays again from the start.\n"
+    "\n"
+    "  --replace FILE    apply the replacement description (a JSON array) in FILE first\n"
+    "  --speed S         play the sound S times as fast (0.25 to 4)\n"
+    "  --headless        no window and no sound card: SDL's dummy video and audio drivers (a\n"
+    "                    driver named in SDL_AUDIODRIVER, such as disk, is kept)\n"
+    "  --frames N        with --headless: stop after N frames were played (or at the end)\n"
+    "\n"
+    "With --headless a JSON summary goes to stdout: played (the frame indices played, in order),\n"
+    "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
+    "rate, frames (the template's length). Exit codes: 0 played, 1 bad template, 2 bad command\n"
+    "line, 130 interrupted.\n",
+    runPreview});
+
+// Collects what the player reports; every call arrives on the main queue this command drains.
+class Listener : public TLTemplatePlayerDelegate {
+public:
+    void playFrameSync(int64_t index, double audioMinusPicture) override {
+        mPlayed.push_back(index);
+        mOffsets.push_back(audioMinusPicture);
+    }
+    std::vector<int64_t> mPlayed;
+    std::vector<double> mOffsets;
+};
+
+int playHeadless(TLTemplatePlayer& player, Listener& listener, long long frames,
+                 InterruptGuard& interrupt) {
+    auto& mainQueue = Tolvane::Core::MainQueue::shared();
+    if (!player.start()) return kExitInputFailure;
+    while (static_cast<long long>(listener.mPlayed.size()) < frames && player.isPlay() &&
+           !interrupt.interrupted()) {
+        mainQueue.drain(std::chrono::milliseconds(50));
+    }
+    player.pause();
+    player.waitUntilDisplayIdle();
+    mainQueue.drain();
+    return kExitOk;
+}
+
+void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGuard& interrupt) {
+    auto& mainQueue = Tolvane::Core::MainQueue::shared();
+    const double rate = std::max(1.0f, player.tlTemplate()->frameRate());
+    const double last = std::max(0, player.tlTemplate()->realDuration() - 1) / rate;
+    player.start();
+    for (bool running = true; running && !interrupt.interrupted();) {
+        const TLPlayerWindow::Key key = window.pollKey();
+        if (key == TLPlayerWindow::Key::Quit) {
+            running = false;
+        } else if (key == TLPlayerWindow::Key::TogglePause) {
+            if (player.isPlay()) {
+                player.pause();
+            } else {
+                player.start();
+            }
+        } else if (key == TLPlayerWindow::Key::SeekBack ||
+                   key == TLPlayerWindow::Key::SeekForward) {
+            const double now = std::max<int64_t>(0, player.currentFrameIndex()) / rate;
+            const double step =
+                key == TLPlayerWindow::Key::SeekBack ? -kSeekStepSeconds : kSeekStepSeconds;
+            player.seek(static_cast<float>(std::min(last, std::max(0.0, now + step))));
+        }
+        window.showLatest(*player.getPlayerView());
+        mainQueue.drain(std::chrono::milliseconds(5));
+    }
+}
+
+int runPreview(const std::vector<std::string>& args) {
+    const Command& command = *findCommand("preview");
+    std::string folder, replace;
+    bool headless = false, haveFrames = false, haveSpeed = false, filesOnly = false;
+    long long frames = 0;
+    double speed = 1.0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!filesOnly) {
+            const bool takesValue = arg == "--replace" || arg == "--speed" || arg == "--frames";
+            if (takesValue && i + 1 >= args.size())
+                return usageError(command, arg + " needs a value");
+            if (arg == kEndOfOptions) {
+                filesOnly = true;
+                continue;
+            }
+            if (arg == "--replace") {
+                replace = args[++i];
+                continue;
+            }
+            if (arg == "--speed") {
+                if (!parseNumber(args[++i], speed) || speed < 0.25 || speed > 4)
+                    return usageError(command, "bad --speed " + args[i] + " (0.25 to 4)");
+                haveSpeed = true;
+                continue;
+            }
+            if (arg == "--frames") {
+                if (!parseCount(args[++i], frames) || frames < 1)
+                    return usageError(command, "bad --frames " + args[i] + " (1 or more)");
+                haveFrames = true;
+                continue;
+            }
+            if (arg == "--headless") {
+                headless = true;
+                continue;
+            }
+            if (!arg.empty() && arg[0] == '-') return usageError(command, "unknown option " + arg);
+        }
+        if (!folder.empty()) return usageError(command, "only one template folder may be given");
+        folder = arg;
+    }
+    if (folder.empty()) return usageError(command, "no template folder given");
+    if (haveFrames != headless) return usageError(command, "--headless and --frames N go together");
+    if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
+
+    if (headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
+        if (audioDriver == nullptr || *audioDriver == '\0') setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    auto& mainQueue = Tolvane::Core::MainQueue::shared();
+    mainQueue.setDrainedByHost(true);
+
+    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
+    if (!tlTemplate || !tlTemplate->isVaild())
+        return inputFailure(command, folder + " holds no template that can be played");
+    tlTemplate->setIsKeepAssetVoice(true);
+    if (!replace.empty()) {
+        const int replaced = setReplaceOption(command, *tlTemplate, replace);
+        if (replaced != kExitOk) return replaced;
+    }
+    auto player =
+        TLTemplatePlayer::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
+    if (!player) return inputFailure(command, folder + " cannot be played");
+    auto listener = std::make_shared<Listener>();
+    player->setDelegate(listener);
+    if (!player->commit()) return inputFailure(command, "cannot build " + folder);
+    if (haveSpeed) player->setAudioSpeed(static_cast<float>(speed), 1.0f);
+
+    InterruptGuard interrupt;
+    if (!headless) {
+        TLPlayerWindow window;
+        if (!window.open("tolvane preview - " + folder, tlTemplate->getOutputWidth(),
+                         tlTemplate->getOutputHeight())) {
+            player->stop();
+            return inputFailure(command, "cannot open a window (try --headless --frames N)");
+        }
+        playInWindow(*player, window, interrupt);
+        player->stop();
+        return interrupt.interrupted() ? interrupt.exitCode() : kExitOk;
+    }
+
+    const int code = playHeadless(*player, *listener, frames, interrupt);
+    const int64_t lastFrame = player->currentFrameIndex();
+    const bool paused = !player->isPlay();
+    player->stop();
+    if (code != kExitOk) return inputFailure(command, "cannot play " + folder);
+    if (interrupt.interrupted()) return interrupt.exitCode();
+
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> json(text);
+    json.StartObject();
+    json.Key("played");
+    json.StartArray();
+    for (int64_t index : listener->mPlayed) json.Int64(index);
+    json.EndArray();
+    json.Key("offsets");
+    json.StartArray();
+    for (double offset : listener->mOffsets) json.Double(std::round(offset * 1e6) / 1e6);
+    json.EndArray();
+    json.Key("lastFrame");
+    json.Int64(lastFrame);
+    json.Key("paused");
+    json.Bool(paused);
+    json.Key("rate");
+    json.Double(tlTemplate->frameRate());
+    json.Key("frames");
+    json.Int(tlTemplate->realDuration());
+    json.EndObject();
+    std::fprintf(resultOut(), "%s\n", text.GetString());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace TolvaneHost
