@@ -296,3 +296,15 @@ TEST_F(SuperGridEffectTest, SourceTimesAreAskedOfTheCellsLayersOnly) {
         EXPECT_EQ(visited, c.asked);
     }
 }
+
+TEST_F(SuperGridEffectTest, ACellNamingNoLayerIsTransparent) {
+    makeTree(40, 20);
+    useLayout(4, {mRed, mBlue});
+    ASSERT_TRUE(mEffect->setParameterValue(SuperGrid::cellRow(1, 0), PropertyValue("none")));
+    draw();
+    expectPixels({{5, 10, kRed}, {30, 10, kClear}, {39, 0, kClear}});
+    // Both cells naming the same layer show it twice.
+    useLayout(4, {mBlue, mBlue});
+    draw();
+    expectPixels({{5, 10, kBlue}, {30, 10, kBlue}});
+}
