@@ -208,9 +208,10 @@ std::shared_ptr<GLTexture> SuperGrid::pictureFor(const std::string& layerId,
         picture = other->getPureSourceTexture();
     }
     if (picture && picture->id != 0) return picture;
-    // No such layer, or one without a picture: the tree's transparent placeholder.
+    // No such layer, or one without a picture: the tree's small transparent picture.
     std::shared_ptr<GLGlobalSettings> settings = own != nullptr ? own->glGlobalSettings() : nullptr;
-    return settings ? std::make_shared<GLTexture>(settings->mPlaceholderTexture) : nullptr;
+    if (!settings || settings->mTransparentTexture.id == 0) return nullptr;
+    return std::make_shared<GLTexture>(settings->mTransparentTexture);
 }
 
 bool SuperGrid::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {

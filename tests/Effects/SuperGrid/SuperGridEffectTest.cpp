@@ -273,3 +273,38 @@ TEST_F(SuperGridEffectTest, ACellShowsItsOwnLayerTheRightWayUp) {
         expectPixels({{3, 1, kRed}, {16, 3, kRed}, {3, 6, kBlue}, {16, 8, kBlue}});
     }
 }
+
+TEST_F(SuperGridEffectTest, SourceTimesAreAskedOfTheCellsLayersOnly) {
+    makeTree(20, 10);
+    // Both cells of "2-1" and a third stream (beyond the layout's two cells) name layers; the
+    // collage's own layer is never asked.
+    useLayout(4, {mRed, mRed});
+    ASSERT_TRUE(
+        mEffect->setParameterValue(SuperGrid::cellRow(1, 0), PropertyValue(mCollage->layerID())));
+    ASSERT_TRUE(
+        mEffect->setParameterValue(SuperGrid::cellRow(2, 0), PropertyValue(mBlue->layerID())));
+    const struct {
+        double layouts;
+        std::set<std::string> asked;
+    } cases[] = {{4, {mRed->layerID()}}, {1, {}}, {200, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layouts);
+        set(SuperGrid::kLayoutsRow, c.layouts);
+        std::map<std::string, std::vector<double>> times;
+        std::set<std::string> visited;
+        mEffect->generateSourceTime(TimeUnit(0.0, 30.0), times, visited);
+        EXPECT_EQ(visited, c.asked);
+    }
+}
+
+TEST_F(SuperGridEffectTest, ACellNamingNoLayerIsTransparent) {
+    makeTree(40, 20);
+    useLayout(4, {mRed, mBlue});
+    ASSERT_TRUE(mEffect->setParameterValue(SuperGrid::cellRow(1, 0), PropertyValue("none")));
+    draw();
+    expectPixels({{5, 10, kRed}, {30, 10, kClear}, {39, 0, kClear}});
+    // Both cells naming the same layer show it twice.
+    useLayout(4, {mBlue, mBlue});
+    draw();
+    expectPixels({{5, 10, kBlue}, {30, 10, kBlue}});
+}
