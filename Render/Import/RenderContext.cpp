@@ -2,6 +2,7 @@
 
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/Import/Bodymovin/ParseBodymovin.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/TemplateAsset.h"
@@ -55,9 +56,10 @@ bool RenderContext::loadTemplate() {
         case ConfigTypeZE1:
             ZELogError("ZE1 templates cannot be built yet");
             return false;
-        case ConfigTypeBodymovin:
-            ZELogError("Bodymovin templates cannot be built yet");
-            return false;
+        case ConfigTypeBodymovin: {
+            ParseBodymovin builder(this, cfg);
+            return builder.ok();
+        }
         default:
             return false;
     }
