@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the template description readers: format detection and each of the
-// three readers, with the queries that walk what they read; what the ZE2 reader accepts is then
-// built into a render tree without a GL context (a normal template through the render context,
-// a dynamic one through the template constructor on a blank render context). Nothing may crash,
-// hang or leak.
+// three readers, with the queries that walk what they read; what the ZE2 and Bodymovin readers
+// accept is then built into a render tree without a GL context (a normal template through the
+// render context, a dynamic one through the template constructor on a blank render context).
+// Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +52,15 @@ void build(std::unique_ptr<ConfigUtils> reader) {
     ZE2_TemplateConstructor constructor(&context, &config);
 }
 
+// Builds what the Bodymovin reader accepted, without drawing.
+void buildBodymovin(const std::string& text) {
+    auto reader = std::make_unique<BM_ConfigUtils>(text, false);
+    if (!reader->isValid()) return;
+    Config config("/nonexistent-fuzz-template/", ConfigTypeBodymovin, std::move(reader));
+    if (!config.isValid()) return;
+    RenderContext context(&config, false, 0u, -1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     build(ZE2_ConfigUtils::CreateConfigUtils(text, ReaderOptions()));
     BM_ConfigUtils bodymovin(text, false);
     exercise(&bodymovin);
+    buildBodymovin(text);
     return 0;
 }
