@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Foundation/Properties/KeyframeData.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -50,7 +51,21 @@ public:
     }
 };
 
+// A drop-shadow stand-in with two of the streams the builder fills.
+class ShadowTestStyle : public RenderLayerStyle {
+public:
+    explicit ShadowTestStyle(RenderAVLayer* layer)
+        : RenderLayerStyle(layer, "dropShadow/enabled", 1) {
+        streamGroup()->addKeyframeStream("dropShadow/distance", "Distance", PropertyValue::kNumber);
+        streamGroup()->addKeyframeStream("dropShadow/mode2", "Blend Mode", PropertyValue::kNumber);
+    }
+};
+
 void registerTestClasses() {
+    RenderLayerStyleManager::registerLayerStyle(
+        "dropShadow/enabled",
+        [](RenderAVLayer* layer) -> RenderLayerStyle* { return new ShadowTestStyle(layer); },
+        nullptr);
     RenderLayerStyleManager::registerLayerStyle(
         "solidFill/enabled",
         [](RenderAVLayer* layer) -> RenderLayerStyle* { return new OverlayTestStyle(layer); },
@@ -198,7 +213,9 @@ TEST_F(BodymovinBuilder, MasksEffectsAndStyles) {
                    {"mn": "TL_Test_Unknown-0002", "v": {"k": 3}}]},
                {"mn": "Unknown Effect"}],
         "sy": [{"nm": "Color Overlay", "c": {"k": [0, 1, 0]}, "so": {"k": 70}, "bm": {"k": 5}},
-               {"nm": "Bevel and Emboss"}, {"nm": "Drop Shadow"}]}])")));
+               {"nm": "Bevel and Emboss"}, {"nm": "Drop shadow"},
+               {"nm": "\u6295\u5f71", "d": {"k": 6},
+                "bm": {"k": [{"t": 0, "s": [5], "h": 1}, {"t": 30, "s": [33]}]}}]}])")));
     ASSERT_TRUE(build());
     auto* layer = dynamic_cast<RenderAVLayer*>(mManager->layer("1"));
     ASSERT_NE(layer, nullptr);
@@ -227,9 +244,25 @@ TEST_F(BodymovinBuilder, MasksEffectsAndStyles) {
                      0.25);
 
     // Styles: the registered overlay with its streams ("bm" 5 through the style blend table);
-    // names without a registered class are skipped.
-    ASSERT_EQ(layer->layerStyles().size(), 1u);
-    const auto& style = layer->layerStyles().begin()->second;
+    // the drop shadow under its localised name, keyed blend numbers through the same table;
+    // names compared exactly and names without a registered class are skipped.
+    ASSERT_EQ(layer->layerStyles().size(), 2u);
+    std::shared_ptr<RenderLayerStyle> style;
+    std::shared_ptr<RenderLayerStyle> shadow;
+    for (const auto& entry : layer->layerStyles()) {
+        if (entry.second->passName() == "solidFill/enabled") style = entry.second;
+        if (entry.second->passName() == "dropShadow/enabled") shadow = entry.second;
+    }
+    ASSERT_TRUE(style && shadow);
+    EXPECT_DOUBLE_EQ(shadow->streamGroup()
+                         ->getKeyframeStreamByMatchName("dropShadow/distance")
+                         ->defaultValue()
+                         ->number(),
+                     6.0);
+    const auto mode = shadow->streamGroup()->getKeyframeStreamByMatchName("dropShadow/mode2");
+    ASSERT_EQ(mode->keyframeSize(), 2);
+    EXPECT_DOUBLE_EQ(mode->keyframes().at(0)->value()->number(), kBlendMultiply);
+    EXPECT_DOUBLE_EQ(mode->keyframes().at(1000)->value()->number(), kBlendNormal);
     const auto& group = style->streamGroup();
     EXPECT_FLOAT_EQ(
         group->getKeyframeStreamByMatchName("solidFill/color")->defaultValue()->color().a, 1.0f);
