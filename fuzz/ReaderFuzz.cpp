@@ -2,7 +2,7 @@
 // three readers, with the queries that walk what they read; what the ZE2 reader accepts is then
 // built into a render tree without a GL context (a normal template through the render context,
 // a dynamic one through the template constructor on a blank render context), and so is what the
-// ZE1 reader accepts. Nothing may crash, hang or leak.
+// ZE1 and Bodymovin readers accept. Nothing may crash, hang or leak.
 #include <unistd.h>
 
 #include <cstddef>
@@ -84,6 +84,15 @@ void buildZE1(const std::string& text) {
     ZE1_TemplateConstructor constructor(&context, &config);
 }
 
+// Builds what the Bodymovin reader accepted, without drawing.
+void buildBodymovin(const std::string& text) {
+    auto reader = std::make_unique<BM_ConfigUtils>(text, false);
+    if (!reader->isValid()) return;
+    Config config(emptyFolder(), ConfigTypeBodymovin, std::move(reader));
+    if (!config.isValid()) return;
+    RenderContext context(&config, false, 0u, -1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -113,5 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buildZE1(text);
     BM_ConfigUtils bodymovin(text, false);
     exercise(&bodymovin);
+    buildBodymovin(text);
     return 0;
 }

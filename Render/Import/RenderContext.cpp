@@ -2,6 +2,7 @@
 
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/Import/Bodymovin/ParseBodymovin.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/TemplateAsset.h"
@@ -40,26 +41,16 @@ bool RenderContext::loadTemplate() {
     if (cfg == nullptr || !cfg->isValid()) return false;
     if (cfg->folderPath().empty()) return true;
     switch (cfg->configType()) {
-        case ConfigTypeZE2: {
-            if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
-                ZELogError("Dynamic templates cannot be built yet");
-                return false;
-            }
-            ZE2_TemplateConstructor constructor(this, cfg);
-            if (!constructor.ok()) return false;
-            mReplaceSources.clear();
-            for (const TemplateAsset& asset : cfg->replaceableAssets()) {
-                mReplaceSources[asset.key] = source(asset.key);
-            }
-            return true;
-        }
+        case ConfigTypeZE2:
         case ConfigTypeZE1: {
             if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
                 ZELogError("Dynamic templates cannot be built yet");
                 return false;
             }
-            ZE1_TemplateConstructor constructor(this, cfg);
-            if (!constructor.ok()) return false;
+            const bool built = cfg->configType() == ConfigTypeZE2
+                                   ? ZE2_TemplateConstructor(this, cfg).ok()
+                                   : ZE1_TemplateConstructor(this, cfg).ok();
+            if (!built) return false;
             mReplaceSources.clear();
             for (const TemplateAsset& asset : cfg->replaceableAssets()) {
                 mReplaceSources[asset.key] = source(asset.key);
@@ -67,8 +58,7 @@ bool RenderContext::loadTemplate() {
             return true;
         }
         case ConfigTypeBodymovin:
-            ZELogError("Bodymovin templates cannot be built yet");
-            return false;
+            return ParseBodymovin(this, cfg).ok();
         default:
             return false;
     }

@@ -25,8 +25,8 @@ public:
     ~RenderContext() override = default;
 
     // Builds the tree from the Config: true for a blank canvas (nothing to build) and a normal
-    // ZE2 or ZE1 template that was built; false for a missing or invalid Config and for the
-    // formats and kinds that are not built yet (Bodymovin, dynamic templates), with a log line.
+    // ZE2, ZE1 or Bodymovin template that was built; false for a missing or invalid Config and for
+    // the kinds that are not built yet (dynamic templates), with a log line.
     bool loadTemplate();
 
     using RenderManager::draw;

@@ -18,7 +18,6 @@ struct BMAsset {
     std::string u;  // folder part of a media path
     std::string p;  // file name (or an embedded data: URI, which the engine refuses)
     std::vector<std::unique_ptr<BMLayer>> layers;
-    std::string sourceId;  // set by the tree builder: the source it made for the asset
 };
 
 }  // namespace Tolvane::Core

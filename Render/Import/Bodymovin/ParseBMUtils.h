@@ -1,0 +1,119 @@
+// Readers that turn the animatable values of a Bodymovin description into engine streams: static
+// values and keyframe lists, shape paths, shape items, gradients, masks, effects and layer
+// styles. They keep no state; the tree builder (ParseBodymovin) calls them per layer.
+//
+// Keyframes follow the format's easing: a key's "o" and "i" shape the segment from that key to
+// the next, so key k's "o" becomes its out tangent and its "i" the next key's in tangent ("to"
+// and "ti" likewise for motion paths). Key times are frames of the layer's composition, turned
+// into milliseconds of the layer's own time.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <memory>
+
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec3T.h"
+#include "Render/Foundation/Properties/GradientProperty.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/GPU/BlendMode.h"
+
+namespace Tolvane::Core {
+
+class KeyframeStream;
+class PLBrush;
+class PLFillBrush;
+class PLGradientPattern;
+class PLGroup;
+class PLPath;
+class PLPathData;
+class PLStrokeBrush;
+class RenderEffect;
+class RenderLayer;
+class RenderLayerStyle;
+
+// One keyframe while a property is read.
+struct BMKeyframe {
+    std::shared_ptr<PropertyValue> value;
+    double time = 0.0;
+    bool hold = false;
+    bool hasIn = false;
+    bool hasOut = false;
+    Vec2T<float> in;
+    Vec2T<float> out;
+    Vec3T<float> spatialIn;
+    Vec3T<float> spatialOut;
+    bool spatial = false;
+};
+
+// A blend table that maps the format's blend numbers to engine modes; numbers outside
+// 0..length-1 are left as they are.
+struct BMBlendTable {
+    const BlendMode* modes = nullptr;
+    int length = 0;
+};
+
+// --- Values and keyframes ---
+
+// Fills stream from an animatable property ({"a": .., "k": ..}): one value becomes the default,
+// a list of keys becomes keyframes. Enables the stream. Nothing for a null stream or layer.
+void BMSetStreamValue(const rapidjson::Value& property,
+                      const std::shared_ptr<KeyframeStream>& stream, RenderLayer* layer,
+                      const BMBlendTable& table = BMBlendTable());
+// A JSON value as a value of the stream's type (valueType, with the stream's default where a
+// component is missing); false, out unchanged, when it has no such shape.
+bool BMSetProperty(const rapidjson::Value& json, PropertyValue& out, int valueType,
+                   const PropertyValue* streamDefault, const BMBlendTable& table);
+// Consecutive numbers of an array into a colour (alpha 1 unless a fourth is given), a vector.
+bool BMSetColor(const rapidjson::Value& array, ColorT<float>& out);
+bool BMSetVec2(const rapidjson::Value& array, Vec2T<double>& out);
+bool BMSetVec3(const rapidjson::Value& array, Vec3T<float>& out);
+// An easing handle {"x": .., "y": ..}; each member a number or an array whose first number is
+// taken. False when neither member gave a number.
+bool BMSetVec2Dic(const rapidjson::Value& object, Vec2T<float>& out);
+// "t", "h", "i", "o", "ti", "to" of one key object into key (its value is not read).
+void BMParseKeyframe(const rapidjson::Value& object, BMKeyframe& key);
+
+// A shape path {"i", "o", "v", "c"} into data; false with a log line when the arrays are missing
+// or of different lengths.
+bool BMParsePathData(PLPathData& data, const rapidjson::Value& value);
+// Fills the path stream of path from a shape property.
+void BMParsePoint(const std::shared_ptr<PLPath>& path, const rapidjson::Value& property,
+                  RenderLayer* layer);
+
+// --- Shapes ---
+
+void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::Value& items,
+                       RenderLayer* layer);
+void BMParsePath(const std::shared_ptr<PLPath>& path, const rapidjson::Value& item,
+                 RenderLayer* layer);
+void BMParseRect(const std::shared_ptr<PLPath>& rect, const rapidjson::Value& item,
+                 RenderLayer* layer);
+void BMParseEllipse(const std::shared_ptr<PLPath>& ellipse, const rapidjson::Value& item,
+                    RenderLayer* layer);
+void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const rapidjson::Value& item,
+                     RenderLayer* layer);
+void BMParseDirection(PLPath* path, const rapidjson::Value& item);
+void BMParseFill(PLFillBrush* brush, const rapidjson::Value& item);
+void BMParseStroke(PLStrokeBrush* brush, const rapidjson::Value& item, RenderLayer* layer);
+void BMParseGradient(PLGradientPattern* pattern, const rapidjson::Value& item, RenderLayer* layer);
+// count colour stops of four numbers, then opacity stops of two, read up to the array's end.
+void BMParseColorStop(GradientProperty::GradientData& data, int count,
+                      const rapidjson::Value& array);
+
+// --- Effects and styles ---
+
+// The parameters ("ef": [{"mn", "v"}]) of an effect item, by match name.
+void BMParseEffectItem(RenderEffect* effect, const rapidjson::Value& item, RenderLayer* layer);
+// The members of a layer-style item into the style's streams named in table (pairs of the
+// member key and the stream's match name, ending with a null key); "bm" goes through the style
+// blend table. Nothing for a null style.
+struct BMStyleMember {
+    const char* key;
+    const char* matchName;
+};
+void BMParseLayerStyle(RenderLayerStyle* style, const rapidjson::Value& item, RenderLayer* layer,
+                       const BMStyleMember* members, const BMBlendTable& table);
+
+}  // namespace Tolvane::Core

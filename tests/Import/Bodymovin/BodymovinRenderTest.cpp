@@ -1,0 +1,144 @@
+// Hand-made Bodymovin files built by the render context and drawn on the GPU, with pixels
+// worked out by hand over the black background of a 60 x 60 composition at 10 fps:
+//   A  a 10 x 10 red square whose layer moves from (10, 10) at frame 0 to (50, 10) at frame 10,
+//      eased with "o" (0.5, 0) and "i" (0.5, 1): at 0.5 s it is centred on x 30 (the curve is
+//      symmetric), at 0.25 s on x 10 + 40 * 0.104 = 14.2 (the eased curve's value there), where
+//      a linear move would be at 20.
+//   B  a circle of diameter 16 about (15, 40): a blue stroke 4 wide (radius 6..10) listed before
+//      a green fill, so the stroke is on top.
+//   C  a 20 x 10 rectangle about (45, 40) with a linear gradient from black at x 35 to white at
+//      x 55: the pixel whose centre is x + 0.5 has grey (x + 0.5 - 35) / 20.
+//   D  a precomposition holding a 10 x 10 white solid, shown about (50, 25), with a mask that
+//      keeps its left half: white on x 45..50, black on 50..55.
+//   E  a yellow full-frame solid under an alpha track matte (a 10 x 10 square about (15, 25)):
+//      yellow only on 10..20 x 20..30.
+//   F  a hidden full-frame white solid at the bottom: not drawn.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Render/GPU/GLTexture.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateOpener.h"
+#include "support/GLTestContext.h"
+#include "support/TemplateFolder.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+const char kFile[] = R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 60, "h": 60,
+  "assets": [{"id": "pre", "w": 10, "h": 10, "layers": [
+      {"ind": 1, "ty": 1, "sc": "#ffffff", "sw": 10, "sh": 10, "ip": 0, "op": 20,
+       "ks": {"a": {"k": [5, 5, 0]}, "p": {"k": [5, 5, 0]}}}]}],
+  "layers": [
+    {"ind": 1, "ty": 4, "ip": 0, "op": 20, "ks": {
+        "p": {"a": 1, "k": [{"t": 0, "s": [10, 10, 0], "o": {"x": 0.5, "y": 0}, "i": {"x": 0.5, "y": 1}},
+                            {"t": 10, "s": [50, 10, 0]}]}},
+     "shapes": [{"ty": "gr", "it": [
+        {"ty": "rc", "s": {"k": [10, 10]}, "p": {"k": [0, 0]}, "r": {"k": 0}},
+        {"ty": "fl", "c": {"k": [1, 0, 0, 1]}, "o": {"k": 100}},
+        {"ty": "tr", "p": {"k": [0, 0]}, "a": {"k": [0, 0]}, "s": {"k": [100, 100]}, "r": {"k": 0}, "o": {"k": 100}}]}]},
+    {"ind": 2, "ty": 4, "ip": 0, "op": 20, "shapes": [
+        {"ty": "el", "s": {"k": [16, 16]}, "p": {"k": [15, 40]}},
+        {"ty": "st", "c": {"k": [0, 0, 1]}, "o": {"k": 100}, "w": {"k": 4}},
+        {"ty": "fl", "c": {"k": [0, 1, 0]}, "o": {"k": 100}}]},
+    {"ind": 3, "ty": 4, "ip": 0, "op": 20, "shapes": [
+        {"ty": "rc", "s": {"k": [20, 10]}, "p": {"k": [45, 40]}, "r": {"k": 0}},
+        {"ty": "gf", "o": {"k": 100}, "t": 1, "s": {"k": [35, 40]}, "e": {"k": [55, 40]},
+         "g": {"p": 2, "k": {"k": [0, 0, 0, 0, 1, 1, 1, 1]}}}]},
+    {"ind": 4, "ty": 0, "refId": "pre", "w": 10, "h": 10, "ip": 0, "op": 20,
+     "ks": {"a": {"k": [5, 5, 0]}, "p": {"k": [50, 25, 0]}},
+     "masksProperties": [{"mode": "a", "inv": false, "o": {"k": 100}, "pt": {"k": {"c": true,
+        "v": [[0, 0], [5, 0], [5, 10], [0, 10]], "i": [[0, 0], [0, 0], [0, 0], [0, 0]],
+        "o": [[0, 0], [0, 0], [0, 0], [0, 0]]}}}]},
+    {"ind": 5, "ty": 4, "td": 1, "ip": 0, "op": 20, "shapes": [
+        {"ty": "rc", "s": {"k": [10, 10]}, "p": {"k": [15, 25]}, "r": {"k": 0}},
+        {"ty": "fl", "c": {"k": [1, 1, 1]}, "o": {"k": 100}}]},
+    {"ind": 6, "ty": 1, "tt": 1, "sc": "#ffff00", "sw": 60, "sh": 60, "ip": 0, "op": 20,
+     "ks": {"a": {"k": [30, 30, 0]}, "p": {"k": [30, 30, 0]}}},
+    {"ind": 7, "ty": 1, "hd": true, "sc": "#ffffff", "sw": 60, "sh": 60, "ip": 0, "op": 20,
+     "ks": {"a": {"k": [30, 30, 0]}, "p": {"k": [30, 30, 0]}}}
+  ]})";
+
+class BodymovinRender : public GLTest {
+protected:
+    // The frame at seconds, rows from the top.
+    std::vector<Rgba8> frameAt(double seconds) {
+        mFolder.write("data.json", kFile);
+        OpenedTemplate opened = TemplateOpener::Open(mFolder.folder() + "/", ReaderOptions());
+        EXPECT_TRUE(opened.reader);
+        if (!opened.reader) return {};
+        Config config(mFolder.folder() + "/", opened.type, std::move(opened.reader));
+        RenderContext context(&config, mGL->context(), false, 0, -1);
+        EXPECT_TRUE(context.valid());
+        context.draw(nullptr, TimeUnit(seconds, 10.0));
+        std::shared_ptr<GLTexture> output = context.getOutputTexture();
+        EXPECT_TRUE(output);
+        if (!output) return {};
+        const std::vector<Rgba8> pixels = ReadTexture(*output);
+        std::vector<Rgba8> rows(pixels.size());
+        for (size_t y = 0; y < 60 && pixels.size() == 3600; ++y) {
+            for (size_t x = 0; x < 60; ++x) rows[y * 60 + x] = pixels[(59 - y) * 60 + x];
+        }
+        return rows;
+    }
+
+    TemplateFolder mFolder;
+};
+
+Rgba8 at(const std::vector<Rgba8>& rows, int x, int y) {
+    return rows[static_cast<size_t>(y) * 60 + static_cast<size_t>(x)];
+}
+
+const Rgba8 kBlack = {0, 0, 0, 255};
+const Rgba8 kRed = {255, 0, 0, 255};
+
+TEST_F(BodymovinRender, KeyframedPositionFollowsTheFormatsEasing) {
+    struct Case {
+        double seconds;
+        int redX;    // a pixel inside the square
+        int blackX;  // a pixel outside it
+    } cases[] = {
+        {0.0, 10, 17},
+        {0.25, 12, 22},  // eased: 9.2..19.2; a linear move would cover 15..25
+        {0.5, 30, 22},
+        {1.0, 50, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::vector<Rgba8> rows = frameAt(c.seconds);
+        ASSERT_EQ(rows.size(), 3600u);
+        EXPECT_TRUE(PixelNear(at(rows, c.redX, 10), kRed, 1));
+        EXPECT_TRUE(PixelNear(at(rows, c.blackX, 10), kBlack, 1));
+    }
+}
+
+TEST_F(BodymovinRender, ShapesPrecompositionMaskAndMatte) {
+    const std::vector<Rgba8> rows = frameAt(0.0);
+    ASSERT_EQ(rows.size(), 3600u);
+    // B: green inside, the blue stroke on top of the fill's edge, black outside.
+    EXPECT_TRUE(PixelNear(at(rows, 15, 40), {0, 255, 0, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(rows, 21, 40), {0, 0, 255, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(rows, 7, 40), {0, 0, 255, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(rows, 15, 53), kBlack, 1));
+    // C: the gradient's ends and middle.
+    EXPECT_TRUE(PixelNear(at(rows, 35, 40), {6, 6, 6, 255}, 4));
+    EXPECT_TRUE(PixelNear(at(rows, 45, 40), {134, 134, 134, 255}, 4));
+    EXPECT_TRUE(PixelNear(at(rows, 54, 40), {249, 249, 249, 255}, 4));
+    EXPECT_TRUE(PixelNear(at(rows, 45, 47), kBlack, 1));
+    // D: the masked precomposition.
+    EXPECT_TRUE(PixelNear(at(rows, 47, 25), {255, 255, 255, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(rows, 52, 25), kBlack, 1));
+    // E: the matte shows the yellow solid only inside its square.
+    EXPECT_TRUE(PixelNear(at(rows, 15, 25), {255, 255, 0, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(rows, 25, 25), kBlack, 1));
+    EXPECT_TRUE(PixelNear(at(rows, 5, 25), kBlack, 1));
+    // F: the hidden white solid is not drawn anywhere.
+    EXPECT_TRUE(PixelNear(at(rows, 30, 55), kBlack, 1));
+}
+
+}  // namespace
