@@ -10,6 +10,11 @@
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Dynamic/DynamicComp.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 
 namespace Tolvane::Core {
 
@@ -40,12 +45,14 @@ bool RenderContext::loadTemplate() {
     if (cfg->folderPath().empty()) return true;
     switch (cfg->configType()) {
         case ConfigTypeZE2: {
-            if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
-                ZELogError("Dynamic templates cannot be built yet");
-                return false;
-            }
             ZE2_TemplateConstructor constructor(this, cfg);
             if (!constructor.ok()) return false;
+            if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
+                setDynamicParts(constructor.dynamicSourceComps(), constructor.segmentComps(),
+                                constructor.entranceComp(), constructor.exitComp(),
+                                constructor.foregroundComp(), constructor.backgroundComp());
+                return constructDynamicCompWithFiles(cfg->replaceableAssetInfos());
+            }
             mReplaceSources.clear();
             for (const TemplateAsset& asset : cfg->replaceableAssets()) {
                 mReplaceSources[asset.key] = source(asset.key);

@@ -69,8 +69,8 @@ void GaussianBlurEffect::addMatchNameForStream() {
 }
 
 void GaussianBlurEffect::setBlurScale(float px) {
-    mParameters.setConstant(kBlurScale, PropertyValue(static_cast<double>(px),
-                                                      PropertyValue::kNumber));
+    mParameters.setConstant(kBlurScale,
+                            PropertyValue(static_cast<double>(px), PropertyValue::kNumber));
 }
 
 float GaussianBlurEffect::calculateSampleRadiusAndSigmaFromPixel(float px) {

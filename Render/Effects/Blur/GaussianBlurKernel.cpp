@@ -62,9 +62,9 @@ void GaussianBlurKernel::mergePairs(const std::vector<float>& weights,
         const float total = a + b;
         pairWeights[k] = total;
         pairOffsets[k] =
-            total > 0.0f ? (static_cast<float>(2 * k + 1) * a + static_cast<float>(2 * k + 2) * b) /
-                               total
-                         : static_cast<float>(2 * k + 1);
+            total > 0.0f
+                ? (static_cast<float>(2 * k + 1) * a + static_cast<float>(2 * k + 2) * b) / total
+                : static_cast<float>(2 * k + 1);
     }
 }
 

@@ -36,7 +36,9 @@ struct GaussianBlurKernel {
     std::vector<float> weights() const;
     // Number of merged pairs (R / 2) and of those sampled through varyings (at most 7).
     int pairCount() const { return static_cast<int>(sampleRadius / 2); }
-    int varyingPairCount() const { return pairCount() < kVaryingPairs ? pairCount() : kVaryingPairs; }
+    int varyingPairCount() const {
+        return pairCount() < kVaryingPairs ? pairCount() : kVaryingPairs;
+    }
     // Weights and offsets of the merged pairs from the given taps.
     static void mergePairs(const std::vector<float>& weights, std::vector<float>& pairWeights,
                            std::vector<float>& pairOffsets);

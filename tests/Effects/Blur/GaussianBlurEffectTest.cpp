@@ -26,8 +26,8 @@ TEST(GaussianBlurKernel, SampleRadiusByBlurSize) {
     const struct {
         float size;
         int64_t radius;
-    } cases[] = {{1, 4},   {2, 6},   {3, 8},    {5, 12},   {6, 14},   {7, 16},   {10, 22},
-                 {20, 36}, {30, 46}, {50, 60},  {60, 62},  {80, 56},  {100, 20}, {102, 6},
+    } cases[] = {{1, 4},   {2, 6},   {3, 8},    {5, 12},   {6, 14},    {7, 16},   {10, 22},
+                 {20, 36}, {30, 46}, {50, 60},  {60, 62},  {80, 56},   {100, 20}, {102, 6},
                  {103, 0}, {500, 0}, {0.4f, 0}, {0.5f, 4}, {7.6f, 18}, {-3, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -161,8 +161,8 @@ TEST_F(GaussianBlurEffectTest, EveryNameMakesTheOneBlurAndReachesBlurScale) {
         const std::shared_ptr<KeyframeStream> stream =
             effect->streamGroup()->getKeyframeStreamByMatchName(std::string(name) + "-0001");
         ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(stream, effect->streamGroup()->getKeyframeStreamByMatchName(
-                              "ZE_Gaussian_Blur-0001"));
+        EXPECT_EQ(stream,
+                  effect->streamGroup()->getKeyframeStreamByMatchName("ZE_Gaussian_Blur-0001"));
     }
 }
 

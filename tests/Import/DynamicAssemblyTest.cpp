@@ -1,0 +1,187 @@
+// The dynamic layout of the render context: a ZE2 template with an entrance of one source,
+// segments A (two sources) and B (one), an exit of one, a background and a foreground, every
+// part 30 frames at 30 fps without entrance offsets, laid out for 1, 3 and 7 pictures of distinct
+// colours and drawn on llvmpipe.
+//
+// The frame is 32 x 16. Each source composition is 16 x 8 and shows its file at the top left of
+// its part (A's second source at x 16); the background is green over the whole frame and the
+// foreground a white 4 x 4 square at (28, 12). So pixel (4, 4) shows the first file of the part on
+// screen, (20, 4) A's second file (green elsewhere), (8, 12) the background and (30, 14) the
+// foreground.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Render/Import/DynamicFileDistribution.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateOpener.h"
+#include "Render/Sources/ImageLoader.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
+#include "support/GLTestContext.h"
+#include "support/TemplateFolder.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+constexpr int kWidth = 32;
+constexpr int kHeight = 16;
+
+std::string layer(const std::string& key, int x, int y, const std::string& uiKey = "") {
+    static int id = 0;
+    std::string text = R"({"l": 0, "f": 5, "a": )" + std::to_string(++id) + R"(, "s": ")" + key +
+                       R"(", "r": [0, 0, 1])";
+    if (!uiKey.empty()) text += R"(, "ui_key": ")" + uiKey + "\"";
+    text += R"(, "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", )"
+            R"("g": 1, "gs": [{"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]}, )"
+            R"({"m": "ADBE Position", "g": 0, "t": 1, "v": [)" +
+            std::to_string(x) + ", " + std::to_string(y) + ", 0]}]}]}}";
+    return text;
+}
+
+std::string comp(const std::string& name, int w, int h, const std::vector<std::string>& layers) {
+    std::string list;
+    for (const std::string& l : layers) list += (list.empty() ? "" : ", ") + l;
+    return R"({"name": ")" + name + R"(", "fps": 30, "duration": 30, "size": [)" +
+           std::to_string(w) + ", " + std::to_string(h) + R"(], "layers": [)" + list + "]}";
+}
+
+std::string sourceComp(const std::string& name) {
+    return comp(name, 16, 8, {layer("user", 0, 0, "_source_img_")});
+}
+
+std::string description() {
+    std::string assets;
+    for (const char* name : {"s_in", "s_a1", "s_a2", "s_b", "s_out"}) {
+        assets += std::string(R"({"key": "k_)") + name + R"(", "type": 3, "name": ")" + name +
+                  "\"}, ";
+    }
+    assets += R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]}, )"
+              R"({"key": "green", "type": 4, "name": "#008000", "size": [32, 16]}, )"
+              R"({"key": "white", "type": 4, "name": "#FFFFFF", "size": [4, 4]})";
+    return R"({"config_v": 3, "type": 2, "uuid": "dynamic-assembly", "fps": 30, )"
+           R"("size": [32, 16], "entrance": )" +
+           comp("in", kWidth, kHeight, {layer("k_s_in", 0, 0)}) + R"(, "segments": [)" +
+           comp("A", kWidth, kHeight, {layer("k_s_a1", 0, 0), layer("k_s_a2", 16, 0)}) + ", " +
+           comp("B", kWidth, kHeight, {layer("k_s_b", 0, 0)}) + R"(], "exit": )" +
+           comp("out", kWidth, kHeight, {layer("k_s_out", 0, 0)}) + R"(, "background": )" +
+           comp("bg", kWidth, kHeight, {layer("green", 0, 0)}) + R"(, "foreground": )" +
+           comp("fg", kWidth, kHeight, {layer("white", 28, 12)}) + R"(, "sources": [)" +
+           sourceComp("s_in") + ", " + sourceComp("s_a1") + ", " + sourceComp("s_a2") + ", " +
+           sourceComp("s_b") + ", " + sourceComp("s_out") + R"(], "assets": [)" + assets + "]}";
+}
+
+void writeSolidPng(const std::string& path, Rgba8 colour, int w, int h) {
+    const std::vector<Rgba8> pixels(static_cast<size_t>(w * h), colour);
+    ASSERT_TRUE(ImageLoader::instance()->saveToImage(
+        reinterpret_cast<const unsigned char*>(pixels.data()), w, h, w * 4, path, false));
+}
+
+const Rgba8 kGrey = {128, 128, 128, 255};  // the template's own picture
+const Rgba8 kGreen = {0, 128, 0, 255};     // the background
+const Rgba8 kWhite = {255, 255, 255, 255};
+const std::vector<Rgba8> kFileColours = {
+    {255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},  {255, 255, 0, 255},
+    {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 128, 0, 255}};
+
+class DynamicAssemblyTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        mFolder.write("tpl/ze.json", description());
+        mFolder.write("tpl/assets/.keep", "");
+        writeSolidPng(mFolder.path("tpl/assets/user.png"), kGrey, 16, 8);
+        for (size_t i = 0; i < kFileColours.size(); ++i) {
+            const std::string path = mFolder.path("file" + std::to_string(i) + ".png");
+            writeSolidPng(path, kFileColours[i], 16, 8);
+            mFiles.push_back(path);
+        }
+    }
+    void TearDown() override {
+        mContext.reset();
+        mConfig.reset();
+        GLTest::TearDown();
+    }
+
+    void build(size_t files) {
+        mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path("tpl")));
+        mConfig->setReplaceableFilePaths(
+            std::vector<std::string>(mFiles.begin(), mFiles.begin() + files), false);
+        mContext = std::make_unique<RenderContext>(mConfig.get(), mGL ? mGL->context() : nullptr,
+                                                   false, 0u, -1);
+    }
+
+    std::vector<Rgba8> drawFrame(int64_t frame) {
+        mContext->draw(nullptr, TimeUnit(frame, 30.0));
+        std::shared_ptr<GLTexture> output = mContext->getOutputTexture();
+        return output ? ReadTexture(*output) : std::vector<Rgba8>();
+    }
+
+    static Rgba8 at(const std::vector<Rgba8>& pixels, int x, int y) {
+        const size_t index = static_cast<size_t>(kHeight - 1 - y) * kWidth + x;
+        return index < pixels.size() ? pixels[index] : Rgba8{0, 0, 0, 0};
+    }
+
+    TemplateFolder mFolder;
+    std::vector<std::string> mFiles;
+    std::unique_ptr<Config> mConfig;
+    std::unique_ptr<RenderContext> mContext;
+};
+
+// What the frame shows from a frame on: the file (or template picture) at (4, 4) and at (20, 4).
+struct Span {
+    int64_t start;
+    Rgba8 left;
+    Rgba8 right;
+};
+
+}  // namespace
+
+TEST_F(DynamicAssemblyTest, FilesFillTheirSlotsFromBoundaryToBoundary) {
+    const Rgba8* f = kFileColours.data();
+    const struct {
+        size_t files;
+        int64_t frames;
+        std::vector<Span> spans;
+    } cases[] = {
+        {1, 60, {{0, f[0], kGreen}, {30, kGrey, kGreen}}},
+        {3, 90, {{0, f[0], kGreen}, {30, f[1], kGreen}, {60, f[2], kGreen}}},
+        {7,
+         150,
+         {{0, f[0], kGreen},
+          {30, f[1], f[2]},
+          {60, f[3], kGreen},
+          {90, f[4], f[5]},
+          {120, f[6], kGreen}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        build(c.files);
+        ASSERT_TRUE(mContext->valid());
+        EXPECT_EQ(mContext->durationFrame(), c.frames);
+        // The reader lays the same files out to the same length.
+        ReaderOptions options;
+        options.userFiles = mConfig->replaceableAssetInfos();
+        OpenedTemplate opened = TemplateOpener::Open(mFolder.path("tpl"), options);
+        ASSERT_TRUE(opened.reader);
+        EXPECT_EQ(static_cast<int64_t>(opened.reader->getFrameCount()), c.frames);
+        ASSERT_EQ(mContext->dynamicConstructResults().size(), c.files);
+
+        for (size_t s = 0; s < c.spans.size(); ++s) {
+            const int64_t end = s + 1 < c.spans.size() ? c.spans[s + 1].start : c.frames;
+            for (int64_t frame : {c.spans[s].start, end - 1}) {
+                SCOPED_TRACE(frame);
+                const std::vector<Rgba8> pixels = drawFrame(frame);
+                EXPECT_TRUE(PixelNear(at(pixels, 4, 4), c.spans[s].left, 1));
+                EXPECT_TRUE(PixelNear(at(pixels, 20, 4), c.spans[s].right, 1));
+                EXPECT_TRUE(PixelNear(at(pixels, 8, 12), kGreen, 1));
+                EXPECT_TRUE(PixelNear(at(pixels, 30, 14), kWhite, 1));
+            }
+        }
+        mContext.reset();
+    }
+}
