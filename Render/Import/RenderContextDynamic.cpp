@@ -115,8 +115,8 @@ RenderAVLayer* RenderContext::addNewSegmentLayer(int64_t& cursor, DynamicSegment
                                                  std::vector<RenderAVLayer*>* outLayers) {
     if (segment == nullptr) return nullptr;
     std::map<std::string, std::string> sourceIds;
-    auto* copy = dynamic_cast<DynamicSegmentComp*>(
-        comp(duplicateCompWithReusedSource(segment, sourceIds)));
+    auto* copy =
+        dynamic_cast<DynamicSegmentComp*>(comp(duplicateCompWithReusedSource(segment, sourceIds)));
     if (copy == nullptr) {
         ZELogError("Dynamic template: segment %s could not be copied", segment->name().c_str());
         return nullptr;

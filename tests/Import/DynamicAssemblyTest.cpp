@@ -57,8 +57,8 @@ std::string sourceComp(const std::string& name) {
 std::string description() {
     std::string assets;
     for (const char* name : {"s_in", "s_a1", "s_a2", "s_b", "s_out"}) {
-        assets += std::string(R"({"key": "k_)") + name + R"(", "type": 3, "name": ")" + name +
-                  "\"}, ";
+        assets +=
+            std::string(R"({"key": "k_)") + name + R"(", "type": 3, "name": ")" + name + "\"}, ";
     }
     assets += R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]}, )"
               R"({"key": "green", "type": 4, "name": "#008000", "size": [32, 16]}, )"
@@ -84,9 +84,9 @@ void writeSolidPng(const std::string& path, Rgba8 colour, int w, int h) {
 const Rgba8 kGrey = {128, 128, 128, 255};  // the template's own picture
 const Rgba8 kGreen = {0, 128, 0, 255};     // the background
 const Rgba8 kWhite = {255, 255, 255, 255};
-const std::vector<Rgba8> kFileColours = {
-    {255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},  {255, 255, 0, 255},
-    {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 128, 0, 255}};
+const std::vector<Rgba8> kFileColours = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                         {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255},
+                                         {255, 128, 0, 255}};
 
 class DynamicAssemblyTest : public GLTest {
 protected:

@@ -92,6 +92,8 @@ RenderAVLayer* DynamicSourceComp::setNewSourceFile(const ZeReplaceableAssetInfo&
     mAnimated = false;
     RenderManager* root = manager();
     if (root == nullptr) return nullptr;
+    // The cover made for the previous file goes first, so that it is never taken for the target.
+    removeBlurredBackground();
 
     // A layer that takes the file as it stands.
     if (auto* fixed = dynamic_cast<RenderAVLayer*>(getLayerByUIKey(kSourceImageKey))) {
@@ -149,7 +151,6 @@ void DynamicSourceComp::fitLayer(RenderAVLayer& layer, AVSource& source, const T
     const float h = static_cast<float>(compHeight(false));
     const float sw = static_cast<float>(source.width(false));
     const float sh = static_cast<float>(source.height(false));
-    removeBlurredBackground();
     if (!(sw > 0.0f) || !(sh > 0.0f)) {
         // A source without a size (a provider that has not told it yet) cannot be fitted.
         ZELogWarn("Composition %s: %s has no size; it is left unscaled", name().c_str(),
