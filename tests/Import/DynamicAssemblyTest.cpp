@@ -185,3 +185,168 @@ TEST_F(DynamicAssemblyTest, FilesFillTheirSlotsFromBoundaryToBoundary) {
         mContext.reset();
     }
 }
+
+namespace {
+
+// A template of parts with given numbers of sources (-1: no entrance or exit); each part lasts 30
+// frames and each source composition shows the template's picture through "_source_img_".
+struct Layout {
+    int entrance = -1;
+    std::vector<int> segments;
+    int exit = -1;
+};
+
+std::string partComp(const std::string& name, int sources, std::vector<std::string>& names) {
+    std::vector<std::string> layers;
+    for (int i = 0; i < sources; ++i) {
+        const std::string source = name + "_s" + std::to_string(i);
+        names.push_back(source);
+        layers.push_back(layer("k_" + source, 0, 0));
+    }
+    return comp(name, kWidth, kHeight, layers);
+}
+
+std::string layoutDescription(const Layout& layout) {
+    std::vector<std::string> sources;
+    std::string text = R"({"config_v": 3, "type": 2, "uuid": "dynamic-layout", "fps": 30, )"
+                       R"("size": [32, 16])";
+    if (layout.entrance >= 0)
+        text += R"(, "entrance": )" + partComp("in", layout.entrance, sources);
+    if (layout.exit >= 0) text += R"(, "exit": )" + partComp("out", layout.exit, sources);
+    std::string segments;
+    for (size_t i = 0; i < layout.segments.size(); ++i) {
+        segments += (segments.empty() ? "" : ", ") +
+                    partComp("seg" + std::to_string(i), layout.segments[i], sources);
+    }
+    text += R"(, "segments": [)" + segments + "]";
+    std::string comps;
+    std::string assets = R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]})";
+    for (const std::string& name : sources) {
+        comps += (comps.empty() ? "" : ", ") + sourceComp(name);
+        assets += R"(, {"key": "k_)" + name + R"(", "type": 3, "name": ")" + name + "\"}";
+    }
+    return text + R"(, "sources": [)" + comps + R"(], "assets": [)" + assets + "]}";
+}
+
+}  // namespace
+
+TEST_F(DynamicAssemblyTest, ResultTablesOfTheLayoutRules) {
+    // placed: each placed part as "in", "out" or the template segment index; results: per file,
+    // the placed part showing it and whether a layer shows it.
+    const struct {
+        const char* name;
+        Layout layout;
+        size_t files;
+        std::vector<std::string> placed;
+        std::vector<std::pair<int, bool>> results;
+        int64_t frames;
+    } cases[] = {
+        {"entrance of 2, 7 files: B takes the tail file",
+         {2, {2, 1}, 1},
+         7,
+         {"in", "0", "1", "1", "out"},
+         {{0, true}, {0, true}, {1, true}, {1, true}, {2, true}, {3, true}, {4, true}},
+         150},
+        {"entrance of 2, 4 files",
+         {2, {2, 1}, 1},
+         4,
+         {"in", "1", "out"},
+         {{0, true}, {0, true}, {1, true}, {2, true}},
+         90},
+        {"exit of 3, 2 files: the exit is given both and shows neither",
+         {-1, {2, 1}, 3},
+         2,
+         {"out"},
+         {{0, false}, {0, false}},
+         30},
+        {"entrance of 2 and exit of 3, 2 files: nobody takes them", {2, {2, 1}, 3}, 2, {}, {}, 60},
+        {"segments of 3 and 1 with 2 files: one single segment each",
+         {-1, {3, 1}, -1},
+         2,
+         {"1", "1"},
+         {{0, true}, {1, true}},
+         60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFolder.write("tpl/ze.json", layoutDescription(c.layout));
+        build(c.files);
+        ASSERT_TRUE(mContext->valid());
+        EXPECT_EQ(mContext->durationFrame(), c.frames);
+        ReaderOptions options;
+        options.userFiles = mConfig->replaceableAssetInfos();
+        OpenedTemplate opened = TemplateOpener::Open(mFolder.path("tpl"), options);
+        ASSERT_TRUE(opened.reader);
+        EXPECT_EQ(static_cast<int64_t>(opened.reader->getFrameCount()), c.frames);
+
+        const std::vector<DynamicSegmentComp*>& placed = mContext->placedSegments();
+        ASSERT_EQ(placed.size(), c.placed.size());
+        for (size_t p = 0; p < placed.size(); ++p) {
+            if (c.placed[p] == "in") {
+                EXPECT_EQ(placed[p], mContext->entranceComp()) << p;
+            } else if (c.placed[p] == "out") {
+                EXPECT_EQ(placed[p], mContext->exitComp()) << p;
+            } else {
+                const DynamicSegmentComp* model =
+                    mContext->segmentComps()[static_cast<size_t>(std::stoi(c.placed[p]))];
+                EXPECT_NE(placed[p], model) << p;  // a copy
+                EXPECT_EQ(placed[p]->replaceableSourceCount(), model->replaceableSourceCount());
+                EXPECT_EQ(placed[p]->entranceDuration(), model->entranceDuration());
+            }
+        }
+        const std::vector<DynamicConstructResult>& results = mContext->dynamicConstructResults();
+        ASSERT_EQ(results.size(), c.results.size());
+        for (size_t f = 0; f < results.size(); ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(results[f].file.path, mFiles[f]);
+            ASSERT_EQ(results[f].segments.size(), 1u);
+            EXPECT_EQ(results[f].segments[0], placed[static_cast<size_t>(c.results[f].first)]);
+            EXPECT_EQ(results[f].layers[0] != nullptr, c.results[f].second);
+        }
+        EXPECT_EQ(mContext->dynamicConstructResult(results.size()), nullptr);
+        mContext.reset();
+    }
+}
+
+TEST_F(DynamicAssemblyTest, LookupsOverThePlacedSegments) {
+    mFolder.write("tpl/ze.json", layoutDescription({-1, {2, 0, 3}, -1}));
+    build(5);
+    ASSERT_TRUE(mContext->valid());
+    const std::vector<DynamicSegmentComp*>& placed = mContext->placedSegments();
+    ASSERT_EQ(placed.size(), 3u);
+    const struct {
+        int64_t index;
+        int segment;  // -1: none
+    } cases[] = {{-1, -1}, {0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 2}, {5, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(mContext->segmentThatUsesFileAt(c.index),
+                  c.segment < 0 ? nullptr : placed[static_cast<size_t>(c.segment)]);
+    }
+    EXPECT_EQ(mContext->segmentThatUsesFile(mFiles[3]), placed[2]);
+    EXPECT_NE(mContext->sourceCompThatUsesFile(mFiles[3]), nullptr);
+    EXPECT_EQ(mContext->segmentThatUsesFile(""), nullptr);
+    std::vector<DynamicSegmentComp*> users;
+    mContext->segmentsThatUsesFile(mFiles[0], users);
+    EXPECT_EQ(users, std::vector<DynamicSegmentComp*>{placed[0]});
+}
+
+TEST_F(DynamicAssemblyTest, AFailedLayoutLeavesAnInvalidTreeOfNoLength) {
+    const struct {
+        const char* name;
+        Layout layout;
+        size_t files;
+    } cases[] = {
+        {"segments without sources", {1, {0, 0}, -1}, 2},
+        {"no user files", {1, {2, 1}, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFolder.write("tpl/ze.json", layoutDescription(c.layout));
+        build(c.files);
+        EXPECT_FALSE(mContext->valid());
+        EXPECT_EQ(mContext->durationFrame(), 0);
+        EXPECT_TRUE(mContext->isComeToEnd());
+        mContext.reset();
+    }
+}
