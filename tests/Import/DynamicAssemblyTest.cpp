@@ -17,11 +17,14 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
+#include "Render/Sources/AVSource.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Tree/Dynamic/DynamicSegmentComp.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/DynamicLayoutTemplate.h"
 #include "support/GLTestContext.h"
+#include "support/MediaTestSupport.h"
 #include "support/TemplateFolder.h"
 
 using namespace Tolvane::Core;
@@ -66,6 +69,14 @@ protected:
         mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path("tpl")));
         mConfig->setReplaceableFilePaths(
             std::vector<std::string>(mFiles.begin(), mFiles.begin() + files), false);
+        mContext = std::make_unique<RenderContext>(mConfig.get(), mGL ? mGL->context() : nullptr,
+                                                   false, 0u, -1);
+    }
+
+    // The user files of a replacement description.
+    void buildWithDescription(const std::string& replaceJson, bool adapt) {
+        mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path("tpl")));
+        ASSERT_TRUE(mConfig->setReplaceableConfig(replaceJson, adapt));
         mContext = std::make_unique<RenderContext>(mConfig.get(), mGL ? mGL->context() : nullptr,
                                                    false, 0u, -1);
     }
@@ -260,4 +271,51 @@ TEST_F(DynamicAssemblyTest, AFailedLayoutLeavesAnInvalidTreeOfNoLength) {
         EXPECT_TRUE(mContext->isComeToEnd());
         mContext.reset();
     }
+}
+
+TEST_F(DynamicAssemblyTest, AdaptedVideoIsSpreadOverSingleSegments) {
+    // A 10-second video at 6 fps (frame k coded by its colour) over one single-source segment of
+    // 3 s that starts 6 frames (0.2 s) before the previous one ends.
+    const std::string movie = MediaTest::tempFile("adapt-10s.mp4");
+    MediaTest::MovieOptions options;
+    options.timescale = 6;
+    options.audio = false;
+    MediaTest::writeTestMovie(movie, options);
+    mFolder.write("tpl/ze.json", layoutDescription({-1, {1}, -1, 90, -6}));
+    buildWithDescription(R"([{"main_file": ")" + movie + R"(", "loop": 1}])", true);
+    ASSERT_TRUE(mContext->valid());
+    // Pieces end at 3, 5.8, 8.6 and 11.4 s of the video; the fourth passes 9.8 s and is the last.
+    EXPECT_EQ(mContext->durationFrame(), 4 * (90 - 6));
+    ASSERT_EQ(mContext->dynamicConstructResults().size(), 1u);
+    const DynamicConstructResult& result = mContext->dynamicConstructResults()[0];
+    EXPECT_EQ(result.file.path, movie);
+    ASSERT_EQ(result.segments.size(), 4u);
+    ASSERT_EQ(result.layers.size(), 4u);
+
+    const struct {
+        double clipStart;
+        int loop;
+        int64_t timelineFrame;  // the piece's first frame on screen
+        int videoFrame;         // the video frame it shows there
+    } pieces[] = {{0.0, 1, 0, 1}, {2.8, 1, 78, 16}, {5.6, 1, 162, 33}, {8.4, 0, 246, 50}};
+    for (size_t p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_NE(result.segments[p], nullptr);
+        RenderAVLayer* shown = result.segments[p]->getSources().front()->getReplaceableLayer();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->boundSource(), nullptr);
+        const ZeReplaceableAssetInfo& record = shown->boundSource()->sourceExtraAttribute();
+        EXPECT_NEAR(record.clipStart, pieces[p].clipStart, 1e-9);
+        EXPECT_EQ(record.loop, pieces[p].loop);
+        const Rgba8 pixel = at(drawFrame(pieces[p].timelineFrame), 4, 4);
+        const uint8_t bgra[4] = {pixel[2], pixel[1], pixel[0], pixel[3]};
+        EXPECT_EQ(MediaTest::frameNumberOf(bgra), pieces[p].videoFrame);
+    }
+    // The reader spreads the video alike.
+    ReaderOptions readerOptions;
+    readerOptions.userFiles = mConfig->replaceableAssetInfos();
+    readerOptions.adaptVideo = true;
+    OpenedTemplate opened = TemplateOpener::Open(mFolder.path("tpl"), readerOptions);
+    ASSERT_TRUE(opened.reader);
+    EXPECT_EQ(static_cast<int64_t>(opened.reader->getFrameCount()), mContext->durationFrame());
 }

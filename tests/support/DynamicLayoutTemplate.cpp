@@ -4,14 +4,15 @@ namespace TolvaneTest::DynamicLayout {
 
 namespace {
 
-std::string partComp(const std::string& name, int sources, std::vector<std::string>& names);
+std::string partComp(const std::string& name, int sources, int frames,
+                     std::vector<std::string>& names);
 
 }  // namespace
 
-std::string layer(const std::string& key, int x, int y, const std::string& uiKey) {
+std::string layer(const std::string& key, int x, int y, const std::string& uiKey, int frames) {
     static int id = 0;
     std::string text = R"({"l": 0, "f": 5, "a": )" + std::to_string(++id) + R"(, "s": ")" + key +
-                       R"(", "r": [0, 0, 1])";
+                       R"(", "r": [0, 0, )" + std::to_string(frames / 30.0) + "]";
     if (!uiKey.empty()) text += R"(, "ui_key": ")" + uiKey + "\"";
     text += R"(, "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", )"
             R"("g": 1, "gs": [{"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]}, )"
@@ -20,15 +21,17 @@ std::string layer(const std::string& key, int x, int y, const std::string& uiKey
     return text;
 }
 
-std::string comp(const std::string& name, int w, int h, const std::vector<std::string>& layers) {
+std::string comp(const std::string& name, int w, int h, const std::vector<std::string>& layers,
+                 int frames) {
     std::string list;
     for (const std::string& l : layers) list += (list.empty() ? "" : ", ") + l;
-    return R"({"name": ")" + name + R"(", "fps": 30, "duration": 30, "size": [)" +
-           std::to_string(w) + ", " + std::to_string(h) + R"(], "layers": [)" + list + "]}";
+    return R"({"name": ")" + name + R"(", "fps": 30, "duration": )" + std::to_string(frames) +
+           R"(, "size": [)" + std::to_string(w) + ", " + std::to_string(h) + R"(], "layers": [)" +
+           list + "]}";
 }
 
-std::string sourceComp(const std::string& name) {
-    return comp(name, 16, 8, {layer("user", 0, 0, "_source_img_")});
+std::string sourceComp(const std::string& name, int frames) {
+    return comp(name, 16, 8, {layer("user", 0, 0, "_source_img_", frames)}, frames);
 }
 
 std::string description() {
@@ -54,14 +57,15 @@ std::string description() {
 
 namespace {
 
-std::string partComp(const std::string& name, int sources, std::vector<std::string>& names) {
+std::string partComp(const std::string& name, int sources, int frames,
+                     std::vector<std::string>& names) {
     std::vector<std::string> layers;
     for (int i = 0; i < sources; ++i) {
         const std::string source = name + "_s" + std::to_string(i);
         names.push_back(source);
-        layers.push_back(layer("k_" + source, 0, 0));
+        layers.push_back(layer("k_" + source, 0, 0, "", frames));
     }
-    return comp(name, kWidth, kHeight, layers);
+    return comp(name, kWidth, kHeight, layers, frames);
 }
 
 }  // namespace
@@ -71,18 +75,27 @@ std::string layoutDescription(const Layout& layout) {
     std::string text = R"({"config_v": 3, "type": 2, "uuid": "dynamic-layout", "fps": 30, )"
                        R"("size": [32, 16])";
     if (layout.entrance >= 0)
-        text += R"(, "entrance": )" + partComp("in", layout.entrance, sources);
-    if (layout.exit >= 0) text += R"(, "exit": )" + partComp("out", layout.exit, sources);
+        text += R"(, "entrance": )" + partComp("in", layout.entrance, layout.frames, sources);
+    if (layout.exit >= 0)
+        text += R"(, "exit": )" + partComp("out", layout.exit, layout.frames, sources);
     std::string segments;
     for (size_t i = 0; i < layout.segments.size(); ++i) {
         segments += (segments.empty() ? "" : ", ") +
-                    partComp("seg" + std::to_string(i), layout.segments[i], sources);
+                    partComp("seg" + std::to_string(i), layout.segments[i], layout.frames, sources);
     }
     text += R"(, "segments": [)" + segments + "]";
+    if (layout.segmentOffset != 0) {
+        std::string offsets;
+        for (size_t i = 0; i < layout.segments.size(); ++i) {
+            offsets += (offsets.empty() ? "\"seg" : ", \"seg") + std::to_string(i) +
+                       "\": " + std::to_string(layout.segmentOffset);
+        }
+        text += R"(, "offsets": {)" + offsets + "}";
+    }
     std::string comps;
     std::string assets = R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]})";
     for (const std::string& name : sources) {
-        comps += (comps.empty() ? "" : ", ") + sourceComp(name);
+        comps += (comps.empty() ? "" : ", ") + sourceComp(name, layout.frames);
         assets += R"(, {"key": "k_)" + name + R"(", "type": 3, "name": ")" + name + "\"}";
     }
     return text + R"(, "sources": [)" + comps + R"(], "assets": [)" + assets + "]}";
