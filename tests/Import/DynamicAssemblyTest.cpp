@@ -319,3 +319,31 @@ TEST_F(DynamicAssemblyTest, AdaptedVideoIsSpreadOverSingleSegments) {
     ASSERT_TRUE(opened.reader);
     EXPECT_EQ(static_cast<int64_t>(opened.reader->getFrameCount()), mContext->durationFrame());
 }
+
+TEST_F(DynamicAssemblyTest, PartsWithoutLengthStillFinish) {
+    const std::string movie = MediaTest::tempFile("adapt-short.mp4");
+    MediaTest::MovieOptions options;
+    options.timescale = 6;
+    options.audio = false;
+    MediaTest::writeTestMovie(movie, options);
+    const struct {
+        const char* name;
+        Layout layout;
+        bool adapt;
+        int64_t frames;
+    } cases[] = {
+        // Tiles of no length are not laid; the layout keeps its segment.
+        {"background and foreground of 0 frames", {-1, {1}, -1, 30, 0, 0}, false, 30},
+        // Pieces of no length that move back by the offset: the video stops after its first.
+        {"video pieces of 0 frames", {-1, {1}, -1, 0, -6}, true, 0},
+        {"segments of 0 frames without offsets", {-1, {1, 1}, -1, 0, 0}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFolder.write("tpl/ze.json", layoutDescription(c.layout));
+        buildWithDescription(R"([{"main_file": ")" + movie + R"("}])", c.adapt);
+        ASSERT_TRUE(mContext->valid());
+        EXPECT_EQ(mContext->durationFrame(), c.frames);
+        mContext.reset();
+    }
+}

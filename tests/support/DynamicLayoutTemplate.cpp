@@ -92,8 +92,17 @@ std::string layoutDescription(const Layout& layout) {
         }
         text += R"(, "offsets": {)" + offsets + "}";
     }
-    std::string comps;
     std::string assets = R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]})";
+    if (layout.backdropFrames >= 0) {
+        text += R"(, "background": )" +
+                comp("bg", kWidth, kHeight, {layer("green", 0, 0, "", layout.backdropFrames)},
+                     layout.backdropFrames) +
+                R"(, "foreground": )" +
+                comp("fg", kWidth, kHeight, {layer("green", 0, 0, "", layout.backdropFrames)},
+                     layout.backdropFrames);
+        assets += R"(, {"key": "green", "type": 4, "name": "#008000", "size": [32, 16]})";
+    }
+    std::string comps;
     for (const std::string& name : sources) {
         comps += (comps.empty() ? "" : ", ") + sourceComp(name, layout.frames);
         assets += R"(, {"key": "k_)" + name + R"(", "type": 3, "name": ")" + name + "\"}";

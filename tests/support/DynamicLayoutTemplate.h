@@ -31,6 +31,8 @@ struct Layout {
     int exit = -1;
     int frames = 30;
     int segmentOffset = 0;
+    // A background and a foreground of this many frames (-1: none).
+    int backdropFrames = -1;
 };
 std::string layoutDescription(const Layout& layout);
 
