@@ -304,4 +304,30 @@ std::string RenderManager::createPreComp(int width, int height, unsigned long fr
     return created->name();
 }
 
+std::string RenderManager::createVideoSequenceSource(const VideoSequenceData& data,
+                                                     const std::string& id,
+                                                     VideoSequenceDelegate* delegate) {
+    if (!canCreateSource(id, "video sequence")) return std::string();
+    new AVSource(id, this, data, delegate);
+    return id;
+}
+
+std::string RenderManager::createDynamicSourceComp(int width, int height, unsigned long frames,
+                                                   uint32_t fillType, const std::string& name) {
+    if (!canCreateComp(name)) return std::string();
+    auto* created = new DynamicSourceComp(this, width, height, static_cast<int>(frames), name);
+    created->setFillType(fillType);
+    created->setFrameRate(frameRate());
+    created->setCompDuration(frames, false);
+    created->contentLoaded();
+    return created->name();
+}
+
+std::string RenderManager::createDynamicSourceComp(int width, int height, const TimeUnit& duration,
+                                                   uint32_t fillType, const std::string& name) {
+    const int64_t frames = duration.convertFrameByFps(frameRate());
+    return createDynamicSourceComp(
+        width, height, static_cast<unsigned long>(frames > 0 ? frames : 0), fillType, name);
+}
+
 }  // namespace Tolvane::Core

@@ -148,3 +148,49 @@ TEST_F(DynamicSourceFillTest, AStillIsDrawnOnceAVideoEveryFrame) {
         EXPECT_EQ(comp->drawCount(), c.draws);
     }
 }
+
+TEST_F(DynamicSourceFillTest, FactoriesOfUserMediaCompositionsAndVideoSequences) {
+    makeTree(100, 100, 25.0, 50);
+    const struct {
+        const char* name;
+        bool timeForm;
+        uint32_t fillType;
+        uint32_t expectedFill;
+    } cases[] = {
+        {"by frames", false, 4, 4}, {"by time", true, 6, 6}, {"unknown fill", false, 12, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name =
+            c.timeForm
+                ? mManager->createDynamicSourceComp(40, 20, TimeUnit(2.0, 25.0), c.fillType, c.name)
+                : mManager->createDynamicSourceComp(40, 20, 50ul, c.fillType, c.name);
+        ASSERT_EQ(name, c.name);
+        auto* comp = dynamic_cast<DynamicSourceComp*>(mManager->comp(name));
+        ASSERT_NE(comp, nullptr);
+        EXPECT_EQ(comp->fillType(), c.expectedFill);
+        EXPECT_EQ(comp->frameRate(), 25.0);
+        EXPECT_EQ(comp->durationFrame(), 50);
+        EXPECT_EQ(comp->compWidth(false), 40);
+        // A copy keeps the class and the fill type, but shows no file.
+        auto* copy =
+            dynamic_cast<DynamicSourceComp*>(mManager->comp(mManager->duplicateComp(comp)));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->fillType(), c.expectedFill);
+        EXPECT_TRUE(copy->sourceFile().empty());
+    }
+    // A taken name makes nothing.
+    EXPECT_TRUE(mManager->createDynamicSourceComp(40, 20, 50ul, 0, "by frames").empty());
+
+    const std::string movie = MediaTest::tempFile("sequence-part.mp4");
+    MediaTest::writeTestMovie(movie);
+    VideoSequenceData sequence;
+    sequence.videos = {{movie, 1.0}, {movie, 0.5}};
+    const std::string id = mManager->createVideoSequenceSource(sequence, "sequence", nullptr);
+    ASSERT_EQ(id, "sequence");
+    AVSource* source = mManager->source(id);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->fileType(), kAVFileTypeVideoSequence);
+    EXPECT_TRUE(source->isValid());
+    EXPECT_EQ(source->width(false), MediaTest::kWidth);
+    EXPECT_TRUE(mManager->createVideoSequenceSource(sequence, "sequence", nullptr).empty());
+}
