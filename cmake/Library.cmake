@@ -13,6 +13,9 @@ endforeach()
 
 # GLSL kept in sibling .glsl files is compiled into the library as string constants.
 file(GLOB_RECURSE TOLVANE_GLSL CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Render/*.glsl)
+# So are the JSON data files kept beside the effects (the collage layout catalogue).
+file(GLOB_RECURSE _embedded_json CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Render/Effects/*.json)
+list(APPEND TOLVANE_GLSL ${_embedded_json})
 set(_glsl_out_dir ${CMAKE_BINARY_DIR}/generated/glsl)
 set(_glsl_cpps)
 foreach(glsl ${TOLVANE_GLSL})

@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the template description readers: format detection and each of the
 // three readers, with the queries that walk what they read; what the ZE2 reader accepts is then
 // built into a render tree without a GL context (a normal template through the render context,
-// a dynamic one through the template constructor on a blank render context). Nothing may crash,
-// hang or leak.
+// a dynamic one through the template constructor on a blank render context), and so is what the
+// ZE1 reader accepts. Nothing may crash, hang or leak.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
+#include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -36,12 +40,24 @@ void exercise(ConfigUtils* reader) {
     reader->getAssetByUIKey("photo");
 }
 
-// Builds what the ZE2 reader accepted. The folder does not exist, so every asset file is missing
-// and the trees hold solids, compositions and layers only.
+// An empty template folder of this process (a folder that does not exist makes the Config
+// invalid, and nothing would be built), ending in "/".
+const std::string& emptyFolder() {
+    static const std::string path = [] {
+        char name[] = "/tmp/tolvane-reader-fuzz-XXXXXX";
+        const char* made = mkdtemp(name);
+        if (made == nullptr) std::abort();
+        return std::string(made) + "/";
+    }();
+    return path;
+}
+
+// Builds what the ZE2 reader accepted. The folder is empty, so every asset file is missing and
+// the trees hold solids, compositions and layers only.
 void build(std::unique_ptr<ConfigUtils> reader) {
     if (!reader || !reader->isValid()) return;
     const int type = reader->getTemplateType();
-    Config config("/nonexistent-fuzz-template/", ConfigTypeZE2, std::move(reader));
+    Config config(emptyFolder(), ConfigTypeZE2, std::move(reader));
     if (!config.isValid()) return;
     if ((type & TemplateTypeDynamic) == 0) {
         RenderContext context(&config, false, 0u, -1);
@@ -50,6 +66,22 @@ void build(std::unique_ptr<ConfigUtils> reader) {
     Config canvas(16, 16, 25.0, 25, "main", TemplateTypeBlank);
     RenderContext context(&canvas, false, 0u, -1);
     ZE2_TemplateConstructor constructor(&context, &config);
+}
+
+// The same for what the ZE1 reader accepted.
+void buildZE1(const std::string& text) {
+    auto reader = std::make_unique<ZE1_ConfigUtils>(text, ReaderOptions());
+    if (!reader->isValid()) return;
+    const int type = reader->getTemplateType();
+    Config config(emptyFolder(), ConfigTypeZE1, std::move(reader));
+    if (!config.isValid()) return;
+    if ((type & TemplateTypeDynamic) == 0) {
+        RenderContext context(&config, false, 0u, -1);
+        return;
+    }
+    Config canvas(16, 16, 25.0, 25, "main", TemplateTypeBlank);
+    RenderContext context(&canvas, false, 0u, -1);
+    ZE1_TemplateConstructor constructor(&context, &config);
 }
 
 }  // namespace
@@ -78,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exercise(ze1.clone().get());
     exercise(ZE2_ConfigUtils::CreateConfigUtils(text, prefixed).get());
     build(ZE2_ConfigUtils::CreateConfigUtils(text, ReaderOptions()));
+    buildZE1(text);
     BM_ConfigUtils bodymovin(text, false);
     exercise(&bodymovin);
     return 0;

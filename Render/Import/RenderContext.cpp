@@ -8,6 +8,7 @@
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
+#include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Dynamic/DynamicComp.h"
@@ -59,9 +60,21 @@ bool RenderContext::loadTemplate() {
             }
             return true;
         }
-        case ConfigTypeZE1:
-            ZELogError("ZE1 templates cannot be built yet");
-            return false;
+        case ConfigTypeZE1: {
+            ZE1_TemplateConstructor constructor(this, cfg);
+            if (!constructor.ok()) return false;
+            if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
+                setDynamicParts(constructor.dynamicSourceComps(), constructor.segmentComps(),
+                                constructor.entranceComp(), constructor.exitComp(),
+                                constructor.foregroundComp(), constructor.backgroundComp());
+                return constructDynamicCompWithFiles(cfg->replaceableAssetInfos());
+            }
+            mReplaceSources.clear();
+            for (const TemplateAsset& asset : cfg->replaceableAssets()) {
+                mReplaceSources[asset.key] = source(asset.key);
+            }
+            return true;
+        }
         case ConfigTypeBodymovin:
             ZELogError("Bodymovin templates cannot be built yet");
             return false;

@@ -39,9 +39,9 @@ public:
     ~RenderContext() override = default;
 
     // Builds the tree from the Config: true for a blank canvas (nothing to build) and a normal
-    // ZE2 template that was built; false for a missing or invalid Config and for the formats and
-    // kinds that are not built yet (ZE1, Bodymovin) and for a dynamic layout that fails, with a
-    // log line.
+    // ZE2 or ZE1 template that was built; false for a missing or invalid Config, for the
+    // formats that are not built yet (Bodymovin) and for a dynamic layout that fails, with a log
+    // line.
     bool loadTemplate();
 
     using RenderManager::draw;

@@ -191,7 +191,7 @@ TEST(HostFrame, FailuresExitWithOneAndLeaveNoPicture) {
     files.write("empty/readme.txt", "no template here");
     files.write("damaged/ze.json", "{\"config_v\": 3, \"type\": 1, \"comps\": [");
     files.write("old.png", "kept");
-    const std::string ze1 = std::string(TOLVANE_EXAMPLES_DIR) + "/ze1-basic";
+    const std::string dynamicZE1 = std::string(TOLVANE_FIXTURES_DIR) + "/import/ze1-dynamic";
     struct Case {
         const char* name;
         std::string arguments;
@@ -202,7 +202,7 @@ TEST(HostFrame, FailuresExitWithOneAndLeaveNoPicture) {
         {"missing folder", quoted(files.path("nothing")) + " --time 0", out},
         {"empty folder", quoted(files.path("empty")) + " --time 0", out},
         {"damaged template", quoted(files.path("damaged")) + " --time 0", out},
-        {"kind not buildable yet", quoted(ze1) + " --time 0", out},
+        {"kind not buildable yet", quoted(dynamicZE1) + " --time 0", out},
         {"time at the end", quoted(kExample) + " --time 2", out},
         {"negative time", quoted(kExample) + " --time -0.5", out},
         {"frame past the end", quoted(kExample) + " --frame 60", out},

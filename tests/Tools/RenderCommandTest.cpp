@@ -48,7 +48,9 @@ TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
         int width, height, frames;
         double seconds;
     };
-    const Example examples[] = {{"ze2-basic", 320, 180, 60, 2.0}, {"ze2-sound", 160, 90, 90, 3.0}};
+    const Example examples[] = {{"ze2-basic", 320, 180, 60, 2.0},
+                                {"ze2-sound", 160, 90, 90, 3.0},
+                                {"ze1-basic", 320, 180, 60, 2.0}};
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);
         CodecScratch files;
@@ -312,4 +314,37 @@ TEST(HostRender, FramesMatchTolvaneFrame) {
     const double own = psnr(written[10], drawn[10]);
     EXPECT_GT(own, psnr(written[10], drawn[9]));
     EXPECT_GT(own, psnr(written[10], drawn[11]));
+}
+
+// A ZE1 template is written like a ZE2 one: the example's frames 15 and 30 are the pictures
+// `tolvane frame` draws, each matching its own frame better than the other.
+TEST(HostRender, ZE1FramesMatchTolvaneFrame) {
+    CodecScratch files;
+    const std::string example = std::string(TOLVANE_EXAMPLES_DIR) + "/ze1-basic";
+    ASSERT_EQ(runHost("render " + quoted(example) + " -o " + quoted(files.path("out.mp4")), files),
+              0)
+        << files.read("stderr");
+    std::vector<Tolvane::Core::PixelBuffer> written;
+    Tolvane::Core::VideoReader reader;
+    ASSERT_TRUE(reader.open(files.path("out.mp4")));
+    Tolvane::Core::SampleBuffer sample;
+    while (reader.readNextFrame(sample)) {
+        written.emplace_back();
+        written.back().copyFrom(sample.pixels);
+    }
+    ASSERT_EQ(written.size(), 60u);
+    std::map<int, Picture> drawn;
+    for (int k : {15, 30}) {
+        const std::string png = files.path("frame" + std::to_string(k) + ".png");
+        ASSERT_EQ(runHost("frame " + quoted(example) + " --frame " + std::to_string(k) + " -o " +
+                              quoted(png),
+                          files),
+                  0)
+            << files.read("stderr");
+        ASSERT_TRUE(readPng(png, drawn[k]));
+    }
+    EXPECT_GE(psnr(written[15], drawn[15]), 35.0);
+    EXPECT_GE(psnr(written[30], drawn[30]), 35.0);
+    EXPECT_GT(psnr(written[15], drawn[15]), psnr(written[15], drawn[30]));
+    EXPECT_GT(psnr(written[30], drawn[30]), psnr(written[30], drawn[15]));
 }

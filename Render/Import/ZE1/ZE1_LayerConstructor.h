@@ -1,0 +1,42 @@
+// Turns one layer object of a ZE1 composition into a layer of the render tree: the class from the
+// "type" bits (null 0x400, camera 0x4, a source 0x1, adjustment 0x200; text for a source naming a
+// text asset), then identity, timing ("range", "stretch"), transform (static, or per frame from a
+// data file), time remapping, local matrix, effects, and for source layers the source id, blend
+// mode, track matte, mask (vector shapes per frame) and layer styles.
+//
+// Per-frame data files are read through the Config (the template path resolver inside "datas/",
+// plain or packed); element i is the value at frame i of the parent composition. Timing is set
+// before any data file is read, because frames map to layer time through it. Members of a wrong
+// type or size are skipped and leave the defaults; nothing is read past the end of an array.
+// Stateless.
+#pragma once
+
+#include <rapidjson/document.h>
+
+namespace Tolvane::Core {
+
+class Config;
+class RenderAVLayer;
+class RenderCameraLayer;
+class RenderComp;
+class RenderLayer;
+
+class ZE1_LayerConstructor {
+public:
+    // A new layer on the composition (not yet in its layer list), or null when the object has no
+    // integer "type" or the type is not built from ZE1 descriptions.
+    static RenderLayer* ConstructLayer(RenderComp* comp, Config* config,
+                                       const rapidjson::Value& object);
+    static void ConstructBaseLayer(RenderLayer* layer, Config* config,
+                                   const rapidjson::Value& object);
+    static void ConstructCameraLayer(RenderCameraLayer* layer, Config* config,
+                                     const rapidjson::Value& object);
+    static void ConstructAVLayer(RenderAVLayer* layer, Config* config,
+                                 const rapidjson::Value& object);
+    // An object is the static transform; a string names a data file with one transform object
+    // per frame. A text layer takes its anchor as written, others less the anchor offset.
+    static void ParseTransform(RenderLayer* layer, Config* config, const rapidjson::Value& value,
+                               bool textLayer);
+};
+
+}  // namespace Tolvane::Core

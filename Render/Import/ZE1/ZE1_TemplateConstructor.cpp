@@ -1,0 +1,267 @@
+#include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "Render/Common/JsonReader.h"
+#include "Render/Foundation/VersionManager.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateAsset.h"
+#include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateAssetLoader.h"
+#include "Render/Import/ZE1/ZE1_ConfigUtils.h"
+#include "Render/Import/ZE1/ZE1_LayerConstructor.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Sources/AVSourceType.h"
+#include "Render/Tree/Compositions/RenderComp.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Dynamic/DynamicComp.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
+#include "Render/Tree/Layers/LayerGroupType.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// The attribute-settings bit that switches order-independent transparency on.
+constexpr int kAttrOrderIndependentTransparency = 0x1;
+// Frame rates above this are not frame rates.
+constexpr double kMaxFrameRate = 1e6;
+
+}  // namespace
+
+ZE1_TemplateConstructor::ZE1_TemplateConstructor(RenderManager* manager, Config* config,
+                                                 MainCompCallback callback)
+    : mManager(manager), mConfig(config) {
+    if (manager == nullptr || config == nullptr) return;
+    if (!manager->valid()) {
+        // An invalid manager registers no composition: whatever was built would be unowned.
+        ZELogError("Error ze1 template constructor: the render manager is invalid");
+        return;
+    }
+    constructTemplate(callback);
+}
+
+void ZE1_TemplateConstructor::constructTemplate(const MainCompCallback& callback) {
+    rapidjson::Document doc;
+    if (!JsonReader::Parse(mConfig->configContent(), doc) || !doc.IsObject()) {
+        ZELogError("Error ze1 template constructor: the description does not parse");
+        return;
+    }
+    mComps.clear();
+    if ((mConfig->templateType() & TemplateTypeDynamic) != 0) {
+        if (!constructDynamicComps(doc)) return;
+    } else {
+        constructComps(doc, callback);
+    }
+    constructAssets();
+    const bool older = VersionManager::compareVersion(mConfig->version(), "1.4.0", false) < 0;
+    const bool oit = (mConfig->attrSettings() & kAttrOrderIndependentTransparency) != 0;
+    for (const auto& entry : mComps) {
+        entry.second->setOITBlend(oit);
+        entry.second->contentLoaded();
+        if (older) applyCollapseRule(entry.second);
+    }
+    mOk = true;
+}
+
+void ZE1_TemplateConstructor::applyCollapseRule(RenderComp* comp) const {
+    for (RenderLayer* layer : comp->layers()) {
+        if (layer == nullptr || !layer->isCollapse() || !layer->hasContent() ||
+            layer->isAdjustmentLayer()) {
+            continue;
+        }
+        auto* avLayer = dynamic_cast<RenderAVLayer*>(layer);
+        AVSource* source = avLayer != nullptr ? avLayer->layerSource() : nullptr;
+        if (source != nullptr && source->sourceType() == kAVSourceTypeFile) {
+            layer->removeLayerFlags(RenderLayer::kFlagCollapse);
+        }
+    }
+}
+
+bool ZE1_TemplateConstructor::isDuplicate(const std::string& name) const {
+    if (mComps.count(name) == 0 && mManager->comp(name) == nullptr) return false;
+    ZELogWarn("Composition '%s' is described twice; the second is skipped", name.c_str());
+    return true;
+}
+
+void ZE1_TemplateConstructor::constructComps(const rapidjson::Value& root,
+                                             const MainCompCallback& callback) {
+    const rapidjson::Value* comps = JsonReader::GetArray(root, "comps");
+    if (comps == nullptr) return;
+    const std::string mainName = mConfig->mainCompName();
+    for (const rapidjson::Value& element : comps->GetArray()) {
+        std::string name;
+        if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) continue;
+        RenderComp* comp = nullptr;
+        if (name == mainName) {
+            if (mComps.count(name) != 0) {
+                ZELogWarn("Composition '%s' is described twice; the second is skipped",
+                          name.c_str());
+                continue;
+            }
+            comp = callback ? callback(mManager, name) : mManager;
+            if (comp == nullptr) {
+                ZELogError("No composition to build the main composition '%s' into; skipped",
+                           name.c_str());
+                continue;
+            }
+        } else {
+            if (isDuplicate(name)) continue;
+            comp = new RenderComp(mManager, name);
+            if (mManager->comp(name) != comp) {
+                ZELogWarn("Composition '%s' could not be registered; skipped", name.c_str());
+                delete comp;
+                continue;
+            }
+        }
+        constructComp(comp, element);
+    }
+}
+
+bool ZE1_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root) {
+    auto* context = dynamic_cast<RenderContext*>(mManager);
+    if (context == nullptr) {
+        ZELogError("A dynamic template is built only into a render context; nothing built");
+        return false;
+    }
+    if (mConfig->mainCompWidth() > 0 && mConfig->mainCompHeight() > 0) {
+        context->setCompSize(mConfig->mainCompWidth(), mConfig->mainCompHeight());
+    }
+    const auto* reader = dynamic_cast<const ZE1_ConfigUtils*>(mConfig->configUtils());
+    const uint32_t fillType =
+        reader != nullptr && reader->fillType() > 0 ? static_cast<uint32_t>(reader->fillType()) : 0;
+
+    constructDynamicCategory(root, "sources", [&](const std::string& name) -> RenderComp* {
+        auto* comp = new DynamicSourceComp(context, name);
+        comp->setFillType(fillType);
+        mDynamicSourceComps.push_back(comp);
+        return comp;
+    });
+    constructDynamicCategory(root, "others", [&](const std::string& name) -> RenderComp* {
+        return new RenderComp(context, name);
+    });
+    constructDynamicCategory(root, "entrance", [&](const std::string& name) -> RenderComp* {
+        mEntranceComp = new DynamicEntranceComp(context, name);
+        return mEntranceComp;
+    });
+    constructDynamicCategory(root, "exit", [&](const std::string& name) -> RenderComp* {
+        mExitComp = new DynamicExitComp(context, name);
+        return mExitComp;
+    });
+    constructDynamicCategory(root, "foreground", [&](const std::string& name) -> RenderComp* {
+        mForegroundComp = new DynamicComp(context, name, kDynamicElementForeground);
+        return mForegroundComp;
+    });
+    constructDynamicCategory(root, "background", [&](const std::string& name) -> RenderComp* {
+        mBackgroundComp = new DynamicComp(context, name, kDynamicElementBackground);
+        return mBackgroundComp;
+    });
+    constructDynamicCategory(root, "segments", [&](const std::string& name) -> RenderComp* {
+        auto* comp = new DynamicSegmentComp(context, name);
+        mSegmentComps.push_back(comp);
+        return comp;
+    });
+    if (const rapidjson::Value* offsets = JsonReader::GetObject(root, "offsets")) {
+        applyOffsets(*offsets);
+    }
+    return true;
+}
+
+void ZE1_TemplateConstructor::constructDynamicCategory(
+    const rapidjson::Value& root, const char* key,
+    const std::function<RenderComp*(const std::string&)>& make) {
+    const rapidjson::Value* value = JsonReader::Find(root, key);
+    if (value == nullptr) return;
+    auto build = [&](const rapidjson::Value& element) {
+        std::string name;
+        if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) return;
+        if (isDuplicate(name)) return;
+        constructComp(make(name), element);
+    };
+    if (value->IsArray()) {
+        for (const rapidjson::Value& element : value->GetArray()) build(element);
+    } else if (value->IsObject()) {
+        build(*value);
+    }
+}
+
+void ZE1_TemplateConstructor::applyOffsets(const rapidjson::Value& offsets) {
+    for (const auto& member : offsets.GetObject()) {
+        RenderComp* comp = mManager->comp(JsonReader::Name(member));
+        if (comp == nullptr || !comp->isDynamic()) continue;
+        auto* dynamic = static_cast<DynamicComp*>(comp);
+        int32_t number = 0;
+        if (JsonReader::IsInteger(member.value) && JsonReader::ToInt32(member.value, number)) {
+            dynamic->setEntranceDuration(number);
+        } else if (member.value.IsObject()) {
+            for (const auto& entry : member.value.GetObject()) {
+                const std::string key = JsonReader::Name(entry);
+                if (!JsonReader::IsInteger(entry.value) ||
+                    !JsonReader::ToInt32(entry.value, number)) {
+                    continue;
+                }
+                if (key == "time") dynamic->setEntranceDuration(number);
+                if (key == "style") dynamic->setDynamicStyle(static_cast<DynamicStyle>(number));
+            }
+        }
+    }
+}
+
+void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const rapidjson::Value& object) {
+    if (comp == nullptr || !object.IsObject()) return;
+    double fps = 0.0;
+    const rapidjson::Value* fpsValue = JsonReader::Find(object, "fps");
+    if (fpsValue == nullptr) {
+        const RenderManager* manager = comp->manager();
+        if (manager != nullptr && manager != comp && manager->frameRate() > 0.0) {
+            comp->setFrameRate(manager->frameRate());
+        }
+    } else if (JsonReader::ToDouble(*fpsValue, fps) && std::isfinite(fps) && fps > 0.0 &&
+               fps < kMaxFrameRate) {
+        comp->setFrameRate(fps);
+    }
+    int64_t frames = 0;
+    const rapidjson::Value* duration = JsonReader::Find(object, "duration");
+    if (duration != nullptr && JsonReader::IsInteger(*duration) &&
+        JsonReader::ToInt64(*duration, frames) && frames >= 0) {
+        comp->setCompDuration(static_cast<unsigned long>(frames), false);
+    }
+    const rapidjson::Value* size = JsonReader::GetArray(object, "size");
+    int32_t width = 0;
+    int32_t height = 0;
+    if (size != nullptr && size->Size() >= 2 && JsonReader::IsInteger((*size)[0]) &&
+        JsonReader::IsInteger((*size)[1]) && JsonReader::ToInt32((*size)[0], width) &&
+        JsonReader::ToInt32((*size)[1], height) && width > 0 && height > 0) {
+        comp->setCompSize(width, height);
+    }
+    if (const rapidjson::Value* layers = JsonReader::GetArray(object, "layers")) {
+        for (const rapidjson::Value& element : layers->GetArray()) {
+            RenderLayer* layer = ZE1_LayerConstructor::ConstructLayer(comp, mConfig, element);
+            if (layer != nullptr) comp->addLayer(layer, false, GroupContent);
+        }
+    }
+    mComps[comp->name()] = comp;
+}
+
+void ZE1_TemplateConstructor::constructAssets() {
+    mSources.clear();
+    const auto* reader = dynamic_cast<const ZE1_ConfigUtils*>(mConfig->configUtils());
+    if (reader == nullptr) return;
+    TemplateAssetLoader loader(mManager, mConfig);
+    for (const auto& entry : reader->assets()) {
+        if (entry.second == nullptr) continue;
+        const std::string id = loader.load(*entry.second);
+        AVSource* source = id.empty() ? nullptr : mManager->source(id);
+        if (source != nullptr) mSources[id] = source;
+    }
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,86 @@
+// Builds a ZE1 template (config.json, read into a Config by the ZE1 reader) into a render
+// manager: one composition per "comps" element with its layers bottom to top (a dynamic
+// template: one per object of its categories, kept in the category lists, with their
+// "offsets"), then one source per asset through the manager's source registry, order-independent
+// transparency where the template asks for it, and for templates older than 1.4 the collapse
+// rule: layers showing a media file drop their collapse-transformations flag.
+//
+// Two compositions of one name: the first is built, the second skipped with a warning. The main
+// composition is built into what the callback gives (the manager itself without a callback); a
+// callback that gives nothing leaves the main composition out with a log line. The compositions,
+// layers and sources it makes belong to the manager; the object keeps only working maps and the
+// dynamic category lists.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Tolvane::Core {
+
+class AVSource;
+class Config;
+class DynamicComp;
+class DynamicEntranceComp;
+class DynamicExitComp;
+class DynamicSegmentComp;
+class DynamicSourceComp;
+class RenderComp;
+class RenderManager;
+
+class ZE1_TemplateConstructor {
+public:
+    // Supplies the composition that the template's main composition is built into.
+    using MainCompCallback = std::function<RenderComp*(RenderManager*, const std::string&)>;
+
+    // Builds everything; ok() tells whether the description was read and built.
+    ZE1_TemplateConstructor(RenderManager* manager, Config* config,
+                            MainCompCallback callback = MainCompCallback());
+
+    bool ok() const { return mOk; }
+    const std::map<std::string, RenderComp*>& comps() const { return mComps; }
+    const std::map<std::string, AVSource*>& sources() const { return mSources; }
+
+    // The compositions of a dynamic template by category (empty or null for a normal one).
+    const std::vector<DynamicSourceComp*>& dynamicSourceComps() const {
+        return mDynamicSourceComps;
+    }
+    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mSegmentComps; }
+    DynamicEntranceComp* entranceComp() const { return mEntranceComp; }
+    DynamicExitComp* exitComp() const { return mExitComp; }
+    DynamicComp* foregroundComp() const { return mForegroundComp; }
+    DynamicComp* backgroundComp() const { return mBackgroundComp; }
+
+    // Fills one composition from its object: "fps" (absent: the manager's rate), "duration"
+    // (frames), "size" (two integers) and "layers" (bottom to top); enters it in comps().
+    void constructComp(RenderComp* comp, const rapidjson::Value& object);
+
+private:
+    void constructTemplate(const MainCompCallback& callback);
+    void constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
+    bool constructDynamicComps(const rapidjson::Value& root);
+    void constructDynamicCategory(const rapidjson::Value& root, const char* key,
+                                  const std::function<RenderComp*(const std::string&)>& make);
+    void applyOffsets(const rapidjson::Value& offsets);
+    // True (with a warning) when a composition of this name was already built or registered.
+    bool isDuplicate(const std::string& name) const;
+    void constructAssets();
+    void applyCollapseRule(RenderComp* comp) const;
+
+    RenderManager* mManager;
+    Config* mConfig;
+    bool mOk = false;
+    std::map<std::string, AVSource*> mSources;
+    std::map<std::string, RenderComp*> mComps;
+    std::vector<DynamicSourceComp*> mDynamicSourceComps;
+    std::vector<DynamicSegmentComp*> mSegmentComps;
+    DynamicEntranceComp* mEntranceComp = nullptr;
+    DynamicExitComp* mExitComp = nullptr;
+    DynamicComp* mForegroundComp = nullptr;
+    DynamicComp* mBackgroundComp = nullptr;
+};
+
+}  // namespace Tolvane::Core
