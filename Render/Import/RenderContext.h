@@ -9,6 +9,7 @@
 
 #include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Dynamic/DynamicConstructResult.h"
 
 namespace Tolvane::Core {
 
@@ -18,15 +19,6 @@ class DynamicComp;
 class DynamicSegmentComp;
 class DynamicSourceComp;
 class RenderAVLayer;
-
-// One user file placed by the dynamic assembly (for a video spread over several segments, the
-// video): the segment compositions that show it and, in the same order, the layers inside them
-// that show it (null where a composition took no file).
-struct DynamicConstructResult {
-    ZeReplaceableAssetInfo file;
-    std::vector<DynamicSegmentComp*> segments;
-    std::vector<RenderAVLayer*> layers;
-};
 
 class RenderContext : public RenderManager {
 public:

@@ -347,3 +347,50 @@ TEST_F(DynamicAssemblyTest, PartsWithoutLengthStillFinish) {
         mContext.reset();
     }
 }
+
+TEST_F(DynamicAssemblyTest, DynamicReplacementFindsSlotsByUIKey) {
+    // Segment A shows its user file through a layer "dimg_1" and has the slots "dtext_1.1" (at
+    // x 16) and "title_1.1" (at y 8, x 16) and, for entries without a main file, "badge" (at y 8).
+    std::string assets = R"({"key": "k_s_a", "type": 3, "name": "s_a"}, )"
+                         R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]})";
+    const std::string text =
+        R"({"config_v": 3, "type": 2, "uuid": "dynamic-replace", "fps": 30, "size": [32, 16], )"
+        R"("segments": [)" +
+        comp("A", kWidth, kHeight,
+             {layer("k_s_a", 0, 0, "dimg_1"), layer("user", 16, 0, "dtext_1.1"),
+              layer("user", 16, 8, "title_1.1"), layer("user", 0, 8, "badge")}) +
+        R"(], "sources": [)" + sourceComp("s_a") + R"(], "assets": [)" + assets + "]}";
+    mFolder.write("tpl/ze.json", text);
+    auto group = [this](size_t main, size_t file, const std::string& extra) {
+        return R"({"main_file": ")" + mFiles[main] + R"(", "replaces": [{"type": 1, "file": ")" +
+               mFiles[file] + "\"" + extra + "}]}";
+    };
+    const std::string replace = "[" + group(0, 2, "") + ", " +
+                                group(1, 3, R"(, "d_key_prefix": "title")") + ", " +
+                                R"({"replaces": [{"type": 1, "file": ")" + mFiles[4] +
+                                R"(", "d_key": "badge"}, {"type": 1, "file": ")" + mFiles[5] +
+                                R"(", "d_key": "missing"}]}])";
+    buildWithDescription(replace, false);
+    ASSERT_TRUE(mContext->valid());
+    ASSERT_EQ(mContext->durationFrame(), 60);
+    const std::vector<ReplaceOutcome> outcomes = mContext->handleConfigReplaceJson(nullptr);
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_TRUE(outcomes[0].applied);
+    EXPECT_TRUE(outcomes[1].applied);
+    EXPECT_TRUE(outcomes[2].applied);
+    EXPECT_FALSE(outcomes[3].applied);
+
+    const Rgba8* f = kFileColours.data();
+    const struct {
+        int64_t frame;
+        Rgba8 main, dtext, title, badge;
+    } cases[] = {{0, f[0], f[2], kGrey, f[4]}, {30, f[1], kGrey, f[3], f[4]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const std::vector<Rgba8> pixels = drawFrame(c.frame);
+        EXPECT_TRUE(PixelNear(at(pixels, 4, 4), c.main, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 20, 4), c.dtext, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 20, 12), c.title, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 4, 12), c.badge, 1));
+    }
+}

@@ -35,8 +35,8 @@ protected:
 TEST_F(SuperGridExampleTest, TheExampleShowsThreeCells) {
     mConfig = std::make_unique<Config>(
         TemplateOpener::OpenConfig(std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-collage"));
-    mManager = std::make_unique<RenderContext>(mConfig.get(), mGL ? mGL->context() : nullptr,
-                                               false, 0u, -1);
+    mManager = std::make_unique<RenderContext>(mConfig.get(), mGL ? mGL->context() : nullptr, false,
+                                               0u, -1);
     ASSERT_TRUE(mManager->valid());
     mManager->draw(nullptr, TimeUnit(0.0, 30.0));
     std::shared_ptr<GLTexture> output = mManager->getOutputTexture();
