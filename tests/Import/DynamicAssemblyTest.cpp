@@ -394,3 +394,28 @@ TEST_F(DynamicAssemblyTest, DynamicReplacementFindsSlotsByUIKey) {
         EXPECT_TRUE(PixelNear(at(pixels, 4, 12), c.badge, 1));
     }
 }
+
+TEST_F(DynamicAssemblyTest, APlacedKeyOfExactlyDimgIsKept) {
+    // The placed layer's key is "dimg" itself: entry 1 looks for "dimg.1", not "dtext.1".
+    const std::string assets = R"({"key": "k_s_a", "type": 3, "name": "s_a"}, )"
+                               R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]})";
+    const std::string text =
+        R"({"config_v": 3, "type": 2, "uuid": "dynamic-dimg", "fps": 30, "size": [32, 16], )"
+        R"("segments": [)" +
+        comp("A", kWidth, kHeight,
+             {layer("k_s_a", 0, 0, "dimg"), layer("user", 16, 0, "dimg.1"),
+              layer("user", 16, 8, "dtext.1")}) +
+        R"(], "sources": [)" + sourceComp("s_a") + R"(], "assets": [)" + assets + "]}";
+    mFolder.write("tpl/ze.json", text);
+    buildWithDescription(R"([{"main_file": ")" + mFiles[0] +
+                             R"(", "replaces": [{"type": 1, "file": ")" + mFiles[1] + R"("}]}])",
+                         false);
+    ASSERT_TRUE(mContext->valid());
+    const std::vector<ReplaceOutcome> outcomes = mContext->handleConfigReplaceJson(nullptr);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].applied);
+    const std::vector<Rgba8> pixels = drawFrame(0);
+    EXPECT_TRUE(PixelNear(at(pixels, 4, 4), kFileColours[0], 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 20, 4), kFileColours[1], 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 20, 12), kGrey, 1));
+}
