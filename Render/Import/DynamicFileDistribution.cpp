@@ -45,7 +45,8 @@ bool DynamicFileDistribution::IsVideoPath(const std::string& path) {
     size_t dot = path.rfind('.');
     std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "mp4" || extension == "mov" || extension == "m4a" || extension == "avi";
+    return extension == "mp4" || extension == "mov" || extension == "m4a" || extension == "m4v" ||
+           extension == "avi" || extension == "mkv";
 }
 
 DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
@@ -62,6 +63,11 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
     if (entrance) {
         for (int64_t i = 0; i < entranceFiles; ++i)
             result.slots.push_back({kEntrance, static_cast<int>(i)});
+        // The entrance shows files only when the exit leaves it some.
+        const int64_t shown = entranceFiles > 0 && segmentFiles >= 0
+                                  ? std::min(entranceFiles, fileCount)
+                                  : static_cast<int64_t>(0);
+        result.placements.push_back({kEntrance, 0, shown, false, 0.0, false});
         pos = addFrames(pos, entrance->duration);  // the entrance's own start offset is not used
     }
 
@@ -70,6 +76,7 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                                        [](const Part& p) { return p.sourceCount > 0; });
     if (count == 0 || !anySource) {
         result.frameCount = pos;
+        result.placements.clear();
         return result;
     }
     const bool anySingle = std::any_of(segments.begin(), segments.end(),
@@ -119,7 +126,10 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                         if (firstPlaced == kNoPart) firstPlaced = static_cast<int>(visit);
                         ++placed;
                         const double piece = candidate.pieceSeconds;
-                        if (!(time + piece <= usable - kEndMargin)) break;
+                        const bool last = !(time + piece <= usable - kEndMargin);
+                        result.placements.push_back(
+                            {static_cast<int>(visit), next, 1, true, time, last});
+                        if (last) break;
                         const double advance =
                             piece +
                             (candidate.fps > 0.0 ? candidate.startOffset / candidate.fps : 0.0);
@@ -144,7 +154,10 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                     // One slot per file: the video's first segment; the other files of this step
                     // are consumed without being shown.
                     result.slots.push_back({firstPlaced, 0});
-                    for (int64_t q = 1; q < need; ++q) result.slots.push_back({kNoPart, 0});
+                    for (int64_t q = 1; q < need; ++q) {
+                        result.slots.push_back({kNoPart, 0});
+                        result.leftOut.push_back(next + q);
+                    }
                     next += need;
                     spread = true;
                 }
@@ -156,6 +169,8 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
             if (need <= remaining) {
                 for (int64_t q = 0; q < need; ++q)
                     result.slots.push_back({static_cast<int>(current), static_cast<int>(q)});
+                result.placements.push_back(
+                    {static_cast<int>(current), next, need, false, 0.0, false});
                 pos = addFrames(pos, partLength(segment));
                 next += need;
             } else {
@@ -168,6 +183,7 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                     const int index = static_cast<int>(exact - segments.begin());
                     for (int64_t q = 0; q < remaining; ++q)
                         result.slots.push_back({index, static_cast<int>(q)});
+                    result.placements.push_back({index, next, remaining, false, 0.0, false});
                     pos = addFrames(pos, partLength(*exact));
                 } else {
                     std::vector<size_t> singles;
@@ -177,6 +193,8 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
                     for (int64_t q = 0; !singles.empty() && q < remaining; ++q) {
                         const size_t index = singles[static_cast<size_t>(q) % singles.size()];
                         result.slots.push_back({static_cast<int>(index), 0});
+                        result.placements.push_back(
+                            {static_cast<int>(index), next + q, 1, false, 0.0, false});
                         pos = addFrames(pos, partLength(segments[index]));
                     }
                 }
@@ -201,6 +219,10 @@ DynamicFileDistribution::Result DynamicFileDistribution::Distribute(
         const int64_t exitTaken = std::min(fileCount - next, exitFiles);
         for (int64_t j = 0; j < exitTaken; ++j)
             result.slots.push_back({kExit, static_cast<int>(j)});
+        // The exit is given every file still left (it shows them only when they are enough).
+        const int64_t given =
+            exit->sourceCount > 0 && next < fileCount ? fileCount - next : static_cast<int64_t>(0);
+        result.placements.push_back({kExit, next, given, false, 0.0, false});
         pos = addFrames(pos, partLength(*exit));
     }
     result.frameCount = pos;

@@ -59,16 +59,34 @@ public:
         int index = 0;
     };
 
+    // One composition laid on the timeline, in timeline order: the entrance, then segment
+    // copies, then the exit. Files [firstFile, firstFile + fileCount) are the ones it is given
+    // (none: it shows its own content).
+    struct Placement {
+        int part = kNoPart;  // kEntrance, kExit or a segment index
+        int64_t firstFile = 0;
+        int64_t fileCount = 0;
+        // A piece of the video firstFile spread over single-source segments: where in the
+        // video it starts (seconds) and whether it is the video's last piece.
+        bool piece = false;
+        double clipStart = 0.0;
+        bool lastPiece = false;
+    };
+
     struct Result {
         std::vector<Slot>
             slots;  // entry n: the slot of file n (the entrance records all of its own)
         int64_t frameCount = 0;
+        std::vector<Placement> placements;
+        // Files consumed by video spreading without being shown.
+        std::vector<int64_t> leftOut;
     };
 
     // The length in seconds of a user video (0 when unknown).
     using VideoLength = std::function<double(const ZeReplaceableAssetInfo&)>;
 
-    // True for the file extensions treated as video: mp4, mov, m4a and avi, in any case.
+    // True for the file extensions treated as video: mp4, mov, m4a, m4v, avi and mkv, in any
+    // case.
     static bool IsVideoPath(const std::string& path);
 
     static Result Distribute(const Part* entrance, const std::vector<Part>& segments,

@@ -12,6 +12,11 @@
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Dynamic/DynamicComp.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 
 namespace Tolvane::Core {
 
@@ -40,22 +45,30 @@ bool RenderContext::loadTemplate() {
     Config* cfg = config();
     if (cfg == nullptr || !cfg->isValid()) return false;
     if (cfg->folderPath().empty()) return true;
+    // ZE2 and ZE1 constructors leave the same kinds of result: a dynamic template is then laid
+    // out over the user's files, a normal one keeps its replaceable sources.
+    auto finishBuild = [this, cfg](auto& constructor) {
+        if (!constructor.ok()) return false;
+        if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
+            setDynamicParts(constructor.dynamicSourceComps(), constructor.segmentComps(),
+                            constructor.entranceComp(), constructor.exitComp(),
+                            constructor.foregroundComp(), constructor.backgroundComp());
+            return constructDynamicCompWithFiles(cfg->replaceableAssetInfos());
+        }
+        mReplaceSources.clear();
+        for (const TemplateAsset& asset : cfg->replaceableAssets()) {
+            mReplaceSources[asset.key] = source(asset.key);
+        }
+        return true;
+    };
     switch (cfg->configType()) {
-        case ConfigTypeZE2:
+        case ConfigTypeZE2: {
+            ZE2_TemplateConstructor constructor(this, cfg);
+            return finishBuild(constructor);
+        }
         case ConfigTypeZE1: {
-            if ((cfg->templateType() & TemplateTypeDynamic) != 0) {
-                ZELogError("Dynamic templates cannot be built yet");
-                return false;
-            }
-            const bool built = cfg->configType() == ConfigTypeZE2
-                                   ? ZE2_TemplateConstructor(this, cfg).ok()
-                                   : ZE1_TemplateConstructor(this, cfg).ok();
-            if (!built) return false;
-            mReplaceSources.clear();
-            for (const TemplateAsset& asset : cfg->replaceableAssets()) {
-                mReplaceSources[asset.key] = source(asset.key);
-            }
-            return true;
+            ZE1_TemplateConstructor constructor(this, cfg);
+            return finishBuild(constructor);
         }
         case ConfigTypeBodymovin:
             return ParseBodymovin(this, cfg).ok();

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Dynamic/DynamicConstructResult.h"
 
 namespace Tolvane::Core {
 
 class AVSource;
 class Config;
+class DynamicComp;
+class DynamicSegmentComp;
+class DynamicSourceComp;
+class RenderAVLayer;
 
 class RenderContext : public RenderManager {
 public:
@@ -25,8 +31,9 @@ public:
     ~RenderContext() override = default;
 
     // Builds the tree from the Config: true for a blank canvas (nothing to build) and a normal
-    // ZE2, ZE1 or Bodymovin template that was built; false for a missing or invalid Config and for
-    // the kinds that are not built yet (dynamic templates), with a log line.
+    // ZE2, ZE1 or Bodymovin template that was built (a dynamic one laid out over the user's
+    // files); false for a missing or invalid Config and for a dynamic layout that fails, with a
+    // log line.
     bool loadTemplate();
 
     using RenderManager::draw;
@@ -48,10 +55,68 @@ public:
     // Replaceable-asset key to the source registered under it (null when none).
     const std::map<std::string, AVSource*>& getReplaceSourceMap() const { return mReplaceSources; }
 
+    // --- Dynamic templates ---
+    // Lays the dynamic template's parts out for the user files: the entrance, copies of the
+    // segments taken cyclically until every file has a place, the exit, then the background
+    // and foreground tiled over the result, whose length becomes the main composition's. The
+    // layout is the one the template's reader computes (DynamicFileDistribution). False, with
+    // nothing placed, for a template that is not dynamic, without segments or without files;
+    // false after the entrance when no segment takes a file.
+    bool constructDynamicCompWithFiles(const std::vector<ZeReplaceableAssetInfo>& files);
+    // Places a copy of the segment at the frame cursor (at the main composition's rate), giving
+    // it the files; the cursor moves past the copy. The new layer of the main composition, or
+    // null when no copy could be made.
+    RenderAVLayer* addNewSegmentLayer(int64_t& cursor, DynamicSegmentComp* segment,
+                                      const std::vector<ZeReplaceableAssetInfo>& files,
+                                      std::vector<RenderAVLayer*>* outLayers);
+    // The first template segment with exactly n replaceable sources; null when none.
+    DynamicSegmentComp* getRandomSegmentSupportNumOfSource(uint64_t n) const;
+    // The record at the index (a DynamicConstructResult), or null past the end.
+    void* dynamicConstructResult(unsigned long index) override;
+    const std::vector<DynamicConstructResult>& dynamicConstructResults() const {
+        return mConstructResults;
+    }
+
+    DynamicSegmentComp* entranceComp() const { return mEntranceComp; }
+    DynamicSegmentComp* exitComp() const { return mExitComp; }
+    RenderComp* foregroundComp() const { return mForegroundComp; }
+    RenderComp* backgroundComp() const { return mBackgroundComp; }
+    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mSegmentComps; }
+    const std::vector<DynamicSegmentComp*>& placedSegments() const { return mPlacedSegments; }
+    // The template's source composition of that name; null when none.
+    RenderComp* dynamicSourceComp(const std::string& name) const;
+    // Sets the template's parts (the constructor does it when it builds a dynamic template).
+    void setDynamicParts(const std::vector<DynamicSourceComp*>& sources,
+                         const std::vector<DynamicSegmentComp*>& segments,
+                         DynamicSegmentComp* entrance, DynamicSegmentComp* exit,
+                         RenderComp* foreground, RenderComp* background);
+
+    // Lookups over the placed segments: the first showing the file, each once per source
+    // composition showing it (appended), the source composition showing it, and the segment
+    // whose run of user files holds the index.
+    DynamicSegmentComp* segmentThatUsesFile(const std::string& path) const;
+    void segmentsThatUsesFile(const std::string& path, std::vector<DynamicSegmentComp*>& out) const;
+    DynamicSourceComp* sourceCompThatUsesFile(const std::string& path) const;
+    DynamicSegmentComp* segmentThatUsesFileAt(int64_t index) const;
+
 private:
     void loadOrInvalidate();
+    // A new layer of the main composition showing the composition from frame 0 for its length.
+    RenderAVLayer* newCompLayer(RenderComp* comp);
+    // Stacks a placed layer by its part's dynamic style.
+    void stackPlacedLayer(RenderAVLayer* layer, int style);
+    // Lays layers showing the composition back to back over the main composition's length.
+    void tile(RenderComp* comp, bool below);
 
     std::map<std::string, AVSource*> mReplaceSources;
+    DynamicSegmentComp* mEntranceComp = nullptr;
+    DynamicSegmentComp* mExitComp = nullptr;
+    RenderComp* mForegroundComp = nullptr;
+    RenderComp* mBackgroundComp = nullptr;
+    std::vector<DynamicSourceComp*> mDynamicSourceComps;
+    std::vector<DynamicSegmentComp*> mSegmentComps;
+    std::vector<DynamicSegmentComp*> mPlacedSegments;
+    std::vector<DynamicConstructResult> mConstructResults;
 };
 
 }  // namespace Tolvane::Core

@@ -183,8 +183,8 @@ void ReplaceSourceManager2::replace(const std::string& json) {
     if (json.empty() || mManager == nullptr) return;
     if (mRenderContext != nullptr && mConfig != nullptr &&
         (mConfig->templateType() & TemplateTypeDynamic) != 0) {
-        // Dynamic templates assemble their timeline from the groups; that pass is separate.
-        ZELogWarn("The dynamic replacement pass is not available; nothing is replaced");
+        // The slots of a dynamic template lie inside what each user file's layout placed.
+        dynamicPass(json);
     } else {
         normalPass(json);
     }

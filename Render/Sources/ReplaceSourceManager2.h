@@ -131,8 +131,36 @@ public:
     // Step S3: places the layer so that its origin lands on the point of its composition.
     static void placeLayerAt(RenderLayer* layer, const Vec2T<float>& point);
 
+    // --- Dynamic templates (ReplaceSourceManager2Dynamic.cpp) ---
+    // The targets of one replace entry of a dynamic template's description: the layers found
+    // (borrowed) and the composition each was found in, with the entry's file, effective type
+    // (1 media, 2 text, 3 power text) and attributes. Invalid when nothing was found.
+    struct ReplaceableData {
+        bool valid = false;
+        std::vector<RenderAVLayer*> layers;
+        std::vector<RenderComp*> comps;
+        std::string mainFile;
+        std::string file;
+        int32_t type = 0;
+        MediaAttr mediaAttr;
+        TextAttr textAttr;
+    };
+    // One record per replace entry of every group. A group with a "main_file" is the n-th user
+    // file of the layout: its entry k fills, in each composition that shows the file, the layer
+    // whose UI key is the placed layer's ("dimg" at its start replaced by "d_key_prefix", by
+    // default "dtext") followed by "." and k. A group without one fills the layers whose UI key
+    // is the entry's "d_key". Empty for a text that is not a JSON array or a template that is not
+    // dynamic (with a warning).
+    std::vector<ReplaceableData> getReplacedLayers(const std::string& json);
+    void handleDynamicTemplate(const rapidjson::Value& root, std::vector<ReplaceableData>& list);
+
 private:
     void normalPass(const std::string& json);
+    // Carries out the records of getReplacedLayers; one outcome per replace entry.
+    void dynamicPass(const std::string& json);
+    void findInConstruction(int group, int entry, const rapidjson::Value& description,
+                            const std::string& mainFile, ReplaceableData& data);
+    void findByDKey(const rapidjson::Value& description, ReplaceableData& data);
     void replaceTextRecord(AVSource* oldSource, const TextAttr& attr, ReplaceOutcome& outcome);
     // Step S1: the key of a new source for a file value or provider key; empty on failure.
     std::string createReplacementSource(const std::string& file, const std::string& assetJson);

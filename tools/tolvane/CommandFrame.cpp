@@ -27,7 +27,7 @@ int runFrame(const std::vector<std::string>& args);
 const CommandRegistrar registrar(Command{
     "frame", "draw one frame of a template into a PNG file",
     "usage: tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH]\n"
-    "                     [--replace FILE] [--no-cache | --cache-mb N] [--]\n"
+    "                     [--replace FILE [--adapt]] [--no-cache | --cache-mb N] [--]\n"
     "\n"
     "Builds the template in FOLDER and draws one frame of it into OUT.png (RGBA, top row\n"
     "first).\n"
@@ -37,7 +37,9 @@ const CommandRegistrar registrar(Command{
     "  -o OUT.png   the picture to write (replaced only by a complete file)\n"
     "  --size WxH   draw at W pixels wide: the template scaled by W / its width (at most\n"
     "               twice its size); H must match the template's aspect within a pixel\n"
-    "  --replace FILE  apply the replacement description (a JSON array) in FILE first\n"
+    "  --replace FILE  apply the replacement description (a JSON array) in FILE first; for a\n"
+    "               dynamic template its elements are the user files that decide the length\n"
+    "  --adapt      spread user videos over consecutive single-file segments (dynamic)\n"
     "  --no-cache   decode frames only when drawn (the default)\n"
     "  --cache-mb N decode video, GIF and image frames ahead of drawing within N MiB\n"
     "  --           end of options: a FOLDER that starts with '-' follows\n"
@@ -58,6 +60,7 @@ struct FrameArgs {
     std::string replace;
     std::string cacheMb;
     bool noCache = false;
+    bool adapt = false;
 };
 
 int parseArgs(const Command& command, const std::vector<std::string>& args, FrameArgs& parsed) {
@@ -79,6 +82,10 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
             parsed.noCache = true;
             continue;
         }
+        if (options && arg == "--adapt") {
+            parsed.adapt = true;
+            continue;
+        }
         if (value != nullptr) {
             if (i + 1 >= args.size()) return usageError(command, arg + " needs a value");
             if (!value->empty()) return usageError(command, arg + " may be given only once");
@@ -96,6 +103,9 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
     if (parsed.output.empty()) return usageError(command, "no output given (-o OUT.png)");
     if (parsed.time.empty() == parsed.frame.empty()) {
         return usageError(command, "give exactly one of --time S and --frame N");
+    }
+    if (parsed.adapt && parsed.replace.empty()) {
+        return usageError(command, "--adapt needs --replace");
     }
     if (parsed.noCache && !parsed.cacheMb.empty()) {
         return usageError(command, "--no-cache and --cache-mb exclude each other");
@@ -155,7 +165,7 @@ int runFrame(const std::vector<std::string>& args) {
     }
 
     if (!parsed.replace.empty()) {
-        const int replaced = setReplaceOption(command, *handle, parsed.replace);
+        const int replaced = setReplaceOption(command, *handle, parsed.replace, parsed.adapt);
         if (replaced != kExitOk) return replaced;
     }
     // Frames are decoded on demand unless a decode-cache budget is given.

@@ -30,8 +30,8 @@ int runRender(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
     "render", "export a template to an MP4 video with its sound",
-    "usage: tolvane render FOLDER -o OUT.mp4 [--replace FILE.json] [--range A:B] [--bitrate N]\n"
-    "                     [--size WxH]\n"
+    "usage: tolvane render FOLDER -o OUT.mp4 [--replace FILE.json [--adapt]] [--range A:B]\n"
+    "                     [--bitrate N] [--size WxH]\n"
     "\n"
     "Draws every frame of the template in FOLDER and writes OUT.mp4: H.264 (yuv420p) at the\n"
     "template's frame rate and AAC 44100 Hz stereo with the template's sound (the folder's\n"
@@ -40,7 +40,9 @@ const CommandRegistrar registrar(Command{
     "  -o OUT.mp4        the file to write; it appears only when complete, so a failed or\n"
     "                    interrupted export leaves any older file there untouched\n"
     "  --replace FILE    apply the replacement description (a JSON array) in FILE first; the\n"
-    "                    summary lists the records applied and skipped\n"
+    "                    summary lists the records applied and skipped; for a dynamic\n"
+    "                    template its elements are the user files that decide the length\n"
+    "  --adapt           spread user videos over consecutive single-file segments (dynamic)\n"
     "  --range A:B       export from A to B seconds of the template (the file starts at 0 with\n"
     "                    the frame at A, and its sound starts at A)\n"
     "  --bitrate N       average video bit rate in bit/s (default: 0.25 bits per pixel)\n"
@@ -106,6 +108,7 @@ int runRender(const std::vector<std::string>& args) {
     int width = 0, height = 0;
     bool filesOnly = false;
     bool noCache = false;
+    bool adapt = false;
     long long cacheMb = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -126,6 +129,10 @@ int runRender(const std::vector<std::string>& args) {
             }
             if (arg == "--replace") {
                 replace = args[++i];
+                continue;
+            }
+            if (arg == "--adapt") {
+                adapt = true;
                 continue;
             }
             if (arg == "--range") {
@@ -164,6 +171,7 @@ int runRender(const std::vector<std::string>& args) {
     }
     if (noCache && cacheMb > 0)
         return usageError(command, "--no-cache and --cache-mb exclude each other");
+    if (adapt && replace.empty()) return usageError(command, "--adapt needs --replace");
     if (folder.empty()) return usageError(command, "no template folder given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
@@ -177,7 +185,7 @@ int runRender(const std::vector<std::string>& args) {
         return inputFailure(command, folder + " holds no template that can be rendered");
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
     if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace);
+        const int replaced = setReplaceOption(command, *tlTemplate, replace, adapt);
         if (replaced != kExitOk) return replaced;
     }
     // Frames are decoded ahead of drawing unless the caller asks otherwise.

@@ -78,14 +78,15 @@ std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path) {
+int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
+                     bool adapt) {
     std::string text, error;
     if (!readReplaceFile(path, text, error)) return inputFailure(command, error);
     if (!handle.describeReplacement(text)) {
         return inputFailure(command,
                             "the replacement description " + path + " is not a JSON array");
     }
-    handle.setReplaceableJson(text);
+    handle.setReplaceableJson(text, adapt);
     return kExitOk;
 }
 

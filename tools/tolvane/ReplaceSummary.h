@@ -19,7 +19,8 @@ bool readReplaceFile(const std::string& path, std::string& text, std::string& er
 
 // Reads the description in path and hands it to the template, to be applied when the template
 // is bound: kExitOk, or the input failure for an unreadable file or one that is not a JSON array.
-int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path);
+int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
+                     bool adapt = false);
 
 // "replace": {"applied": [...], "skipped": [...]}, each record with its index, precise index
 // (when it is a precise entry), target and type, a skipped one with its reason and, with

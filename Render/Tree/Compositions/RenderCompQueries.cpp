@@ -33,7 +33,7 @@ constexpr double kMinRangeSeconds = 0.01;
 // The composition an AV layer's source shows, or null.
 RenderComp* shownComp(RenderLayer* layer) {
     auto* av = dynamic_cast<RenderAVLayer*>(layer);
-    AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+    AVSource* source = av != nullptr ? av->layerSource() : nullptr;
     return source != nullptr && source->sourceType() == kAVSourceTypeComp ? source->sourceComp()
                                                                           : nullptr;
 }

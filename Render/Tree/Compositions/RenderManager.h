@@ -47,6 +47,8 @@ class AVSource;
 class BaseVideoSourceProvider;
 class Config;
 class SourceManager;
+class VideoSequenceDelegate;
+struct VideoSequenceData;
 
 class RenderManager : public RenderComp {
 public:
@@ -176,6 +178,16 @@ public:
     // An empty composition of the tree; returns its name.
     std::string createPreComp(int width, int height, unsigned long frames, double frameRate,
                               const std::string& name);
+    // A source playing the videos of the description one after another; the delegate (which
+    // may be null) hears the files opened and closed.
+    std::string createVideoSequenceSource(const VideoSequenceData& data, const std::string& id,
+                                          VideoSequenceDelegate* delegate);
+    // An empty user-media composition of the tree at the main composition's rate, lasting the
+    // frames (or the time, at that rate); returns its name.
+    std::string createDynamicSourceComp(int width, int height, unsigned long frames,
+                                        uint32_t fillType, const std::string& name);
+    std::string createDynamicSourceComp(int width, int height, const TimeUnit& duration,
+                                        uint32_t fillType, const std::string& name);
 
     // --- Decode cache ---
     // Made when the tree is valid, has none and its settings switch source caching on.

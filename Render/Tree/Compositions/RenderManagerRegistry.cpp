@@ -5,6 +5,10 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
+#include "Render/Tree/Dynamic/DynamicEntranceComp.h"
+#include "Render/Tree/Dynamic/DynamicExitComp.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
@@ -134,13 +138,45 @@ void RenderManager::getCompForUIKey(const std::string& uiKey,
     }
 }
 
+namespace {
+
+// A plain copy of the composition's own class: a part of a dynamic template stays one, so that
+// a copied segment finds and fills its source compositions.
+RenderComp* plainCopy(RenderComp& model) {
+    auto* dynamic = dynamic_cast<DynamicComp*>(&model);
+    if (dynamic == nullptr) return new RenderComp(model);
+    switch (dynamic->dynamicElement()) {
+        case kDynamicElementSource:
+            if (auto* source = dynamic_cast<DynamicSourceComp*>(dynamic))
+                return new DynamicSourceComp(*source);
+            break;
+        case kDynamicElementSegment:
+            if (auto* segment = dynamic_cast<DynamicSegmentComp*>(dynamic))
+                return new DynamicSegmentComp(*segment);
+            break;
+        case kDynamicElementEntrance:
+            if (auto* entrance = dynamic_cast<DynamicEntranceComp*>(dynamic))
+                return new DynamicEntranceComp(*entrance);
+            break;
+        case kDynamicElementExit:
+            if (auto* exit = dynamic_cast<DynamicExitComp*>(dynamic))
+                return new DynamicExitComp(*exit);
+            break;
+        default:
+            break;
+    }
+    return new DynamicComp(*dynamic);
+}
+
+}  // namespace
+
 std::string RenderManager::copyComp(RenderComp* model,
                                     std::map<std::string, std::string>* sourceIds) {
     if (!mValid || model == nullptr) return std::string();
     // A composition that shows itself would be copied without end.
     if (!model->enterWalk(kWalkCopy)) return std::string();
     RenderComp* copy =
-        sourceIds != nullptr ? model->duplicateWithSources(*sourceIds) : new RenderComp(*model);
+        sourceIds != nullptr ? model->duplicateWithSources(*sourceIds) : plainCopy(*model);
     model->leaveWalk(kWalkCopy);
     return copy->name();
 }
@@ -266,6 +302,32 @@ std::string RenderManager::createPreComp(int width, int height, unsigned long fr
     created->setCompDuration(frames, false);
     created->contentLoaded();
     return created->name();
+}
+
+std::string RenderManager::createVideoSequenceSource(const VideoSequenceData& data,
+                                                     const std::string& id,
+                                                     VideoSequenceDelegate* delegate) {
+    if (!canCreateSource(id, "video sequence")) return std::string();
+    new AVSource(id, this, data, delegate);
+    return id;
+}
+
+std::string RenderManager::createDynamicSourceComp(int width, int height, unsigned long frames,
+                                                   uint32_t fillType, const std::string& name) {
+    if (!canCreateComp(name)) return std::string();
+    auto* created = new DynamicSourceComp(this, width, height, static_cast<int>(frames), name);
+    created->setFillType(fillType);
+    created->setFrameRate(frameRate());
+    created->setCompDuration(frames, false);
+    created->contentLoaded();
+    return created->name();
+}
+
+std::string RenderManager::createDynamicSourceComp(int width, int height, const TimeUnit& duration,
+                                                   uint32_t fillType, const std::string& name) {
+    const int64_t frames = duration.convertFrameByFps(frameRate());
+    return createDynamicSourceComp(
+        width, height, static_cast<unsigned long>(frames > 0 ? frames : 0), fillType, name);
 }
 
 }  // namespace Tolvane::Core
