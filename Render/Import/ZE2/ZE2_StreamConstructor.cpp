@@ -13,6 +13,18 @@
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
 #include "Render/Import/ZE2/ZE2_VectorConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Text/Animators/AnimateAnchor.h"
+#include "Render/Text/Animators/AnimateColor.h"
+#include "Render/Text/Animators/AnimateLineSpace.h"
+#include "Render/Text/Animators/AnimateOpacity.h"
+#include "Render/Text/Animators/AnimatePosition.h"
+#include "Render/Text/Animators/AnimateRotation.h"
+#include "Render/Text/Animators/AnimateScale.h"
+#include "Render/Text/Animators/AnimateSkew.h"
+#include "Render/Text/Animators/AnimateStrokeWidth.h"
+#include "Render/Text/Animators/AnimateTracking.h"
+#include "Render/Text/Animators/SelectorRange.h"
+#include "Render/Text/Animators/TextAnimatorGroup.h"
 #include "Render/Tree/Layers/LayerTimeExtendData.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -34,6 +46,9 @@ constexpr const char* kEffectParade = "ADBE Effect Parade";
 constexpr const char* kMaskParade = "ADBE Mask Parade";
 constexpr const char* kMaskAtom = "ADBE Mask Atom";
 constexpr const char* kSeparatedPosition = "ADBE Position_";
+constexpr const char* kTextAnimators = "ADBE Text Animators";
+constexpr const char* kTextAnimatorProperties = "ADBE Text Animator Properties";
+constexpr const char* kTextSelectors = "ADBE Text Selectors";
 
 // A child node's required members: string "m" and integer "g".
 bool readChild(const rapidjson::Value& child, std::string& matchName, int32_t& kind) {
@@ -148,7 +163,71 @@ void constructMask(RenderLayer* layer, const rapidjson::Value& child,
     ZE2_StreamConstructor::ConstructNamedStream(layer, mask->streamGroup(), child, nullptr);
 }
 
+// The animator group that a layer's text animators go into; layers without text have none.
+TextAnimatorGroup* textAnimatorGroupOf(RenderLayer* /*layer*/) { return nullptr; }
+
+// The property of the animator that owns several streams, or a new one.
+template <class T>
+std::shared_ptr<BaseAnimation> sharedProperty(TextAnimator& animator,
+                                              BaseAnimation::AnimationType type) {
+    if (auto existing = animator.getAnimation(type)) return existing;
+    return std::make_shared<T>();
+}
+
+// One "ADBE Text Animator" child: a new animator, filled with itself as the context, then put at
+// "i" into the target group.
+void constructTextAnimator(RenderLayer* layer, const rapidjson::Value& child, int32_t index,
+                           void* context) {
+    TextAnimatorGroup* target =
+        layer != nullptr ? textAnimatorGroupOf(layer) : static_cast<TextAnimatorGroup*>(context);
+    if (target == nullptr) return;
+    auto animator = std::make_shared<TextAnimator>();
+    ZE2_StreamConstructor::ConstructNamedStream(layer, animator->streamGroup(), child,
+                                                animator.get());
+    target->addTextAnimator(animator, index);
+}
+
+// One "ADBE Text Selector" child of an animator's selectors.
+void constructTextSelector(RenderLayer* layer, const rapidjson::Value& child, void* context) {
+    if (context == nullptr) return;
+    auto selector = std::make_shared<SelectorRange>();
+    ZE2_StreamConstructor::ConstructNamedStream(layer, selector->streamGroup(), child, nullptr);
+    static_cast<TextAnimator*>(context)->selectorMixer()->addSelector(selector);
+}
+
 }  // namespace
+
+std::shared_ptr<BaseAnimation> ZE2_StreamConstructor::GetTextAnimation(
+    TextAnimator* animator, const std::string& matchName) {
+    if (animator == nullptr) return nullptr;
+    using A = BaseAnimation;
+    const auto is = [&matchName](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (matchName == name) return true;
+        }
+        return false;
+    };
+    if (matchName == "ADBE Text Anchor Point 3D") return std::make_shared<AnimateAnchor>();
+    if (matchName == "ADBE Text Position 3D") return std::make_shared<AnimatePosition>();
+    if (matchName == "ADBE Text Scale 3D") return std::make_shared<AnimateScale>();
+    if (is({"ADBE Text Skew", "ADBE Text Skew Axis"}))
+        return sharedProperty<AnimateSkew>(*animator, A::kSkew);
+    if (matchName == "ADBE Text Rotation") return std::make_shared<AnimateRotation>();
+    if (matchName == "ADBE Text Opacity") return std::make_shared<AnimateOpacity>();
+    if (is({"ADBE Text Fill Opacity", "ADBE Text Fill Color", "ADBE Text Fill Hue",
+            "ADBE Text Fill Saturation", "ADBE Text Fill Brightness"})) {
+        return sharedProperty<AnimateFillColor>(*animator, A::kFillColor);
+    }
+    if (is({"ADBE Text Stroke Opacity", "ADBE Text Stroke Color", "ADBE Text Stroke Hue",
+            "ADBE Text Stroke Saturation", "ADBE Text Stroke Brightness"})) {
+        return sharedProperty<AnimateStrokeColor>(*animator, A::kStrokeColor);
+    }
+    if (is({"ADBE Text Track Type", "ADBE Text Tracking Amount"}))
+        return sharedProperty<AnimateTracking>(*animator, A::kTracking);
+    if (matchName == "ADBE Text Line Spacing") return std::make_shared<AnimateLineSpace>();
+    if (matchName == "ADBE Text Stroke Width") return std::make_shared<AnimateStrokeWidth>();
+    return nullptr;
+}
 
 void ZE2_StreamConstructor::SetStreamFlags(const std::shared_ptr<BaseStream>& stream,
                                            const rapidjson::Value& node) {
@@ -197,9 +276,13 @@ void ZE2_StreamConstructor::ConstructNamedStream(RenderLayer* layer,
         if (!stream) {
             if (group->matchName() == kLayerStyles) {
                 stream = createLayerStyle(layer, matchName);
-            } else if (group->matchName() == "ADBE Text Animator Properties") {
-                ZELogWarn("Text animator properties are not built; '%s' skipped",
-                          matchName.c_str());
+            } else if (group->matchName() == kTextAnimatorProperties) {
+                // Only inside an animator, which is the context there.
+                auto* animator = static_cast<TextAnimator*>(context);
+                if (auto property = GetTextAnimation(animator, matchName)) {
+                    animator->addAnimation(property);
+                    stream = animator->properties()->stream(matchName);
+                }
             } else if (matchName == kMarker && layer != nullptr) {
                 applyMarker(layer, child);
                 continue;
@@ -248,6 +331,11 @@ void ZE2_StreamConstructor::ConstructIndexedStream(RenderLayer* layer,
             constructEffect(layer, child, matchName, kind, index);
         } else if (groupName == kMaskParade) {
             constructMask(layer, child, matchName);
+        } else if (groupName == kTextAnimators) {
+            if (matchName == "ADBE Text Animator")
+                constructTextAnimator(layer, child, index, context);
+        } else if (groupName == kTextSelectors) {
+            if (matchName == "ADBE Text Selector") constructTextSelector(layer, child, context);
         } else if (ZE2_VectorConstructor::IsVectorContents(groupName)) {
             ZE2_VectorConstructor::ConstructItem(layer, child, matchName, index,
                                                  static_cast<PLGroup*>(context));

@@ -7,20 +7,24 @@
 #include <rapidjson/document.h>
 
 #include <memory>
+#include <string>
 
 namespace Tolvane::Core {
 
+class BaseAnimation;
 class BaseStream;
 class IndexedGroupStream;
 class NamedGroupStream;
 class RenderLayer;
+class TextAnimator;
 
 class ZE2_StreamConstructor {
 public:
     // Fills the layer's root group from root (the layer's "ss" node).
     static void ConstructStream(RenderLayer* layer, const rapidjson::Value& root);
     // Fills group from node. context is the shape group (PLGroup) whose vector items are being
-    // read, or null.
+    // read, the text animator (TextAnimator) whose properties and selectors are being read, or
+    // null; without a layer, an animator list's context is the TextAnimatorGroup to fill.
     static void ConstructNamedStream(RenderLayer* layer,
                                      const std::shared_ptr<NamedGroupStream>& group,
                                      const rapidjson::Value& node, void* context);
@@ -28,6 +32,11 @@ public:
     static void ConstructIndexedStream(RenderLayer* layer,
                                        const std::shared_ptr<IndexedGroupStream>& group,
                                        const rapidjson::Value& node, void* context);
+    // The text animator property that owns the stream of that match name: the animator's own
+    // for the streams of a skew, colour or tracking property it already has, else a new one;
+    // null for any other name.
+    static std::shared_ptr<BaseAnimation> GetTextAnimation(TextAnimator* animator,
+                                                           const std::string& matchName);
     // An integer "f" of node replaces the stream's whole flag word.
     static void SetStreamFlags(const std::shared_ptr<BaseStream>& stream,
                                const rapidjson::Value& node);
