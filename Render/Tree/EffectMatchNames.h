@@ -10,7 +10,8 @@ namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
-        "ZE_TrackMatte",
+        "ADBE Box Blur2",       "ADBE Fast Blur",   "ADBE Gaussian Blur",
+        "ADBE Gaussian Blur 2", "ZE_Gaussian_Blur", "ZE_TrackMatte",
     };
     return names;
 }
