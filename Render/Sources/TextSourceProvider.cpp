@@ -8,6 +8,8 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Sources/TextSourceRender.h"
+#include "Render/Text/Animators/AnimateDocument.h"
+#include "Render/Text/Animators/TextAnimatorGroup.h"
 #include "Render/Text/TextMoreOptions.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -53,13 +55,6 @@ uint32_t packColor(const ColorT<float>& color) {
            channel(color.b);
 }
 
-std::shared_ptr<KeyframeStream> newSourceTextStream() {
-    auto stream = std::make_shared<KeyframeStream>(kSourceTextMatchName, "Source Text",
-                                                   PropertyValue::kTextDocument);
-    stream->setDefaultValue(PropertyValue(TextDocument()));
-    return stream;
-}
-
 }  // namespace
 
 TextSourceProvider::TextSourceProvider(RenderLayer* layer, double frameRate)
@@ -70,17 +65,15 @@ TextSourceProvider::TextSourceProvider(RenderLayer* layer, std::shared_ptr<TextB
     : NamedStreamCollector(kTextPropertiesMatchName, "Text"),
       mLayer(layer),
       mFrameRate(frameRate),
-      mBuilder(builder ? std::move(builder) : std::make_shared<TextBuilder>()) {
-    mSourceText = newSourceTextStream();
-    mChangeFlags = kFlagsAfterCopy;
-    mMoreOptions = std::make_shared<TextMoreOptions>();
-    construct();
-    mChangeFlags |= kChangeAnimation | kChangeLayout | kChangeData;
-}
-
-void TextSourceProvider::construct() {
+      mMoreOptions(std::make_shared<TextMoreOptions>()),
+      mSourceText(std::make_shared<AnimateDocument>()),
+      mBuilder(builder ? std::move(builder) : std::make_shared<TextBuilder>()),
+      mDefaultAnimatorGroup(std::make_shared<TextAnimatorGroup>()) {
+    mStreamGroup->addStream(mDefaultAnimatorGroup->streamGroup());
     mStreamGroup->addStream(mMoreOptions->group);
-    mStreamGroup->addStream(mSourceText);
+    for (const auto& stream : mSourceText->streams()) mStreamGroup->addStream(stream);
+    mAnimatorGroups.push_back(mDefaultAnimatorGroup);
+    mChangeFlags = kChangeAnimation | kChangeShape | kChangeLayout | kChangeData;
 }
 
 TextSourceProvider::TextSourceProvider(const TextSourceProvider& other)
@@ -90,11 +83,21 @@ TextSourceProvider::TextSourceProvider(const TextSourceProvider& other)
       mFrameRate(other.mFrameRate),
       mUserTextData(other.mUserTextData),
       mMoreOptions(std::make_shared<TextMoreOptions>(*other.mMoreOptions)),
-      mSourceText(std::make_shared<KeyframeStream>(*other.mSourceText)),
+      mSourceText(std::make_shared<AnimateDocument>(*other.mSourceText)),
       mBuilder(std::make_shared<TextBuilder>(*other.mBuilder)),
+      mDefaultAnimatorGroup(std::make_shared<TextAnimatorGroup>(*other.mDefaultAnimatorGroup)),
       fixedTimeEnabled(other.fixedTimeEnabled),
       fixedTime(other.fixedTime) {
-    mStreamGroup->addStream(mSourceText);
+    for (const auto& stream : mSourceText->streams()) mStreamGroup->addStream(stream);
+    mStreamGroup->addStream(mDefaultAnimatorGroup->streamGroup());
+    if (other.mAnimatorGroups.size() == 1 &&
+        other.mAnimatorGroups.front() == other.mDefaultAnimatorGroup) {
+        mAnimatorGroups.push_back(mDefaultAnimatorGroup);
+    } else {
+        for (const auto& group : other.mAnimatorGroups) {
+            if (group) mAnimatorGroups.push_back(std::make_shared<TextAnimatorGroup>(*group));
+        }
+    }
     mChangeFlags = kFlagsAfterCopy;
 }
 
@@ -116,9 +119,17 @@ void TextSourceProvider::setUserTextData(const UserTextData* data) {
     if (data != nullptr) mUserTextData = *data;
 }
 
+void TextSourceProvider::setAnimators(std::vector<std::shared_ptr<TextAnimatorGroup>> groups) {
+    mAnimatorGroups = std::move(groups);
+    mChangeFlags |= kChangeAnimation | kChangeLayout | kChangeData;
+}
+
 void TextSourceProvider::setSourceTextDocument(const TextDocument& document) {
-    mSourceText->clearKeyframes();
-    mSourceText->setDefaultValue(PropertyValue(document));
+    mSourceText->setContent(document);
+}
+
+const std::shared_ptr<KeyframeStream>& TextSourceProvider::sourceTextStream() const {
+    return mSourceText->stream();
 }
 
 void TextSourceProvider::createRender() {
@@ -185,7 +196,9 @@ void TextSourceProvider::handleTextDocChanged(const TimeUnit& time) {
         mChangeFlags |= kChangeShape;
     }
     if (u.lineSpaceChanged()) {
-        b.setLineSpace(static_cast<int32_t>(u.lineSpace()));
+        const float space = u.lineSpace();
+        b.setLineSpace(std::isfinite(space) && std::fabs(space) < 1e9f ? static_cast<int32_t>(space)
+                                                                       : 0);
         mChangeFlags |= kChangeShape;
     }
     if (u.standardLineSpaceChanged()) {
@@ -210,8 +223,9 @@ void TextSourceProvider::handleTextDocChanged(const TimeUnit& time) {
     }
 
     // The Source Text counts as changed every frame: its document is compared field by field.
-    KeyframeStream::LoadValueForTime(mSourceText, time.millSeconds(), mDocument);
-    const TextDocument& d = mDocument;
+    mSourceText->prepareForFrame(time);
+    if (!mSourceText->changed()) return;
+    const TextDocument& d = mSourceText->readValue();
     const uint32_t shielded = mOverriddenMask;
     auto open = [shielded](uint32_t bit) { return (shielded & bit) == 0; };
     if (d.content != b.content && open(kOverrideContent)) {
@@ -305,10 +319,6 @@ void TextSourceProvider::handleTextDocChanged(const TimeUnit& time) {
     b.setStrokeStyleAll(d.strokeStyleAll || mMoreOptions->renderOrderValue != 0);
 }
 
-void TextSourceProvider::runAnimators() {
-    mAnimationData.assign(mLayoutData.size(), AnimationData());
-}
-
 bool TextSourceProvider::readNextFrame(double seconds) {
     if (!mRender || mRenderChanged) {
         createRender();
@@ -320,7 +330,9 @@ bool TextSourceProvider::readNextFrame(double seconds) {
     const TimeUnit time(seconds, 1.0);
     mMoreOptions->prepareForFrame(time);
     handleTextDocChanged(time);
-    mAnimatedTypes = 0;
+    if (mAnimatorPass.prepare(mAnimatorGroups, time, mAnimatedTypes)) {
+        mChangeFlags |= kChangeAnimation;
+    }
 
     if ((mChangeFlags & kChangeShape) != 0) {
         mLayoutData.clear();
@@ -335,7 +347,10 @@ bool TextSourceProvider::readNextFrame(double seconds) {
             break;
         }
     }
-    if ((mChangeFlags & kAnimatorPassFlags) != 0) runAnimators();
+    if ((mChangeFlags & kAnimatorPassFlags) != 0) {
+        mChangeFlags |=
+            mAnimatorPass.apply(mAnimatorGroups, mLayoutData, *mBuilder, mAnimationData);
+    }
     if ((mChangeFlags & kLayoutPassFlags) != 0)
         mBuilder->layoutWithAnim(mLayoutData, mAnimationData);
     if ((mChangeFlags & kRebuildFlags) != 0) mRender->buildVertexBuffer(mAnimationData);
@@ -376,6 +391,12 @@ RectT<float> TextSourceProvider::getPureTextRectWithoutAnim() const {
     return RectT<float>(minX, minY, maxX - minX, maxY - minY);
 }
 
-bool TextSourceProvider::useTextAnimation() const { return mSourceText->hasAnimation(); }
+bool TextSourceProvider::useTextAnimation() const {
+    if (mSourceText->hasAnimation()) return true;
+    for (const auto& group : mAnimatorGroups) {
+        if (group && group->animationSize() > 0) return true;
+    }
+    return false;
+}
 
 }  // namespace Tolvane::Core

@@ -28,13 +28,16 @@
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/UserTextData.h"
 #include "Render/Text/AnimationData.h"
+#include "Render/Text/Animators/TextAnimatorPass.h"
 #include "Render/Text/TextBuilder.h"
 #include "Render/Text/TextDocument.h"
 
 namespace Tolvane::Core {
 
+class AnimateDocument;
 class KeyframeStream;
 class RenderLayer;
+class TextAnimatorGroup;
 class TextMoreOptions;
 class TextSourceRender;
 
@@ -51,8 +54,8 @@ public:
     // frameRate 0: the render manager's frame rate is used to step frames.
     TextSourceProvider(RenderLayer* layer, double frameRate);
     TextSourceProvider(RenderLayer* layer, std::shared_ptr<TextBuilder> builder, double frameRate);
-    // Deep copies of the Source Text, the more options and the builder; no render object; the
-    // layer pointer is the source's until the owner sets its own.
+    // Deep copies of the Source Text, the more options, the builder and the animator groups; no
+    // render object; the layer pointer is the source's until the owner sets its own.
     TextSourceProvider(const TextSourceProvider& other);
     TextSourceProvider& operator=(const TextSourceProvider&) = delete;
     ~TextSourceProvider() override;
@@ -78,6 +81,15 @@ public:
     void setLayer(RenderLayer* layer) { mLayer = layer; }
     RenderLayer* layer() const { return mLayer; }
     void setBuilder(std::shared_ptr<TextBuilder> builder);
+    // The groups evaluated each frame (not filed in the parameter group).
+    void setAnimators(std::vector<std::shared_ptr<TextAnimatorGroup>> groups);
+    // The group created with the provider, filed under "ADBE Text Animators".
+    const std::shared_ptr<TextAnimatorGroup>& defaultAnimatorGroup() const {
+        return mDefaultAnimatorGroup;
+    }
+    const std::vector<std::shared_ptr<TextAnimatorGroup>>& animatorGroups() const {
+        return mAnimatorGroups;
+    }
     void markTextAnimChanged() { mChangeFlags |= kChangeAnimation; }
     void markTextShapeChanged() { mChangeFlags |= kChangeShape; }
     void markTextLayoutChanged() { mChangeFlags |= kChangeLayout; }
@@ -93,8 +105,10 @@ public:
     void unprepare();
 
     const std::shared_ptr<TextBuilder>& getTextBuilder() const { return mBuilder; }
-    // The Source Text stream ("ADBE Text Document"): keyframes are text documents.
-    const std::shared_ptr<KeyframeStream>& sourceTextStream() const { return mSourceText; }
+    // The Source Text property and its stream ("ADBE Text Document"), whose keyframes are text
+    // documents.
+    const std::shared_ptr<AnimateDocument>& documentAnimator() const { return mSourceText; }
+    const std::shared_ptr<KeyframeStream>& sourceTextStream() const;
     // Makes the document the Source Text's only value (keyframes removed).
     void setSourceTextDocument(const TextDocument& document);
     const std::shared_ptr<TextMoreOptions>& moreOptions() const { return mMoreOptions; }
@@ -129,10 +143,7 @@ public:
     double fixedTime = 0.0;
 
 private:
-    void construct();
     void createRender();
-    // The per-character animation records from the animator groups.
-    void runAnimators();
 
     RenderLayer* mLayer = nullptr;
     double mCurrentTime = 0.0;
@@ -142,10 +153,11 @@ private:
     UserTextData mUserTextData;
     uint32_t mOverriddenMask = 0;
     std::shared_ptr<TextMoreOptions> mMoreOptions;
-    std::shared_ptr<KeyframeStream> mSourceText;
-    TextDocument mDocument;
-    bool mDocumentRead = false;
+    std::shared_ptr<AnimateDocument> mSourceText;
     std::shared_ptr<TextBuilder> mBuilder;
+    std::shared_ptr<TextAnimatorGroup> mDefaultAnimatorGroup;
+    std::vector<std::shared_ptr<TextAnimatorGroup>> mAnimatorGroups;
+    TextAnimatorPass mAnimatorPass;
     std::vector<TextBuilder::LayoutData3> mLayoutData;
     std::vector<AnimationData> mAnimationData;
     Mat4T<float> mLastProjection;
