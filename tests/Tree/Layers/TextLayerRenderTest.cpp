@@ -5,13 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Sources/TextSourceProvider.h"
+#include "Render/Text/Animators/AnimateOpacity.h"
+#include "Render/Text/Animators/AnimatePosition.h"
+#include "Render/Text/Animators/AnimateScale.h"
+#include "Render/Text/Animators/SelectorRange.h"
+#include "Render/Text/Animators/TextAnimator.h"
+#include "Render/Text/Animators/TextAnimatorGroup.h"
 #include "Render/Text/FontRegistry.h"
 #include "Render/Text/TextDocument.h"
 #include "Render/Tree/Layers/RenderTextLayer.h"
@@ -74,4 +82,75 @@ TEST_F(TextLayerRenderTest, CapitalsStandOnTheBaselineOneAdvanceApart) {
     // Nothing outside the five cells.
     EXPECT_FALSE(InkIn(pixels, mWidth, mHeight, 0, 0, 20, mHeight).found);
     EXPECT_FALSE(InkIn(pixels, mWidth, mHeight, 20 + 5 * kAdvance + 1, 0, mWidth, mHeight).found);
+}
+
+TEST_F(TextLayerRenderTest, PositionAndOpacityFollowARampSelectorWhoseStartMoves) {
+    makeTree(200, 100, 30.0, 90);  // 3 s
+    RenderTextLayer* layer = addTextLayer(document("ABCDE"), 20, 60);
+    auto animator = std::make_shared<TextAnimator>();
+    auto position = std::make_shared<AnimatePosition>();
+    position->stream()->setDefaultValue(PropertyValue(Vec3T<float>(0, -20, 0), true));
+    animator->addAnimation(position);
+    auto opacity = std::make_shared<AnimateOpacity>();
+    opacity->stream()->setDefaultValue(PropertyValue(0.0, PropertyValue::kNumber));
+    animator->addAnimation(opacity);
+    auto selector = std::make_shared<SelectorRange>();
+    selector->setShape(SelectorRange::kRampUp);
+    auto start = selector->streamGroup()->getKeyframeStreamByMatchName("ADBE Text Percent Start");
+    ASSERT_TRUE(start);
+    start->addKeyframe(0, PropertyValue(0.0, PropertyValue::kNumber), kInterpolatorLinear);
+    start->addKeyframe(2000, PropertyValue(100.0, PropertyValue::kNumber), kInterpolatorLinear);
+    animator->selectorMixer()->addSelector(selector);
+    layer->provider()->defaultAnimatorGroup()->addTextAnimator(animator);
+
+    // A ramp from start to 100 % over five characters, read at each character's middle
+    // (0.1, 0.3, ... 0.9): the amount is (middle - start) / (1 - start) past the start, else 0.
+    const struct {
+        double seconds;
+        float amounts[5];
+    } frames[] = {{0.0, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}},
+                  {1.0, {0.0f, 0.0f, 0.0f, 0.4f, 0.8f}},
+                  {2.0, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}};
+    for (const auto& frame : frames) {
+        const std::vector<Rgba8> pixels = drawAt(frame.seconds);
+        for (int i = 0; i < 5; ++i) {
+            const float a = frame.amounts[i];
+            const InkBox box = InkIn(pixels, mWidth, mHeight, 20 + kAdvance * i, 0,
+                                     20 + kAdvance * (i + 1), mHeight);
+            ASSERT_TRUE(box.found) << frame.seconds << " " << i;
+            EXPECT_NEAR(box.top, 60 - kCapHeight - 20 * a, 1.5) << frame.seconds << " " << i;
+            EXPECT_NEAR(box.bottom, 60 - 20 * a, 1.5) << frame.seconds << " " << i;
+            EXPECT_NEAR(box.peak[3], 255 * (1 - a), 3) << frame.seconds << " " << i;
+        }
+    }
+}
+
+TEST_F(TextLayerRenderTest, ScaleDoublesOnlyTheIndexedCharactersAboutTheirAnchors) {
+    makeTree(200, 100);
+    RenderTextLayer* layer = addTextLayer(document("ABCDE"), 20, 80);
+    auto animator = std::make_shared<TextAnimator>();
+    auto scale = std::make_shared<AnimateScale>();
+    scale->stream()->setDefaultValue(PropertyValue(Vec3T<float>(200, 200, 100), false));
+    animator->addAnimation(scale);
+    auto selector = std::make_shared<SelectorRange>();
+    selector->setUnits(SelectorRange::kIndex);
+    selector->setRange(1, 3, 0);  // characters 1 and 2
+    animator->selectorMixer()->addSelector(selector);
+    layer->provider()->defaultAnimatorGroup()->addTextAnimator(animator);
+
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    // Each character's anchor is the middle of its advance on the baseline: (12, 0) from its
+    // pen. Doubled about it, a capital rises 58 pixels; the others keep 29. The middle columns
+    // of every capital here (A's apex, the bars of B, D and E, C's arc) reach the top.
+    const bool doubled[5] = {false, true, true, false, false};
+    for (int i = 0; i < 5; ++i) {
+        const int middle = 20 + kAdvance * i + 12;
+        const InkBox box = InkIn(pixels, mWidth, mHeight, middle - 2, 0, middle + 2, mHeight);
+        ASSERT_TRUE(box.found) << i;
+        EXPECT_NEAR(box.top, 80 - (doubled[i] ? 2 * kCapHeight : kCapHeight), 2) << i;
+    }
+    // B doubled about x = 56 reaches from about 56 - 2 x (12 - 3) = 38 to 74: into A's cell.
+    const InkBox b = InkIn(pixels, mWidth, mHeight, 20 + kAdvance, 0, 20 + 2 * kAdvance, 40);
+    ASSERT_TRUE(b.found);
+    EXPECT_LT(b.left, 20 + kAdvance + 3);
 }
