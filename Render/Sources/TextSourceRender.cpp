@@ -250,10 +250,9 @@ double TextSourceRender::flatteningScale(const BuildFrame& frame,
 
 std::pair<RectT<float>, bool> TextSourceRender::screenRect(const BuildFrame& frame,
                                                            const RectT<double>& box, double pad,
-                                                           const PLShape& shape) const {
+                                                           const Mat4T<float>& matrix) const {
     RenderLayer* layer = mProvider->layer();
-    const Mat4T<float> v =
-        (layer != nullptr ? layer->mvpMatrix() : Mat4T<float>()) * shape.matrix();
+    const Mat4T<float> v = (layer != nullptr ? layer->mvpMatrix() : Mat4T<float>()) * matrix;
     const double x0 = std::floor(box.x - pad);
     const double y0 = std::floor(box.y - pad);
     const double x1 = std::ceil(box.x + box.width + pad);
@@ -347,7 +346,7 @@ void TextSourceRender::buildVertexBuffer(const std::vector<AnimationData>& anima
         }
         if (any && box.width > 0 && box.height > 0) {
             const double pad = std::ceil(std::max(0.0, a.strokeWidth + b.strokeWidth) + frame.pad0);
-            mScreenRects[i] = screenRect(frame, box, pad, *record.fillShape);
+            mScreenRects[i] = screenRect(frame, box, pad, record.fillShape->matrix());
         }
         if (c.isBitmap) continue;
         if (b.applyFill) {
@@ -417,8 +416,7 @@ void TextSourceRender::blendInto(const std::shared_ptr<GLTexture>& picture,
     gl->glDisable(GL_BLEND);
 }
 
-void TextSourceRender::drawShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch,
-                                 const RectT<float>& rect) {
+void TextSourceRender::renderShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch) {
     RenderLayer* layer = mProvider->layer();
     std::shared_ptr<GLFrameBufferManager> destinations = layer->frameBufferManager();
     std::shared_ptr<GLRenderDestination> destination = destinations->currentDestination();
@@ -428,6 +426,11 @@ void TextSourceRender::drawShape(PLShape& shape, const std::shared_ptr<GLTexture
     destinations->useCurrentDestination(true);
     shape.draw();
     shape.handleChanged();
+}
+
+void TextSourceRender::drawShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch,
+                                 const RectT<float>& rect) {
+    renderShape(shape, scratch);
     blendInto(scratch, rect);
 }
 
@@ -510,8 +513,17 @@ bool TextSourceRender::updateTextureWithCurrentFrameData(RenderManager*,
     return false;
 }
 
+namespace {
+
+TextSourceRender::StyledFactory gStyledFactory = nullptr;
+
+}  // namespace
+
+void TextSourceRender::SetStyledFactory(StyledFactory factory) { gStyledFactory = factory; }
+
 std::unique_ptr<TextSourceRender> TextSourceRender::CreateStyled(TextSourceProvider* provider,
-                                                                 const std::string&) {
+                                                                 const std::string& stylePath) {
+    if (gStyledFactory != nullptr) return gStyledFactory(provider, stylePath);
     ZELogWarn("Styled text is drawn without its style");
     return std::make_unique<TextSourceRender>(provider);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Render/Foundation/Math/AffineT.h"
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/GPU/GLTexture.h"
 #include "Render/Text/AnimationData.h"
@@ -48,9 +49,13 @@ public:
     // Deletes the emoji textures; called before every re-layout.
     virtual void clearEmoji();
 
-    // The styled renderer for the style file at path (the plain one's behaviour is inherited).
+    // The styled renderer for the style file at path, made by the factory the styled renderer
+    // installs; the plain renderer when none is installed.
     static std::unique_ptr<TextSourceRender> CreateStyled(TextSourceProvider* provider,
                                                           const std::string& stylePath);
+    using StyledFactory = std::unique_ptr<TextSourceRender> (*)(TextSourceProvider* provider,
+                                                                const std::string& stylePath);
+    static void SetStyledFactory(StyledFactory factory);
 
     // A texture of a glyph bitmap: four bytes per pixel, blue, green, red, alpha. Uploaded
     // through the engine's BGRA path; LCD modes (5, 6) are never produced and give no texture.
@@ -92,9 +97,9 @@ protected:
     // Flattening scale of the character's paths under the layer projection.
     double flatteningScale(const BuildFrame& frame, const TextBuilder::LayoutData3& record,
                            const PLShape& shape) const;
-    // The screen rectangle of a layout-space box under the shape's matrix.
+    // The screen rectangle of a box of the character's frame under the character's matrix.
     std::pair<RectT<float>, bool> screenRect(const BuildFrame& frame, const RectT<double>& box,
-                                             double pad, const PLShape& shape) const;
+                                             double pad, const Mat4T<float>& matrix) const;
     void finishBuild(const BuildFrame& frame);
 
     // Binds the accumulation texture (sized to the layer) and prepares the scratch texture.
@@ -103,6 +108,8 @@ protected:
     // inside the rectangle.
     void drawShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch,
                    const RectT<float>& rect);
+    // Draws the shape alone into the scratch texture (cleared first).
+    void renderShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch);
     // Blends the picture into the accumulation texture inside the rectangle (source-alpha).
     void blendInto(const std::shared_ptr<GLTexture>& picture, const RectT<float>& rect);
     // Divides alpha into the scratch texture, which becomes the handed-out texture.
