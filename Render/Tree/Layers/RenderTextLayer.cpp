@@ -44,7 +44,15 @@ RenderTextLayer::RenderTextLayer(const RenderTextLayer& other) : RenderAVLayer(o
     if (orphan != nullptr && orphan->noneUseThisSource()) root->removeSource(duplicate, true);
 }
 
-RenderTextLayer::~RenderTextLayer() { mProvider.reset(); }
+RenderTextLayer::~RenderTextLayer() {
+    // The provider may outlive the layer in its text source: its render object's passes belong
+    // to this layer, so they go now, and the provider forgets the layer.
+    if (mProvider && mProvider->layer() == this) {
+        mProvider->unprepare();
+        mProvider->setLayer(nullptr);
+    }
+    mProvider.reset();
+}
 
 void RenderTextLayer::registerTextSource() {
     RenderManager* root = manager();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,4 +154,83 @@ TEST_F(TextLayerRenderTest, ScaleDoublesOnlyTheIndexedCharactersAboutTheirAnchor
     const InkBox b = InkIn(pixels, mWidth, mHeight, 20 + kAdvance, 0, 20 + 2 * kAdvance, 40);
     ASSERT_TRUE(b.found);
     EXPECT_LT(b.left, 20 + kAdvance + 3);
+}
+
+TEST_F(TextLayerRenderTest, FillOverStrokeAndStrokeOverFill) {
+    makeTree(140, 140);
+    // The stem of a 100-pixel "I" spans columns 65 to 75 with its layout origin at (40, 110); a
+    // stroke of 6 straddles the outline, 3 pixels to either side.
+    for (uint32_t style : {0u, 1u}) {
+        TextDocument d = document("I");
+        d.fontSize = 100;
+        d.fillColor = 0xFF00FF00u;
+        d.strokeColor = 0xFFFF0000u;
+        d.strokeWidth = 6;
+        d.strokeStyle = style;  // 0 stroke over fill, 1 fill over stroke
+        RenderTextLayer* layer = addTextLayer(d, 40, 110);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        SCOPED_TRACE(style);
+        const Rgba8 red = {255, 0, 0, 255};
+        const Rgba8 green = {0, 255, 0, 255};
+        // Just inside the stem's left edge the upper paint shows; outside only the stroke, at the
+        // centre only the fill.
+        EXPECT_TRUE(PixelNear(at(pixels, 66, 80), style == 0 ? red : green, 2))
+            << ToString(at(pixels, 66, 80));
+        EXPECT_TRUE(PixelNear(at(pixels, 63, 80), red, 2)) << ToString(at(pixels, 63, 80));
+        EXPECT_TRUE(PixelNear(at(pixels, 70, 80), green, 2)) << ToString(at(pixels, 70, 80));
+        EXPECT_EQ(at(pixels, 58, 80)[3], 0);
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+}
+
+TEST_F(TextLayerRenderTest, EmojiIsATexturedQuadInItsOwnColours) {
+    makeTree(120, 120);
+    TextDocument d = document("\xF0\x9F\x98\x80");  // U+1F600, a yellow face
+    d.fontSize = 64;
+    d.fillColor = 0xFF0000FFu;  // blue fill: an emoji keeps its own colours
+    addTextLayer(d, 20, 90);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    int yellow = 0;
+    int blue = 0;
+    for (int y = 0; y < mHeight; ++y) {
+        for (int x = 0; x < mWidth; ++x) {
+            const Rgba8 p = at(pixels, x, y);
+            if (p[3] > 250 && p[0] > 200 && p[1] > 150 && p[2] < 120) ++yellow;
+            if (p[3] > 0 && p[2] > 200 && p[0] < 60 && p[1] < 60) ++blue;
+        }
+    }
+    if (yellow == 0 && !InkIn(pixels, mWidth, mHeight, 0, 0, mWidth, mHeight).found)
+        GTEST_SKIP() << "no colour emoji font";
+    // Most of a 64-pixel face is yellow; nothing is painted in the fill colour.
+    EXPECT_GT(yellow, 1000);
+    EXPECT_EQ(blue, 0);
+}
+
+TEST_F(TextLayerRenderTest, ThreeDTextUnderTheCameraShrinksWithDistance) {
+    makeTree(200, 100);
+    RenderTextLayer* layer = addTextLayer(document("ABCDE"), 20, 60);
+    layer->addLayerFlags(RenderLayer::kFlag3D);
+    // The default camera sits one focal length in front of the composition: at z 0 the text is
+    // where a flat layer would be; one focal length further back it is half as large, pulled
+    // half way towards the centre (100, 50).
+    const std::vector<Rgba8> near = drawAt(0.0);
+    for (int i = 0; i < 5; ++i) {
+        const InkBox box =
+            InkIn(near, mWidth, mHeight, 20 + kAdvance * i, 0, 20 + kAdvance * (i + 1), mHeight);
+        ASSERT_TRUE(box.found) << i;
+        EXPECT_NEAR(box.top, 60 - kCapHeight, 1) << i;
+        EXPECT_NEAR(box.bottom, 60, 1) << i;
+    }
+    const float focal = 100.0f / std::tan(RenderComp::kDefaultCameraHalfAngle * 0.017453292f);
+    layer->setPosition(Vec3T<float>(20, 60, focal));
+    const std::vector<Rgba8> far = drawAt(0.1);
+    for (int i = 0; i < 5; ++i) {
+        const int left = 60 + kAdvance / 2 * i;
+        const InkBox box = InkIn(far, mWidth, mHeight, left, 0, left + kAdvance / 2, mHeight);
+        ASSERT_TRUE(box.found) << i;
+        EXPECT_NEAR(box.top, 55 - kCapHeight / 2.0, 1.5) << i;
+        EXPECT_NEAR(box.bottom, 55, 1.5) << i;
+    }
+    EXPECT_FALSE(InkIn(far, mWidth, mHeight, 0, 0, 58, mHeight).found);
 }

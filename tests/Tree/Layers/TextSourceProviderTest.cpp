@@ -118,3 +118,24 @@ TEST_F(TextSourceProviderTest, TextLayersFollowTheirCompositionAndCopyWithTheirO
     copy.setAVSource(source);
     EXPECT_EQ(copy.provider(), layer->provider());
 }
+
+TEST(TextSourceRender, EmojiTexturesAreKeyedByFaceAndGlyph) {
+    // Two faces may give one glyph index to different pictures.
+    int faceA = 0;
+    int faceB = 0;
+    TextSourceRender render(nullptr);
+    auto first = std::make_shared<GLTexture>();
+    auto second = std::make_shared<GLTexture>();
+    render.insertTexture({&faceA, 7}, first);
+    render.insertTexture({&faceB, 7}, second);
+    EXPECT_EQ(render.emojiTextureCount(), 2u);
+    EXPECT_EQ(render.getTexture({&faceA, 7}), first);
+    EXPECT_EQ(render.getTexture({&faceB, 7}), second);
+    EXPECT_EQ(render.getTexture({&faceA, 8}), nullptr);
+    // LCD pixel modes never come from normal rendering: no texture, no GL call.
+    const uint8_t pixel[4] = {0, 0, 0, 0};
+    EXPECT_EQ(TextSourceRender::CreateEmojiTexture(1, 1, 5, pixel), nullptr);
+    EXPECT_EQ(TextSourceRender::CreateEmojiTexture(1, 1, 6, pixel), nullptr);
+    render.clearEmoji();
+    EXPECT_EQ(render.emojiTextureCount(), 0u);
+}
