@@ -11,6 +11,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/SourceManager.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
@@ -133,6 +134,21 @@ AVSource::AVSource(std::string key, RenderManager* manager, const ColorT<float>&
     loopFromSettings();
 }
 
+AVSource::AVSource(std::string key, RenderManager* manager,
+                   std::shared_ptr<TextSourceProvider> provider)
+    : mKey(std::move(key)), mTextProvider(std::move(provider)) {
+    initialise(manager, kAVSourceTypeText, kAVFileTypeNone);
+    mValid = mTextProvider != nullptr;
+    registerWithManager();
+    loopFromSettings();
+}
+
+void AVSource::setUserTextData(const UserTextData& data) {
+    if (mSourceType != kAVSourceTypeText) return;
+    mUserTextData = std::make_unique<UserTextData>(data);
+    mUserTextDirty = true;
+}
+
 AVSource::AVSource(std::string key, RenderManager* manager, const VideoSequenceData& data,
                    VideoSequenceDelegate* delegate)
     : mKey(std::move(key)), mVideoSequenceData(std::make_unique<VideoSequenceData>(data)) {
@@ -178,6 +194,9 @@ void AVSource::loadSourceInfo(bool updateSize) {
             break;
         case kAVSourceTypeCustom:
             loadCustomInfo(updateSize);
+            break;
+        case kAVSourceTypeText:
+            mValid = mTextProvider != nullptr;
             break;
         default:
             break;

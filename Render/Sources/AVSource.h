@@ -37,6 +37,7 @@
 #include "Render/Import/Model/ZeReplaceableAssetInfo.h"
 #include "Render/Sources/AVFileType.h"
 #include "Render/Sources/AVSourceType.h"
+#include "Render/Sources/UserTextData.h"
 #include "Render/Sources/VideoSequenceData.h"
 #include "Render/Sources/VideoSourceMetadata.h"
 
@@ -49,6 +50,7 @@ class RenderComp;
 class RenderManager;
 class RotateRenderPass;
 class SourceManager;
+class TextSourceProvider;
 
 class AVSource : public GLBase {
 public:
@@ -74,6 +76,8 @@ public:
     // A solid colour.
     AVSource(std::string key, RenderManager* manager, const ColorT<float>& color, int width,
              int height);
+    // Rendered text: the provider lays the text out and draws it each frame.
+    AVSource(std::string key, RenderManager* manager, std::shared_ptr<TextSourceProvider> provider);
     // A video sequence (a copy of the description is kept); the delegate is not owned.
     AVSource(std::string key, RenderManager* manager, const VideoSequenceData& data,
              VideoSequenceDelegate* delegate);
@@ -105,6 +109,11 @@ public:
     float pixelAspectRatio() const { return mPixelAspectRatio; }
     ZeReplaceableAssetInfo& sourceExtraAttribute() { return mExtraAttribute; }
     const std::shared_ptr<BaseVideoSourceProvider>& provider() const { return mProvider; }
+    std::shared_ptr<TextSourceProvider> getTextProvider() const { return mTextProvider; }
+    // Text sources: the pending overrides (null before the first setUserTextData).
+    const UserTextData* getUserTextData() const { return mUserTextData.get(); }
+    // Text sources only: keeps a copy, handed to the provider at the next text frame.
+    void setUserTextData(const UserTextData& data);
     bool noneUseThisSource() const { return mUsers.empty(); }
     // The media information could be read.
     bool isValid() const { return mValid; }
@@ -219,6 +228,7 @@ private:
     void drawAndKeepComp(std::shared_ptr<GLTexture> texture);
     void updateSolidColor(RenderAVLayer* layer, const TimeUnit& time);
     void updateCustomProvider(RenderAVLayer* layer, const TimeUnit& time);
+    void updateText(RenderAVLayer* layer, const TimeUnit& time);
     // Draws mMainTexture upright into mRotatedTexture.
     void rotate();
     // The tree's decode cache, or null.
@@ -264,6 +274,9 @@ private:
     TimeUnit mLastTime;
     double mLastSourceTime = kNoSourceTime;
     std::shared_ptr<BaseVideoSourceProvider> mProvider;
+    std::shared_ptr<TextSourceProvider> mTextProvider;
+    std::unique_ptr<UserTextData> mUserTextData;
+    bool mUserTextDirty = true;
     RotateRenderPass* mRotatePass = nullptr;
     // mRotatePass belongs to the decode cache's entry of this file.
     bool mRotatePassShared = false;

@@ -8,6 +8,7 @@
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/SourceManager.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 
@@ -43,6 +44,8 @@ void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
         // provider's.
         if (mMainTexture && mOwnsMainTexture) DeleteTexture(*mMainTexture);
         if (mProvider && (mSourceType != kAVSourceTypeCustom || releaseProvider)) mProvider.reset();
+        // The provider's own texture goes with its render object.
+        if (mTextProvider) mTextProvider->unprepare();
         mMainTexture.reset();
         mOwnsMainTexture = false;
         mCompTextureCache.clear();
@@ -54,6 +57,7 @@ void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
     }
     mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
     mLastSourceTime = kNoSourceTime;
+    mUserTextDirty = true;
     mRotatedTexture.reset();
 }
 
@@ -76,6 +80,8 @@ AVSource::AVSource(const AVSource& other)
       mSourceType(other.mSourceType),
       mColor(other.mColor),
       mManager(other.mManager) {
+    if (other.mUserTextData) mUserTextData = std::make_unique<UserTextData>(*other.mUserTextData);
+    mUserTextDirty = other.mUserTextDirty;
     if (other.mVideoSequenceData)
         mVideoSequenceData = std::make_unique<VideoSequenceData>(*other.mVideoSequenceData);
     mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
@@ -83,6 +89,8 @@ AVSource::AVSource(const AVSource& other)
     registerWithManager();
     if (mSourceType == kAVSourceTypeCustom) {
         mProvider = other.mProvider;
+    } else if (other.mTextProvider) {
+        mTextProvider = std::make_shared<TextSourceProvider>(*other.mTextProvider);
     } else if (mSourceType == kAVSourceTypeComp && other.mSourceComp != nullptr &&
                mManager != nullptr) {
         std::map<std::string, std::string> sourceIds;

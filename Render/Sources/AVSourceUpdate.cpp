@@ -67,6 +67,10 @@ void AVSource::update(RenderAVLayer* layer, const TimeUnit& time, bool draw) {
         case kAVSourceTypeCustom:
             updateCustomProvider(layer, shifted);
             break;
+        case kAVSourceTypeText:
+            updateText(layer, shifted);
+            mLastTime = time;
+            break;
         default:
             break;
     }

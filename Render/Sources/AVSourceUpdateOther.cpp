@@ -8,8 +8,10 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RotateRenderPass.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
 
@@ -151,6 +153,23 @@ void AVSource::rotate() {
     }
     destination->restore();
     if (pushed) destinations.popDestination();
+}
+
+void AVSource::updateText(RenderAVLayer*, const TimeUnit& time) {
+    if (!mTextProvider) return;
+    if (mUserTextData && mUserTextDirty) {
+        mTextProvider->setUserTextData(mUserTextData.get());
+        mUserTextDirty = false;
+    }
+    mTextProvider->readFrame(mManager, time);
+    mTextProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture);
+    mOwnsMainTexture = false;
+    RenderLayer* layer = mTextProvider->layer();
+    if (mMainTexture && layer != nullptr) {
+        mSize = Vec2i(layer->width(false), layer->height(false));
+    } else {
+        mSize = Vec2i(10, 10);
+    }
 }
 
 }  // namespace Tolvane::Core

@@ -15,6 +15,7 @@
 #include "Render/Tree/Layers/RenderLightLayer.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 #include "support/LayerTestTree.h"
 
 using namespace Tolvane::Core;
@@ -32,7 +33,7 @@ std::unique_ptr<RenderLayer> build(LayerTestTree& tree, const std::string& text)
 
 TEST(ZE2LayerConstructor, ClassFromKindAndFlags) {
     LayerTestTree tree(200, 100, 25.0);
-    enum Class { kNone, kNull, kAdjustment, kShape, kAV, kLight, kCamera };
+    enum Class { kNone, kNull, kAdjustment, kShape, kAV, kLight, kCamera, kText };
     struct Case {
         const char* json;
         Class expected;
@@ -41,6 +42,8 @@ TEST(ZE2LayerConstructor, ClassFromKindAndFlags) {
         {R"({"l": 2, "f": 65536})", kNull},
         {R"({"l": 0, "f": 512})", kAdjustment},
         {R"({"l": 4, "f": 512})", kShape},
+        {R"({"l": 3, "f": 512})", kText},
+        {R"({"l": 3, "f": 0})", kText},
         {R"({"l": 0, "f": 0})", kAV},
         {R"({"l": 1, "f": 0, "lt": 2})", kLight},
         {R"({"l": 1, "f": 0})", kNone},
@@ -68,6 +71,9 @@ TEST(ZE2LayerConstructor, ClassFromKindAndFlags) {
                 break;
             case kShape:
                 EXPECT_NE(dynamic_cast<RenderShapeLayer*>(raw), nullptr) << c.json;
+                break;
+            case kText:
+                EXPECT_NE(dynamic_cast<RenderTextLayer*>(raw), nullptr) << c.json;
                 break;
             case kAV:
                 ASSERT_NE(dynamic_cast<RenderAVLayer*>(raw), nullptr) << c.json;

@@ -298,3 +298,50 @@ TEST(HostFrame, BadCommandLinesExitWithTwo) {
     ASSERT_EQ(runHost("frame --help", files), 0);
     EXPECT_NE(files.read("stdout").find("usage: tolvane frame FOLDER"), std::string::npos);
 }
+
+// A ZE2 text layer drawn by the host: "AB" in DejaVu Sans Mono at 40 pixels, white on black,
+// with its layout origin at (10, 50): each capital fills part of its 24-pixel cell and rises 29
+// pixels above the baseline; nothing above or below.
+TEST(HostFrame, TextLayersDrawTheirText) {
+    CodecScratch files;
+    std::filesystem::create_directories(files.path("text"));
+    files.write("text/ze.json", R"({"type": 1, "main": "main", "fps": 25, "duration": 25,
+        "size": [120, 60], "assets": [],
+        "comps": [{"name": "main", "id": 1, "fps": 25, "duration": 25, "size": [120, 60],
+            "bg": "#000000", "layers": [
+            {"l": 3, "f": 133, "a": 1, "r": [0, 0, 1],
+             "ss": {"m": "ADBE Text Layer", "g": 1, "gs": [
+                {"m": "ADBE Transform Group", "g": 1, "gs": [
+                    {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]},
+                    {"m": "ADBE Position", "g": 0, "t": 1, "v": [10, 50, 0]}]},
+                {"m": "ADBE Text Properties", "g": 1, "gs": [
+                    {"m": "ADBE Text Document", "g": 0, "t": 12,
+                     "v": {"c": "AB", "s": 40, "fm": "DejaVu Sans Mono", "fi": "#FFFFFFFF"}}]}]}}
+        ]}]})");
+    const std::string out = files.path("text.png");
+    ASSERT_EQ(
+        runHost("frame " + quoted(files.path("text")) + " --frame 0 -o " + quoted(out), files), 0)
+        << files.read("stderr");
+    Picture frame;
+    ASSERT_TRUE(readPng(out, frame));
+    ASSERT_EQ(frame.width, 120);
+    ASSERT_EQ(frame.height, 60);
+    for (int cell = 0; cell < 3; ++cell) {
+        int white = 0;
+        for (int y = 50 - 28; y < 50; ++y) {
+            for (int x = 10 + 24 * cell; x < 10 + 24 * (cell + 1); ++x) {
+                if (frame.at(x, y)[0] > 200 && frame.at(x, y)[1] > 200) ++white;
+            }
+        }
+        if (cell < 2) {
+            EXPECT_GT(white, 60) << cell;
+        } else {
+            EXPECT_EQ(white, 0) << cell;
+        }
+    }
+    const uint8_t black[4] = {0, 0, 0, 255};
+    for (int x = 0; x < 120; ++x) {
+        EXPECT_TRUE(near(frame.at(x, 10), black, 0)) << x;
+        EXPECT_TRUE(near(frame.at(x, 56), black, 0)) << x;
+    }
+}

@@ -15,6 +15,7 @@
 #include "Render/Tree/Layers/RenderLightLayer.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 
 namespace Tolvane::Core {
 
@@ -40,7 +41,8 @@ RenderLayer* createLayer(RenderComp* comp, int32_t kind, int64_t flags,
     if ((flags & kNullLayerFlag) != 0) return new RenderNullLayer(comp);
     if ((flags & kAdjustmentLayerFlag) != 0) {
         if (kind == RenderLayer::kKindShape) return new RenderShapeLayer(comp);
-        if (kind != RenderLayer::kKindText) return new RenderAdjustmentLayer(comp);
+        if (kind == RenderLayer::kKindText) return new RenderTextLayer(comp);
+        return new RenderAdjustmentLayer(comp);
     }
     switch (kind) {
         case RenderLayer::kKindSource:
@@ -53,8 +55,7 @@ RenderLayer* createLayer(RenderComp* comp, int32_t kind, int64_t flags,
         case RenderLayer::kKindCamera:
             return new RenderCameraLayer(comp);
         case RenderLayer::kKindText:
-            ZELogWarn("Text layers are not built yet; a text layer is left out");
-            return nullptr;
+            return new RenderTextLayer(comp);
         case RenderLayer::kKindShape:
             return new RenderShapeLayer(comp);
         default:

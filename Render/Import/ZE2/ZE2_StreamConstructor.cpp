@@ -13,6 +13,7 @@
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
 #include "Render/Import/ZE2/ZE2_VectorConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Text/Animators/AnimateAnchor.h"
 #include "Render/Text/Animators/AnimateColor.h"
 #include "Render/Text/Animators/AnimateLineSpace.h"
@@ -30,6 +31,7 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/Layers/RenderLayerStyle.h"
 #include "Render/Tree/Layers/RenderLayerStyleManager.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskPath.h"
@@ -164,7 +166,11 @@ void constructMask(RenderLayer* layer, const rapidjson::Value& child,
 }
 
 // The animator group that a layer's text animators go into; layers without text have none.
-TextAnimatorGroup* textAnimatorGroupOf(RenderLayer* /*layer*/) { return nullptr; }
+TextAnimatorGroup* textAnimatorGroupOf(RenderLayer* layer) {
+    auto* text = dynamic_cast<RenderTextLayer*>(layer);
+    return text != nullptr && text->provider() ? text->provider()->defaultAnimatorGroup().get()
+                                               : nullptr;
+}
 
 // The property of the animator that owns several streams, or a new one.
 template <class T>

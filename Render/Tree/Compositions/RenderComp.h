@@ -49,6 +49,8 @@ class RenderCameraLayer;
 class RenderLightLayer;
 class RenderNullLayer;
 class RenderShapeLayer;
+class RenderTextLayer;
+class TextDocument;
 class AVSource;
 
 class RenderComp : public RenderLayer, public LayerManager {
@@ -204,6 +206,13 @@ public:
     RenderNullLayer* addNull();
     // An empty shape layer; its content is built through rootShapeGroup.
     RenderShapeLayer* addShape();
+    // A text layer whose Source Text is the document, at the centre in whole pixels.
+    RenderTextLayer* addText(const TextDocument& document);
+    // A point text of size 40 in opaque black.
+    RenderTextLayer* addText(const std::string& content, const std::string& fontFile);
+    // The same as box text: a box of width x height centred on the layer's origin.
+    RenderTextLayer* addBoxText(const std::string& content, const std::string& fontFile, int width,
+                                int height);
     // A solid source of the colour and size made through the render manager; null on a tree
     // that cannot make sources. The name is not used.
     RenderAVLayer* addSolid(const ColorT<float>& color, const std::string& name, int width,

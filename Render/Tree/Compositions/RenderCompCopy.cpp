@@ -1,9 +1,12 @@
 // Copies of RenderComp and the programmatic building of compositions.
 #include "Render/Tree/Compositions/RenderComp.h"
 
+#include <algorithm>
+
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/LayerAssembly.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -12,6 +15,7 @@
 #include "Render/Tree/Layers/RenderLightLayer.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 
 namespace Tolvane::Core {
 
@@ -83,7 +87,11 @@ void RenderComp::copyLayers(const RenderComp& other,
         } else if (kind == kKindShape) {
             if (auto* shape = dynamic_cast<RenderShapeLayer*>(layer))
                 copy = new RenderShapeLayer(*shape);
-        } else if (kind == kKindSource && dynamic_cast<RenderAdjustmentLayer*>(layer) != nullptr) {
+        } else if (kind == kKindText) {
+            if (auto* text = dynamic_cast<RenderTextLayer*>(layer))
+                copy = new RenderTextLayer(*text);
+        } else if (kind == kKindSource && (layer->layerFlags() & kFlagAdjustment) != 0 &&
+                   dynamic_cast<RenderAdjustmentLayer*>(layer) != nullptr) {
             copy = new RenderAdjustmentLayer(*static_cast<RenderAdjustmentLayer*>(layer));
         } else if (kind == kKindSource) {
             if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) {
@@ -177,6 +185,60 @@ RenderShapeLayer* RenderComp::addShape() {
     auto* layer = new RenderShapeLayer(this);
     layer->setLayerInPoint(TimeUnit(static_cast<int64_t>(0), fps));
     layer->setLayerDuration(TimeUnit(durationFrame(), fps));
+    placeBuiltLayer(layer, Vec3T<float>(compWidth(false) / 2.0f, compHeight(false) / 2.0f, 0.0f));
+    return layer;
+}
+
+RenderTextLayer* RenderComp::addText(const TextDocument& document) {
+    const double fps = frameRate();
+    auto* layer = new RenderTextLayer(this);
+    layer->setLayerInPoint(TimeUnit(static_cast<int64_t>(0), fps));
+    layer->setLayerDuration(TimeUnit(durationFrame(), fps));
+    layer->provider()->setSourceTextDocument(document);
+    // Halved in whole pixels, unlike the other members.
+    placeBuiltLayer(layer, Vec3T<float>(static_cast<float>(width(false) / 2),
+                                        static_cast<float>(height(false) / 2), 0.0f));
+    return layer;
+}
+
+namespace {
+
+TextDocument documentOf(const std::string& content, const std::string& fontFile) {
+    TextDocument document;
+    document.content = content;
+    document.fontSize = 40.0f;
+    document.maxCount = 1000;
+    document.fillColor = TextDocument::kOpaqueBlack;
+    document.strokeColor = TextDocument::kOpaqueBlack;
+    document.fontFile = fontFile;
+    return document;
+}
+
+}  // namespace
+
+RenderTextLayer* RenderComp::addText(const std::string& content, const std::string& fontFile) {
+    const double fps = frameRate();
+    auto* layer = new RenderTextLayer(this);
+    layer->setLayerInPoint(TimeUnit(static_cast<int64_t>(0), fps));
+    layer->setLayerDuration(TimeUnit(durationFrame(), fps));
+    layer->provider()->setSourceTextDocument(documentOf(content, fontFile));
+    placeBuiltLayer(layer, Vec3T<float>(compWidth(false) / 2.0f, compHeight(false) / 2.0f, 0.0f));
+    return layer;
+}
+
+RenderTextLayer* RenderComp::addBoxText(const std::string& content, const std::string& fontFile,
+                                        int width, int height) {
+    const double fps = frameRate();
+    auto* layer = new RenderTextLayer(this);
+    layer->setLayerInPoint(TimeUnit(static_cast<int64_t>(0), fps));
+    layer->setLayerDuration(TimeUnit(durationFrame(), fps));
+    TextDocument document = documentOf(content, fontFile);
+    document.boxText = 1;
+    document.boxX = -(width / 2);
+    document.boxY = -(height / 2);
+    document.boxWidth = static_cast<uint32_t>(std::max(0, width));
+    document.boxHeight = static_cast<uint32_t>(std::max(0, height));
+    layer->provider()->setSourceTextDocument(document);
     placeBuiltLayer(layer, Vec3T<float>(compWidth(false) / 2.0f, compHeight(false) / 2.0f, 0.0f));
     return layer;
 }

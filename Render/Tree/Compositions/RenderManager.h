@@ -47,6 +47,7 @@ class AVSource;
 class BaseVideoSourceProvider;
 class Config;
 class SourceManager;
+class TextSourceProvider;
 class VideoSequenceDelegate;
 struct VideoSequenceData;
 
@@ -173,6 +174,9 @@ public:
         double frameRate);
     std::string createImageSourceFromMemory(const char* bytes, unsigned long length,
                                             const std::string& id, const std::string& assetJson);
+    // A text source drawn by the provider.
+    std::string createTextSource(const std::shared_ptr<TextSourceProvider>& provider,
+                                 const std::string& id, const std::string& assetJson);
     std::string createCompSource(RenderComp* comp, const std::string& id,
                                  const std::string& assetJson);
     // An empty composition of the tree; returns its name.

@@ -272,6 +272,18 @@ std::string RenderManager::createCustomVideoProviderSource(
     return id;
 }
 
+std::string RenderManager::createTextSource(const std::shared_ptr<TextSourceProvider>& provider,
+                                            const std::string& id, const std::string& assetJson) {
+    if (provider == nullptr) {
+        ZELogWarn("No text source made: it has no provider");
+        return std::string();
+    }
+    if (!canCreateSource(id, "text")) return std::string();
+    auto* created = new AVSource(id, this, provider);
+    created->setConfigJson(assetJson);
+    return id;
+}
+
 std::string RenderManager::createImageSourceFromMemory(const char* bytes, unsigned long length,
                                                        const std::string& id,
                                                        const std::string& assetJson) {
