@@ -6,7 +6,9 @@
 //    requests that waited for a running task;
 //  - request_decode_ms: time the drawing thread spent decoding on request with the cache (all
 //    frames, and after the first 10), with the number of such decodes and of the requests
-//    that waited for a running background task instead, and
+//    that waited for a running background task instead, and of the decoders the cache opened
+//    (background and synchronous; one per video when the drawing thread shares the idle
+//    background decoder), and
 //    direct_decode_ms: the time the same 480 frames take to decode on the drawing thread
 //    without it (four frame sources read in the draw order);
 //  - peak_used_mb under a 50 MiB budget that forces eviction, with limit_mb: the budget plus
@@ -148,6 +150,7 @@ void BM_DecodeCacheFourVideos(benchmark::State& state) {
             (cached.total.requestNanoseconds - cached.afterWarm.requestNanoseconds) / 1e6;
         state.counters["decoded_on_request"] = double(cached.total.decodedOnRequest);
         state.counters["waited_for_worker"] = double(cached.total.waitedForWorker);
+        state.counters["decoders_opened"] = double(cached.total.decodersOpened);
         state.counters["direct_decode_ms"] = direct_decode * 1e3;
         state.counters["peak_used_mb"] = double(pressed.total.peakUsedSize) / kMiB;
         const double frameBytes = double(kClipWidth) * kClipHeight * 4;

@@ -1,6 +1,7 @@
 // One entry of the decode cache: a media file (or file list) shared by every media source that
-// shows it. It owns the file's two decoders (one for background tasks, one for synchronous
-// loads), the quarter-turn pass of a rotated video and the decoded frames, keyed by
+// shows it. It owns the file's two decoders (one for background tasks, which synchronous loads
+// share while no task uses it, and one for synchronous loads while a task does), the
+// quarter-turn pass of a rotated video and the decoded frames, keyed by
 // SourceFrameKey.
 //
 // Locks (held by the SourceManager): users, requested and weight under the manager's weight

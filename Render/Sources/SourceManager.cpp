@@ -329,8 +329,10 @@ uint8_t* SourceManager::decodeImage(SourceData& entry, size_t index, int& width,
     return ImageLoader::instance()->load(path, width, height, format, flipped, matting);
 }
 
-std::unique_ptr<BaseVideoSourceProvider> SourceManager::makeDecoder(SourceData& entry) {
+std::unique_ptr<BaseVideoSourceProvider> SourceManager::makeDecoder(SourceData& entry,
+                                                                    int threads) {
     const std::string path = entry.paths.empty() ? std::string() : entry.paths[0];
+    if (entry.fileType == kAVFileTypeGif || entry.isVideoLike()) ++mDecodersOpened;
     switch (entry.fileType) {
         case kAVFileTypeGif:
             return std::make_unique<GifSourceProvider>(pathWithResolution(path), true);
@@ -341,6 +343,7 @@ std::unique_ptr<BaseVideoSourceProvider> SourceManager::makeDecoder(SourceData& 
         case kAVFileTypeVideo: {
             auto video = std::make_unique<VideoSourceProvider>(pathWithResolution(path), nullptr);
             video->setMattingEnable(entry.matting.load());
+            video->setDecoderThreads(threads);
             return video;
         }
         default:
@@ -385,22 +388,13 @@ std::shared_ptr<TLPixelData> SourceManager::synLoadPixelData(SourceData* entry, 
         case kAVFileTypeGif:
         case kAVFileTypeVideo:
         case kAVFileTypeVideoSequence: {
-            std::lock_guard<std::mutex> decoder(entry->syncProviderLock);
-            if (!entry->syncProvider) entry->syncProvider = makeDecoder(*entry);
-            if (!entry->syncProvider || !entry->syncProvider->isValid()) {
-                if (entry->fileType == kAVFileTypeGif)
-                    ZELogError("GIF is invaild : %s", entry->paths[0].c_str());
-                else
-                    ZELogError("Video not find or unsupport video format : %s",
-                               entry->paths[0].c_str());
-                return nullptr;
-            }
-            // The exact time, as the media source's own decoder would read it.
-            entry->syncProvider->readFrame(nullptr, TimeUnit(seconds, 1000000.0));
-            pixels = entry->syncProvider->getCurrentFrameData();
-            timestamp = entry->syncProvider->getCurrentTimeStamp();
-            format = entry->syncProvider->outputColorFormat();
-            decodedSize(*entry->syncProvider, entry->fileType, width, height);
+            DecodedFrame decoded;
+            if (!decodeOnRequest(*entry, seconds, decoded)) return nullptr;
+            pixels = decoded.pixels;
+            timestamp = decoded.timestamp;
+            format = decoded.format;
+            width = decoded.width;
+            height = decoded.height;
             break;
         }
         default:
@@ -420,6 +414,37 @@ std::shared_ptr<TLPixelData> SourceManager::synLoadPixelData(SourceData* entry, 
     slot->colorFormat = format;
     storeFrame(*slot, pixels, *entry, timestamp, upright);
     return slot;
+}
+
+bool SourceManager::decodeOnRequest(SourceData& entry, double seconds, DecodedFrame& decoded) {
+    // The entry's background decoder when no task is using it: the file is opened once, and a
+    // task that comes later goes on from the frame read here.
+    std::unique_lock<std::mutex> background(entry.providerLock, std::defer_lock);
+    std::unique_lock<std::mutex> own(entry.syncProviderLock, std::defer_lock);
+    std::unique_ptr<BaseVideoSourceProvider>* decoder = &entry.provider;
+    if (entry.loading.load() || !background.try_lock()) {
+        // A task reads elsewhere in the file: the drawing thread's own decoder reads instead.
+        own.lock();
+        decoder = &entry.syncProvider;
+    }
+    if (!*decoder) *decoder = makeDecoder(entry, kCacheDecoderThreads);
+    if (!*decoder || !(*decoder)->isValid()) {
+        if (entry.fileType == kAVFileTypeGif)
+            ZELogError("GIF is invaild : %s", entry.paths[0].c_str());
+        else
+            ZELogError("Video not find or unsupport video format : %s", entry.paths[0].c_str());
+        // The background decoder is opened afresh by a later task, as after a failed task.
+        if (decoder == &entry.provider) decoder->reset();
+        return false;
+    }
+    BaseVideoSourceProvider& provider = **decoder;
+    // The exact time, as the media source's own decoder would read it.
+    provider.readFrame(nullptr, TimeUnit(seconds, 1000000.0));
+    decoded.pixels = provider.getCurrentFrameData();
+    decoded.timestamp = provider.getCurrentTimeStamp();
+    decoded.format = provider.outputColorFormat();
+    decodedSize(provider, entry.fileType, decoded.width, decoded.height);
+    return true;
 }
 
 void SourceManager::storeFrame(TLPixelData& frame, uint8_t* pixels, const SourceData&,

@@ -67,6 +67,7 @@ struct SourceManagerCounters {
     int64_t tasksQueued = 0;
     int64_t tasksRun = 0;
     int64_t entriesUnloaded = 0;
+    int64_t decodersOpened = 0;  // video and GIF decoders made, background and synchronous
 };
 
 class SourceManager {
@@ -80,6 +81,10 @@ public:
     // Still images whose decoded frame is larger than this (12.5 MiB, so 4000 x 3000 is) are
     // only decoded on request.
     static constexpr int64_t kLargeImageBytes = 13107200;
+    // Threads of every video decoder the cache opens. The cache's parallelism is its workers and
+    // the drawing thread; one thread per decoder starts at once (no thread start-up, no frames
+    // queued ahead before the first comes out), which is what a frame wanted now needs.
+    static constexpr int kCacheDecoderThreads = 1;
 
     explicit SourceManager(int64_t cacheSize);
     ~SourceManager();
@@ -171,7 +176,8 @@ private:
     SourceData* updateSourceDataFromAVSource(AVSource* source);
     void describeEntry(SourceData& entry, AVSource* source, const std::string& resolved);
     VideoSourceMetadata videoMetadata(const std::string& path, bool gif);
-    std::unique_ptr<BaseVideoSourceProvider> makeDecoder(SourceData& entry);
+    // A decoder of the entry's file; threads as for VideoSourceProvider::setDecoderThreads.
+    std::unique_ptr<BaseVideoSourceProvider> makeDecoder(SourceData& entry, int threads);
     void reweigh();
     void groupWeightSource();
     void manageLoadSource();
@@ -202,6 +208,10 @@ private:
                                   bool stopWhenUnloaded, DecodedFrame& decoded);
     // Whether the frame under key holds pixels; makes its slot when there is none.
     bool holdsFrame(SourceData& entry, int64_t key);
+    // On the drawing thread: reads the frame at seconds through the entry's background decoder
+    // when no task is using it, else through the synchronous one. False when the file cannot be
+    // decoded.
+    bool decodeOnRequest(SourceData& entry, double seconds, DecodedFrame& decoded);
     // Stores a frame decoded off the data lock when its slot still wants it, else frees it;
     // clearLoading ends the slot's loading mark either way.
     void storeDecodedFrame(SourceData& entry, int64_t key, const DecodedFrame& decoded,
@@ -253,6 +263,7 @@ private:
     std::atomic<int64_t> mTasksQueued{0};
     std::atomic<int64_t> mTasksRun{0};
     std::atomic<int64_t> mEntriesUnloaded{0};
+    std::atomic<int64_t> mDecodersOpened{0};
 };
 
 }  // namespace Tolvane::Core

@@ -314,7 +314,7 @@ SourceManager::DecodeStep SourceManager::decodeWithProvider(SourceData& entry,
                                                             DecodedFrame& decoded) {
     std::lock_guard<std::mutex> decoder(entry.providerLock);
     if (stopWhenUnloaded && !entry.loading) return DecodeStep::Unloaded;
-    if (!entry.provider) entry.provider = makeDecoder(entry);
+    if (!entry.provider) entry.provider = makeDecoder(entry, kCacheDecoderThreads);
     if (!entry.provider || !entry.provider->isValid()) {
         entry.provider.reset();  // opened afresh by a later task
         entry.loading = false;
@@ -520,6 +520,7 @@ SourceManagerCounters SourceManager::counters() const {
     c.tasksQueued = mTasksQueued.load();
     c.tasksRun = mTasksRun.load();
     c.entriesUnloaded = mEntriesUnloaded.load();
+    c.decodersOpened = mDecodersOpened.load();
     return c;
 }
 
@@ -533,6 +534,7 @@ void SourceManager::resetCounters() {
     mTasksQueued = 0;
     mTasksRun = 0;
     mEntriesUnloaded = 0;
+    mDecodersOpened = 0;
 }
 
 int64_t SourceManager::weightOf(const std::string& id) {

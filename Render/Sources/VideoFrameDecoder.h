@@ -24,6 +24,10 @@ public:
     // Probes the file and fills the metadata; a file without a video track makes this invalid.
     virtual void describe(VideoSourceMetadata& metadata) = 0;
     virtual bool valid() const = 0;
+    // Threads of the decoder opened on the first read (0 lets it choose from the machine's
+    // cores); later calls change nothing. Threads never change the pictures, only how soon the
+    // first frame comes and how fast later ones follow.
+    virtual void setDecoderThreads(int threads) = 0;
 
     // The frame after the current one (the first frame at the start).
     virtual bool readNextFrame() = 0;

@@ -22,6 +22,10 @@ VideoSourceProvider::~VideoSourceProvider() = default;
 
 void VideoSourceProvider::setMattingEnable(bool enabled) { mMattingEnabled = enabled; }
 
+void VideoSourceProvider::setDecoderThreads(int threads) {
+    if (d) d->setDecoderThreads(threads);
+}
+
 int VideoSourceProvider::mattingOrientation(double rotation) {
     const int r = ((static_cast<int>(rotation) % 360) + 360) % 360;
     if (r < 46 || r > 315) return 1;

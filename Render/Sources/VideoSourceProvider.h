@@ -29,6 +29,9 @@ public:
     VideoSourceProvider& operator=(const VideoSourceProvider&) = delete;
 
     void setMattingEnable(bool enabled);
+    // Threads of the decoder, set before the first read (0, the default, lets it choose from the
+    // machine's cores). One thread starts soonest: no threads to start, no frames queued ahead.
+    void setDecoderThreads(int threads);
     // Cuts the person out of one B, G, R, A frame of the metadata size in place (stride 0:
     // packed rows); the orientation given to the segmentation follows the rotation.
     void matting(unsigned char* pixels, int stride);

@@ -237,6 +237,52 @@ TEST_F(DecodeCacheTreeTest, TwoSourcesShareOneEntry) {
     EXPECT_EQ(cache()->counters().entriesUnloaded, unloaded + 1);
 }
 
+// The coded frame number of a decoded 16 x 16 frame of the cache (B, G, R, A).
+int codedFrameOf(const TLPixelData& frame) {
+    if (frame.pixels == nullptr || frame.width != 16 || frame.height != 16) return -1;
+    return MediaTest::frameNumberOf(frame.pixels + (8 * 16 + 8) * 4);
+}
+
+// A frame wanted now is read through the entry's background decoder when no task is using it,
+// and a task that comes later goes on with that decoder: the file is opened once. While a task
+// holds the file, the drawing thread reads through a decoder of its own.
+TEST_F(DecodeCacheTreeTest, FrameOnRequestAndLaterTaskShareOneDecoder) {
+    // Without a layer: nothing is prefetched behind the test's back.
+    build(300 * kMiB, [&](RenderManager& m) { addFile(m, longMovie(), "v", false); });
+    // Weighed (so that it is not evicted) but with nothing requested: the test runs the task.
+    needs([](int64_t f, SourceManager::SourceTimes& n) {
+        if (f >= 11) n["v"].push_back(0.0);
+    });
+    cache()->setFrameIndex(1);
+    cache()->waitForTasks();
+    cache()->resetCounters();
+    SourceData* entry = cache()->getSourceData("v");
+    ASSERT_NE(entry, nullptr);
+    std::shared_ptr<TLPixelData> now = cache()->getDataFromManager("v", 0.5);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(codedFrameOf(*now), 15);
+    EXPECT_EQ(cache()->counters().decodersOpened, 1);
+    EXPECT_NE(entry->provider, nullptr);
+    EXPECT_EQ(entry->syncProvider, nullptr);
+
+    SourceFrameRequests requests;
+    for (int f = 16; f < 20; ++f) requests.push_back({SourceFrameKey(f / 30.0), f / 30.0});
+    cache()->loadSource(entry, requests);
+    EXPECT_EQ(cache()->counters().decodedInBackground, 4);
+    EXPECT_EQ(cache()->counters().decodersOpened, 1);
+    std::shared_ptr<TLPixelData> ahead = cache()->getDataFromManager("v", 17 / 30.0);
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(codedFrameOf(*ahead), 17);
+
+    entry->loading = true;  // as while a task decodes
+    std::shared_ptr<TLPixelData> busy = cache()->getDataFromManager("v", 1.5);
+    entry->loading = false;
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(codedFrameOf(*busy), 45);
+    EXPECT_EQ(cache()->counters().decodersOpened, 2);
+    EXPECT_NE(entry->syncProvider, nullptr);
+}
+
 TEST_F(DecodeCacheTreeTest, ImageSequenceIndexPastTheEndDecodesTheLastImage) {
     std::vector<std::string> paths;
     for (int i = 0; i < 10; ++i) {

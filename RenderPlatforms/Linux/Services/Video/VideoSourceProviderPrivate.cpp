@@ -60,6 +60,7 @@ bool VideoSourceProviderPrivate::ensureReader() {
     auto reader = std::make_unique<VideoReader>();
     VideoReaderOptions options;
     options.pixelFormat = PixelFormat::BGRA;
+    options.decoderThreads = mDecoderThreads;
     if (!reader->open(mPath, options)) {
         mValid = false;
         TLCommon::printLog("Failed to read asset, error: cannot open " + mPath, kErrorLevel);

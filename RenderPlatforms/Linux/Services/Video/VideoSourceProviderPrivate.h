@@ -34,6 +34,7 @@ public:
     void describe(VideoSourceMetadata& metadata) override;
 
     bool valid() const override { return mValid; }
+    void setDecoderThreads(int threads) override { mDecoderThreads = threads; }
     const std::string& path() const { return mPath; }
 
     // The frame after the current one (the first frame at the start).
@@ -59,6 +60,7 @@ private:
     void readFailed();
 
     bool mValid = true;
+    int mDecoderThreads = 0;
     std::string mPath;
     void* mGLContext = nullptr;
     std::unique_ptr<VideoReader> mReader;
