@@ -127,92 +127,17 @@ void ZE1_TemplateConstructor::constructComps(const rapidjson::Value& root,
 }
 
 bool ZE1_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root) {
-    auto* context = dynamic_cast<RenderContext*>(mManager);
-    if (context == nullptr) {
-        ZELogError("A dynamic template is built only into a render context; nothing built");
-        return false;
-    }
-    if (mConfig->mainCompWidth() > 0 && mConfig->mainCompHeight() > 0) {
-        context->setCompSize(mConfig->mainCompWidth(), mConfig->mainCompHeight());
-    }
     const auto* reader = dynamic_cast<const ZE1_ConfigUtils*>(mConfig->configUtils());
     const uint32_t fillType =
         reader != nullptr && reader->fillType() > 0 ? static_cast<uint32_t>(reader->fillType()) : 0;
-
-    constructDynamicCategory(root, "sources", [&](const std::string& name) -> RenderComp* {
-        auto* comp = new DynamicSourceComp(context, name);
-        comp->setFillType(fillType);
-        mDynamicSourceComps.push_back(comp);
-        return comp;
-    });
-    constructDynamicCategory(root, "others", [&](const std::string& name) -> RenderComp* {
-        return new RenderComp(context, name);
-    });
-    constructDynamicCategory(root, "entrance", [&](const std::string& name) -> RenderComp* {
-        mEntranceComp = new DynamicEntranceComp(context, name);
-        return mEntranceComp;
-    });
-    constructDynamicCategory(root, "exit", [&](const std::string& name) -> RenderComp* {
-        mExitComp = new DynamicExitComp(context, name);
-        return mExitComp;
-    });
-    constructDynamicCategory(root, "foreground", [&](const std::string& name) -> RenderComp* {
-        mForegroundComp = new DynamicComp(context, name, kDynamicElementForeground);
-        return mForegroundComp;
-    });
-    constructDynamicCategory(root, "background", [&](const std::string& name) -> RenderComp* {
-        mBackgroundComp = new DynamicComp(context, name, kDynamicElementBackground);
-        return mBackgroundComp;
-    });
-    constructDynamicCategory(root, "segments", [&](const std::string& name) -> RenderComp* {
-        auto* comp = new DynamicSegmentComp(context, name);
-        mSegmentComps.push_back(comp);
-        return comp;
-    });
-    if (const rapidjson::Value* offsets = JsonReader::GetObject(root, "offsets")) {
-        applyOffsets(*offsets);
-    }
-    return true;
-}
-
-void ZE1_TemplateConstructor::constructDynamicCategory(
-    const rapidjson::Value& root, const char* key,
-    const std::function<RenderComp*(const std::string&)>& make) {
-    const rapidjson::Value* value = JsonReader::Find(root, key);
-    if (value == nullptr) return;
-    auto build = [&](const rapidjson::Value& element) {
-        std::string name;
-        if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) return;
-        if (isDuplicate(name)) return;
-        constructComp(make(name), element);
-    };
-    if (value->IsArray()) {
-        for (const rapidjson::Value& element : value->GetArray()) build(element);
-    } else if (value->IsObject()) {
-        build(*value);
-    }
-}
-
-void ZE1_TemplateConstructor::applyOffsets(const rapidjson::Value& offsets) {
-    for (const auto& member : offsets.GetObject()) {
-        RenderComp* comp = mManager->comp(JsonReader::Name(member));
-        if (comp == nullptr || !comp->isDynamic()) continue;
-        auto* dynamic = static_cast<DynamicComp*>(comp);
-        int32_t number = 0;
-        if (JsonReader::IsInteger(member.value) && JsonReader::ToInt32(member.value, number)) {
-            dynamic->setEntranceDuration(number);
-        } else if (member.value.IsObject()) {
-            for (const auto& entry : member.value.GetObject()) {
-                const std::string key = JsonReader::Name(entry);
-                if (!JsonReader::IsInteger(entry.value) ||
-                    !JsonReader::ToInt32(entry.value, number)) {
-                    continue;
-                }
-                if (key == "time") dynamic->setEntranceDuration(number);
-                if (key == "style") dynamic->setDynamicStyle(static_cast<DynamicStyle>(number));
-            }
-        }
-    }
+    return mDynamic.build(
+        mManager, *mConfig, root, fillType,
+        [this](const rapidjson::Value& element, const DynamicCompCategories::MakeComp& make) {
+            std::string name;
+            if (!JsonReader::GetString(element, "name", name)) return;
+            if (isDuplicate(name)) return;
+            constructComp(make(name), element);
+        });
 }
 
 void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const rapidjson::Value& object) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Render/Import/DynamicCompCategories.h"
+
 namespace Tolvane::Core {
 
 class AVSource;
@@ -46,13 +48,13 @@ public:
 
     // The compositions of a dynamic template by category (empty or null for a normal one).
     const std::vector<DynamicSourceComp*>& dynamicSourceComps() const {
-        return mDynamicSourceComps;
+        return mDynamic.dynamicSourceComps();
     }
-    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mSegmentComps; }
-    DynamicEntranceComp* entranceComp() const { return mEntranceComp; }
-    DynamicExitComp* exitComp() const { return mExitComp; }
-    DynamicComp* foregroundComp() const { return mForegroundComp; }
-    DynamicComp* backgroundComp() const { return mBackgroundComp; }
+    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mDynamic.segmentComps(); }
+    DynamicEntranceComp* entranceComp() const { return mDynamic.entranceComp(); }
+    DynamicExitComp* exitComp() const { return mDynamic.exitComp(); }
+    DynamicComp* foregroundComp() const { return mDynamic.foregroundComp(); }
+    DynamicComp* backgroundComp() const { return mDynamic.backgroundComp(); }
 
     // Fills one composition from its object: "fps" (absent: the manager's rate), "duration"
     // (frames), "size" (two integers) and "layers" (bottom to top); enters it in comps().
@@ -62,9 +64,6 @@ private:
     void constructTemplate(const MainCompCallback& callback);
     void constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
     bool constructDynamicComps(const rapidjson::Value& root);
-    void constructDynamicCategory(const rapidjson::Value& root, const char* key,
-                                  const std::function<RenderComp*(const std::string&)>& make);
-    void applyOffsets(const rapidjson::Value& offsets);
     // True (with a warning) when a composition of this name was already built or registered.
     bool isDuplicate(const std::string& name) const;
     void constructAssets();
@@ -75,12 +74,7 @@ private:
     bool mOk = false;
     std::map<std::string, AVSource*> mSources;
     std::map<std::string, RenderComp*> mComps;
-    std::vector<DynamicSourceComp*> mDynamicSourceComps;
-    std::vector<DynamicSegmentComp*> mSegmentComps;
-    DynamicEntranceComp* mEntranceComp = nullptr;
-    DynamicExitComp* mExitComp = nullptr;
-    DynamicComp* mForegroundComp = nullptr;
-    DynamicComp* mBackgroundComp = nullptr;
+    DynamicCompCategories mDynamic;
 };
 
 }  // namespace Tolvane::Core

@@ -112,66 +112,14 @@ void ZE2_TemplateConstructor::recordId(const rapidjson::Value& element, const st
 }
 
 bool ZE2_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root) {
-    auto* context = dynamic_cast<RenderContext*>(mManager);
-    if (context == nullptr) {
-        ZELogError("A dynamic template is built only into a render context; nothing built");
-        return false;
-    }
-    if (mConfig->mainCompWidth() > 0 && mConfig->mainCompHeight() > 0) {
-        context->setCompSize(mConfig->mainCompWidth(), mConfig->mainCompHeight());
-    }
     const auto* reader = dynamic_cast<const ZE2_ConfigUtils_Dynamic*>(mConfig->configUtils());
     const uint32_t fillType =
         reader != nullptr && reader->fillType() > 0 ? static_cast<uint32_t>(reader->fillType()) : 0;
-
-    constructDynamicCategory(root, "sources", [&](const std::string& name) -> RenderComp* {
-        auto* comp = new DynamicSourceComp(context, name);
-        comp->setFillType(fillType);
-        mDynamicSourceComps.push_back(comp);
-        return comp;
-    });
-    constructDynamicCategory(root, "others", [&](const std::string& name) -> RenderComp* {
-        return new RenderComp(context, name);
-    });
-    constructDynamicCategory(root, "entrance", [&](const std::string& name) -> RenderComp* {
-        mEntranceComp = new DynamicEntranceComp(context, name);
-        return mEntranceComp;
-    });
-    constructDynamicCategory(root, "exit", [&](const std::string& name) -> RenderComp* {
-        mExitComp = new DynamicExitComp(context, name);
-        return mExitComp;
-    });
-    constructDynamicCategory(root, "foreground", [&](const std::string& name) -> RenderComp* {
-        mForegroundComp = new DynamicComp(context, name, kDynamicElementForeground);
-        return mForegroundComp;
-    });
-    constructDynamicCategory(root, "background", [&](const std::string& name) -> RenderComp* {
-        mBackgroundComp = new DynamicComp(context, name, kDynamicElementBackground);
-        return mBackgroundComp;
-    });
-    constructDynamicCategory(root, "segments", [&](const std::string& name) -> RenderComp* {
-        auto* comp = new DynamicSegmentComp(context, name);
-        mSegmentComps.push_back(comp);
-        return comp;
-    });
-    if (const rapidjson::Value* offsets = JsonReader::GetObject(root, "offsets")) {
-        applyOffsets(*offsets);
-    }
-    return true;
-}
-
-void ZE2_TemplateConstructor::constructDynamicCategory(
-    const rapidjson::Value& root, const char* key,
-    const std::function<RenderComp*(const std::string&)>& make) {
-    const rapidjson::Value* value = JsonReader::Find(root, key);
-    if (value == nullptr) return;
-    if (value->IsArray()) {
-        for (const rapidjson::Value& element : value->GetArray()) {
-            if (element.IsObject()) constructDynamicComp(element, make);
-        }
-    } else if (value->IsObject()) {
-        constructDynamicComp(*value, make);
-    }
+    return mDynamic.build(
+        mManager, *mConfig, root, fillType,
+        [this](const rapidjson::Value& element, const DynamicCompCategories::MakeComp& make) {
+            constructDynamicComp(element, make);
+        });
 }
 
 void ZE2_TemplateConstructor::constructDynamicComp(
@@ -188,28 +136,6 @@ void ZE2_TemplateConstructor::constructDynamicComp(
     ConstructComp(comp, element);
     mComps[comp->name()] = comp;
     recordId(element, name);
-}
-
-void ZE2_TemplateConstructor::applyOffsets(const rapidjson::Value& offsets) {
-    for (const auto& member : offsets.GetObject()) {
-        const std::string name(member.name.GetString(), member.name.GetStringLength());
-        RenderComp* comp = mManager->comp(name);
-        if (comp == nullptr || !comp->isDynamic()) continue;
-        auto* dynamic = static_cast<DynamicComp*>(comp);
-        int32_t frames = 0;
-        if (member.value.IsObject()) {
-            int32_t style = 0;
-            if (JsonReader::GetInt32(member.value, "time", frames)) {
-                dynamic->setEntranceDuration(frames);
-            }
-            if (JsonReader::GetInt32(member.value, "style", style)) {
-                dynamic->setDynamicStyle(static_cast<DynamicStyle>(style));
-            }
-        } else if (JsonReader::IsInteger(member.value) &&
-                   JsonReader::ToInt32(member.value, frames)) {
-            dynamic->setEntranceDuration(frames);
-        }
-    }
 }
 
 void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::Value& json) {

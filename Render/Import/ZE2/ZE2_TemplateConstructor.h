@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Render/Import/DynamicCompCategories.h"
+
 namespace Tolvane::Core {
 
 class AVSource;
@@ -43,13 +45,13 @@ public:
     // The compositions of a dynamic template by category (empty or null for a normal one):
     // "sources" and "segments" in creation order, the last of each single category.
     const std::vector<DynamicSourceComp*>& dynamicSourceComps() const {
-        return mDynamicSourceComps;
+        return mDynamic.dynamicSourceComps();
     }
-    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mSegmentComps; }
-    DynamicEntranceComp* entranceComp() const { return mEntranceComp; }
-    DynamicExitComp* exitComp() const { return mExitComp; }
-    DynamicComp* foregroundComp() const { return mForegroundComp; }
-    DynamicComp* backgroundComp() const { return mBackgroundComp; }
+    const std::vector<DynamicSegmentComp*>& segmentComps() const { return mDynamic.segmentComps(); }
+    DynamicEntranceComp* entranceComp() const { return mDynamic.entranceComp(); }
+    DynamicExitComp* exitComp() const { return mDynamic.exitComp(); }
+    DynamicComp* foregroundComp() const { return mDynamic.foregroundComp(); }
+    DynamicComp* backgroundComp() const { return mDynamic.backgroundComp(); }
 
     // Fills one composition from its object: "fps", "duration" (frames), "size" (two integers)
     // and "layers" (bottom to top).
@@ -58,13 +60,8 @@ public:
 private:
     bool constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
     bool constructDynamicComps(const rapidjson::Value& root);
-    // Builds every composition object of one dynamic category: an array of objects or a single
-    // object. make creates the composition of a name (registered with the manager).
-    void constructDynamicCategory(const rapidjson::Value& root, const char* key,
-                                  const std::function<RenderComp*(const std::string&)>& make);
     void constructDynamicComp(const rapidjson::Value& element,
                               const std::function<RenderComp*(const std::string&)>& make);
-    void applyOffsets(const rapidjson::Value& offsets);
     // True when a composition of this name was already built or registered (warns).
     bool isDuplicate(const std::string& name) const;
     void recordId(const rapidjson::Value& element, const std::string& name);
@@ -77,12 +74,7 @@ private:
     std::map<std::string, RenderComp*> mComps;
     std::map<std::string, AVSource*> mSources;
     std::map<int64_t, std::string> mCompIdNames;
-    std::vector<DynamicSourceComp*> mDynamicSourceComps;
-    std::vector<DynamicSegmentComp*> mSegmentComps;
-    DynamicEntranceComp* mEntranceComp = nullptr;
-    DynamicExitComp* mExitComp = nullptr;
-    DynamicComp* mForegroundComp = nullptr;
-    DynamicComp* mBackgroundComp = nullptr;
+    DynamicCompCategories mDynamic;
 };
 
 }  // namespace Tolvane::Core
