@@ -190,6 +190,16 @@ protected:
         mMatteRendered = false;
         mMatteTexture.reset();
     }
+    // For layers whose picture is already drawn in composition space (shape and text layers):
+    // the masks follow the layer (through the camera for a 3D layer), then masks, effects (on
+    // what lies below for an adjustment layer, where the picture limits where they show), styles
+    // and matte apply and the picture is composited untransformed over background.
+    // adjustmentAsPicture gives an adjustment layer the picture's size and a rendered matte
+    // opaque, as for a normal layer.
+    void setCompSpaceMaskMatrices(RenderComp* comp);
+    void drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
+                              const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
+                              bool adjustmentAsPicture);
 
 private:
     // The composite pass, the layer-style group and the mask group: new, or copies of model's.

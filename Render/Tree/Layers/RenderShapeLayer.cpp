@@ -96,81 +96,9 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     RenderAVLayer::prepareForFrame(time);
 }
 
-void RenderShapeLayer::setMaskMatrices(RenderComp* comp) {
-    MaskGroup& masks = *maskGroup();
-    RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
-    if (camera != nullptr) {
-        masks.setProjection(camera->getProjectionMatrix());
-        masks.setTransform(
-            inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal()) *
-            getCurrentWorldAETransformWithLocal());
-    } else {
-        masks.setProjection(comp->compOrthoProjectionMatrix());
-        masks.setTransform(getCurrentWorldAETransformWithLocal());
-    }
-}
-
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
                                 const TimeUnit& time) {
-    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
-    if (comp == nullptr) return true;
-    const TimeUnit local = parentTimeToLocalTime(time);
-    const std::shared_ptr<GLTexture> painted = getPureSourceTexture();
-    std::shared_ptr<GLTexture> src = painted;
-    CompositeRenderPass& pass = *compositeRenderPass();
-    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination =
-        destinations ? destinations->currentDestination() : nullptr;
-
-    // Effects: on what lies below for an adjustment layer, on the paint otherwise.
-    auto runEffects = [&](const std::shared_ptr<GLTexture>& input) {
-        if (!destination) return input;
-        destination->save();
-        std::shared_ptr<GLTexture> result = input;
-        if (RenderLayer::drawSelf(input, time) && destination->texture())
-            result = destination->texture();
-        destination->restore();
-        return result;
-    };
-    if (isAdjustmentLayer()) {
-        src = runEffects(background);
-        if (hasMask()) {
-            setMaskMatrices(comp);
-            drawMask(painted, local);
-            pass.setMaskTexture(maskedTexture());
-        } else {
-            // The painted shapes decide where the adjustment shows.
-            pass.setMaskTexture(painted);
-        }
-    } else {
-        if (hasMask()) {
-            setMaskMatrices(comp);
-            drawMask(src, local);
-            src = maskedTexture();
-            pass.setMaskTexture(src);
-        } else {
-            pass.setMaskTexture(nullptr);
-        }
-        src = runEffects(src);
-    }
-
-    const bool styled = numValidLayerStyle() > 0;
-    if (styled) {
-        startToDrawStyle(local);
-    } else {
-        pass.setDrawAsFinal(true);
-    }
-    // The paint is already in composition space: composite it untransformed.
-    pass.setAlpha(getCurrentAlpha());
-    pass.setTransform(Mat4T<float>());
-    pass.setCamera(Mat4T<float>());
-    pass.setProjection(comp->compOrthoProjectionMatrix());
-    pass.setSourceTexture(src);
-    pass.setSourceSize(comp->width(false), comp->height(false));
-    setMatte(pass, comp, true);
-    pass.draw(background, local);
-    if (styled) endOfDrawStyle(background, local);
-
+    drawCompSpacePicture(getPureSourceTexture(), background, time, true);
     if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
     releaseMatte();
     return true;

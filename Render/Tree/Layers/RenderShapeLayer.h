@@ -45,8 +45,6 @@ public:
 
 private:
     void createTextureSource();
-    // The mask group's matrices: the composition's (2D) or the camera's (3D).
-    void setMaskMatrices(RenderComp* comp);
 
     std::shared_ptr<PLGroup> mRootShapeGroup;
     Mat4T<float> mMVP;

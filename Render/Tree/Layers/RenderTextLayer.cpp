@@ -95,79 +95,8 @@ void RenderTextLayer::prepareForFrame(const TimeUnit& time) {
     RenderAVLayer::prepareForFrame(time);
 }
 
-void RenderTextLayer::setMaskMatrices(RenderComp* comp) {
-    MaskGroup& masks = *maskGroup();
-    RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
-    if (camera != nullptr) {
-        masks.setProjection(camera->getProjectionMatrix());
-        masks.setTransform(
-            inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal()) *
-            getCurrentWorldAETransformWithLocal());
-    } else {
-        masks.setProjection(comp->compOrthoProjectionMatrix());
-        masks.setTransform(getCurrentWorldAETransformWithLocal());
-    }
-}
-
 bool RenderTextLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) {
-    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
-    if (comp == nullptr) return true;
-    const TimeUnit local = parentTimeToLocalTime(time);
-    const std::shared_ptr<GLTexture> text = getPureSourceTexture();
-    std::shared_ptr<GLTexture> src = text;
-    CompositeRenderPass& pass = *compositeRenderPass();
-    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination =
-        destinations ? destinations->currentDestination() : nullptr;
-    auto runEffects = [&](const std::shared_ptr<GLTexture>& input) {
-        if (!destination) return input;
-        destination->save();
-        std::shared_ptr<GLTexture> result = input;
-        if (RenderLayer::drawSelf(input, time) && destination->texture())
-            result = destination->texture();
-        destination->restore();
-        return result;
-    };
-
-    const bool adjustment = isAdjustmentLayer();
-    if (adjustment) {
-        src = runEffects(background);
-        if (hasMask()) {
-            setMaskMatrices(comp);
-            drawMask(text, local);
-            pass.setMaskTexture(maskedTexture());
-        } else {
-            // The text itself limits where the adjusted background shows.
-            pass.setMaskTexture(text);
-        }
-    } else {
-        if (hasMask()) {
-            setMaskMatrices(comp);
-            drawMask(src, local);
-            src = maskedTexture();
-            pass.setMaskTexture(src);
-        } else {
-            pass.setMaskTexture(nullptr);
-        }
-        src = runEffects(src);
-    }
-
-    const bool styled = numValidLayerStyle() > 0;
-    if (styled) {
-        startToDrawStyle(local);
-    } else {
-        pass.setDrawAsFinal(true);
-    }
-    // The text is already in composition space: composite it untransformed.
-    pass.setAlpha(getCurrentAlpha());
-    pass.setCamera(Mat4T<float>());
-    pass.setTransform(Mat4T<float>());
-    pass.setProjection(comp->compOrthoProjectionMatrix());
-    pass.setSourceTexture(src);
-    if (!adjustment) pass.setSourceSize(comp->width(false), comp->height(false));
-    setMatte(pass, comp, !adjustment);
-    pass.draw(background, local);
-    if (styled) endOfDrawStyle(background, local);
+    drawCompSpacePicture(getPureSourceTexture(), background, time, false);
     releaseMatte();
     return true;
 }

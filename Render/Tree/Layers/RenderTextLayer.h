@@ -40,7 +40,6 @@ public:
 
 private:
     void registerTextSource();
-    void setMaskMatrices(RenderComp* comp);
 
     std::shared_ptr<TextSourceProvider> mProvider;
     Mat4T<float> mMVP;
