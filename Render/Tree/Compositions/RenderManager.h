@@ -243,4 +243,19 @@ private:
     std::map<std::string, ReplaceAdaptCompData> mAdaptTempComps;
 };
 
+// Holds a render manager's draw lock for a scope: the drawing thread holds it for a whole frame,
+// so what is done in the scope lands wholly between two frames.
+class DrawLockHold {
+public:
+    explicit DrawLockHold(RenderManager* manager) : mManager(manager) {
+        mManager->drawLock().wait();
+    }
+    ~DrawLockHold() { mManager->drawLock().signal(1); }
+    DrawLockHold(const DrawLockHold&) = delete;
+    DrawLockHold& operator=(const DrawLockHold&) = delete;
+
+private:
+    RenderManager* mManager;
+};
+
 }  // namespace Tolvane::Core

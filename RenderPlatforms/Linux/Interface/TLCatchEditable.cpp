@@ -12,27 +12,13 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
 using Tolvane::Core::CatchEditable;
+using Tolvane::Core::DrawLockHold;
 using Tolvane::Core::KeyframeStream;
 using Tolvane::Core::PropertyValue;
 using Tolvane::Core::RenderManager;
 using Tolvane::Core::TemplateEditableMember;
 
 namespace {
-
-// Holds the render manager's draw lock for a scope: the drawing thread holds it for a whole
-// frame, so an edit lands wholly between two frames.
-class DrawLockHold {
-public:
-    explicit DrawLockHold(RenderManager* manager) : mManager(manager) {
-        mManager->drawLock().wait();
-    }
-    ~DrawLockHold() { mManager->drawLock().signal(1); }
-    DrawLockHold(const DrawLockHold&) = delete;
-    DrawLockHold& operator=(const DrawLockHold&) = delete;
-
-private:
-    RenderManager* mManager;
-};
 
 const std::vector<std::string> kTransformNames{"ADBE Scale", "ADBE Position", "ADBE Rotate Z"};
 

@@ -10,24 +10,12 @@
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTextCanvasInside.h"
 
+using Tolvane::Core::DrawLockHold;
 using Tolvane::Core::RenderAVLayer;
 using Tolvane::Core::RenderManager;
 using Tolvane::Core::Vec2T;
 
 namespace {
-
-class DrawLockHold {
-public:
-    explicit DrawLockHold(RenderManager* manager) : mManager(manager) {
-        mManager->drawLock().wait();
-    }
-    ~DrawLockHold() { mManager->drawLock().signal(1); }
-    DrawLockHold(const DrawLockHold&) = delete;
-    DrawLockHold& operator=(const DrawLockHold&) = delete;
-
-private:
-    RenderManager* mManager;
-};
 
 Vec2T<float> pair(double a, double b) {
     return Vec2T<float>(static_cast<float>(a), static_cast<float>(b));

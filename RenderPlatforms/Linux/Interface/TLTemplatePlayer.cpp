@@ -230,9 +230,10 @@ void TLTemplatePlayer::State::setupDisplayLink() {
     RenderContext* ctx = context.load();
     if (isPlay || ctx == nullptr) return;
     if (ctx->isComeToEnd()) {
-        ctx->drawLock().wait();
-        ctx->setCurrentCompTime(TimeUnit(int64_t(0), ctx->frameRate()));
-        ctx->drawLock().signal();
+        {
+            DrawLockHold hold(ctx);
+            ctx->setCurrentCompTime(TimeUnit(int64_t(0), ctx->frameRate()));
+        }
         if (audio) audio->setPosition(0);
     }
     if (microphone) microphone->resumeRecord();
@@ -475,9 +476,11 @@ bool TLTemplatePlayer::seek(float seconds) {
     if (ctx == nullptr) return false;
     const bool wasPlaying = s.isPlay;
     pause();
-    ctx->drawLock().wait();
-    const bool accepted = ctx->setCurrentCompTime(TimeUnit(static_cast<double>(seconds), s.fps()));
-    ctx->drawLock().signal();
+    bool accepted = false;
+    {
+        DrawLockHold hold(ctx);
+        accepted = ctx->setCurrentCompTime(TimeUnit(static_cast<double>(seconds), s.fps()));
+    }
     if (s.audio) s.audio->setPosition(seconds / s.audioSpeed.load());
     if (!accepted) return false;
     if (wasPlaying) {
@@ -578,9 +581,8 @@ void TLTemplatePlayer::cancelThread() {
 bool TLTemplatePlayer::performEdit(const std::function<void()>& edit) {
     RenderContext* ctx = mState->context.load();
     if (ctx == nullptr || !edit) return false;
-    ctx->drawLock().wait();
+    DrawLockHold hold(ctx);
     edit();
-    ctx->drawLock().signal();
     return true;
 }
 
