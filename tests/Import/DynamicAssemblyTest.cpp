@@ -10,6 +10,7 @@
 // foreground.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ protected:
         mFolder.write("tpl/ze.json", description());
         mFolder.write("tpl/assets/.keep", "");
         writeSolidPng(mFolder.path("tpl/assets/user.png"), kGrey, 16, 8);
+        mFolder.write("tpl1/config.json", ze1Description());
+        mFolder.write("tpl1/assets/.keep", "");
+        writeSolidPng(mFolder.path("tpl1/assets/user.png"), kGrey, 16, 8);
         for (size_t i = 0; i < kFileColours.size(); ++i) {
             const std::string path = mFolder.path("file" + std::to_string(i) + ".png");
             writeSolidPng(path, kFileColours[i], 16, 8);
@@ -65,8 +69,8 @@ protected:
         GLTest::TearDown();
     }
 
-    void build(size_t files) {
-        mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path("tpl")));
+    void build(size_t files, const std::string& folder = "tpl") {
+        mConfig = std::make_unique<Config>(TemplateOpener::OpenConfig(mFolder.path(folder)));
         mConfig->setReplaceableFilePaths(
             std::vector<std::string>(mFiles.begin(), mFiles.begin() + files), false);
         mContext = std::make_unique<RenderContext>(mConfig.get(), mGL ? mGL->context() : nullptr,
@@ -107,6 +111,7 @@ struct Span {
 
 }  // namespace
 
+// The same template written for the ZE2 reader (tpl) and for the ZE1 reader (tpl1).
 TEST_F(DynamicAssemblyTest, FilesFillTheirSlotsFromBoundaryToBoundary) {
     const Rgba8* f = kFileColours.data();
     const struct {
@@ -124,15 +129,19 @@ TEST_F(DynamicAssemblyTest, FilesFillTheirSlotsFromBoundaryToBoundary) {
           {90, f[4], f[5]},
           {120, f[6], kGreen}}},
     };
-    for (const auto& c : cases) {
+    const size_t count = std::size(cases);
+    for (size_t run = 0; run < 2 * count; ++run) {
+        const std::string folder = run < count ? "tpl" : "tpl1";
+        const auto& c = cases[run % count];
+        SCOPED_TRACE(folder);
         SCOPED_TRACE(c.files);
-        build(c.files);
+        build(c.files, folder);
         ASSERT_TRUE(mContext->valid());
         EXPECT_EQ(mContext->durationFrame(), c.frames);
         // The reader lays the same files out to the same length.
         ReaderOptions options;
         options.userFiles = mConfig->replaceableAssetInfos();
-        OpenedTemplate opened = TemplateOpener::Open(mFolder.path("tpl"), options);
+        OpenedTemplate opened = TemplateOpener::Open(mFolder.path(folder), options);
         ASSERT_TRUE(opened.reader);
         EXPECT_EQ(static_cast<int64_t>(opened.reader->getFrameCount()), c.frames);
         ASSERT_EQ(mContext->dynamicConstructResults().size(), c.files);

@@ -57,6 +57,20 @@ std::string description() {
 
 namespace {
 
+// A ZE1 layer of the source key with its top left at (x, y), shown for 30 frames.
+std::string ze1Layer(const std::string& key, int x, int y, const std::string& uiKey = "") {
+    static int id = 0;
+    std::string text =
+        R"({"type": 1, "uuid": "l)" + std::to_string(++id) + R"(", "source": ")" + key + "\"";
+    if (!uiKey.empty()) text += R"(, "ui_key": ")" + uiKey + "\"";
+    return text + R"(, "range": [0, 0, 30], "transform": {"p": [)" + std::to_string(x) + ", " +
+           std::to_string(y) + ", 0], \"a\": [0, 0, 0]}}";
+}
+
+std::string ze1Source(const std::string& name) {
+    return comp(name, 16, 8, {ze1Layer("user", 0, 0, "_source_img_")});
+}
+
 std::string partComp(const std::string& name, int sources, int frames,
                      std::vector<std::string>& names) {
     std::vector<std::string> layers;
@@ -108,6 +122,27 @@ std::string layoutDescription(const Layout& layout) {
         assets += R"(, {"key": "k_)" + name + R"(", "type": 3, "name": ")" + name + "\"}";
     }
     return text + R"(, "sources": [)" + comps + R"(], "assets": [)" + assets + "]}";
+}
+
+std::string ze1Description() {
+    std::string assets;
+    for (const char* name : {"s_in", "s_a1", "s_a2", "s_b", "s_out"}) {
+        assets += std::string(R"({"key": "k_)") + name + R"(", "type": 3, "name": ")" + name +
+                  R"(", "size": [16, 8]}, )";
+    }
+    assets += R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]}, )"
+              R"({"key": "green", "type": 4, "name": "#FF008000", "size": [32, 16]}, )"
+              R"({"key": "white", "type": 4, "name": "#FFFFFFFF", "size": [4, 4]})";
+    return R"({"config_v": 2, "type": 2, "version": "1.5.0", "fps": 30, "size": [32, 16], )"
+           R"("entrance": )" +
+           comp("in", kWidth, kHeight, {ze1Layer("k_s_in", 0, 0)}) + R"(, "segments": [)" +
+           comp("A", kWidth, kHeight, {ze1Layer("k_s_a1", 0, 0), ze1Layer("k_s_a2", 16, 0)}) +
+           ", " + comp("B", kWidth, kHeight, {ze1Layer("k_s_b", 0, 0)}) + R"(], "exit": )" +
+           comp("out", kWidth, kHeight, {ze1Layer("k_s_out", 0, 0)}) + R"(, "background": )" +
+           comp("bg", kWidth, kHeight, {ze1Layer("green", 0, 0)}) + R"(, "foreground": )" +
+           comp("fg", kWidth, kHeight, {ze1Layer("white", 28, 12)}) + R"(, "sources": [)" +
+           ze1Source("s_in") + ", " + ze1Source("s_a1") + ", " + ze1Source("s_a2") + ", " +
+           ze1Source("s_b") + ", " + ze1Source("s_out") + R"(], "assets": [)" + assets + "]}";
 }
 
 }  // namespace TolvaneTest::DynamicLayout

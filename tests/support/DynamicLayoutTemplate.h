@@ -23,6 +23,9 @@ std::string sourceComp(const std::string& name, int frames = 30);
 // of one, a green background over the whole frame and a white 4 x 4 foreground at (28, 12).
 std::string description();
 
+// The same template as description() written as the ZE1 reader's config.json.
+std::string ze1Description();
+
 // Parts with given numbers of sources (-1: no entrance or exit), all of the same length and every
 // segment with the same entrance offset; no background or foreground.
 struct Layout {
