@@ -32,6 +32,8 @@
 
 class TLCatchEditable;
 class TLCustomSourceProvider;
+// A colour-filter template laid over the picture; opaque here.
+class TLFilter;
 // The camera of camera canvases, defined by the camera interface; opaque here.
 class TLCamera;
 
@@ -258,6 +260,15 @@ public:
     // own text description into a PNG of the temporary folder, from the next frame. Nothing for
     // a layer that shows no source.
     void replaceTextLayer(LayerHandle layer, const std::string& content, bool isImage);
+    // Filters: accepted and ignored until the engine draws colour filters (one log line per
+    // process says so). setFilter and preloadFilter answer false, getCurrentFilter null.
+    // Directions: 0 and 1 horizontal, 2 and 3 vertical.
+    bool setFilter(const std::shared_ptr<TLFilter>& filter);
+    void setFilterAlpha(float alpha);
+    bool preloadFilter(const std::shared_ptr<TLFilter>& filter, unsigned direction);
+    void transitToFilter(float progress, unsigned direction);
+    std::shared_ptr<TLFilter> getCurrentFilter() const;
+
     // Segments of a template assembled from segments cross as opaque handles too.
     using SegmentHandle = Tolvane::Core::DynamicSegmentComp*;
     // The first placed segment showing the user file; null when none or unbound.
