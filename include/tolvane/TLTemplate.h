@@ -32,11 +32,14 @@
 
 class TLCatchEditable;
 class TLCustomSourceProvider;
+// A colour-filter template laid over the picture; opaque here.
+class TLFilter;
 // The camera of camera canvases, defined by the camera interface; opaque here.
 class TLCamera;
 
 namespace Tolvane::Core {
 class Config;
+class DynamicSegmentComp;
 class RenderComp;
 class RenderContext;
 class RenderLayer;
@@ -257,11 +260,32 @@ public:
     // own text description into a PNG of the temporary folder, from the next frame. Nothing for
     // a layer that shows no source.
     void replaceTextLayer(LayerHandle layer, const std::string& content, bool isImage);
+    // Filters: accepted and ignored until the engine draws colour filters (one log line per
+    // process says so). setFilter and preloadFilter answer false, getCurrentFilter null.
+    // Directions: 0 and 1 horizontal, 2 and 3 vertical.
+    bool setFilter(const std::shared_ptr<TLFilter>& filter);
+    void setFilterAlpha(float alpha);
+    bool preloadFilter(const std::shared_ptr<TLFilter>& filter, unsigned direction);
+    void transitToFilter(float progress, unsigned direction);
+    std::shared_ptr<TLFilter> getCurrentFilter() const;
+
+    // Segments of a template assembled from segments cross as opaque handles too.
+    using SegmentHandle = Tolvane::Core::DynamicSegmentComp*;
+    // The first placed segment showing the user file; null when none or unbound.
+    SegmentHandle segmentThatUsesFile(const std::string& path) const;
+    // Shows newPath (no loop, volume 1, no clip range, no matting) in the source composition of
+    // the segment that shows oldPath, from its start. False when unbound, for a null segment or
+    // when the segment does not show oldPath.
+    bool replaceOldFile(const std::string& oldPath, const std::string& newPath,
+                        SegmentHandle segment);
     // Fills slots from a JSON array of entries {"d_key_prefix": UI key, "d_texts": [texts] or
-    // "d_img_paths": [paths]}: every AV layer whose UI key equals the prefix shows the first text
-    // (or image). An entry with a missing or wrong-typed key, or one that names a user file
-    // ("img_path", for templates assembled from segments), is skipped with a warning. False
-    // when unbound or the text is not a JSON array.
+    // "d_img_paths": [paths]}. Without "img_path" (or with an empty one) every AV layer whose UI
+    // key equals the prefix shows the first text (or image). With "img_path" P and "index" I
+    // (default 0): the I-th use of P among the segments showing it; its layer keyed "dimgK"
+    // (the uses inside one segment take the keys in numeric order) names the slots prefix + K +
+    // "." + 1, 2, ... of that segment, which show the texts in order; missing slots are passed
+    // over. An entry with a missing or wrong-typed key, or an index out of range, is skipped with
+    // a warning. False when unbound or the text is not a JSON array.
     bool setDynamicText(const std::string& entries, bool isImage);
     bool setDynamicSubFiles(const std::string& entries) { return setDynamicText(entries, true); }
     bool setDynamicSubTexts(const std::string& entries) { return setDynamicText(entries, false); }
@@ -270,6 +294,9 @@ private:
     TLTemplate();
     void initCommon();
     void replaceSource();
+    // The slots of one use of a user file (see setDynamicText); false when out of range.
+    bool fillFileSlots(const std::string& file, int64_t index, const std::string& prefix,
+                       const std::vector<std::string>& contents, bool isImage);
     void manageAudio();
     // The bound context's length in seconds (0 when unbound).
     double contextDurationSeconds() const;

@@ -125,3 +125,14 @@ TEST_F(TLTemplateLayerAccessTest, ReplaceableSourcesListTheTransformStreamsOfThe
     EXPECT_EQ(editable->getStreamsOfLayerWithUIKey("title"), streams[0].streamPaths);
     EXPECT_TRUE(editable->getStreamsOfLayerWithUIKey("none").empty());
 }
+
+TEST_F(TLTemplateLayerAccessTest, FiltersAreAcceptedAndIgnored) {
+    EXPECT_FALSE(mHandle->setFilter(nullptr));
+    mHandle->setFilterAlpha(0.5f);
+    for (unsigned direction : {0u, 1u, 2u, 3u, 9u}) {
+        EXPECT_FALSE(mHandle->preloadFilter(nullptr, direction));
+        mHandle->transitToFilter(1.0f, direction);
+    }
+    EXPECT_EQ(mHandle->getCurrentFilter(), nullptr);
+    EXPECT_EQ(brightPixels(), 0) << "the picture is unchanged";
+}

@@ -1,17 +1,26 @@
 // The template handle's watermarks and layer access on the bound render context.
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Dynamic/DynamicSegmentComp.h"
+#include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTextCanvasInside.h"
 
 using Tolvane::Core::DrawLockHold;
+using Tolvane::Core::DynamicSegmentComp;
+using Tolvane::Core::DynamicSourceComp;
 using Tolvane::Core::RenderAVLayer;
+using Tolvane::Core::RenderLayer;
 using Tolvane::Core::RenderManager;
 using Tolvane::Core::Vec2T;
 
@@ -142,10 +151,28 @@ bool TLTemplate::setDynamicText(const std::string& entries, bool isImage) {
         auto file = entry.FindMember("img_path");
         if (file != entry.MemberEnd() &&
             !(file->value.IsString() && file->value.GetStringLength() == 0)) {
-            ZELogWarn(
-                "setDynamicText: entry %u names a user file; slots of user files need a "
-                "template assembled from segments; skipped",
-                i);
+            auto index = entry.FindMember("index");
+            if (!file->value.IsString() ||
+                (index != entry.MemberEnd() && !index->value.IsInt64())) {
+                ZELogWarn(
+                    "setDynamicText: entry %u has a wrong-typed \"img_path\" or \"index\"; "
+                    "skipped",
+                    i);
+                continue;
+            }
+            std::vector<std::string> contents;
+            for (const rapidjson::Value& item : list->value.GetArray()) {
+                if (!item.IsString()) break;
+                contents.emplace_back(item.GetString(), item.GetStringLength());
+            }
+            if (contents.size() != list->value.Size()) {
+                ZELogWarn("setDynamicText: entry %u has a list item that is not a text; skipped",
+                          i);
+                continue;
+            }
+            fillFileSlots(file->value.GetString(),
+                          index == entry.MemberEnd() ? 0 : index->value.GetInt64(),
+                          prefix->value.GetString(), contents, isImage);
             continue;
         }
         std::vector<Tolvane::Core::RenderLayer*> layers;
@@ -160,5 +187,86 @@ bool TLTemplate::setDynamicText(const std::string& entries, bool isImage) {
             }
         }
     }
+    return true;
+}
+
+bool TLTemplate::fillFileSlots(const std::string& file, int64_t index, const std::string& prefix,
+                               const std::vector<std::string>& contents, bool isImage) {
+    std::vector<std::pair<RenderAVLayer*, size_t>> targets;
+    {
+        DrawLockHold hold(mRenderContext);
+        std::vector<DynamicSegmentComp*> segments;
+        mRenderContext->segmentsThatUsesFile(file, segments);
+        if (index < 0 || static_cast<uint64_t>(index) >= segments.size()) {
+            ZELogWarn("setDynamicText: use %lld of %s is out of range; skipped",
+                      static_cast<long long>(index), file.c_str());
+            return false;
+        }
+        const size_t at = static_cast<size_t>(index);
+        DynamicSegmentComp* segment = segments[at];
+        // The use's number inside its segment: the equal entries directly before it.
+        size_t use = 0;
+        while (use < at && segments[at - use - 1] == segment) ++use;
+
+        std::vector<RenderAVLayer*> layers;
+        segment->getLayerForFile(file, layers);
+        std::vector<std::pair<long long, std::string>> keys;
+        for (RenderAVLayer* layer : layers) {
+            const std::string& key = layer->uiKey();
+            if (key.compare(0, 4, "dimg") != 0) continue;
+            const std::string rest = key.substr(4);
+            long long number = 0;
+            const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+            if (rest.empty() || parsed.ec != std::errc() ||
+                parsed.ptr != rest.data() + rest.size()) {
+                ZELogWarn("setDynamicText: the UI key %s has no number; passed over", key.c_str());
+                continue;
+            }
+            keys.emplace_back(number, rest);
+        }
+        if (use >= layers.size() || use >= keys.size()) {
+            ZELogWarn("setDynamicText: use %lld of %s has no numbered layer; skipped",
+                      static_cast<long long>(index), file.c_str());
+            return false;
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::string stem = prefix + keys[use].second + ".";
+
+        std::vector<RenderLayer*> slots;
+        segment->digLayersWithUIKeyStartWith(prefix, slots);
+        for (size_t j = 0; j < contents.size(); ++j) {
+            const std::string name = stem + std::to_string(j + 1);
+            for (RenderLayer* slot : slots) {
+                auto* av = dynamic_cast<RenderAVLayer*>(slot);
+                if (av != nullptr && slot->uiKey() == name) {
+                    targets.emplace_back(av, j);
+                    break;
+                }
+            }
+        }
+    }
+    for (const auto& [layer, j] : targets) replaceTextLayer(layer, contents[j], isImage);
+    return true;
+}
+
+TLTemplate::SegmentHandle TLTemplate::segmentThatUsesFile(const std::string& path) const {
+    if (mRenderContext == nullptr) return nullptr;
+    DrawLockHold hold(mRenderContext);
+    return mRenderContext->segmentThatUsesFile(path);
+}
+
+bool TLTemplate::replaceOldFile(const std::string& oldPath, const std::string& newPath,
+                                SegmentHandle segment) {
+    if (mRenderContext == nullptr || segment == nullptr) return false;
+    DrawLockHold hold(mRenderContext);
+    DynamicSourceComp* source = segment->getSourceForFile(oldPath);
+    if (source == nullptr) {
+        ZELogWarn("replaceOldFile: the segment does not show %s", oldPath.c_str());
+        return false;
+    }
+    Tolvane::Core::ZeReplaceableAssetInfo file;
+    file.path = newPath;
+    source->setNewSourceFile(file, Tolvane::Core::TimeUnit());
     return true;
 }
