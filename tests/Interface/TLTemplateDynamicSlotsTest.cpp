@@ -115,6 +115,8 @@ TEST_F(TLTemplateDynamicSlotsTest, AFileOfASegmentIsReplaced) {
     const std::string green = writeSolid("green.png", kGreen, 16, 8);
     EXPECT_FALSE(mHandle->replaceOldFile(mFiles.path("other.png"), green, segment));
     EXPECT_FALSE(mHandle->replaceOldFile(mUserFile, green, nullptr));
+    // A missing file is refused and the slot keeps its picture.
+    EXPECT_FALSE(mHandle->replaceOldFile(mUserFile, mFiles.path("missing.png"), segment));
     expectColours({{4, 4}, {20, 4}}, {kGrey, kGrey});
     // The first source composition showing the file takes the new one.
     EXPECT_TRUE(mHandle->replaceOldFile(mUserFile, green, segment));

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <utility>
 
+#include <unistd.h>
+
+#include "Render/Common/RegularFile.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -259,6 +262,16 @@ TLTemplate::SegmentHandle TLTemplate::segmentThatUsesFile(const std::string& pat
 bool TLTemplate::replaceOldFile(const std::string& oldPath, const std::string& newPath,
                                 SegmentHandle segment) {
     if (mRenderContext == nullptr || segment == nullptr) return false;
+    // A file that cannot be read would leave the slot blank: refuse it before anything changes.
+    // Custom providers' names are not files.
+    if (newPath.rfind(DynamicSourceComp::kCustomProviderPrefix, 0) != 0) {
+        const int fd = Tolvane::Core::RegularFile::openForReading(newPath, "replacement file");
+        if (fd < 0) {
+            ZELogWarn("replaceOldFile: cannot read %s", newPath.c_str());
+            return false;
+        }
+        ::close(fd);
+    }
     DrawLockHold hold(mRenderContext);
     DynamicSourceComp* source = segment->getSourceForFile(oldPath);
     if (source == nullptr) {
@@ -267,6 +280,5 @@ bool TLTemplate::replaceOldFile(const std::string& oldPath, const std::string& n
     }
     Tolvane::Core::ZeReplaceableAssetInfo file;
     file.path = newPath;
-    source->setNewSourceFile(file, Tolvane::Core::TimeUnit());
-    return true;
+    return source->setNewSourceFile(file, Tolvane::Core::TimeUnit()) != nullptr;
 }
