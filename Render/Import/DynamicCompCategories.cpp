@@ -23,6 +23,11 @@ bool DynamicCompCategories::build(RenderManager* manager, const Config& config,
     if (config.mainCompWidth() > 0 && config.mainCompHeight() > 0) {
         context->setCompSize(config.mainCompWidth(), config.mainCompHeight());
     }
+    // An unknown fill type covers the frame; said once for the template, not per composition.
+    if (fillType > DynamicSourceComp::kFillSuperFrame) {
+        ZELogWarn("Fill type %u is unknown; sources cover the frame", fillType);
+        fillType = DynamicSourceComp::kFillCover;
+    }
     buildCategory(root, "sources", buildComp, [&](const std::string& name) -> RenderComp* {
         auto* comp = new DynamicSourceComp(context, name);
         comp->setFillType(fillType);

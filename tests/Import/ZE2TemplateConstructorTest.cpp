@@ -268,6 +268,26 @@ TEST(ZE2TemplateConstructor, DynamicCategoriesAndOffsets) {
     EXPECT_EQ(constructor.comps().size(), 10u);  // both entrances are built
 }
 
+TEST(ZE2TemplateConstructor, AnUnknownFillTypeCoversTheFrameInEverySource) {
+    std::string description = kDynamic;
+    const size_t at = description.find("\"expand\": 2");
+    ASSERT_NE(at, std::string::npos);
+    description.replace(at, 11, "\"expand\": 9");
+    TemplateFolder folder;
+    folder.write("ze.json", description);
+    OpenedTemplate opened = TemplateOpener::Open(folder.path(), ReaderOptions());
+    ASSERT_TRUE(opened.reader);
+    Config config(folder.path(), opened.type, std::move(opened.reader));
+    ASSERT_TRUE(config.isValid());
+    Config canvas(16, 16, 25.0, 50, "main", TemplateTypeNormal);
+    RenderContext context(&canvas, false, 0u, -1);
+    ZE2_TemplateConstructor constructor(&context, &config);
+    ASSERT_TRUE(constructor.ok());
+    ASSERT_EQ(constructor.dynamicSourceComps().size(), 2u);
+    for (DynamicSourceComp* source : constructor.dynamicSourceComps())
+        EXPECT_EQ(source->fillType(), DynamicSourceComp::kFillCover);
+}
+
 TEST(ZE2TemplateConstructor, DynamicTemplateIntoAPlainManagerBuildsNothing) {
     TemplateFolder folder;
     folder.write("ze.json", kDynamic);
