@@ -10,7 +10,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-struct StreamSpec {
+struct StreamRow {
     const char* matchName;
     const char* name;
     double defaultValue;  // NaN: the stream keeps its empty value, which evaluates to 0
@@ -20,7 +20,7 @@ struct StreamSpec {
 constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
 
 // In creation order; the six range streams sit in the root group, the rest in "Advanced".
-const StreamSpec kSpecs[] = {
+const StreamRow kStreamRows[] = {
     {"ADBE Text Index Start", "Start", kEmpty, false},
     {"ADBE Text Index End", "End", 6, false},
     {"ADBE Text Index Offset", "Offset", kEmpty, false},
@@ -46,13 +46,11 @@ constexpr const char* kAdvancedGroup = "ADBE Text Range Advanced";
 SelectorRange::SelectorRange() : BaseSelector(kRange, "ADBE Text Selector") {
     mAdvanced = std::make_shared<NamedGroupStream>(kAdvancedGroup, "Advanced");
     for (size_t key = 0; key < kKeyCount; ++key) {
-        const StreamSpec& spec = kSpecs[key];
-        if (spec.advanced && mAdvanced->parent() == nullptr) mStreamGroup->addStream(mAdvanced);
-        NamedGroupStream& group = spec.advanced ? *mAdvanced : *mStreamGroup;
-        mStreams[key] = group.addKeyframeStream(spec.matchName, spec.name, PropertyValue::kNumber);
-        if (!std::isnan(spec.defaultValue)) {
-            mStreams[key]->setDefaultValue(
-                PropertyValue(spec.defaultValue, PropertyValue::kNumber));
+        const StreamRow& row = kStreamRows[key];
+        mStreams[key] =
+            groupOf(key).addKeyframeStream(row.matchName, row.name, PropertyValue::kNumber);
+        if (!std::isnan(row.defaultValue)) {
+            mStreams[key]->setDefaultValue(PropertyValue(row.defaultValue, PropertyValue::kNumber));
         }
     }
 }
@@ -60,11 +58,15 @@ SelectorRange::SelectorRange() : BaseSelector(kRange, "ADBE Text Selector") {
 SelectorRange::SelectorRange(const SelectorRange& other) : BaseSelector(other) {
     mAdvanced = std::make_shared<NamedGroupStream>(*other.mAdvanced);
     for (size_t key = 0; key < kKeyCount; ++key) {
-        if (kSpecs[key].advanced && mAdvanced->parent() == nullptr)
-            mStreamGroup->addStream(mAdvanced);
-        NamedGroupStream& group = kSpecs[key].advanced ? *mAdvanced : *mStreamGroup;
-        mStreams[key] = group.addKeyframeStreamByCopy(other.mStreams[key]);
+        mStreams[key] = groupOf(key).addKeyframeStreamByCopy(other.mStreams[key]);
     }
+}
+
+NamedGroupStream& SelectorRange::groupOf(size_t key) {
+    if (!kStreamRows[key].advanced) return *mStreamGroup;
+    // The advanced group joins the selector with its first stream.
+    if (mAdvanced->parent() == nullptr) mStreamGroup->addStream(mAdvanced);
+    return *mAdvanced;
 }
 
 void SelectorRange::setNumber(Key key, double value) {

@@ -69,6 +69,8 @@ public:
     static void Shuffle(std::vector<float>& values, uint32_t seed);
 
 private:
+    // The group a stream of the table lives in: the selector's own or the advanced group.
+    NamedGroupStream& groupOf(size_t key);
     enum Key : size_t {
         kIndexStart,
         kIndexEnd,
