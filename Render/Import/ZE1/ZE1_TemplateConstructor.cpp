@@ -5,6 +5,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/VersionManager.h"
+#include "Render/Import/CompositionHeader.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
@@ -153,20 +154,7 @@ void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const rapidjson::V
                fps < kMaxFrameRate) {
         comp->setFrameRate(fps);
     }
-    int64_t frames = 0;
-    const rapidjson::Value* duration = JsonReader::Find(object, "duration");
-    if (duration != nullptr && JsonReader::IsInteger(*duration) &&
-        JsonReader::ToInt64(*duration, frames) && frames >= 0) {
-        comp->setCompDuration(static_cast<unsigned long>(frames), false);
-    }
-    const rapidjson::Value* size = JsonReader::GetArray(object, "size");
-    int32_t width = 0;
-    int32_t height = 0;
-    if (size != nullptr && size->Size() >= 2 && JsonReader::IsInteger((*size)[0]) &&
-        JsonReader::IsInteger((*size)[1]) && JsonReader::ToInt32((*size)[0], width) &&
-        JsonReader::ToInt32((*size)[1], height) && width > 0 && height > 0) {
-        comp->setCompSize(width, height);
-    }
+    ApplyCompositionDurationAndSize(*comp, object);
     if (const rapidjson::Value* layers = JsonReader::GetArray(object, "layers")) {
         for (const rapidjson::Value& element : layers->GetArray()) {
             RenderLayer* layer = ZE1_LayerConstructor::ConstructLayer(comp, mConfig, element);

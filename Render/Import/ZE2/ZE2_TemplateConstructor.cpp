@@ -6,6 +6,7 @@
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Packs/FileCodec.h"
+#include "Render/Import/CompositionHeader.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
@@ -142,20 +143,7 @@ void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::V
     if (comp == nullptr || !json.IsObject()) return;
     double fps = 0.0;
     if (JsonReader::GetDouble(json, "fps", fps) && fps > 0.0 && fps < 1e6) comp->setFrameRate(fps);
-    int64_t frames = 0;
-    const rapidjson::Value* duration = JsonReader::Find(json, "duration");
-    if (duration != nullptr && JsonReader::IsInteger(*duration) &&
-        JsonReader::ToInt64(*duration, frames) && frames >= 0) {
-        comp->setCompDuration(static_cast<unsigned long>(frames), false);
-    }
-    const rapidjson::Value* size = JsonReader::GetArray(json, "size");
-    int32_t width = 0;
-    int32_t height = 0;
-    if (size != nullptr && size->Size() >= 2 && JsonReader::IsInteger((*size)[0]) &&
-        JsonReader::IsInteger((*size)[1]) && JsonReader::ToInt32((*size)[0], width) &&
-        JsonReader::ToInt32((*size)[1], height) && width > 0 && height > 0) {
-        comp->setCompSize(width, height);
-    }
+    ApplyCompositionDurationAndSize(*comp, json);
     const rapidjson::Value* layers = JsonReader::GetArray(json, "layers");
     if (layers == nullptr) return;
     for (const rapidjson::Value& element : layers->GetArray()) {

@@ -1,0 +1,13 @@
+// The members both description formats give a composition object alike: "duration" (frames,
+// a non-negative integer) and "size" (two positive integers). Other values are left as they are.
+#pragma once
+
+#include <rapidjson/document.h>
+
+namespace Tolvane::Core {
+
+class RenderComp;
+
+void ApplyCompositionDurationAndSize(RenderComp& comp, const rapidjson::Value& object);
+
+}  // namespace Tolvane::Core
