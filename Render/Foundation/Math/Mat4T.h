@@ -82,6 +82,13 @@ struct Mat4T {
         return mi.det();
     }
 
+    // The inverse, or the identity when the determinant is exactly 0.
+    Mat4T inverted() const {
+        Mat4T out;
+        getInverse(out);
+        return out;
+    }
+
     // Writes the inverse and returns true; a matrix whose determinant is exactly 0 has none, and
     // out becomes the identity.
     bool getInverse(Mat4T& out) const {

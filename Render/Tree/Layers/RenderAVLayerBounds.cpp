@@ -23,12 +23,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-Mat4T<float> inverseOf(const Mat4T<float>& m) {
-    Mat4T<float> inverse;
-    m.getInverse(inverse);
-    return inverse;
-}
-
 // Even-odd crossing test of a point against a quadrilateral (or any polygon).
 bool insidePolygon(const Vec2T<float>* q, int count, const Vec2T<float>& p) {
     bool inside = false;
@@ -98,7 +92,7 @@ void RenderAVLayer::getLayerTightBoundingBox(const TimeUnit& time, Vec2T<float>&
         m = comp->compOrthoProjectionMatrix() * m;
     } else if (RenderCameraLayer* camera = comp->cameraLayer()) {
         const Mat4T<float> view =
-            inverseOf(static_cast<RenderLayer*>(camera)->getWorldAETransformNoCollapse(time, true));
+            static_cast<RenderLayer*>(camera)->getWorldAETransformNoCollapse(time, true).inverted();
         m = camera->getProjectionMatrix() * view * m;
     }
     const float compW = static_cast<float>(comp->compWidth(false));
@@ -246,7 +240,7 @@ Vec2T<float> RenderAVLayer::getLimitDistanceToCamera(const TimeUnit& time, bool 
         is3D() && mParentComp != nullptr ? mParentComp->cameraLayer() : nullptr;
     if (camera == nullptr) return range;
     const Mat4T<float> view =
-        inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransform(true));
+        static_cast<RenderLayer*>(camera)->getCurrentWorldAETransform(true).inverted();
     float w = static_cast<float>(width(false));
     float h = static_cast<float>(height(false));
     Mat4T<float> model = getCurrentWorldAETransform(true);

@@ -13,15 +13,7 @@
 
 namespace Tolvane::Core {
 
-namespace {
-
-Mat4T<float> inverseOf(const Mat4T<float>& m) {
-    Mat4T<float> inverse;
-    m.getInverse(inverse);
-    return inverse;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // --- Shortcuts to the transform manager ---
 
@@ -210,7 +202,7 @@ Vec3T<float> RenderLayer::compPointToLocalPoint(const Vec3T<float>& point,
     if (mParentComp == nullptr) return point;
     const float w = static_cast<float>(mParentComp->compWidth(false));
     const float h = static_cast<float>(mParentComp->compHeight(false));
-    const Mat4T<float> inverse = inverseOf(getWorldAETransformNoCollapse(parentTime, true));
+    const Mat4T<float> inverse = getWorldAETransformNoCollapse(parentTime, true).inverted();
     switch (mode) {
         case kCoordinateTopLeft:
             return inverse.mult(point);
@@ -234,7 +226,7 @@ Mat4T<float> pointProjection(const RenderLayer& layer, RenderComp& comp,
     if (!layer.is3D()) return comp.compOrthoProjectionMatrix() * world;
     RenderCameraLayer* camera = comp.cameraLayer();
     if (camera == nullptr) return comp.compOrthoProjectionMatrix() * world;
-    const Mat4T<float> view = inverseOf(camera->getWorldAETransformNoCollapse(parentTime, true));
+    const Mat4T<float> view = camera->getWorldAETransformNoCollapse(parentTime, true).inverted();
     return camera->getProjectionMatrix() * view * world;
 }
 
@@ -255,7 +247,7 @@ Vec3T<float> RenderLayer::compPointToLocalPoint(const Vec3T<float>& point,
     const float w = static_cast<float>(mParentComp->compWidth(false));
     const float h = static_cast<float>(mParentComp->compHeight(false));
     const Vec3T<float> n(2.0f * point.x / w - 1.0f, 2.0f * point.y / h - 1.0f, point.z);
-    return inverseOf(pointProjection(*this, *mParentComp, parentTime)).multAndProject(n);
+    return pointProjection(*this, *mParentComp, parentTime).inverted().multAndProject(n);
 }
 
 }  // namespace Tolvane::Core

@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kRootVectorsGroup = "ADBE Root Vectors Group";
 
-Mat4T<float> inverseOf(const Mat4T<float>& m) {
-    Mat4T<float> inverse;
-    m.getInverse(inverse);
-    return inverse;
-}
-
 }  // namespace
 
 RenderShapeLayer::RenderShapeLayer(RenderComp* comp) : RenderAVLayer(comp, kKindShape) {
@@ -68,7 +62,7 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
         RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
         if (camera != nullptr) {
             const Mat4T<float> view =
-                inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal());
+                static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
             mMVP = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
         } else if (!is3D()) {
             mMVP = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();

@@ -14,15 +14,7 @@
 
 namespace Tolvane::Core {
 
-namespace {
-
-Mat4T<float> inverseOf(const Mat4T<float>& m) {
-    Mat4T<float> inverse;
-    m.getInverse(inverse);
-    return inverse;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 RenderTextLayer::RenderTextLayer(RenderComp* comp) : RenderAVLayer(comp, kKindText) {
     addLayerFlags(kFlagCollapse);
@@ -86,7 +78,7 @@ void RenderTextLayer::prepareForFrame(const TimeUnit& time) {
         RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
         if (camera != nullptr) {
             const Mat4T<float> view =
-                inverseOf(static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal());
+                static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
             mMVP = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
         } else if (!is3D()) {
             mMVP = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
