@@ -90,7 +90,8 @@ private:
 
 // The Source Text document of the layer without keyframes (its default).
 TextDocument defaultDocument(RenderTextLayer* layer) {
-    const std::shared_ptr<PropertyValue>& value = layer->provider()->sourceTextStream()->defaultValue();
+    const std::shared_ptr<PropertyValue>& value =
+        layer->provider()->sourceTextStream()->defaultValue();
     const TextDocument* document = value ? value->payload<TextDocument>() : nullptr;
     return document != nullptr ? *document : TextDocument();
 }
@@ -191,23 +192,28 @@ TEST(ZE1TextConstructor, AnimatorMembersFillTheirStreams) {
     };
     const Case cases[] = {
         {R"({"position": {"index": 10, "value": [[0, 0, 0], [0, 100, 0]]}})",
-         "ADBE Text Position 3D", {400, 440}},
+         "ADBE Text Position 3D",
+         {400, 440}},
         {R"({"position": {"value": [[0, 0]], "value2": [[1, 1], [2, 2], [3, 3]]}})",
-         "ADBE Text Position 3D", {0, 40, 80}},
+         "ADBE Text Position 3D",
+         {0, 40, 80}},
         {R"({"anchor": {"value": [[1, 2, 3]]}})", "ADBE Text Anchor Point 3D", {0}},
         {R"({"scale": {"index": 2, "value": [[50, 50, 100]]}})", "ADBE Text Scale 3D", {80}},
         {R"({"rotate": {"value": [0, 90]}})", "ADBE Text Rotation", {0, 40}},
         {R"({"opacity": {"value": [0, 50, 100]}})", "ADBE Text Opacity", {0, 40, 80}},
         {R"({"skew": {"value": [10]}, "skew_axis": {"index": 1, "value": [45]}})",
-         "ADBE Text Skew Axis", {40}},
+         "ADBE Text Skew Axis",
+         {40}},
         {R"({"text_fill": {"color": {"value": ["#FFFF0000", "#FF00FF00"]}}})",
-         "ADBE Text Fill Color", {0, 40}},
-        {R"({"text_stroke": {"hue": {"value": [10]}, "brightness": {"index": 3, "value": [5]}}})",
-         "ADBE Text Stroke Hue", {0}},
-        {R"({"text_stroke": {"hue": {"value": [10]}, "brightness": {"index": 3, "value": [5]}}})",
-         "ADBE Text Stroke Brightness", {120}},
-        {R"({"text_track": {"amount": {"value": [0, 20]}}})", "ADBE Text Tracking Amount",
+         "ADBE Text Fill Color",
          {0, 40}},
+        {R"({"text_stroke": {"hue": {"value": [10]}, "brightness": {"index": 3, "value": [5]}}})",
+         "ADBE Text Stroke Hue",
+         {0}},
+        {R"({"text_stroke": {"hue": {"value": [10]}, "brightness": {"index": 3, "value": [5]}}})",
+         "ADBE Text Stroke Brightness",
+         {120}},
+        {R"({"text_track": {"amount": {"value": [0, 20]}}})", "ADBE Text Tracking Amount", {0, 40}},
         {R"({"line_spacing": {"value": [[0, 10]]}})", "ADBE Text Line Spacing", {0}},
         {R"({"line_spacing": 4})", "ADBE Text Line Spacing", {}},
         {R"({"rotate": {"value": "fast"}})", "ADBE Text Rotation", {}},
@@ -236,7 +242,8 @@ TEST(ZE1TextConstructor, AnimatorValuesTakeTheStreamsKinds) {
                       "text_fill": {"color": {"value": ["#FF00FF00"]}}}]})");
     RenderTextLayer* layer = tree.text();
     ASSERT_NE(layer, nullptr);
-    const auto& properties = layer->provider()->defaultAnimatorGroup()->animators()[0]->properties();
+    const auto& properties =
+        layer->provider()->defaultAnimatorGroup()->animators()[0]->properties();
     auto position = keyframeStream(properties, "ADBE Text Position 3D")->progress(0);
     ASSERT_TRUE(position);
     EXPECT_FLOAT_EQ(position->vec3().x, 3.0f);
@@ -260,17 +267,21 @@ TEST(ZE1TextConstructor, RangeSelectors) {
     const Case cases[] = {
         {R"({"type": 1, "start": {"value": [0, 50]}})", "ADBE Text Percent Start", {0, 40}},
         {R"({"type": 1, "options": {"unit": 2}, "start": {"value": [1]}})",
-         "ADBE Text Index Start", {0}},
+         "ADBE Text Index Start",
+         {0}},
         {R"({"start": {"value": [1]}, "options": {"unit": 2}, "type": 1})",
-         "ADBE Text Index Start", {0}},
+         "ADBE Text Index Start",
+         {0}},
         {R"({"type": 1, "end": {"index": 5, "value": [80]}})", "ADBE Text Percent End", {200}},
         {R"({"type": 1, "smoothness": {"value": [50]}})", "ADBE Text Selector Smoothness", {0}},
         {R"({"type": 1, "easeHigh": {"value": [50]}})", "ADBE Text Levels Max Ease", {0}},
         {R"({"type": 1, "easeLow": {"value": [50, 20]}})", "ADBE Text Levels Min Ease", {0, 40}},
         {R"({"type": 1, "options": {"amount": {"value": [100, 0]}}})",
-         "ADBE Text Selector Max Amount", {0, 40}},
+         "ADBE Text Selector Max Amount",
+         {0, 40}},
         {R"({"type": 1, "options": {"random_seed": {"index": 1, "value": [7]}}})",
-         "ADBE Text Random Seed", {40}},
+         "ADBE Text Random Seed",
+         {40}},
         {R"({"type": 2, "start": {"value": [1]}})", nullptr, {}},
         {R"({"type": "1"})", nullptr, {}},
     };
@@ -297,8 +308,12 @@ TEST(ZE1TextConstructor, RangeSelectors) {
     TextTree tree(description(kTextLayer, true), R"({"text_property": {"default": "A"},
         "animator": [{"selector": [{"type": 1,
             "options": {"basis": 3, "shape": 4, "random": true}}]}]})");
-    const auto& selector =
-        tree.text()->provider()->defaultAnimatorGroup()->animators()[0]->selectorMixer()->selectors();
+    const auto& selector = tree.text()
+                               ->provider()
+                               ->defaultAnimatorGroup()
+                               ->animators()[0]
+                               ->selectorMixer()
+                               ->selectors();
     ASSERT_EQ(selector.size(), 1u);
     const auto& group = selector[0]->streamGroup();
     EXPECT_DOUBLE_EQ(keyframeStream(group, "ADBE Text Range Type2")->progress(0)->number(), 3.0);
@@ -355,8 +370,8 @@ TEST(ZE1TextConstructor, FixedTextsAreAdaptive) {
 TEST(ZE1TextConstructor, FontFilesStayInsideTheTemplate) {
     struct Case {
         const char* style;
-        bool inside;     // the font file is the template's fonts/f.ttf
-        bool refused;    // a refusal is logged
+        bool inside;   // the font file is the template's fonts/f.ttf
+        bool refused;  // a refusal is logged
     };
     const Case cases[] = {
         {R"("font_file": "fonts/f.ttf")", true, false},
@@ -419,10 +434,11 @@ TEST(ZE1TextConstructor, MissingOrPackedDescriptions) {
 
 // Two text layers showing one asset: the last one built receives the description and the source.
 TEST(ZE1TextConstructor, TheLastLayerOfAnAssetTakesTheText) {
-    TextTree tree(description(std::string(kTextLayer) +
-                              R"(, {"type": 9, "uuid": "t2", "source": "words", "range": [0, 0, 50]})",
-                              true),
-                  R"({"text_property": {"default": "A"}})");
+    TextTree tree(
+        description(std::string(kTextLayer) +
+                        R"(, {"type": 9, "uuid": "t2", "source": "words", "range": [0, 0, 50]})",
+                    true),
+        R"({"text_property": {"default": "A"}})");
     RenderTextLayer* first = tree.text("t");
     RenderTextLayer* second = tree.text("t2");
     ASSERT_NE(first, nullptr);

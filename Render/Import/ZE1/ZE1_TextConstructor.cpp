@@ -163,8 +163,8 @@ bool frameValue(const rapidjson::Value& json, int valueType, PropertyValue& out)
     switch (valueType) {
         case PropertyValue::kSpatial2D:
         case PropertyValue::kVector2D:
-            out = PropertyValue(Vec2T<float>(xyz[0], xyz[1]),
-                                valueType == PropertyValue::kSpatial2D);
+            out =
+                PropertyValue(Vec2T<float>(xyz[0], xyz[1]), valueType == PropertyValue::kSpatial2D);
             return true;
         case PropertyValue::kSpatial3D:
         case PropertyValue::kVector3D:
