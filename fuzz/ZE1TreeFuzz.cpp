@@ -1,9 +1,9 @@
 // Builds ZE1 templates from arbitrary bytes into render trees without a GL context: the input is
 // a config.json, optionally followed by the line "#data" and the text of the data file "d.json"
-// that its members may name (per-frame transforms, remaps, focal lengths, masks, styles and
-// effect parameters). Both are written into a scratch template folder, read by the ZE1 reader
-// and built by the render context (a dynamic template by the ZE1 template constructor on a blank
-// render context). Nothing may crash, hang or leak.
+// that its members may name (per-frame transforms, remaps, focal lengths, masks, styles, effect
+// parameters and the text descriptions of text assets). Both are written into a scratch template
+// folder, read by the ZE1 reader and built by the render context (a dynamic template by the ZE1
+// template constructor on a blank render context). Nothing may crash, hang or leak.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -460,6 +460,41 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
     EXPECT_DOUBLE_EQ(numberAt(effect(3)->stream("-0001"), 440), 50.0);
 }
 
+// Every Gaussian blur name fills Blur Scale from its record's "data": a flat array or a number
+// gives the default, a string names a per-frame file (frames 0, 1, 2 at 25 fps, a frame given
+// as an array or as a number). An empty array and a record with a define version (whose data
+// are parameter records) leave the constructor's default.
+TEST(ZE1EffectConstructor, GaussianBlurTakesItsScaleFromData) {
+    ZE1Tree tree(description("1.5.0", ""), {{"datas/blur.json", R"([[2], 4, [6, 99]])"}});
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
+        {"name": "ZE_Gaussian_Blur"},
+        {"name": "ZE_Gaussian_Blur", "data": [12, 5]},
+        {"name": "ADBE Fast Blur", "data": 7},
+        {"name": "ADBE Gaussian Blur 2", "data": "blur.json"},
+        {"name": "ADBE Box Blur2", "data": []},
+        {"name": "ADBE Gaussian Blur", "data": [3], "define_version": 2}]})");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->effects().size(), 6u);
+    auto scale = [&](size_t i) {
+        return layer->effects()[i]->streamGroup()->getKeyframeStreamByMatchName(
+            "ZE_Gaussian_Blur-0001");
+    };
+    for (size_t i = 0; i < 6; ++i) ASSERT_NE(scale(i), nullptr) << i;
+    const double untouched = scale(0)->defaultValue()->number();
+    EXPECT_NE(untouched, 12.0);
+    EXPECT_DOUBLE_EQ(scale(1)->defaultValue()->number(), 12.0);
+    EXPECT_EQ(scale(1)->keyframeSize(), 0);
+    EXPECT_DOUBLE_EQ(scale(2)->defaultValue()->number(), 7.0);
+    EXPECT_EQ(keyTimes(scale(3)), (std::vector<int64_t>{0, 40, 80}));
+    EXPECT_DOUBLE_EQ(numberAt(scale(3), 0), 2.0);
+    EXPECT_DOUBLE_EQ(numberAt(scale(3), 40), 4.0);
+    EXPECT_DOUBLE_EQ(numberAt(scale(3), 80), 6.0);
+    EXPECT_DOUBLE_EQ(scale(4)->defaultValue()->number(), untouched);
+    EXPECT_EQ(scale(4)->keyframeSize(), 0);
+    EXPECT_DOUBLE_EQ(scale(5)->defaultValue()->number(), untouched);
+    EXPECT_EQ(scale(5)->keyframeSize(), 0);
+}
+
 TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
     ZE1Tree tree(description("1.5.0", ""),
                  {{"datas/frames.json", R"([[1, 0, 0, 1, 0.5], [0, 1, 0, 1], [0, 0, 1]])"}});

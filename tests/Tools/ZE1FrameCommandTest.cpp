@@ -1,6 +1,6 @@
 // `tolvane frame` on ZE1 templates, pixels worked out by hand: the bundled example's photo
 // sliding in, per-frame positions from a data file, a layer whose effect is not supported yet,
-// per-frame masks, a composition described twice and one that shows itself.
+// per-frame masks, a composition described twice and one that shows itself, text layers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -236,6 +236,80 @@ TEST(HostFrameZE1, DuplicateAndSelfShowingCompositions) {
                                      : kBlue,
                              0))
                 << x << "," << y;
+        }
+    }
+}
+
+// A ZE1 text layer over black: "AB" in DejaVu Sans Mono at 40 pixels, white, its layout origin
+// (the anchor, taken as written for text) at (10, 50). Each capital fills part of its 24-pixel
+// cell and rises 29 pixels above the baseline, so a cell with a glyph holds well over 60 white
+// pixels in rows 22..49 and an empty cell none; nothing is drawn in rows 10 and 56. Without
+// "document" the style's text is drawn; with per-frame texts frame 5 shows "A" alone; a position
+// animator of 24 pixels moves both glyphs one cell to the right.
+TEST(HostFrameZE1, TextLayersDrawTheirText) {
+    const std::string style = R"("text_property": {"default": "AB", "size": 40,
+        "font_family": "DejaVu Sans Mono", "fill": "#FFFFFFFF"})";
+    struct Case {
+        const char* name;
+        std::string words;
+        int frame;
+        bool cells[3];
+    };
+    const Case cases[] = {
+        {"no document", "{" + style + "}", 0, {true, true, false}},
+        {"texts per frame",
+         "{" + style + R"(, "document": {"value": [{"index": 0, "value": "AB"},
+             {"index": 5, "value": "A"}]}})",
+         5,
+         {true, false, false}},
+        {"texts per frame, before the second",
+         "{" + style + R"(, "document": {"value": [
+             {"index": 0, "value": "AB"}, {"index": 5, "value": "A"}]}})",
+         4,
+         {true, true, false}},
+        {"position animator",
+         "{" + style + R"(, "animator": [{"position": {"value": [[24, 0, 0]]}}]})",
+         0,
+         {false, true, true}},
+    };
+    CodecScratch files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = writeTemplate(
+            files, "text",
+            {{"config.json", R"({"config_v": 2, "type": 1, "version": "1.5.0", "main": "main",
+                "fps": 10, "duration": 10,
+                "comps": [{"name": "main", "size": [120, 60], "layers": [
+                  {"type": 1, "source": "black", "range": [0, 0, 10],
+                   "transform": {"p": [60, 30, 0], "a": [60, 30, 0]}},
+                  {"type": 9, "source": "title", "range": [0, 0, 10],
+                   "transform": {"p": [10, 50, 0], "a": [0, 0, 0]}}]}],
+                "assets": [{"key": "black", "type": 4, "name": "#FF000000", "size": [120, 60]},
+                           {"key": "title", "type": 6, "name": "title", "size": [120, 60],
+                            "text_anim": "title.json", "ui": {"type": 3}}]})"},
+             {"datas/title.json", c.words}});
+        PngPicture picture;
+        ASSERT_TRUE(drawFrame(files, folder, c.frame, picture));
+        ASSERT_EQ(picture.width, 120);
+        ASSERT_EQ(picture.height, 60);
+        for (int cell = 0; cell < 3; ++cell) {
+            int white = 0;
+            for (int y = 50 - 28; y < 50; ++y) {
+                for (int x = 10 + 24 * cell; x < 10 + 24 * (cell + 1); ++x) {
+                    const uint8_t* p = picture.at(x, y);
+                    if (p[1] > 200 && p[2] > 200) ++white;
+                }
+            }
+            if (c.cells[cell]) {
+                EXPECT_GT(white, 60) << cell;
+            } else {
+                EXPECT_EQ(white, 0) << cell;
+            }
+        }
+        const Bgra black = {0, 0, 0, 255};
+        for (int x = 0; x < 120; ++x) {
+            EXPECT_TRUE(near(picture.at(x, 10), black, 0)) << x;
+            EXPECT_TRUE(near(picture.at(x, 56), black, 0)) << x;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec2i.h"
@@ -154,8 +155,23 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
         LoadGenerateEffect(effect, config, record);
         return effect;
     }
-    if (byIndex) LoadGenericEffect(effect, config, record);
+    if (byIndex) {
+        LoadGenericEffect(effect, config, record);
+    } else if (dynamic_cast<GaussianBlurEffect*>(effect) != nullptr) {
+        // The registry makes this class for every Gaussian blur name.
+        LoadGaussianBlurEffect(effect, config, record);
+    }
     return effect;
+}
+
+void ZE1_EffectConstructor::LoadGaussianBlurEffect(RenderEffect* effect, const Config* config,
+                                                   const rapidjson::Value& record) {
+    auto* blur = dynamic_cast<GaussianBlurEffect*>(effect);
+    if (blur == nullptr) return;
+    std::shared_ptr<KeyframeStream> scale = blur->streamGroup()->getKeyframeStreamByMatchName(
+        std::string(GaussianBlurEffect::kMatchName) + "-0001");
+    if (!scale) return;
+    ZE1LoadDataFileFromDataKey(blur, ZE1StreamList{scale}, config, record);
 }
 
 void ZE1_EffectConstructor::LoadGenerateEffect(RenderEffect* effect, const Config* config,

@@ -2,8 +2,9 @@
 // by its match name ("name"; an unknown name gives the registry's "Unsupported effect" warning
 // and no effect), takes the record's "original_size" and, for records with a "define_version",
 // its parameters by display name; "ZE_Simple_Box" and "ZE_Super_Pattern" take theirs by
-// parameter index. Effects with loaders of their own keep their constructor defaults until those
-// loaders exist.
+// parameter index. Records without a define version go to the loader of their effect class: the
+// Gaussian blur's (its five match names) fills Blur Scale from "data"; effects whose loaders are
+// not written yet keep their constructor defaults.
 //
 // The free functions below are the shared machinery every loader uses to turn JSON values, flat
 // value arrays, per-frame data files and index objects into stream defaults and keyframes. Every
@@ -47,6 +48,10 @@ public:
     static void LoadGenerateEffect(RenderEffect* effect, const Config* config,
                                    const rapidjson::Value& record);
     // The same with the stream named "<match name>-00NN" by the record's "param_index".
+    // Blur Scale ("ZE_Gaussian_Blur-0001") from the record's "data": a flat array or a number
+    // gives the default, a string names a per-frame data file. Nothing for another class.
+    static void LoadGaussianBlurEffect(RenderEffect* effect, const Config* config,
+                                       const rapidjson::Value& record);
     static void LoadGenericEffect(RenderEffect* effect, const Config* config,
                                   const rapidjson::Value& record);
     // One parameter record: "frames" 1 sets the default from "value"; more frames add one key per

@@ -28,6 +28,7 @@
 #include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Layers/RenderLayerStyle.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskRender.h"
@@ -308,26 +309,27 @@ RenderLayer* ZE1_LayerConstructor::ConstructLayer(RenderComp* comp, Config* conf
         ConstructCameraLayer(camera, config, object);
         layer = camera;
     } else if ((type & kTypeSource) != 0) {
+        RenderTextLayer* textLayer = nullptr;
         std::string source;
         if (JsonReader::GetString(object, "source", source)) {
             const TemplateAsset* asset = findAsset(config, source);
             if (asset != nullptr && asset->sourceType == kAssetText) {
-                ZELogWarn("Text layers are not built yet; the text layer of '%s' is left out",
-                          source.c_str());
-                return nullptr;
-            }
-            if ((type & kTypeText) != 0) {
+                textLayer = new RenderTextLayer(comp);
+                if ((type & kTypeAdjustment) != 0) {
+                    textLayer->addLayerFlags(RenderLayer::kFlagAdjustment);
+                }
+            } else if ((type & kTypeText) != 0) {
                 type &= ~(kTypeText | kTypeCollapse);
             } else if ((type & kTypeCollapse) != 0 && asset != nullptr &&
                        asset->sourceType == kAssetMedia && asset->replaceType == kReplaceImage) {
                 type &= ~kTypeCollapse;
             }
         }
-        RenderAVLayer* avLayer = nullptr;
-        if ((type & kTypeAdjustment) != 0) {
+        RenderAVLayer* avLayer = textLayer;
+        if (avLayer == nullptr && (type & kTypeAdjustment) != 0) {
             avLayer = new RenderAdjustmentLayer(comp);
             avLayer->addLayerFlags(RenderLayer::kFlagAdjustment);
-        } else {
+        } else if (avLayer == nullptr) {
             avLayer = new RenderAVLayer(comp);
         }
         ConstructAVLayer(avLayer, config, object);

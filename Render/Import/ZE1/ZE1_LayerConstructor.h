@@ -1,8 +1,9 @@
 // Turns one layer object of a ZE1 composition into a layer of the render tree: the class from the
 // "type" bits (null 0x400, camera 0x4, a source 0x1, adjustment 0x200; text for a source naming a
-// text asset), then identity, timing ("range", "stretch"), transform (static, or per frame from a
-// data file), time remapping, local matrix, effects, and for source layers the source id, blend
-// mode, track matte, mask (vector shapes per frame) and layer styles.
+// text asset, its text filled later by the template constructor), then identity, timing ("range",
+// "stretch"), transform (static, or per frame from a data file), time remapping, local matrix,
+// effects, and for source layers the source id, blend mode, track matte, mask (vector shapes per
+// frame) and layer styles.
 //
 // Per-frame data files are read through the Config (the template path resolver inside "datas/",
 // plain or packed); element i is the value at frame i of the parent composition. Timing is set

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/VersionManager.h"
 #include "Render/Import/CompositionHeader.h"
 #include "Render/Import/Model/Config.h"
@@ -12,7 +13,9 @@
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
+#include "Render/Import/ZE1/ZE1_FrameData.h"
 #include "Render/Import/ZE1/ZE1_LayerConstructor.h"
+#include "Render/Import/ZE1/ZE1_TextConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/AVSourceType.h"
@@ -26,6 +29,7 @@
 #include "Render/Tree/Layers/LayerGroupType.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 
 namespace Tolvane::Core {
 
@@ -158,7 +162,11 @@ void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const rapidjson::V
     if (const rapidjson::Value* layers = JsonReader::GetArray(object, "layers")) {
         for (const rapidjson::Value& element : layers->GetArray()) {
             RenderLayer* layer = ZE1_LayerConstructor::ConstructLayer(comp, mConfig, element);
-            if (layer != nullptr) comp->addLayer(layer, false, GroupContent);
+            if (layer == nullptr) continue;
+            if (auto* text = dynamic_cast<RenderTextLayer*>(layer)) {
+                mTextLayers[text->sourceID()] = text;
+            }
+            comp->addLayer(layer, false, GroupContent);
         }
     }
     mComps[comp->name()] = comp;
@@ -171,10 +179,53 @@ void ZE1_TemplateConstructor::constructAssets() {
     TemplateAssetLoader loader(mManager, mConfig);
     for (const auto& entry : reader->assets()) {
         if (entry.second == nullptr) continue;
-        const std::string id = loader.load(*entry.second);
+        std::string id;
+        if (entry.second->sourceType == TemplateAssetLoader::kAssetText) {
+            // A text asset that no text layer shows has nothing to draw it with.
+            const auto shown = mTextLayers.find(entry.second->key);
+            if (shown == mTextLayers.end()) continue;
+            id = constructText(*entry.second, shown->second);
+        } else {
+            id = loader.load(*entry.second);
+        }
         AVSource* source = id.empty() ? nullptr : mManager->source(id);
         if (source != nullptr) mSources[id] = source;
     }
+}
+
+std::string ZE1_TemplateConstructor::constructText(const TemplateAsset& asset,
+                                                   RenderTextLayer* layer) {
+    if (layer == nullptr || !layer->provider()) return std::string();
+    rapidjson::Document description;
+    if (!asset.textAnim.empty() && ZE1_FrameData::Load(mConfig, asset.textAnim, description) &&
+        description.IsObject()) {
+        ZE1_TextConstructor::ConstructText(layer, mConfig, description);
+    } else {
+        ZELogWarn("Text '%s': no text description in \"%s\"; the text keeps its defaults",
+                  asset.key.c_str(), asset.textAnim.c_str());
+    }
+    // The layer drew through a source of its own until now: the asset's source takes over the
+    // same provider, and the one it leaves goes.
+    AVSource* previous = layer->boundSource();
+    const std::string previousId = previous != nullptr ? previous->key() : std::string();
+    const std::string id =
+        mManager->createTextSource(layer->provider(), asset.key, asset.assetJson);
+    if (id.empty()) {
+        if (!previousId.empty()) layer->setSourceID(previousId, true);
+        return id;
+    }
+    AVSource* source = mManager->source(id);
+    if (source != nullptr && (source->width(false) == 0 || source->height(false) == 0)) {
+        source->setSize(Vec2i(asset.width, asset.height));
+    }
+    layer->setSourceID(id, true);
+    if (!previousId.empty() && previousId != id) {
+        AVSource* orphan = mManager->source(previousId);
+        if (orphan != nullptr && orphan->noneUseThisSource())
+            mManager->removeSource(previousId, true);
+    }
+    if (!asset.replaceable) ZE1_TextConstructor::MarkFixedText(layer);
+    return id;
 }
 
 }  // namespace Tolvane::Core

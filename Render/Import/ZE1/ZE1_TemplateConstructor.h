@@ -1,7 +1,9 @@
 // Builds a ZE1 template (config.json, read into a Config by the ZE1 reader) into a render
 // manager: one composition per "comps" element with its layers bottom to top (a dynamic
 // template: one per object of its categories, kept in the category lists, with their
-// "offsets"), then one source per asset through the manager's source registry, order-independent
+// "offsets"), then one source per asset through the manager's source registry (a text asset:
+// its layer's text from the asset's "text_anim" data file, then a text source on that layer's
+// provider), order-independent
 // transparency where the template asks for it, and for templates older than 1.4 the collapse
 // rule: layers showing a media file drop their collapse-transformations flag.
 //
@@ -32,6 +34,8 @@ class DynamicSegmentComp;
 class DynamicSourceComp;
 class RenderComp;
 class RenderManager;
+class RenderTextLayer;
+struct TemplateAsset;
 
 class ZE1_TemplateConstructor {
 public:
@@ -67,6 +71,8 @@ private:
     // True (with a warning) when a composition of this name was already built or registered.
     bool isDuplicate(const std::string& name) const;
     void constructAssets();
+    // The text steps of a text asset shown by a text layer; the source id, or empty.
+    std::string constructText(const TemplateAsset& asset, RenderTextLayer* layer);
     void applyCollapseRule(RenderComp* comp) const;
 
     RenderManager* mManager;
@@ -74,6 +80,8 @@ private:
     bool mOk = false;
     std::map<std::string, AVSource*> mSources;
     std::map<std::string, RenderComp*> mComps;
+    // Text layers by the asset key they show; a later layer of the same key replaces the entry.
+    std::map<std::string, RenderTextLayer*> mTextLayers;
     DynamicCompCategories mDynamic;
 };
 
