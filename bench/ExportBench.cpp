@@ -4,8 +4,10 @@
 // and encoding overlap in the export, so its time should stay near the slower of the two.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -81,6 +83,47 @@ const std::string& templateFolder() {
     return folder;
 }
 
+// The process-wide GL set-up (display, driver) is done once before anything is timed, so the
+// first benchmark does not carry it alone.
+bool warmUpGL() {
+    static const bool ready = [] {
+        void* gl = GLContextGet(kWidth, kHeight, nullptr);
+        if (gl == nullptr) return false;
+        GLContextDoneUse(gl);
+        return true;
+    }();
+    return ready;
+}
+
+// CPU seconds of every thread of the process so far (user + system).
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Reports the CPU time all threads spent per frame (cpu_ms_per_frame) and how many cores were
+// busy on average (cores_busy). With the wall time this tells whether a stage is short of CPU:
+// drawing and encoding can only overlap in the export while their CPU time together fits the
+// cores.
+class CpuMeter {
+public:
+    CpuMeter() : mStart(processCpuSeconds()), mWallStart(std::chrono::steady_clock::now()) {}
+    void report(benchmark::State& state) const {
+        const double cpu = processCpuSeconds() - mStart;
+        const double wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - mWallStart).count();
+        const double frames = double(state.iterations()) * kFrames;
+        state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / frames;
+        if (wallSeconds > 0) state.counters["cores_busy"] = cpu / wallSeconds;
+    }
+
+private:
+    double mStart;
+    std::chrono::steady_clock::time_point mWallStart;
+};
+
 class Quiet : public TLTemplateRenderDelegate {
 public:
     void templateRenderStarted() override {}
@@ -93,7 +136,9 @@ public:
 
 void BM_Export(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUpGL()) return state.SkipWithError("no GL context");
     const std::string out = TempDirectory::filePath("export-bench.mp4");
+    const CpuMeter meter;
     for (auto _ : state) {
         auto tlTemplate = TLTemplate::create(templateFolder(), TLTemplate::kTypeRender);
         auto render = TLTemplateRender::create(tlTemplate, "");
@@ -106,6 +151,7 @@ void BM_Export(benchmark::State& state) {
         MainQueue::shared().waitUntilIdle();
         if (!quiet->finished) return state.SkipWithError("the export failed");
     }
+    meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -136,16 +182,20 @@ bool drawFrames(std::vector<PixelBuffer>& frames, bool keep) {
 
 void BM_RenderOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUpGL()) return state.SkipWithError("no GL context");
     std::vector<PixelBuffer> none;
+    const CpuMeter meter;
     for (auto _ : state) {
         if (!drawFrames(none, false)) return state.SkipWithError("cannot draw");
     }
+    meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUpGL()) return state.SkipWithError("no GL context");
     std::vector<PixelBuffer> frames(kFrames);
     if (!drawFrames(frames, true)) return state.SkipWithError("cannot draw");
     std::vector<float> silence(1470 * 2, 0.0f);
@@ -156,6 +206,7 @@ void BM_EncodeOnly(benchmark::State& state) {
     settings.frameRate = 30;
     settings.videoBitRate = int64_t(0.25 * 30 * kWidth * kHeight);
     settings.audio = true;
+    const CpuMeter meter;
     for (auto _ : state) {
         MovieWriter writer;
         if (!writer.open(out, settings)) return state.SkipWithError("cannot open the writer");
@@ -167,6 +218,7 @@ void BM_EncodeOnly(benchmark::State& state) {
             return state.SkipWithError("cannot finish");
         }
     }
+    meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
