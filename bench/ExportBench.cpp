@@ -83,18 +83,6 @@ const std::string& templateFolder() {
     return folder;
 }
 
-// The process-wide GL set-up (display, driver) is done once before anything is timed, so the
-// first benchmark does not carry it alone.
-bool warmUpGL() {
-    static const bool ready = [] {
-        void* gl = GLContextGet(kWidth, kHeight, nullptr);
-        if (gl == nullptr) return false;
-        GLContextDoneUse(gl);
-        return true;
-    }();
-    return ready;
-}
-
 // CPU seconds of every thread of the process so far (user + system).
 double processCpuSeconds() {
     rusage usage{};
@@ -134,9 +122,44 @@ public:
     bool finished = false;
 };
 
+// Draws and reads back every frame on this thread's own context; keeps the pictures when asked.
+bool drawFrames(std::vector<PixelBuffer>& frames, bool keep, int count = kFrames) {
+    void* gl = GLContextGet(kWidth, kHeight, nullptr);
+    if (gl == nullptr || !GLContextMakeCurrent(gl)) return false;
+    bool ok = true;
+    {
+        Config config = TemplateOpener::OpenConfig(templateFolder());
+        OffscreenFrameTarget target;
+        ok = target.create(kWidth, kHeight);
+        RenderContext context(&config, gl, OffscreenFrameTarget::kContextFlip,
+                              OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
+        ok = ok && context.valid();
+        PixelBuffer scratch;
+        for (int k = 0; ok && k < count; ++k) {
+            context.setCurrentCompTime(TimeUnit(k, 30.0));
+            context.draw();
+            ok = target.readPixels(keep ? frames[size_t(k)] : scratch);
+        }
+        target.release();
+    }
+    GLContextDoneUse(gl);
+    return ok;
+}
+
+// The process-wide set-up (GL display, driver, the compiled shaders of the template) is done
+// once by drawing two frames before anything is timed, so the first benchmark does not carry it
+// alone.
+bool warmUp() {
+    static const bool ready = [] {
+        std::vector<PixelBuffer> none;
+        return drawFrames(none, false, 2);
+    }();
+    return ready;
+}
+
 void BM_Export(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
-    if (!warmUpGL()) return state.SkipWithError("no GL context");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
     const std::string out = TempDirectory::filePath("export-bench.mp4");
     const CpuMeter meter;
     for (auto _ : state) {
@@ -156,33 +179,9 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Draws and reads back every frame on this thread's own context; keeps the pictures when asked.
-bool drawFrames(std::vector<PixelBuffer>& frames, bool keep) {
-    void* gl = GLContextGet(kWidth, kHeight, nullptr);
-    if (gl == nullptr || !GLContextMakeCurrent(gl)) return false;
-    bool ok = true;
-    {
-        Config config = TemplateOpener::OpenConfig(templateFolder());
-        OffscreenFrameTarget target;
-        ok = target.create(kWidth, kHeight);
-        RenderContext context(&config, gl, OffscreenFrameTarget::kContextFlip,
-                              OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
-        ok = ok && context.valid();
-        PixelBuffer scratch;
-        for (int k = 0; ok && k < kFrames; ++k) {
-            context.setCurrentCompTime(TimeUnit(k, 30.0));
-            context.draw();
-            ok = target.readPixels(keep ? frames[size_t(k)] : scratch);
-        }
-        target.release();
-    }
-    GLContextDoneUse(gl);
-    return ok;
-}
-
 void BM_RenderOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
-    if (!warmUpGL()) return state.SkipWithError("no GL context");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
     std::vector<PixelBuffer> none;
     const CpuMeter meter;
     for (auto _ : state) {
@@ -195,7 +194,7 @@ BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
-    if (!warmUpGL()) return state.SkipWithError("no GL context");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
     std::vector<PixelBuffer> frames(kFrames);
     if (!drawFrames(frames, true)) return state.SkipWithError("cannot draw");
     std::vector<float> silence(1470 * 2, 0.0f);
