@@ -4,8 +4,10 @@
 // and encoding overlap in the export, so its time should stay near the slower of the two.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -81,6 +83,35 @@ const std::string& templateFolder() {
     return folder;
 }
 
+// CPU seconds of every thread of the process so far (user + system).
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Reports the CPU time all threads spent per frame (cpu_ms_per_frame) and how many cores were
+// busy on average (cores_busy). With the wall time this tells whether a stage is short of CPU:
+// drawing and encoding can only overlap in the export while their CPU time together fits the
+// cores.
+class CpuMeter {
+public:
+    CpuMeter() : mStart(processCpuSeconds()), mWallStart(std::chrono::steady_clock::now()) {}
+    void report(benchmark::State& state) const {
+        const double cpu = processCpuSeconds() - mStart;
+        const double wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - mWallStart).count();
+        const double frames = double(state.iterations()) * kFrames;
+        state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / frames;
+        if (wallSeconds > 0) state.counters["cores_busy"] = cpu / wallSeconds;
+    }
+
+private:
+    double mStart;
+    std::chrono::steady_clock::time_point mWallStart;
+};
+
 class Quiet : public TLTemplateRenderDelegate {
 public:
     void templateRenderStarted() override {}
@@ -91,9 +122,46 @@ public:
     bool finished = false;
 };
 
+// Draws and reads back every frame on this thread's own context; keeps the pictures when asked.
+bool drawFrames(std::vector<PixelBuffer>& frames, bool keep, int count = kFrames) {
+    void* gl = GLContextGet(kWidth, kHeight, nullptr);
+    if (gl == nullptr || !GLContextMakeCurrent(gl)) return false;
+    bool ok = true;
+    {
+        Config config = TemplateOpener::OpenConfig(templateFolder());
+        OffscreenFrameTarget target;
+        ok = target.create(kWidth, kHeight);
+        RenderContext context(&config, gl, OffscreenFrameTarget::kContextFlip,
+                              OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
+        ok = ok && context.valid();
+        PixelBuffer scratch;
+        for (int k = 0; ok && k < count; ++k) {
+            context.setCurrentCompTime(TimeUnit(k, 30.0));
+            context.draw();
+            ok = target.readPixels(keep ? frames[size_t(k)] : scratch);
+        }
+        target.release();
+    }
+    GLContextDoneUse(gl);
+    return ok;
+}
+
+// The process-wide set-up (GL display, driver, the compiled shaders of the template) is done
+// once by drawing two frames before anything is timed, so the first benchmark does not carry it
+// alone.
+bool warmUp() {
+    static const bool ready = [] {
+        std::vector<PixelBuffer> none;
+        return drawFrames(none, false, 2);
+    }();
+    return ready;
+}
+
 void BM_Export(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
     const std::string out = TempDirectory::filePath("export-bench.mp4");
+    const CpuMeter meter;
     for (auto _ : state) {
         auto tlTemplate = TLTemplate::create(templateFolder(), TLTemplate::kTypeRender);
         auto render = TLTemplateRender::create(tlTemplate, "");
@@ -106,46 +174,27 @@ void BM_Export(benchmark::State& state) {
         MainQueue::shared().waitUntilIdle();
         if (!quiet->finished) return state.SkipWithError("the export failed");
     }
+    meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Draws and reads back every frame on this thread's own context; keeps the pictures when asked.
-bool drawFrames(std::vector<PixelBuffer>& frames, bool keep) {
-    void* gl = GLContextGet(kWidth, kHeight, nullptr);
-    if (gl == nullptr || !GLContextMakeCurrent(gl)) return false;
-    bool ok = true;
-    {
-        Config config = TemplateOpener::OpenConfig(templateFolder());
-        OffscreenFrameTarget target;
-        ok = target.create(kWidth, kHeight);
-        RenderContext context(&config, gl, OffscreenFrameTarget::kContextFlip,
-                              OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
-        ok = ok && context.valid();
-        PixelBuffer scratch;
-        for (int k = 0; ok && k < kFrames; ++k) {
-            context.setCurrentCompTime(TimeUnit(k, 30.0));
-            context.draw();
-            ok = target.readPixels(keep ? frames[size_t(k)] : scratch);
-        }
-        target.release();
-    }
-    GLContextDoneUse(gl);
-    return ok;
-}
-
 void BM_RenderOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
     std::vector<PixelBuffer> none;
+    const CpuMeter meter;
     for (auto _ : state) {
         if (!drawFrames(none, false)) return state.SkipWithError("cannot draw");
     }
+    meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
     std::vector<PixelBuffer> frames(kFrames);
     if (!drawFrames(frames, true)) return state.SkipWithError("cannot draw");
     std::vector<float> silence(1470 * 2, 0.0f);
@@ -156,6 +205,7 @@ void BM_EncodeOnly(benchmark::State& state) {
     settings.frameRate = 30;
     settings.videoBitRate = int64_t(0.25 * 30 * kWidth * kHeight);
     settings.audio = true;
+    const CpuMeter meter;
     for (auto _ : state) {
         MovieWriter writer;
         if (!writer.open(out, settings)) return state.SkipWithError("cannot open the writer");
@@ -167,6 +217,7 @@ void BM_EncodeOnly(benchmark::State& state) {
             return state.SkipWithError("cannot finish");
         }
     }
+    meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
