@@ -1,8 +1,9 @@
 // Builds a Bodymovin description (data.json, read by BM_ConfigUtils) into the render tree of a
 // manager: the top-level layers into the manager itself, one composition and composition source
-// per precomposition asset, solid and media-file sources, shape trees, masks, effects, layer
-// styles and the keyframe streams of every layer. All work happens in the constructor; ok()
-// tells whether a tree was built. The compositions, layers and sources belong to the manager.
+// per precomposition asset, solid and media-file sources, shape trees, text layers (documents,
+// fonts from the fonts list, animators and range selectors), masks, effects, layer styles and
+// the keyframe streams of every layer. All work happens in the constructor; ok() tells whether
+// a tree was built. The compositions, layers and sources belong to the manager.
 //
 // Which source each asset got is kept here, for this build only, so that a second build from the
 // same Config (player, then exporter) makes its own sources.
