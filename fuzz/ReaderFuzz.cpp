@@ -2,7 +2,8 @@
 // three readers, with the queries that walk what they read; what the ZE2 reader accepts is then
 // built into a render tree without a GL context (a normal template through the render context,
 // a dynamic one through the template constructor on a blank render context), and so is what the
-// ZE1 and Bodymovin readers accept. Nothing may crash, hang or leak.
+// ZE1 and Bodymovin readers accept, and Bodymovin text layers lay their text out. Nothing may
+// crash, hang or leak.
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,6 +25,9 @@
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/TextSourceProvider.h"
+#include "Render/Text/TextBuilder.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 
 using namespace Tolvane::Core;
 
@@ -84,13 +88,25 @@ void buildZE1(const std::string& text) {
     ZE1_TemplateConstructor constructor(&context, &config);
 }
 
-// Builds what the Bodymovin reader accepted, without drawing.
+// Builds what the Bodymovin reader accepted, without drawing; the top-level text layers lay
+// their Source Text out (shaping and placement need no GL context) at two times.
 void buildBodymovin(const std::string& text) {
     auto reader = std::make_unique<BM_ConfigUtils>(text, false);
     if (!reader->isValid()) return;
     Config config(emptyFolder(), ConfigTypeBodymovin, std::move(reader));
     if (!config.isValid()) return;
     RenderContext context(&config, false, 0u, -1);
+    for (RenderLayer* layer : context.layers()) {
+        auto* textLayer = dynamic_cast<RenderTextLayer*>(layer);
+        if (textLayer == nullptr || !textLayer->provider()) continue;
+        TextSourceProvider& provider = *textLayer->provider();
+        for (double seconds : {0.0, 0.5}) {
+            provider.handleTextDocChanged(TimeUnit(seconds, 25.0));
+            std::vector<TextBuilder::LayoutData3> records;
+            float fontSize = 0.0f;
+            provider.getTextBuilder()->layout(records, fontSize);
+        }
+    }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 //   filled with a gradient from red at x 130 to blue at x 190; a green ball whose centre eases
 //   from (130, 85) at frame 0 to (170, 85) at frame 25 along a symmetric curve (x 150 at
 //   0.5 s); a white triangle (30, 70) (50, 100) (10, 100); an orange square precomposition about
-//   (75, 90) cut to a diamond by its mask.
+//   (75, 90) cut to a diamond by its mask; the text "TEXT" in DejaVu Sans at 18 pixels, cyan,
+//   whose first letter an animator (index range 0..1) turns yellow, from (110, 117) on its
+//   baseline: capitals rise 0.729 em = 13 pixels (rows 104..116), the T (advance 0.61 em = 11
+//   pixels) has its stem about x 115.5 and the E's stem starts 1.8 pixels into its cell at 121.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,7 +116,12 @@ TEST(HostFrameBodymovin, ExamplesDrawWhatTheirFilesDescribe) {
           {130, 85, kBall, 1},
           {30, 90, {255, 255, 255}, 1},
           {75, 90, {255, 136, 0}, 1},
-          {58, 73, kGrey, 1}}},
+          {58, 73, kGrey, 1},
+          {115, 110, {255, 255, 0}, 1},
+          {123, 110, {0, 255, 255}, 1},
+          {115, 101, kGrey, 1},
+          {115, 118, kGrey, 1},
+          {106, 110, kGrey, 1}}},
         {"bodymovin-shapes", 0.5, {{150, 85, kBall, 1}, {130, 85, kGrey, 1}}},
         {"bodymovin-shapes", 1.0, {{170, 85, kBall, 1}, {150, 85, kGrey, 1}}},
     };

@@ -10,6 +10,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Render/Foundation/Math/ColorT.h"
@@ -32,6 +33,7 @@ class PLStrokeBrush;
 class RenderEffect;
 class RenderLayer;
 class RenderLayerStyle;
+class TextDocument;
 
 // One keyframe while a property is read.
 struct BMKeyframe {
@@ -101,6 +103,15 @@ void BMParseGradient(PLGradientPattern* pattern, const rapidjson::Value& item, R
 // count colour stops of four numbers, then opacity stops of two, read up to the array's end.
 void BMParseColorStop(GradientProperty::GradientData& data, int count,
                       const rapidjson::Value& array);
+
+// --- Text ---
+
+// A colour array as a packed 0xAARRGGBB word (channels clamped to 0..1, alpha 1 unless a fourth
+// number is given); false, out unchanged, when the array holds fewer than three numbers.
+bool BMPackColor(const rapidjson::Value& array, uint32_t& out);
+// The members of a text document keyframe's "s" into document; members of the wrong type leave
+// their field as it was. Box text needs both "ps" and "sz".
+void BMParseTextDocument(const rapidjson::Value& object, TextDocument& document);
 
 // --- Effects and styles ---
 

@@ -27,6 +27,7 @@
 #include "Render/Tree/Layers/RenderLayerStyle.h"
 #include "Render/Tree/Layers/RenderLayerStyleManager.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskPath.h"
@@ -124,12 +125,26 @@ ParseBodymovin::ParseBodymovin(RenderManager* manager, Config* config)
     mFrameRate = mReader->getFps();
     if (!(mFrameRate > 0.0) || !std::isfinite(mFrameRate)) {
         ZELogError("BMParse: the frame rate \"fr\" must be a positive number; nothing built");
+        mFrameRate = 0.0;
         return;
     }
+    mOk = loadJson(std::string());
+}
+
+bool ParseBodymovin::loadJson(const std::string& /*json*/) {
+    if (mReader == nullptr || mManager == nullptr || !(mFrameRate > 0.0)) {
+        ZELogError("BMParse: no description to build");
+        return false;
+    }
+    if (mLoaded) {
+        ZELogWarn("BMParse: the layers are built already; a second build is refused");
+        return false;
+    }
+    mLoaded = true;
     createMainComp();
     for (RenderComp* comp : mComps) comp->contentLoaded();
     mManager->contentLoaded();
-    mOk = true;
+    return true;
 }
 
 ParseBodymovin::~ParseBodymovin() = default;
@@ -238,12 +253,14 @@ RenderLayer* ParseBodymovin::createLayer(RenderComp* parent, const BMLayer& row)
             if (!row.shapes.empty()) parseShape(shape, shape->rootShapeGroup(), row.shapes);
             break;
         }
-        case kTypeText:
-            if (!mWarnedText) {
-                ZELogWarn("BMParse: text layers are not built yet; they are left out");
-                mWarnedText = true;
-            }
-            return nullptr;
+        case kTypeText: {
+            // The layer makes and binds its own text source.
+            auto* text = new RenderTextLayer(parent);
+            avLayer = text;
+            updateRenderLayer(avLayer, row);
+            if (!row.t.empty()) parseText(text, text->provider(), row.t);
+            break;
+        }
         case kTypeCamera: {
             auto* camera = new RenderCameraLayer(parent);
             updateRenderLayer(camera, row);

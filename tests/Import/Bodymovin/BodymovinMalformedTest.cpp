@@ -1,8 +1,8 @@
 // Malformed Bodymovin files: a hand-written set (self-containing precompositions, escaping and
 // embedded asset names, stars of 0, negative and huge point counts, wrong member types, huge and
-// negative numbers, deep nesting, truncation) and mutations of well-formed files from a
-// fixed-seed generator. Every file builds and draws a frame, or fails to load with a log line;
-// none crashes.
+// negative numbers, deep nesting, truncation, text layers with wrong types, extreme values and
+// missing fonts) and mutations of well-formed files from a fixed-seed generator. Every file
+// builds and draws a frame, or fails to load with a log line; none crashes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,6 +46,20 @@ std::string nestedGroups(int depth) {
     return shapeLayer(shapes);
 }
 
+// A file with one text layer whose "t" is given, and a fonts list.
+std::string textFile(const std::string& text, const std::string& fonts = "[]") {
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 32, "h": 32, "assets": [],
+        "fonts": {"list": )" +
+           fonts + R"(}, "layers": [{"ind": 1, "ty": 5, "ip": 0, "op": 20,
+        "ks": {"p": {"k": [2, 20, 0]}}, "t": )" +
+           text + "}]}";
+}
+
+// A text document keyframe at frame t with the members given (JSON object text without braces).
+std::string document(int t, const std::string& members) {
+    return R"({"t": )" + std::to_string(t) + R"(, "s": {"t": "Ab\rc", "s": 12, )" + members + "}}";
+}
+
 // The well-formed files the mutations start from.
 const std::string kSeeds[] = {
     file(R"([{"id": "pre", "layers": [{"ind": 1, "ty": 1, "sc": "#ff0000", "sw": 8, "sh": 8,
@@ -75,6 +89,18 @@ const std::string kSeeds[] = {
                                                     {"t": 10, "s": [0, 0, 1, 0, 1, 1, 0, 0]}]}}},
         {"ty": "gs", "w": {"k": 1}, "g": {"p": 1, "k": {"k": [0, 1, 1, 1]}}},
         {"ty": "tr", "p": {"k": [1, 1]}, "s": {"k": [90, 90]}, "r": {"k": 10}, "o": {"k": 90}}]}])")),
+};
+
+// Well-formed files with a text layer that the text mutations start from.
+const std::string kTextSeeds[] = {
+    textFile("{\"d\": {\"k\": [" + document(0, R"("f": "F", "fc": [1, 0, 0], "tr": 10)") + ", " +
+                 document(5, R"("ps": [0, 0], "sz": [30, 30], "j": 2, "lh": 14)") +
+                 R"(]}, "a": [{"s": {"r": 1, "b": 1, "sh": 2, "s": {"k": [{"t": 0, "s": [0],
+                     "o": {"x": 0.5, "y": 0}, "i": {"x": 0.5, "y": 1}}, {"t": 10, "s": [100]}]},
+                     "e": {"k": 100}, "o": {"k": 0}},
+                     "a": {"o": {"k": 0}, "p": {"k": [0, -5, 0]}, "fc": {"k": [0, 1, 0, 1]},
+                           "t": {"k": 20}, "sk": {"k": 10}}}]})",
+             R"([{"fName": "F", "fFamily": "DejaVu Sans", "fStyle": "Book"}])"),
 };
 
 // Malformed files written by hand.
@@ -122,6 +148,33 @@ std::vector<std::string> handWritten() {
         file("[]", nestedGroups(200)),
         file("[]", shapeLayer(R"([{"ty": "fl", "c": {"k": )" + std::string(400, '[') +
                               std::string(400, ']') + "}}]")),
+        // Text layers: wrong member types in documents, animators and selectors.
+        textFile(R"({"d": {"k": {"t": 0}}, "a": {"x": 1}})"),
+        textFile(R"({"d": [], "a": [{"s": [], "a": []}, {"s": {"r": "2", "b": 1e40, "sh": -7,
+                     "rn": {}, "s": 5, "e": [], "xe": "x"}, "a": {"o": 5, "p": {"k": "x"},
+                     "fc": {"k": {"r": 1}}, "t": {"k": [[]]}, "bl": 3}}, 5, [], {}]})"),
+        textFile(R"({"d": {"k": [{"t": "0", "s": []}, {"t": 0, "s": {"t": ["x"], "s": "big",
+                     "f": 5, "fc": "red", "sc": [1], "j": "c", "tr": {}, "lh": [], "of": 2,
+                     "ps": "x", "sz": {}}}, {"t": 5, "s": 7}, null]}})"),
+        // Huge, tiny and negative sizes, spacings, boxes and animator values.
+        textFile("{\"d\": {\"k\": [" + document(0, R"("s": 1e30, "tr": 1e308, "lh": -1e308)") +
+                 ", " + document(5, R"("s": 1e-30, "tr": -1e308, "lh": 1e308)") + ", " +
+                 document(10, R"("s": -40, "sw": 1e30, "sc": [1, 1, 1])") + ", " +
+                 document(11, R"("ps": [1e20, -1e20], "sz": [1e20, 1e20])") + ", " +
+                 document(12, R"("ps": [-2147483648, 2147483647], "sz": [4294967295, 1])") +
+                 R"(]}, "a": [{"s": {"r": 2, "b": 99, "sh": 99, "s": {"k": -1e308},
+                     "e": {"k": 1e308}, "o": {"k": 1e308}, "a": {"k": -1e308}},
+                     "a": {"t": {"k": 1e308}, "s": {"k": [1e30, 1e30, 100]}, "r": {"k": 1e308},
+                     "p": {"k": [-1e30, 1e30, 0]}, "ls": {"k": [0, -1e30]},
+                     "sw": {"k": 1e30}, "sk": {"k": 1e308}, "o": {"k": -1e9}}}]})"),
+        // Fonts that are missing from the list, or whose files are missing or escape the folder.
+        textFile("{\"d\": {\"k\": [" + document(0, R"("f": "Nowhere")") + ", " +
+                     document(4, R"("f": "Up")") + ", " + document(8, R"("f": "Abs")") + ", " +
+                     document(12, R"("f": "Gone")") + "]}}",
+                 R"([{"fName": "Up", "fFamily": "Up", "fPath": "../../etc/passwd"},
+                     {"fName": "Abs", "fFamily": "Abs", "fPath": "/usr/share/fonts"},
+                     {"fName": "Gone", "fFamily": "Gone Family", "fStyle": "Bold",
+                      "fPath": "fonts/gone.ttf"}, {"fName": "", "fFamily": "Empty"}, 5])"),
         // Frame rate 0 and a truncated file fail to load.
         R"({"fr": 0, "w": 8, "h": 8, "op": 10, "layers": [{"ind": 1, "ty": 1, "sw": 8, "sh": 8}]})",
         R"({"fr": 10, "w": 8, "h": 8, "op": 10, "layers": [{"ind": 1, "ty": 1, "sw)",
@@ -130,7 +183,8 @@ std::vector<std::string> handWritten() {
 
 // Fixed-seed mutations of the seeds: truncations, numbers replaced by extreme ones, values
 // replaced by values of other types, names replaced by escaping or self-referencing ones.
-std::vector<std::string> mutations(size_t count) {
+template <size_t N>
+std::vector<std::string> mutations(const std::string (&seeds)[N], size_t count) {
     std::mt19937 random(20261213u);
     const std::regex number(R"(-?\d+(\.\d+)?([eE][-+]?\d+)?)");
     const std::regex name(R"re("(pre|a|#[0-9a-f]+|rc|el|sr|gr|fl|st|gf|gs|sh|tr)")re");
@@ -140,7 +194,7 @@ std::vector<std::string> mutations(size_t count) {
     const char* names[] = {"\"../x\"", "\"/etc\"", "\"pre\"", "\"\"", "\"data:x\"", "\"sr\""};
     std::vector<std::string> out;
     for (size_t i = 0; i < count; ++i) {
-        const std::string& seed = kSeeds[i % (sizeof(kSeeds) / sizeof(kSeeds[0]))];
+        const std::string& seed = seeds[i % N];
         std::string text = seed;
         const int edits = 1 + static_cast<int>(random() % 3);
         for (int e = 0; e < edits; ++e) {
@@ -198,7 +252,7 @@ TEST_F(BodymovinMalformed, HandWrittenFilesBuildOrFailCleanly) {
 TEST_F(BodymovinMalformed, MutatedFilesNeverCrash) {
     for (const std::string& seed : kSeeds) EXPECT_TRUE(loadAndDraw(seed));
     size_t built = 0;
-    const std::vector<std::string> files = mutations(240);
+    const std::vector<std::string> files = mutations(kSeeds, 240);
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
         if (loadAndDraw(files[i])) ++built;
@@ -206,6 +260,14 @@ TEST_F(BodymovinMalformed, MutatedFilesNeverCrash) {
     // Most mutations leave a file that still builds; truncations do not.
     EXPECT_GT(built, 0u);
     EXPECT_LT(built, files.size());
+}
+
+TEST_F(BodymovinMalformed, MutatedTextFilesNeverCrash) {
+    for (const std::string& seed : kTextSeeds) EXPECT_TRUE(loadAndDraw(seed));
+    for (const std::string& text : mutations(kTextSeeds, 120)) {
+        SCOPED_TRACE(text);
+        loadAndDraw(text);
+    }
 }
 
 }  // namespace
