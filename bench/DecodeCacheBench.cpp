@@ -9,6 +9,7 @@
 //    that waited for a running background task instead, and of the decoders the cache opened
 //    (background and synchronous; one per video when the drawing thread shares the idle
 //    background decoder), and
+//    request_wait_ms: the time it waited for a running task's frame instead, and
 //    direct_decode_ms: the time the same 480 frames take to decode on the drawing thread
 //    without it (four frame sources read in the draw order);
 //  - peak_used_mb under a 50 MiB budget that forces eviction, with limit_mb: the budget plus
@@ -148,6 +149,7 @@ void BM_DecodeCacheFourVideos(benchmark::State& state) {
         state.counters["request_decode_ms"] = cached.total.requestNanoseconds / 1e6;
         state.counters["request_decode_ms_after_warm"] =
             (cached.total.requestNanoseconds - cached.afterWarm.requestNanoseconds) / 1e6;
+        state.counters["request_wait_ms"] = cached.total.waitNanoseconds / 1e6;
         state.counters["decoded_on_request"] = double(cached.total.decodedOnRequest);
         state.counters["waited_for_worker"] = double(cached.total.waitedForWorker);
         state.counters["decoders_opened"] = double(cached.total.decodersOpened);

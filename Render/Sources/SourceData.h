@@ -64,6 +64,10 @@ public:
     std::mutex syncProviderLock;
     // A background task is decoding this entry; unloading clears it, which stops the task.
     std::atomic<bool> loading{false};
+    // A task that opens the background decoder ahead of the first request is queued or
+    // running (cleared when it ends or is dropped); the drawing thread then waits for that
+    // decoder rather than opening the file a second time.
+    std::atomic<bool> openingAhead{false};
     ColorFormat colorFormat = ColorFormatNone;
     std::unique_ptr<BaseVideoSourceProvider> provider;
     std::unique_ptr<BaseVideoSourceProvider> syncProvider;

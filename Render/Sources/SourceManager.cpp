@@ -106,7 +106,8 @@ SourceData* SourceManager::updateSourceDataFromAVSource(AVSource* source) {
     if (paths.size() >= 2) key += std::to_string(paths.size());
 
     auto found = mSources.find(key);
-    if (found == mSources.end()) {
+    const bool created = found == mSources.end();
+    if (created) {
         auto entry = std::make_unique<SourceData>();
         entry->paths = std::move(paths);
         describeEntry(*entry, source, resolved);
@@ -127,6 +128,7 @@ SourceData* SourceManager::updateSourceDataFromAVSource(AVSource* source) {
     }
     mSourceKeys[id] = key;
     entry->users[id] = 1;
+    if (created) readFirstFrameAhead(entry);
     return entry;
 }
 
@@ -299,7 +301,11 @@ std::shared_ptr<TLPixelData> SourceManager::getDataFromManager(const std::string
             return found != entry->frames.end() && found->second->loaded ? found->second : nullptr;
         };
         if (taskWillDecode()) {
+            const auto waitStart = std::chrono::steady_clock::now();
             mFrameStored.wait(data, [&] { return ready() != nullptr || !taskWillDecode(); });
+            mWaitNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - waitStart)
+                                    .count();
             if (std::shared_ptr<TLPixelData> waited = ready()) {
                 ++mWaitedForWorker;
                 return waited;
@@ -422,7 +428,11 @@ bool SourceManager::decodeOnRequest(SourceData& entry, double seconds, DecodedFr
     std::unique_lock<std::mutex> background(entry.providerLock, std::defer_lock);
     std::unique_lock<std::mutex> own(entry.syncProviderLock, std::defer_lock);
     std::unique_ptr<BaseVideoSourceProvider>* decoder = &entry.provider;
-    if (entry.loading.load() || !background.try_lock()) {
+    if (!entry.loading.load() && entry.openingAhead.load()) {
+        // A worker is opening the background decoder: waiting for it costs less than opening
+        // the file a second time.
+        background.lock();
+    } else if (entry.loading.load() || !background.try_lock()) {
         // A task reads elsewhere in the file: the drawing thread's own decoder reads instead.
         own.lock();
         decoder = &entry.syncProvider;

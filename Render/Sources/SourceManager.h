@@ -63,6 +63,7 @@ struct SourceManagerCounters {
     int64_t waitedForWorker = 0;      // requests answered by waiting for a running task
     int64_t decodedInBackground = 0;  // frames decoded by the workers
     int64_t requestNanoseconds = 0;   // time the drawing thread spent decoding on request
+    int64_t waitNanoseconds = 0;      // time it spent waiting for a running task's frame
     int64_t peakUsedSize = 0;         // highest usedSize seen
     int64_t tasksQueued = 0;
     int64_t tasksRun = 0;
@@ -101,7 +102,9 @@ public:
     void setResolutionRatio(float ratio);
 
     // --- Registration ---
-    // Registers a file source (or updates its registration); the entry or null.
+    // Registers a file source (or updates its registration); the entry or null. A new video or
+    // GIF entry has its background decoder opened and its first frame read on a worker at once,
+    // while the tree is still being built, so that the drawing thread need not open the file.
     SourceData* addSource(AVSource* source);
     // The entry of a registered source id, or null.
     SourceData* getSourceData(const std::string& id);
@@ -179,6 +182,12 @@ private:
     // A decoder of the entry's file; threads as for VideoSourceProvider::setDecoderThreads.
     std::unique_ptr<BaseVideoSourceProvider> makeDecoder(SourceData& entry, int threads);
     void reweigh();
+    // Queues a task on the pool, counted for waitForTasks until it ran or was dropped unrun.
+    void queueTask(int32_t priority, std::function<void()> task);
+    // For a new video or GIF entry whose background decoder is not open yet: queues a task that
+    // opens it and reads the frame at source time 0 into the cache (where most layers start),
+    // so that the first draw finds the file open and its first frame decoded or in decoding.
+    void readFirstFrameAhead(SourceData* entry);
     void groupWeightSource();
     void manageLoadSource();
     std::vector<int64_t> predictWindow() const;
@@ -259,6 +268,7 @@ private:
     std::atomic<int64_t> mWaitedForWorker{0};
     std::atomic<int64_t> mDecodedInBackground{0};
     std::atomic<int64_t> mRequestNanoseconds{0};
+    std::atomic<int64_t> mWaitNanoseconds{0};
     std::atomic<int64_t> mPeakUsedSize{0};
     std::atomic<int64_t> mTasksQueued{0};
     std::atomic<int64_t> mTasksRun{0};

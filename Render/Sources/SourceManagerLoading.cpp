@@ -202,27 +202,52 @@ void SourceManager::manageLoadSource() {
         for (SourceData* entry : group.second) {
             if (entry->fileType == kAVFileTypeImage && entry->frameByteSize() > kLargeImageBytes)
                 continue;
-            {
-                std::lock_guard<std::mutex> count(mTaskCountLock);
-                ++mTasksPending;
-            }
-            ++mTasksQueued;
-            // Finishes the task's count whether the task runs or is dropped unrun.
-            struct Token {
-                explicit Token(SourceManager* owner) : manager(owner) {}
-                Token(const Token&) = delete;
-                Token& operator=(const Token&) = delete;
-                ~Token() { manager->taskFinished(); }
-                SourceManager* manager;
-            };
-            auto token = std::make_shared<Token>(this);
             SourceFrameRequests requests = entry->requested;
             // Queued first runs first: the most needed entries lead.
-            mPool.addTask(ThreadPool::PriorityTask(static_cast<taskPriorityE>(order++),
-                                                   [this, entry, requests = std::move(requests),
-                                                    token]() { loadSource(entry, requests); }));
+            queueTask(order++, [this, entry, requests = std::move(requests)]() {
+                loadSource(entry, requests);
+            });
         }
     }
+}
+
+void SourceManager::queueTask(int32_t priority, std::function<void()> task) {
+    {
+        std::lock_guard<std::mutex> count(mTaskCountLock);
+        ++mTasksPending;
+    }
+    ++mTasksQueued;
+    // Finishes the task's count whether the task runs or is dropped unrun.
+    struct Token {
+        explicit Token(SourceManager* owner) : manager(owner) {}
+        Token(const Token&) = delete;
+        Token& operator=(const Token&) = delete;
+        ~Token() { manager->taskFinished(); }
+        SourceManager* manager;
+    };
+    auto token = std::make_shared<Token>(this);
+    mPool.addTask(ThreadPool::PriorityTask(static_cast<taskPriorityE>(priority),
+                                           [task = std::move(task), token]() { task(); }));
+}
+
+void SourceManager::readFirstFrameAhead(SourceData* entry) {
+    if (!entry->valid ||
+        (entry->fileType != kAVFileTypeVideo && entry->fileType != kAVFileTypeGif) ||
+        entry->openingAhead.load()) {
+        return;
+    }
+    {
+        // Nothing to do when the entry's decoder is open or in use.
+        std::unique_lock<std::mutex> decoder(entry->providerLock, std::try_to_lock);
+        if (!decoder.owns_lock() || entry->provider) return;
+    }
+    entry->openingAhead = true;
+    mPool.start();
+    // The mark ends with the task, also when a move of the tree drops the task unrun.
+    std::shared_ptr<SourceData> mark(entry, [](SourceData* e) { e->openingAhead = false; });
+    const SourceFrameRequests first{{SourceFrameKey(0.0), 0.0}};
+    // Ahead of the loading tasks of any frame.
+    queueTask(TASK_PRIORITY_HIGHEST - 1, [this, mark, first] { loadSource(mark.get(), first); });
 }
 
 void SourceManager::taskFinished() {
@@ -516,6 +541,7 @@ SourceManagerCounters SourceManager::counters() const {
     c.waitedForWorker = mWaitedForWorker.load();
     c.decodedInBackground = mDecodedInBackground.load();
     c.requestNanoseconds = mRequestNanoseconds.load();
+    c.waitNanoseconds = mWaitNanoseconds.load();
     c.peakUsedSize = mPeakUsedSize.load();
     c.tasksQueued = mTasksQueued.load();
     c.tasksRun = mTasksRun.load();
@@ -530,6 +556,7 @@ void SourceManager::resetCounters() {
     mWaitedForWorker = 0;
     mDecodedInBackground = 0;
     mRequestNanoseconds = 0;
+    mWaitNanoseconds = 0;
     mPeakUsedSize = mUsedSize.load();
     mTasksQueued = 0;
     mTasksRun = 0;

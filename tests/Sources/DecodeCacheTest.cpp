@@ -283,6 +283,46 @@ TEST_F(DecodeCacheTreeTest, FrameOnRequestAndLaterTaskShareOneDecoder) {
     EXPECT_NE(entry->syncProvider, nullptr);
 }
 
+// A video or GIF registered with a live cache has its decoder opened and its frame at source
+// time 0 read by a worker at once, before any frame of the tree is drawn: the first request is
+// served ready, and a later one goes on with the same decoder (the file is opened once).
+TEST_F(DecodeCacheTreeTest, NewFileHasItsFirstFrameReadOnAWorker) {
+    struct Case {
+        std::string path;
+        // The centre pixel of the frame at time 0 as stored: a 16 x 16 video's coded frame 0
+        // (B, G, R, A), the first frame of the GIF fixture: red (R, G, B, A).
+        bool video;
+    };
+    const Case cases[] = {{longMovie(), true}, {gif("ahead.gif"), false}};
+    for (const Case& c : cases) {
+        build(300 * kMiB, [](RenderManager&) {});
+        needs([](int64_t, SourceManager::SourceTimes&) {});
+        cache()->resetCounters();
+        addFile(*mTree.manager, c.path, "late", false);
+        cache()->waitForTasks();
+        EXPECT_EQ(cache()->frameKeysOf("late"), std::vector<int64_t>{0}) << c.path;
+        EXPECT_EQ(cache()->counters().decodedInBackground, 1) << c.path;
+        EXPECT_EQ(cache()->counters().decodersOpened, 1) << c.path;
+
+        std::shared_ptr<TLPixelData> first = cache()->getDataFromManager("late", 0.0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->pixels, nullptr);
+        EXPECT_EQ(cache()->counters().servedReady, 1) << c.path;
+        EXPECT_EQ(cache()->counters().decodedOnRequest, 0) << c.path;
+        if (c.video) {
+            EXPECT_EQ(codedFrameOf(*first), 0);
+        } else {
+            const uint8_t* p = first->pixels + (4 * 8 + 4) * 4;
+            EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+        }
+        ASSERT_NE(cache()->getDataFromManager("late", 0.25), nullptr);
+        EXPECT_EQ(cache()->counters().decodedOnRequest, 1) << c.path;
+        EXPECT_EQ(cache()->counters().decodersOpened, 1) << c.path;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(DecodeCacheTreeTest, ImageSequenceIndexPastTheEndDecodesTheLastImage) {
     std::vector<std::string> paths;
     for (int i = 0; i < 10; ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "support/MediaTestSupport.h"
 
@@ -289,4 +290,32 @@ TEST(VideoReader, ReadsAMovieFromMemoryLikeTheFile) {
         while (half.readNextFrame(frame)) {
         }
     }
+}
+
+// A demuxer opened and probed by the caller is taken over as it stands: the reader starts at
+// the first frame (the packets the probe read ahead are not lost) and seeks as after open.
+TEST(VideoReader, ReadsFromAnInputTheCallerProbed) {
+    auto input = std::make_unique<MediaInput>();
+    ASSERT_TRUE(input->open(movie()));
+    MediaInfo probed;
+    input->describe(probed);
+    VideoReader reader;
+    ASSERT_TRUE(reader.open(std::move(input)));
+    EXPECT_EQ(reader.info().width, probed.width);
+    EXPECT_EQ(reader.outputWidth(), kWidth);
+    SampleBuffer frame;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(reader.readNextFrame(frame)) << "frame " << k;
+        EXPECT_EQ(frameNumberOf(frame.pixels), k);
+        EXPECT_EQ(frame.pts, MediaTime(k, kFps));
+    }
+    ASSERT_EQ(reader.readFrameAt(1.0 / kFps, frame), VideoReader::FrameResult::NewFrame);
+    EXPECT_EQ(frameNumberOf(frame.pixels), 1);
+}
+
+TEST(VideoReader, RefusesAMissingOrClosedInput) {
+    VideoReader reader;
+    EXPECT_FALSE(reader.open(std::unique_ptr<MediaInput>()));
+    EXPECT_FALSE(reader.open(std::make_unique<MediaInput>()));
+    EXPECT_FALSE(reader.isOpen());
 }

@@ -66,6 +66,16 @@ bool VideoReader::openMemory(const uint8_t* data, size_t size, const std::string
     return openStream(options);
 }
 
+bool VideoReader::open(std::unique_ptr<MediaInput> input, const VideoReaderOptions& options) {
+    close();
+    if (!input || input->context() == nullptr) {
+        ZELogError("Media: no open input to read video from");
+        return false;
+    }
+    mInput = std::move(input);
+    return openStream(options);
+}
+
 bool VideoReader::openStream(const VideoReaderOptions& options) {
     const std::string& path = mInput->path();
     mOptions = options;

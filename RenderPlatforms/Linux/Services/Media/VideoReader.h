@@ -63,6 +63,11 @@ public:
     // log lines and hints at the format.
     bool openMemory(const uint8_t* data, size_t size, const std::string& name,
                     const VideoReaderOptions& options = VideoReaderOptions());
+    // As open, on a demuxer already opened (and so already probed) by the caller, which the
+    // reader takes over: the file is read and probed once. False, with a log line, for a null
+    // or closed input.
+    bool open(std::unique_ptr<MediaInput> input,
+              const VideoReaderOptions& options = VideoReaderOptions());
     void close();
     bool isOpen() const { return mDecoder != nullptr; }
     // False once decoding failed beyond recovery (a reader that reached the end stays valid).

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Render/GPU/GLTexture.h"
-#include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
+#include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "tolvane/TLCommon.h"
 
@@ -29,7 +29,11 @@ VideoSourceProviderPrivate::~VideoSourceProviderPrivate() = default;
 
 void VideoSourceProviderPrivate::describe(VideoSourceMetadata& metadata) {
     MediaInfo info;
-    MediaProbe().probe(mPath, info);
+    auto input = std::make_unique<MediaInput>();
+    if (input->open(mPath)) {
+        input->describe(info);
+        mProbed = std::move(input);
+    }
     metadata.hasVideo = info.hasVideo;
     metadata.hasAudio = info.hasAudio;
     if (!info.hasVideo) {
@@ -61,7 +65,10 @@ bool VideoSourceProviderPrivate::ensureReader() {
     VideoReaderOptions options;
     options.pixelFormat = PixelFormat::BGRA;
     options.decoderThreads = mDecoderThreads;
-    if (!reader->open(mPath, options)) {
+    // The demuxer the description probed, else the file opened afresh.
+    const bool opened =
+        mProbed ? reader->open(std::move(mProbed), options) : reader->open(mPath, options);
+    if (!opened) {
         mValid = false;
         TLCommon::printLog("Failed to read asset, error: cannot open " + mPath, kErrorLevel);
         return false;

@@ -21,6 +21,7 @@
 namespace Tolvane::Core {
 
 class GLTexture;
+class MediaInput;
 class VideoReader;
 
 class VideoSourceProviderPrivate : public VideoFrameDecoder {
@@ -31,6 +32,8 @@ public:
     VideoSourceProviderPrivate& operator=(const VideoSourceProviderPrivate&) = delete;
 
     // Probes the file and fills the metadata; a file without a video track makes this invalid.
+    // The probed demuxer is kept and handed to the reader on the first read, so the file is
+    // opened and probed once.
     void describe(VideoSourceMetadata& metadata) override;
 
     bool valid() const override { return mValid; }
@@ -63,6 +66,7 @@ private:
     int mDecoderThreads = 0;
     std::string mPath;
     void* mGLContext = nullptr;
+    std::unique_ptr<MediaInput> mProbed;  // opened by describe, until the reader takes it
     std::unique_ptr<VideoReader> mReader;
     SampleBuffer mCurrent;
     bool mHasCurrent = false;
