@@ -184,7 +184,12 @@ void ReplaceSourceManager2::dynamicPass(const std::string& json) {
             mNewSources.push_back(key);
             outcome.applied = true;
         } else if (record.type == 2) {
-            AVSource* first = record.layers.front()->layerSource();
+            // The description comes from the first target that has a source; targets
+            // without one are passed over here and still get the painted picture below.
+            AVSource* first = nullptr;
+            for (RenderAVLayer* layer : record.layers) {
+                if ((first = layer->layerSource()) != nullptr) break;
+            }
             const std::string description = first != nullptr ? first->getConfigJson() : "";
             rapidjson::Document document;
             document.Parse(description.c_str(), description.size());

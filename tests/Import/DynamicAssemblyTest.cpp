@@ -12,6 +12,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/Import/DynamicFileDistribution.h"
@@ -22,6 +23,7 @@
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Tree/Dynamic/DynamicSegmentComp.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
+#include "Render/Tree/Layers/LayerGroupType.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/DynamicLayoutTemplate.h"
 #include "support/GLTestContext.h"
@@ -427,4 +429,110 @@ TEST_F(DynamicAssemblyTest, APlacedKeyOfExactlyDimgIsKept) {
     EXPECT_TRUE(PixelNear(at(pixels, 4, 4), kFileColours[0], 1));
     EXPECT_TRUE(PixelNear(at(pixels, 20, 4), kFileColours[1], 1));
     EXPECT_TRUE(PixelNear(at(pixels, 20, 12), kGrey, 1));
+}
+
+TEST_F(DynamicAssemblyTest, DynamicTextEntriesArePaintedByTheCallback) {
+    // Segment A shows its user file through "dimg_1" and has a text slot "dtext_1.1" (at x 16),
+    // a media slot "dtext_1.2" (at y 8) and a text slot "badge" (at x 16, y 8). Both text slots
+    // show assets whose "ui" makes them text. Two groups with main files fill A's two copies;
+    // the third group names "badge" by "d_key". Each painted text is a solid picture of its own
+    // colour, so the pixels tell which text went where.
+    const Rgba8 kPaintedOne = {0, 0, 128, 255};
+    const Rgba8 kPaintedTwo = {128, 0, 0, 255};
+    const Rgba8 kPaintedBadge = {0, 128, 128, 255};
+    writeSolidPng(mFolder.path("tpl/assets/text1.png"), kGrey, 16, 8);
+    writeSolidPng(mFolder.path("tpl/assets/text2.png"), kGrey, 16, 8);
+    const std::string assets =
+        R"({"key": "k_s_a", "type": 3, "name": "s_a"}, )"
+        R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]}, )"
+        R"({"key": "text1", "type": 1, "name": "text1.png", "size": [16, 8], )"
+        R"("ui": {"type": 2, "area": [0, 0, 16, 8]}}, )"
+        R"({"key": "text2", "type": 1, "name": "text2.png", "size": [16, 8], )"
+        R"("ui": {"type": 2, "area": [0, 0, 16, 8]}})";
+    const std::string text =
+        R"({"config_v": 3, "type": 2, "uuid": "dynamic-text", "fps": 30, "size": [32, 16], )"
+        R"("segments": [)" +
+        comp("A", kWidth, kHeight,
+             {layer("k_s_a", 0, 0, "dimg_1"), layer("text1", 16, 0, "dtext_1.1"),
+              layer("user", 0, 8, "dtext_1.2"), layer("text2", 16, 8, "badge")}) +
+        R"(], "sources": [)" + sourceComp("s_a") + R"(], "assets": [)" + assets + "]}";
+    mFolder.write("tpl/ze.json", text);
+    // Group 0's text comes from the entry, group 1's from its "attr" (the entry's is ignored);
+    // a type 2 entry with a file is a media entry. Group 0's third entry and the "missing" key
+    // have no slot.
+    const std::string replace =
+        R"([{"main_file": ")" + mFiles[0] +
+        R"(", "replaces": [)"
+        R"({"type": 2, "text": "One"}, {"type": 2, "file": ")" +
+        mFiles[2] + R"("}, {"type": 1, "file": ")" + mFiles[5] +
+        R"("}]}, )"
+        R"({"main_file": ")" +
+        mFiles[1] +
+        R"(", "replaces": [)"
+        R"({"type": 2, "text": "Ignored", "attr": {"text": "Two"}}, {"type": 2, "file": ")" +
+        mFiles[3] +
+        R"("}]}, )"
+        R"({"replaces": [{"type": 2, "d_key": "badge", "text": "Badge"}, )"
+        R"({"type": 1, "d_key": "missing", "file": ")" +
+        mFiles[6] + R"("}]}])";
+    buildWithDescription(replace, false);
+    ASSERT_TRUE(mContext->valid());
+    ASSERT_EQ(mContext->durationFrame(), 60);
+
+    // A layer without a source that also answers to "badge" and is met first in the search:
+    // the text's description comes from the next target, and this one shows the text too.
+    auto* bare = new RenderAVLayer(mContext.get());
+    bare->setUIKey("badge");
+    mContext->addLayer(bare, true, GroupContent);
+    std::vector<RenderLayer*> badges;
+    mContext->digLayersByUIKey("badge", badges);
+    ASSERT_EQ(badges.size(), 3u);
+    ASSERT_EQ(badges.front(), bare);
+
+    std::vector<std::string> painted;
+    ReplaceTextPainter painter = [&](const std::string& json) {
+        const struct {
+            const char* text;
+            Rgba8 colour;
+        } texts[] = {{"One", kPaintedOne}, {"Two", kPaintedTwo}, {"Badge", kPaintedBadge}};
+        for (const auto& t : texts) {
+            if (json.find(std::string(R"("default":")") + t.text + "\"") == std::string::npos) {
+                continue;
+            }
+            painted.push_back(t.text);
+            const std::string path = mFolder.path(std::string("painted-") + t.text + ".png");
+            writeSolidPng(path, t.colour, 16, 8);
+            return std::make_pair(path, true);
+        }
+        return std::make_pair(std::string(), false);
+    };
+    testing::internal::CaptureStdout();
+    const std::vector<ReplaceOutcome> outcomes = mContext->handleConfigReplaceJson(painter);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(painted, (std::vector<std::string>{"One", "Two", "Badge"}));
+    const std::vector<bool> applied = {true, true, false, true, true, true, false};
+    ASSERT_EQ(outcomes.size(), applied.size());
+    for (size_t i = 0; i < applied.size(); ++i) {
+        EXPECT_EQ(outcomes[i].applied, applied[i]) << i << ": " << outcomes[i].reason;
+    }
+    EXPECT_EQ(outcomes[1].type, 1);
+    EXPECT_NE(log.find("Can't find replaceable layer on " + mFiles[0] + "!"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Can't find d_key:missing"), std::string::npos) << log;
+    ASSERT_NE(bare->boundSource(), nullptr);
+    EXPECT_EQ(bare->boundSource()->mainFile(), mFolder.path("painted-Badge.png"));
+
+    const Rgba8* f = kFileColours.data();
+    const struct {
+        int64_t frame;
+        Rgba8 main, text, media;
+    } cases[] = {{0, f[0], kPaintedOne, f[2]}, {30, f[1], kPaintedTwo, f[3]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const std::vector<Rgba8> pixels = drawFrame(c.frame);
+        EXPECT_TRUE(PixelNear(at(pixels, 4, 4), c.main, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 20, 4), c.text, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 4, 12), c.media, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 20, 12), kPaintedBadge, 1));
+    }
 }

@@ -154,6 +154,40 @@ TEST_F(DynamicCompTest, CopiesKeepRoleTimingStyleAndFindTheirOwnSources) {
     EXPECT_EQ(copied->dynamicElement(), kDynamicElementBackground);
 }
 
+TEST_F(DynamicCompTest, PlainCopiesKeepTheClassOfTheirRole) {
+    // duplicateComp (without reused sources) makes the copy's class from the role: a source
+    // composition stays one, a segment stays a segment, any other role is a dynamic composition
+    // and a composition without a role stays plain.
+    DynamicSourceComp* source = sourceComp();
+    source->setFillType(DynamicSourceComp::kFillHeight);
+    auto* segment = new DynamicSegmentComp(mManager.get(), "segment");
+    segment->setEntranceDuration(-6);
+    show(segment, source);
+    segment->loadSourceComps();
+    auto* foreground = new DynamicComp(mManager.get(), "foreground", kDynamicElementForeground);
+    auto* plain = new RenderComp(mManager.get(), "plain");
+
+    auto copyOf = [this](RenderComp* model) {
+        RenderComp* copy = mManager->comp(mManager->duplicateComp(model));
+        EXPECT_NE(copy, nullptr);
+        EXPECT_NE(copy, model);
+        return copy;
+    };
+    auto* sourceCopy = dynamic_cast<DynamicSourceComp*>(copyOf(source));
+    ASSERT_NE(sourceCopy, nullptr);
+    EXPECT_EQ(sourceCopy->fillType(), DynamicSourceComp::kFillHeight);
+    auto* segmentCopy = dynamic_cast<DynamicSegmentComp*>(copyOf(segment));
+    ASSERT_NE(segmentCopy, nullptr);
+    EXPECT_EQ(segmentCopy->dynamicElement(), kDynamicElementSegment);
+    EXPECT_EQ(segmentCopy->entranceDuration(), -6);
+    auto* foregroundCopy = dynamic_cast<DynamicComp*>(copyOf(foreground));
+    ASSERT_NE(foregroundCopy, nullptr);
+    EXPECT_EQ(foregroundCopy->dynamicElement(), kDynamicElementForeground);
+    RenderComp* plainCopy = copyOf(plain);
+    ASSERT_NE(plainCopy, nullptr);
+    EXPECT_EQ(dynamic_cast<DynamicComp*>(plainCopy), nullptr);
+}
+
 TEST(StretchInfo, ScaleGrowsByTheDifferenceOfTheInsets) {
     StretchInfo info;
     info.a[0] = 10;

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/TransformManager.h"
@@ -193,4 +196,128 @@ TEST_F(DynamicSourceFillTest, FactoriesOfUserMediaCompositionsAndVideoSequences)
     EXPECT_TRUE(source->isValid());
     EXPECT_EQ(source->width(false), MediaTest::kWidth);
     EXPECT_TRUE(mManager->createVideoSequenceSource(sequence, "sequence", nullptr).empty());
+}
+
+TEST_F(DynamicSourceFillTest, SuperFrameFillShowsTheFileUnscaledOnlyOnAChosenLayer) {
+    // Type 7 hands the file to the content layer of a super frame effect, which no layer here
+    // carries: a composition with layers but no "_dynamic_img_" layer refuses the file and keeps
+    // showing its own green; an empty composition or a "_dynamic_img_" layer takes the file
+    // without any scaling.
+    const Rgba8 kGreen = {0, 255, 0, 255};
+    const struct {
+        const char* name;
+        bool ownLayer;
+        const char* uiKey;
+        bool shown;
+    } cases[] = {{"a layer without a key", true, "", false},
+                 {"no layers", false, "", true},
+                 {"a dynamic image layer", true, DynamicSourceComp::kDynamicImageKey, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DynamicSourceComp* comp = showSourceComp();
+        comp->setFillType(DynamicSourceComp::kFillSuperFrame);
+        RenderAVLayer* own = nullptr;
+        if (c.ownLayer) {
+            own = comp->addSolid({0, 1, 0, 1}, "", 1000, 1000);
+            own->setUIKey(c.uiKey);
+        }
+        AVSource* before = own != nullptr ? own->layerSource() : nullptr;
+        ZeReplaceableAssetInfo file;
+        file.path = mPicture;
+        testing::internal::CaptureStdout();
+        RenderAVLayer* layer = comp->setNewSourceFile(file, TimeUnit());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(comp->blurredBackground(), nullptr);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        if (!c.shown) {
+            EXPECT_EQ(layer, nullptr);
+            EXPECT_NE(log.find("Illegal source comp! Replace File:" + mPicture), std::string::npos)
+                << log;
+            EXPECT_EQ(own->layerSource(), before);
+            EXPECT_TRUE(PixelNear(at(pixels, 250, 500), kGreen, 1));
+            EXPECT_TRUE(PixelNear(at(pixels, 750, 500), kGreen, 1));
+            continue;
+        }
+        ASSERT_NE(layer, nullptr);
+        if (own != nullptr) EXPECT_EQ(layer, own);
+        EXPECT_EQ(log.find("Illegal source comp!"), std::string::npos) << log;
+        ASSERT_NE(layer->layerSource(), nullptr);
+        EXPECT_EQ(layer->layerSource()->width(false), 2000);
+        const Vec3T<float> scale = layer->transformManager()->scaleAtTime(TimeUnit());
+        EXPECT_FLOAT_EQ(scale.x, 100.0f);
+        EXPECT_FLOAT_EQ(scale.y, 100.0f);
+        EXPECT_EQ(comp->layerCount(), 1u);
+        // Unscaled, the picture's red left half alone covers the composition's left side.
+        EXPECT_TRUE(PixelNear(at(pixels, 250, 500), kRed, 1));
+    }
+}
+
+namespace {
+
+// Frames of a given size from the application; it never delivers a picture.
+class SizedProvider : public BaseVideoSourceProvider {
+public:
+    SizedProvider(int width, int height) {
+        mMetadata.width = width;
+        mMetadata.height = height;
+        mMetadata.hasVideo = true;
+        mMetadata.fps = 30.0;
+        mMetadata.duration = 1.0;
+        mMetadata.colorFormat = ColorFormatRGBA;
+    }
+    bool isValid() const override { return true; }
+    std::string getFilePath() const override { return {}; }
+    bool readNextFrame(RenderManager*) override { return false; }
+    bool updateTextureWithCurrentFrameData(RenderManager*, std::shared_ptr<GLTexture>&) override {
+        return false;
+    }
+    uint8_t* getCurrentFrameData() override { return nullptr; }
+    ColorFormat outputColorFormat() const override { return ColorFormatRGBA; }
+};
+
+}  // namespace
+
+TEST_F(DynamicSourceFillTest, ProviderFilesAreFittedWhenTheyHaveASize) {
+    // Providers registered in the description under "customProvider_" names. One without a
+    // width or height leaves the layer unscaled instead of dividing by zero; a name with no
+    // provider changes nothing.
+    const struct {
+        const char* path;
+        bool made;
+        float scale;
+    } cases[] = {{"customProvider_sized", true, 0.5f},
+                 {"customProvider_flat", true, 1.0f},
+                 {"customProvider_narrow", true, 1.0f},
+                 {"customProvider_absent", false, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DynamicSourceComp* comp = showSourceComp();
+        std::map<std::string, std::shared_ptr<BaseVideoSourceProvider>> providers{
+            {"customProvider_sized", std::make_shared<SizedProvider>(2000, 1000)},
+            {"customProvider_flat", std::make_shared<SizedProvider>(2000, 0)},
+            {"customProvider_narrow", std::make_shared<SizedProvider>(0, 1000)}};
+        ASSERT_TRUE(mConfig->setReplaceableConfig(
+            std::string(R"([{"main_file": ")") + c.path + "\"}]", providers, false));
+        RenderAVLayer* own = comp->addSolid({0, 1, 0, 1}, "", 1000, 1000);
+        own->setUIKey(DynamicSourceComp::kDynamicImageKey);
+        AVSource* before = own->layerSource();
+        comp->setFillType(DynamicSourceComp::kFillFit);
+        ZeReplaceableAssetInfo file;
+        file.path = c.path;
+        RenderAVLayer* layer = comp->setNewSourceFile(file, TimeUnit());
+        const Vec3T<float> scale = own->transformManager()->scaleAtTime(TimeUnit());
+        EXPECT_FLOAT_EQ(scale.x, 100.0f * c.scale);
+        EXPECT_FLOAT_EQ(scale.y, 100.0f * c.scale);
+        if (c.made) {
+            EXPECT_EQ(layer, own);
+            ASSERT_NE(own->layerSource(), nullptr);
+            EXPECT_NE(own->layerSource(), before);
+            EXPECT_TRUE(comp->animated());
+        } else {
+            EXPECT_EQ(layer, nullptr);
+            EXPECT_EQ(own->layerSource(), before);
+        }
+        // The picture-less provider draws nothing worth checking, but drawing must not fail.
+        drawAt(0.0);
+    }
 }
