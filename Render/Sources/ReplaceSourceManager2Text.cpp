@@ -1,4 +1,5 @@
-// Text replacement: text images painted through the application's callback into text areas.
+// Text replacement: text images painted into text areas, by the application's callback or, when
+// the callback only names the file, by the engine's text builder.
 // Power text (user text on text sources) is refused with one warning per pass until text
 // sources take user text.
 #include <rapidjson/stringbuffer.h>
@@ -7,7 +8,9 @@
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/ReplaceSourceManager2.h"
+#include "Render/Text/TextBuilder.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
@@ -133,8 +136,22 @@ std::string ReplaceSourceManager2::drawTextImage(rapidjson::Document& document,
     if (!painter) return std::string();
     const std::pair<std::string, bool> answer = painter(toText(document));
     if (answer.second) return answer.first;
-    // The engine draws no text image of its own yet: only a painted file is used.
-    return std::string();
+    // The painter only named the file: the engine draws the text into it. The image is kept in
+    // straight alpha, as the PNG file stores it.
+    const std::string& path = answer.first;
+    if (path.empty()) return std::string();
+    TextBuilder::ImageDataS* image = TextBuilder::DrawImage(ui, attr.fontFile, nullptr, false);
+    if (image == nullptr) return std::string();
+    if (!image->valid) {
+        TextBuilder::ReleaseImage(image);
+        return std::string();
+    }
+    if (!ImageLoader::instance()->saveToImage(image->pixels, image->width, image->height,
+                                              image->rowBytes, path, false)) {
+        ZELogWarn("save image to '%s' failed!", path.c_str());
+    }
+    TextBuilder::ReleaseImage(image);
+    return path;
 }
 
 void ReplaceSourceManager2::replaceTextRecord(AVSource* oldSource, const TextAttr& attr,

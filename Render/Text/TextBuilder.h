@@ -165,6 +165,28 @@ public:
     // image was drawn or the writer fails.
     bool drawToFile(const std::string& path, Vec2T<float>& offset, bool premultiplied);
     ImageDataS* drawBlank() const;
+
+    // GPU image (TextBuilderDrawImage.cpp): the text drawn exactly as a text layer draws it, by
+    // the drawer that the render tree installs (SetGpuImageDrawer). A new image, or null (with a
+    // log line) when the layout gives no characters, no drawer is installed or drawing fails.
+    // offset, when given, receives the vector from the image's top-left to the layout origin.
+    ImageDataS* drawToData3(Vec2T<float>* offset, bool premultiplied);
+    using GpuImageDrawer = ImageDataS* (*)(TextBuilder& builder, Vec2T<float>* offset,
+                                           bool premultiplied);
+    static void SetGpuImageDrawer(GpuImageDrawer drawer);
+    // Draws a ZE1 text description: "type" 3 (the default) on the GPU, any other type on the CPU.
+    // A non-empty fontFile replaces the description's font file and is used as given. offset,
+    // when given, receives the image's place relative to the description's start. Null when the
+    // value is not an object, the text does not parse or nothing was drawn; release the image
+    // with ReleaseImage.
+    static ImageDataS* DrawImage(const rapidjson::Value& json, const std::string& fontFile,
+                                 Vec2T<float>* offset, bool premultiplied,
+                                 const TemplatePathResolver* resolver = nullptr);
+    static ImageDataS* DrawImage(const std::string& json, const std::string& fontFile,
+                                 Vec2T<float>* offset, bool premultiplied,
+                                 const TemplatePathResolver* resolver = nullptr);
+    // Frees the pixels and the record; null is ignored.
+    static void ReleaseImage(ImageDataS* image);
     bool getTextFontImage(FT_Face face, FT_Face fallbackFace, float size, int32_t space,
                           std::vector<CharacterData>& characters, std::vector<ImageDataS>& images,
                           float stroke);

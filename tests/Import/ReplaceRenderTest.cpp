@@ -3,6 +3,7 @@
 // red on its left half and blue on its right half. Pixels worked out by hand per fitting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -11,11 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "Render/Foundation/FileManager.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/ReplaceSourceManager2.h"
+#include "Render/Text/FontDiscovery.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "support/GLTestContext.h"
 #include "support/ImageSamples.h"
@@ -372,7 +375,9 @@ TEST_F(ReplaceRenderTest, TextRecordWithoutPaintedFileFails) {
         const char* ui;
         const char* log;
     };
-    for (const Case& c : {Case{R"({"type": 2, "area": [0, 0, 200, 100]})", "draw text failed!"},
+    // A box wider than 4096 pixels is not drawn, by the painter or the engine.
+    for (const Case& c : {Case{R"({"type": 2, "editSize": [4097, 100]})", "draw text failed!"},
+                          Case{R"({"type": 2, "area": [0, 0, 200, 4097]})", "draw text failed!"},
                           Case{R"({"type": 1})", "asset type not match"}}) {
         SCOPED_TRACE(c.ui);
         open(c.ui);
@@ -389,6 +394,57 @@ TEST_F(ReplaceRenderTest, TextRecordWithoutPaintedFileFails) {
         EXPECT_TRUE(PixelNear(at(draw(), 100, 50), kGreen, 2));
         mContext.reset();
     }
+}
+
+TEST_F(ReplaceRenderTest, TheEngineDrawsTheTextIntoTheFileThePainterNames) {
+    FontDiscovery* discovery = FontDiscovery::Installed();
+    const std::string mono = discovery ? discovery->findFontFile("DejaVu Sans Mono") : "";
+    if (mono.empty()) GTEST_SKIP() << "DejaVu Sans Mono missing";
+    open(R"({"type": 2, "area": [0, 0, 200, 100]})");
+    const std::string named = mFolder.path("engine.png");
+    ReplaceTextPainter painter = [&](const std::string&) { return std::make_pair(named, false); };
+    const std::vector<ReplaceOutcome> outcomes = apply(
+        R"([{"type": 2, "attr": {"text": "H", "fill": "#FF0000", "size": 40, "font_file": ")" +
+            mono + R"("}}])",
+        painter);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].applied) << outcomes[0].reason;
+    EXPECT_TRUE(FileManager::exist(named));
+    // The slot's green picture is gone: a red "H" on a clear image over the composition's white.
+    // In DejaVu Sans Mono at 40 pixels an "H" rises 29 pixels (1493 / 2048 x 40) and its ink runs
+    // from 2.7 to 21.4 pixels right of the pen (137 and 1096 / 2048 x 40): 20 pixel columns.
+    const std::vector<Rgba8> pixels = draw();
+    int left = 200, right = -1, top = 100, bottom = -1;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const Rgba8 p = at(pixels, x, y);
+            ASSERT_FALSE(p[1] > 200 && p[0] < 100) << x << "," << y << " " << ToString(p);
+            if (p == kEmpty) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_NEAR(bottom - top + 1, 29, 1.5);
+    EXPECT_NEAR(right - left + 1, 20, 1);
+    EXPECT_TRUE(PixelNear(at(pixels, left + 1, (top + bottom) / 2), kRed, 2))
+        << ToString(at(pixels, left + 1, (top + bottom) / 2));
+}
+
+TEST_F(ReplaceRenderTest, AnEngineImageThatCannotBeSavedIsReported) {
+    open(R"({"type": 2, "area": [0, 0, 200, 100]})");
+    ReplaceTextPainter painter = [](const std::string&) {
+        return std::make_pair(std::string("/nonexistent/x.png"), false);
+    };
+    testing::internal::CaptureStdout();
+    const std::vector<ReplaceOutcome> outcomes =
+        apply(R"([{"type": 2, "attr": {"text": "Hi"}}])", painter);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("save image to '/nonexistent/x.png' failed!"), std::string::npos) << log;
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].applied);
 }
 
 TEST_F(ReplaceRenderTest, TwoTreesOnTwoThreadsKeepTheirOwnFitCompositions) {

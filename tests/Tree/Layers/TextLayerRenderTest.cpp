@@ -15,6 +15,7 @@
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Sources/TextSourceProvider.h"
+#include "Render/Sources/UserTextData.h"
 #include "Render/Text/Animators/AnimateOpacity.h"
 #include "Render/Text/Animators/AnimatePosition.h"
 #include "Render/Text/Animators/AnimateScale.h"
@@ -233,4 +234,50 @@ TEST_F(TextLayerRenderTest, ThreeDTextUnderTheCameraShrinksWithDistance) {
         EXPECT_NEAR(box.bottom, 55, 1.5) << i;
     }
     EXPECT_FALSE(InkIn(far, mWidth, mHeight, 0, 0, 58, mHeight).found);
+}
+
+TEST_F(TextLayerRenderTest, AFillOverrideOutlivesALaterKeyframe) {
+    makeTree(200, 100, 30.0, 90);  // 3 s
+    // Two layers with the same Source Text: white "AB" until 1 s, blue "ABCD" from then on. The
+    // upper one (baseline 40) carries a red fill override, the lower one (baseline 90) none.
+    TextDocument later = document("ABCD");
+    later.fillColor = 0xFF0000FFu;
+    RenderTextLayer* layers[2] = {addTextLayer(document("AB"), 20, 40),
+                                  addTextLayer(document("AB"), 20, 90)};
+    for (RenderTextLayer* layer : layers) {
+        const std::shared_ptr<KeyframeStream>& stream = layer->provider()->sourceTextStream();
+        ASSERT_TRUE(stream);
+        stream->addKeyframe(0, PropertyValue(document("AB")), kInterpolatorHold);
+        stream->addKeyframe(1000, PropertyValue(later), kInterpolatorHold);
+    }
+    UserTextData overrides;
+    overrides.setFillColor(ColorT<float>(1, 0, 0, 1));
+    layers[0]->provider()->setUserTextData(&overrides);
+
+    const Rgba8 red{255, 0, 0, 255};
+    const Rgba8 white{255, 255, 255, 255};
+    const Rgba8 blue{0, 0, 255, 255};
+    const struct {
+        double seconds;
+        int cells;
+        Rgba8 upper;
+        Rgba8 lower;
+    } frames[] = {{0.0, 2, red, white}, {1.5, 4, red, blue}, {2.5, 4, red, blue}};
+    for (const auto& frame : frames) {
+        const std::vector<Rgba8> pixels = drawAt(frame.seconds);
+        for (int row = 0; row < 2; ++row) {
+            const int baseline = row == 0 ? 40 : 90;
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << frame.seconds << " s, row " << row << ", cell " << i);
+                const InkBox box = InkIn(pixels, mWidth, mHeight, 20 + kAdvance * i, baseline - 40,
+                                         20 + kAdvance * (i + 1), baseline + 5);
+                EXPECT_EQ(box.found, i < frame.cells);
+                if (!box.found) continue;
+                EXPECT_NEAR(box.top, baseline - kCapHeight, 1);
+                EXPECT_NEAR(box.bottom, baseline, 1);
+                EXPECT_EQ(box.peak, row == 0 ? frame.upper : frame.lower) << ToString(box.peak);
+            }
+        }
+    }
 }
