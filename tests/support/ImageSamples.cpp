@@ -497,7 +497,3 @@ std::string jpeg2000(const Picture& picture, int width, int height, bool alpha, 
 }
 
 }  // namespace ImageSamples
-
-// x265, libheif's HEVC encoder, used here only to write test pictures, keeps a few blocks after
-// its encoder is closed; LeakSanitizer (in the sanitizer build) is told to expect them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
