@@ -531,7 +531,10 @@ bool TLTemplatePlayer::isStop() const { return mState->isStop; }
 
 int64_t TLTemplatePlayer::currentFrameIndex() const {
     RenderContext* ctx = mState->context.load();
-    return ctx != nullptr ? ctx->currentLocalTime().frame(false) : -1;
+    if (ctx == nullptr) return -1;
+    // The display thread moves the clock while it draws a frame: read it between two frames.
+    DrawLockHold hold(ctx);
+    return ctx->currentLocalTime().frame(false);
 }
 
 TLColor TLTemplatePlayer::getPositionColor(double x, double y) {
