@@ -265,7 +265,9 @@ void TLTemplatePlayer::State::playFrame() {
             const FrameSync sync =
                 FrameSync::decide(position, ctx->currentLocalTime().seconds(), rate);
             if (sync.action == FrameSync::Action::Drop) {
-                // The picture lags: it jumps to the sound's frame.
+                // The picture lags: it jumps to the sound's frame (between two frames, as
+                // other threads read the clock).
+                DrawLockHold hold(ctx);
                 ctx->setCurrentCompTime(TimeUnit(sync.targetFrame, rate));
                 ZELogDebug("TLSynchronizeDropFrame drop %i", sync.framesOff);
             } else if (sync.action == FrameSync::Action::Hold) {
