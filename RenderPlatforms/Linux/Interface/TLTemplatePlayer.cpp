@@ -265,7 +265,9 @@ void TLTemplatePlayer::State::playFrame() {
             const FrameSync sync =
                 FrameSync::decide(position, ctx->currentLocalTime().seconds(), rate);
             if (sync.action == FrameSync::Action::Drop) {
-                // The picture lags: it jumps to the sound's frame.
+                // The picture lags: it jumps to the sound's frame (between two frames, as
+                // other threads read the clock).
+                DrawLockHold hold(ctx);
                 ctx->setCurrentCompTime(TimeUnit(sync.targetFrame, rate));
                 ZELogDebug("TLSynchronizeDropFrame drop %i", sync.framesOff);
             } else if (sync.action == FrameSync::Action::Hold) {
@@ -531,7 +533,10 @@ bool TLTemplatePlayer::isStop() const { return mState->isStop; }
 
 int64_t TLTemplatePlayer::currentFrameIndex() const {
     RenderContext* ctx = mState->context.load();
-    return ctx != nullptr ? ctx->currentLocalTime().frame(false) : -1;
+    if (ctx == nullptr) return -1;
+    // The display thread moves the clock while it draws a frame: read it between two frames.
+    DrawLockHold hold(ctx);
+    return ctx->currentLocalTime().frame(false);
 }
 
 TLColor TLTemplatePlayer::getPositionColor(double x, double y) {
