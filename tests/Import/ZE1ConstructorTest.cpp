@@ -583,6 +583,7 @@ TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
 }
 
 TEST(ZE1LayerStyleConstructor, StylesFromNumbersAndFrameFiles) {
+    ParameterTestStyle::registerStyles();
     ZE1Tree tree(description("1.5.0", ""),
                  {{"datas/shadow.json",
                    R"([[0, 0, 0, 0, 0.5, 90, 2, 1], [0, 1, 1, 1, 1, 180, 4, 2], [1, 2]])"}});

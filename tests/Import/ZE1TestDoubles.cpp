@@ -86,9 +86,7 @@ const bool kRegistered = [] {
     RenderEffectManager::registerEffect(kPattern, &createParameterEffect<kPattern>,
                                         &cloneParameterEffect);
     RenderEffectManager::registerEffect(FillTestEffect::kMatchName, &createFill, &cloneFill);
-    RenderLayerStyleManager::registerLayerStyle("solidFill/enabled",
-                                                &ParameterTestStyle::createOverlay, &cloneStyle);
-    RenderLayerStyleManager::registerLayerStyle("dropShadow/enabled", &createShadow, &cloneStyle);
+    ParameterTestStyle::registerStyles();
     return true;
 }();
 
@@ -130,6 +128,12 @@ ParameterTestStyle::ParameterTestStyle(RenderAVLayer* layer, const std::string& 
 
 std::shared_ptr<KeyframeStream> ParameterTestStyle::stream(const std::string& key) const {
     return streamGroup()->getKeyframeStreamByMatchName(key);
+}
+
+void ParameterTestStyle::registerStyles() {
+    RenderLayerStyleManager::registerLayerStyle("solidFill/enabled",
+                                                &ParameterTestStyle::createOverlay, &cloneStyle);
+    RenderLayerStyleManager::registerLayerStyle("dropShadow/enabled", &createShadow, &cloneStyle);
 }
 
 RenderLayerStyle* ParameterTestStyle::createOverlay(RenderAVLayer* layer) {

@@ -62,6 +62,9 @@ public:
 
     // A new overlay on the layer, as the registry makes it.
     static Tolvane::Core::RenderLayerStyle* createOverlay(Tolvane::Core::RenderAVLayer* layer);
+    // Registers both styles again: other tests of the program register their own classes under
+    // the same names, so a test that casts to this class registers it first.
+    static void registerStyles();
 
 private:
     std::unique_ptr<Tolvane::Core::GLShader> mShader;
