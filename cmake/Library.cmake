@@ -65,10 +65,21 @@ add_library(Tolvane::tolvane ALIAS tolvane)
 target_link_options(tolvane PRIVATE -Wl,-Bsymbolic-functions)
 target_link_libraries(tolvane PUBLIC $<BUILD_INTERFACE:tolvane_deps>)
 target_include_directories(tolvane INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# Only the public interface leaves the library (cmake/PublicSymbols.map): the engine's own
+# functions are bound inside it and never reached by a program.
+target_link_options(tolvane PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/PublicSymbols.map)
+set_target_properties(tolvane PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/PublicSymbols.map)
 # Before 1.0 every minor release may change the binary interface, so the SONAME carries both.
 set_target_properties(tolvane PROPERTIES OUTPUT_NAME tolvane
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+
+# The same object files linked a second time into a library that exports everything, for the
+# programs of this build that reach the engine's internals (tests, benchmarks, fuzzers). Nothing
+# is compiled twice; it is never installed.
+add_library(tolvane_internal SHARED $<TARGET_OBJECTS:tolvane_objects>)
+target_link_options(tolvane_internal PRIVATE -Wl,-Bsymbolic-functions)
+target_link_libraries(tolvane_internal PUBLIC tolvane_deps)
 
 # What a program outside the engine sees: the public headers and the library, none of the
 # engine's own headers or dependencies (the host builds against this, as installed programs do).

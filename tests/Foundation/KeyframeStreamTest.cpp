@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -551,4 +552,32 @@ TEST(KeyframeStream, ValueAtLeavesTheTargetAloneWithoutValue) {
     EXPECT_EQ(stream.progress(500), nullptr);
     EXPECT_FALSE(stream.valueAt(500, target));
     EXPECT_EQ(target.number(), 7.0);
+}
+
+TEST(KeyframeStream, LinearFractionHoldsForSpansBeyondTheSignedRange) {
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    struct Case {
+        int64_t start;
+        int64_t end;
+        int64_t ms;
+        double expected;  // 100 times the elapsed share of the segment
+    };
+    const Case cases[] = {
+        {0, 4000, 1000, 25.0},         {-4000, 0, -1000, 75.0},
+        {kMin, kMax, 0, 50.0},          // the span does not fit a signed 64-bit number
+        {kMin, kMax, kMin / 2, 25.0},   // nor does this one
+        {kMin / 2, kMax / 2, 0, 50.0},  // this one just does
+        {kMin, 0, kMin / 4 * 3, 25.0},
+    };
+    for (const Case& c : cases) {
+        KeyframeStream stream("n", "N", PropertyValue::kNumber);
+        stream.addKeyframe(c.start, PropertyValue(0.0, PropertyValue::kNumber),
+                           kInterpolatorLinear);
+        stream.addKeyframe(c.end, PropertyValue(100.0, PropertyValue::kNumber),
+                           kInterpolatorLinear);
+        PropertyValue value;
+        ASSERT_TRUE(stream.valueAt(c.ms, value)) << c.start << " " << c.end;
+        EXPECT_NEAR(value.number(), c.expected, 1e-3) << c.start << " " << c.end;
+    }
 }

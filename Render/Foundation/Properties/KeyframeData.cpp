@@ -1,18 +1,10 @@
 #include "Render/Foundation/Properties/KeyframeData.h"
 
-#include <cmath>
-
 namespace Tolvane::Core {
 
 std::atomic<int64_t> KeyframeData::sNextId{0};
 std::atomic<uint64_t> KeyframeData::sKeySplineBuilds{0};
 std::atomic<uint64_t> KeyframeData::sCurvePathBuilds{0};
-
-namespace {
-bool near(double a, float b) {
-    return std::fabs(static_cast<float>(a) - b) <= KeyframeData::kKeySplineTolerance;
-}
-}  // namespace
 
 KeyframeData::KeyframeData(const PropertyValue& value, int interpolatorType)
     : mValue(value.copy()), mInterpolatorType(interpolatorType), mId(++sNextId) {}
@@ -67,14 +59,6 @@ void KeyframeData::setEaseCureOutTangent(const Vec2T<float>& tangent) {
     markChanged();
 }
 
-Vec2T<float> KeyframeData::easeCureInTangent() const {
-    return mEaseTangents ? mEaseTangents->in : Vec2T<float>();
-}
-
-Vec2T<float> KeyframeData::easeCureOutTangent() const {
-    return mEaseTangents ? mEaseTangents->out : Vec2T<float>();
-}
-
 void KeyframeData::setSpatialInTangent(const Vec3T<float>& tangent) {
     if (!mSpatialTangents) mSpatialTangents = std::make_unique<SpatialTangents>();
     mSpatialTangents->in = tangent;
@@ -100,13 +84,7 @@ void KeyframeData::removeSpatialPath() {
     markChanged();
 }
 
-const KeySpline& KeyframeData::getKeySpline(const Vec2T<float>& otherHandle, bool startRole) {
-    const Vec2T<float> p1 = startRole ? easeCureOutTangent() : otherHandle;
-    const Vec2T<float> p2 = startRole ? otherHandle : easeCureInTangent();
-    if (mKeySpline && near(mKeySpline->x1(), p1.x) && near(mKeySpline->y1(), p1.y) &&
-        near(mKeySpline->x2(), p2.x) && near(mKeySpline->y2(), p2.y)) {
-        return *mKeySpline;
-    }
+const KeySpline& KeyframeData::rebuildKeySpline(const Vec2T<float>& p1, const Vec2T<float>& p2) {
     if (!mKeySpline) mKeySpline = std::make_unique<KeySpline>();
     mKeySpline->Init(p1.x, p1.y, p2.x, p2.y);
     ++sKeySplineBuilds;
@@ -150,24 +128,6 @@ std::shared_ptr<PropertyValue> KeyframeData::lerpValue(const KeyframeData& end, 
     auto result = std::make_shared<PropertyValue>();
     if (lerpInto(end, r, *result)) return result;
     return mValue->lerpValue(end.mValue, r);
-}
-
-bool KeyframeData::lerpInto(const KeyframeData& end, float r, PropertyValue& out) {
-    if (!mValue || !end.mValue) return false;
-    const bool leavesOnPath = mSpatialTangents && !mSpatialTangents->out.isZero();
-    const bool arrivesOnPath = end.mSpatialTangents && !end.mSpatialTangents->in.isZero();
-    if (leavesOnPath || arrivesOnPath) {
-        if (const CurvePath* path = getCurvePath(end)) {
-            const Point3D p = path->getPointAt(r);
-            if (mValue->type() == PropertyValue::kSpatial3D) {
-                out = PropertyValue(Vec3T<float>(p.x, p.y, p.z), true);
-            } else {
-                out = PropertyValue(Vec2T<float>(p.x, p.y), true);
-            }
-            return true;
-        }
-    }
-    return mValue->lerpInline(*end.mValue, r, out);
 }
 
 }  // namespace Tolvane::Core

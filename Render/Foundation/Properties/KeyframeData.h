@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,8 +64,12 @@ public:
     // Change one handle of an existing record; a key without handles is left unchanged.
     void setEaseCureInTangent(const Vec2T<float>& tangent);
     void setEaseCureOutTangent(const Vec2T<float>& tangent);
-    Vec2T<float> easeCureInTangent() const;
-    Vec2T<float> easeCureOutTangent() const;
+    Vec2T<float> easeCureInTangent() const {
+        return mEaseTangents ? mEaseTangents->in : Vec2T<float>();
+    }
+    Vec2T<float> easeCureOutTangent() const {
+        return mEaseTangents ? mEaseTangents->out : Vec2T<float>();
+    }
 
     // Create the (zeroed) spatial record when absent.
     void setSpatialInTangent(const Vec3T<float>& tangent);
@@ -96,6 +101,11 @@ public:
     static uint64_t curvePathBuildCount() { return sCurvePathBuilds.load(); }
 
 private:
+    static bool nearHandle(double a, float b) {
+        return std::fabs(static_cast<float>(a) - b) <= kKeySplineTolerance;
+    }
+    const KeySpline& rebuildKeySpline(const Vec2T<float>& p1, const Vec2T<float>& p2);
+
     std::shared_ptr<PropertyValue> mValue;
     int mInterpolatorType = kInterpolatorLinear;
     std::unique_ptr<EaseTangents> mEaseTangents;
@@ -108,5 +118,35 @@ private:
     static std::atomic<uint64_t> sKeySplineBuilds;
     static std::atomic<uint64_t> sCurvePathBuilds;
 };
+
+// Both run on every frame of every animated parameter: defined here so that callers inline them.
+inline const KeySpline& KeyframeData::getKeySpline(const Vec2T<float>& otherHandle,
+                                                   bool startRole) {
+    const Vec2T<float> p1 = startRole ? easeCureOutTangent() : otherHandle;
+    const Vec2T<float> p2 = startRole ? otherHandle : easeCureInTangent();
+    if (mKeySpline && nearHandle(mKeySpline->x1(), p1.x) && nearHandle(mKeySpline->y1(), p1.y) &&
+        nearHandle(mKeySpline->x2(), p2.x) && nearHandle(mKeySpline->y2(), p2.y)) {
+        return *mKeySpline;
+    }
+    return rebuildKeySpline(p1, p2);
+}
+
+inline bool KeyframeData::lerpInto(const KeyframeData& end, float r, PropertyValue& out) {
+    if (!mValue || !end.mValue) return false;
+    const bool leavesOnPath = mSpatialTangents && !mSpatialTangents->out.isZero();
+    const bool arrivesOnPath = end.mSpatialTangents && !end.mSpatialTangents->in.isZero();
+    if (leavesOnPath || arrivesOnPath) {
+        if (const CurvePath* path = getCurvePath(end)) {
+            const Point3D p = path->getPointAt(r);
+            if (mValue->type() == PropertyValue::kSpatial3D) {
+                out = PropertyValue(Vec3T<float>(p.x, p.y, p.z), true);
+            } else {
+                out = PropertyValue(Vec2T<float>(p.x, p.y), true);
+            }
+            return true;
+        }
+    }
+    return mValue->lerpInline(*end.mValue, r, out);
+}
 
 }  // namespace Tolvane::Core

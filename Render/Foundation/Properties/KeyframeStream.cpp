@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -258,10 +259,15 @@ namespace {
 // The fraction of [s, e] elapsed at ms, in double and narrowed to float. The differences are
 // taken unsigned, which cannot overflow for ordered times.
 float segmentFraction(int64_t s, int64_t e, int64_t ms) {
-    const double elapsed =
-        static_cast<double>(static_cast<uint64_t>(ms) - static_cast<uint64_t>(s));
-    const double span = static_cast<double>(static_cast<uint64_t>(e) - static_cast<uint64_t>(s));
-    return static_cast<float>(elapsed / span);
+    const uint64_t elapsed = static_cast<uint64_t>(ms) - static_cast<uint64_t>(s);
+    const uint64_t span = static_cast<uint64_t>(e) - static_cast<uint64_t>(s);
+    // Spans that fit the signed range (all real ones) take the cheaper signed conversion; the
+    // values are the same.
+    if (span <= static_cast<uint64_t>(INT64_MAX)) {
+        return static_cast<float>(static_cast<double>(static_cast<int64_t>(elapsed)) /
+                                  static_cast<double>(static_cast<int64_t>(span)));
+    }
+    return static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(span));
 }
 }  // namespace
 
@@ -278,10 +284,12 @@ const std::vector<KeyframeStream::FlatKey>& KeyframeStream::flatKeys() {
 size_t KeyframeStream::nextKeyIndex(const std::vector<FlatKey>& keys, int64_t ms) {
     const size_t n = keys.size();
     // Steady playback stays in the segment of the previous call or moves to the one after it.
-    for (size_t next = mLastNext; next < n && next <= mLastNext + 1; ++next) {
-        if (next > 0 && keys[next - 1].ms <= ms && ms < keys[next].ms) {
-            mLastNext = next;
-            return next;
+    const size_t last = mLastNext;
+    if (last > 0 && last < n && keys[last - 1].ms <= ms) {
+        if (ms < keys[last].ms) return last;
+        if (last + 1 < n && ms < keys[last + 1].ms) {
+            mLastNext = last + 1;
+            return last + 1;
         }
     }
     const auto it = std::upper_bound(keys.begin(), keys.end(), ms,
@@ -308,7 +316,9 @@ std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
                                     mInterpolatorFunc ? &mInterpolatorFunc : nullptr);
 }
 
-bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
+// Runs for every animated parameter on every frame: the helpers it calls (segment search, easing
+// curve, value mix) are inlined into it.
+[[gnu::flatten]] bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
     const std::vector<FlatKey>& keys = flatKeys();
     const PropertyValue* held = nullptr;
     if (keys.empty()) {
@@ -324,12 +334,26 @@ bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
         } else {
             const FlatKey& prev = keys[next - 1];
             Segment segment{prev.key, keys[next].key, segmentFraction(prev.ms, keys[next].ms, ms)};
-            if (segment.start->interpolatorType() == kInterpolatorHold) {
+            const int startKind = segment.start->interpolatorType();
+            if (startKind == kInterpolatorHold) {
                 held = segment.start->value().get();
             } else {
-                const float ratio = segmentRatio(segment, false);
-                if (!mInterpolatorFunc && segment.start->lerpInto(*segment.end, ratio, out))
-                    return true;
+                // Linear segments (the most common) skip the curve lookup.
+                const float ratio = startKind == kInterpolatorLinear &&
+                                            segment.end->interpolatorType() != kInterpolatorBezier
+                                        ? segment.fraction
+                                        : segmentRatio(segment, false);
+                if (!mInterpolatorFunc) {
+                    const PropertyValue* from = segment.start->value().get();
+                    const PropertyValue* to = segment.end->value().get();
+                    // Without a motion path the values mix directly, in place.
+                    if (!segment.start->hasSpatialPath() && !segment.end->hasSpatialPath()) {
+                        if (from != nullptr && to != nullptr && from->lerpInline(*to, ratio, out))
+                            return true;
+                    } else if (segment.start->lerpInto(*segment.end, ratio, out)) {
+                        return true;
+                    }
+                }
                 auto value = segment.start->lerpValue(
                     *segment.end, ratio, mInterpolatorFunc ? &mInterpolatorFunc : nullptr);
                 if (!value) return false;

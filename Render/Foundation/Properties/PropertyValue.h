@@ -139,10 +139,72 @@ private:
     PropertyValue(int32_t type, std::unique_ptr<PropertyPayload> payload);
 
     void release();
+    // release, called only when the value owns heap data (a string or a kind's payload).
+    void releaseOwned() {
+        if (mType == kString || isKindCode(mType)) release();
+    }
     void copyPayloadFrom(const PropertyValue& other);
 
     int32_t mType = kNoData;
     Payload mValue{};
 };
+
+// Runs on every frame of every animated parameter: defined here so that callers inline it.
+inline bool PropertyValue::lerpInline(const PropertyValue& other, float t,
+                                      PropertyValue& out) const {
+    if (other.mType != mType) return false;
+    switch (mType) {
+        case kSpatial3D:
+        case kVector3D:
+        case kSpatial2D:
+        case kVector2D: {
+            Payload mixed = mValue;
+            const float mt = 1.0f - t;
+            const int count = isVector3() ? 3 : 2;
+            for (int i = 0; i < count; ++i) {
+                const float a = mValue.floats[i];
+                const float b = other.mValue.floats[i];
+                // Equal components stay exact whatever t is (no rounding drift on a fixed axis).
+                mixed.floats[i] = a == b ? a : a * mt + b * t;
+            }
+            out.releaseOwned();
+            out.mType = mType;
+            out.mValue = mixed;
+            return true;
+        }
+        case kNumber: {
+            const double td = t;
+            const double mixed = (1.0 - td) * mValue.number + other.mValue.number * td;
+            out.releaseOwned();
+            out.mType = kNumber;
+            out.mValue.number = mixed;
+            return true;
+        }
+        case kColor: {
+            // Colours never extrapolate: a back or elastic curve must not push a channel past
+            // either key.
+            const float tc = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            const float mt = 1.0f - tc;
+            Payload mixed = mValue;
+            for (int i = 0; i < 4; ++i) {
+                mixed.floats[i] = mValue.floats[i] * mt + other.mValue.floats[i] * tc;
+            }
+            out.releaseOwned();
+            out.mType = kColor;
+            out.mValue = mixed;
+            return true;
+        }
+        case kLayerId:
+        case kMaskId: {
+            const int64_t chosen = t < 1.0f ? mValue.integer : other.mValue.integer;
+            out.releaseOwned();
+            out.mType = mType;
+            out.mValue.integer = chosen;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
 }  // namespace Tolvane::Core
