@@ -37,15 +37,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-bool readNumber(const rapidjson::Value& value, double& out) {
-    double number = 0.0;
-    if (!value.IsNumber() || !JsonReader::ToDouble(value, number) || !std::isfinite(number)) {
-        return false;
-    }
-    out = number;
-    return true;
-}
-
 // An integral number that fits 32 bits.
 bool readInteger(const rapidjson::Value& value, int32_t& out) {
     return JsonReader::IsInteger(value) && JsonReader::ToInt32(value, out);
@@ -156,26 +147,27 @@ void BMParseTextDocument(const rapidjson::Value& object, TextDocument& document)
                     std::string(value.GetString(), value.GetStringLength()));
             }
         } else if (key == "s") {
-            if (readNumber(value, number)) document.fontSize = JsonReader::ClampToFloat(number);
+            if (BMReadNumber(value, number)) document.fontSize = JsonReader::ClampToFloat(number);
         } else if (key == "f") {
             if (value.IsString()) {
                 document.fontName.assign(value.GetString(), value.GetStringLength());
             }
         } else if (key == "tr") {
-            if (readNumber(value, number))
+            if (BMReadNumber(value, number))
                 document.characterSpace = JsonReader::ClampToInt32(number);
         } else if (key == "j") {
             if (readInteger(value, integer) && alignmentOf(integer) >= 0) {
                 document.alignment = static_cast<uint32_t>(alignmentOf(integer));
             }
         } else if (key == "lh") {
-            if (readNumber(value, number)) document.lineSpace = JsonReader::ClampToInt32(number);
+            if (BMReadNumber(value, number)) document.lineSpace = JsonReader::ClampToInt32(number);
         } else if (key == "fc") {
             BMPackColor(value, document.fillColor);
         } else if (key == "sc") {
             BMPackColor(value, document.strokeColor);
         } else if (key == "sw") {
-            if (readNumber(value, number)) document.strokeWidth = JsonReader::ClampToFloat(number);
+            if (BMReadNumber(value, number))
+                document.strokeWidth = JsonReader::ClampToFloat(number);
         } else if (key == "of") {
             // "of" true draws the stroke over the fill.
             if (value.IsBool()) document.strokeStyle = value.GetBool() ? 0u : 1u;
@@ -261,7 +253,7 @@ void ParseBodymovin::parseTextDocuments(RenderLayer* layer, TextSourceProvider& 
             element.IsObject() ? JsonReader::Find(element, "t") : nullptr;
         const rapidjson::Value* values =
             element.IsObject() ? JsonReader::GetObject(element, "s") : nullptr;
-        if (time == nullptr || values == nullptr || !readNumber(*time, frame)) continue;
+        if (time == nullptr || values == nullptr || !BMReadNumber(*time, frame)) continue;
         stream->setEnable(true);
         TextDocument document;
         BMParseTextDocument(*values, document);

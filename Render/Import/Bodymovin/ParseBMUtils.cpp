@@ -22,19 +22,10 @@ namespace Tolvane::Core {
 
 namespace {
 
-bool readNumber(const rapidjson::Value& value, double& out) {
-    double number = 0.0;
-    if (!value.IsNumber() || !JsonReader::ToDouble(value, number) || !std::isfinite(number)) {
-        return false;
-    }
-    out = number;
-    return true;
-}
-
 // A number, or the first number of an array (the per-dimension form of easing handles).
 bool readFirstNumber(const rapidjson::Value& value, double& out) {
-    if (value.IsArray()) return !value.Empty() && readNumber(value[0], out);
-    return readNumber(value, out);
+    if (value.IsArray()) return !value.Empty() && BMReadNumber(value[0], out);
+    return BMReadNumber(value, out);
 }
 
 float toFloat(double value) { return JsonReader::ClampToFloat(value); }
@@ -48,13 +39,22 @@ double throughTable(double number, const BMBlendTable& table) {
 int readNumbers(const rapidjson::Value& array, double (&numbers)[4]) {
     int count = 0;
     for (rapidjson::SizeType i = 0; i < array.Size() && count < 4; ++i) {
-        if (!readNumber(array[i], numbers[count])) break;
+        if (!BMReadNumber(array[i], numbers[count])) break;
         ++count;
     }
     return count;
 }
 
 }  // namespace
+
+bool BMReadNumber(const rapidjson::Value& value, double& out) {
+    double number = 0.0;
+    if (!value.IsNumber() || !JsonReader::ToDouble(value, number) || !std::isfinite(number)) {
+        return false;
+    }
+    out = number;
+    return true;
+}
 
 bool BMSetColor(const rapidjson::Value& array, ColorT<float>& out) {
     if (!array.IsArray()) return false;
@@ -110,9 +110,9 @@ void BMParseKeyframe(const rapidjson::Value& object, BMKeyframe& key) {
         const rapidjson::Value& value = member.value;
         double number = 0.0;
         if (name == "t") {
-            if (readNumber(value, number)) key.time = number;
+            if (BMReadNumber(value, number)) key.time = number;
         } else if (name == "h") {
-            if (readNumber(value, number)) key.hold = JsonReader::ClampToInt32(number) > 0;
+            if (BMReadNumber(value, number)) key.hold = JsonReader::ClampToInt32(number) > 0;
         } else if (name == "i") {
             if (BMSetVec2Dic(value, key.in)) key.hasIn = true;
         } else if (name == "o") {
@@ -129,7 +129,7 @@ bool BMSetProperty(const rapidjson::Value& json, PropertyValue& out, int valueTy
                    const PropertyValue* streamDefault, const BMBlendTable& table) {
     double n[4] = {0.0, 0.0, 0.0, 0.0};
     int count = 0;
-    if (readNumber(json, n[0])) {
+    if (BMReadNumber(json, n[0])) {
         count = 1;
     } else if (json.IsArray()) {
         count = readNumbers(json, n);

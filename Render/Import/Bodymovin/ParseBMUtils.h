@@ -67,6 +67,8 @@ void BMSetStreamValue(const rapidjson::Value& property,
 // component is missing); false, out unchanged, when it has no such shape.
 bool BMSetProperty(const rapidjson::Value& json, PropertyValue& out, int valueType,
                    const PropertyValue* streamDefault, const BMBlendTable& table);
+// A finite number; anything else leaves out untouched and gives false.
+bool BMReadNumber(const rapidjson::Value& value, double& out);
 // Consecutive numbers of an array into a colour (alpha 1 unless a fourth is given), a vector.
 bool BMSetColor(const rapidjson::Value& array, ColorT<float>& out);
 bool BMSetVec2(const rapidjson::Value& array, Vec2T<double>& out);
