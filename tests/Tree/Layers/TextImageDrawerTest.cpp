@@ -95,7 +95,11 @@ TEST_F(TextImageDrawerTest, TheGlyphIsPaintedWhereTheOffsetPutsTheLayoutOrigin) 
     const Rgba8 white{255, 255, 255, 255};
     EXPECT_TRUE(PixelNear(pixelAt(*image, penX + 30, baseline - 36), white, 1));
     EXPECT_TRUE(PixelNear(pixelAt(*image, penX + 30, baseline - 70), white, 1));
-    EXPECT_EQ(pixelAt(*image, penX + 30, baseline - 80)[3], 0);
+    // The capital is 73 pixels tall (0.729 em): the row above its top, the image's first here, is
+    // clear.
+    const int aboveTop = baseline - 74;
+    ASSERT_GE(aboveTop, 0);
+    EXPECT_EQ(pixelAt(*image, penX + 30, aboveTop)[3], 0);
     EXPECT_EQ(pixelAt(*image, penX + 30, baseline - 1)[3], 255);
     EXPECT_EQ(pixelAt(*image, penX + 30, std::min(baseline + 2, image->height - 1))[3], 0);
     // Left of the stem and right of it the image is clear.
