@@ -40,9 +40,9 @@ bool riskyNumberAt(const std::string& text, size_t& i) {
         ++i;
     }
     magnitude = integerDigits - 1;
+    long leadingZeros = 0;  // zeros after the point before the first significant digit
     if (i < end && text[i] == '.') {
         ++i;
-        long leadingZeros = 0;
         while (i < end && isDigit(text[i])) {
             if (text[i] != '0' || seenNonZero) {
                 if (!seenNonZero) magnitude = -leadingZeros - 1;
@@ -64,7 +64,9 @@ bool riskyNumberAt(const std::string& text, size_t& i) {
         }
         if (negative) exponent = -exponent;
     }
-    return seenNonZero && magnitude + exponent < kRiskyMagnitude;
+    // A zero written with many zeros after the point trips the conversion the same way.
+    if (!seenNonZero) magnitude = -leadingZeros - 1;
+    return magnitude + exponent < kRiskyMagnitude;
 }
 
 // Scans the number tokens outside strings for one the full-precision conversion mishandles.

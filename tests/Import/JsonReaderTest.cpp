@@ -129,6 +129,15 @@ TEST(JsonReader, ParsesNumbersBelowTheSmallestDoubleWithManyDigits) {
         ASSERT_TRUE(JsonReader::ParseArray(text, doc));
         EXPECT_LT(std::fabs(doc[0].IsNumber() ? doc[0].GetDouble() : 0.0), 1e-300);
     }
+    // A zero written with hundreds of zeros after the point took the same path (a fuzzer's
+    // find, a broken document that must simply be refused).
+    const std::string zeros = readFixture("json/zero-many-digits-crash.json");
+    ASSERT_EQ(zeros.size(), 412u);
+    EXPECT_FALSE(JsonReader::ParseObject(zeros, doc));
+    ASSERT_TRUE(JsonReader::ParseArray(
+        "[0." + std::string(400, '0') + ", -0." + std::string(300, '0') + "1e5]", doc));
+    EXPECT_EQ(doc[0].GetDouble(), 0.0);
+    EXPECT_LT(std::fabs(doc[1].GetDouble()), 1e-290);
     // Ordinary numbers keep full precision.
     ASSERT_TRUE(JsonReader::ParseArray("[0.1, 2.2250738585072014e-308, 1e-300]", doc));
     EXPECT_EQ(doc[0].GetDouble(), 0.1);
