@@ -108,17 +108,6 @@ const SelectorMember kSelectorMembers[] = {
     {"o", "ADBE Text Percent Offset", "ADBE Text Index Offset"},
 };
 
-// A stream of the selector, in its own group or in its advanced group.
-std::shared_ptr<KeyframeStream> selectorStream(const SelectorRange& selector,
-                                               const std::string& matchName) {
-    const std::shared_ptr<NamedGroupStream>& group = selector.streamGroup();
-    if (!group) return nullptr;
-    if (auto stream = group->getKeyframeStreamByMatchName(matchName)) return stream;
-    auto advanced =
-        std::dynamic_pointer_cast<NamedGroupStream>(group->stream("ADBE Text Range Advanced"));
-    return advanced ? advanced->getKeyframeStreamByMatchName(matchName) : nullptr;
-}
-
 }  // namespace
 
 bool BMPackColor(const rapidjson::Value& array, uint32_t& out) {
@@ -332,7 +321,7 @@ void ParseBodymovin::parseTextSelector(RenderLayer* layer, SelectorRange& select
                 if (key != row.key) continue;
                 const char* name =
                     units == SelectorRange::kPercentage ? row.percentName : row.indexName;
-                BMSetStreamValue(value, selectorStream(selector, name), layer);
+                BMSetStreamValue(value, selector.streamByMatchName(name), layer);
             }
         }
     }

@@ -98,7 +98,6 @@ constexpr SelectorRow kOptionRows[] = {
     {"random_seed", "ADBE Text Random Seed", "ADBE Text Random Seed"},
 };
 
-constexpr const char* kRangeAdvanced = "ADBE Text Range Advanced";
 constexpr int32_t kRangeSelectorType = 1;
 
 bool nameIs(const rapidjson::Value::Member& member, const char* name) {
@@ -183,19 +182,6 @@ std::shared_ptr<KeyframeStream> propertyStream(const BaseAnimation& property,
         if (stream && stream->matchName() == matchName) return stream;
     }
     return nullptr;
-}
-
-// A range selector's stream: in its own group or in its advanced group.
-std::shared_ptr<KeyframeStream> selectorStream(const SelectorRange& selector,
-                                               const std::string& matchName) {
-    const std::shared_ptr<NamedGroupStream>& group = selector.streamGroup();
-    if (!group) return nullptr;
-    std::shared_ptr<BaseStream> found = group->stream(matchName);
-    if (!found) {
-        auto advanced = std::dynamic_pointer_cast<NamedGroupStream>(group->stream(kRangeAdvanced));
-        if (advanced) found = advanced->stream(matchName);
-    }
-    return std::dynamic_pointer_cast<KeyframeStream>(found);
 }
 
 // The Source Text document that the style the builder read gives: every member of the builder's
@@ -399,8 +385,8 @@ std::shared_ptr<BaseSelector> ZE1_TextConstructor::LoadTextSelector(RenderTextLa
         for (size_t i = 0; i < count; ++i) {
             if (!nameIs(member, rows[i].member)) continue;
             const char* matchName = percent ? rows[i].percentName : rows[i].indexName;
-            LoadTextAnimationData(layer, config, selectorStream(*selector, matchName), member.value,
-                                  fps);
+            LoadTextAnimationData(layer, config, selector->streamByMatchName(matchName),
+                                  member.value, fps);
             return;
         }
     };

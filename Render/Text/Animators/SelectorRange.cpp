@@ -62,6 +62,14 @@ SelectorRange::SelectorRange(const SelectorRange& other) : BaseSelector(other) {
     }
 }
 
+std::shared_ptr<KeyframeStream> SelectorRange::streamByMatchName(
+    const std::string& matchName) const {
+    for (size_t key = 0; key < kKeyCount; ++key) {
+        if (matchName == kStreamRows[key].matchName) return mStreams[key];
+    }
+    return nullptr;
+}
+
 NamedGroupStream& SelectorRange::groupOf(size_t key) {
     if (!kStreamRows[key].advanced) return *mStreamGroup;
     // The advanced group joins the selector with its first stream.

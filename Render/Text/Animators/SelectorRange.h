@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Render/Foundation/Interpolators/BezierEasing.h"
@@ -57,6 +58,9 @@ public:
     void setRandomSeed(int32_t seed);
     // Start, end and offset in the current units' streams (percent or index).
     void setRange(float start, float end, float offset);
+    // The selector's stream of that match name, in its own group or its advanced group; null
+    // for a name it does not have.
+    std::shared_ptr<KeyframeStream> streamByMatchName(const std::string& matchName) const;
 
     void prepareForFrame(const TimeUnit& time) override;
     bool changed() const override { return mChanged; }

@@ -197,6 +197,10 @@ protected:
     // adjustmentAsPicture gives an adjustment layer the picture's size and a rendered matte
     // opaque, as for a normal layer.
     void setCompSpaceMaskMatrices(RenderComp* comp);
+    // The matrix that takes the layer's own space to the screen: through the camera for a 3D
+    // layer, the composition's projection for a 2D one. A 3D layer without a camera leaves mvp
+    // as it is.
+    void updateCompSpaceMVP(Mat4T<float>& mvp);
     void drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
                               const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
                               bool adjustmentAsPicture);

@@ -13,13 +13,26 @@ void RenderAVLayer::setCompSpaceMaskMatrices(RenderComp* comp) {
     MaskGroup& masks = *maskGroup();
     RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
     if (camera != nullptr) {
-        Mat4T<float> view;
-        static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().getInverse(view);
+        const Mat4T<float> view =
+            static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
         masks.setProjection(camera->getProjectionMatrix());
         masks.setTransform(view * getCurrentWorldAETransformWithLocal());
     } else {
         masks.setProjection(comp->compOrthoProjectionMatrix());
         masks.setTransform(getCurrentWorldAETransformWithLocal());
+    }
+}
+
+void RenderAVLayer::updateCompSpaceMVP(Mat4T<float>& mvp) {
+    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    if (comp == nullptr) return;
+    RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
+    if (camera != nullptr) {
+        const Mat4T<float> view =
+            static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
+        mvp = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
+    } else if (!is3D()) {
+        mvp = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
     }
 }
 

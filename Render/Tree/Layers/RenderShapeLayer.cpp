@@ -7,7 +7,6 @@
 #include "Render/Shape/PLPath.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
-#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 
 namespace Tolvane::Core {
@@ -56,18 +55,8 @@ void RenderShapeLayer::createTextureSource() {
 
 void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mSizeExtendData.baseSize = Vec2i(width(false), height(false));
-    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
     const TimeUnit local = parentTimeToLocalTime(time);
-    if (comp != nullptr) {
-        RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
-        if (camera != nullptr) {
-            const Mat4T<float> view =
-                static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
-            mMVP = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
-        } else if (!is3D()) {
-            mMVP = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
-        }
-    }
+    updateCompSpaceMVP(mMVP);
 
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
     std::shared_ptr<GLRenderDestination> destination =

@@ -9,7 +9,6 @@
 #include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
-#include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 
 namespace Tolvane::Core {
@@ -73,17 +72,7 @@ RectT<float> RenderTextLayer::layerRect() {
 
 void RenderTextLayer::prepareForFrame(const TimeUnit& time) {
     mSizeExtendData.baseSize = Vec2i(width(false), height(false));
-    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
-    if (comp != nullptr) {
-        RenderCameraLayer* camera = is3D() ? comp->cameraLayer() : nullptr;
-        if (camera != nullptr) {
-            const Mat4T<float> view =
-                static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
-            mMVP = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
-        } else if (!is3D()) {
-            mMVP = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
-        }
-    }
+    updateCompSpaceMVP(mMVP);
     RenderAVLayer::prepareForFrame(time);
 }
 
