@@ -367,7 +367,7 @@ void TextSourceRender::buildVertexBuffer(const std::vector<AnimationData>& anima
     finishBuild(frame);
 }
 
-bool TextSourceRender::beginDraw(std::shared_ptr<GLTexture>& scratch, float r, float g, float b) {
+bool TextSourceRender::beginDraw(std::shared_ptr<GLTexture>& scratch) {
     RenderLayer* layer = mProvider->layer();
     if (layer == nullptr) return false;
     std::shared_ptr<GLFrameBufferManager> destinations = layer->frameBufferManager();
@@ -386,9 +386,10 @@ bool TextSourceRender::beginDraw(std::shared_ptr<GLTexture>& scratch, float r, f
     destination->setTexture(mTexture);
     destinations->useCurrentDestination(false);
     OpenGLSuite* gl = Driver::GL();
-    gl->glClearColor(r, g, b, 0.0f);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
+    // Transparent black: the source-alpha blend then accumulates premultiplied colour, which
+    // endDraw divides by alpha once.
     gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
     if (layer->is3D()) gl->glDepthFunc(GL_ALWAYS);
     if (!mBlendPass) {
         mBlendPass = std::make_unique<LocalBlendPass>(layer);
@@ -465,20 +466,8 @@ bool TextSourceRender::updateTextureWithCurrentFrameData(RenderManager*,
         return true;
     }
     std::vector<TextBuilder::LayoutData3>& records = mProvider->getLayoutData();
-    ColorT<float> background(0, 0, 0, 0);
-    if (!records.empty() && !records.front().character.isBitmap) {
-        const TextBuilder::LayoutData3& first = records.front();
-        PLShape* shape = b.strokeWidth > 0.1f ? first.strokeShape.get() : first.fillShape.get();
-        if (shape != nullptr && shape->brush()) {
-            if (auto* fill = dynamic_cast<PLSolidFillBrush*>(shape->brush().get())) {
-                background = fill->color();
-            } else if (auto* stroke = dynamic_cast<PLSolidStrokeBrush*>(shape->brush().get())) {
-                background = stroke->color();
-            }
-        }
-    }
     std::shared_ptr<GLTexture> scratch;
-    if (!beginDraw(scratch, background.r, background.g, background.b)) {
+    if (!beginDraw(scratch)) {
         out = mTexture;
         return true;
     }

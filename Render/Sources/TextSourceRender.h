@@ -102,15 +102,17 @@ protected:
                                              double pad, const Mat4T<float>& matrix) const;
     void finishBuild(const BuildFrame& frame);
 
-    // Binds the accumulation texture (sized to the layer) and prepares the scratch texture.
-    bool beginDraw(std::shared_ptr<GLTexture>& scratch, float r, float g, float b);
+    // Binds the accumulation texture (sized to the layer), clears it to transparent black and
+    // prepares the scratch texture.
+    bool beginDraw(std::shared_ptr<GLTexture>& scratch);
     // Draws the shape into the scratch texture and blends it into the accumulation texture
     // inside the rectangle.
     void drawShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch,
                    const RectT<float>& rect);
     // Draws the shape alone into the scratch texture (cleared first).
     void renderShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch);
-    // Blends the picture into the accumulation texture inside the rectangle (source-alpha).
+    // Blends the picture (straight colour) into the accumulation texture inside the rectangle:
+    // colour by source alpha, alpha by one, so the accumulation holds premultiplied colour.
     void blendInto(const std::shared_ptr<GLTexture>& picture, const RectT<float>& rect);
     // Divides alpha into the scratch texture, which becomes the handed-out texture.
     void endDraw(std::shared_ptr<GLTexture>& scratch, std::shared_ptr<GLTexture>& out);

@@ -210,7 +210,7 @@ bool TextSourceRenderStyle::updateTextureWithCurrentFrameData(RenderManager*,
         return true;
     }
     std::shared_ptr<GLTexture> scratch;
-    if (!beginDraw(scratch, 0.0f, 0.0f, 0.0f)) {
+    if (!beginDraw(scratch)) {
         out = mTexture;
         return true;
     }

@@ -132,6 +132,32 @@ TEST_F(TextImageDrawerTest, PremultipliedImagesScaleEachChannelByAlpha) {
     EXPECT_GT(partial, 0);
 }
 
+TEST_F(TextImageDrawerTest, EdgesOverTransparencyKeepTheStraightColour) {
+    // Orange (255, 128, 0) over a transparent background, un-premultiplied once: a partly
+    // covered edge pixel of alpha a keeps its colour. Green goes through 8 bits premultiplied
+    // (round(128 a / 255)) and back (x 255 / a), which is off by at most 255 / (2 a) + 1.
+    for (const char* extra : {"", R"(, "stroke": "#FF8000", "width": 2)"}) {
+        SCOPED_TRACE(extra);
+        ImagePtr image =
+            draw(std::string(R"({"type": 3, "default": "O", "size": 60, "fill": "#FF8000")") +
+                 extra + "}");
+        ASSERT_TRUE(image);
+        int edges = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const Rgba8 p = pixelAt(*image, x, y);
+                if (p[3] < 64 || p[3] == 255) continue;
+                ++edges;
+                const int slack = 255 / (2 * p[3]) + 1;
+                ASSERT_GE(p[0], 254) << x << "," << y << " alpha " << int(p[3]);
+                ASSERT_NEAR(p[1], 128, slack) << x << "," << y << " alpha " << int(p[3]);
+                ASSERT_LE(p[2], 1) << x << "," << y << " alpha " << int(p[3]);
+            }
+        }
+        EXPECT_GT(edges, 0);
+    }
+}
+
 TEST_F(TextImageDrawerTest, TwoThreadsDrawAtOnceAndGetTheSameImage) {
     const std::string json = description("I", 100);
     ImagePtr images[2];
