@@ -8,9 +8,10 @@
 // Use: create() on an input and an output path; set options and add watermarks and music in any
 // order; then finish() once. finish() returns at once; the export runs on a thread of the
 // compositor, which calls the finish handler there (not on the main queue) with true exactly
-// when the output file was written. A failed or cancelled export leaves no file at the output
-// path. With setNeedRetryWhenSomeError(true), an export that fails in a way frame-by-frame
-// re-encoding may get round is repeated once by re-encoding the input and exporting that.
+// when the output file was written. A failed or cancelled export leaves no half-written file at
+// the output path and keeps a file that was already there; a finished one replaces it. With
+// setNeedRetryWhenSomeError(true), an export that fails in a way frame-by-frame re-encoding may get
+// round is repeated once by re-encoding the input and exporting that.
 //
 // Times are output times (0 is the start of the output) except the output range itself. All
 // temporary files live in the process's private temporary folder and are removed afterwards.
@@ -53,7 +54,7 @@ public:
     using FinishHandler = std::function<void(bool written)>;
     using ProgressHandler = std::function<void(double fraction)>;
 
-    // Opens input (a video, else a GIF) for output; deletes any file at output. Null, with log
+    // Opens input (a video, else a GIF) for output; a file at output is left alone. Null, with log
     // lines, when the input has neither a video track nor is a readable GIF.
     static std::unique_ptr<TLVideoCompositor> create(const std::string& input,
                                                      const std::string& output);

@@ -85,7 +85,8 @@ std::unique_ptr<TLVideoCompositor> TLVideoCompositor::create(const std::string& 
                                                              const std::string& output) {
     std::unique_ptr<TLVideoCompositor> compositor(new TLVideoCompositor());
     CompositorSettings& s = compositor->mState->settings;
-    unlink(output.c_str());
+    // A file already at the output stays until a finished export replaces it: the writers
+    // stage the new file beside it and move it into place only when it is complete.
     s.output = output;
     if (CompositorInput::openVideo(s, input)) return compositor;
     TLCommon::printLog("file has no video track", 3);
@@ -229,7 +230,6 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
         }
     }
     removeFile(converted);
-    if (!written) removeFile(s.output);
     if (state->handler) state->handler(written);
     std::lock_guard<std::mutex> lock(state->mutex);
     state->running = false;
@@ -248,7 +248,6 @@ bool TLVideoCompositor::retryExport(State& state, int preset) {
     // size and transform, with the first pass's watermarks, music, description and, as one more
     // segment, the input's own sound (the re-encoded video has none).
     CompositorSettings second;
-    unlink(s.output.c_str());
     second.output = s.output;
     bool ok = CompositorInput::openVideo(second, reencoded);
     if (ok) {

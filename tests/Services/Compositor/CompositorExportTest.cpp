@@ -341,9 +341,18 @@ TEST(ReencodeWriter, EndsWithFailureWhenTheReaderGivesUp) {
     EXPECT_FALSE(fileExists(out));
 }
 
-TEST_F(CompositorExport, FailuresAndCancellationLeaveNoFile) {
+// A failed or cancelled export writes nothing at the output: a file already there is kept
+// byte for byte (and no staging file is left beside it); a finished export replaces it.
+TEST_F(CompositorExport, FailuresAndCancellationKeepAnOlderFile) {
     using Tolvane::Core::CompositionExporter;
     using Tolvane::Core::ExportStatus;
+    const std::string old = "old";
+    const auto writeOld = [&] {
+        MediaTest::writeFileBytes(output, reinterpret_cast<const uint8_t*>(old.data()), old.size());
+    };
+    const auto keptOld = [&] {
+        return MediaTest::readFileBytes(output) == std::vector<uint8_t>(old.begin(), old.end());
+    };
     struct Case {
         ExportStatus injected;
         int count;
@@ -354,27 +363,41 @@ TEST_F(CompositorExport, FailuresAndCancellationLeaveNoFile) {
         {ExportStatus::FailedRetryable, 2, true},   // the second pass fails too: no third
     };
     for (const Case& c : cases) {
-        MediaTest::writeFileBytes(output, reinterpret_cast<const uint8_t*>("old"), 3);
+        writeOld();
         auto compositor = TLVideoCompositor::create(input, output);
         ASSERT_TRUE(compositor);
-        EXPECT_FALSE(fileExists(output));  // deleted when the compositor is made
+        EXPECT_TRUE(keptOld());  // untouched when the compositor is made
         compositor->setNeedRetryWhenSomeError(c.retry);
         CompositionExporter::injectFailureForTesting(c.injected, c.count);
         EXPECT_FALSE(finishAndWait(*compositor));
-        EXPECT_FALSE(fileExists(output));
+        EXPECT_TRUE(keptOld());
         CompositionExporter::injectFailureForTesting(ExportStatus::Failed, 0);
     }
 
     // Cancelled as soon as the first progress arrives.
+    writeOld();
     auto compositor = TLVideoCompositor::create(input, output);
     ASSERT_TRUE(compositor);
     TLVideoCompositor* raw = compositor.get();
     compositor->setProgressHandler([raw](double) { raw->cancel(); });
     EXPECT_FALSE(finishAndWait(*compositor));
-    EXPECT_FALSE(fileExists(output));
+    EXPECT_TRUE(keptOld());
     const std::string dir = output.substr(0, output.rfind('/'));
     for (const std::string& name : MediaTest::folderEntries(dir))
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+
+    // A finished export (after a retried first pass) replaces the older file with the movie.
+    writeOld();
+    auto finished = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(finished);
+    finished->setOutputRange(TLTimeRange::seconds(0, 1));
+    finished->setNeedRetryWhenSomeError(true);
+    CompositionExporter::injectFailureForTesting(ExportStatus::FailedRetryable, 1);
+    EXPECT_TRUE(finishAndWait(*finished));
+    CompositionExporter::injectFailureForTesting(ExportStatus::Failed, 0);
+    rapidjson::Document probe;
+    ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
+    EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
 }
 
 TEST_F(CompositorExport, PassthroughCopiesStreamsOnlyWhenNothingChanges) {
