@@ -68,6 +68,11 @@ public:
     // running (cleared when it ends or is dropped); the drawing thread then waits for that
     // decoder rather than opening the file a second time.
     std::atomic<bool> openingAhead{false};
+    // The source time the read-ahead task reads: where the tree is expected to draw the file
+    // first, 0 when that is unknown. It may still change (under the cache's data lock) until
+    // the task takes it and sets aheadTaken.
+    double aheadSeconds = 0.0;
+    bool aheadTaken = false;
     ColorFormat colorFormat = ColorFormatNone;
     std::unique_ptr<BaseVideoSourceProvider> provider;
     std::unique_ptr<BaseVideoSourceProvider> syncProvider;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -128,8 +129,30 @@ SourceData* SourceManager::updateSourceDataFromAVSource(AVSource* source) {
     }
     mSourceKeys[id] = key;
     entry->users[id] = 1;
+    // Where the tree will first draw the file, when known now: a time given for the id, else
+    // the start of a clip played forwards.
+    auto given = mFirstUseTimes.find(id);
+    const ZeReplaceableAssetInfo& clip = source->sourceExtraAttribute();
+    if (given != mFirstUseTimes.end()) {
+        aimReadAhead(*entry, given->second);
+    } else if (clip.clipStart > 0.0 && !source->playback()) {
+        aimReadAhead(*entry, clip.clipStart);
+    }
     if (created) readFirstFrameAhead(entry);
     return entry;
+}
+
+void SourceManager::setFirstUseTime(const std::string& id, double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0) {
+        ZELogWarn("Decode cache: first use of %s at %f ignored", id.c_str(), seconds);
+        return;
+    }
+    std::lock_guard<std::mutex> data(mDataLock);
+    mFirstUseTimes[id] = seconds;
+    auto key = mSourceKeys.find(id);
+    if (key == mSourceKeys.end()) return;
+    auto found = mSources.find(key->second);
+    if (found != mSources.end()) aimReadAhead(*found->second, seconds);
 }
 
 void SourceManager::describeEntry(SourceData& entry, AVSource* source,
@@ -234,6 +257,7 @@ void SourceManager::deleteSource(const std::string& id) {
     SourceData* entry = nullptr;
     {
         std::lock_guard<std::mutex> data(mDataLock);
+        mFirstUseTimes.erase(id);
         auto key = mSourceKeys.find(id);
         if (key == mSourceKeys.end()) return;
         auto found = mSources.find(key->second);
@@ -256,6 +280,7 @@ void SourceManager::removeAllSource() {
         mWeightedSources.clear();
         mSources.clear();
         mSourceKeys.clear();
+        mFirstUseTimes.clear();
     }
     mFrameIndex = 0;
     mUsedSize = 0;

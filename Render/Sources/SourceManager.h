@@ -106,6 +106,12 @@ public:
     // GIF entry has its background decoder opened and its first frame read on a worker at once,
     // while the tree is still being built, so that the drawing thread need not open the file.
     SourceData* addSource(AVSource* source);
+    // The source time of the first frame the tree will draw from the source: the read-ahead of
+    // its file reads that frame instead of the one at 0 when it has not begun yet. Given before
+    // the source registers, it is kept for the registration. Also taken, with the same effect,
+    // from a clip start of the source (played forwards) and from the needs of the frame of the
+    // first plan (setFrameIndex).
+    void setFirstUseTime(const std::string& id, double seconds);
     // The entry of a registered source id, or null.
     SourceData* getSourceData(const std::string& id);
     // The source left the tree: its entry is unloaded when no other source uses it.
@@ -185,9 +191,12 @@ private:
     // Queues a task on the pool, counted for waitForTasks until it ran or was dropped unrun.
     void queueTask(int32_t priority, std::function<void()> task);
     // For a new video or GIF entry whose background decoder is not open yet: queues a task that
-    // opens it and reads the frame at source time 0 into the cache (where most layers start),
-    // so that the first draw finds the file open and its first frame decoded or in decoding.
+    // opens it and reads the frame at the entry's aheadSeconds (as it is when the task starts)
+    // into the cache, so that the first draw finds the file open and its first frame decoded or
+    // in decoding.
     void readFirstFrameAhead(SourceData* entry);
+    // Under the data lock: points a read-ahead that has not begun at the source time.
+    static void aimReadAhead(SourceData& entry, double seconds);
     void groupWeightSource();
     void manageLoadSource();
     std::vector<int64_t> predictWindow() const;
@@ -245,6 +254,8 @@ private:
     int32_t mNoPathImageCount = 0;
     std::map<std::string, std::unique_ptr<SourceData>> mSources;
     std::map<std::string, std::string> mSourceKeys;
+    // First-use times given for source ids (setFirstUseTime), under the data lock.
+    std::map<std::string, double> mFirstUseTimes;
     std::map<int64_t, std::vector<SourceData*>, std::greater<int64_t>> mWeightedSources;
     ZeAssetTimeSeekPredictMode mPredictMode = ZeAssetTimeSeekPredictForward;
     std::deque<int64_t> mRequestOrder;

@@ -164,6 +164,9 @@ void SourceManager::groupWeightSource() {
             auto found = mSources.find(key->second);
             if (found == mSources.end()) continue;
             SourceData& entry = *found->second;
+            // The first frame of the plan is the one drawn next: a read-ahead not yet begun
+            // reads what it needs.
+            if (m == 0 && !need.second.empty()) aimReadAhead(entry, need.second.front());
             const bool deep =
                 entry.fileType == kAVFileTypeVideo || entry.fileType == kAVFileTypeGif;
             if (m < kShallowDepth || (m < kDeepDepth && deep)) {
@@ -245,9 +248,21 @@ void SourceManager::readFirstFrameAhead(SourceData* entry) {
     mPool.start();
     // The mark ends with the task, also when a move of the tree drops the task unrun.
     std::shared_ptr<SourceData> mark(entry, [](SourceData* e) { e->openingAhead = false; });
-    const SourceFrameRequests first{{SourceFrameKey(0.0), 0.0}};
-    // Ahead of the loading tasks of any frame.
-    queueTask(TASK_PRIORITY_HIGHEST - 1, [this, mark, first] { loadSource(mark.get(), first); });
+    // Ahead of the loading tasks of any frame. The time is taken when the task starts, so a
+    // first use learnt meanwhile still counts.
+    queueTask(TASK_PRIORITY_HIGHEST - 1, [this, mark] {
+        double seconds = 0.0;
+        {
+            std::lock_guard<std::mutex> data(mDataLock);
+            mark->aheadTaken = true;
+            seconds = mark->aheadSeconds;
+        }
+        loadSource(mark.get(), SourceFrameRequests{{SourceFrameKey(seconds), seconds}});
+    });
+}
+
+void SourceManager::aimReadAhead(SourceData& entry, double seconds) {
+    if (!entry.aheadTaken && std::isfinite(seconds) && seconds >= 0.0) entry.aheadSeconds = seconds;
 }
 
 void SourceManager::taskFinished() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -318,6 +319,36 @@ TEST_F(DecodeCacheTreeTest, NewFileHasItsFirstFrameReadOnAWorker) {
         ASSERT_NE(cache()->getDataFromManager("late", 0.25), nullptr);
         EXPECT_EQ(cache()->counters().decodedOnRequest, 1) << c.path;
         EXPECT_EQ(cache()->counters().decodersOpened, 1) << c.path;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A file whose first use is known when it registers (here given for its id beforehand) has
+// the frame at that source time read ahead instead of the one at 0: the first request is served
+// ready, with no decoding on the drawing thread. Unusable times leave the read-ahead at 0.
+TEST_F(DecodeCacheTreeTest, ReadAheadIsAtTheFirstUseWhenKnown) {
+    struct Case {
+        double given;
+        double read;  // the source time read ahead
+        int coded;    // its coded frame number at 30 frames/s (the coding tells 60 apart)
+    };
+    const Case cases[] = {{1.55, 1.55, 46}, {0.5, 0.5, 15}, {-1.0, 0.0, 0}, {std::nan(""), 0.0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        build(300 * kMiB, [](RenderManager&) {});
+        needs([](int64_t, SourceManager::SourceTimes&) {});
+        cache()->setFirstUseTime("late", c.given);
+        cache()->resetCounters();
+        addFile(*mTree.manager, longMovie(), "late", false);
+        cache()->waitForTasks();
+        EXPECT_EQ(cache()->frameKeysOf("late"), std::vector<int64_t>{SourceFrameKey(c.read)});
+        EXPECT_EQ(cache()->counters().decodedInBackground, 1);
+        std::shared_ptr<TLPixelData> first = cache()->getDataFromManager("late", c.read);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(codedFrameOf(*first), c.coded);
+        EXPECT_EQ(cache()->counters().servedReady, 1);
+        EXPECT_EQ(cache()->counters().decodedOnRequest, 0);
         TearDown();
         SetUp();
     }
