@@ -431,7 +431,30 @@ void TextSourceRender::renderShape(PLShape& shape, const std::shared_ptr<GLTextu
 
 void TextSourceRender::drawShape(PLShape& shape, const std::shared_ptr<GLTexture>& scratch,
                                  const RectT<float>& rect) {
+    // Only the rectangle of the scratch texture is blended, so only its pixels (in window
+    // coordinates, as the blend addresses them) are cleared and drawn: a full-size clear per
+    // shape would cost far more than the glyph.
+    RenderLayer* layer = mProvider->layer();
+    const float viewWidth = static_cast<float>(layer->width(false));
+    const float viewHeight = static_cast<float>(layer->height(false));
+    OpenGLSuite* gl = Driver::GL();
+    const bool scissor = viewWidth > 0.0f && viewHeight > 0.0f && scratch;
+    if (scissor) {
+        const float sx = static_cast<float>(scratch->width) / viewWidth;
+        const float sy = static_cast<float>(scratch->height) / viewHeight;
+        const float x0 = std::clamp(std::floor(rect.x * sx), 0.0f, float(scratch->width));
+        const float x1 =
+            std::clamp(std::ceil((rect.x + rect.width) * sx), 0.0f, float(scratch->width));
+        const float y0 = std::clamp(std::floor((viewHeight - rect.y - rect.height) * sy), 0.0f,
+                                    float(scratch->height));
+        const float y1 =
+            std::clamp(std::ceil((viewHeight - rect.y) * sy), 0.0f, float(scratch->height));
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),
+                      static_cast<GLsizei>(y1 - y0));
+    }
     renderShape(shape, scratch);
+    if (scissor) gl->glDisable(GL_SCISSOR_TEST);
     blendInto(scratch, rect);
 }
 
