@@ -86,6 +86,28 @@ TEST_F(TextLayerRenderTest, CapitalsStandOnTheBaselineOneAdvanceApart) {
     EXPECT_FALSE(InkIn(pixels, mWidth, mHeight, 20 + 5 * kAdvance + 1, 0, mWidth, mHeight).found);
 }
 
+TEST_F(TextLayerRenderTest, AtHalfResolutionEveryCapitalIsDrawnWholeAtHalfItsPlace) {
+    // The tree draws at half its size: each letter of the layer above lands at half its place,
+    // 12 pixels apart, rising 14.6 pixels from the baseline at 30, every one drawn whole.
+    makeTree(200, 100);
+    mManager->renderSettings()->setResolutionRatio(0.5f);
+    addTextLayer(document("ABCDE"), 20, 60);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    const int width = mWidth / 2;
+    const int height = mHeight / 2;
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
+    for (int i = 0; i < 5; ++i) {
+        const InkBox box = InkIn(pixels, width, height, 10 + 12 * i, 0, 10 + 12 * (i + 1), height);
+        ASSERT_TRUE(box.found) << i;
+        EXPECT_NEAR(box.top, 30 - 14.6, 1.5) << i;
+        EXPECT_NEAR(box.bottom, 30, 1) << i;
+        EXPECT_GE(box.right - box.left, 7) << i;
+        EXPECT_EQ(box.peak, (Rgba8{255, 255, 255, 255})) << i;
+    }
+    EXPECT_FALSE(InkIn(pixels, width, height, 0, 0, 10, height).found);
+    EXPECT_FALSE(InkIn(pixels, width, height, 10 + 5 * 12 + 1, 0, width, height).found);
+}
+
 TEST_F(TextLayerRenderTest, PositionAndOpacityFollowARampSelectorWhoseStartMoves) {
     makeTree(200, 100, 30.0, 90);  // 3 s
     RenderTextLayer* layer = addTextLayer(document("ABCDE"), 20, 60);
