@@ -30,9 +30,10 @@ extern "C" int __interceptor_posix_memalign(void** out, size_t alignment, size_t
 extern "C" void __interceptor_free(void* pointer);
 extern "C" void* __interceptor_realloc(void* pointer, size_t size);
 
-// free is called while the sanitizer itself starts, before its shadow memory exists: this file's
-// code must not be instrumented.
-#define TOLVANE_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+// free is called while the sanitizer itself starts, before its shadow memory exists, and for
+// every block of the program: this file's code is neither instrumented nor counted as coverage
+// (its branches would be noise to the fuzzer).
+#define TOLVANE_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
 
 namespace {
 
