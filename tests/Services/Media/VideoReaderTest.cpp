@@ -264,6 +264,35 @@ TEST(VideoReader, BrokenInputsFailCleanly) {
     }
 }
 
+// A damaged FLV clip (found by fuzzing) whose fifth picture header claims 8224 x 25185 pixels:
+// that picture used to be decoded and converted (830 MB of BGRA), taking minutes with seeks.
+// The decoder now refuses it and the reader goes on with the 32 x 32 pictures around it.
+TEST(VideoReader, RefusesPicturesAboveThePixelLimit) {
+    const std::string path = std::string(TOLVANE_FIXTURES_DIR) + "/media/flv-huge-picture.flv";
+    const std::vector<uint8_t> bytes = readFileBytes(path);
+    ASSERT_FALSE(bytes.empty());
+    for (const bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory);
+        VideoReader reader;
+        ASSERT_TRUE(fromMemory ? reader.openMemory(bytes.data(), bytes.size(), "huge.flv")
+                               : reader.open(path));
+        EXPECT_EQ(reader.info().width, 32);
+        SampleBuffer frame;
+        int frames = 0;
+        while (frames < 100 && reader.readNextFrame(frame)) {
+            EXPECT_EQ(frame.pixels.width(), 32) << "frame " << frames;
+            EXPECT_EQ(frame.pixels.height(), 32) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_GT(frames, 4);
+        EXPECT_LT(frames, 100);
+        for (double t : {0.5, 0.0, 3.0, 1.0}) {
+            if (reader.readFrameAt(t, frame) == VideoReader::FrameResult::NewFrame)
+                EXPECT_EQ(frame.pixels.width(), 32) << t;
+        }
+    }
+}
+
 // The bytes of the movie read from memory give the same frames as the file, including random
 // access (which seeks in the block); damaged copies (cut short, emptied) fail or stop cleanly.
 TEST(VideoReader, ReadsAMovieFromMemoryLikeTheFile) {

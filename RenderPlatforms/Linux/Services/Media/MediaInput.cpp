@@ -116,9 +116,13 @@ bool MediaInput::openSource(const std::string& url) {
     }
     mContext = context;
     // The probe decodes a few packets of each stream: one decoder thread each is enough, where
-    // the default would start a thread per core for every stream of every file opened.
+    // the default would start a thread per core for every stream of every file opened. Its
+    // decoders refuse oversized pictures like the ones opened to decode.
     std::vector<AVDictionary*> streamOptions(mContext->nb_streams, nullptr);
-    for (AVDictionary*& entry : streamOptions) av_dict_set(&entry, "threads", "1", 0);
+    for (AVDictionary*& entry : streamOptions) {
+        av_dict_set(&entry, "threads", "1", 0);
+        av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
+    }
     r = avformat_find_stream_info(mContext, streamOptions.empty() ? nullptr : streamOptions.data());
     for (AVDictionary*& entry : streamOptions) av_dict_free(&entry);
     if (r < 0) {
@@ -176,6 +180,7 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const {
     decoder->pkt_timebase = st->time_base;
     decoder->thread_count = std::max(0, threadCount);
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    decoder->max_pixels = kMaxVideoPixels;
     const int r = avcodec_open2(decoder, codec, nullptr);
     if (r < 0) {
         ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(),
