@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@
 using namespace Tolvane::Core;
 
 namespace {
+
+// As `tolvane render` does: Mesa's software rasterizer draws on the calling thread and leaves
+// the other cores to the encoder (set before any GL use; a value in the environment wins).
+const bool kRasterizerOnTheRenderThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;

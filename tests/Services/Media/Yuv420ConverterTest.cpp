@@ -58,24 +58,23 @@ TEST(Yuv420Converter, FlatColoursInBothByteOrders) {
         int y, u, v;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 16, 128, 128},        // black
+        {{0, 0, 0}, 16, 128, 128},         // black
         {{255, 255, 255}, 235, 128, 128},  // white
         {{128, 128, 128}, 126, 128, 128},  // grey: 16 + 219 * 128 / 255 = 125.9
-        {{255, 0, 0}, 81, 90, 240},       // red: 81.48, 90.20, 240
-        {{0, 255, 0}, 145, 54, 34},       // green: 144.55, 53.80, 34.21
-        {{0, 0, 255}, 41, 240, 110},      // blue: 40.97, 240, 109.79
-        {{32, 32, 32}, 43, 128, 128},     // the export benchmark's background: 43.48
+        {{255, 0, 0}, 81, 90, 240},        // red: 81.48, 90.20, 240
+        {{0, 255, 0}, 145, 54, 34},        // green: 144.55, 53.80, 34.21
+        {{0, 0, 255}, 41, 240, 110},       // blue: 40.97, 240, 109.79
+        {{32, 32, 32}, 43, 128, 128},      // the export benchmark's background: 43.48
     };
     for (PixelFormat format : {PixelFormat::RGBA, PixelFormat::BGRA}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "colour " << int(c.colour.r) << ","
-                                            << int(c.colour.g) << "," << int(c.colour.b)
-                                            << (format == PixelFormat::RGBA ? " RGBA" : " BGRA"));
+            SCOPED_TRACE(testing::Message()
+                         << "colour " << int(c.colour.r) << "," << int(c.colour.g) << ","
+                         << int(c.colour.b) << (format == PixelFormat::RGBA ? " RGBA" : " BGRA"));
             const auto pixels = picture(4, 2, 16, format, [&](int, int) { return c.colour; });
             Planes out(4, 2, 0);
-            ASSERT_TRUE(
-                Yuv420Converter::convert(pixels.data(), 16, 4, 2, format, out.pointers,
-                                         out.strides));
+            ASSERT_TRUE(Yuv420Converter::convert(pixels.data(), 16, 4, 2, format, out.pointers,
+                                                 out.strides));
             EXPECT_EQ(out.y, std::vector<uint8_t>(8, uint8_t(c.y)));
             EXPECT_EQ(out.u, std::vector<uint8_t>(2, uint8_t(c.u)));
             EXPECT_EQ(out.v, std::vector<uint8_t>(2, uint8_t(c.v)));
@@ -92,12 +91,12 @@ TEST(Yuv420Converter, ChromaFromTheMeanOfEachBlockAndPaddingKept) {
     const Rgb red{255, 0, 0}, black{0, 0, 0}, white{255, 255, 255};
     const Rgb rows[2][4] = {{red, red, white, black}, {black, black, black, white}};
     const int stride = 4 * 4 + 12;
-    const auto pixels = picture(4, 2, stride, PixelFormat::RGBA,
-                                [&](int x, int y) { return rows[y][x]; });
+    const auto pixels =
+        picture(4, 2, stride, PixelFormat::RGBA, [&](int x, int y) { return rows[y][x]; });
     Planes out(4, 2, 3);
     ASSERT_TRUE(Yuv420Converter::convert(pixels.data(), stride, 4, 2, PixelFormat::RGBA,
                                          out.pointers, out.strides));
-    const std::vector<uint8_t> y = {81, 81, 235, 16, 0xEE, 0xEE, 0xEE,
+    const std::vector<uint8_t> y = {81, 81, 235, 16,  0xEE, 0xEE, 0xEE,
                                     16, 16, 16,  235, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(out.y, y);
     EXPECT_EQ(out.u, (std::vector<uint8_t>{109, 128, 0xEE, 0xEE, 0xEE}));
@@ -111,9 +110,8 @@ TEST(Yuv420Converter, EachPairOfRowsGivesOneChromaRow) {
         return y < 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
     });
     Planes out(2, 4, 0);
-    ASSERT_TRUE(
-        Yuv420Converter::convert(pixels.data(), 8, 2, 4, PixelFormat::BGRA, out.pointers,
-                                 out.strides));
+    ASSERT_TRUE(Yuv420Converter::convert(pixels.data(), 8, 2, 4, PixelFormat::BGRA, out.pointers,
+                                         out.strides));
     EXPECT_EQ(out.y, (std::vector<uint8_t>{81, 81, 81, 81, 41, 41, 41, 41}));
     EXPECT_EQ(out.u, (std::vector<uint8_t>{90, 240}));
     EXPECT_EQ(out.v, (std::vector<uint8_t>{240, 110}));
@@ -122,9 +120,7 @@ TEST(Yuv420Converter, EachPairOfRowsGivesOneChromaRow) {
 // Sizes without whole 2 x 2 blocks, short strides and missing buffers are refused and nothing
 // is written.
 TEST(Yuv420Converter, RefusesUnusableInput) {
-    const auto pixels = picture(4, 4, 16, PixelFormat::RGBA, [](int, int) {
-        return Rgb{1, 2, 3};
-    });
+    const auto pixels = picture(4, 4, 16, PixelFormat::RGBA, [](int, int) { return Rgb{1, 2, 3}; });
     struct Case {
         const char* what;
         int width, height, stride, yStride, cStride;
@@ -148,8 +144,8 @@ TEST(Yuv420Converter, RefusesUnusableInput) {
         out.strides[1] = out.strides[2] = c.cStride;
         if (c.nullPlane) out.pointers[2] = nullptr;
         EXPECT_FALSE(Yuv420Converter::convert(c.nullPixels ? nullptr : pixels.data(), c.stride,
-                                              c.width, c.height, PixelFormat::RGBA,
-                                              out.pointers, out.strides));
+                                              c.width, c.height, PixelFormat::RGBA, out.pointers,
+                                              out.strides));
         EXPECT_EQ(out.y, std::vector<uint8_t>(out.y.size(), 0xEE));
         EXPECT_EQ(out.u, std::vector<uint8_t>(out.u.size(), 0xEE));
     }

@@ -90,16 +90,16 @@ bool CompositionFrameReader::readFrame(PixelBuffer& picture) {
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
-        ZELogError("Frame reader: reading %dx%d pixels failed (status 0x%x, GL error 0x%x)",
-                   mWidth, mHeight, static_cast<unsigned>(status), static_cast<unsigned>(error));
+        ZELogError("Frame reader: reading %dx%d pixels failed (status 0x%x, GL error 0x%x)", mWidth,
+                   mHeight, static_cast<unsigned>(status), static_cast<unsigned>(error));
         return false;
     }
     // GL's first row is the picture's bottom one, unless the texture is stored top row first.
     const size_t rowBytes = static_cast<size_t>(mWidth) * 4;
     for (int y = 0; y < mHeight; ++y) {
         const int source = drawn->upsideDown ? y : mHeight - 1 - y;
-        mUnderlay.composeRow(mRows.data() + static_cast<size_t>(source) * rowBytes,
-                             picture.row(y), mWidth);
+        mUnderlay.composeRow(mRows.data() + static_cast<size_t>(source) * rowBytes, picture.row(y),
+                             mWidth);
     }
     return true;
 }

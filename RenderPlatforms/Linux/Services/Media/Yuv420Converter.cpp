@@ -9,15 +9,15 @@ namespace {
 // The BT.601 limited-range matrix in 15-bit fixed point: luma rows scaled by 219/255, chroma
 // rows by 224/255. Each chroma row sums to zero, so greys get exactly 128.
 constexpr int kShift = 15;
-constexpr int32_t kYR = 8414;  // 0.299 * 219 / 255
-constexpr int32_t kYG = 16519;  // 0.587 * 219 / 255
-constexpr int32_t kYB = 3208;  // 0.114 * 219 / 255
-constexpr int32_t kUR = -4857;  // -0.168736 * 224 / 255
-constexpr int32_t kUG = -9535;  // -0.331264 * 224 / 255
-constexpr int32_t kUB = 14392;  // 0.5 * 224 / 255
-constexpr int32_t kVR = 14392;  // 0.5 * 224 / 255
+constexpr int32_t kYR = 8414;    // 0.299 * 219 / 255
+constexpr int32_t kYG = 16519;   // 0.587 * 219 / 255
+constexpr int32_t kYB = 3208;    // 0.114 * 219 / 255
+constexpr int32_t kUR = -4857;   // -0.168736 * 224 / 255
+constexpr int32_t kUG = -9535;   // -0.331264 * 224 / 255
+constexpr int32_t kUB = 14392;   // 0.5 * 224 / 255
+constexpr int32_t kVR = 14392;   // 0.5 * 224 / 255
 constexpr int32_t kVG = -12052;  // -0.418688 * 224 / 255
-constexpr int32_t kVB = -2340;  // -0.081312 * 224 / 255
+constexpr int32_t kVB = -2340;   // -0.081312 * 224 / 255
 // Offsets with the rounding half: luma from one pixel, chroma from the sum of four (two more
 // bits).
 constexpr int32_t kYOffset = (16 << kShift) + (1 << (kShift - 1));
@@ -54,8 +54,8 @@ void chromaRow(const uint8_t* top, const uint8_t* bottom, int half, uint8_t* u, 
         const uint32_t c = word(bottom + x * 8);
         const uint32_t d = word(bottom + x * 8 + 4);
         // Sums of the four pixels per channel: bytes added in 16-bit lanes cannot carry over.
-        const uint32_t evenLanes = (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) +
-                                   (d & 0x00FF00FF);
+        const uint32_t evenLanes =
+            (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF);
         const uint32_t oddLanes = ((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) +
                                   ((c >> 8) & 0x00FF00FF) + ((d >> 8) & 0x00FF00FF);
         const int32_t sumR = int32_t((evenLanes >> (8 * kR)) & 0xFFFF);
