@@ -13,7 +13,6 @@ extern "C" {
 
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
-#include "RenderPlatforms/Linux/Services/Media/Yuv420Converter.h"
 
 namespace Tolvane::Core {
 
@@ -150,9 +149,7 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
         timeOrderError = true;
         return false;
     }
-    // Pictures of the track's size take the direct conversion; others are scaled to it.
-    const bool direct = width == mWidth && height == mHeight;
-    if (!direct && !prepareScaler(width, height, format)) {
+    if (!prepareScaler(width, height, format)) {
         error = "cannot convert the frames";
         return false;
     }
@@ -162,17 +159,9 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
         error = "out of memory";
         return false;
     }
-    if (direct) {
-        if (!Yuv420Converter::convert(pixels, stride, width, height, format, mFrame->data,
-                                      mFrame->linesize)) {
-            error = "cannot convert the frames";
-            return false;
-        }
-    } else {
-        const uint8_t* src[4] = {pixels, nullptr, nullptr, nullptr};
-        const int srcStride[4] = {stride, 0, 0, 0};
-        sws_scale(mSws, src, srcStride, 0, height, mFrame->data, mFrame->linesize);
-    }
+    const uint8_t* src[4] = {pixels, nullptr, nullptr, nullptr};
+    const int srcStride[4] = {stride, 0, 0, 0};
+    sws_scale(mSws, src, srcStride, 0, height, mFrame->data, mFrame->linesize);
     mFrame->pts = ticks;
     r = avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
@@ -181,27 +170,21 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
     }
     mLastPts = ticks;
     ++mFramesEncoded;
-    mPending.push_back(PendingFrame{ticks, false});
+    mPending.push_back(ticks);
     return drain(sink, error);
 }
 
 void VideoTrackEncoder::stampDuration(AVPacket* packet) {
     // A frame lasts until the next frame; the newest one, during the final drain, until the
-    // end time. Without either, one nominal frame. Packets leave in decode order, so the next
-    // frame may already have left: it stays listed until every frame before it has.
+    // end time. Without either, one nominal frame.
     int64_t duration = mFrameTicks;
-    auto it =
-        std::lower_bound(mPending.begin(), mPending.end(), packet->pts,
-                         [](const PendingFrame& frame, int64_t pts) { return frame.pts < pts; });
-    if (it != mPending.end() && it->pts == packet->pts && !it->written) {
+    auto it = std::lower_bound(mPending.begin(), mPending.end(), packet->pts);
+    if (it != mPending.end() && *it == packet->pts) {
         if (it + 1 != mPending.end())
-            duration = (it + 1)->pts - packet->pts;
+            duration = *(it + 1) - packet->pts;
         else if (mFinishing && mEndTicks > packet->pts)
             duration = mEndTicks - packet->pts;
-        it->written = true;
-        size_t done = 0;
-        while (done < mPending.size() && mPending[done].written) ++done;
-        mPending.erase(mPending.begin(), mPending.begin() + static_cast<ptrdiff_t>(done));
+        mPending.erase(it);
     }
     packet->duration = duration;
 }

@@ -1,5 +1,4 @@
-// The video half of MovieWriter: BGRA/RGBA frames to yuv420p (BT.601, limited range) through
-// Yuv420Converter at the track's size and libswscale at any other size, encoded with
+// The video half of MovieWriter: BGRA/RGBA frames to yuv420p through libswscale, encoded with
 // libx264 at an average bit rate, packets stamped with the frames' presentation times on a
 // 90 kHz clock. Internal to the media layer.
 #pragma once
@@ -63,14 +62,9 @@ private:
     int64_t mFramesEncoded = 0;
     bool mFinishing = false;
     int64_t mEndTicks = 0;
-    // Times of the frames sent to the encoder, ascending (frames arrive in time order), from the
-    // oldest whose packet is still inside it; packets leave in decode order, so a later frame's
-    // packet may have left (written) while an earlier one still needs its time.
-    struct PendingFrame {
-        int64_t pts;
-        bool written;
-    };
-    std::vector<PendingFrame> mPending;
+    // Times of the frames whose packets are still inside the encoder, ascending (frames arrive in
+    // time order; packets leave in decode order).
+    std::vector<int64_t> mPending;
 };
 
 }  // namespace Tolvane::Core

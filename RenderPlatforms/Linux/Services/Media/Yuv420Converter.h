@@ -1,5 +1,5 @@
 // Four-byte RGBA or BGRA pictures to planar 4:2:0 YUV with the BT.601 matrix in limited range
-// (luma 16..235, chroma 16..240), the pictures the movie writer hands to the H.264 encoder.
+// (luma 16..235, chroma 16..240), the pictures an H.264 encoder takes.
 // Each luma sample comes from its own pixel; each chroma sample from the mean of the 2 x 2
 // pixels it covers. Alpha is ignored. Integer arithmetic in loops the compiler vectorises: a
 // 1280 x 720 picture converts in a fraction of the time of the general scaler.
