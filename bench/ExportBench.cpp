@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,10 +19,10 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
+#include "RenderPlatforms/Linux/Services/Export/CompositionFrameReader.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
-#include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateRender.h"
@@ -29,6 +30,10 @@
 using namespace Tolvane::Core;
 
 namespace {
+
+// As `tolvane render` does: Mesa's software rasterizer draws on the calling thread and leaves
+// the other cores to the encoder (set before any GL use; a value in the environment wins).
+const bool kRasterizerOnTheRenderThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -129,18 +134,20 @@ bool drawFrames(std::vector<PixelBuffer>& frames, bool keep, int count = kFrames
     bool ok = true;
     {
         Config config = TemplateOpener::OpenConfig(templateFolder());
-        OffscreenFrameTarget target;
-        ok = target.create(kWidth, kHeight);
-        RenderContext context(&config, gl, OffscreenFrameTarget::kContextFlip,
-                              OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
-        ok = ok && context.valid();
+        // The exporter's way: the tree's composited picture read back, the background laid
+        // under it on the CPU.
+        RenderContext context(&config, gl, CompositionFrameReader::kContextFlip,
+                              CompositionFrameReader::kContextTexture,
+                              CompositionFrameReader::kContextFramebuffer);
+        CompositionFrameReader reader;
+        ok = context.valid() && reader.attach(&context, kWidth, kHeight);
         PixelBuffer scratch;
         for (int k = 0; ok && k < count; ++k) {
             context.setCurrentCompTime(TimeUnit(k, 30.0));
             context.draw();
-            ok = target.readPixels(keep ? frames[size_t(k)] : scratch);
+            ok = reader.readFrame(keep ? frames[size_t(k)] : scratch);
         }
-        target.release();
+        reader.release();
     }
     GLContextDoneUse(gl);
     return ok;

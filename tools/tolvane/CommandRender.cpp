@@ -102,6 +102,11 @@ private:
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
+    // Mesa's software rasterizer draws on the render thread itself unless told otherwise: its
+    // worker threads cost more CPU in hand-overs than they save on these frames, and the cores
+    // are better left to the encoder, which runs beside the drawing. Set before any GL use; a
+    // value in the environment wins.
+    setenv("LP_NUM_THREADS", "0", 0);
     std::string folder, output, replace;
     bool haveRange = false, haveSize = false, haveBitRate = false;
     double rangeA = 0, rangeB = 0, bitRate = 0;

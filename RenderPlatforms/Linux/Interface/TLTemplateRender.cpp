@@ -15,11 +15,13 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/RenderOptions.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/VideoSourceProvider.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
+#include "RenderPlatforms/Linux/Services/Export/CompositionFrameReader.h"
 #include "RenderPlatforms/Linux/Services/Export/ExportRun.h"
 #include "RenderPlatforms/Linux/Services/Export/ExportSetup.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
@@ -35,12 +37,14 @@ constexpr int kErrorLevel = 5;
 // Linux keeps 15 characters of a thread's name.
 constexpr char kRenderThreadName[] = "com.tl.render.task";
 
-// Draws the bound render tree frame by frame into the off-screen target and reads each picture
-// back; pulls the tree's mixed audio block by block.
+// Draws the bound render tree frame by frame and reads each picture back, through the frame
+// reader when the tree draws at the export's size, else through the off-screen target; pulls the
+// tree's mixed audio block by block.
 class TemplateFrameSource : public ExportFrameSource {
 public:
-    TemplateFrameSource(RenderContext* context, OffscreenFrameTarget* target)
-        : mContext(context), mTarget(target) {}
+    TemplateFrameSource(RenderContext* context, CompositionFrameReader* reader,
+                        OffscreenFrameTarget* target)
+        : mContext(context), mReader(reader), mTarget(target) {}
 
     void startAudio(double seconds, int blockFrames) override {
         mAudio = mContext->audioManager();
@@ -54,7 +58,7 @@ public:
     bool renderFrame(int64_t frame, PixelBuffer& pixels) override {
         mContext->setCurrentCompTime(TimeUnit(frame, mContext->frameRate()));
         mContext->draw();
-        return mTarget->readPixels(pixels);
+        return mReader->valid() ? mReader->readFrame(pixels) : mTarget->readPixels(pixels);
     }
 
     void pullAudio(float* interleaved, int frames) override {
@@ -71,6 +75,7 @@ public:
 
 private:
     RenderContext* mContext;
+    CompositionFrameReader* mReader;
     OffscreenFrameTarget* mTarget;
     std::shared_ptr<AudioTrackManager> mAudio;
     Tolvane::Audio::AudioBuffer<float> mBuffer;
@@ -92,6 +97,7 @@ struct TLTemplateRender::State {
             context = nullptr;
         }
         source.reset();
+        reader.release();
         target.release();
         if (glContext != nullptr) {
             GLContextDoneUse(glContext);
@@ -131,6 +137,7 @@ struct TLTemplateRender::State {
     std::atomic<uint64_t> generation{0};
     // Render thread only.
     void* glContext = nullptr;
+    CompositionFrameReader reader;
     OffscreenFrameTarget target;
     RenderContext* context = nullptr;
     std::unique_ptr<TemplateFrameSource> source;
@@ -144,13 +151,27 @@ bool TLTemplateRender::State::setUp() {
         release();
         return false;
     }
-    if (!target.create(setup.videoWidth(), setup.videoHeight())) {
-        release();
-        return false;
+    // A tree drawing at the export's size is read straight from its composited picture; at
+    // another size its final pass scales the picture into the off-screen target.
+    Config* config = tlTemplate->getConfigObject();
+    const RenderOptions* options = config != nullptr ? config->getSettings() : nullptr;
+    const bool direct =
+        config != nullptr && options != nullptr &&
+        options->convertByResolutionRatio(config->mainCompWidth()) == setup.videoWidth() &&
+        options->convertByResolutionRatio(config->mainCompHeight()) == setup.videoHeight();
+    if (direct) {
+        context = new RenderContext(config, glContext, CompositionFrameReader::kContextFlip,
+                                    CompositionFrameReader::kContextTexture,
+                                    CompositionFrameReader::kContextFramebuffer);
+    } else {
+        if (!target.create(setup.videoWidth(), setup.videoHeight())) {
+            release();
+            return false;
+        }
+        context =
+            new RenderContext(config, glContext, OffscreenFrameTarget::kContextFlip,
+                              OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
     }
-    context = new RenderContext(tlTemplate->getConfigObject(), glContext,
-                                OffscreenFrameTarget::kContextFlip,
-                                OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
     if (!context->valid()) {
         ZELogError("TLTemplateRender: the template did not load");
         release();
@@ -160,8 +181,13 @@ bool TLTemplateRender::State::setUp() {
         release();
         return false;
     }
+    // After the video layer, whose black background the reader takes over.
+    if (direct && !reader.attach(context, setup.videoWidth(), setup.videoHeight())) {
+        release();
+        return false;
+    }
     tlTemplate->setRenderContext(context);
-    source = std::make_unique<TemplateFrameSource>(context, &target);
+    source = std::make_unique<TemplateFrameSource>(context, &reader, &target);
     committed = true;
     return true;
 }

@@ -1,0 +1,67 @@
+#include "RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.h"
+
+#include <algorithm>
+
+namespace Tolvane::Core {
+
+namespace {
+
+uint8_t level(float value) {
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// x / 255 rounded to the nearest for 0 <= x <= 255 * 255.
+inline uint32_t divide255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+}  // namespace
+
+BackgroundUnderlay::BackgroundUnderlay(const ColorT<float>& colour)
+    : mColour{std::clamp(colour.r, 0.0f, 1.0f), std::clamp(colour.g, 0.0f, 1.0f),
+              std::clamp(colour.b, 0.0f, 1.0f), std::clamp(colour.a, 0.0f, 1.0f)},
+      mLevels{level(colour.r), level(colour.g), level(colour.b), level(colour.a)},
+      mOpaque(colour.a >= 1.0f) {}
+
+void BackgroundUnderlay::composeRow(const uint8_t* src, uint8_t* dst, int width) const {
+    if (mOpaque) {
+        // alpha is 1 and w = s.a: colour = c + (s - c) s.a, in whole levels.
+        const uint32_t r = mLevels[0], g = mLevels[1], b = mLevels[2];
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* s = src + x * 4;
+            uint8_t* d = dst + x * 4;
+            const uint32_t a = s[3];
+            const uint32_t rest = 255 - a;
+            d[0] = static_cast<uint8_t>(divide255(s[0] * a + r * rest));
+            d[1] = static_cast<uint8_t>(divide255(s[1] * a + g * rest));
+            d[2] = static_cast<uint8_t>(divide255(s[2] * a + b * rest));
+            d[3] = 255;
+        }
+        return;
+    }
+    const float cr = mColour[0], cg = mColour[1], cb = mColour[2], ca = mColour[3];
+    constexpr float kInv255 = 1.0f / 255.0f;
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* s = src + x * 4;
+        uint8_t* d = dst + x * 4;
+        const float sa = s[3] * kInv255;
+        const float alpha = sa + ca * (1.0f - sa);
+        const float w = alpha > 0.0f ? sa / alpha : 0.0f;
+        const float keep = alpha > 0.0f ? 1.0f - w : 0.0f;
+        d[0] = static_cast<uint8_t>((keep * cr + w * s[0] * kInv255) * 255.0f + 0.5f);
+        d[1] = static_cast<uint8_t>((keep * cg + w * s[1] * kInv255) * 255.0f + 0.5f);
+        d[2] = static_cast<uint8_t>((keep * cb + w * s[2] * kInv255) * 255.0f + 0.5f);
+        d[3] = static_cast<uint8_t>(alpha * 255.0f + 0.5f);
+    }
+}
+
+void BackgroundUnderlay::fillRow(uint8_t* dst, int width) const {
+    // Over a transparent pixel w is 0: the colour itself, or transparent black without one.
+    const bool any = mColour[3] > 0.0f;
+    for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < 4; ++c) dst[x * 4 + c] = any ? mLevels[c] : 0;
+    }
+}
+
+}  // namespace Tolvane::Core

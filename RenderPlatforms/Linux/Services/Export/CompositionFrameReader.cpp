@@ -1,0 +1,107 @@
+#include "RenderPlatforms/Linux/Services/Export/CompositionFrameReader.h"
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/GLContextPool.h"
+#include "Render/GPU/GLGlobalSettings.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+
+namespace Tolvane::Core {
+
+CompositionFrameReader::~CompositionFrameReader() {
+    if (mFramebuffer != 0 && GLContextGetCurrentContext() != nullptr) release();
+}
+
+void CompositionFrameReader::release() {
+    if (mFramebuffer != 0) Driver::GL()->glDeleteFramebuffers(1, &mFramebuffer);
+    mFramebuffer = 0;
+    mContext = nullptr;
+    mWidth = mHeight = 0;
+    std::vector<uint8_t>().swap(mRows);
+}
+
+bool CompositionFrameReader::drawsAtSize(const RenderManager& context, int width, int height) {
+    return context.compWidth(true) == width && context.compHeight(true) == height;
+}
+
+bool CompositionFrameReader::attach(RenderManager* context, int width, int height) {
+    release();
+    if (context == nullptr) {
+        ZELogError("Frame reader: no render context");
+        return false;
+    }
+    const FullScreenRenderPass* pass = context->flipVerticalPass();
+    if (pass != nullptr && (pass->useCustomOutputDestination() || pass->upsideDown())) {
+        ZELogError("Frame reader: the render context draws into an output of its own");
+        return false;
+    }
+    if (width <= 0 || height <= 0 || !drawsAtSize(*context, width, height)) {
+        ZELogError("Frame reader: the context does not draw %dx%d frames", width, height);
+        return false;
+    }
+    OpenGLSuite* gl = Driver::GL();
+    gl->glGenFramebuffers(1, &mFramebuffer);
+    if (mFramebuffer == 0) {
+        ZELogError("Frame reader: no framebuffer");
+        return false;
+    }
+    mRows.resize(static_cast<size_t>(width) * height * 4);
+    mUnderlay = BackgroundUnderlay(context->backgroundColor());
+    // Without a background the tree ends the frame with its composited picture.
+    context->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f));
+    mContext = context;
+    mWidth = width;
+    mHeight = height;
+    return true;
+}
+
+bool CompositionFrameReader::readFrame(PixelBuffer& picture) {
+    if (mContext == nullptr) {
+        ZELogError("Frame reader: nothing to read");
+        return false;
+    }
+    if (!picture.allocate(mWidth, mHeight, PixelFormat::RGBA)) {
+        ZELogError("Frame reader: no memory for a %dx%d picture", mWidth, mHeight);
+        return false;
+    }
+    const std::shared_ptr<GLTexture> drawn = mContext->getOutputTexture();
+    // The tree's 10 x 10 transparent texture (or none) when no layer drew.
+    if (!drawn || drawn->id == 0 || drawn->width != mWidth || drawn->height != mHeight) {
+        for (int y = 0; y < mHeight; ++y) mUnderlay.fillRow(picture.row(y), mWidth);
+        return true;
+    }
+    OpenGLSuite* gl = Driver::GL();
+    // Errors left by earlier calls would be taken for this read's (a context holds few flags).
+    for (int i = 0; i < 8 && gl->glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLint previous = 0;
+    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    // The texture is attached for this read only: the tree's pool may delete it later, and a
+    // name held on the framebuffer could then stand for another texture.
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, drawn->id, 0);
+    const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mRows.data());
+    }
+    const GLenum error = gl->glGetError();
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
+        ZELogError("Frame reader: reading %dx%d pixels failed (status 0x%x, GL error 0x%x)", mWidth,
+                   mHeight, static_cast<unsigned>(status), static_cast<unsigned>(error));
+        return false;
+    }
+    // GL's first row is the picture's bottom one, unless the texture is stored top row first.
+    const size_t rowBytes = static_cast<size_t>(mWidth) * 4;
+    for (int y = 0; y < mHeight; ++y) {
+        const int source = drawn->upsideDown ? y : mHeight - 1 - y;
+        mUnderlay.composeRow(mRows.data() + static_cast<size_t>(source) * rowBytes, picture.row(y),
+                             mWidth);
+    }
+    return true;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,72 @@
+#include <array>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.h"
+
+using namespace Tolvane::Core;
+
+namespace {
+using Pixel = std::array<uint8_t, 4>;
+}  // namespace
+
+// Each case: a background, a straight RGBA pixel, and the result worked out by hand from
+// alpha = s.a + c.a (1 - s.a), colour = (1 - w) c + w s with w = s.a / alpha, times 255 rounded.
+TEST(BackgroundUnderlay, PixelsLaidOverTheColour) {
+    const ColorT<float> grey(32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f);
+    const ColorT<float> none(0.0f, 0.0f, 0.0f, 0.0f);
+    const ColorT<float> halfRed(1.0f, 0.0f, 0.0f, 0.5f);
+    struct Case {
+        const char* what;
+        ColorT<float> background;
+        Pixel pixel, expected;
+    };
+    const Case cases[] = {
+        {"opaque pixel hides the colour", grey, {255, 0, 0, 255}, {255, 0, 0, 255}},
+        {"transparent pixel shows the colour", grey, {200, 100, 50, 0}, {32, 32, 32, 255}},
+        // 255 * 128/255 + 32 * 127/255 = 143.94
+        {"half-covering white", grey, {255, 255, 255, 128}, {144, 144, 144, 255}},
+        // a = 0.2: 32 * 0.8 = 25.6, 100 * 0.2 + 25.6 = 45.6, 200 * 0.2 + 25.6 = 65.6
+        {"a fifth of a colour", grey, {0, 100, 200, 51}, {26, 46, 66, 255}},
+        {"nothing over nothing is transparent black", none, {10, 20, 30, 0}, {0, 0, 0, 0}},
+        {"a pixel over nothing keeps its colour", none, {10, 20, 30, 100}, {10, 20, 30, 100}},
+        // alpha = 0.6 + 0.5 * 0.4 = 0.8, w = 0.75: red 0.25 * 255 = 63.75, blue 191.25
+        {"over a half-transparent colour", halfRed, {0, 0, 255, 153}, {64, 0, 191, 204}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BackgroundUnderlay underlay(c.background);
+        // The pixel in a row of 19 (more than one vector's width, and an odd count), every
+        // pixel the same, and a guard pixel after the row that must stay.
+        std::vector<uint8_t> src, dst(20 * 4, 0xEE);
+        for (int i = 0; i < 19; ++i) src.insert(src.end(), c.pixel.begin(), c.pixel.end());
+        underlay.composeRow(src.data(), dst.data(), 19);
+        for (int i = 0; i < 19; ++i) {
+            const Pixel got{dst[i * 4], dst[i * 4 + 1], dst[i * 4 + 2], dst[i * 4 + 3]};
+            ASSERT_EQ(got, c.expected) << "pixel " << i;
+        }
+        EXPECT_EQ((Pixel{dst[76], dst[77], dst[78], dst[79]}), (Pixel{0xEE, 0xEE, 0xEE, 0xEE}));
+    }
+}
+
+// A row over which nothing was drawn is the colour itself, or transparent black without one.
+TEST(BackgroundUnderlay, FilledRowIsTheColour) {
+    struct Case {
+        ColorT<float> background;
+        Pixel expected;
+    };
+    const Case cases[] = {
+        {ColorT<float>(32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f), {32, 32, 32, 255}},
+        {ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f), {0, 0, 0, 0}},
+        {ColorT<float>(1.0f, 0.0f, 0.0f, 0.5f), {255, 0, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> dst(3 * 4, 0xEE);
+        BackgroundUnderlay(c.background).fillRow(dst.data(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ((Pixel{dst[i * 4], dst[i * 4 + 1], dst[i * 4 + 2], dst[i * 4 + 3]}),
+                      c.expected);
+        }
+    }
+}
