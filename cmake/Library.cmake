@@ -10,11 +10,10 @@ foreach(dir ${TOLVANE_SOURCE_DIRS})
     ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   list(APPEND TOLVANE_SOURCES ${_src})
 endforeach()
-# The per-pixel loops of the exporter (background under the picture, colour conversion) are
-# written for loop vectorisation, which -O2 applies only to the simplest loops.
+# The exporter's per-pixel loop (background under the picture) is written for loop
+# vectorisation, which -O2 applies only to the simplest loops.
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.cpp
-  ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Media/Yuv420Converter.cpp
   PROPERTIES COMPILE_OPTIONS -O3)
 
 # GLSL kept in sibling .glsl files is compiled into the library as string constants.
