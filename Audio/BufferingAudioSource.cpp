@@ -12,8 +12,10 @@ namespace Tolvane::Audio {
 namespace {
 // Smallest ring, whatever the constructor asks for.
 constexpr int kMinimumReadAhead = 1024;
-// Largest section decoded per background call.
-constexpr int kMaxChunkSamples = 2048;
+// Largest section decoded at a time (then published to the consumer).
+constexpr int kMaxChunkSamples = 4096;
+// Most chunks one background call reads before letting the thread's other clients have a turn.
+constexpr int kMaxChunksPerCall = 16;
 // Advances smaller than this do not trigger a refill.
 constexpr int64_t kRefillTolerance = 512;
 // The ring keeps this many samples short of full, so a wrap never meets the held range.
@@ -123,13 +125,34 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
     if (runningLow && mReadAheadThread != nullptr) mReadAheadThread->moveToFrontOfQueue(this);
 }
 
+bool BufferingAudioSource::isCovered(int numSamples) const {
+    int64_t startOffset, endOffset;
+    ScopedLock lock(mRingLock);
+    // A change of the looping flag makes the samples past the source's end stale.
+    if (mSource->isLooping() != mSourceWasLooping) return false;
+    heldRange(mPlayPosition.load(), numSamples, startOffset, endOffset);
+    return startOffset <= 0 && startOffset < endOffset && endOffset >= numSamples;
+}
+
 bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelInfo& info,
                                                       unsigned int timeoutMs) {
     if (mSource == nullptr || mSource->getTotalLength() <= 0) return false;
     const int64_t position = mPlayPosition.load();
     if (position + info.numSamples < 0) return true;
     if (!isLooping() && position > getTotalLength()) return true;
+    if (isCovered(info.numSamples)) return true;
 
+    // Not covered (after a jump, or a consumer faster than the read-ahead): rather than wait for
+    // the read-ahead thread to be scheduled, the caller reads the missing part itself. The
+    // source lock lets only one thread read the source at a time; the thread's fill loop gives
+    // way while a caller waits for it.
+    mCallerReading.store(true, std::memory_order_release);
+    bool read = true;
+    while (read && !isCovered(info.numSamples)) read = readNextBufferChunk();
+    mCallerReading.store(false, std::memory_order_release);
+    if (read) return true;
+
+    // Nothing could be read here (no ring yet): wait for the read-ahead thread as a last resort.
     const auto start = std::chrono::steady_clock::now();
     bool woken = false;
     for (;;) {
@@ -137,15 +160,8 @@ bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelIn
                                  std::chrono::steady_clock::now() - start)
                                  .count();
         if (elapsed > static_cast<int64_t>(timeoutMs)) break;
-        int64_t startOffset, endOffset;
-        {
-            ScopedLock lock(mRingLock);
-            heldRange(mPlayPosition.load(), info.numSamples, startOffset, endOffset);
-        }
-        if (startOffset <= 0 && startOffset < endOffset && endOffset >= info.numSamples)
-            return true;
+        if (isCovered(info.numSamples)) return true;
         if (!woken && mReadAheadThread != nullptr) {
-            // The block is not covered: have the read-ahead thread look at once.
             mReadAheadThread->moveToFrontOfQueue(this);
             woken = true;
         }
@@ -172,9 +188,19 @@ int64_t BufferingAudioSource::getNextReadPosition() const {
     return position;
 }
 
-int BufferingAudioSource::useTimeSlice() { return readNextBufferChunk() ? 1 : 100; }
+int BufferingAudioSource::useTimeSlice() {
+    // Fill the ring up in one call, chunk by chunk, giving way to a caller reading for itself.
+    int chunks = 0;
+    while (chunks < kMaxChunksPerCall && !mCallerReading.load(std::memory_order_acquire) &&
+           readNextBufferChunk())
+        ++chunks;
+    if (chunks == 0) return 100;
+    // Stopped early: come back at once; filled up: look again shortly.
+    return chunks == kMaxChunksPerCall || mCallerReading.load(std::memory_order_acquire) ? 0 : 1;
+}
 
 bool BufferingAudioSource::readNextBufferChunk() {
+    ScopedLock sourceLock(mSourceLock);
     int64_t newStart, newEnd, sectionStart, sectionEnd;
     const int ringSize = mRing.getNumSamples();
     if (ringSize <= kRingGuard) return false;
