@@ -15,7 +15,9 @@ constexpr int kMinimumReadAhead = 1024;
 // Largest section decoded at a time (then published to the consumer).
 constexpr int kMaxChunkSamples = 4096;
 // Most chunks one background call reads before letting the thread's other clients have a turn.
-constexpr int kMaxChunksPerCall = 16;
+constexpr int kMaxChunksPerCall = 32;
+// How long a full ring waits for the next look, unless the consumer asks for a refill first.
+constexpr int kIdleMs = 100;
 // Advances smaller than this do not trigger a refill.
 constexpr int64_t kRefillTolerance = 512;
 // The ring keeps this many samples short of full, so a wrap never meets the held range.
@@ -194,9 +196,11 @@ int BufferingAudioSource::useTimeSlice() {
     while (chunks < kMaxChunksPerCall && !mCallerReading.load(std::memory_order_acquire) &&
            readNextBufferChunk())
         ++chunks;
-    if (chunks == 0) return 100;
-    // Stopped early: come back at once; filled up: look again shortly.
-    return chunks == kMaxChunksPerCall || mCallerReading.load(std::memory_order_acquire) ? 0 : 1;
+    // Stopped early: come back at once. Full: not due again for a while, so that the consumer's
+    // request for a refill (moveToFrontOfQueue) wakes the thread at once rather than waiting for
+    // its next round.
+    if (chunks == kMaxChunksPerCall || mCallerReading.load(std::memory_order_acquire)) return 0;
+    return kIdleMs;
 }
 
 bool BufferingAudioSource::readNextBufferChunk() {
