@@ -15,7 +15,7 @@ constexpr int kMinimumReadAhead = 1024;
 // Largest section decoded at a time (then published to the consumer).
 constexpr int kMaxChunkSamples = 4096;
 // Most chunks one background call reads before letting the thread's other clients have a turn.
-constexpr int kMaxChunksPerCall = 32;
+constexpr int kMaxChunksPerCall = 2;
 // How long a full ring waits for the next look, unless the consumer asks for a refill first.
 constexpr int kIdleMs = 100;
 // Advances smaller than this do not trigger a refill.
@@ -124,7 +124,10 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
     }
     // Ask for a refill as soon as half the ring is used, rather than waiting for the read-ahead
     // thread's next idle poll: consumers faster than real time (export) would otherwise drain it.
-    if (runningLow && mReadAheadThread != nullptr) mReadAheadThread->moveToFrontOfQueue(this);
+    // Once per refill: the thread clears the request when it next runs.
+    if (runningLow && mReadAheadThread != nullptr &&
+        !mRefillRequested.exchange(true, std::memory_order_acq_rel))
+        mReadAheadThread->moveToFrontOfQueue(this);
 }
 
 bool BufferingAudioSource::isCovered(int numSamples) const {
@@ -191,15 +194,18 @@ int64_t BufferingAudioSource::getNextReadPosition() const {
 }
 
 int BufferingAudioSource::useTimeSlice() {
-    // Fill the ring up in one call, chunk by chunk, giving way to a caller reading for itself.
+    // A few chunks per call, so that the thread's other tracks take turns rather than wait for
+    // this ring to fill; giving way to a caller reading for itself.
+    mRefillRequested.store(false, std::memory_order_release);
     int chunks = 0;
     while (chunks < kMaxChunksPerCall && !mCallerReading.load(std::memory_order_acquire) &&
            readNextBufferChunk())
         ++chunks;
-    // Stopped early: come back at once. Full: not due again for a while, so that the consumer's
-    // request for a refill (moveToFrontOfQueue) wakes the thread at once rather than waiting for
-    // its next round.
-    if (chunks == kMaxChunksPerCall || mCallerReading.load(std::memory_order_acquire)) return 0;
+    // The caller is reading: look again shortly. More to read: again at once, after the other
+    // clients' turns. Full: not due for a while, so that the consumer's request for a refill
+    // (moveToFrontOfQueue) wakes the thread at once.
+    if (mCallerReading.load(std::memory_order_acquire)) return 1;
+    if (chunks == kMaxChunksPerCall) return 0;
     return kIdleMs;
 }
 

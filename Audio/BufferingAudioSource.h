@@ -66,6 +66,8 @@ private:
     CriticalSection mSourceLock;
     CriticalSection mRingLock;
     std::atomic<bool> mCallerReading{false};
+    // The consumer asked the thread for a refill and the thread has not run since.
+    std::atomic<bool> mRefillRequested{false};
     WaitableEvent mChunkReadEvent;
     std::atomic<int64_t> mValidStart{0};
     std::atomic<int64_t> mValidEnd{0};
