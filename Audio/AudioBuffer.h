@@ -117,7 +117,7 @@ public:
         if (gain == Type(0)) {
             std::fill(data, data + numSamples, Type(0));
         } else {
-            for (int i = 0; i < numSamples; ++i) data[i] *= gain;
+            multiply(data, numSamples, gain);
         }
     }
 
@@ -143,6 +143,27 @@ public:
         }
     }
 
+    // The same ramp on every channel, the gains worked out once for all of them.
+    void applyGainRamp(int startSample, int numSamples, Type startGain, Type endGain) noexcept {
+        if (hasBeenCleared() || numSamples <= 0) return;
+        if (startGain == endGain) {
+            for (int c = 0; c < mNumChannels; ++c) applyGain(c, startSample, numSamples, startGain);
+            return;
+        }
+        const Type increment = (endGain - startGain) / static_cast<Type>(numSamples);
+        Type gains[kRampChunk];
+        Type gain = startGain;
+        for (int done = 0; done < numSamples; done += kRampChunk) {
+            const int count = std::min(kRampChunk, numSamples - done);
+            for (int i = 0; i < count; ++i) {
+                gains[i] = gain;
+                gain += increment;
+            }
+            for (int c = 0; c < mNumChannels; ++c)
+                multiply(mChannels[c] + startSample + done, gains, count);
+        }
+    }
+
     void addFrom(int destChannel, int destStartSample, const AudioBuffer& source, int sourceChannel,
                  int sourceStartSample, int numSamples, Type gain = Type(1)) noexcept {
         if (gain == Type(0) || numSamples <= 0 || source.hasBeenCleared()) return;
@@ -152,6 +173,8 @@ public:
             setNotClear();
             for (int i = 0; i < numSamples; ++i)
                 dest[i] = gain == Type(1) ? from[i] : from[i] * gain;
+        } else if (gain == Type(1) && (from + numSamples <= dest || dest + numSamples <= from)) {
+            add(dest, from, numSamples);
         } else if (gain == Type(1)) {
             for (int i = 0; i < numSamples; ++i) dest[i] += from[i];
         } else {
@@ -174,6 +197,28 @@ public:
 
 private:
     static constexpr int kPreallocatedChannels = 32;
+    // Gains of a ramp worked out at a time.
+    static constexpr int kRampChunk = 256;
+
+    // The loops below are split into a part whose length is a multiple of four and a rest, with
+    // no aliasing, so that the compiler turns the first part into vector instructions at -O2.
+    // Each sample gets the same single operation as a plain loop: the results are the same.
+    static void multiply(Type* __restrict data, int numSamples, Type gain) noexcept {
+        const int whole = numSamples & ~3;
+        for (int i = 0; i < whole; ++i) data[i] *= gain;
+        for (int i = whole; i < numSamples; ++i) data[i] *= gain;
+    }
+    static void multiply(Type* __restrict data, const Type* __restrict gains,
+                         int numSamples) noexcept {
+        const int whole = numSamples & ~3;
+        for (int i = 0; i < whole; ++i) data[i] *= gains[i];
+        for (int i = whole; i < numSamples; ++i) data[i] *= gains[i];
+    }
+    static void add(Type* __restrict dest, const Type* __restrict from, int numSamples) noexcept {
+        const int whole = numSamples & ~3;
+        for (int i = 0; i < whole; ++i) dest[i] += from[i];
+        for (int i = whole; i < numSamples; ++i) dest[i] += from[i];
+    }
 
     static Type** layOutChannels(char* block, size_t listBytes, size_t samplesPerChannel,
                                  int numChannels) noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "Audio/AudioFileReader.h"
 #include "Audio/AudioReaderSource.h"
@@ -16,8 +17,10 @@
 namespace Tolvane::Audio {
 
 namespace {
-// Samples each track reads ahead on the "audio buffer" thread.
+// Samples each track reads ahead on its "audio buffer" thread.
 constexpr int kReadAheadSamples = 32768;
+// Most read-ahead threads of one manager; fewer on machines with fewer cores.
+constexpr unsigned kMaxBufferThreads = 2;
 // Samples over which the last block before a stop fades out.
 constexpr int kStopFadeSamples = 256;
 // stop() polls this often, this many times (about one second), for the render side to notice.
@@ -25,13 +28,25 @@ constexpr int kStopPolls = 500;
 constexpr int kStopPollMs = 2;
 }  // namespace
 
-AudioTrackManager::AudioTrackManager() : mBufferThread("audio buffer") {
+AudioTrackManager::AudioTrackManager() {
     ZELogInfo("Create Audio track manager");
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = std::clamp(cores / 2, 1u, kMaxBufferThreads);
+    for (unsigned i = 0; i < count; ++i)
+        mBufferThreads.push_back(std::make_unique<TimeSliceThread>("audio buffer"));
 }
 
 AudioTrackManager::~AudioTrackManager() {
     removeAllTracks();
-    mBufferThread.stopThread(-1);
+    for (auto& thread : mBufferThreads) thread->stopThread(-1);
+}
+
+TimeSliceThread* AudioTrackManager::nextBufferThread() {
+    ScopedLock lock(mLock);
+    TimeSliceThread* thread = mBufferThreads[mNextBufferThread].get();
+    mNextBufferThread = (mNextBufferThread + 1) % mBufferThreads.size();
+    if (!thread->isThreadRunning()) thread->startThread();
+    return thread;
 }
 
 AudioTrack* AudioTrackManager::trackFromID(const std::string& id) {
@@ -78,8 +93,6 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
         return "";
     }
 
-    if (!mBufferThread.isThreadRunning()) mBufferThread.startThread();
-
     const double fileRate = reader->sampleRate;
     const int64_t wholeLength = reader->lengthInSamples;
     const int64_t first = info.clipStart < 0 ? 0 : static_cast<int64_t>(fileRate * info.clipStart);
@@ -90,7 +103,8 @@ std::string AudioTrackManager::addTrack(const AudioTrackInfo& info, AudioReader*
     readerSource->setLooping(info.loop);
 
     auto* transport = new AudioTransportSource();
-    transport->setSource(readerSource, kReadAheadSamples, &mBufferThread, fileRate, mChannelCount);
+    transport->setSource(readerSource, kReadAheadSamples, nextBufferThread(), fileRate,
+                         mChannelCount);
     transport->setSpeed(info.speed);
     transport->setPitch(info.pitch);
     // A fading-in track starts silent; the ramp then rises from 0.

@@ -8,13 +8,15 @@
 //
 // Threads: getNextAudioBlock runs on the consumer's thread and holds the manager's lock for the
 // whole block. Track operations come from the application's threads; those documented as
-// "no lock" must not run concurrently with addTrack, removeTrack or removeAllTracks. The "audio
-// buffer" thread fills every track's read-ahead. Lock order: manager, mixer, transport, speed
-// stage, resampler, read-ahead.
+// "no lock" must not run concurrently with addTrack, removeTrack or removeAllTracks. A small pool
+// of "audio buffer" threads fills the tracks' read-ahead, each track served by one of them (the
+// tracks are dealt out in turn), so that several files decode at once for consumers faster than
+// real time. Lock order: manager, mixer, transport, speed stage, resampler, read-ahead.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,8 @@ private:
     static bool isRejected(const AudioTrackInfo& info);
     int64_t mixEndSamples();
     float trackLengthSeconds(const AudioTrack& track) const;
+    // The read-ahead thread of the next track (started on first use).
+    TimeSliceThread* nextBufferThread();
 
     MixerAudioSource mMixer;
     double mSampleRate = SAMPLERATE;
@@ -123,7 +127,8 @@ private:
     int64_t mNextPosition = 0;
     std::vector<AudioTrack> mTracks;
     CriticalSection mLock;
-    TimeSliceThread mBufferThread;
+    std::vector<std::unique_ptr<TimeSliceThread>> mBufferThreads;
+    size_t mNextBufferThread = 0;
 };
 
 }  // namespace Tolvane::Audio

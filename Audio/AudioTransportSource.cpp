@@ -204,8 +204,7 @@ void AudioTransportSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
 
     const float gain = mGain.load(std::memory_order_acquire);
     if (info.buffer != nullptr)
-        for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-            info.buffer->applyGainRamp(c, info.startSample, info.numSamples, mPreviousGain, gain);
+        info.buffer->applyGainRamp(info.startSample, info.numSamples, mPreviousGain, gain);
     mPreviousGain = gain;
 }
 

@@ -12,8 +12,12 @@ namespace Tolvane::Audio {
 namespace {
 // Smallest ring, whatever the constructor asks for.
 constexpr int kMinimumReadAhead = 1024;
-// Largest section decoded per background call.
-constexpr int kMaxChunkSamples = 2048;
+// Largest section decoded at a time (then published to the consumer).
+constexpr int kMaxChunkSamples = 4096;
+// Most chunks one background call reads before letting the thread's other clients have a turn.
+constexpr int kMaxChunksPerCall = 2;
+// How long a full ring waits for the next look, unless the consumer asks for a refill first.
+constexpr int kIdleMs = 100;
 // Advances smaller than this do not trigger a refill.
 constexpr int64_t kRefillTolerance = 512;
 // The ring keeps this many samples short of full, so a wrap never meets the held range.
@@ -120,7 +124,19 @@ void BufferingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info)
     }
     // Ask for a refill as soon as half the ring is used, rather than waiting for the read-ahead
     // thread's next idle poll: consumers faster than real time (export) would otherwise drain it.
-    if (runningLow && mReadAheadThread != nullptr) mReadAheadThread->moveToFrontOfQueue(this);
+    // Once per refill: the thread clears the request when it next runs.
+    if (runningLow && mReadAheadThread != nullptr &&
+        !mRefillRequested.exchange(true, std::memory_order_acq_rel))
+        mReadAheadThread->moveToFrontOfQueue(this);
+}
+
+bool BufferingAudioSource::isCovered(int numSamples) const {
+    int64_t startOffset, endOffset;
+    ScopedLock lock(mRingLock);
+    // A change of the looping flag makes the samples past the source's end stale.
+    if (mSource->isLooping() != mSourceWasLooping) return false;
+    heldRange(mPlayPosition.load(), numSamples, startOffset, endOffset);
+    return startOffset <= 0 && startOffset < endOffset && endOffset >= numSamples;
 }
 
 bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelInfo& info,
@@ -129,7 +145,19 @@ bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelIn
     const int64_t position = mPlayPosition.load();
     if (position + info.numSamples < 0) return true;
     if (!isLooping() && position > getTotalLength()) return true;
+    if (isCovered(info.numSamples)) return true;
 
+    // Not covered (after a jump, or a consumer faster than the read-ahead): rather than wait for
+    // the read-ahead thread to be scheduled, the caller reads the missing part itself. The
+    // source lock lets only one thread read the source at a time; the thread's fill loop gives
+    // way while a caller waits for it.
+    mCallerReading.store(true, std::memory_order_release);
+    bool read = true;
+    while (read && !isCovered(info.numSamples)) read = readNextBufferChunk();
+    mCallerReading.store(false, std::memory_order_release);
+    if (read) return true;
+
+    // Nothing could be read here (no ring yet): wait for the read-ahead thread as a last resort.
     const auto start = std::chrono::steady_clock::now();
     bool woken = false;
     for (;;) {
@@ -137,15 +165,8 @@ bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelIn
                                  std::chrono::steady_clock::now() - start)
                                  .count();
         if (elapsed > static_cast<int64_t>(timeoutMs)) break;
-        int64_t startOffset, endOffset;
-        {
-            ScopedLock lock(mRingLock);
-            heldRange(mPlayPosition.load(), info.numSamples, startOffset, endOffset);
-        }
-        if (startOffset <= 0 && startOffset < endOffset && endOffset >= info.numSamples)
-            return true;
+        if (isCovered(info.numSamples)) return true;
         if (!woken && mReadAheadThread != nullptr) {
-            // The block is not covered: have the read-ahead thread look at once.
             mReadAheadThread->moveToFrontOfQueue(this);
             woken = true;
         }
@@ -172,9 +193,24 @@ int64_t BufferingAudioSource::getNextReadPosition() const {
     return position;
 }
 
-int BufferingAudioSource::useTimeSlice() { return readNextBufferChunk() ? 1 : 100; }
+int BufferingAudioSource::useTimeSlice() {
+    // A few chunks per call, so that the thread's other tracks take turns rather than wait for
+    // this ring to fill; giving way to a caller reading for itself.
+    mRefillRequested.store(false, std::memory_order_release);
+    int chunks = 0;
+    while (chunks < kMaxChunksPerCall && !mCallerReading.load(std::memory_order_acquire) &&
+           readNextBufferChunk())
+        ++chunks;
+    // The caller is reading: look again shortly. More to read: again at once, after the other
+    // clients' turns. Full: not due for a while, so that the consumer's request for a refill
+    // (moveToFrontOfQueue) wakes the thread at once.
+    if (mCallerReading.load(std::memory_order_acquire)) return 1;
+    if (chunks == kMaxChunksPerCall) return 0;
+    return kIdleMs;
+}
 
 bool BufferingAudioSource::readNextBufferChunk() {
+    ScopedLock sourceLock(mSourceLock);
     int64_t newStart, newEnd, sectionStart, sectionEnd;
     const int ringSize = mRing.getNumSamples();
     if (ringSize <= kRingGuard) return false;

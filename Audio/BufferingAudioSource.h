@@ -3,8 +3,9 @@
 // s mod bufferSize; [validStart, validEnd) is the range the ring holds.
 //
 // Threads: getNextAudioBlock and the positioning calls come from the consumer; useTimeSlice from
-// the read-ahead thread, which alone positions and reads the source (apart from its length and
-// looping flag). ringLock orders the two.
+// the read-ahead thread. Whoever reads the source holds the source lock: the read-ahead thread,
+// or the consumer itself when a block is not in the ring (it then reads rather than waits).
+// ringLock orders the ring's bookkeeping between the two. Lock order: source, ring.
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,9 @@ public:
     int64_t getTotalLength() const override { return mSource->getTotalLength(); }
     bool isLooping() const override { return mSource->isLooping(); }
 
-    // Waits up to timeoutMs for the read-ahead to cover the block; false when it did not.
+    // Makes sure the ring covers the block, reading the missing part on the calling thread; waits
+    // up to timeoutMs for the read-ahead thread only when nothing could be read here. False when
+    // the block is not covered.
     bool waitForNextAudioBlockReady(const AudioSourceChannelInfo& info, unsigned int timeoutMs);
 
     int getBufferSize() const noexcept { return mRing.getNumSamples(); }
@@ -46,7 +49,10 @@ public:
 
 private:
     int useTimeSlice() override;
+    // Reads the next chunk the play position needs into the ring (under the source lock); false
+    // when there was nothing to read.
     bool readNextBufferChunk();
+    bool isCovered(int numSamples) const;
     void readBufferSection(int64_t start, int length, int bufferOffset);
     // Offsets of the held part of a block of n samples from playPosition, clamped to 0..n.
     void heldRange(int64_t position, int numSamples, int64_t& startOffset,
@@ -57,7 +63,11 @@ private:
     const int mReadAheadSamples;
     const int mNumChannels;
     AudioBuffer<float> mRing;
+    CriticalSection mSourceLock;
     CriticalSection mRingLock;
+    std::atomic<bool> mCallerReading{false};
+    // The consumer asked the thread for a refill and the thread has not run since.
+    std::atomic<bool> mRefillRequested{false};
     WaitableEvent mChunkReadEvent;
     std::atomic<int64_t> mValidStart{0};
     std::atomic<int64_t> mValidEnd{0};

@@ -101,6 +101,12 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
     }
     mReadIndex %= ringLength;
 
+    if (ratio == 1.0 && mFraction == 0.0 && mHeldSamples <= numSamples && info.buffer != nullptr &&
+        info.buffer->getNumChannels() == mNumChannels) {
+        readUnity(info, needed - numSamples);
+        return;
+    }
+
     while (mHeldSamples < needed) {
         const int writeIndex = (mReadIndex + mHeldSamples) % ringLength;
         const int count = std::min(needed - mHeldSamples, ringLength - writeIndex);
@@ -176,6 +182,34 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
     } else if (ratio <= 1.0 + kUnityTolerance) {
         primeFilters(info, outChannels, numSamples);
     }
+}
+
+void ResamplingAudioSource::readUnity(const AudioSourceChannelInfo& info, int lookAhead) {
+    // Interpolation at unity returns the input samples themselves, so the held samples are
+    // copied out and the rest is read straight into the output; then the same look-ahead as the
+    // interpolating path is read into the ring, so the input ends where it would have.
+    const int numSamples = info.numSamples;
+    const int ringLength = mInputRing.getNumSamples();
+    const int held = mHeldSamples;
+    if (held > 0) {
+        const int firstPart = std::min(held, ringLength - mReadIndex);
+        for (int c = 0; c < mNumChannels; ++c) {
+            info.buffer->copyFrom(c, info.startSample, mInputRing, c, mReadIndex, firstPart);
+            if (held > firstPart)
+                info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0,
+                                      held - firstPart);
+        }
+    }
+    if (numSamples > held)
+        mInput->getNextAudioBlock(
+            AudioSourceChannelInfo(info.buffer, info.startSample + held, numSamples - held));
+    mReadIndex = 0;
+    mHeldSamples = 0;
+    if (lookAhead > 0) {
+        mInput->getNextAudioBlock(AudioSourceChannelInfo(&mInputRing, 0, lookAhead));
+        mHeldSamples = lookAhead;
+    }
+    primeFilters(info, mNumChannels, numSamples);
 }
 
 void ResamplingAudioSource::primeFilters(const AudioSourceChannelInfo& info, int outChannels,

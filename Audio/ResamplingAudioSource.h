@@ -44,6 +44,9 @@ private:
     void applyFilter(float* samples, int numSamples, FilterState& state);
     void growRing(int newLength);
     void primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples);
+    // Unity ratio with no fractional offset and no more held than the block: the input read
+    // straight into the output, then lookAhead samples held in the ring.
+    void readUnity(const AudioSourceChannelInfo& info, int lookAhead);
 
     const bool mDeleteInput;
     AudioSource* mInput;

@@ -119,7 +119,16 @@ void SonicAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info) {
                                     mStream, left + done, right != nullptr ? right + done : nullptr,
                                     numSamples - done));
         }
+        // Whole input blocks that fit go straight into the output (same blocks, no copy) when
+        // the output has the stage's channels; the rest through the scratch block.
+        const bool direct = info.buffer->getNumChannels() == mNumChannels;
         while (done < numSamples) {
+            if (direct && numSamples - done >= kInputBlockSize) {
+                mInput->getNextAudioBlock(
+                    AudioSourceChannelInfo(info.buffer, info.startSample + done, kInputBlockSize));
+                done += kInputBlockSize;
+                continue;
+            }
             mInput->getNextAudioBlock(inputRequest);
             mPulledRead = 0;
             mPulledCount = kInputBlockSize;

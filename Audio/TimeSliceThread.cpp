@@ -40,7 +40,11 @@ void TimeSliceThread::removeTimeSliceClient(TimeSliceClient* client) {
     if (mClientBeingCalled == client) {
         // Let the running call finish first, without holding the list while waiting.
         ScopedUnlock unlock(mListLock);
+        // Counted, so that the thread pauses after the running call and lets this wait end even
+        // while a client keeps asking to be called again at once.
+        mRemovalsWaiting.fetch_add(1, std::memory_order_acq_rel);
         ScopedLock callbackLock(mCallbackLock);
+        mRemovalsWaiting.fetch_sub(1, std::memory_order_acq_rel);
         ScopedLock relock(mListLock);
         auto found = std::find(mClients.begin(), mClients.end(), client);
         if (found != mClients.end()) mClients.erase(found);
@@ -54,9 +58,14 @@ void TimeSliceThread::moveToFrontOfQueue(TimeSliceClient* client) {
     {
         ScopedLock lock(mListLock);
         if (std::find(mClients.begin(), mClients.end(), client) == mClients.end()) return;
+        // A client being called is called again at once, whatever it answers.
+        if (client == mClientBeingCalled) {
+            mCallAgain = true;
+            return;
+        }
         const int64_t now = nowMs();
         // A client already due is picked up without waking the thread: it only sleeps when no
-        // client is due (or for the 1 ms pause after a round).
+        // client is due (or for the 1 ms pause after a round in which no client answered 0).
         if (client->mNextCallTime <= now) return;
         client->mNextCallTime = now;
     }
@@ -122,10 +131,18 @@ void TimeSliceThread::run() {
                 {
                     ScopedLock lock(mListLock);
                     mClientBeingCalled = mClients.empty() ? nullptr : getNextClient(index);
+                    mCallAgain = false;
                 }
                 if (mClientBeingCalled != nullptr) {
-                    const int msUntilNextCall = mClientBeingCalled->useTimeSlice();
+                    int msUntilNextCall = mClientBeingCalled->useTimeSlice();
+                    // A client asking to be called again at once has work waiting: no pause
+                    // after the round, unless a removal waits for the callback lock.
+                    if (mRemovalsWaiting.load(std::memory_order_acquire) > 0)
+                        timeToWait = 1;
+                    else if (msUntilNextCall == 0)
+                        timeToWait = 0;
                     ScopedLock lock(mListLock);
+                    if (mCallAgain && msUntilNextCall > 0) msUntilNextCall = 0;
                     if (msUntilNextCall >= 0) {
                         mClientBeingCalled->mNextCallTime = now + msUntilNextCall;
                     } else {

@@ -5,6 +5,7 @@
 // removed client is never called again once the removal returns.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "Audio/CriticalSection.h"
@@ -20,7 +21,8 @@ public:
 
     void addTimeSliceClient(TimeSliceClient* client, int millisecondsBeforeStarting = 0);
     void removeTimeSliceClient(TimeSliceClient* client);
-    // Makes a client in the list due at once and wakes the thread.
+    // Makes a client in the list due at once and wakes the thread; a client being called is called
+    // again at once after its call.
     void moveToFrontOfQueue(TimeSliceClient* client);
     void removeAllClients();
     bool contains(const TimeSliceClient* client) const;
@@ -37,6 +39,9 @@ private:
     CriticalSection mListLock;
     std::vector<TimeSliceClient*> mClients;
     TimeSliceClient* mClientBeingCalled = nullptr;
+    std::atomic<int> mRemovalsWaiting{0};
+    // moveToFrontOfQueue reached the client being called: its answer does not delay the next call.
+    bool mCallAgain = false;
 };
 
 }  // namespace Tolvane::Audio

@@ -5,7 +5,8 @@
 //
 // Beside it, in the same run, a plain mixing loop does the same work on the decoded samples held
 // in memory (looped reads from each track's in point, a gain with linear fades, a sum per
-// block): the engine's rate divided by the loop's is its share of plain code.
+// block): the engine's rate divided by the loop's is its share of plain code. A third row reads
+// the same tracks' files alone, as the read-ahead does, to show the decoding's share.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Audio/AudioFileReader.h"
+#include "Audio/AudioReaderSource.h"
+#include "Audio/AudioSubsectionReader.h"
 #include "Audio/AudioTrackManager.h"
 #include "AudioTestFileWriter.h"
 
@@ -69,6 +73,40 @@ void BM_MixEightTracks(benchmark::State& state) {
     }
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * blocks * blockSize / kRate,
+                           benchmark::Counter::kIsRate);
+}
+
+// The read-ahead's share of the work alone: every track's looped file read through its reader
+// source in chunks of the given size, as the read-ahead thread reads it.
+void BM_ReadEightTracks(benchmark::State& state) {
+    const int chunk = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<AudioReaderSource>> sources;
+    AudioTestFiles::FileFormat format;
+    for (int t = 0; t < kTracks; ++t) {
+        const double frequency = 220.0 * (t + 1);
+        const std::string path = AudioTestFiles::cachedFile(
+            "bench-" + std::to_string(t) + ".wav", format, static_cast<int64_t>(kRate * 2),
+            [frequency](int, int64_t i) {
+                return 0.1f * static_cast<float>(
+                                  std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
+            });
+        auto* reader = new AudioFileReader(path);
+        auto* subsection = new AudioSubsectionReader(reader, 0, reader->lengthInSamples, true);
+        sources.push_back(std::make_unique<AudioReaderSource>(subsection, true));
+        sources.back()->setLooping(true);
+    }
+    AudioBuffer<float> buffer(2, chunk);
+    const int chunks = static_cast<int>(kRate * kTemplateSeconds) / chunk;
+    for (auto _ : state) {
+        for (auto& source : sources) {
+            source->setNextReadPosition(0);
+            for (int b = 0; b < chunks; ++b)
+                source->getNextAudioBlock(AudioSourceChannelInfo(&buffer, 0, chunk));
+        }
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * chunks * chunk / kRate,
                            benchmark::Counter::kIsRate);
 }
 
@@ -132,4 +170,5 @@ void BM_PlainMixLoop(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainMixLoop)->Arg(1470)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEightTracks)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixEightTracks)->Arg(1470)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -195,6 +195,31 @@ TEST(ReadAhead, PrefillsAndDeliversFromAnyPosition) {
     buffering.releaseResources();
 }
 
+TEST(ReadAhead, CallerReadsWhatTheRingDoesNotHold) {
+    // The read-ahead thread is never started: every block is read by the caller itself, at once,
+    // from wherever it was positioned, including across the end of a looping source.
+    TimeSliceThread thread("audio buffer");
+    FunctionSource source(10000, [](int64_t i) { return static_cast<float>(i % 1000) / 1000.0f; });
+    BufferingAudioSource buffering(&source, &thread, false, 4096, 2, false);
+    buffering.prepareToPlay(1470, 44100);
+    struct Case {
+        int64_t start;
+        bool looping;
+    };
+    for (const Case& c : {Case{0, false}, Case{9000, false}, Case{3333, false}, Case{9500, true}}) {
+        source.setLooping(c.looping);
+        buffering.setNextReadPosition(c.start);
+        const std::vector<float> block = pull(buffering, 1470, 6, 1);
+        for (size_t i = 0; i < block.size(); ++i) {
+            int64_t index = c.start + static_cast<int64_t>(i);
+            if (c.looping) index %= 10000;
+            const float want = index < 10000 ? static_cast<float>(index % 1000) / 1000.0f : 0.0f;
+            ASSERT_EQ(block[i], want) << "from " << c.start << " sample " << i;
+        }
+    }
+    buffering.releaseResources();
+}
+
 TEST(Resampler, UnityCopiesAndOtherRatiosKeepTheFrequency) {
     FunctionSource ramp(1 << 20, [](int64_t i) { return static_cast<float>(i % 777) / 777.0f; });
     ResamplingAudioSource unity(&ramp, false, 2);

@@ -171,3 +171,21 @@ TEST(Threads, NegativeAnswerRemovesClientAndRemovalWaitsForARunningCall) {
     EXPECT_EQ(sleeper.calls.load(), calls);
     EXPECT_FALSE(thread.contains(&sleeper));
 }
+
+TEST(Threads, ClientMovedToTheFrontDuringItsCallIsCalledAgainAtOnce) {
+    // The client answers ten seconds; being moved to the front while its call runs overrides
+    // that answer, so a refill asked for during a fill is not lost.
+    TimeSliceThread thread("time slice test");
+    CountingClient client(10000);
+    client.sleepMs = 30;
+    thread.addTimeSliceClient(&client);
+    thread.startThread();
+    ASSERT_TRUE(waitUntil([&] { return client.inside.load(); }, 5000));
+    thread.moveToFrontOfQueue(&client);
+    ASSERT_TRUE(waitUntil([&] { return client.calls.load() >= 2; }, 5000));
+    // After that second call its own answer holds again.
+    ASSERT_TRUE(waitUntil([&] { return !client.inside.load(); }, 5000));
+    Thread::sleep(50);
+    EXPECT_EQ(client.calls.load(), 2);
+    thread.removeTimeSliceClient(&client);
+}
