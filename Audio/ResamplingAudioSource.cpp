@@ -126,13 +126,7 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
 
     if (ratio == 1.0 && mFraction == 0.0) {
         // Unity with no fractional offset: interpolation returns the input samples themselves.
-        const int firstPart = std::min(numSamples, ringLength - mReadIndex);
-        for (int c = 0; c < outChannels; ++c) {
-            info.buffer->copyFrom(c, info.startSample, mInputRing, c, mReadIndex, firstPart);
-            if (numSamples > firstPart)
-                info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0,
-                                      numSamples - firstPart);
-        }
+        copyFromRing(info, outChannels, numSamples);
         mReadIndex = (mReadIndex + numSamples) % ringLength;
         mHeldSamples -= numSamples;
         primeFilters(info, outChannels, numSamples);
@@ -184,22 +178,24 @@ void ResamplingAudioSource::getNextAudioBlock(const AudioSourceChannelInfo& info
     }
 }
 
+void ResamplingAudioSource::copyFromRing(const AudioSourceChannelInfo& info, int channels,
+                                         int count) {
+    const int firstPart = std::min(count, mInputRing.getNumSamples() - mReadIndex);
+    for (int c = 0; c < channels; ++c) {
+        info.buffer->copyFrom(c, info.startSample, mInputRing, c, mReadIndex, firstPart);
+        if (count > firstPart)
+            info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0,
+                                  count - firstPart);
+    }
+}
+
 void ResamplingAudioSource::readUnity(const AudioSourceChannelInfo& info, int lookAhead) {
     // Interpolation at unity returns the input samples themselves, so the held samples are
     // copied out and the rest is read straight into the output; then the same look-ahead as the
     // interpolating path is read into the ring, so the input ends where it would have.
     const int numSamples = info.numSamples;
-    const int ringLength = mInputRing.getNumSamples();
     const int held = mHeldSamples;
-    if (held > 0) {
-        const int firstPart = std::min(held, ringLength - mReadIndex);
-        for (int c = 0; c < mNumChannels; ++c) {
-            info.buffer->copyFrom(c, info.startSample, mInputRing, c, mReadIndex, firstPart);
-            if (held > firstPart)
-                info.buffer->copyFrom(c, info.startSample + firstPart, mInputRing, c, 0,
-                                      held - firstPart);
-        }
-    }
+    if (held > 0) copyFromRing(info, mNumChannels, held);
     if (numSamples > held)
         mInput->getNextAudioBlock(
             AudioSourceChannelInfo(info.buffer, info.startSample + held, numSamples - held));

@@ -44,6 +44,9 @@ private:
     void applyFilter(float* samples, int numSamples, FilterState& state);
     void growRing(int newLength);
     void primeFilters(const AudioSourceChannelInfo& info, int outChannels, int numSamples);
+    // Copies count samples of the first channels from the ring's read index (wrapping) to the
+    // start of the block; the index does not move.
+    void copyFromRing(const AudioSourceChannelInfo& info, int channels, int count);
     // Unity ratio with no fractional offset and no more held than the block: the input read
     // straight into the output, then lookAhead samples held in the ring.
     void readUnity(const AudioSourceChannelInfo& info, int lookAhead);

@@ -29,17 +29,22 @@ constexpr int kTracks = 8;
 constexpr double kRate = 44100.0;
 constexpr float kTemplateSeconds = 10.0f;
 
+// Track t's file: two seconds of a sine of 220 (t + 1) Hz, written once.
+std::string trackFile(int t) {
+    AudioTestFiles::FileFormat format;
+    const double frequency = 220.0 * (t + 1);
+    return AudioTestFiles::cachedFile(
+        "bench-" + std::to_string(t) + ".wav", format, static_cast<int64_t>(kRate * 2),
+        [frequency](int, int64_t i) {
+            return 0.1f * static_cast<float>(
+                              std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
+        });
+}
+
 std::unique_ptr<AudioTrackManager> makeManager(int blockSize) {
     auto manager = std::make_unique<AudioTrackManager>();
-    AudioTestFiles::FileFormat format;
     for (int t = 0; t < kTracks; ++t) {
-        const double frequency = 220.0 * (t + 1);
-        const std::string path = AudioTestFiles::cachedFile(
-            "bench-" + std::to_string(t) + ".wav", format, static_cast<int64_t>(kRate * 2),
-            [frequency](int, int64_t i) {
-                return 0.1f * static_cast<float>(
-                                  std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
-            });
+        const std::string path = trackFile(t);
         AudioTrackInfo info;
         info.path = path;
         info.loop = true;
@@ -81,15 +86,8 @@ void BM_MixEightTracks(benchmark::State& state) {
 void BM_ReadEightTracks(benchmark::State& state) {
     const int chunk = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<AudioReaderSource>> sources;
-    AudioTestFiles::FileFormat format;
     for (int t = 0; t < kTracks; ++t) {
-        const double frequency = 220.0 * (t + 1);
-        const std::string path = AudioTestFiles::cachedFile(
-            "bench-" + std::to_string(t) + ".wav", format, static_cast<int64_t>(kRate * 2),
-            [frequency](int, int64_t i) {
-                return 0.1f * static_cast<float>(
-                                  std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
-            });
+        const std::string path = trackFile(t);
         auto* reader = new AudioFileReader(path);
         auto* subsection = new AudioSubsectionReader(reader, 0, reader->lengthInSamples, true);
         sources.push_back(std::make_unique<AudioReaderSource>(subsection, true));
