@@ -160,20 +160,23 @@ bool CompositeRenderPass::parentIsAdjustment() const {
 
 std::string CompositeRenderPass::ShaderKey(BlendMode mode, int matteType, bool blendWithBackground,
                                            bool peel, bool mask, bool is3D, bool adjustment,
-                                           bool final) {
+                                           bool final, bool screenSource) {
     std::string key = kPassName;
     for (int value : {static_cast<int>(mode), matteType, blendWithBackground ? 1 : 0, peel ? 1 : 0,
                       mask ? 1 : 0, is3D ? 1 : 0, adjustment ? 1 : 0, final ? 1 : 0}) {
         key += '_';
         key += std::to_string(value);
     }
+    // Adjustment programs always can sample at the screen position.
+    if (screenSource && !adjustment) key += "_s";
     return key;
 }
 
 std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, BlendMode mode,
                                                            int matteType, bool blendWithBackground,
                                                            bool peel, bool mask, bool is3D,
-                                                           bool adjustment, bool final) {
+                                                           bool adjustment, bool final,
+                                                           bool screenSource) {
     // A code that names no mode or matte composites as Normal without a matte.
     if (mode < 0 || mode >= kBlendModeCount) mode = kBlendNormal;
     if (matteType < kMatteNone || matteType > kMatteLumaInverted) matteType = kMatteNone;
@@ -185,6 +188,7 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
     appendDefine(fragment, "IS_3D", is3D);
     appendDefine(fragment, "ADJUSTMENT", adjustment);
     appendDefine(fragment, "DRAW_FINAL", final);
+    appendDefine(fragment, "SCREEN_SOURCE", adjustment || screenSource);
     fragment += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";
     fragment += neddLowP() ? "#define LAST_DEPTH_PRECISION mediump\n"
                            : "#define LAST_DEPTH_PRECISION highp\n";
@@ -201,9 +205,9 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
         property.fragmentSource = std::move(fragment);
         property.priority = kGLShaderPriority0;
         property.attributeBindings = {{"position", 0}, {"inCoords", 1}};
-        shaders->addShader(
-            ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D, adjustment, final),
-            property);
+        shaders->addShader(ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D,
+                                     adjustment, final, screenSource),
+                           property);
         return nullptr;
     }
     auto shader = std::make_shared<GLShader>(Render_GPU_Shaders_CompositeVertex_glsl,
@@ -219,7 +223,7 @@ void CompositeRenderPass::cacheShader(bool blendWithBackground) {
     const bool is3D = parentIs3D();
     const bool adjustment = parentIsAdjustment();
     const std::string key = ShaderKey(mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
-                                      adjustment, mDrawAsFinal);
+                                      adjustment, mDrawAsFinal, mUseScreenTexture);
     if (key == mShaderKey && mShader) return;
     mShaderKey = key;
     std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
@@ -227,7 +231,7 @@ void CompositeRenderPass::cacheShader(bool blendWithBackground) {
     if (!mShader && shaders) mShader = shaders->getCompositeShader(key);
     if (!mShader) {
         mShader = buildShader(false, mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
-                              adjustment, mDrawAsFinal);
+                              adjustment, mDrawAsFinal, mUseScreenTexture);
         if (shaders) shaders->addCompositeShader(key, mShader);
     }
 }
