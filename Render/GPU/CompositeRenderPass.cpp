@@ -378,16 +378,22 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
 
 void CompositeRenderPass::drawArrays(const std::vector<float>& data, GLenum mode) {
     OpenGLSuite* gl = Driver::GL();
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
-                     data.data(), GL_DYNAMIC_DRAW);
+    // The buffer keeps one size (grown when too small): a vertex buffer of another size than at
+    // the last draw makes the driver store its whole fragment state again for the next draw.
+    if (data.size() > mVertexUpload.size())
+        mVertexUpload.resize(std::max<size_t>(data.size(), 1024));
+    std::copy(data.begin(), data.end(), mVertexUpload.begin());
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mVertexUpload.size() * sizeof(float)),
+                     mVertexUpload.data(), GL_DYNAMIC_DRAW);
     gl->glEnableVertexAttribArray(0);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride,
                               reinterpret_cast<const void*>(2 * sizeof(float)));
     gl->glDrawArrays(mode, 0, static_cast<GLsizei>(data.size() / kFloatsPerVertex));
-    gl->glDisableVertexAttribArray(0);
-    gl->glDisableVertexAttribArray(1);
+    // The two arrays stay enabled (every pass sets the arrays it draws with): disabling them
+    // between draws from a buffer makes the driver store its whole fragment state again for the
+    // next draw.
 }
 
 CompositeRenderPass::PixelBox CompositeRenderPass::screenBounds(bool edges, int width,
@@ -608,7 +614,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     cacheShader(withBackground && !mLastBlendedByGL);
     GLShader& shader = *mShader;
     shader.useProgram();
-    const int units = bindTextures(withBackground && !mLastBlendedByGL, background);
+    bindTextures(withBackground && !mLastBlendedByGL, background);
     shader.setUniformMatrix4f("transform", mTransform);
     shader.setUniformMatrix4f("camera", mCamera);
     shader.setUniformMatrix4f("projection", mProjection);
@@ -625,11 +631,10 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
 
     if (mOITLastDepthTexture != 0) gl->glDepthFunc(GL_LEQUAL);
     if (destination) destination->setDepthBufferEnable(false);
-    shader.unuseProgram();
-    for (int unit = units - 1; unit >= 0; --unit) {
-        gl->glActiveTexture(GL_TEXTURE0 + unit);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    // The program and the texture units are left as they are: the next layer mostly composites
+    // with the same program and often the same picture, and switching the program away or
+    // binding a unit anew makes the driver store its whole fragment state again for the next
+    // draw (llvmpipe copies about 33 KB per draw).
     mMaskTexture.reset();
     mMatteTexture.reset();
     mSourceTexture.reset();

@@ -198,6 +198,9 @@ private:
     std::shared_ptr<GLTexture> mSourceTexture;
     GLuint mOITLastDepthTexture = 0;
     GLuint mVertexBuffer = 0;
+    // What the vertex buffer is filled from: the vertices of the draw, then whatever an earlier
+    // draw left, so that the buffer keeps its size.
+    std::vector<float> mVertexUpload;
     int32_t mMatteType;
     LayerResampleMode mResampleMode = 0;
     FullScreenRenderPass* mCopyPass = nullptr;
