@@ -160,20 +160,23 @@ bool CompositeRenderPass::parentIsAdjustment() const {
 
 std::string CompositeRenderPass::ShaderKey(BlendMode mode, int matteType, bool blendWithBackground,
                                            bool peel, bool mask, bool is3D, bool adjustment,
-                                           bool final) {
+                                           bool final, bool screenSource) {
     std::string key = kPassName;
     for (int value : {static_cast<int>(mode), matteType, blendWithBackground ? 1 : 0, peel ? 1 : 0,
                       mask ? 1 : 0, is3D ? 1 : 0, adjustment ? 1 : 0, final ? 1 : 0}) {
         key += '_';
         key += std::to_string(value);
     }
+    // Adjustment programs always can sample at the screen position.
+    if (screenSource && !adjustment) key += "_s";
     return key;
 }
 
 std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, BlendMode mode,
                                                            int matteType, bool blendWithBackground,
                                                            bool peel, bool mask, bool is3D,
-                                                           bool adjustment, bool final) {
+                                                           bool adjustment, bool final,
+                                                           bool screenSource) {
     // A code that names no mode or matte composites as Normal without a matte.
     if (mode < 0 || mode >= kBlendModeCount) mode = kBlendNormal;
     if (matteType < kMatteNone || matteType > kMatteLumaInverted) matteType = kMatteNone;
@@ -185,6 +188,7 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
     appendDefine(fragment, "IS_3D", is3D);
     appendDefine(fragment, "ADJUSTMENT", adjustment);
     appendDefine(fragment, "DRAW_FINAL", final);
+    appendDefine(fragment, "SCREEN_SOURCE", adjustment || screenSource);
     fragment += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";
     fragment += neddLowP() ? "#define LAST_DEPTH_PRECISION mediump\n"
                            : "#define LAST_DEPTH_PRECISION highp\n";
@@ -201,9 +205,9 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
         property.fragmentSource = std::move(fragment);
         property.priority = kGLShaderPriority0;
         property.attributeBindings = {{"position", 0}, {"inCoords", 1}};
-        shaders->addShader(
-            ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D, adjustment, final),
-            property);
+        shaders->addShader(ShaderKey(mode, matteType, blendWithBackground, peel, mask, is3D,
+                                     adjustment, final, screenSource),
+                           property);
         return nullptr;
     }
     auto shader = std::make_shared<GLShader>(Render_GPU_Shaders_CompositeVertex_glsl,
@@ -219,7 +223,7 @@ void CompositeRenderPass::cacheShader(bool blendWithBackground) {
     const bool is3D = parentIs3D();
     const bool adjustment = parentIsAdjustment();
     const std::string key = ShaderKey(mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
-                                      adjustment, mDrawAsFinal);
+                                      adjustment, mDrawAsFinal, mUseScreenTexture);
     if (key == mShaderKey && mShader) return;
     mShaderKey = key;
     std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
@@ -227,7 +231,7 @@ void CompositeRenderPass::cacheShader(bool blendWithBackground) {
     if (!mShader && shaders) mShader = shaders->getCompositeShader(key);
     if (!mShader) {
         mShader = buildShader(false, mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
-                              adjustment, mDrawAsFinal);
+                              adjustment, mDrawAsFinal, mUseScreenTexture);
         if (shaders) shaders->addCompositeShader(key, mShader);
     }
 }
@@ -374,16 +378,22 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
 
 void CompositeRenderPass::drawArrays(const std::vector<float>& data, GLenum mode) {
     OpenGLSuite* gl = Driver::GL();
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
-                     data.data(), GL_DYNAMIC_DRAW);
+    // The buffer keeps one size (grown when too small): a vertex buffer of another size than at
+    // the last draw makes the driver store its whole fragment state again for the next draw.
+    if (data.size() > mVertexUpload.size())
+        mVertexUpload.resize(std::max<size_t>(data.size(), 1024));
+    std::copy(data.begin(), data.end(), mVertexUpload.begin());
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mVertexUpload.size() * sizeof(float)),
+                     mVertexUpload.data(), GL_DYNAMIC_DRAW);
     gl->glEnableVertexAttribArray(0);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride,
                               reinterpret_cast<const void*>(2 * sizeof(float)));
     gl->glDrawArrays(mode, 0, static_cast<GLsizei>(data.size() / kFloatsPerVertex));
-    gl->glDisableVertexAttribArray(0);
-    gl->glDisableVertexAttribArray(1);
+    // The two arrays stay enabled (every pass sets the arrays it draws with): disabling them
+    // between draws from a buffer makes the driver store its whole fragment state again for the
+    // next draw.
 }
 
 CompositeRenderPass::PixelBox CompositeRenderPass::screenBounds(bool edges, int width,
@@ -604,7 +614,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     cacheShader(withBackground && !mLastBlendedByGL);
     GLShader& shader = *mShader;
     shader.useProgram();
-    const int units = bindTextures(withBackground && !mLastBlendedByGL, background);
+    bindTextures(withBackground && !mLastBlendedByGL, background);
     shader.setUniformMatrix4f("transform", mTransform);
     shader.setUniformMatrix4f("camera", mCamera);
     shader.setUniformMatrix4f("projection", mProjection);
@@ -621,11 +631,10 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
 
     if (mOITLastDepthTexture != 0) gl->glDepthFunc(GL_LEQUAL);
     if (destination) destination->setDepthBufferEnable(false);
-    shader.unuseProgram();
-    for (int unit = units - 1; unit >= 0; --unit) {
-        gl->glActiveTexture(GL_TEXTURE0 + unit);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    // The program and the texture units are left as they are: the next layer mostly composites
+    // with the same program and often the same picture, and switching the program away or
+    // binding a unit anew makes the driver store its whole fragment state again for the next
+    // draw (llvmpipe copies about 33 KB per draw).
     mMaskTexture.reset();
     mMatteTexture.reset();
     mSourceTexture.reset();

@@ -10,8 +10,10 @@
 // held only until the end of the next drawSelf.
 //
 // Programs are written from one GLSL text with feature switches and cached per tree under the
-// key "ZE_Composite_Pass_<blend>_<matte>_<background>_<peel>_<mask>_<3D>_<adjustment>_<final>";
-// the common combinations are registered at construction. Drawing thread only.
+// key "ZE_Composite_Pass_<blend>_<matte>_<background>_<peel>_<mask>_<3D>_<adjustment>_<final>",
+// followed by "_s" for a layer other than an adjustment layer whose source is sampled at the
+// screen position (adjustment programs always can); the common combinations are registered at
+// construction. Drawing thread only.
 //
 // In place: when the composition points the current destination at the background itself, the
 // pass draws straight into the accumulated picture. Only the screen box under the quad (its
@@ -112,7 +114,7 @@ public:
     // otherwise builds it (unregistered) and returns it.
     std::shared_ptr<GLShader> buildShader(bool registerOnly, BlendMode mode, int matteType,
                                           bool blendWithBackground, bool peel, bool mask, bool is3D,
-                                          bool adjustment, bool final);
+                                          bool adjustment, bool final, bool screenSource = false);
     // Makes mShader the program of the current feature combination.
     void cacheShader(bool blendWithBackground);
     void updateBuffer(bool edges);
@@ -122,7 +124,8 @@ public:
     bool checkRotation();
 
     static std::string ShaderKey(BlendMode mode, int matteType, bool blendWithBackground, bool peel,
-                                 bool mask, bool is3D, bool adjustment, bool final);
+                                 bool mask, bool is3D, bool adjustment, bool final,
+                                 bool screenSource = false);
     const std::string& shaderKey() const { return mShaderKey; }
     const std::vector<float>& vertexData() const { return mVertexData; }
     // Background pixels the last drawSelf copied (the full output for the ordinary copy, the
@@ -195,6 +198,9 @@ private:
     std::shared_ptr<GLTexture> mSourceTexture;
     GLuint mOITLastDepthTexture = 0;
     GLuint mVertexBuffer = 0;
+    // What the vertex buffer is filled from: the vertices of the draw, then whatever an earlier
+    // draw left, so that the buffer keeps its size.
+    std::vector<float> mVertexUpload;
     int32_t mMatteType;
     LayerResampleMode mResampleMode = 0;
     FullScreenRenderPass* mCopyPass = nullptr;

@@ -248,7 +248,12 @@ void GLShader::setUniformTexture(std::string_view name, GLenum target, GLuint te
     if (mProgram == 0) return;
     OpenGLSuite* gl = Driver::GL();
     gl->glActiveTexture(GL_TEXTURE0 + unit);
-    gl->glBindTexture(target, texture);
+    // A texture bound again to the unit that holds it already still makes the driver store its
+    // fragment state anew for the next draw, so the binding is read first (a read of context
+    // state, no wait for the GPU).
+    GLint bound = -1;
+    if (target == GL_TEXTURE_2D) gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (bound != static_cast<GLint>(texture)) gl->glBindTexture(target, texture);
     setUniform1i(name, unit);
 }
 

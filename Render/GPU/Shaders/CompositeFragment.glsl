@@ -1,11 +1,18 @@
 // Fragment stage of the layer compositor. The feature switches are defined in front of this
 // text by the pass: USE_MASK, USE_PEEL, BLEND_WITH_BACKGROUND, IS_3D, ADJUSTMENT, DRAW_FINAL,
-// MATTE_TYPE (0 none, 1 alpha, 2 inverted alpha, 3 luma, 4 inverted luma), LAST_DEPTH_PRECISION
-// and BLEND_FUNCTION, the name of the blend mode's function pasted before it. Colours are
-// straight (not premultiplied) everywhere.
+// MATTE_TYPE (0 none, 1 alpha, 2 inverted alpha, 3 luma, 4 inverted luma), LAST_DEPTH_PRECISION,
+// SCREEN_SOURCE (the source may be sampled at the fragment's screen position, chosen by
+// useScreenCoord) and BLEND_FUNCTION, the name of the blend mode's function pasted before it.
+// Colours are straight (not premultiplied) everywhere.
+//
+// textureCoords: (u, flipped v of the source, v as given, coverage), see the vertex stage.
+// Without background, peeling, matte or screen source the screen position is not computed, so
+// a plain layer costs one interpolated vector and one texture read per fragment.
 varying vec4 textureCoords;
 varying vec4 location;
+#ifdef SCREEN_SOURCE
 uniform lowp float useScreenCoord;
+#endif
 #ifdef USE_MASK
 uniform sampler2D maskTexture;
 uniform float maskFlip;
@@ -53,11 +60,15 @@ void main() {
     vec4 background = texture2D(previousTexture,
                                 vec2(backgroundCoords.x, flipY(backgroundCoords.y, flip_previous)));
 #endif
-    vec2 coords = mix(textureCoords.xy, screenCoordsOrigin, useScreenCoord);
+#ifdef SCREEN_SOURCE
+    vec2 coords = mix(textureCoords.xz, screenCoordsOrigin, useScreenCoord);
     vec4 source = texture2D(sourceTexture, vec2(coords.x, flipY(coords.y, flip_source)));
+#else
+    vec4 source = texture2D(sourceTexture, textureCoords.xy);
+#endif
     float mask_a = 1.0;
 #ifdef USE_MASK
-    mask_a = texture2D(maskTexture, vec2(textureCoords.x, flipY(textureCoords.y, maskFlip))).a;
+    mask_a = texture2D(maskTexture, vec2(textureCoords.x, flipY(textureCoords.z, maskFlip))).a;
     source.a *= mask_a;
 #endif
     float alpha_s = textureCoords.w;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Render/GPU/CompositeRenderPass.h"
+#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
@@ -119,4 +120,55 @@ TEST_F(CompositeRenderPassTest, RotationAddsTheEdgeStrip) {
     pass.setSourceSize(2, 4);
     pass.updateBuffer(false);
     EXPECT_FALSE(pass.checkFullScreenDraw());
+}
+
+// The source picture is read at the layer's texture coordinates, or at the output position when
+// the layer asks for it (its own program, keyed "_s"); an upside-down picture is read from the
+// other end. The 4 x 4 picture has red = 80 x column and green = 80 x row (rows bottom first);
+// the layer covers the output's left half, so at the layer's coordinates an output pixel falls
+// halfway between two picture columns (red 40 and 200 with linear filtering) and at the output
+// position on one (red 0 and 80). Rows fall on rows: green 80 x row, or 80 x (3 - row) upside down.
+TEST_F(CompositeRenderPassTest, SourceReadAtLayerOrOutputPositionAndUpsideDown) {
+    std::vector<Rgba8> picture;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            picture.push_back(
+                {static_cast<uint8_t>(80 * column), static_cast<uint8_t>(80 * row), 0, 255});
+    struct Case {
+        bool screen;
+        bool upsideDown;
+        uint8_t red[2];
+        const char* key;
+    };
+    const Case cases[] = {
+        {false, false, {40, 200}, "ZE_Composite_Pass_0_0_0_0_0_0_0_1"},
+        {false, true, {40, 200}, "ZE_Composite_Pass_0_0_0_0_0_0_0_1"},
+        {true, false, {0, 80}, "ZE_Composite_Pass_0_0_0_0_0_0_0_1_s"},
+        {true, true, {0, 80}, "ZE_Composite_Pass_0_0_0_0_0_0_0_1_s"},
+    };
+    for (const Case& c : cases) {
+        CompositeRenderPass pass(tree.get(), kBlendNormal, 0, 0, 0, false);
+        pass.setProjection(ortho(4, 4));
+        pass.setSourceSize(2, 4);
+        pass.setUseScreenTexture(c.screen);
+        auto source = MakeSharedTexture(4, 4, picture);
+        source->upsideDown = c.upsideDown;
+        OpenGLSuite* gl = Driver::GL();
+        gl->glBindTexture(GL_TEXTURE_2D, source->id);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        pass.setSourceTexture(source);
+        const std::vector<Rgba8> out = drawInto(pass, nullptr);
+        for (int row = 0; row < 4; ++row) {
+            const uint8_t green = static_cast<uint8_t>(80 * (c.upsideDown ? 3 - row : row));
+            for (int column = 0; column < 2; ++column) {
+                EXPECT_TRUE(PixelNear(out[static_cast<size_t>(row * 4 + column)],
+                                      {c.red[column], green, 0, 255}, 1))
+                    << c.screen << c.upsideDown << " row " << row << " column " << column << ": "
+                    << ToString(out[static_cast<size_t>(row * 4 + column)]);
+            }
+        }
+        EXPECT_EQ(pass.shaderKey(), c.key);
+    }
 }
