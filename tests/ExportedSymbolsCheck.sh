@@ -13,15 +13,17 @@ if [ -n "$stray" ]; then
     printf '%s\n' "$stray" | head -20 >&2
     exit 1
 fi
+# The lookups read a here-string, not a pipe: grep -q stops at its first match, and under
+# pipefail a writer still filling the pipe would die of SIGPIPE and fail the check at random.
 for wanted in 'TLTemplate::' 'ZEError::' 'Tolvane::Core::MainQueue::shared()'; do
-    if ! printf '%s\n' "$symbols" | grep -qF "$wanted"; then
+    if ! grep -qF "$wanted" <<<"$symbols"; then
         echo "missing from the exports: $wanted" >&2
         exit 1
     fi
 done
 for engine in 'Tolvane::Core::KeyframeStream::' 'Tolvane::Core::RenderManager::' \
     'Tolvane::Audio::AudioTrackManager::'; do
-    if printf '%s\n' "$symbols" | grep -qF "$engine"; then
+    if grep -qF "$engine" <<<"$symbols"; then
         echo "engine class exported: $engine" >&2
         exit 1
     fi

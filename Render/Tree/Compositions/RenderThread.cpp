@@ -56,7 +56,10 @@ void RenderThread::run() {
             mDone.signal(1);
             continue;
         }
-        // Each wake-up handles at most one call or task.
+        // Each wake-up handles at most one call or task. The run lock is taken before the task
+        // leaves the queue, so a clearer that holds it knows no task sits between the two; the
+        // lock order is run lock, then queue lock, also for a task that queues another.
+        Hold running(mRunLock);
         Task task;
         {
             Hold queue(mQueueLock);
@@ -64,7 +67,6 @@ void RenderThread::run() {
             task = std::move(mQueue.front().first);
             mQueue.pop_front();
         }
-        Hold running(mRunLock);
         if (task) task();
     }
 }
@@ -118,43 +120,43 @@ bool RenderThread::hasTask() {
 }
 
 void RenderThread::clearAsyncQueue(bool waitRunning) {
-    auto keepUnclearable = [this] {
+    std::deque<std::pair<Task, bool>> dropped;
+    {
+        Hold queue(mQueueLock);
         std::deque<std::pair<Task, bool>> kept;
         for (auto& entry : mQueue) {
-            if (!entry.second) kept.push_back(std::move(entry));
+            (entry.second ? dropped : kept).push_back(std::move(entry));
         }
         mQueue.swap(kept);
-    };
-    Hold queue(mQueueLock);
-    // On the worker (inside a task) the running task is the caller: no waiting for it.
-    if (waitRunning && !onWorker()) {
-        Hold running(mRunLock);
-        keepUnclearable();
-    } else {
-        keepUnclearable();
     }
+    // Dropped tasks are destroyed holding no lock: what they capture may queue work or open a
+    // gate the running task waits for.
+    dropped.clear();
+    // On the worker (inside a task) the running task is the caller: no waiting for it.
+    if (waitRunning && !onWorker()) waitForRunningTask();
 }
 
 void RenderThread::clearAllTask() {
+    const bool worker = onWorker();
+    // A synchronous call already posted runs to its end first. On the worker the call cannot
+    // run before the current task ends, and its caller waits for it, so it stays posted.
+    if (!worker) {
+        mSlotLock.wait();
+        mSlotLock.signal(1);
+    }
     std::deque<std::pair<Task, bool>> dropped;
-    if (onWorker()) {
-        {
-            Hold state(mStateLock);
-            mSlot = nullptr;
-        }
+    {
         Hold queue(mQueueLock);
         dropped.swap(mQueue);
-        return;
     }
-    // A synchronous call already posted runs to its end first.
-    Hold slot(mSlotLock);
-    {
-        Hold state(mStateLock);
-        mSlot = nullptr;
-    }
-    Hold queue(mQueueLock);
-    Hold running(mRunLock);
-    dropped.swap(mQueue);
+    dropped.clear();
+    // Waits for the task that is running (or has just left the queue) to end.
+    if (!worker) waitForRunningTask();
+}
+
+void RenderThread::waitForRunningTask() {
+    mRunLock.wait();
+    mRunLock.signal(1);
 }
 
 std::thread::id RenderThread::getThreadID() {

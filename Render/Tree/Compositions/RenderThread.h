@@ -37,9 +37,12 @@ public:
     void async(Task task, bool clearable);
     bool hasTask();
     bool hasAsyncTasks() { return hasTask(); }
-    // Drops the queued clearable tasks; waitRunning also waits for a running task to end.
+    // Drops the queued clearable tasks; waitRunning also waits for a running task to end. The
+    // dropped tasks are destroyed before that wait, holding no lock.
     void clearAsyncQueue(bool waitRunning);
-    // Drops every queued task (a synchronous call already posted runs first).
+    // Drops every queued task and, off the worker, waits for the running task to end (a
+    // synchronous call already posted runs first). On the worker it drops the queue only: a
+    // synchronous call posted by another thread stays posted and runs after the current task.
     void clearAllTask();
     // The worker's id, once it has started.
     std::thread::id getThreadID();
@@ -57,6 +60,7 @@ private:
     void run();
     void waitStarted();
     bool onWorker();
+    void waitForRunningTask();
 
     std::unique_ptr<StartRecord> mStart;
     std::unique_ptr<std::thread> mWorker;

@@ -121,6 +121,9 @@ struct TLTemplatePlayer::State {
     OffscreenFrameTarget target;
     PixelBuffer picture;
     std::atomic<RenderContext*> context{nullptr};
+    // Held by a reader on another thread for as long as it uses the context, and by clearContext
+    // while it takes the context away, so that the context is not deleted under that reader.
+    std::mutex contextUse;
     std::unique_ptr<TLAudioPlayer> audioPlayer;
     std::shared_ptr<AudioTrackManager> audio;
 
@@ -215,7 +218,12 @@ void TLTemplatePlayer::State::clearContext() {
     // The device closes before the tracks it pulls go.
     audioPlayer.reset();
     audio.reset();
-    if (RenderContext* ctx = context.exchange(nullptr)) {
+    RenderContext* taken = nullptr;
+    {
+        std::lock_guard<std::mutex> use(contextUse);
+        taken = context.exchange(nullptr);
+    }
+    if (RenderContext* ctx = taken) {
         tlTemplate->clearRenderContext();
         delete ctx;
     }
@@ -532,6 +540,8 @@ bool TLTemplatePlayer::isPlay() const { return mState->isPlay; }
 bool TLTemplatePlayer::isStop() const { return mState->isStop; }
 
 int64_t TLTemplatePlayer::currentFrameIndex() const {
+    // Called from the main queue while the render thread may be clearing the context.
+    std::lock_guard<std::mutex> use(mState->contextUse);
     RenderContext* ctx = mState->context.load();
     if (ctx == nullptr) return -1;
     // The display thread moves the clock while it draws a frame: read it between two frames.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,24 +43,88 @@ TEST(RenderThread, TasksRunInOrderAndClearingKeepsUnclearableOnes) {
     EXPECT_EQ(order, std::vector<int>{2});
 }
 
+namespace {
+
+// Opens a gate when the last copy of the task holding it is destroyed.
+struct OpensGateWhenDropped {
+    explicit OpensGateWhenDropped(Semaphore& gate) : mGate(gate) {}
+    ~OpensGateWhenDropped() { mGate.signal(1); }
+    Semaphore& mGate;
+};
+
+}  // namespace
+
+// The running task waits for a gate that only the dropping of a queued task opens, so the
+// clearing call must drop the queue (outside its locks) before it waits for the running task;
+// that task then queues a follow-up, which must not deadlock against the waiting clearer.
 TEST(RenderThread, ClearAllWaitsForTheRunningTaskAndDropsTheQueue) {
-    std::atomic<int> ran{0};
+    struct Case {
+        const char* name;
+        bool clearAll;
+        std::vector<char> survivors;
+    };
+    const Case cases[] = {
+        {"clearAllTask drops every queued task", true, {}},
+        {"clearAsyncQueue(true) keeps the unclearable one", false, {'A'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderThread worker;
+        Semaphore started(0);
+        Semaphore gate(0);
+        Semaphore followUpRan(0);
+        std::atomic<bool> finished{false};
+        std::vector<char> ran;
+        worker.async(
+            [&] {
+                started.signal(1);
+                gate.wait();
+                worker.async([&] { followUpRan.signal(1); }, false);
+                finished = true;
+            },
+            false);
+        auto opener = std::make_shared<OpensGateWhenDropped>(gate);
+        worker.async([&] { ran.push_back('A'); }, false);
+        worker.async([&ran, opener] { ran.push_back('B'); }, true);
+        opener.reset();
+        started.wait();
+        if (c.clearAll) {
+            worker.clearAllTask();
+        } else {
+            worker.clearAsyncQueue(true);
+        }
+        EXPECT_TRUE(finished.load());
+        followUpRan.wait();
+        EXPECT_EQ(ran, c.survivors);
+    }
+}
+
+// A task that clears the queue on the worker leaves a synchronous call posted by another thread
+// in place: that call runs after the task, and its caller returns.
+TEST(RenderThread, ClearAllOnTheWorkerKeepsAPostedSyncCall) {
     RenderThread worker;
+    Semaphore started(0);
     Semaphore gate(0);
-    worker.async([&] { gate.wait(); }, false);
-    worker.async([&] { ++ran; }, false);
-    worker.async([&] { ++ran; }, true);
-    // clearAllTask holds the queue while it waits for the running task, so nothing queued can
-    // start in between.
-    std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        gate.signal(1);
-    });
-    worker.clearAllTask();
-    opener.join();
-    EXPECT_FALSE(worker.hasAsyncTasks());
+    std::atomic<bool> syncRan{false};
+    std::atomic<int> queuedRan{0};
+    worker.async(
+        [&] {
+            started.signal(1);
+            gate.wait();
+            worker.clearAllTask();
+        },
+        false);
+    worker.async([&] { ++queuedRan; }, false);
+    started.wait();
+    std::thread caller([&] { worker.sync([&] { syncRan = true; }); });
+    // Gives the caller time to post its call; the outcome checked below holds whichever comes
+    // first, the post or the clearing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.signal(1);
+    caller.join();
+    EXPECT_TRUE(syncRan.load());
     worker.sync([] {});
-    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(queuedRan.load(), 0);
 }
 
 TEST(RenderThread, DestructionDropsQueuedTasks) {
