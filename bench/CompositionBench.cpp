@@ -18,7 +18,7 @@
 //     (same scissor box and colour), every draw (the same vertices placed on screen, the same
 //     primitive, GL blending on or off as the engine had it, the same scissor box and opacity,
 //     one texture read per fragment) and every copy of target pixels into a texture (same box).
-//     Nothing else: no framebuffer switches, texture (re)specification, uploads, queries or
+//     Nothing else: no framebuffer switches, texture storage (re)allocation, uploads, queries or
 //     program changes between them. 1.0 means the engine loses nothing between its passes
 //     (nor in its programs beyond one texture read).
 //   * clears, draws, copies: the engine's passes per frame.

@@ -14,6 +14,7 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
+#include "Render/GPU/TextureReadback.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -34,23 +35,12 @@ struct WorkerResult {
 // Reads the texture's level 0 into rows of width x 4 bytes, top row first.
 bool readTexture(const GLTexture& texture, int32_t width, int32_t height, uint8_t* pixels) {
     OpenGLSuite* gl = Driver::GL();
-    while (gl->glGetError() != GL_NO_ERROR) {
-    }
-    GLint previous = 0;
-    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint framebuffer = 0;
     gl->glGenFramebuffers(1, &framebuffer);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
-    const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    }
-    const GLenum error = gl->glGetError();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    const TextureReadbackResult read =
+        ReadTexturePixels(framebuffer, texture.id, width, height, pixels);
     gl->glDeleteFramebuffers(1, &framebuffer);
-    if (!complete || error != GL_NO_ERROR) return false;
+    if (!read.ok()) return false;
     // GL hands the bottom row first; the image record is top row first like the CPU image.
     const size_t row = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> swap(row);

@@ -4,6 +4,7 @@
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/TextureReadback.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 
@@ -71,27 +72,11 @@ bool CompositionFrameReader::readFrame(PixelBuffer& picture) {
         for (int y = 0; y < mHeight; ++y) mUnderlay.fillRow(picture.row(y), mWidth);
         return true;
     }
-    OpenGLSuite* gl = Driver::GL();
-    // Errors left by earlier calls would be taken for this read's (a context holds few flags).
-    for (int i = 0; i < 8 && gl->glGetError() != GL_NO_ERROR; ++i) {
-    }
-    GLint previous = 0;
-    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
-    // The texture is attached for this read only: the tree's pool may delete it later, and a
-    // name held on the framebuffer could then stand for another texture.
-    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, drawn->id, 0);
-    const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status == GL_FRAMEBUFFER_COMPLETE) {
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl->glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mRows.data());
-    }
-    const GLenum error = gl->glGetError();
-    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
+    const TextureReadbackResult read =
+        ReadTexturePixels(mFramebuffer, drawn->id, mWidth, mHeight, mRows.data());
+    if (!read.ok()) {
         ZELogError("Frame reader: reading %dx%d pixels failed (status 0x%x, GL error 0x%x)", mWidth,
-                   mHeight, static_cast<unsigned>(status), static_cast<unsigned>(error));
+                   mHeight, static_cast<unsigned>(read.status), static_cast<unsigned>(read.error));
         return false;
     }
     // GL's first row is the picture's bottom one, unless the texture is stored top row first.
