@@ -542,6 +542,52 @@ TEST(KeyframeStream, ValueAtMatchesProgressForEveryPlainCode) {
     }
 }
 
+// Playback stays in one segment while its keys are edited in place (no key added, removed or
+// moved): each evaluation reflects the edit at once.
+TEST(KeyframeStream, ValueAtFollowsEditsOfTheSegmentItPlays) {
+    KeyframeStream stream("p", "P", PropertyValue::kSpatial2D);
+    stream.addKeyframe(0, PropertyValue(Vec2T<float>(0.0f, 0.0f), true), kInterpolatorLinear);
+    stream.addKeyframe(1000, PropertyValue(Vec2T<float>(100.0f, 50.0f), true), kInterpolatorLinear);
+    int64_t ms = 300;
+    const auto expectPlayed = [&](const char* step, float x, float y) {
+        SCOPED_TRACE(step);
+        ms += 17;
+        PropertyValue value;
+        ASSERT_TRUE(stream.valueAt(ms, value));
+        expectSameValue(*stream.progress(ms), value, ms);
+        if (!std::isnan(x)) {
+            EXPECT_NEAR(value.vec2().x, x, 1e-3);
+            EXPECT_NEAR(value.vec2().y, y, 1e-3);
+        }
+    };
+    expectPlayed("linear", 31.7f, 15.85f);
+    ASSERT_TRUE(stream.setKeyframeValue(1000, PropertyValue(Vec2T<float>(200.0f, 0.0f), true)));
+    expectPlayed("end value", 66.8f, 0.0f);
+    ASSERT_TRUE(stream.setKeyframeInterpolator(0, kInterpolatorHold));
+    expectPlayed("hold", 0.0f, 0.0f);
+    ASSERT_TRUE(stream.setKeyframeInterpolator(0, kInterpolatorLinear));
+    stream.setInterpolatorFunc(
+        [](const std::shared_ptr<PropertyValue>&, const std::shared_ptr<PropertyValue>&, float) {
+            return std::make_shared<PropertyValue>(Vec2T<float>(7.0f, 8.0f), true);
+        });
+    expectPlayed("interpolation function", 7.0f, 8.0f);
+    stream.setInterpolatorFunc(nullptr);
+    expectPlayed("function removed", 77.0f, 0.0f);
+    ASSERT_TRUE(
+        stream.setKeyframeInterpolator(1000, Vec2T<float>(0.9f, 0.0f), Vec2T<float>(0.1f, 1.0f)));
+    expectPlayed("eased end", NAN, NAN);
+    ASSERT_TRUE(stream.setKeyframeInterpolator(1000, kInterpolatorLinear));
+    // A bow below the straight line: y leaves 0.
+    ASSERT_TRUE(
+        stream.setKeyframeSpatialTangent(0, Vec3T<float>(), Vec3T<float>(0.0f, 80.0f, 0.0f)));
+    ASSERT_TRUE(
+        stream.setKeyframeSpatialTangent(1000, Vec3T<float>(0.0f, 80.0f, 0.0f), Vec3T<float>()));
+    expectPlayed("motion path", NAN, NAN);
+    PropertyValue onPath;
+    ASSERT_TRUE(stream.valueAt(ms, onPath));
+    EXPECT_GT(onPath.vec2().y, 1.0f);
+}
+
 TEST(KeyframeStream, ValueAtLeavesTheTargetAloneWithoutValue) {
     // Keys of differing codes (set through a shared key) give no interpolated value.
     KeyframeStream stream("n", "N", PropertyValue::kNumber);

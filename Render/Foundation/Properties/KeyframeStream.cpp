@@ -255,22 +255,6 @@ float KeyframeStream::segmentRatio(const Segment& segment, bool holdAsFraction) 
     }
 }
 
-namespace {
-// The fraction of [s, e] elapsed at ms, in double and narrowed to float. The differences are
-// taken unsigned, which cannot overflow for ordered times.
-float segmentFraction(int64_t s, int64_t e, int64_t ms) {
-    const uint64_t elapsed = static_cast<uint64_t>(ms) - static_cast<uint64_t>(s);
-    const uint64_t span = static_cast<uint64_t>(e) - static_cast<uint64_t>(s);
-    // Spans that fit the signed range (all real ones) take the cheaper signed conversion; the
-    // values are the same.
-    if (span <= static_cast<uint64_t>(INT64_MAX)) {
-        return static_cast<float>(static_cast<double>(static_cast<int64_t>(elapsed)) /
-                                  static_cast<double>(static_cast<int64_t>(span)));
-    }
-    return static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(span));
-}
-}  // namespace
-
 const std::vector<KeyframeStream::FlatKey>& KeyframeStream::flatKeys() {
     if (mFlatValid) return mFlatKeys;
     mFlatKeys.clear();
@@ -316,9 +300,8 @@ std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
                                     mInterpolatorFunc ? &mInterpolatorFunc : nullptr);
 }
 
-// Runs for every animated parameter on every frame: the helpers it calls (segment search, easing
-// curve, value mix) are inlined into it.
-[[gnu::flatten]] bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
+// The helpers it calls (segment search, easing curve, value mix) are inlined into it.
+[[gnu::flatten]] bool KeyframeStream::valueAtSearch(int64_t ms, PropertyValue& out) {
     const std::vector<FlatKey>& keys = flatKeys();
     const PropertyValue* held = nullptr;
     if (keys.empty()) {

@@ -139,6 +139,11 @@ private:
         KeyframeData* key;
     };
     const std::vector<FlatKey>& flatKeys();
+    // The fraction of [s, e] elapsed at ms, narrowed to float. The differences are taken
+    // unsigned, which cannot overflow for ordered times.
+    static float segmentFraction(int64_t s, int64_t e, int64_t ms);
+    // valueAt for every case but the common one it handles inline.
+    bool valueAtSearch(int64_t ms, PropertyValue& out);
     // The index of the first key later than ms in flatKeys (its size when none is).
     size_t nextKeyIndex(const std::vector<FlatKey>& keys, int64_t ms);
     void keysChanged() { mFlatValid = false; }
@@ -154,6 +159,42 @@ private:
     bool mFlatValid = false;
     size_t mLastNext = 0;
 };
+
+inline float KeyframeStream::segmentFraction(int64_t s, int64_t e, int64_t ms) {
+    const uint64_t elapsed = static_cast<uint64_t>(ms) - static_cast<uint64_t>(s);
+    const uint64_t span = static_cast<uint64_t>(e) - static_cast<uint64_t>(s);
+    // Spans that fit the signed range (all real ones) take the cheaper signed conversion; the
+    // values are the same.
+    if (span <= static_cast<uint64_t>(INT64_MAX)) {
+        return static_cast<float>(static_cast<double>(static_cast<int64_t>(elapsed)) /
+                                  static_cast<double>(static_cast<int64_t>(span)));
+    }
+    return static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(span));
+}
+
+// Runs for every animated parameter on every frame. Steady playback inside a linear segment
+// between plain values (no motion path, no replaced interpolation) is mixed here, inlined into
+// the caller; everything else goes through the segment search.
+inline bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
+    const size_t next = mLastNext;
+    if (mFlatValid && next > 0 && next < mFlatKeys.size() && !mInterpolatorFunc) {
+        const FlatKey& a = mFlatKeys[next - 1];
+        const FlatKey& b = mFlatKeys[next];
+        const KeyframeData& start = *a.key;
+        const KeyframeData& end = *b.key;
+        if (a.ms <= ms && ms < b.ms && start.interpolatorType() == kInterpolatorLinear &&
+            end.interpolatorType() != kInterpolatorBezier && !start.hasSpatialPath() &&
+            !end.hasSpatialPath()) {
+            const PropertyValue* from = start.value().get();
+            const PropertyValue* to = end.value().get();
+            if (from != nullptr && to != nullptr &&
+                from->lerpInline(*to, segmentFraction(a.ms, b.ms, ms), out)) {
+                return true;
+            }
+        }
+    }
+    return valueAtSearch(ms, out);
+}
 
 template <class T, int32_t kKindType>
 bool KeyframeStream::LoadValueForTime(const std::shared_ptr<KeyframeStream>& stream, int64_t ms,

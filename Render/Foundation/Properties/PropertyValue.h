@@ -149,9 +149,10 @@ private:
     Payload mValue{};
 };
 
-// Runs on every frame of every animated parameter: defined here so that callers inline it.
-inline bool PropertyValue::lerpInline(const PropertyValue& other, float t,
-                                      PropertyValue& out) const {
+// Runs on every frame of every animated parameter: defined here, and always inlined, so that the
+// value's code is tested in the caller's loop.
+[[gnu::always_inline]] inline bool PropertyValue::lerpInline(const PropertyValue& other, float t,
+                                                             PropertyValue& out) const {
     if (other.mType != mType) return false;
     switch (mType) {
         case kSpatial3D:
