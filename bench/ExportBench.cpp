@@ -1,12 +1,15 @@
 // Template export speed for 120 frames of a 1280 x 720 template of 10 moving image layers, as
 // frames per second (items_per_second): the whole export (BM_Export), the drawing and read-back
 // alone (BM_RenderOnly) and the encoding alone from frames held in memory (BM_EncodeOnly). Drawing
-// and encoding overlap in the export, so its time should stay near the slower of the two.
+// and encoding overlap in the export, so its time should stay near the slower of the two. Each
+// benchmark runs one untimed round first; a round takes about a second, so
+// --benchmark_repetitions gives the spread.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -164,22 +167,30 @@ bool warmUp() {
     return ready;
 }
 
+// One export of the template to out; false when it did not finish.
+bool exportOnce(const std::string& out) {
+    auto tlTemplate = TLTemplate::create(templateFolder(), TLTemplate::kTypeRender);
+    auto render = TLTemplateRender::create(tlTemplate, "");
+    auto quiet = std::make_shared<Quiet>();
+    if (!render) return false;
+    render->setDelegate(quiet);
+    render->setOutputPath(out);
+    if (!render->commit() || !render->start()) return false;
+    render->waitUntilDone();
+    MainQueue::shared().waitUntilIdle();
+    return quiet->finished;
+}
+
 void BM_Export(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
     if (!warmUp()) return state.SkipWithError("cannot draw");
     const std::string out = TempDirectory::filePath("export-bench.mp4");
+    // One untimed round, as each benchmark here has: the exporter's own context compiles the
+    // template's shaders on its first frames.
+    if (!exportOnce(out)) return state.SkipWithError("the export failed");
     const CpuMeter meter;
     for (auto _ : state) {
-        auto tlTemplate = TLTemplate::create(templateFolder(), TLTemplate::kTypeRender);
-        auto render = TLTemplateRender::create(tlTemplate, "");
-        auto quiet = std::make_shared<Quiet>();
-        if (!render) return state.SkipWithError("cannot make the exporter");
-        render->setDelegate(quiet);
-        render->setOutputPath(out);
-        if (!render->commit() || !render->start()) return state.SkipWithError("cannot export");
-        render->waitUntilDone();
-        MainQueue::shared().waitUntilIdle();
-        if (!quiet->finished) return state.SkipWithError("the export failed");
+        if (!exportOnce(out)) return state.SkipWithError("the export failed");
     }
     meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
@@ -190,6 +201,7 @@ void BM_RenderOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
     if (!warmUp()) return state.SkipWithError("cannot draw");
     std::vector<PixelBuffer> none;
+    if (!drawFrames(none, false)) return state.SkipWithError("cannot draw");  // untimed round
     const CpuMeter meter;
     for (auto _ : state) {
         if (!drawFrames(none, false)) return state.SkipWithError("cannot draw");
@@ -199,34 +211,87 @@ void BM_RenderOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The encoding alone: the export's frames, drawn once and held in memory, with a block of
+// silence each, written to a movie as the export's encoder thread writes them.
+class EncodeOnly {
+public:
+    bool prepare() {
+        mFrames.resize(kFrames);
+        mSilence.assign(1470 * 2, 0.0f);
+        mSettings.width = kWidth;
+        mSettings.height = kHeight;
+        mSettings.frameRate = 30;
+        mSettings.videoBitRate = int64_t(0.25 * 30 * kWidth * kHeight);
+        mSettings.audio = true;
+        return drawFrames(mFrames, true);
+    }
+    bool run() {
+        MovieWriter writer;
+        if (!writer.open(mOut, mSettings)) return false;
+        for (int k = 0; k < kFrames; ++k) {
+            writer.appendVideoFrame(mFrames[size_t(k)], MediaTime(k * 1000, 30000));
+            writer.appendAudio(mSilence.data(), 1470, MediaTime(int64_t(k) * 1470, 44100));
+        }
+        return writer.finish(MediaTime(kFrames * 1000, 30000));
+    }
+
+private:
+    std::vector<PixelBuffer> mFrames;
+    std::vector<float> mSilence;
+    MovieWriterSettings mSettings;
+    const std::string mOut = TempDirectory::filePath("export-bench-encode.mp4");
+};
+
 void BM_EncodeOnly(benchmark::State& state) {
     if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
     if (!warmUp()) return state.SkipWithError("cannot draw");
-    std::vector<PixelBuffer> frames(kFrames);
-    if (!drawFrames(frames, true)) return state.SkipWithError("cannot draw");
-    std::vector<float> silence(1470 * 2, 0.0f);
-    const std::string out = TempDirectory::filePath("export-bench-encode.mp4");
-    MovieWriterSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    settings.frameRate = 30;
-    settings.videoBitRate = int64_t(0.25 * 30 * kWidth * kHeight);
-    settings.audio = true;
+    EncodeOnly encode;
+    if (!encode.prepare()) return state.SkipWithError("cannot draw");
+    if (!encode.run()) return state.SkipWithError("cannot encode");  // untimed round
     const CpuMeter meter;
     for (auto _ : state) {
-        MovieWriter writer;
-        if (!writer.open(out, settings)) return state.SkipWithError("cannot open the writer");
-        for (int k = 0; k < kFrames; ++k) {
-            writer.appendVideoFrame(frames[size_t(k)], MediaTime(k * 1000, 30000));
-            writer.appendAudio(silence.data(), 1470, MediaTime(int64_t(k) * 1470, 44100));
-        }
-        if (!writer.finish(MediaTime(kFrames * 1000, 30000))) {
-            return state.SkipWithError("cannot finish");
-        }
+        if (!encode.run()) return state.SkipWithError("cannot encode");
     }
     meter.report(state);
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The three in turn in every iteration, so that they share the machine's state: the counter
+// export_over_slower is the export's time over the slower of drawing alone and encoding alone
+// (at most 1.3 is the aim; 1 would be a perfect overlap).
+void BM_ExportAgainstStages(benchmark::State& state) {
+    if (templateFolder().empty()) return state.SkipWithError("cannot write the template");
+    if (!warmUp()) return state.SkipWithError("cannot draw");
+    const std::string out = TempDirectory::filePath("export-bench.mp4");
+    EncodeOnly encode;
+    std::vector<PixelBuffer> none;
+    if (!encode.prepare() || !exportOnce(out) || !drawFrames(none, false) || !encode.run())
+        return state.SkipWithError("an untimed round failed");
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    double exporting = 0, drawing = 0, encoding = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        const bool exported = exportOnce(out);
+        const Clock::time_point t1 = Clock::now();
+        const bool drawn = drawFrames(none, false);
+        const Clock::time_point t2 = Clock::now();
+        const bool encoded = encode.run();
+        const Clock::time_point t3 = Clock::now();
+        if (!exported || !drawn || !encoded) return state.SkipWithError("a round failed");
+        exporting += seconds(t0, t1);
+        drawing += seconds(t1, t2);
+        encoding += seconds(t2, t3);
+    }
+    const double n = double(state.iterations()) * kFrames;
+    state.counters["export_fps"] = n / exporting;
+    state.counters["render_fps"] = n / drawing;
+    state.counters["encode_fps"] = n / encoding;
+    state.counters["export_over_slower"] = exporting / std::max(drawing, encoding);
+}
+BENCHMARK(BM_ExportAgainstStages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

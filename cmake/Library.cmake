@@ -10,10 +10,11 @@ foreach(dir ${TOLVANE_SOURCE_DIRS})
     ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   list(APPEND TOLVANE_SOURCES ${_src})
 endforeach()
-# The exporter's per-pixel loop (background under the picture) is written for loop
+# The exporter's per-pixel loops (background under the picture, RGB to YUV) are written for loop
 # vectorisation, which -O2 applies only to the simplest loops.
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.cpp
+  ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Media/Yuv420Converter.cpp
   PROPERTIES COMPILE_OPTIONS -O3)
 
 # GLSL kept in sibling .glsl files is compiled into the library as string constants.

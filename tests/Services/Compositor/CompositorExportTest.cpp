@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <set>
@@ -329,10 +330,15 @@ TEST(ReencodeWriter, EndsWithFailureWhenTheReaderGivesUp) {
     options.frames = 200;
     MediaTest::writeTestMovie(damaged, options);
     std::vector<uint8_t> bytes = MediaTest::readFileBytes(damaged);
-    ASSERT_GT(bytes.size(), 4000u);
-    // Every byte after the first 30 % (the index sits at the front) set to 0xFF: every NAL unit
-    // length is then impossible, so the decoder refuses packet after packet.
-    for (size_t i = bytes.size() * 3 / 10; i < bytes.size(); ++i) bytes[i] = 0xFF;
+    // Every byte of the media data after its first tenth (the index sits in front of it) set
+    // to 0xFF: every NAL unit length is then impossible, so the decoder refuses packet after
+    // packet.
+    const char kMdat[] = "mdat";
+    const auto mdat = std::search(bytes.begin(), bytes.end(), kMdat, kMdat + 4);
+    ASSERT_TRUE(mdat != bytes.end());
+    const size_t media = size_t(mdat - bytes.begin()) + 4;
+    ASSERT_GT(bytes.size(), media + 2000);
+    for (size_t i = media + (bytes.size() - media) / 10; i < bytes.size(); ++i) bytes[i] = 0xFF;
     MediaTest::writeFileBytes(damaged, bytes.data(), bytes.size());
     Tolvane::Core::CompositorSettings settings;
     ASSERT_TRUE(Tolvane::Core::CompositorInput::openVideo(settings, damaged));

@@ -70,3 +70,31 @@ TEST(BackgroundUnderlay, FilledRowIsTheColour) {
         }
     }
 }
+
+// Over an opaque colour every pair of a level and an alpha gives the nearest whole level of
+// s a / 255 + c (255 - a) / 255 (halves rounded up), in the vector part of a row and its tail.
+TEST(BackgroundUnderlay, OpaqueColourRoundsEveryLevelAndAlpha) {
+    const uint8_t c[3] = {32, 200, 255};
+    const BackgroundUnderlay underlay(ColorT<float>(32 / 255.0f, 200 / 255.0f, 1.0f, 1.0f));
+    // 256 alphas x 256 levels, one row per alpha, with 3 pixels more than a multiple of four.
+    const int width = 259;
+    std::vector<uint8_t> src(size_t(width) * 4), dst(src.size());
+    for (int a = 0; a < 256; ++a) {
+        for (int x = 0; x < width; ++x) {
+            const int s = x % 256;
+            src[size_t(x) * 4 + 0] = uint8_t(s);
+            src[size_t(x) * 4 + 1] = uint8_t(255 - s);
+            src[size_t(x) * 4 + 2] = uint8_t(s ^ 0x5A);
+            src[size_t(x) * 4 + 3] = uint8_t(a);
+        }
+        underlay.composeRow(src.data(), dst.data(), width);
+        for (int x = 0; x < width; ++x) {
+            for (int ch = 0; ch < 3; ++ch) {
+                const int v = src[size_t(x) * 4 + ch] * a + c[ch] * (255 - a);
+                ASSERT_EQ(dst[size_t(x) * 4 + ch], (2 * v + 255) / 510)
+                    << "alpha " << a << " pixel " << x << " channel " << ch;
+            }
+            ASSERT_EQ(dst[size_t(x) * 4 + 3], 255);
+        }
+    }
+}

@@ -3,9 +3,7 @@
 // hears when the run finishes, fails or is cancelled.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,28 +135,6 @@ TEST_F(ExportRunTest, ThreeFramesWithSoundProgressAndOneFinish) {
     EXPECT_EQ(decodedFrames(out()), (std::vector<int>{0, 1, 2}));
 
     EXPECT_EQ(folderEntries(mScratch.path()), std::vector<std::string>{"out.mp4"});
-}
-
-// The encoder thread (which hears progress) runs nicer than the thread that started the run;
-// the render thread keeps its priority.
-TEST_F(ExportRunTest, EncoderRunsNicerThanTheRenderThread) {
-    const auto niceOfThisThread = [] {
-        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-    };
-    const int base = niceOfThisThread();
-    std::atomic<int> encoderNice{-100};
-    ColourSource source;
-    Heard heard;
-    ExportRun run;
-    ASSERT_TRUE(run.start(mThread, source, jobFor(out(), 0, 2),
-                          listenerFor(heard, [&](double) { encoderNice = niceOfThisThread(); })));
-    int renderNice = -100;
-    mThread.sync([&] { renderNice = niceOfThisThread(); });
-    run.wait();
-    EXPECT_EQ(run.state(), ExportRun::State::Finished);
-    EXPECT_EQ(encoderNice.load(), std::min(base + ExportRun::kEncoderNiceIncrement, 19));
-    EXPECT_EQ(renderNice, base);
-    EXPECT_EQ(niceOfThisThread(), base);
 }
 
 // Frames 15 to 44 (0.5 s for 1 s at 30 fps): the file starts with frame 15 at time 0 and the

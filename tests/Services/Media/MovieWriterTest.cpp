@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -99,6 +100,28 @@ TEST(MovieWriter, WritesH264AndAacMp4WithIndexInFront) {
 
     // Only the finished file is left in the folder: the staging file was moved, not copied.
     EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"movie.mp4"});
+}
+
+// Packets leave the encoder in decode order, so a frame's successor can leave before it; every
+// frame still lasts until the next, and the track exactly as long as its frames, for counts that
+// end the picture order in different places.
+TEST(MovieWriter, TrackLastsExactlyItsFramesWhateverThePacketOrder) {
+    for (int frames : {1, 2, 3, 7, 16, 31, 45}) {
+        SCOPED_TRACE(frames);
+        const std::string path = tempFile("frames-" + std::to_string(frames) + ".mp4");
+        MovieOptions options;
+        options.frames = frames;
+        options.quadrants = frames % 2 == 1;
+        writeTestMovie(path, options);
+        rapidjson::Document doc;
+        ASSERT_TRUE(probeWithFFprobe(path, doc));
+        const rapidjson::Value* video = streamOfType(doc, "video");
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(text(*video, "nb_read_frames"), std::to_string(frames));
+        EXPECT_EQ(text(*video, "avg_frame_rate"), "30/1");
+        EXPECT_NEAR(std::stod(text(*video, "duration")), frames / 30.0, 1e-6);
+        unlink(path.c_str());
+    }
 }
 
 TEST(MovieWriter, StoresDisplayRotationAndDescription) {

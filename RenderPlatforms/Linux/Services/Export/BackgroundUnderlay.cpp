@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tolvane::Core {
 
 namespace {
@@ -16,6 +20,36 @@ inline uint32_t divide255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
+#if defined(__SSE2__)
+// The opaque case four pixels at a time in 16-bit lanes: s a + c (255 - a) + 128 is at most
+// 255 * 255 + 128 and x + (x >> 8) at most 65407, so nothing wraps, and the division by 255 is
+// divide255's. Returns the pixels done.
+int composeOpaqueSse2(const uint8_t* src, uint8_t* dst, int width, const uint8_t* levels) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i colour =
+        _mm_setr_epi16(levels[0], levels[1], levels[2], 0, levels[0], levels[1], levels[2], 0);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto blend = [&](__m128i pixels) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xFF), 0xFF);
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(pixels, alpha),
+                                  _mm_mullo_epi16(colour, _mm_sub_epi16(full, alpha)));
+        x = _mm_add_epi16(x, half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
+        const __m128i low = blend(_mm_unpacklo_epi8(p, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4),
+                         _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+    return x;
+}
+#endif
+
 }  // namespace
 
 BackgroundUnderlay::BackgroundUnderlay(const ColorT<float>& colour)
@@ -28,7 +62,11 @@ void BackgroundUnderlay::composeRow(const uint8_t* src, uint8_t* dst, int width)
     if (mOpaque) {
         // alpha is 1 and w = s.a: colour = c + (s - c) s.a, in whole levels.
         const uint32_t r = mLevels[0], g = mLevels[1], b = mLevels[2];
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        x = composeOpaqueSse2(src, dst, width, mLevels);
+#endif
+        for (; x < width; ++x) {
             const uint8_t* s = src + x * 4;
             uint8_t* d = dst + x * 4;
             const uint32_t a = s[3];

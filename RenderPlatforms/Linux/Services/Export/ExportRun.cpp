@@ -1,11 +1,7 @@
 #include "RenderPlatforms/Linux/Services/Export/ExportRun.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -119,19 +115,7 @@ void ExportRun::renderLoop() {
     mRenderDoneChanged.notify_all();
 }
 
-void ExportRun::lowerEncoderPriority() {
-    // The render thread paces an export (the encoder mostly waits for its frames): this thread
-    // and the libx264 workers it starts, which inherit its priority, leave it the cores.
-    const auto self = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno != 0) return;
-    if (setpriority(PRIO_PROCESS, self, std::min(nice + kEncoderNiceIncrement, 19)) != 0)
-        ZELogWarn("TLTemplateRender: the encoder keeps its priority");
-}
-
 void ExportRun::encodeLoop() {
-    lowerEncoderPriority();
     const int64_t total = mJob.endFrame - mJob.firstFrame;
     bool ok = true;
     std::string destination = mJob.outputPath;

@@ -58,9 +58,6 @@ public:
 
     // Frames in flight between the render and the encoder thread.
     static constexpr int kQueueSlots = 3;
-    // How much nicer than the render thread the encoder thread (and the libx264 workers it
-    // starts) runs, at most up to the lowest priority, 19.
-    static constexpr int kEncoderNiceIncrement = 10;
 
     ExportRun() = default;
     ~ExportRun();  // cancels a running export and waits for it
@@ -90,7 +87,6 @@ public:
 private:
     void renderLoop();
     void encodeLoop();
-    void lowerEncoderPriority();
     // Moves from Running to `state`; false when the run had already ended.
     bool end(State state);
     void fail(const std::string& message);

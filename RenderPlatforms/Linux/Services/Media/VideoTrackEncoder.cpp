@@ -13,6 +13,7 @@ extern "C" {
 
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
+#include "RenderPlatforms/Linux/Services/Media/Yuv420Converter.h"
 
 namespace Tolvane::Core {
 
@@ -37,6 +38,7 @@ void VideoTrackEncoder::close() {
     mSwsWidth = mSwsHeight = 0;
     mFramesEncoded = 0;
     mFinishing = false;
+    mStampedAny = false;
     mPending.clear();
 }
 
@@ -149,7 +151,10 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
         timeOrderError = true;
         return false;
     }
-    if (!prepareScaler(width, height, format)) {
+    // Pictures of the encoded size (every export) take the direct conversion; others are
+    // scaled.
+    const bool direct = width == mWidth && height == mHeight;
+    if (!direct && !prepareScaler(width, height, format)) {
         error = "cannot convert the frames";
         return false;
     }
@@ -159,34 +164,52 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
         error = "out of memory";
         return false;
     }
-    const uint8_t* src[4] = {pixels, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {stride, 0, 0, 0};
-    sws_scale(mSws, src, srcStride, 0, height, mFrame->data, mFrame->linesize);
+    if (direct) {
+        const Yuv420Converter::Planes planes{
+            {mFrame->data[0], mFrame->data[1], mFrame->data[2]},
+            {mFrame->linesize[0], mFrame->linesize[1], mFrame->linesize[2]}};
+        Yuv420Converter::convert(pixels, stride, width, height, format, planes);
+    } else {
+        const uint8_t* src[4] = {pixels, nullptr, nullptr, nullptr};
+        const int srcStride[4] = {stride, 0, 0, 0};
+        sws_scale(mSws, src, srcStride, 0, height, mFrame->data, mFrame->linesize);
+    }
     mFrame->pts = ticks;
     r = avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
         error = "video encoding failed: " + MediaInput::errorText(r);
         return false;
     }
+    if (mFramesEncoded == 0) mFirstPts = ticks;
     mLastPts = ticks;
     ++mFramesEncoded;
-    mPending.push_back(ticks);
+    mPending.push_back({ticks, false});
     return drain(sink, error);
 }
 
 void VideoTrackEncoder::stampDuration(AVPacket* packet) {
+    if (!mStampedAny) mFirstDts = packet->dts;
+    mStampedAny = true;
+    mLastDts = packet->dts;
     // A frame lasts until the next frame; the newest one, during the final drain, until the
     // end time. Without either, one nominal frame.
     int64_t duration = mFrameTicks;
-    auto it = std::lower_bound(mPending.begin(), mPending.end(), packet->pts);
-    if (it != mPending.end() && *it == packet->pts) {
+    const auto it =
+        std::lower_bound(mPending.begin(), mPending.end(), packet->pts,
+                         [](const PendingFrame& frame, int64_t pts) { return frame.pts < pts; });
+    if (it != mPending.end() && it->pts == packet->pts) {
         if (it + 1 != mPending.end())
-            duration = *(it + 1) - packet->pts;
+            duration = (it + 1)->pts - packet->pts;
         else if (mFinishing && mEndTicks > packet->pts)
             duration = mEndTicks - packet->pts;
-        mPending.erase(it);
+        it->written = true;
+        auto done = mPending.begin();
+        while (done != mPending.end() && done->written) ++done;
+        mPending.erase(mPending.begin(), done);
     }
     packet->duration = duration;
+    mLastPacketPts = packet->pts;
+    mLastPacketDuration = duration;
 }
 
 bool VideoTrackEncoder::drain(const PacketSink& sink, std::string& error) {
@@ -199,8 +222,39 @@ bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::strin
     mFinishing = true;
     mEndTicks =
         end.isValid() ? av_rescale_q(end.value, AVRational{1, end.timescale}, kTimeBase) : 0;
-    return finishTrackEncoder(
-        mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, sink, error);
+    // The file's track lasts as long as the durations of its samples in decode order add up to:
+    // the dts steps, then the last packet's own duration. So that it ends at the end time, the
+    // last packet (known only once the encoder is empty) is held back and given what is left,
+    // as long as that does not show its frame past the end time (or past its own duration for
+    // a frame at the end time itself): the muxer also ends the track's presentation at the
+    // latest frame end.
+    AVPacket* held = av_packet_alloc();
+    if (!held) {
+        error = "out of memory";
+        return false;
+    }
+    bool holding = false;
+    const auto holdBack = [&](AVPacket* packet) {
+        const bool ok = !holding || sink(held);
+        av_packet_unref(held);
+        av_packet_move_ref(held, packet);
+        holding = true;
+        return ok;
+    };
+    bool ok = finishTrackEncoder(
+        mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, holdBack,
+        error);
+    if (ok && holding) {
+        const int64_t rest = (mEndTicks - mFirstPts) - (mLastDts - mFirstDts);
+        const int64_t shown = std::max(mEndTicks - mLastPacketPts, mLastPacketDuration);
+        if (end.isValid() && rest > 0) {
+            held->duration = av_rescale_q(std::min(rest, shown), kTimeBase, mStream->time_base);
+        }
+        ok = sink(held);
+        if (!ok) error = "cannot write the video track";
+    }
+    av_packet_free(&held);
+    return ok;
 }
 
 }  // namespace Tolvane::Core

@@ -1,6 +1,7 @@
-// The video half of MovieWriter: BGRA/RGBA frames to yuv420p through libswscale, encoded with
-// libx264 at an average bit rate, packets stamped with the frames' presentation times on a
-// 90 kHz clock. Internal to the media layer.
+// The video half of MovieWriter: BGRA/RGBA frames to yuv420p (directly at the encoded size,
+// through libswscale when they must be scaled), encoded with libx264 at an average bit rate,
+// packets stamped with the frames' presentation times on a 90 kHz clock. Internal to the media
+// layer.
 #pragma once
 
 #include <string>
@@ -45,7 +46,7 @@ public:
 
 private:
     bool prepareScaler(int width, int height, PixelFormat format);
-    // Sets a packet's duration from the times of the frames still inside the encoder.
+    // Sets a packet's duration: the time to the frame sent after its own.
     void stampDuration(AVPacket* packet);
     bool drain(const PacketSink& sink, std::string& error);
 
@@ -62,9 +63,21 @@ private:
     int64_t mFramesEncoded = 0;
     bool mFinishing = false;
     int64_t mEndTicks = 0;
-    // Times of the frames whose packets are still inside the encoder, ascending (frames arrive in
-    // time order; packets leave in decode order).
-    std::vector<int64_t> mPending;
+    int64_t mFirstPts = 0;  // the first frame's time
+    bool mStampedAny = false;
+    int64_t mFirstDts = 0;  // decode times of the first and the latest packet out
+    int64_t mLastDts = 0;
+    int64_t mLastPacketPts = 0;  // the latest packet's time and stamped duration
+    int64_t mLastPacketDuration = 0;
+    // Times of the frames sent from the oldest whose packet is still inside the encoder on,
+    // ascending (frames arrive in time order). Packets leave in decode order, so a frame's
+    // successor may have left before it: an entry is dropped only once it and every older one
+    // have left.
+    struct PendingFrame {
+        int64_t pts;
+        bool written;
+    };
+    std::vector<PendingFrame> mPending;
 };
 
 }  // namespace Tolvane::Core
