@@ -97,7 +97,9 @@ void runValueAt(benchmark::State& state, const std::shared_ptr<KeyframeStream>& 
     const int64_t end = (kKeys - 1) * kKeySpacingMs;
     int64_t ms = 0;
     PropertyValue value;
-    stream->valueAt(ms, value);
+    // One lap first: each segment builds its timing curve or motion path once, on its first
+    // evaluation; the count is of the steady state after that.
+    for (int64_t t = 0; t < end; t += kFrameMs) stream->valueAt(t, value);
     const uint64_t start = gAllocations.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(stream->valueAt(ms, value));

@@ -173,9 +173,9 @@ inline float KeyframeStream::segmentFraction(int64_t s, int64_t e, int64_t ms) {
 }
 
 // Runs for every animated parameter on every frame. Steady playback inside a linear segment
-// between plain values (no motion path, no replaced interpolation) is mixed here, inlined into
-// the caller; everything else goes through the segment search.
-inline bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
+// between plain values (no motion path, no replaced interpolation) is mixed here, always inlined
+// into the caller (a handful of call sites); everything else goes through the segment search.
+[[gnu::always_inline]] inline bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
     const size_t next = mLastNext;
     if (mFlatValid && next > 0 && next < mFlatKeys.size() && !mInterpolatorFunc) {
         const FlatKey& a = mFlatKeys[next - 1];

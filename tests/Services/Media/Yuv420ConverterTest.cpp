@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -17,8 +17,11 @@ namespace {
 // Planes with padded rows, so strides are honoured.
 struct Yuv {
     Yuv(int width, int height)
-        : w(width), h(height), y(size_t(width + 8) * height, 0xEE),
-          u(size_t(width / 2 + 8) * (height / 2), 0xEE), v(u.size(), 0xEE) {}
+        : w(width),
+          h(height),
+          y(size_t(width + 8) * height, 0xEE),
+          u(size_t(width / 2 + 8) * (height / 2), 0xEE),
+          v(u.size(), 0xEE) {}
     Yuv420Converter::Planes planes() {
         return {{y.data(), u.data(), v.data()}, {w + 8, w / 2 + 8, w / 2 + 8}};
     }
@@ -52,9 +55,8 @@ TEST(Yuv420Converter, ColoursTakeTheirLimitedRangeLevels) {
         uint8_t r, g, b;
         int y, cb, cr;
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128},
-        {128, 128, 128, 126, 128, 128}, {255, 0, 0, 81, 90, 240},
-        {0, 255, 0, 145, 54, 34},      {0, 0, 255, 41, 240, 110},
+        {0, 0, 0, 16, 128, 128},     {255, 255, 255, 235, 128, 128}, {128, 128, 128, 126, 128, 128},
+        {255, 0, 0, 81, 90, 240},    {0, 255, 0, 145, 54, 34},       {0, 0, 255, 41, 240, 110},
         {255, 128, 0, 146, 53, 193},
     };
     for (const Case& c : cases) {
@@ -63,8 +65,8 @@ TEST(Yuv420Converter, ColoursTakeTheirLimitedRangeLevels) {
             const bool bgra = format == PixelFormat::BGRA;
             auto pixels = filled(6, 4, 12, bgra ? c.b : c.r, c.g, bgra ? c.r : c.b);
             Yuv out(6, 4);
-            ASSERT_TRUE(Yuv420Converter::convert(pixels.data(), 6 * 4 + 12, 6, 4, format,
-                                                 out.planes()));
+            ASSERT_TRUE(
+                Yuv420Converter::convert(pixels.data(), 6 * 4 + 12, 6, 4, format, out.planes()));
             EXPECT_EQ(out.luma(5, 3), c.y);
             EXPECT_EQ(out.cb(2, 1), c.cb);
             EXPECT_EQ(out.cr(2, 1), c.cr);
@@ -108,8 +110,8 @@ namespace {
 // Converts with the library's scaler as the encoder set it up before: BT.601, limited range.
 Yuv scalerConversion(const std::vector<uint8_t>& pixels, int w, int h) {
     Yuv out(w, h);
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                     nullptr, nullptr, nullptr);
     if (sws == nullptr) return out;
     const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
     sws_setColorspaceDetails(sws, bt601, 1, bt601, 0, 0, 1 << 16, 1 << 16);
