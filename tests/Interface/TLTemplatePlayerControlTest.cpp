@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -277,6 +278,31 @@ TEST_F(TLTemplatePlayerControlTest, EditsRunBetweenFrames) {
     player->replaceAudio("");
     EXPECT_FALSE(player->isPlay());
     EXPECT_EQ(player->getLoopAudioPath(), "");
+}
+
+// An edit keeps the tree it works on: a stop from another thread, which deletes the tree, waits
+// until the edit is done (the player is set up but not playing, so nothing else holds the
+// display thread).
+TEST_F(TLTemplatePlayerControlTest, StopWaitsForARunningEdit) {
+    auto player = make(mFolder.path("music.wav"));
+    ASSERT_TRUE(player->commit());
+    std::promise<void> editing, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread editor([&] {
+        EXPECT_TRUE(player->performEdit([&] {
+            editing.set_value();
+            released.wait();
+        }));
+    });
+    editing.get_future().wait();
+    auto stopped = std::async(std::launch::async, [&] { return player->stop(); });
+    // However long this waits, the stop cannot end while the edit holds the tree.
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    editor.join();
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(player->currentFrameIndex(), -1);
+    EXPECT_FALSE(player->performEdit([] {}));
 }
 
 }  // namespace

@@ -594,8 +594,12 @@ void TLTemplatePlayer::cancelThread() {
 }
 
 bool TLTemplatePlayer::performEdit(const std::function<void()>& edit) {
+    if (!edit) return false;
+    // Called from the application's thread while the render thread may be clearing the context:
+    // the context stays until the edit is done.
+    std::lock_guard<std::mutex> use(mState->contextUse);
     RenderContext* ctx = mState->context.load();
-    if (ctx == nullptr || !edit) return false;
+    if (ctx == nullptr) return false;
     DrawLockHold hold(ctx);
     edit();
     return true;
