@@ -26,6 +26,10 @@ namespace {
 
 void forwardFFmpegLog(void* avClass, int level, const char* format, va_list args) {
     if (level > AV_LOG_WARNING) return;
+    // The lines go out at debug level (2): while that is filtered, skip formatting them (damaged
+    // inputs make FFmpeg warn for every packet).
+    const int engineLevel = getLoggerLevel();
+    if (engineLevel == 0 || engineLevel > 2) return;
     char line[1024];
     thread_local int printPrefix = 1;
     av_log_format_line2(avClass, level, format, args, line, sizeof line, &printPrefix);
