@@ -576,6 +576,14 @@ TEST(KeyframeStream, ValueAtFollowsEditsOfTheSegmentItPlays) {
     ASSERT_TRUE(
         stream.setKeyframeInterpolator(1000, Vec2T<float>(0.9f, 0.0f), Vec2T<float>(0.1f, 1.0f)));
     expectPlayed("eased end", NAN, NAN);
+    ASSERT_TRUE(
+        stream.setKeyframeInterpolator(0, Vec2T<float>(0.5f, 0.5f), Vec2T<float>(0.8f, 0.0f)));
+    expectPlayed("eased both", NAN, NAN);
+    // The end key's handle is part of the start key's curve.
+    ASSERT_TRUE(
+        stream.setKeyframeInterpolator(1000, Vec2T<float>(0.2f, 1.0f), Vec2T<float>(0.1f, 1.0f)));
+    expectPlayed("end handle moved", NAN, NAN);
+    ASSERT_TRUE(stream.setKeyframeInterpolator(0, kInterpolatorLinear));
     ASSERT_TRUE(stream.setKeyframeInterpolator(1000, kInterpolatorLinear));
     // A bow below the straight line: y leaves 0.
     ASSERT_TRUE(

@@ -300,6 +300,15 @@ std::shared_ptr<PropertyValue> KeyframeStream::progress(int64_t ms) {
                                     mInterpolatorFunc ? &mInterpolatorFunc : nullptr);
 }
 
+bool KeyframeStream::mixBezier(KeyframeData& start, const KeyframeData& end, float fraction,
+                               PropertyValue& out) {
+    const PropertyValue* from = start.value().get();
+    const PropertyValue* to = end.value().get();
+    if (from == nullptr || to == nullptr) return false;
+    const KeySpline& spline = start.getKeySpline(end.easeCureInTangent(), true);
+    return from->lerpInline(*to, static_cast<float>(spline.GetSplineValue(fraction)), out);
+}
+
 // The helpers it calls (segment search, easing curve, value mix) are inlined into it.
 [[gnu::flatten]] bool KeyframeStream::valueAtSearch(int64_t ms, PropertyValue& out) {
     const std::vector<FlatKey>& keys = flatKeys();

@@ -142,8 +142,12 @@ private:
     // The fraction of [s, e] elapsed at ms, narrowed to float. The differences are taken
     // unsigned, which cannot overflow for ordered times.
     static float segmentFraction(int64_t s, int64_t e, int64_t ms);
-    // valueAt for every case but the common one it handles inline.
+    // valueAt for every case but the common ones it handles itself.
     bool valueAtSearch(int64_t ms, PropertyValue& out);
+    // The values of a Bezier segment without motion path mixed at the eased fraction into out;
+    // false, with out unchanged, for values that do not mix in place.
+    static bool mixBezier(KeyframeData& start, const KeyframeData& end, float fraction,
+                          PropertyValue& out);
     // The index of the first key later than ms in flatKeys (its size when none is).
     size_t nextKeyIndex(const std::vector<FlatKey>& keys, int64_t ms);
     void keysChanged() { mFlatValid = false; }
@@ -172,23 +176,28 @@ inline float KeyframeStream::segmentFraction(int64_t s, int64_t e, int64_t ms) {
     return static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(span));
 }
 
-// Runs for every animated parameter on every frame. Steady playback inside a linear segment
-// between plain values (no motion path, no replaced interpolation) is mixed here, always inlined
-// into the caller (a handful of call sites); everything else goes through the segment search.
+// Runs for every animated parameter on every frame. Steady playback inside a segment between
+// plain values (no motion path, no replaced interpolation) is mixed here: a linear one inlined
+// into the caller (a handful of call sites), a Bezier one through a small function of its own;
+// everything else goes through the segment search.
 [[gnu::always_inline]] inline bool KeyframeStream::valueAt(int64_t ms, PropertyValue& out) {
     const size_t next = mLastNext;
     if (mFlatValid && next > 0 && next < mFlatKeys.size() && !mInterpolatorFunc) {
         const FlatKey& a = mFlatKeys[next - 1];
         const FlatKey& b = mFlatKeys[next];
-        const KeyframeData& start = *a.key;
+        KeyframeData& start = *a.key;
         const KeyframeData& end = *b.key;
-        if (a.ms <= ms && ms < b.ms && start.interpolatorType() == kInterpolatorLinear &&
-            end.interpolatorType() != kInterpolatorBezier && !start.hasSpatialPath() &&
-            !end.hasSpatialPath()) {
-            const PropertyValue* from = start.value().get();
-            const PropertyValue* to = end.value().get();
-            if (from != nullptr && to != nullptr &&
-                from->lerpInline(*to, segmentFraction(a.ms, b.ms, ms), out)) {
+        if (a.ms <= ms && ms < b.ms && !start.hasSpatialPath() && !end.hasSpatialPath()) {
+            const int startKind = start.interpolatorType();
+            if (startKind == kInterpolatorLinear && end.interpolatorType() != kInterpolatorBezier) {
+                const PropertyValue* from = start.value().get();
+                const PropertyValue* to = end.value().get();
+                if (from != nullptr && to != nullptr &&
+                    from->lerpInline(*to, segmentFraction(a.ms, b.ms, ms), out)) {
+                    return true;
+                }
+            } else if (startKind == kInterpolatorBezier &&
+                       mixBezier(start, end, segmentFraction(a.ms, b.ms, ms), out)) {
                 return true;
             }
         }
