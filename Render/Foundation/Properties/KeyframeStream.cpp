@@ -229,6 +229,14 @@ bool KeyframeStream::setKeyframesDifference(const PropertyValue& value) {
     return true;
 }
 
+namespace {
+// The eased ratio at fraction of a segment that a Bezier key starts.
+float bezierRatio(KeyframeData& start, const KeyframeData& end, float fraction) {
+    const KeySpline& spline = start.getKeySpline(end.easeCureInTangent(), true);
+    return static_cast<float>(spline.GetSplineValue(fraction));
+}
+}  // namespace
+
 float KeyframeStream::segmentRatio(const Segment& segment, bool holdAsFraction) {
     const int startKind = segment.start->interpolatorType();
     const int endKind = segment.end->interpolatorType();
@@ -242,11 +250,8 @@ float KeyframeStream::segmentRatio(const Segment& segment, bool holdAsFraction) 
             return holdAsFraction ? segment.fraction : 0.0f;
         case kInterpolatorLinear:
             return segment.fraction;
-        case kInterpolatorBezier: {
-            const KeySpline& spline =
-                segment.start->getKeySpline(segment.end->easeCureInTangent(), true);
-            return static_cast<float>(spline.GetSplineValue(segment.fraction));
-        }
+        case kInterpolatorBezier:
+            return bezierRatio(*segment.start, *segment.end, segment.fraction);
         default: {
             // A kind without a curve (a newer template, a corrupt file) eases linearly.
             const ProgressInterpolator* easing = ProgressInterpolator::shared(startKind);
@@ -305,8 +310,7 @@ bool KeyframeStream::mixBezier(KeyframeData& start, const KeyframeData& end, flo
     const PropertyValue* from = start.value().get();
     const PropertyValue* to = end.value().get();
     if (from == nullptr || to == nullptr) return false;
-    const KeySpline& spline = start.getKeySpline(end.easeCureInTangent(), true);
-    return from->lerpInline(*to, static_cast<float>(spline.GetSplineValue(fraction)), out);
+    return from->lerpInline(*to, bezierRatio(start, end, fraction), out);
 }
 
 // The helpers it calls (segment search, easing curve, value mix) are inlined into it.
@@ -330,11 +334,7 @@ bool KeyframeStream::mixBezier(KeyframeData& start, const KeyframeData& end, flo
             if (startKind == kInterpolatorHold) {
                 held = segment.start->value().get();
             } else {
-                // Linear segments (the most common) skip the curve lookup.
-                const float ratio = startKind == kInterpolatorLinear &&
-                                            segment.end->interpolatorType() != kInterpolatorBezier
-                                        ? segment.fraction
-                                        : segmentRatio(segment, false);
+                const float ratio = segmentRatio(segment, false);
                 if (!mInterpolatorFunc) {
                     const PropertyValue* from = segment.start->value().get();
                     const PropertyValue* to = segment.end->value().get();

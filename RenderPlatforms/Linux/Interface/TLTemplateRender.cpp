@@ -15,7 +15,6 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
-#include "Render/Import/Model/RenderOptions.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/VideoSourceProvider.h"
@@ -154,11 +153,8 @@ bool TLTemplateRender::State::setUp() {
     // A tree drawing at the export's size is read straight from its composited picture; at
     // another size its final pass scales the picture into the off-screen target.
     Config* config = tlTemplate->getConfigObject();
-    const RenderOptions* options = config != nullptr ? config->getSettings() : nullptr;
     const bool direct =
-        config != nullptr && options != nullptr &&
-        options->convertByResolutionRatio(config->mainCompWidth()) == setup.videoWidth() &&
-        options->convertByResolutionRatio(config->mainCompHeight()) == setup.videoHeight();
+        CompositionFrameReader::drawsAtSize(config, setup.videoWidth(), setup.videoHeight());
     if (direct) {
         context = new RenderContext(config, glContext, CompositionFrameReader::kContextFlip,
                                     CompositionFrameReader::kContextTexture,

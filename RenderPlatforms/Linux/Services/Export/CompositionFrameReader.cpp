@@ -5,6 +5,8 @@
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/TextureReadback.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/RenderOptions.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 
@@ -22,8 +24,11 @@ void CompositionFrameReader::release() {
     std::vector<uint8_t>().swap(mRows);
 }
 
-bool CompositionFrameReader::drawsAtSize(const RenderManager& context, int width, int height) {
-    return context.compWidth(true) == width && context.compHeight(true) == height;
+bool CompositionFrameReader::drawsAtSize(Config* config, int width, int height) {
+    const RenderOptions* options = config != nullptr ? config->getSettings() : nullptr;
+    return options != nullptr &&
+           options->convertByResolutionRatio(config->mainCompWidth()) == width &&
+           options->convertByResolutionRatio(config->mainCompHeight()) == height;
 }
 
 bool CompositionFrameReader::attach(RenderManager* context, int width, int height) {
@@ -37,7 +42,8 @@ bool CompositionFrameReader::attach(RenderManager* context, int width, int heigh
         ZELogError("Frame reader: the render context draws into an output of its own");
         return false;
     }
-    if (width <= 0 || height <= 0 || !drawsAtSize(*context, width, height)) {
+    if (width <= 0 || height <= 0 || context->compWidth(true) != width ||
+        context->compHeight(true) != height) {
         ZELogError("Frame reader: the context does not draw %dx%d frames", width, height);
         return false;
     }

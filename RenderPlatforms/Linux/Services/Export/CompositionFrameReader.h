@@ -18,6 +18,7 @@
 
 namespace Tolvane::Core {
 
+class Config;
 class RenderManager;
 
 class CompositionFrameReader {
@@ -33,9 +34,10 @@ public:
     CompositionFrameReader(const CompositionFrameReader&) = delete;
     CompositionFrameReader& operator=(const CompositionFrameReader&) = delete;
 
-    // Whether a context of this configuration draws width x height frames, the condition for
-    // reading them with this class (else the frame target with its scaling final pass is used).
-    static bool drawsAtSize(const RenderManager& context, int width, int height);
+    // Whether a template of this configuration is drawn in width x height frames, the condition
+    // for reading them with this class (else the frame target with its scaling final pass is
+    // used). False for a null configuration.
+    static bool drawsAtSize(Config* config, int width, int height);
 
     // Takes the context's background colour (the context keeps a transparent one from now on)
     // and makes the framebuffer that reads its pictures. False, with a log line, for a null

@@ -190,7 +190,6 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
 void VideoTrackEncoder::stampDuration(AVPacket* packet) {
     if (!mStampedAny) mFirstDts = packet->dts;
     mStampedAny = true;
-    mLastDts = packet->dts;
     // A frame lasts until the next frame; the newest one, during the final drain, until the
     // end time. Without either, one nominal frame.
     int64_t duration = mFrameTicks;
@@ -208,8 +207,7 @@ void VideoTrackEncoder::stampDuration(AVPacket* packet) {
         mPending.erase(mPending.begin(), done);
     }
     packet->duration = duration;
-    mLastPacketPts = packet->pts;
-    mLastPacketDuration = duration;
+    mLastStamped = {packet->pts, packet->dts, duration};
 }
 
 bool VideoTrackEncoder::drain(const PacketSink& sink, std::string& error) {
@@ -245,8 +243,8 @@ bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::strin
         mCodec, mPacket, mStream, "video", [this](AVPacket* p) { stampDuration(p); }, holdBack,
         error);
     if (ok && holding) {
-        const int64_t rest = (mEndTicks - mFirstPts) - (mLastDts - mFirstDts);
-        const int64_t shown = std::max(mEndTicks - mLastPacketPts, mLastPacketDuration);
+        const int64_t rest = (mEndTicks - mFirstPts) - (mLastStamped.dts - mFirstDts);
+        const int64_t shown = std::max(mEndTicks - mLastStamped.pts, mLastStamped.duration);
         if (end.isValid() && rest > 0) {
             held->duration = av_rescale_q(std::min(rest, shown), kTimeBase, mStream->time_base);
         }

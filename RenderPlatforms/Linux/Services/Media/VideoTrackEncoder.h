@@ -64,11 +64,14 @@ private:
     bool mFinishing = false;
     int64_t mEndTicks = 0;
     int64_t mFirstPts = 0;  // the first frame's time
+    // The first packet's decode time and the latest packet as stamped (encoder clock).
     bool mStampedAny = false;
-    int64_t mFirstDts = 0;  // decode times of the first and the latest packet out
-    int64_t mLastDts = 0;
-    int64_t mLastPacketPts = 0;  // the latest packet's time and stamped duration
-    int64_t mLastPacketDuration = 0;
+    int64_t mFirstDts = 0;
+    struct StampedPacket {
+        int64_t pts = 0;
+        int64_t dts = 0;
+        int64_t duration = 0;
+    } mLastStamped;
     // Times of the frames sent from the oldest whose packet is still inside the encoder on,
     // ascending (frames arrive in time order). Packets leave in decode order, so a frame's
     // successor may have left before it: an entry is dropped only once it and every older one
