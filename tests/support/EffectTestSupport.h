@@ -30,8 +30,7 @@ namespace TolvaneTest {
 // Clamped to the edge.
 std::shared_ptr<Tolvane::Core::GLTexture> MakePicture(int width, int height,
                                                       const std::function<Rgba8(int, int)>& pixel,
-                                                      bool upsideDown = false,
-                                                      bool linear = false);
+                                                      bool upsideDown = false, bool linear = false);
 // One colour everywhere.
 std::shared_ptr<Tolvane::Core::GLTexture> MakePatch(int width, int height, Rgba8 colour,
                                                     bool upsideDown = false);
@@ -53,6 +52,11 @@ struct DrawnPicture {
 DrawnPicture RunEffect(GLTestTree& tree, Tolvane::Core::RenderEffect& effect,
                        const std::shared_ptr<Tolvane::Core::GLTexture>& input, int width,
                        int height, double seconds = 0.0);
+
+// The frame at seconds of the template in folder (ZE1, ZE2 or Bodymovin), drawn by a render
+// context on the test's GL context and read back top row first; drawn is false (no pixels) when
+// the template does not open or draw.
+DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds = 0.0);
 
 // The streams of an effect placed in a ZE2 template: the JSON of the effect group's children
 // ("gs"), such as R"([{"m":"ZE_Gamma-0001","g":0,"t":5,"v":2}])"; empty for the defaults.
