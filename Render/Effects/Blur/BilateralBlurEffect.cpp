@@ -107,14 +107,13 @@ bool BilateralBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, cons
     }
     if (kernelSize != mProgramSize) {
         const std::string fragment = FragmentSource(kernelSize, kSpatialSigma);
-        mPass.setProgram(mParent,
-                         EffectPass::GeneratedKey(kMatchName, std::string(), fragment), fragment);
+        mPass.setProgram(mParent, EffectPass::GeneratedKey(kMatchName, std::string(), fragment),
+                         fragment);
         mProgramSize = kernelSize;
     }
     GLShader* shader = mPass.begin(mParent, *input);
     if (shader == nullptr) return false;
-    shader->setUniform1i("blurSize",
-                         static_cast<int>(mBlurScale * mParent->resolutionRatio()));
+    shader->setUniform1i("blurSize", static_cast<int>(mBlurScale * mParent->resolutionRatio()));
     shader->setUniform2f("viewSize", static_cast<float>(size.x), static_cast<float>(size.y));
     mPass.draw();
     return true;

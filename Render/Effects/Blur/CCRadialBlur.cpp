@@ -41,10 +41,7 @@ CCRadialBlur::CCRadialBlur(RenderLayer* layer) : RenderEffect(layer, kMatchName)
 }
 
 CCRadialBlur::CCRadialBlur(const CCRadialBlur& other)
-    : RenderEffect(other),
-      mType(other.mType),
-      mAmount(other.mAmount),
-      mQuality(other.mQuality) {}
+    : RenderEffect(other), mType(other.mType), mAmount(other.mAmount), mQuality(other.mQuality) {}
 
 bool CCRadialBlur::KnownType(int type) {
     return (type >= kZoom && type <= kZoomBothWays) || (type >= kSpin && type <= kSpinFading);

@@ -28,8 +28,8 @@ int CameraBlurJumpFoldBlur::CalculateJFAIteration(int length, int step) {
     return i;
 }
 
-bool CameraBlurJumpFoldBlur::draw(const std::shared_ptr<GLTexture>& input,
-                                  const Vec2T<float>& size, int length, int step) {
+bool CameraBlurJumpFoldBlur::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size,
+                                  int length, int step) {
     if (!input) return false;
     mStep = step < 1 ? 1 : std::min(step, kMaxStep);
     const int levels = CalculateJFAIteration(length, mStep);

@@ -36,9 +36,9 @@ void CameraBlurMapRender::submitData(GLShader& shader, const Vec2T<float>& size,
         placement.set(Vec2T<float>(w * 0.5f, h * 0.5f), center, placementScale, rotation);
         if (!placement.inverse(inverse)) {
             // A zero scale: no linear part, the translation the inverse would have.
-            inverse = AffineT<float>(0.0f, 0.0f,
-                                     placement.b * placement.ty - placement.d * placement.tx, 0.0f,
-                                     0.0f, placement.c * placement.tx - placement.a * placement.ty);
+            inverse =
+                AffineT<float>(0.0f, 0.0f, placement.b * placement.ty - placement.d * placement.tx,
+                               0.0f, 0.0f, placement.c * placement.tx - placement.a * placement.ty);
         }
     }
     shader.setUniformMatrix3f("transform", &inverse, 1);

@@ -23,7 +23,6 @@ namespace {
 RenderEffectRegistrar<DirectionalBlurEffect> DirectionalBlurEffectHelper(
     DirectionalBlurEffect::kMatchName);
 
-
 }  // namespace
 
 const ParameterTable<DirectionalBlurEffect>& DirectionalBlurEffect::Parameters() {
@@ -80,9 +79,10 @@ bool DirectionalBlurEffect::willExtendLayerSize(LayerSizeExtendData& data, const
     const Vec2i scaled(mParent->convertByResolutionRatio(data.size.x),
                        mParent->convertByResolutionRatio(data.size.y));
     if (scaled.x > kLargeSide || scaled.y > kLargeSide) {
-        ZELogWarn("(%s extended size:[%d, %d], Origin Size:[%d, %d]).It is not recommended that "
-                  "the material size exceed 4096.",
-                  kMatchName, data.size.x, data.size.y, before2.x, before2.y);
+        ZELogWarn(
+            "(%s extended size:[%d, %d], Origin Size:[%d, %d]).It is not recommended that "
+            "the material size exceed 4096.",
+            kMatchName, data.size.x, data.size.y, before2.x, before2.y);
     }
     return true;
 }

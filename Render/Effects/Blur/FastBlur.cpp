@@ -39,7 +39,8 @@ FastBlur::~FastBlur() = default;
 
 void FastBlur::setBlurStrength(unsigned int strength) {
     if (const auto& stream = mParameters.stream(kBlurStrength)) {
-        stream->setDefaultValue(PropertyValue(static_cast<double>(strength), PropertyValue::kNumber));
+        stream->setDefaultValue(
+            PropertyValue(static_cast<double>(strength), PropertyValue::kNumber));
     }
 }
 
@@ -59,8 +60,8 @@ void FastBlur::prepareForFrame(const TimeUnit& time) {
 bool FastBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input || mAmount == 0 || mParent == nullptr) return false;
     if (mAmount < 0) {
-        if (!mAmountLogged) ZELogWarn("%s: Blur Amount %d is negative; nothing is blurred",
-                                      kMatchName, mAmount);
+        if (!mAmountLogged)
+            ZELogWarn("%s: Blur Amount %d is negative; nothing is blurred", kMatchName, mAmount);
         mAmountLogged = true;
         return false;
     }

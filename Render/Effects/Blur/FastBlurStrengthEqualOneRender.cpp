@@ -20,13 +20,13 @@ constexpr float kScales[FastBlurStrengthEqualOneRender::kIterations] = {0.2f, 0.
 
 FastBlurStrengthEqualOneRender::FastBlurStrengthEqualOneRender(RenderPassOwner* layer)
     : mLayer(layer),
-      mPass(kShaderKey, Render_Effects_Blur_FastBlurStrengthOneFragment_glsl,
-            EffectPassNaming::kB, Render_Effects_Blur_FastBlurStrengthOneVertex_glsl) {
+      mPass(kShaderKey, Render_Effects_Blur_FastBlurStrengthOneFragment_glsl, EffectPassNaming::kB,
+            Render_Effects_Blur_FastBlurStrengthOneVertex_glsl) {
     mPass.registerProgram(layer);
 }
 
-bool FastBlurStrengthEqualOneRender::draw(const Vec2i& size, const std::shared_ptr<GLTexture>& input,
-                                          float amount) {
+bool FastBlurStrengthEqualOneRender::draw(const Vec2i& size,
+                                          const std::shared_ptr<GLTexture>& input, float amount) {
     if (!input || amount <= 0.0f) return false;
     std::shared_ptr<GLTexture> across = EffectTempTexture(mLayer, size.x, size.y);
     std::shared_ptr<GLTexture> down = EffectTempTexture(mLayer, size.x, size.y);
@@ -52,18 +52,16 @@ bool FastBlurStrengthEqualOneRender::draw(const Vec2i& size, const std::shared_p
         const float f = std::min(kScales[i] / amount, 1.0f);
         const int w = std::max(static_cast<int>(std::floor(f * static_cast<float>(size.x))), 1);
         const int h = std::max(static_cast<int>(std::floor(f * static_cast<float>(size.y))), 1);
-        if (!WithTempTarget(mLayer, across, [&] {
-                return pass(*source, 1.0f, 0.0f, previousScale, w, h, w, h);
-            })) {
+        if (!WithTempTarget(mLayer, across,
+                            [&] { return pass(*source, 1.0f, 0.0f, previousScale, w, h, w, h); })) {
             return false;
         }
         const bool last = i == kIterations - 1;
         if (last) {
             // The last pass reads the scaled picture and fills the whole destination.
             if (!pass(*across, 0.0f, 1.0f, f, w, h, size.x, size.y)) return false;
-        } else if (!WithTempTarget(mLayer, down, [&] {
-                       return pass(*across, 0.0f, 1.0f, f, w, h, w, h);
-                   })) {
+        } else if (!WithTempTarget(mLayer, down,
+                                   [&] { return pass(*across, 0.0f, 1.0f, f, w, h, w, h); })) {
             return false;
         }
         source = down;

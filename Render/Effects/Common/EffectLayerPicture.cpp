@@ -7,8 +7,7 @@
 namespace Tolvane::Core {
 
 std::shared_ptr<GLTexture> EffectLayerPicture(const RenderEffect& effect,
-                                              const std::string& layerId,
-                                              const TimeUnit& localTime,
+                                              const std::string& layerId, const TimeUnit& localTime,
                                               const std::shared_ptr<GLTexture>& input) {
     RenderLayer* own = RenderLayer::parentLayerOf(effect);
     if (own == nullptr || layerId.empty() || effect.isSubEffect()) return nullptr;

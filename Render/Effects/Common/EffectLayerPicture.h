@@ -18,8 +18,7 @@ namespace Tolvane::Core {
 class RenderEffect;
 
 std::shared_ptr<GLTexture> EffectLayerPicture(const RenderEffect& effect,
-                                              const std::string& layerId,
-                                              const TimeUnit& localTime,
+                                              const std::string& layerId, const TimeUnit& localTime,
                                               const std::shared_ptr<GLTexture>& input);
 
 }  // namespace Tolvane::Core

@@ -31,8 +31,7 @@ public:
     // The level sizes the constructor builds.
     static std::vector<Vec2i> LevelSizes(int width, int height, int maxLevel, int numLayer);
 
-    GaussianBlurPyramid(RenderPassOwner* layer, int width, int height, int maxLevel,
-                        int numLayer);
+    GaussianBlurPyramid(RenderPassOwner* layer, int width, int height, int maxLevel, int numLayer);
     virtual ~GaussianBlurPyramid();
     GaussianBlurPyramid(const GaussianBlurPyramid&) = delete;
     GaussianBlurPyramid& operator=(const GaussianBlurPyramid&) = delete;

@@ -126,8 +126,7 @@ std::string GaussianBlurRender::getFragmentFunction() const {
             const std::string offset = GaussianBlurKernel::literal(pairOffsets[k], digits);
             s << "    sum += (readTexture(videoTexture, blurCoordinates[0] + singlStepOffset * "
               << offset << ") + readTexture(videoTexture, blurCoordinates[0] - singlStepOffset * "
-              << offset << ")) * " << GaussianBlurKernel::literal(pairWeights[k], digits)
-              << ";\n";
+              << offset << ")) * " << GaussianBlurKernel::literal(pairWeights[k], digits) << ";\n";
         }
     }
     s << "    gl_FragColor = finishBlur(sum);\n}\n";
@@ -136,8 +135,7 @@ std::string GaussianBlurRender::getFragmentFunction() const {
 
 void GaussianBlurRender::setUniforms(GLShader& shader, const Vec2i& viewSize, bool firstPass,
                                      float threshold) {
-    shader.setUniform2f("viewSize", static_cast<float>(viewSize.x),
-                        static_cast<float>(viewSize.y));
+    shader.setUniform2f("viewSize", static_cast<float>(viewSize.x), static_cast<float>(viewSize.y));
     shader.setUniform2f("texelOffset", firstPass ? 0.0f : 1.0f, firstPass ? 1.0f : 0.0f);
     shader.setUniform1f("threshold", firstPass ? 1.0f - threshold : -1.0f);
     shader.setUniform1i("premultiply", firstPass && !mPremultiplied ? 1 : 0);

@@ -16,7 +16,6 @@ namespace {
 RenderLayerStyleRegistrar<DropShadowLayerStyle> DropShadowLayerStyleHelper(
     DropShadowLayerStyle::kName);
 
-
 }  // namespace
 
 const ParameterTable<DropShadowLayerStyle>& DropShadowLayerStyle::Parameters() {
@@ -26,8 +25,7 @@ const ParameterTable<DropShadowLayerStyle>& DropShadowLayerStyle::Parameters() {
         Row::Color("dropShadow/color", "Color", &DropShadowLayerStyle::mColor,
                    ColorT<float>(1.0f, 0.0f, 0.0f, 1.0f)),
         Row::Percent("dropShadow/opacity", "Opacity", &DropShadowLayerStyle::mOpacity, 75.0),
-        Row::Number("dropShadow/localLightingAngle", "Angle", &DropShadowLayerStyle::mAngle,
-                    120.0),
+        Row::Number("dropShadow/localLightingAngle", "Angle", &DropShadowLayerStyle::mAngle, 120.0),
         Row::Number("dropShadow/distance", "Distance", &DropShadowLayerStyle::mDistance, 5.0),
         Row::Number("dropShadow/blur", "Size", &DropShadowLayerStyle::mSize, 0.0),
     });
@@ -68,8 +66,7 @@ void DropShadowLayerStyle::prepareForFrame(const TimeUnit& time) {
     RenderPass::prepareForFrame(time);
 }
 
-bool DropShadowLayerStyle::drawSelf(const std::shared_ptr<GLTexture>& input,
-                                    const TimeUnit& time) {
+bool DropShadowLayerStyle::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
     const std::shared_ptr<GLTexture>& shape = layerTexture();
     if (!input || !shape || mParent == nullptr) return false;
     // Pixels W x H of the composition, and its size CW x CH in composition units.

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Render/Effects/Common/EffectSize.h"
-#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Math/MathConstants.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
@@ -68,9 +68,8 @@ void ChannelShift::prepareForFrame(const TimeUnit& time) {
 
 void ChannelShift::composeTransform(const Vec2i& size) {
     const bool known = mChannelOrder >= 1 && mChannelOrder <= 6;
-    const float distance = mParent != nullptr
-                               ? mShiftDistance * mParent->resolutionRatio()
-                               : mShiftDistance;
+    const float distance =
+        mParent != nullptr ? mShiftDistance * mParent->resolutionRatio() : mShiftDistance;
     const float theta = mShiftAngle * kDegreesToRadians;
     const float scales[3] = {mRedScale, mGreenScale, mBlueScale};
     const float w = static_cast<float>(size.x);

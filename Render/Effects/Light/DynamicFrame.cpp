@@ -106,16 +106,13 @@ const ParameterTable<DynamicFrame>& DynamicFrame::Parameters() {
     static const ParameterTable<DynamicFrame> table({
         Row::Layer(2, "Frame Layer", &DynamicFrame::mFrameLayer),
         Row::Number(6, "Margin Top", &DynamicFrame::mMarginTop, 0.0, -kMaxMargin, kMaxMargin),
-        Row::Number(7, "Margin Bottom", &DynamicFrame::mMarginBottom, 0.0, -kMaxMargin,
-                    kMaxMargin),
+        Row::Number(7, "Margin Bottom", &DynamicFrame::mMarginBottom, 0.0, -kMaxMargin, kMaxMargin),
         Row::Number(8, "Margin Left", &DynamicFrame::mMarginLeft, 0.0, -kMaxMargin, kMaxMargin),
-        Row::Number(9, "Margin Right", &DynamicFrame::mMarginRight, 0.0, -kMaxMargin,
-                    kMaxMargin),
+        Row::Number(9, "Margin Right", &DynamicFrame::mMarginRight, 0.0, -kMaxMargin, kMaxMargin),
         Row::Number(12, "Content Top", &DynamicFrame::mContentTop, 0.0, -kMaxMargin, kMaxMargin),
         Row::Number(13, "Content Bottom", &DynamicFrame::mContentBottom, 0.0, -kMaxMargin,
                     kMaxMargin),
-        Row::Number(14, "Content Left", &DynamicFrame::mContentLeft, 0.0, -kMaxMargin,
-                    kMaxMargin),
+        Row::Number(14, "Content Left", &DynamicFrame::mContentLeft, 0.0, -kMaxMargin, kMaxMargin),
         Row::Number(15, "Content Right", &DynamicFrame::mContentRight, 0.0, -kMaxMargin,
                     kMaxMargin),
         Row::Integer(17, "Frame Scale Type", &DynamicFrame::mFrameScaleType, 0),
@@ -225,9 +222,11 @@ bool DynamicFrame::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit
     loadParameters(time);
     mDrawable = false;
     if (mFrameLayer.empty() || mParent == nullptr) return false;
+    // The size before this effect (asking twice for one frame grows the layer once).
     Vec2T<float> size(static_cast<float>(width(false)), static_cast<float>(height(false)));
-    if (!isSubEffect() && data.size.x > 0 && data.size.y > 0) {
-        size = Vec2T<float>(static_cast<float>(data.size.x), static_cast<float>(data.size.y));
+    if (!isSubEffect() && data.inputSize.x > 0 && data.inputSize.y > 0) {
+        size = Vec2T<float>(static_cast<float>(data.inputSize.x),
+                            static_cast<float>(data.inputSize.y));
     }
     const float cx = mMarginLeft - mContentLeft;
     const float cy = mMarginTop - mContentTop;

@@ -54,8 +54,8 @@ void GlowEffect::ComputeWeights(std::vector<float>& weights, int levelCount, flo
 GaussianBlurPyramid* GlowEffect::getPyramid(int width, int height) {
     if (!mPyramid || mPyramid->width() != width || mPyramid->height() != height) {
         mPyramid.reset();
-        mPyramid = std::make_unique<GaussianBlurPyramid>(mParent, width, height, kMaxHalvings,
-                                                         kLevels);
+        mPyramid =
+            std::make_unique<GaussianBlurPyramid>(mParent, width, height, kMaxHalvings, kLevels);
     }
     return mPyramid.get();
 }

@@ -26,7 +26,15 @@ public:
     // How far outside the picture the ray centre may lie, in picture sides.
     static constexpr float kMaxCentreDistance = 2.0f;
     static constexpr float kMinSmoothness = 0.01f;
-    enum Parameter { kThreshold, kSmoothness, kCenter, kShineLength, kExposure, kQuality, kRayOnly };
+    enum Parameter {
+        kThreshold,
+        kSmoothness,
+        kCenter,
+        kShineLength,
+        kExposure,
+        kQuality,
+        kRayOnly
+    };
     static const ParameterTable<GodRayEffect>& Parameters();
 
     explicit GodRayEffect(RenderLayer* layer);

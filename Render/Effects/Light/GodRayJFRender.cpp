@@ -58,7 +58,8 @@ bool GodRayJFRender::draw(const std::shared_ptr<GLTexture>& input, Vec2T<float> 
     step = step < 1 ? 1 : std::min(step, kMaxStep);
     const Vec2T<float> sourceSize(workingSize.x / static_cast<float>(step),
                                   workingSize.y / static_cast<float>(step));
-    const Vec2i size(static_cast<int>(std::ceil(raySize.x)), static_cast<int>(std::ceil(raySize.y)));
+    const Vec2i size(static_cast<int>(std::ceil(raySize.x)),
+                     static_cast<int>(std::ceil(raySize.y)));
     const int levels = CalculateJFAIteration(static_cast<int>(length), step);
     mWrite = 0;
     if (size != mRaySize || !mTextures[0] || !mTextures[1]) {

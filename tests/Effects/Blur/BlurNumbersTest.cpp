@@ -1,5 +1,6 @@
 // The numbers the blurs compute on the CPU: what the shared Gaussian writes into its programs,
-// the levels of the blur pyramid, the scan levels of the lens blur and the bilateral kernel.
+// the levels of the blur pyramid, the scan levels of the lens blur, the bilateral kernel and the
+// growth of the directional blur.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,10 +8,17 @@
 
 #include "Render/Effects/Blur/BilateralBlurEffect.h"
 #include "Render/Effects/Blur/CameraBlurJumpFoldBlur.h"
+#include "Render/Effects/Blur/DirectionalBlurEffect.h"
+#include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Effects/Common/GaussianBlurPyramid.h"
 #include "Render/Effects/Common/GaussianBlurRender.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "support/GLTestContext.h"
+#include "support/GLTestTree.h"
 
 using namespace Tolvane::Core;
+using namespace TolvaneTest;
 
 TEST(GaussianBlurRender, ProgramsCarryTheKernelsNumbers) {
     GaussianBlurRender render(false);
@@ -63,8 +71,8 @@ TEST(GaussianBlurPyramid, LevelsHalveDownToTheCappedCount) {
 TEST(CameraBlurJumpFoldBlur, ScanLevelsCoverTheLongestRun) {
     const struct {
         int length, step, levels;
-    } cases[] = {{2048, 1, 11}, {2048, 2, 10}, {2048, 3, 10}, {2048, 4, 9}, {4, 2, 1},
-                 {1, 1, 1},     {100, 1, 7},   {9000, 1, 11}};
+    } cases[] = {{2048, 1, 11}, {2048, 2, 10}, {2048, 3, 10}, {2048, 4, 9},
+                 {4, 2, 1},     {1, 1, 1},     {100, 1, 7},   {9000, 1, 11}};
     for (const auto& c : cases) {
         EXPECT_EQ(CameraBlurJumpFoldBlur::CalculateJFAIteration(c.length, c.step), c.levels)
             << c.length << " / " << c.step;
@@ -80,7 +88,39 @@ TEST(BilateralBlurEffect, KernelOfTheWindow) {
     EXPECT_NE(ten.find("kernel[4] = 0.0398940;"), std::string::npos) << ten;
     EXPECT_NE(ten.find("kernel[0] = 0.0368268;"), std::string::npos);
     EXPECT_NE(ten.find("#define BZ 0.250664"), std::string::npos);
-    EXPECT_NE(BilateralBlurEffect::FragmentSource(5, 10).find("#define kSize 2"), std::string::npos);
+    EXPECT_NE(BilateralBlurEffect::FragmentSource(5, 10).find("#define kSize 2"),
+              std::string::npos);
     // Nothing to weigh: the copy.
     EXPECT_EQ(BilateralBlurEffect::FragmentSource(0, 10).find("kernel"), std::string::npos);
+}
+
+// The layer grows by the rounded Blur Length on every side: 1920 x 1080 with 20 gives 1960 x
+// 1120 and an offset of 20; 1.5 grows by 2 and 0.4 not at all. A length that would make the
+// texture larger than the GL can draw into is cut to what it can.
+TEST_F(GLTest, DirectionalBlurGrowsTheLayerWithinTheLargestTexture) {
+    GLTestTree tree(64, 64);
+    DirectionalBlurEffect effect(&tree);
+    auto length = effect.streamGroup()->getKeyframeStreamByMatchName("ADBE Motion Blur-0002");
+    const int largest = EffectMaxTextureSide();
+    const struct {
+        double length;
+        Vec2i before;
+        bool grows;
+        Vec2i after;
+    } cases[] = {{20, {1920, 1080}, true, {1960, 1120}},
+                 {1.5, {100, 50}, true, {104, 54}},
+                 {0.4, {100, 50}, false, {100, 50}},
+                 {1e9, {1000, 500}, true, {largest, largest - 500}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        length->setDefaultValue(PropertyValue(c.length, PropertyValue::kNumber));
+        effect.prepareForFrame(TimeUnit());
+        LayerSizeExtendData data;
+        data.reset(c.before);
+        EXPECT_EQ(effect.willExtendLayerSize(data, TimeUnit()), c.grows);
+        EXPECT_EQ(data.size, c.after);
+        const float grown = static_cast<float>(c.after.x - c.before.x) / 2.0f;
+        EXPECT_FLOAT_EQ(data.offset.x, grown);
+        EXPECT_FLOAT_EQ(data.stepOffset.y, grown);
+    }
 }

@@ -105,8 +105,8 @@ TEST_F(BlurPixelTest, GaussianFollowsTheKernelForEachFinish) {
     const struct {
         Kind kind;
         bool upsideDown;
-    } cases[] = {{kPlain, false},     {kPlain, true},     {kPremultiplying, false},
-                 {kThreshold, false}, {kEffect, false},   {kEffect, true}};
+    } cases[] = {{kPlain, false},     {kPlain, true},   {kPremultiplying, false},
+                 {kThreshold, false}, {kEffect, false}, {kEffect, true}};
     constexpr int w = 64;
     constexpr int h = 16;
     const std::vector<double> taps = gaussianTaps(1.0, 4);
@@ -175,7 +175,8 @@ TEST_F(BlurPixelTest, LowQualityBlurAveragesABoxOfColourAndKeepsAlpha) {
         FastBlurLowQuality effect(&t);
         effect.setBlurStepCount(c.count);
         effect.setBlurStep(c.step);
-        const DrawnPicture out = RunEffect(t, effect, MakePicture(w, h, pattern, c.upsideDown), w, h);
+        const DrawnPicture out =
+            RunEffect(t, effect, MakePicture(w, h, pattern, c.upsideDown), w, h);
         ASSERT_TRUE(out.drawn);
         const int n = static_cast<int>(c.count);
         const int s = static_cast<int>(c.step);
@@ -189,7 +190,8 @@ TEST_F(BlurPixelTest, LowQualityBlurAveragesABoxOfColourAndKeepsAlpha) {
                 double rgb[3];
                 for (int k = 0; k < 3; ++k) {
                     double v = 0.0;
-                    for (int i = -n; i <= n; ++i) v += column(std::clamp(x + i * s, 0, w - 1), y, k);
+                    for (int i = -n; i <= n; ++i)
+                        v += column(std::clamp(x + i * s, 0, w - 1), y, k);
                     rgb[k] = v / (2 * n + 1) / 255.0;
                 }
                 EXPECT_TRUE(PixelNear(out.at(x, y),
@@ -234,15 +236,16 @@ TEST_F(BlurPixelTest, BilateralBlurWeighsNeighboursBySpaceAndColour) {
                             const std::array<double, 4> cc = channels(
                                 pattern(std::clamp(x + i, 0, w - 1), std::clamp(y + j, 0, h - 1)));
                             double d2 = 0.0;
-                            for (int k = 0; k < 3; ++k) d2 += (cc[k] - centre[k]) * (cc[k] - centre[k]);
-                            const double f = std::exp(-(i * i + j * j) / 200.0) * std::exp(-50.0 * d2);
+                            for (int k = 0; k < 3; ++k)
+                                d2 += (cc[k] - centre[k]) * (cc[k] - centre[k]);
+                            const double f =
+                                std::exp(-(i * i + j * j) / 200.0) * std::exp(-50.0 * d2);
                             z += f;
                             for (int k = 0; k < 3; ++k) sum[k] += f * cc[k];
                         }
                     }
-                    EXPECT_TRUE(PixelNear(out.at(x, y),
-                                          ToRgba8(sum[0] / z, sum[1] / z, sum[2] / z, centre[3]),
-                                          1))
+                    EXPECT_TRUE(PixelNear(
+                        out.at(x, y), ToRgba8(sum[0] / z, sum[1] / z, sum[2] / z, centre[3]), 1))
                         << x << "," << y;
                 }
             }
@@ -307,7 +310,8 @@ TEST_F(BlurPixelTest, RadialBlurOfAmountZeroIsTheIdentity) {
         effect.streamGroup()
             ->getKeyframeStreamByMatchName("CC Radial Blur-0004")
             ->setDefaultValue(PropertyValue(Vec2T<float>(3.0f, 4.0f), true));
-        const DrawnPicture out = RunEffect(t, effect, MakePicture(w, h, pattern, type % 2 == 0), w, h);
+        const DrawnPicture out =
+            RunEffect(t, effect, MakePicture(w, h, pattern, type % 2 == 0), w, h);
         ASSERT_TRUE(out.drawn);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -318,8 +322,9 @@ TEST_F(BlurPixelTest, RadialBlurOfAmountZeroIsTheIdentity) {
 }
 
 // Values with no blur draw nothing, so the layer keeps its picture: a directional blur of length
-// 1 or less, a radial blur of an unknown type, a fast blur of amount 0 or below. A fast blur
-// strength below 1 works as 1, and an amount of 2000 at strength 1 still fills the whole output.
+// 1 or less, a radial blur of an unknown type, a fast blur of amount 0 or below. A radial quality
+// of 0 and a fast blur strength below 1 work as 1, and an amount of 2000 at strength 1 still
+// fills the whole output (a uniform picture stays uniform).
 TEST_F(BlurPixelTest, OutOfRangeValuesPassOrAreClamped) {
     const Rgba8 grey{120, 130, 140, 160};
     const struct {
@@ -342,6 +347,15 @@ TEST_F(BlurPixelTest, OutOfRangeValuesPassOrAreClamped) {
              return e;
          },
          false},
+        {"radial quality 0",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<CCRadialBlur>(&t);
+             setNumber(*e, "CC Radial Blur-0001", 1.0);
+             setNumber(*e, "CC Radial Blur-0002", 50.0);
+             setNumber(*e, "CC Radial Blur-0003", 0.0);
+             return e;
+         },
+         true},
         {"fast amount 0",
          [](GLTestTree& t) {
              auto e = std::make_unique<FastBlur>(&t);
@@ -379,7 +393,8 @@ TEST_F(BlurPixelTest, OutOfRangeValuesPassOrAreClamped) {
         EXPECT_EQ(out.drawn, c.drawn);
         if (!c.drawn) continue;
         for (int y : {0, 12, 23}) {
-            for (int x : {0, 16, 31}) EXPECT_TRUE(PixelNear(out.at(x, y), grey, 1)) << x << "," << y;
+            for (int x : {0, 16, 31})
+                EXPECT_TRUE(PixelNear(out.at(x, y), grey, 1)) << x << "," << y;
         }
     }
 }

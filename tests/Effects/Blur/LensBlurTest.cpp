@@ -34,7 +34,8 @@ TEST_F(GLTest, LensBlurShowsItsTwoHalvesMap) {
     setNumber(effect, "ZE_Camera_Blur-0006", 1.0);
     set(effect, "ZE_Camera_Blur-0010", PropertyValue(Vec2T<float>(500.0f, 500.0f), true));
     setNumber(effect, "ZE_Camera_Blur-0009", 250.0);
-    const DrawnPicture out = RunEffect(tree, effect, MakePatch(4, 1000, {90, 60, 30, 255}), 4, 1000);
+    const DrawnPicture out =
+        RunEffect(tree, effect, MakePatch(4, 1000, {90, 60, 30, 255}), 4, 1000);
     ASSERT_TRUE(out.drawn);
     for (int y : {0, 100, 300, 500, 600, 999}) {
         const double t = std::clamp(((y + 0.5) / 1000.0 - 0.25) / 0.5, 0.0, 1.0);
@@ -46,8 +47,9 @@ TEST_F(GLTest, LensBlurShowsItsTwoHalvesMap) {
 }
 
 // Without a map every pixel gets the full strength: a uniform, half-transparent picture stays
-// as it is away from its left and right edges (where the row sums read half a texel short). A focal distance of 100 (the blur scale |1 - 1| = 0) shows the input, pixel for
-// pixel, upright whichever way it was stored.
+// as it is away from its left and right edges (where the row sums read half a texel short). A focal
+// distance of 100 (the blur scale |1 - 1| = 0) shows the input, pixel for pixel, upright whichever
+// way it was stored.
 TEST_F(GLTest, LensBlurKeepsUniformPicturesAndShowsTheInputAtScaleZero) {
     constexpr int w = 48;
     constexpr int h = 32;

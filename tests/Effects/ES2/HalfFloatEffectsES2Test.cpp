@@ -17,7 +17,8 @@ TEST_F(GLTest, LensBlurAndGodRaysPassTheLayerOnOpenGLES2) {
     GLTestTree tree(16, 16);
     CameraBlur lens(&tree);
     GodRayEffect rays(&tree);
-    for (RenderEffect* effect : {static_cast<RenderEffect*>(&lens), static_cast<RenderEffect*>(&rays)}) {
+    for (RenderEffect* effect :
+         {static_cast<RenderEffect*>(&lens), static_cast<RenderEffect*>(&rays)}) {
         SCOPED_TRACE(effect->matchName());
         const std::string log = CapturedStdout([&] {
             for (int frame = 0; frame < 3; ++frame) {

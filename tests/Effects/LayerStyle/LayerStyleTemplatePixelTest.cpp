@@ -6,7 +6,7 @@
 //   Stroke (defaults: red, size 3, outside): red up to 3 pixels outside the edge.
 //   Colour overlay (defaults: red, Normal, opacity 100): the square red.
 // ZE2 templates also try other values: a shadow 10 pixels straight down, an inside and a centred
-// stroke, an overlay multiplied at half opacity.
+// stroke, an overlay multiplied at half opacity, and a blend mode outside 0..28 (Normal).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +123,11 @@ TEST_F(GLTest, LayerStylesDrawInEveryTemplateFormat) {
          R"([{"m":"solidFill/mode2","g":0,"t":5,"v":3},{"m":"solidFill/opacity","g":0,"t":5,"v":50},
              {"m":"solidFill/color","g":0,"t":6,"v":[0,0.5,1,1]}])",
          {{50, 50, {128, 191, 255, 255}}, {20, 20, kBlack}}},
+        {"overlay of an unknown mode blends as Normal",
+         kZE2,
+         "solidFill/enabled",
+         R"([{"m":"solidFill/mode2","g":0,"t":5,"v":99}])",
+         {{50, 50, kRed}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " in format " << c.format);

@@ -1,10 +1,14 @@
 // The layer styles outside the pixel tables: each renders in a ZE2 template through
-// `tolvane frame`, and a drop shadow copied to another layer takes its blur and blend pass along.
+// `tolvane frame`, a drop shadow copied to another layer takes its blur and blend pass along,
+// and a keyed style parameter animates its layer.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "Render/Effects/LayerStyle/DropShadowLayerStyle.h"
+#include "Render/Effects/LayerStyle/StrokeLayerStyle.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayerStyleManager.h"
 #include "support/EffectTestSupport.h"
@@ -39,4 +43,18 @@ TEST(DropShadowLayerStyle, ACopyMovesItsOwnPassesToItsLayer) {
     shadow->prepareForFrame(TimeUnit());
     EXPECT_NEAR(shadow->offsetTransform().tx, 2.5f, 1e-4f);
     EXPECT_NEAR(shadow->offsetTransform().ty, 4.330127f, 1e-4f);
+}
+
+TEST(StrokeLayerStyle, AKeyedParameterAnimatesTheStyleAndItsLayer) {
+    LayerTestTree tree(64, 64);
+    RenderAVLayer* layer = tree.add(new RenderAVLayer(&tree.root()));
+    auto style = std::make_shared<StrokeLayerStyle>(layer);
+    layer->addLayerStyle(style);
+    EXPECT_FALSE(style->hasAnimation());
+    EXPECT_FALSE(layer->hasAnimation());
+    auto size = style->streamGroup()->getKeyframeStreamByMatchName("frameFX/size");
+    size->addKeyframe(0, PropertyValue(1.0, PropertyValue::kNumber), kInterpolatorLinear);
+    size->addKeyframe(500, PropertyValue(8.0, PropertyValue::kNumber), kInterpolatorLinear);
+    EXPECT_TRUE(style->hasAnimation());
+    EXPECT_TRUE(layer->hasAnimation());
 }

@@ -28,7 +28,8 @@ TEST_F(GLTest, RaysOfAUniformWhitePictureAreWhite) {
     effect.streamGroup()
         ->getKeyframeStreamByMatchName("ZE_God_Ray-0003")
         ->setDefaultValue(PropertyValue(Vec2T<float>(16.0f, 16.0f), true));
-    const DrawnPicture out = RunEffect(tree, effect, MakePatch(32, 32, {255, 255, 255, 255}), 32, 32);
+    const DrawnPicture out =
+        RunEffect(tree, effect, MakePatch(32, 32, {255, 255, 255, 255}), 32, 32);
     ASSERT_TRUE(out.drawn);
     for (int y : {0, 8, 24, 31}) {
         for (int x : {0, 9, 20, 31}) {
@@ -53,7 +54,8 @@ TEST_F(GLTest, RaysThatKeepNothingLeaveThePicture) {
         GodRayEffect effect(&tree);
         setNumber(effect, "ZE_God_Ray-0001", 0.0);
         setNumber(effect, "ZE_God_Ray-0006", 9.0);
-        const DrawnPicture out = RunEffect(tree, effect, MakePicture(w, h, pattern, upsideDown), w, h);
+        const DrawnPicture out =
+            RunEffect(tree, effect, MakePicture(w, h, pattern, upsideDown), w, h);
         ASSERT_TRUE(out.drawn);
         for (int y = 0; y < h; y += 3) {
             for (int x = 0; x < w; x += 3) {
@@ -64,6 +66,6 @@ TEST_F(GLTest, RaysThatKeepNothingLeaveThePicture) {
 }
 
 TEST(GodRayTemplate, LightsTheFrameOfAZE2Template) {
-    EXPECT_TRUE(EffectChangesTemplateFrame(
-        "ZE_God_Ray", R"([{"m":"ZE_God_Ray-0003","g":0,"t":3,"v":[24,24]}])"));
+    EXPECT_TRUE(EffectChangesTemplateFrame("ZE_God_Ray",
+                                           R"([{"m":"ZE_God_Ray-0003","g":0,"t":3,"v":[24,24]}])"));
 }

@@ -65,7 +65,8 @@ TEST_F(LightPixelTest, VignetteBlendsTowardItsColourWithTheDistance) {
         setNumber(effect, "ZE_Vignette-0003", c.start);
         setNumber(effect, "ZE_Vignette-0004", c.end);
         const Rgba8 grey{128, 128, 128, c.alpha};
-        const DrawnPicture out = RunEffect(t, effect, MakePatch(100, 100, grey, c.upsideDown), 100, 100);
+        const DrawnPicture out =
+            RunEffect(t, effect, MakePatch(100, 100, grey, c.upsideDown), 100, 100);
         ASSERT_TRUE(out.drawn);
         for (auto [x, y] : {std::pair{50, 50}, {0, 50}, {0, 0}, {99, 20}, {70, 93}}) {
             const double d = std::hypot((x + 0.5) / 100.0 - 0.5, (y + 0.5) / 100.0 - 0.5);
@@ -100,13 +101,15 @@ TEST_F(LightPixelTest, ChannelShiftMovesEachChannelByItsMultiple) {
         ChannelShift effect(&t);
         setNumber(effect, "ZE_Channel_Shift-0001", c.order);
         setNumber(effect, "ZE_Channel_Shift-0003", 10.0);
-        const DrawnPicture out = RunEffect(
-            t, effect,
-            MakePicture(
-                100, 8,
-                [](int x, int) { return x == 50 ? Rgba8{255, 255, 255, 255} : Rgba8{0, 0, 0, 255}; },
-                c.upsideDown),
-            100, 8);
+        const DrawnPicture out =
+            RunEffect(t, effect,
+                      MakePicture(
+                          100, 8,
+                          [](int x, int) {
+                              return x == 50 ? Rgba8{255, 255, 255, 255} : Rgba8{0, 0, 0, 255};
+                          },
+                          c.upsideDown),
+                      100, 8);
         ASSERT_TRUE(out.drawn);
         for (int y : {0, 7}) {
             EXPECT_TRUE(PixelNear(out.at(c.redAt, y), {255, 0, 0, 255}, 1));
