@@ -136,6 +136,24 @@ TEST_F(CompositorExport, WatermarkShowsOnlyInItsRange) {
         << pixelAt(output, 1.601, 32, 24)[0];
 }
 
+// Without a range a watermark covers the whole output, whatever part of the input that shows.
+TEST_F(CompositorExport, AWatermarkWithoutRangeCoversTheWholeOutput) {
+    const std::string mark = scratch("whole.png");
+    ASSERT_TRUE(writeSolidPng(mark, 16, 12, 255, 0, 255, 255));  // opaque magenta
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    compositor->setOutputRange(TLTimeRange::seconds(1.0, 1.0));
+    compositor->addWatermark(mark);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    for (double t : {0.01, 0.5, 0.95}) {
+        const std::vector<int> p = pixelAt(output, t, 32, 24);
+        ASSERT_EQ(p.size(), 4u) << t;
+        EXPECT_NEAR(p[0], 255, 8) << t;
+        EXPECT_NEAR(p[1], 0, 8) << t;
+        EXPECT_NEAR(p[2], 255, 8) << t;
+    }
+}
+
 TEST_F(CompositorExport, MusicIsMixedWhereItWasPlacedAtItsVolume) {
     const std::string silent = scratch("silent.mp4");
     MediaTest::MovieOptions options;
