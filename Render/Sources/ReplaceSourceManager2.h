@@ -124,7 +124,10 @@ public:
     static std::string drawTextImage(rapidjson::Document& document, const TextAttr& attr,
                                      const ReplaceTextPainter& painter);
     void preciseTextReplace(const rapidjson::Value& entry);
-    // False (with one warning per pass) while text sources cannot take user text.
+    // Hands the record's overrides to a text source (AVSource::setUserTextData), which lays the
+    // text out anew with them from the next frame; with a position, places the given layer (or
+    // every layer of the source) so that the text box's corner lands on it. True when a layer
+    // shows the source; false (with a warning) for a source that is not a text source.
     bool replacePowerText(AVSource* source, const TextAttr& attr, RenderLayer* layer);
     void precisePowerTextReplace(const rapidjson::Value& entry);
 
@@ -186,7 +189,6 @@ private:
     std::vector<ReplaceOutcome> mOutcomes;
     int mRecord = -1;
     int mPrecise = -1;
-    bool mPowerTextWarned = false;
 };
 
 }  // namespace Tolvane::Core
