@@ -210,8 +210,8 @@ void ReplaceSourceManager2::dynamicPass(const std::string& json) {
             if (image == nullptr || !image->isValid()) {
                 // A file that does not open would show nothing where the template's text was.
                 if (!key.empty()) mManager->removeSource(key, true);
-                outcome.reason = key.empty() ? "no source for the text image"
-                                             : "text image did not open";
+                outcome.reason =
+                    key.empty() ? "no source for the text image" : "text image did not open";
                 note(std::move(outcome));
                 continue;
             }

@@ -553,9 +553,9 @@ TEST_F(DynamicAssemblyTest, ADynamicTextImageThatDoesNotOpenIsNotApplied) {
                            {layer("k_s_a", 0, 0, "dimg_1"), layer("text1", 16, 0, "dtext_1.1")}) +
                       R"(], "sources": [)" + sourceComp("s_a") + R"(], "assets": [)" + assets +
                       "]}");
-    buildWithDescription(R"([{"main_file": ")" + mFiles[0] +
-                             R"(", "replaces": [{"type": 2, "text": "One"}]}])",
-                         false);
+    buildWithDescription(
+        R"([{"main_file": ")" + mFiles[0] + R"(", "replaces": [{"type": 2, "text": "One"}]}])",
+        false);
     ASSERT_TRUE(mContext->valid());
     const Rgba8 before = at(drawFrame(0), 20, 4);
     const std::string broken = mFolder.write("broken.png", "not a picture");

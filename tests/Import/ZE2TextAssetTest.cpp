@@ -61,43 +61,44 @@ std::string normalTemplate(const std::string& layerSource) {
            textLayer(layerSource, "title_layer") + "]}]}";
 }
 
-struct Ink {
-    int x0 = kFrameWidth, y0 = kFrameHeight, x1 = 0, y1 = 0;  // x1, y1 exclusive
-    Rgba8 colour{};                                           // of the pixel most unlike the ground
+// A box of ink (x1, y1 exclusive) and a pixel inside a stroke of it with its colour.
+struct Expected {
+    int box[4];
+    int probe[2];
+    Rgba8 colour;
 };
 
-// The box of the pixels more than half covered by ink: some channel differs from the ground's by
-// more than half its range. Template rows (y down) from fromRow on.
-Ink inkOf(const std::vector<Rgba8>& pixels, const Rgba8& ground, int fromRow = 0) {
-    Ink ink;
-    int most = 0;
+// The pixels more than half covered by ink (some channel differs from the ground's by more than
+// half its range) lie in the box, from template row fromRow on (y down); the probe has the
+// colour.
+void expectInk(const std::vector<Rgba8>& pixels, const Rgba8& ground, const Expected& expected,
+               int fromRow = 0) {
+    ASSERT_EQ(pixels.size(), size_t{kFrameWidth} * kFrameHeight);
+    auto at = [&](int x, int y) {
+        return pixels[static_cast<size_t>(kFrameHeight - 1 - y) * kFrameWidth + x];
+    };
+    int x0 = kFrameWidth, y0 = kFrameHeight, x1 = 0, y1 = 0;
     for (int y = fromRow; y < kFrameHeight; ++y) {
         for (int x = 0; x < kFrameWidth; ++x) {
-            const Rgba8& p = pixels[static_cast<size_t>(kFrameHeight - 1 - y) * kFrameWidth + x];
+            const Rgba8 p = at(x, y);
             int difference = 0;
-            for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(p[c] - ground[c]));
+            for (int c = 0; c < 3; ++c)
+                difference = std::max(difference, std::abs(p[c] - ground[c]));
             if (difference <= 128) continue;
-            ink.x0 = std::min(ink.x0, x);
-            ink.y0 = std::min(ink.y0, y);
-            ink.x1 = std::max(ink.x1, x + 1);
-            ink.y1 = std::max(ink.y1, y + 1);
-            if (difference > most) {
-                most = difference;
-                ink.colour = p;
-            }
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x + 1);
+            y1 = std::max(y1, y + 1);
         }
     }
-    return ink;
-}
-
-void expectInk(const Ink& ink, const int box[4], const Rgba8& colour) {
-    SCOPED_TRACE(std::to_string(ink.x0) + " " + std::to_string(ink.y0) + " " +
-                 std::to_string(ink.x1) + " " + std::to_string(ink.y1));
-    EXPECT_NEAR(ink.x0, box[0], 1);
-    EXPECT_NEAR(ink.y0, box[1], 1);
-    EXPECT_NEAR(ink.x1, box[2], 1);
-    EXPECT_NEAR(ink.y1, box[3], 1);
-    EXPECT_TRUE(PixelNear(ink.colour, colour, 2)) << ToString(ink.colour);
+    SCOPED_TRACE("ink " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1) +
+                 " " + std::to_string(y1));
+    EXPECT_NEAR(x0, expected.box[0], 1);
+    EXPECT_NEAR(y0, expected.box[1], 1);
+    EXPECT_NEAR(x1, expected.box[2], 1);
+    EXPECT_NEAR(y1, expected.box[3], 1);
+    const Rgba8 probe = at(expected.probe[0], expected.probe[1]);
+    EXPECT_TRUE(PixelNear(probe, expected.colour, 2)) << ToString(probe);
 }
 
 class ZE2TextAssetTest : public GLTest {
@@ -141,40 +142,49 @@ const Rgba8 kGreen{0, 255, 0, 255};
 
 TEST_F(ZE2TextAssetTest, TheTextAssetsSourceDrawsTheLayerAndTakesPowerText) {
     if (FontRegistry::SystemFontFiles().empty()) GTEST_SKIP() << "no system fonts";
+    const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     struct Case {
         const char* name;
         std::string replace;
         std::vector<bool> applied;
-        int box[4];  // x0, y0, x1, y1
-        Rgba8 colour;
+        Expected ink;
     };
     const Case cases[] = {
-        // "HI": H's ink from 13.93, I's pen at 40 and its ink to 47.87; rows 31 to 60.
-        {"the asset's text", "", {}, {14, 31, 48, 60}, kWhite},
+        // "HI": H's ink from 13.93, I's pen at 40 and its ink to 47.87; rows 31 to 60. H's left
+        // stem covers column 15.
+        {"the asset's text", "", {}, {{14, 31, 48, 60}, {15, 45}, kWhite}},
         // "IH" at 60 pixels: I's ink from 15.89, H's pen at 27 and its ink to 66.23; rows 16 to 60.
         {"a power-text record",
          R"([{"power_text": {"text": "IH", "size": 60, "fill": "#FFFF0000"}}])",
          {true},
-         {16, 16, 66, 60},
-         kRed},
+         {{16, 16, 66, 60}, {18, 40}, kRed}},
+        // DejaVu Sans Mono at 40 pixels: every letter advances 24 (1233 units: 24.08); H's ink
+        // from 2.68 (137 units), I's to 20.12 (1030 units) right of its pen at 34.
+        {"a power-text record with a font file",
+         R"([{"power_text": {"font_file": ")" + mono + R"("}}])",
+         {true},
+         {{13, 31, 54, 60}, {14, 45}, kWhite}},
+        // An outline 4 pixels wide reaches 2 pixels past the ink on every side; the fill lies
+        // over it.
+        {"a power-text record with a stroke",
+         R"([{"power_text": {"stroke": "#FF0000FF", "stroke_width": 4}}])",
+         {true},
+         {{12, 29, 50, 62}, {12, 45}, Rgba8{0, 0, 255, 255}}},
         // The layer is moved so that its origin (the point text has no box) lies at (30, 70).
         {"a power-text record with a position",
          R"([{"power_text": {"position": [30, 70]}}])",
          {true},
-         {34, 41, 68, 70},
-         kWhite},
+         {{34, 41, 68, 70}, {35, 55}, kWhite}},
         // The record itself names no file; its precise entry finds the source by "ui_key".
         {"a precise entry by source",
          R"([{"replaces": [{"type": 3, "d_key": "title_ui", "attr": {"text": "I"}}]}])",
          {false, true},
-         {14, 31, 18, 60},
-         kWhite},
+         {{14, 31, 18, 60}, {15, 45}, kWhite}},
         {"a precise entry by layer",
          R"([{"replaces": [{"type": 3, "key_mode": 0, "d_key": "title_layer",
                             "attr": {"fill": "#FF00FF00"}}]}])",
          {false, true},
-         {14, 31, 48, 60},
-         kGreen},
+         {{14, 31, 48, 60}, {15, 45}, kGreen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,9 +205,7 @@ TEST_F(ZE2TextAssetTest, TheTextAssetsSourceDrawsTheLayerAndTakesPowerText) {
                 EXPECT_EQ(outcomes[i].applied, c.applied[i]) << i << ": " << outcomes[i].reason;
             }
         }
-        const std::vector<Rgba8> pixels = draw(TimeUnit());
-        ASSERT_EQ(pixels.size(), size_t{kFrameWidth} * kFrameHeight);
-        expectInk(inkOf(pixels, kBlack), c.box, c.colour);
+        expectInk(draw(TimeUnit()), kBlack, c.ink);
     }
 }
 
@@ -207,8 +215,7 @@ TEST_F(ZE2TextAssetTest, ALayerWhoseSourceNamesNoAssetShowsItsOwnText) {
     ASSERT_EQ(mConfig->replaceableAssets().size(), 1u);
     EXPECT_EQ(mContext->source(mConfig->replaceableAssets()[0].key), nullptr)
         << "no layer shows the asset";
-    const int box[4] = {14, 31, 48, 60};
-    expectInk(inkOf(draw(TimeUnit()), kBlack), box, kWhite);
+    expectInk(draw(TimeUnit()), kBlack, Expected{{14, 31, 48, 60}, {15, 45}, kWhite});
 }
 
 TEST_F(ZE2TextAssetTest, AnAssetWithoutUiFitsItsBox) {
@@ -242,9 +249,9 @@ TEST_F(ZE2TextAssetTest, ADynamicTemplatesTypeThreeEntryChangesTheText) {
     using namespace TolvaneTest::DynamicLayout;
     const std::vector<Rgba8> grey(16 * 8, Rgba8{128, 128, 128, 255});
     mFolder.write("assets/.keep", "");
-    ASSERT_TRUE(ImageLoader::instance()->saveToImage(
-        reinterpret_cast<const unsigned char*>(grey.data()), 16, 8, 64,
-        mFolder.path("assets/user.png"), false));
+    ASSERT_TRUE(
+        ImageLoader::instance()->saveToImage(reinterpret_cast<const unsigned char*>(grey.data()),
+                                             16, 8, 64, mFolder.path("assets/user.png"), false));
     const std::string file = mFolder.path("file.png");
     ASSERT_TRUE(ImageLoader::instance()->saveToImage(
         reinterpret_cast<const unsigned char*>(grey.data()), 16, 8, 64, file, false));
@@ -265,6 +272,5 @@ TEST_F(ZE2TextAssetTest, ADynamicTemplatesTypeThreeEntryChangesTheText) {
     EXPECT_TRUE(outcomes[0].applied) << outcomes[0].reason;
     // The frame is white where nothing draws; below the user's picture (rows 0 to 7) only the
     // text has ink.
-    const int box[4] = {16, 16, 66, 60};
-    expectInk(inkOf(draw(TimeUnit()), kWhite, 10), box, kRed);
+    expectInk(draw(TimeUnit()), kWhite, Expected{{16, 16, 66, 60}, {18, 40}, kRed}, 10);
 }

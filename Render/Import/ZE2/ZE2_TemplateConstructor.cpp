@@ -189,7 +189,7 @@ void ZE2_TemplateConstructor::constructAssets() {
 }
 
 std::string ZE2_TemplateConstructor::constructText(const TemplateAsset& asset,
-                                                  TemplateAssetLoader& loader) {
+                                                   TemplateAssetLoader& loader) {
     const auto shown = mTextLayers.find(asset.key);
     if (shown == mTextLayers.end() || !shown->second->provider()) {
         ZELogWarn("Text asset '%s' is shown by no text layer; no source", asset.key.c_str());
