@@ -1,8 +1,9 @@
 // Applies a replacement description (a JSON array) to a render tree that was just built from a
 // template: media files fitted into their assets' boxes through fit compositions, texts painted
-// into text areas, precise entries found by key. A short-lived worker: each entry point makes
-// one manager, runs one pass and lets it go. What the pass makes is registered in and owned by
-// the render manager, which also keeps the fit-composition registry of its own tree.
+// into text areas, power text handed to text sources as user text, precise entries found by key. A
+// short-lived worker: each entry point makes one manager, runs one pass and lets it go. What the
+// pass makes is registered in and owned by the render manager, which also keeps the fit-composition
+// registry of its own tree.
 #pragma once
 
 #include <cstdint>

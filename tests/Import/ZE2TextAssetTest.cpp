@@ -170,6 +170,11 @@ TEST_F(ZE2TextAssetTest, TheTextAssetsSourceDrawsTheLayerAndTakesPowerText) {
          R"([{"power_text": {"stroke": "#FF0000FF", "stroke_width": 4}}])",
          {true},
          {{12, 29, 50, 62}, {12, 45}, Rgba8{0, 0, 255, 255}}},
+        // Two lines 20 pixels apart: the second stands on the baseline at 80.
+        {"a power-text record with line spacing",
+         R"([{"power_text": {"text": "I\nI", "line_h": 20}}])",
+         {true},
+         {{14, 31, 18, 80}, {15, 70}, kWhite}},
         // The layer is moved so that its origin (the point text has no box) lies at (30, 70).
         {"a power-text record with a position",
          R"([{"power_text": {"position": [30, 70]}}])",

@@ -268,6 +268,8 @@ TEST(TLTextCanvas, DescriptionsAndSettersReadBack) {
         R"({"ui": {"default": "Hi", "size": "12", "font": 3, "area": [1, 2, 3]}})");
     EXPECT_EQ(described.content(), "Hi");
     EXPECT_EQ(described.fontSize(), 0) << "a size of the wrong type is ignored";
+    EXPECT_EQ(TLTextCanvasInside(R"({"ui": {"line_height": 30.5}})").lineHeight(), 30);
+    EXPECT_EQ(TLTextCanvasInside(R"({"ui": {"line_height": "30"}})").lineHeight(), 0);
     TLTextCanvasInside broken("not json");
     EXPECT_TRUE(broken.content().empty());
 
@@ -277,11 +279,14 @@ TEST(TLTextCanvas, DescriptionsAndSettersReadBack) {
     canvas.setAlignment(2);
     canvas.setLineBreak(4);
     canvas.setStrokeWidth(3);
+    canvas.setLineHeight(44);
     canvas.setFillColor(TLColor{{0.5f, 1}});
     EXPECT_EQ(canvas.font(), "DejaVu Sans");
     EXPECT_EQ(canvas.alignment(), 2u);
     EXPECT_EQ(canvas.lineBreak(), 4u);
     EXPECT_EQ(canvas.strokeWidth(), 3);
+    EXPECT_EQ(canvas.lineHeight(), 44);
+    EXPECT_EQ(canvas.inside().lineHeight(), 44);
     EXPECT_EQ(canvas.fillColor().components, (std::vector<float>{0.5f, 1}));
     EXPECT_EQ(canvas.inside().content(), "from json");
 }
