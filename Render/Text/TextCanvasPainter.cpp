@@ -294,8 +294,8 @@ float TextCanvasPainter::MeasureHeight(const TextCanvasSettings& settings, int s
     std::lock_guard<std::recursive_mutex> lock(FontRegistry::Mutex());
     std::vector<TextBuilder::LayoutData3> records;
     if (!Layout(probe, records)) return kUnfit;
-    // The box layout stops at a word wider than the frame; the text laid out on its own lines,
-    // unbroken, holds every character.
+    // The box layout stops at a character wider than the frame; the text laid out on its own
+    // lines, unbroken, holds every character.
     TextBuilder whole = builderFor(probe, static_cast<float>(size), probe.area);
     whole.setTextType(kTextTypePoint);
     std::vector<TextBuilder::LayoutData3> all;

@@ -48,16 +48,16 @@ struct TextCanvasSettings {
 class TextCanvasPainter {
 public:
     // The characters of the text laid out in the frame at the font size (pen positions on the
-    // baseline in picture pixels, glyph boxes relative to the pen), moved down when a glyph
-    // would reach above the frame; false when nothing can be laid out (no text, no font, a size
-    // below 1).
+    // baseline in picture pixels, glyph boxes relative to the pen), each line moved across by
+    // the alignment, and all moved down when a glyph would reach above the frame; false when
+    // nothing can be laid out (no text, no font, a size below 1).
     static bool Layout(const TextCanvasSettings& settings,
                        std::vector<TextBuilder::LayoutData3>& records);
     // The union of the laid-out glyph boxes in picture pixels; empty when nothing is laid out.
     static RectT<float> InkBox(const std::vector<TextBuilder::LayoutData3>& records);
     // How tall the text is when laid out at size in a frame width wide and unbounded high:
     // from the frame's top to the lowest glyph box; 0 for a text without ink, and kUnfit when
-    // not every character finds a place (a word wider than the frame).
+    // not every character finds a place (a character wider than the frame).
     static float MeasureHeight(const TextCanvasSettings& settings, int size, float width);
     // The picture (width x height x 4 bytes); transparent where nothing is painted, empty for a
     // size that is not positive or too large.
