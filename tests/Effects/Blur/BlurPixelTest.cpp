@@ -322,9 +322,9 @@ TEST_F(BlurPixelTest, RadialBlurOfAmountZeroIsTheIdentity) {
 }
 
 // Values with no blur draw nothing, so the layer keeps its picture: a directional blur of length
-// 1 or less, a radial blur of an unknown type, a fast blur of amount 0 or below. A radial quality
-// of 0 and a fast blur strength below 1 work as 1, and an amount of 2000 at strength 1 still
-// fills the whole output (a uniform picture stays uniform).
+// 1 or less (0 and negative included), a radial blur of an unknown type, a fast blur of amount 0
+// or below. A radial quality of 0 and a fast blur strength below 1 work as 1, and an amount of
+// 2000 at strength 1 still fills the whole output (a uniform picture stays uniform).
 TEST_F(BlurPixelTest, OutOfRangeValuesPassOrAreClamped) {
     const Rgba8 grey{120, 130, 140, 160};
     const struct {
@@ -336,6 +336,20 @@ TEST_F(BlurPixelTest, OutOfRangeValuesPassOrAreClamped) {
          [](GLTestTree& t) {
              auto e = std::make_unique<DirectionalBlurEffect>(&t);
              setNumber(*e, "ADBE Motion Blur-0002", 1.0);
+             return e;
+         },
+         false},
+        {"directional length 0",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<DirectionalBlurEffect>(&t);
+             setNumber(*e, "ADBE Motion Blur-0002", 0.0);
+             return e;
+         },
+         false},
+        {"directional length -3",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<DirectionalBlurEffect>(&t);
+             setNumber(*e, "ADBE Motion Blur-0002", -3.0);
              return e;
          },
          false},
