@@ -55,11 +55,8 @@ public:
     // from the frame's top to the lowest glyph box; 0 when nothing is laid out.
     static float MeasureHeight(const TextCanvasSettings& settings, int size, float width);
     // The picture (width x height x 4 bytes); transparent where nothing is painted, empty for a
-    // size that is not positive or too large.
+    // size that is not positive or beyond the pictures' row of WorkLimits.
     static std::vector<uint8_t> Paint(const TextCanvasSettings& settings);
-
-    // The largest side of a picture.
-    static constexpr int kMaxSide = 16384;
 };
 
 }  // namespace Tolvane::Core
