@@ -15,9 +15,11 @@
 #include "ArgumentParsing.h"
 #include "Command.h"
 #include "InterruptGuard.h"
+#include "MissingMedia.h"
 #include "ProgressBar.h"
 #include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateRender.h"
 
@@ -83,19 +85,20 @@ public:
 // A plain progress line for a stderr that is not a terminal: at most once a second.
 class ProgressLines {
 public:
-    explicit ProgressLines(int frames) : mFrames(frames) {}
+    explicit ProgressLines(int64_t frames) : mFrames(frames) {}
     void show(double fraction, bool force) {
         const auto now = std::chrono::steady_clock::now();
         if (!force && now - mLast < std::chrono::seconds(1)) return;
         if (force && fraction == mShown) return;
         mLast = now;
         mShown = fraction;
-        std::fprintf(stderr, "render %3d%% (%d/%d frames)\n", static_cast<int>(fraction * 100),
-                     static_cast<int>(std::lround(fraction * mFrames)), mFrames);
+        std::fprintf(stderr, "render %3d%% (%lld/%lld frames)\n", static_cast<int>(fraction * 100),
+                     static_cast<long long>(std::llround(fraction * static_cast<double>(mFrames))),
+                     static_cast<long long>(mFrames));
     }
 
 private:
-    int mFrames;
+    int64_t mFrames;
     double mShown = -1;
     std::chrono::steady_clock::time_point mLast{};
 };
@@ -210,30 +213,39 @@ int runRender(const std::vector<std::string>& args) {
                                            std::to_string(templateHeight) + ")");
         tlTemplate->setResolutionRatioFree(static_cast<float>(ratio));
     }
+    // The video's frames and length must fit the table of limits before anything is drawn.
+    std::string tooMuch = TLLimits::sizeProblem(TLLimits::kVideo, tlTemplate->getOutputWidth() & ~1,
+                                                tlTemplate->getOutputHeight() & ~1);
+    if (tooMuch.empty())
+        tooMuch = TLLimits::lengthProblem(tlTemplate->frameRate(), tlTemplate->realDuration());
+    if (!tooMuch.empty()) return inputFailure(command, folder + " cannot be exported: " + tooMuch);
     auto render =
         TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
     if (!render) return inputFailure(command, folder + " cannot be exported");
     if (haveRange && !render->setRenderTimeRangeStartTime(static_cast<float>(rangeA),
                                                           static_cast<float>(rangeB - rangeA))) {
-        return inputFailure(command, "--range lies outside the template (" +
-                                         std::to_string(tlTemplate->realDuration() /
-                                                        std::max(1.0f, tlTemplate->frameRate())) +
-                                         " s long)");
+        return inputFailure(command,
+                            "--range lies outside the template (" +
+                                std::to_string(static_cast<double>(tlTemplate->realDuration()) /
+                                               std::max(1.0f, tlTemplate->frameRate())) +
+                                " s long)");
     }
     if (haveBitRate) render->setBitRate(static_cast<int>(bitRate));
     render->setOutputPath(output);
     auto listener = std::make_shared<Listener>();
     render->setDelegate(listener);
     if (!tlTemplate->commit()) return inputFailure(command, "cannot build " + folder);
+    warnMissingMedia(command, tlTemplate->missingMedia());
 
-    const int firstFrame = render->startIndex();
-    const int endFrame = render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
-    const int frames = endFrame - firstFrame;
+    const int64_t firstFrame = render->startIndex();
+    const int64_t endFrame =
+        render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
+    const int64_t frames = endFrame - firstFrame;
     // The announcement comes once Ctrl-C is caught.
     InterruptGuard interrupt;
-    std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %d frames)\n", folder.c_str(),
+    std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %lld frames)\n", folder.c_str(),
                  output.c_str(), render->videoWidth(), render->videoHeight(),
-                 tlTemplate->frameRate(), frames);
+                 tlTemplate->frameRate(), static_cast<long long>(frames));
 
     ProgressBar bar("render ", kProgressBarWidth);
     ProgressLines lines(frames);
@@ -283,15 +295,16 @@ int runRender(const std::vector<std::string>& args) {
     json.Key("rate");
     json.Double(fps);
     json.Key("frames");
-    json.Int(frames);
+    json.Int64(frames);
     json.Key("duration");
-    json.Double(fps > 0 ? frames / fps : 0.0);
+    json.Double(fps > 0 ? static_cast<double>(frames) / fps : 0.0);
     json.Key("bitRate");
     json.Int(bitRateUsed);
     json.Key("seconds");
     json.Double(std::round(seconds * 1000) / 1000);
     json.Key("framesPerSecond");
     json.Double(seconds > 0 ? std::round(frames / seconds * 10) / 10 : 0.0);
+    writeMissingMedia(json, tlTemplate->missingMedia());
     if (!replace.empty()) writeReplaceRecords(json, tlTemplate->replaceRecords(), false);
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", text.GetString());

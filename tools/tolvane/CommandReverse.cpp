@@ -27,11 +27,14 @@ const CommandRegistrar registrar(Command{
     "keeping its duration, and the sound of IN reversed block by block. A rotated clip is\n"
     "written upright.\n"
     "\n"
-    "  -o OUT   the video to write (an existing file there is deleted first)\n"
+    "  -o OUT   the video to write; it appears only when complete, so a failed or interrupted\n"
+    "           run leaves any older file there untouched (OUT may not be IN itself, nor a\n"
+    "           device or a pipe)\n"
     "\n"
     "Progress goes to stderr on a terminal; the result line goes to stdout. Exit codes: 0 done,\n"
-    "1 the input could not be reversed, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM,\n"
-    "129 SIGHUP), which leaves no file at OUT.\n",
+    "1 the input could not be reversed (also frames larger than a video may have: 8192 pixels\n"
+    "a side, 4096x2304 in all), 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129\n"
+    "SIGHUP), which writes nothing at OUT.\n",
     runReverse});
 
 int runReverse(const std::vector<std::string>& args) {
@@ -68,7 +71,7 @@ int runReverse(const std::vector<std::string>& args) {
     interrupt.restore();
 
     if (status == TLReverseVideo::kStatusCancelled) {
-        std::fprintf(stderr, "tolvane reverse: interrupted; no output written\n");
+        std::fprintf(stderr, "tolvane reverse: interrupted; %s was not written\n", output.c_str());
         return interrupt.exitCode();
     }
     if (status != TLReverseVideo::kStatusCompleted) {
