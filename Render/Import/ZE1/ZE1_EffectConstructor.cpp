@@ -12,6 +12,7 @@
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Import/ZE1/ZE1_EffectLoaders.h"
 #include "Render/Import/ZE1/ZE1_FrameData.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffect.h"
@@ -157,9 +158,8 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
     }
     if (byIndex) {
         LoadGenericEffect(effect, config, record);
-    } else if (dynamic_cast<GaussianBlurEffect*>(effect) != nullptr) {
-        // The registry makes this class for every Gaussian blur name.
-        LoadGaussianBlurEffect(effect, config, record);
+    } else if (ZE1EffectLoader loader = ZE1FindEffectLoader(name)) {
+        loader(effect, config, record);
     }
     return effect;
 }
