@@ -18,8 +18,8 @@ using namespace Tolvane::Core;
 namespace TolvaneTest {
 
 std::shared_ptr<GLTexture> MakePicture(int width, int height,
-                                       const std::function<Rgba8(int, int)>& pixel,
-                                       bool upsideDown, bool linear) {
+                                       const std::function<Rgba8(int, int)>& pixel, bool upsideDown,
+                                       bool linear) {
     std::vector<Rgba8> rows(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         // GL keeps the bottom row first; a picture stored upside down keeps the top row first.

@@ -30,8 +30,7 @@ namespace TolvaneTest {
 // Clamped to the edge.
 std::shared_ptr<Tolvane::Core::GLTexture> MakePicture(int width, int height,
                                                       const std::function<Rgba8(int, int)>& pixel,
-                                                      bool upsideDown = false,
-                                                      bool linear = false);
+                                                      bool upsideDown = false, bool linear = false);
 // One colour everywhere.
 std::shared_ptr<Tolvane::Core::GLTexture> MakePatch(int width, int height, Rgba8 colour,
                                                     bool upsideDown = false);

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -213,11 +214,13 @@ int runRender(const std::vector<std::string>& args) {
                                            std::to_string(templateHeight) + ")");
         tlTemplate->setResolutionRatioFree(static_cast<float>(ratio));
     }
-    // The video's frames and length must fit the table of limits before anything is drawn.
+    // The video's frames and length must fit the table of limits before anything is drawn (a
+    // dynamic template has its length only once it is laid out: then just its rate here).
     std::string tooMuch = TLLimits::sizeProblem(TLLimits::kVideo, tlTemplate->getOutputWidth() & ~1,
                                                 tlTemplate->getOutputHeight() & ~1);
     if (tooMuch.empty())
-        tooMuch = TLLimits::lengthProblem(tlTemplate->frameRate(), tlTemplate->realDuration());
+        tooMuch = TLLimits::lengthProblem(tlTemplate->frameRate(),
+                                          std::max<int64_t>(1, tlTemplate->realDuration()));
     if (!tooMuch.empty()) return inputFailure(command, folder + " cannot be exported: " + tooMuch);
     auto render =
         TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));

@@ -20,7 +20,8 @@ int EffectMaxTextureSide() {
         GLint reported = 0;
         Driver::GL()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
         // Without an answer (no current context) the engine's own bound stands.
-        side = reported > 0 ? std::min<int>(reported, kMaxEffectTextureSide) : kMaxEffectTextureSide;
+        side =
+            reported > 0 ? std::min<int>(reported, kMaxEffectTextureSide) : kMaxEffectTextureSide;
         if (reported > 0) cached.store(side, std::memory_order_relaxed);
     }
     return side;
