@@ -52,10 +52,10 @@ const CommandRegistrar registrar(Command{
     "                      when nothing changes)\n"
     "  --description TEXT  the file's description metadata\n"
     "\n"
-    "Progress is shown on stderr when it is a terminal. Exit codes: 0 written, 1 bad input (also\n"
-    "a watermark or music that cannot be read, or frames larger than a video may have: 8192\n"
-    "pixels a side, 4096x2304 in all) or failed export, 2 bad command line, 130 interrupted\n"
-    "(Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
+    "Progress is shown on stderr when it is a terminal, with the time taken and an estimate of\n"
+    "the time left. Exit codes: 0 written, 1 bad input (also a watermark or music that cannot\n"
+    "be read, or frames larger than a video may have: 8192 pixels a side, 4096x2304 in all) or\n"
+    "failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 
 int presetNumber(const std::string& name) {

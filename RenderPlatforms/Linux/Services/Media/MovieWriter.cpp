@@ -1,5 +1,6 @@
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 
+#include <cctype>
 #include <cmath>
 
 extern "C" {
@@ -14,6 +15,19 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Media/VideoTrackEncoder.h"
 
 namespace Tolvane::Core {
+
+MovieContainer MovieWriterSettings::containerForPath(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return MovieContainer::MP4;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "mov") return MovieContainer::MOV;
+    if (extension == "m4v") return MovieContainer::M4V;
+    if (extension == "m4a") return MovieContainer::M4A;
+    return MovieContainer::MP4;
+}
 
 MovieWriter::MovieWriter() = default;
 
@@ -58,13 +72,16 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     mOutputPath = outputPath;
     // A frame larger than the table's video row is refused before the encoder allocates its
     // frames.
-    if (!WorkLimits::sizeFits(PictureKind::kVideo, settings.width, settings.height)) {
+    if (settings.video &&
+        !WorkLimits::sizeFits(PictureKind::kVideo, settings.width, settings.height)) {
         setFailed(WorkLimits::sizeProblem(PictureKind::kVideo, settings.width, settings.height));
         return false;
     }
-    if ((settings.width & ~1) < 2 || (settings.height & ~1) < 2 ||
+    const bool badPicture =
+        (settings.width & ~1) < 2 || (settings.height & ~1) < 2 ||
         !(settings.frameRate > 0 && settings.frameRate <= WorkLimits::kMaxFrameRate) ||
-        settings.videoBitRate < 0 || settings.keyFrameInterval < 0) {
+        settings.videoBitRate < 0 || settings.keyFrameInterval < 0;
+    if (settings.video ? badPicture : !settings.audio) {
         setFailed("unusable movie settings");
         return false;
     }
@@ -78,7 +95,11 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         return false;
     }
     const std::string url = MediaInput::fileUrl(stagingPath);
-    const char* format = settings.container == MovieContainer::M4V ? "ipod" : "mp4";
+    const char* format = "mp4";
+    if (settings.container == MovieContainer::M4V || settings.container == MovieContainer::M4A)
+        format = "ipod";
+    else if (settings.container == MovieContainer::MOV)
+        format = "mov";
     int r = avformat_alloc_output_context2(&mMuxer, nullptr, format, url.c_str());
     if (r < 0 || !mMuxer) {
         setFailed("cannot set up the " + std::string(format) + " muxer");
@@ -89,8 +110,13 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     mMuxer->protocol_whitelist = av_strdup("file");
 
     std::string error;
-    mVideo = std::make_unique<VideoTrackEncoder>();
-    bool ok = mVideo->open(settings, mMuxer, error);
+    bool ok = true;
+    if (settings.video) {
+        mVideo = std::make_unique<VideoTrackEncoder>();
+        ok = mVideo->open(settings, mMuxer, error);
+    } else {
+        mVideo.reset();
+    }
     if (ok && settings.audio) {
         mAudio = std::make_unique<AudioTrackEncoder>();
         ok = mAudio->open(settings, mMuxer, error);
@@ -191,11 +217,11 @@ bool MovieWriter::finish(MediaTime end) {
     const auto sink = [this](AVPacket* p) { return writePacket(p); };
     std::string error;
     bool ok = true;
-    if (mVideo->framesEncoded() == 0) {
+    if (mVideo && mVideo->framesEncoded() == 0) {
         error = "no video frame was written";
         ok = false;
     }
-    ok = ok && mVideo->finish(end, sink, error);
+    ok = ok && (!mVideo || mVideo->finish(end, sink, error));
     ok = ok && (!mAudio || mAudio->finish(sink, error));
     if (ok) {
         std::lock_guard<std::mutex> muxLock(mMuxMutex);
