@@ -451,8 +451,9 @@ TEST_F(TLTemplateRenderTest, LoopMusicIsContinuousAtEveryFrameRate) {
         auto recorder = std::make_shared<Recorder>();
         render->setDelegate(recorder);
         render->setOutputPath(out());
-        if (c.rangeLength > 0)
+        if (c.rangeLength > 0) {
             ASSERT_TRUE(render->setRenderTimeRangeStartTime(c.rangeStart, c.rangeLength));
+        }
         ASSERT_TRUE(render->commit());
         ASSERT_TRUE(render->start());
         render->waitUntilDone();
