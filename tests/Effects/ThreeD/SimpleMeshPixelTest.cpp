@@ -1,6 +1,6 @@
 // The textured box and cylinder in a 128 x 128 ZE2 template drawn by the render context on
 // OpenGL ES 2 and 3. The effect's layer shows a 128 x 128 picture, red on its left half and blue
-// on its right, over a black background layer.
+// on its right, with green added on its top half, over a black background layer.
 //
 // Expected pixels come from the pinhole the default camera makes: it sits at the focal length
 // f = 128 * 0.5 / 0.36002216 in front of the composition's centre, so a point (x, y, z) of the
@@ -17,6 +17,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Tree/Layers/RenderAdjustmentLayer.h"
+#include "Render/Tree/RenderEffectManager.h"
 #include "support/EffectTestSupport.h"
 #include "support/LayerTestTree.h"
 #include "support/PngPicture.h"
@@ -60,7 +61,9 @@ DrawnPicture drawMesh(GLTestContext& gl, const std::string& matchName,
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const bool left = x < kSide / 2;
-            rgba.insert(rgba.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255), 255});
+            const bool top = y < kSide / 2;
+            rgba.insert(rgba.end(), {uint8_t(left ? 255 : 0), uint8_t(top ? 255 : 0),
+                                     uint8_t(left ? 0 : 255), 255});
         }
     }
     folder.write("assets/pic.png", "");
@@ -79,6 +82,8 @@ Projected project(float x, float y, float z) {
 
 const Rgba8 kRed{255, 0, 0, 255};
 const Rgba8 kBlue{0, 0, 255, 255};
+const Rgba8 kYellow{255, 255, 0, 255};
+const Rgba8 kCyan{0, 255, 255, 255};
 const Rgba8 kBlack{0, 0, 0, 255};
 
 bool painted(const Rgba8& p) { return p[0] > 128 || p[2] > 128; }
@@ -95,9 +100,11 @@ TEST_F(GLTest, SimpleBoxDefaultsShowAClosedCubeFacingTheCamera) {
     const struct {
         int x, y;
         Rgba8 colour;
-    } pixels[] = {{64 - in, 64, kRed},       {64 + in, 64, kBlue},      {64 - 10, 64 - in, kRed},
-                  {64 + 10, 64 + in, kBlue}, {64 - out, 64, kBlack},    {64 + out, 64, kBlack},
-                  {64, 64 - out, kBlack},    {64 - 10, 64 + out, kBlack}, {4, 4, kBlack}};
+    } pixels[] = {{64 - in, 64 + 10, kRed},    {64 + in, 64 + 10, kBlue},
+                  {64 - 10, 64 - in, kYellow}, {64 + 10, 64 - in, kCyan},
+                  {64 + 10, 64 + in, kBlue},   {64 - out, 64 - 10, kBlack},
+                  {64 + out, 64 + 10, kBlack}, {64 - 10, 64 - out, kBlack},
+                  {64 - 10, 64 + out, kBlack}, {4, 4, kBlack}};
     for (const auto& p : pixels) {
         EXPECT_TRUE(PixelNear(frame.at(p.x, p.y), p.colour, 2)) << p.x << "," << p.y;
     }
@@ -122,8 +129,8 @@ TEST_F(GLTest, SimpleBoxFoldedFlatGivesTheCrossNet) {
     const struct {
         float x, y;
         bool face;
-    } points[] = {{0, -16, true},  {-32, -16, true}, {32, -16, true},  {0, -48, true},
-                  {0, 16, true},   {0, 48, true},    {-32, 16, false}, {32, 16, false},
+    } points[] = {{0, -16, true},   {-32, -16, true}, {32, -16, true},  {0, -48, true},
+                  {0, 16, true},    {0, 48, true},    {-32, 16, false}, {32, 16, false},
                   {-32, 48, false}, {32, -48, false}, {-32, -48, false}};
     for (const auto& p : points) {
         const Projected at = project(p.x, p.y, -16.0f);
@@ -158,11 +165,11 @@ TEST_F(GLTest, SimpleCylinderConeHasItsApexAtTheTop) {
 }
 
 TEST_F(GLTest, SimpleCylinderWithoutSegmentsDrawsNothing) {
-    const DrawnPicture frame = drawMesh(
-        *mGL, "ZE_Simple_Cylinder",
-        {R"({"m":"ZE_Simple_Cylinder-0001","g":0,"t":9,"v":2})",
-         number("ZE_Simple_Cylinder-0002", 40.0), number("ZE_Simple_Cylinder-0003", 40.0),
-         number("ZE_Simple_Cylinder-0005", -0.4)});
+    const DrawnPicture frame =
+        drawMesh(*mGL, "ZE_Simple_Cylinder",
+                 {R"({"m":"ZE_Simple_Cylinder-0001","g":0,"t":9,"v":2})",
+                  number("ZE_Simple_Cylinder-0002", 40.0), number("ZE_Simple_Cylinder-0003", 40.0),
+                  number("ZE_Simple_Cylinder-0005", -0.4)});
     ASSERT_TRUE(frame.drawn);
     for (int y : {10, 64, 110}) EXPECT_TRUE(PixelNear(frame.at(64, y), kBlack, 2)) << y;
 }
@@ -200,4 +207,15 @@ TEST_F(GLTest, SimpleBoxDepthBufferFollowsTheRenderSize) {
             pixels[static_cast<size_t>(centre + reach + 3) * side + centre + reach + 3];
         EXPECT_EQ(outside[3], 0);
     }
+    // A copy made by the registry draws as its source from its first frame.
+    std::unique_ptr<RenderEffect> copy(RenderEffectManager::cloneEffect(&box, layer));
+    ASSERT_NE(copy, nullptr);
+    std::shared_ptr<GLTexture> target = MakePatch(64, 64, Rgba8{0, 0, 0, 0});
+    auto destination = std::make_shared<GLRenderDestination>(target);
+    tree->glGlobalSettings()->mFrameBufferManager->pushDestination(destination);
+    EXPECT_TRUE(copy->draw(MakePatch(64, 64, green), TimeUnit(0.0, 25.0)));
+    tree->glGlobalSettings()->mFrameBufferManager->popDestination();
+    const std::vector<Rgba8> pixels = ReadTexture(*target);
+    EXPECT_TRUE(PixelNear(pixels[32 * 64 + 32], green, 2));
+    EXPECT_EQ(pixels[2 * 64 + 2][3], 0);
 }

@@ -134,7 +134,8 @@ TEST(SimpleCylinderMesh, SegmentCounts) {
                  {1e9f, SimpleCylinder::kMaxSegments},
                  {std::numeric_limits<float>::quiet_NaN(), 0},
                  {std::numeric_limits<float>::infinity(), 0}};
-    for (const auto& c : cases) EXPECT_EQ(SimpleCylinder::SegmentCount(c.value), c.count) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(SimpleCylinder::SegmentCount(c.value), c.count) << c.value;
 }
 
 TEST(SimpleCylinderMesh, GridOfAConeAndOfNoSegments) {
@@ -153,8 +154,9 @@ TEST(SimpleCylinderMesh, GridOfAConeAndOfNoSegments) {
     const struct {
         size_t vertex;
         float x, y, z, u, v;
-    } expected[] = {{0, 0, 64, 0, 0, 1},     {4, 0, 64, 0, 1, 1},        {5, 0, 0, 50, 0, 0.5f},
-                    {6, 50, 0, 0, 0.25f, 0.5f}, {12, 0, -64, -100, 0.5f, 0}, {14, 0, -64, 100, 1, 0}};
+    } expected[] = {{0, 0, 64, 0, 0, 1},         {4, 0, 64, 0, 1, 1},
+                    {5, 0, 0, 50, 0, 0.5f},      {6, 50, 0, 0, 0.25f, 0.5f},
+                    {12, 0, -64, -100, 0.5f, 0}, {14, 0, -64, 100, 1, 0}};
     for (const auto& e : expected) {
         const SimpleCylinder::PointData& p = vertices[e.vertex];
         EXPECT_NEAR(p.x, e.x, 1e-3f) << e.vertex;

@@ -8,7 +8,6 @@ using namespace TolvaneTest;
 TEST(ThreeDTemplate, EachMeshChangesTheFrame) {
     EXPECT_TRUE(EffectChangesTemplateFrame("ZE_Simple_Box", ""));
     EXPECT_TRUE(EffectChangesTemplateFrame(
-        "ZE_Simple_Cylinder",
-        R"([{"m":"ZE_Simple_Cylinder-0002","g":0,"t":5,"v":20},)"
-        R"({"m":"ZE_Simple_Cylinder-0003","g":0,"t":5,"v":20}])"));
+        "ZE_Simple_Cylinder", R"([{"m":"ZE_Simple_Cylinder-0002","g":0,"t":5,"v":20},)"
+                              R"({"m":"ZE_Simple_Cylinder-0003","g":0,"t":5,"v":20}])"));
 }
