@@ -10,8 +10,32 @@ namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
-        "ADBE Box Blur2",   "ADBE Fast Blur", "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
-        "ZE_Gaussian_Blur", "ZE_SuperGrid",   "ZE_TrackMatte",
+        "ADBE Box Blur2",
+        "ADBE Fast Blur",
+        "ADBE Gaussian Blur",
+        "ADBE Gaussian Blur 2",
+        "ADBE Remove Color Matting",
+        "ADBE Shift Channels",
+        "ADBE Threshold2",
+        "ADBE Tint",
+        "ADBE Tritone",
+        "ZE_Chroma_Key",
+        "ZE_Color_Channel_Adjustment",
+        "ZE_Color_Curve",
+        "ZE_Color_Studio",
+        "ZE_Color_Wheel",
+        "ZE_Contrast",
+        "ZE_EdgeChokerEffect",
+        "ZE_Gamma",
+        "ZE_Gaussian_Blur",
+        "ZE_Hue_And_Saturation",
+        "ZE_Hue_Saturation_New",
+        "ZE_Level_Adjustment",
+        "ZE_Levels",
+        "ZE_Look_Up_Image",
+        "ZE_Multi_Color_Adjust",
+        "ZE_SuperGrid",
+        "ZE_TrackMatte",
     };
     return names;
 }

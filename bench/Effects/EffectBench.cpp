@@ -28,8 +28,8 @@ EffectBenchFixture::EffectBenchFixture() {
     for (int y = 0; y < kEffectBenchHeight; ++y) {
         for (int x = 0; x < kEffectBenchWidth; ++x) {
             uint8_t* p = &pixels[(static_cast<size_t>(y) * kEffectBenchWidth + x) * 4];
-            const bool border = x < 64 || y < 64 || x >= kEffectBenchWidth - 64 ||
-                                y >= kEffectBenchHeight - 64;
+            const bool border =
+                x < 64 || y < 64 || x >= kEffectBenchWidth - 64 || y >= kEffectBenchHeight - 64;
             p[0] = static_cast<uint8_t>(x * 255 / kEffectBenchWidth);
             p[1] = static_cast<uint8_t>(y * 255 / kEffectBenchHeight);
             p[2] = static_cast<uint8_t>(((x / 40) + (y / 40)) % 2 == 0 ? 220 : 40);

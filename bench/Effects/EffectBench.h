@@ -3,7 +3,8 @@
 // full-screen copy measured in the same run (EffectsCopyBench.cpp). Each family of effects adds
 // its rows in a file of its own in this folder:
 //
-//     TL_EFFECT_BENCH(Gamma, "ZE_Gamma", [](RenderEffect& e) { SetBenchParameter(e, "ZE_Gamma-0001", 2.0); });
+//     TL_EFFECT_BENCH(Gamma, "ZE_Gamma", [](RenderEffect& e) { SetBenchParameter(e,
+//     "ZE_Gamma-0001", 2.0); });
 //
 // The configure function sets parameters before the timed loop (it may be null).
 #pragma once
@@ -64,8 +65,8 @@ void SetBenchParameter(Tolvane::Core::RenderEffect& effect, const std::string& k
 
 }  // namespace TolvaneBench
 
-#define TL_EFFECT_BENCH(id, matchName, configure)                        \
-    static void BM_Effect_##id(benchmark::State& state) {                \
-        TolvaneBench::RunEffectBench(state, matchName, configure);       \
-    }                                                                    \
+#define TL_EFFECT_BENCH(id, matchName, configure)                  \
+    static void BM_Effect_##id(benchmark::State& state) {          \
+        TolvaneBench::RunEffectBench(state, matchName, configure); \
+    }                                                              \
     BENCHMARK(BM_Effect_##id)->Unit(benchmark::kMillisecond)->Name("effect/" matchName)

@@ -18,8 +18,8 @@ using namespace Tolvane::Core;
 namespace TolvaneTest {
 
 std::shared_ptr<GLTexture> MakePicture(int width, int height,
-                                       const std::function<Rgba8(int, int)>& pixel,
-                                       bool upsideDown, bool linear) {
+                                       const std::function<Rgba8(int, int)>& pixel, bool upsideDown,
+                                       bool linear) {
     std::vector<Rgba8> rows(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         // GL keeps the bottom row first; a picture stored upside down keeps the top row first.
@@ -43,9 +43,13 @@ std::shared_ptr<GLTexture> MakePatch(int width, int height, Rgba8 colour, bool u
         width, height, [colour](int, int) { return colour; }, upsideDown);
 }
 
-DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
-                       const std::shared_ptr<GLTexture>& input, int width, int height,
-                       double seconds) {
+namespace {
+
+// Pushes a fresh transparent w x h target on the destinations, runs the effect into it and reads
+// it back top row first.
+DrawnPicture runInto(GLFrameBufferManager& destinations, RenderEffect& effect,
+                     const std::shared_ptr<GLTexture>& input, int width, int height, double seconds,
+                     const std::function<void()>& beginFrame) {
     DrawnPicture picture;
     picture.width = width;
     picture.height = height;
@@ -53,10 +57,10 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
     auto destination = std::make_shared<GLRenderDestination>(target);
     // The target starts transparent whatever the effect does.
     destination->bind(true);
-    tree.mSettings->mFrameBufferManager->pushDestination(destination);
-    tree.beginFrame();
+    destinations.pushDestination(destination);
+    beginFrame();
     picture.drawn = effect.draw(input, TimeUnit(seconds, 25.0));
-    tree.mSettings->mFrameBufferManager->popDestination();
+    destinations.popDestination();
     const std::vector<Rgba8> bottomUp = ReadTexture(*target);
     picture.pixels.resize(bottomUp.size());
     for (int y = 0; y < height; ++y) {
@@ -66,6 +70,22 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
         }
     }
     return picture;
+}
+
+}  // namespace
+
+DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
+                       const std::shared_ptr<GLTexture>& input, int width, int height,
+                       double seconds) {
+    return runInto(*tree.mSettings->mFrameBufferManager, effect, input, width, height, seconds,
+                   [&] { tree.beginFrame(); });
+}
+
+DrawnPicture RunEffect(LayerTestTree& tree, RenderEffect& effect,
+                       const std::shared_ptr<GLTexture>& input, int width, int height,
+                       double seconds) {
+    tree.beginFrame();
+    return runInto(*tree.root().frameBufferManager(), effect, input, width, height, seconds, [] {});
 }
 
 namespace {

@@ -10,6 +10,9 @@
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/RenderEffect.h"
 
 namespace Tolvane::Core {
 
@@ -20,7 +23,8 @@ int EffectMaxTextureSide() {
         GLint reported = 0;
         Driver::GL()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
         // Without an answer (no current context) the engine's own bound stands.
-        side = reported > 0 ? std::min<int>(reported, kMaxEffectTextureSide) : kMaxEffectTextureSide;
+        side =
+            reported > 0 ? std::min<int>(reported, kMaxEffectTextureSide) : kMaxEffectTextureSide;
         if (reported > 0) cached.store(side, std::memory_order_relaxed);
     }
     return side;
@@ -51,6 +55,23 @@ bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTextur
     const bool drawn = draw();
     destination->restore();
     return drawn;
+}
+
+Vec2i EffectWorkingSize(const RenderEffect& effect) {
+    if (!effect.isSubEffect()) {
+        if (RenderLayer* layer = RenderLayer::parentLayerOf(effect)) {
+            const Vec2i& grown = layer->layerSizeExtendData().size;
+            if (grown.x != 0 && grown.y != 0) return grown;
+        }
+    }
+    return Vec2i(effect.width(false), effect.height(false));
+}
+
+Vec2i EffectTextureSize(const RenderEffect& effect) {
+    const Vec2i size = EffectWorkingSize(effect);
+    RenderLayer* layer = RenderLayer::parentLayerOf(effect);
+    std::shared_ptr<RenderSettings> settings = layer != nullptr ? layer->renderSettings() : nullptr;
+    return settings ? settings->convertByResolutionRatio(size) : size;
 }
 
 }  // namespace Tolvane::Core

@@ -6,7 +6,8 @@ namespace Tolvane::Core {
 namespace {
 
 // The registry makes the Gaussian blur for each of these names.
-ZE1EffectLoaderRegistrar gaussian("ZE_Gaussian_Blur", &ZE1_EffectConstructor::LoadGaussianBlurEffect);
+ZE1EffectLoaderRegistrar gaussian("ZE_Gaussian_Blur",
+                                  &ZE1_EffectConstructor::LoadGaussianBlurEffect);
 ZE1EffectLoaderRegistrar gaussian2("ADBE Gaussian Blur 2",
                                    &ZE1_EffectConstructor::LoadGaussianBlurEffect);
 ZE1EffectLoaderRegistrar gaussianLegacy("ADBE Gaussian Blur",

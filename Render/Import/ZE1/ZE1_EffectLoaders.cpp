@@ -117,8 +117,8 @@ void ZE1LoadNamedDataFile(RenderEffect* effect, const Config* config,
             }
             case ZE1NamedDataKey::kStringDefault:
                 if (value.IsString()) {
-                    known->streams.front()->setDefaultValue(PropertyValue(
-                        std::string(value.GetString(), value.GetStringLength())));
+                    known->streams.front()->setDefaultValue(
+                        PropertyValue(std::string(value.GetString(), value.GetStringLength())));
                 }
                 break;
         }
