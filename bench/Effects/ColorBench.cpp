@@ -125,8 +125,8 @@ void BM_LookUpImage(benchmark::State& state) {
     SetBenchParameter(effect, "ZE_Look_Up_Image-0002", PropertyValue(std::string("lut")));
     const TimeUnit time;
     manager.glGlobalSettings()->updateBeforeDraw(time);
-    auto destination = std::make_shared<GLRenderDestination>(gpu.target);
-    manager.frameBufferManager()->pushDestination(destination);
+    // The bench's own destination, so that its binding stays what the other rows expect.
+    manager.frameBufferManager()->pushDestination(gpu.destination);
     if (!effect.draw(gpu.input, time)) {
         state.SkipWithError("the effect draws nothing");
     } else {

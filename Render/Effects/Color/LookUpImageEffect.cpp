@@ -77,6 +77,14 @@ RenderLayer* LookUpImageEffect::getLayer() {
     return comp->layers()[count - 1 - static_cast<size_t>(mLayerIndex)];
 }
 
+bool LookUpImageEffect::hasAnimation() {
+    for (size_t row : {kIntensity, kLayer}) {
+        const auto& stream = mParameters.stream(row);
+        if (stream && stream->hasAnimation()) return true;
+    }
+    return false;
+}
+
 void LookUpImageEffect::prepareForFrame(const TimeUnit& time) {
     Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
     RenderEffect::prepareForFrame(time);

@@ -43,6 +43,8 @@ public:
     // The look-up layer now (Look Up Layer at 0 ms, else the index); null when there is none.
     RenderLayer* getLayer();
 
+    // Intensity or the look-up layer animated (the layout is fixed at the first draw).
+    bool hasAnimation() override;
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     void unprepare() override;

@@ -273,4 +273,17 @@ TEST_F(KeyingTest, EdgeChokerClipsToItsMargins) {
     EXPECT_TRUE(PixelNear(out.at(1, 1), {50, 60, 70, 255}, 1));
     EXPECT_TRUE(PixelNear(out.at(1, 7), {50, 60, 70, 0}, 1));
     EXPECT_TRUE(choker.hasAnimation());
+
+    // Width 2 on a picture whose right half is transparent: opaque pixels within two texels of
+    // it lose their alpha, those further keep it.
+    GLTestTree wide(32, 4);
+    EdgeChokerEffect edge(&wide);
+    edge.setEdgeWidth(2.0f);
+    auto halves = [](int x, int) { return Rgba8{90, 80, 70, static_cast<uint8_t>(x < 16 ? 255 : 0)}; };
+    for (bool upsideDown : {false, true}) {
+        DrawnPicture choked = RunEffect(wide, edge, MakePicture(32, 4, halves, upsideDown, true), 32, 4);
+        ASSERT_TRUE(choked.drawn);
+        EXPECT_TRUE(PixelNear(choked.at(13, 1), {90, 80, 70, 255}, 1));
+        EXPECT_TRUE(PixelNear(choked.at(15, 2), {90, 80, 70, 0}, 1));
+    }
 }
