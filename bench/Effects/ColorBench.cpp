@@ -21,13 +21,15 @@
 using namespace Tolvane::Core;
 using namespace TolvaneBench;
 
-TL_EFFECT_BENCH(Gamma, "ZE_Gamma", [](RenderEffect& e) { SetBenchParameter(e, "ZE_Gamma-0001", 2.2); });
+TL_EFFECT_BENCH(Gamma, "ZE_Gamma",
+                [](RenderEffect& e) { SetBenchParameter(e, "ZE_Gamma-0001", 2.2); });
 TL_EFFECT_BENCH(Contrast, "ZE_Contrast", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Contrast-0001", 1.5);
     SetBenchParameter(e, "ZE_Contrast-0002", 0.0);
 });
 TL_EFFECT_BENCH(Threshold, "ADBE Threshold2", nullptr);
-TL_EFFECT_BENCH(Tint, "ADBE Tint", [](RenderEffect& e) { SetBenchParameter(e, "ADBE Tint-0003", 60.0); });
+TL_EFFECT_BENCH(Tint, "ADBE Tint",
+                [](RenderEffect& e) { SetBenchParameter(e, "ADBE Tint-0003", 60.0); });
 TL_EFFECT_BENCH(Tritone, "ADBE Tritone", nullptr);
 TL_EFFECT_BENCH(ShiftChannels, "ADBE Shift Channels", [](RenderEffect& e) {
     SetBenchParameter(e, "ADBE Shift Channels-0002", 6.0);
@@ -39,12 +41,10 @@ TL_EFFECT_BENCH(ChannelAdjustment, "ZE_Color_Channel_Adjustment", [](RenderEffec
                       PropertyValue(Vec3T<float>(0.25f, -0.5f, 0.1f), false));
     SetBenchParameter(e, "ZE_Color_Channel_Adjustment-0002", 1.2);
 });
-TL_EFFECT_BENCH(HueAndSaturation, "ZE_Hue_And_Saturation", [](RenderEffect& e) {
-    SetBenchParameter(e, "ZE_Hue_And_Saturation-0001", 45.0);
-});
-TL_EFFECT_BENCH(LevelAdjustment, "ZE_Level_Adjustment", [](RenderEffect& e) {
-    static_cast<LevelAdjustment&>(e).set(0.1f, 1.3f, 0.9f);
-});
+TL_EFFECT_BENCH(HueAndSaturation, "ZE_Hue_And_Saturation",
+                [](RenderEffect& e) { SetBenchParameter(e, "ZE_Hue_And_Saturation-0001", 45.0); });
+TL_EFFECT_BENCH(LevelAdjustment, "ZE_Level_Adjustment",
+                [](RenderEffect& e) { static_cast<LevelAdjustment&>(e).set(0.1f, 1.3f, 0.9f); });
 TL_EFFECT_BENCH(Levels, "ZE_Levels", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Levels-0003", 20.0);
     SetBenchParameter(e, "ZE_Levels-0005", 1.4);
@@ -87,9 +87,8 @@ TL_EFFECT_BENCH(MultiColorAdjust, "ZE_Multi_Color_Adjust", [](RenderEffect& e) {
 });
 TL_EFFECT_BENCH(ChromaKey, "ZE_Chroma_Key", nullptr);
 TL_EFFECT_BENCH(RemoveColorMatte, "ADBE Remove Color Matting", nullptr);
-TL_EFFECT_BENCH(EdgeChoker, "ZE_EdgeChokerEffect", [](RenderEffect& e) {
-    static_cast<EdgeChokerEffect&>(e).setEdgeWidth(3.0f);
-});
+TL_EFFECT_BENCH(EdgeChoker, "ZE_EdgeChokerEffect",
+                [](RenderEffect& e) { static_cast<EdgeChokerEffect&>(e).setEdgeWidth(3.0f); });
 
 namespace {
 

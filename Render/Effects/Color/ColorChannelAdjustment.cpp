@@ -35,7 +35,8 @@ ColorChannelAdjustment::ColorChannelAdjustment(RenderLayer* layer)
 
 void ColorChannelAdjustment::setSaturation(float saturation) {
     if (const auto& stream = mParameters.stream(kSaturation)) {
-        stream->setDefaultValue(PropertyValue(static_cast<double>(saturation), PropertyValue::kNumber));
+        stream->setDefaultValue(
+            PropertyValue(static_cast<double>(saturation), PropertyValue::kNumber));
     }
 }
 

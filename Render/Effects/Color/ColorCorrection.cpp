@@ -61,8 +61,8 @@ void ColorCorrection::setParam(const Param& param) {
     const float numbers[] = {param.temperature, param.exposure, param.contrast, param.strength};
     const Parameter rows[] = {kTemperature, kExposure, kContrast, kStrength};
     for (size_t i = 0; i < 4; ++i) {
-        mParameters.setConstant(rows[i],
-                                PropertyValue(static_cast<double>(numbers[i]), PropertyValue::kNumber));
+        mParameters.setConstant(
+            rows[i], PropertyValue(static_cast<double>(numbers[i]), PropertyValue::kNumber));
     }
 }
 

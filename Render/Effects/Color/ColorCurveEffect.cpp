@@ -49,13 +49,15 @@ ColorCurveEffect::ColorCurveEffect(RenderLayer* layer)
                        EffectPass(kMatchName, Render_Effects_Color_ColorCurveFragment_glsl,
                                   EffectPassNaming::kB),
                        "source") {
-    mCurveStream = AddArbitraryStream(*mStreamGroup, kCurveKey, "Curve Curve", ColorCurveProperty());
+    mCurveStream =
+        AddArbitraryStream(*mStreamGroup, kCurveKey, "Curve Curve", ColorCurveProperty());
     Parameters().create(*mStreamGroup, mParameters);
 }
 
 ColorCurveEffect::ColorCurveEffect(const ColorCurveEffect& other)
     : SinglePassEffect(other), mIntensity(other.mIntensity) {
-    if (other.mCurveStream) mCurveStream = mStreamGroup->addKeyframeStreamByCopy(other.mCurveStream);
+    if (other.mCurveStream)
+        mCurveStream = mStreamGroup->addKeyframeStreamByCopy(other.mCurveStream);
 }
 
 ColorCurveEffect::~ColorCurveEffect() { deleteTexture(); }
@@ -65,8 +67,8 @@ void ColorCurveEffect::setParam(const Param& param) {
         mCurveStream->clearKeyframes();
         mCurveStream->setDefaultValue(ColorCurveProperty(param.curve));
     }
-    mParameters.setConstant(kIntensity, PropertyValue(static_cast<double>(param.intensity),
-                                                      PropertyValue::kNumber));
+    mParameters.setConstant(
+        kIntensity, PropertyValue(static_cast<double>(param.intensity), PropertyValue::kNumber));
 }
 
 void ColorCurveEffect::BuildTable(const ColorCurveProperty::ArbData& curve, Table& table) {
@@ -88,7 +90,8 @@ void ColorCurveEffect::BuildTable(const ColorCurveProperty::ArbData& curve, Tabl
                 continue;
             }
             const long value = std::lround(static_cast<double>(kTopLevel) - chosen->y);
-            levels[k] = static_cast<uint8_t>(value < 0 ? 0 : (value > kTopLevel ? kTopLevel : value));
+            levels[k] =
+                static_cast<uint8_t>(value < 0 ? 0 : (value > kTopLevel ? kTopLevel : value));
         }
     }
 }

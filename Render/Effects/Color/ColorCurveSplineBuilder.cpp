@@ -84,8 +84,8 @@ void ColorCurveSplineBuilder::BuildSpline(const std::vector<Vec2T<double>>& anch
         for (double f = std::trunc(p0.x); f < p1.x; f += 1.0) {
             const double t = (f - p0.x) / h;
             const double u = 1.0 - t;
-            const double y =
-                t * p1.y + u * p0.y + (h * h / 6.0) * ((t * t * t - t) * m[i + 1] + (u * u * u - u) * m[i]);
+            const double y = t * p1.y + u * p0.y +
+                             (h * h / 6.0) * ((t * t * t - t) * m[i + 1] + (u * u * u - u) * m[i]);
             points.emplace_back(f, y);
         }
     }

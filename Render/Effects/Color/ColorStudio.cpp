@@ -54,13 +54,14 @@ constexpr int kLevelKeyStep = 7;
 constexpr int kFirstHslKey = 64;
 constexpr int kHslKeyStep = 5;
 
-const char* const kLevelNames[LevelsEffect::kCurveValues] = {
-    "Input Black", "Input White", "Gamma", "Output Black", "Output White"};
+const char* const kLevelNames[LevelsEffect::kCurveValues] = {"Input Black", "Input White", "Gamma",
+                                                             "Output Black", "Output White"};
 const double kNeutralLevel[LevelsEffect::kCurveValues] = {0.0, 255.0, 1.0, 0.0, 255.0};
 const char* const kHslNames[3] = {"Hue", "Saturation", "Lightness"};
 
 ParameterDescription number(int key, const std::string& name, double value) {
-    return {key, name, ParameterKind::kNumber, PropertyValue(value, PropertyValue::kNumber), {}, {}};
+    return {key, name, ParameterKind::kNumber, PropertyValue(value, PropertyValue::kNumber),
+            {},  {}};
 }
 ParameterDescription checkbox(int key, const std::string& name) {
     return {key, name, ParameterKind::kCheckbox, PropertyValue(false), {}, {}};
@@ -72,8 +73,12 @@ const std::vector<ParameterDescription>& ColorStudio::Parameters() {
     static const std::vector<ParameterDescription> rows = [] {
         std::vector<ParameterDescription> list;
         list.push_back(checkbox(2, "Enable Basic Correction"));
-        list.push_back({4, "Auto White Color", ParameterKind::kColor,
-                        PropertyValue(ColorT<float>(1.0f, 1.0f, 1.0f, 1.0f)), {}, {}});
+        list.push_back({4,
+                        "Auto White Color",
+                        ParameterKind::kColor,
+                        PropertyValue(ColorT<float>(1.0f, 1.0f, 1.0f, 1.0f)),
+                        {},
+                        {}});
         list.push_back(number(5, "Temperature", 0.0));
         list.push_back(number(6, "Exposure", 0.0));
         list.push_back(number(7, "Contrast", 0.0));
@@ -85,8 +90,8 @@ const std::vector<ParameterDescription>& ColorStudio::Parameters() {
         list.push_back(number(22, "LevelsChannel", 0.0));
         for (size_t g = 0; g < LevelsEffect::kCurveCount; ++g) {
             for (size_t v = 0; v < LevelsEffect::kCurveValues; ++v) {
-                const int key = kFirstLevelKey + kLevelKeyStep * static_cast<int>(g) +
-                                static_cast<int>(v);
+                const int key =
+                    kFirstLevelKey + kLevelKeyStep * static_cast<int>(g) + static_cast<int>(v);
                 list.push_back(number(key, kLevelNames[v], kNeutralLevel[v]));
             }
         }
@@ -119,8 +124,10 @@ ColorStudio::ColorStudio(RenderLayer* layer) : RenderEffect(layer, kMatchName) {
 }
 
 ColorStudio::ColorStudio(const ColorStudio& other) : RenderEffect(other) {
-    if (other.mCurveStream) mCurveStream = mStreamGroup->addKeyframeStreamByCopy(other.mCurveStream);
-    if (other.mWheelStream) mWheelStream = mStreamGroup->addKeyframeStreamByCopy(other.mWheelStream);
+    if (other.mCurveStream)
+        mCurveStream = mStreamGroup->addKeyframeStreamByCopy(other.mCurveStream);
+    if (other.mWheelStream)
+        mWheelStream = mStreamGroup->addKeyframeStreamByCopy(other.mWheelStream);
 }
 
 ColorStudio::~ColorStudio() = default;

@@ -53,7 +53,8 @@ ColorWheelEffect::ColorWheelEffect(RenderLayer* layer)
 }
 
 ColorWheelEffect::ColorWheelEffect(const ColorWheelEffect& other) : SinglePassEffect(other) {
-    if (other.mWheelStream) mWheelStream = mStreamGroup->addKeyframeStreamByCopy(other.mWheelStream);
+    if (other.mWheelStream)
+        mWheelStream = mStreamGroup->addKeyframeStreamByCopy(other.mWheelStream);
 }
 
 void ColorWheelEffect::setParam(const Param& param) {
@@ -64,8 +65,8 @@ void ColorWheelEffect::setParam(const Param& param) {
     const float offsets[] = {param.liftOffset, param.gammaOffset, param.gainOffset};
     const Parameter rows[] = {kLiftOffset, kGammaOffset, kGainOffset};
     for (size_t i = 0; i < 3; ++i) {
-        mParameters.setConstant(rows[i], PropertyValue(static_cast<double>(offsets[i]),
-                                                       PropertyValue::kNumber));
+        mParameters.setConstant(
+            rows[i], PropertyValue(static_cast<double>(offsets[i]), PropertyValue::kNumber));
     }
 }
 
@@ -145,10 +146,11 @@ ColorWheelImage::ColorWheelImage(int width, int height, int radius) {
             const double dx = k - height * 0.5;
             const double d = std::sqrt(dy * dy + dx * dx);
             if (d >= rim) continue;
-            const float angle = std::atan2(static_cast<float>(-dy), static_cast<float>(dx)) +
-                                1.5707963f;
+            const float angle =
+                std::atan2(static_cast<float>(-dy), static_cast<float>(dx)) + 1.5707963f;
             const double hue = static_cast<double>(angle) * 3.0 / static_cast<double>(kPi) + 3.0;
-            ColorWheelEffect::GetHueColor(static_cast<float>(hue), static_cast<float>(d / rim), colour);
+            ColorWheelEffect::GetHueColor(static_cast<float>(hue), static_cast<float>(d / rim),
+                                          colour);
             uint8_t* p = &mPixels[(static_cast<size_t>(i) * width + k) * 4];
             p[0] = byte(colour.a);
             p[1] = byte(colour.r);

@@ -31,7 +31,8 @@ const char* const kGroupNames[kGroups] = {"master", "red",  "yellow", "green",
 const char* const kRangeEnds[4] = {"Start", "In", "Out", "End"};
 
 ParameterDescription numberRow(int key, const char* name, double value) {
-    return {key, name, ParameterKind::kNumber, PropertyValue(value, PropertyValue::kNumber), {}, {}};
+    return {key, name, ParameterKind::kNumber, PropertyValue(value, PropertyValue::kNumber),
+            {},  {}};
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ const std::vector<ParameterDescription>& ColorizeEffect::Parameters() {
             list.push_back(numberRow(base + 1, "Saturation", 0.0));
             list.push_back(numberRow(base + 2, "Lightness", 0.0));
         }
-        list.push_back({kColorizeKey, "Colorize", ParameterKind::kCheckbox, PropertyValue(false),
-                        {}, {}});
+        list.push_back(
+            {kColorizeKey, "Colorize", ParameterKind::kCheckbox, PropertyValue(false), {}, {}});
         list.push_back(numberRow(kColorizeKey + 1, "Colorize Hue", 0.0));
         list.push_back(numberRow(kColorizeKey + 2, "Colorize Saturation", 25.0));
         list.push_back(numberRow(kColorizeKey + 3, "Colorize Lightness", 0.0));
@@ -73,11 +74,14 @@ ColorizeEffect::ColorizeEffect(RenderLayer* layer)
 }
 
 ColorizeEffect::ColorizeEffect(const ColorizeEffect& other) : SinglePassEffect(other) {
-    if (other.mRangeStream) mRangeStream = mStreamGroup->addKeyframeStreamByCopy(other.mRangeStream);
+    if (other.mRangeStream)
+        mRangeStream = mStreamGroup->addKeyframeStreamByCopy(other.mRangeStream);
 }
 
 void ColorizeEffect::setParam(const Param& param) {
-    auto number = [](float v) { return PropertyValue(static_cast<double>(v), PropertyValue::kNumber); };
+    auto number = [](float v) {
+        return PropertyValue(static_cast<double>(v), PropertyValue::kNumber);
+    };
     for (size_t g = 0; g < kGroups; ++g) {
         mParameters.setConstant(3 * g, number(param.hue[g]));
         mParameters.setConstant(3 * g + 1, number(param.saturation[g]));

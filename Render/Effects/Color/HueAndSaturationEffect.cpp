@@ -29,9 +29,8 @@ const ParameterTable<HueAndSaturationEffect>& HueAndSaturationEffect::Parameters
 }
 
 HueAndSaturationEffect::HueAndSaturationEffect(RenderLayer* layer)
-    : SinglePassEffect(
-          layer, kMatchName,
-          EffectPass(kMatchName, Render_Effects_Color_HueAndSaturationFragment_glsl)) {
+    : SinglePassEffect(layer, kMatchName,
+                       EffectPass(kMatchName, Render_Effects_Color_HueAndSaturationFragment_glsl)) {
     Parameters().create(*mStreamGroup, mParameters);
 }
 

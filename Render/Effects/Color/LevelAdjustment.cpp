@@ -23,10 +23,10 @@ float& component(Vec3T<float>& v, int channel) {
 }  // namespace
 
 LevelAdjustment::LevelAdjustment(RenderLayer* layer)
-    : SinglePassEffect(layer, kMatchName,
-                       EffectPass(kMatchName,
-                                  std::string(Render_Effects_Color_LevelsControl_glsl) +
-                                      Render_Effects_Color_LevelAdjustmentFragment_glsl)) {}
+    : SinglePassEffect(
+          layer, kMatchName,
+          EffectPass(kMatchName, std::string(Render_Effects_Color_LevelsControl_glsl) +
+                                     Render_Effects_Color_LevelAdjustmentFragment_glsl)) {}
 
 void LevelAdjustment::setChannel(int channel, float min, float middle, float max, float minOut,
                                  float maxOut) {
@@ -76,8 +76,9 @@ void LevelAdjustment::setUniforms(GLShader& program, const GLTexture&) {
         if (flatGamma) gamma = kMinLevelGamma;
         if (flatRange) high = low + kMinLevelInputRange;
         if (flatGamma || flatRange) {
-            mLimited.warn("ZE_Level_Adjustment: a gamma at or below 0 or an input range of less "
-                          "than one level is limited");
+            mLimited.warn(
+                "ZE_Level_Adjustment: a gamma at or below 0 or an input range of less "
+                "than one level is limited");
         }
     }
     program.setUniform3f("levelMinimum", mMinimum);

@@ -41,7 +41,8 @@ const char* const kUniforms[LevelsEffect::kCurveCount][LevelsEffect::kCurveValue
 constexpr size_t kGammaValue = 2;
 
 ParameterDescription numberRow(int key, const std::string& name, double value) {
-    return {key, name, ParameterKind::kNumber, PropertyValue(value, PropertyValue::kNumber), {}, {}};
+    return {key, name, ParameterKind::kNumber, PropertyValue(value, PropertyValue::kNumber),
+            {},  {}};
 }
 
 }  // namespace
@@ -51,16 +52,16 @@ const std::vector<ParameterDescription>& LevelsEffect::Parameters() {
         std::vector<ParameterDescription> list;
         for (size_t curve = 0; curve < kCurveCount; ++curve) {
             for (size_t value = 0; value < kCurveValues; ++value) {
-                const int key = kFirstKey + kCurveKeyStep * static_cast<int>(curve) +
-                                static_cast<int>(value);
-                list.push_back(numberRow(key, std::string(kCurvePrefixes[curve]) + kValueNames[value],
-                                         kNeutral[value]));
+                const int key =
+                    kFirstKey + kCurveKeyStep * static_cast<int>(curve) + static_cast<int>(value);
+                list.push_back(numberRow(
+                    key, std::string(kCurvePrefixes[curve]) + kValueNames[value], kNeutral[value]));
             }
         }
-        list.push_back({kClipBlackKey, "Clip Black", ParameterKind::kCheckbox, PropertyValue(true),
-                        {}, {}});
-        list.push_back({kClipWhiteKey, "Clip White", ParameterKind::kCheckbox, PropertyValue(true),
-                        {}, {}});
+        list.push_back(
+            {kClipBlackKey, "Clip Black", ParameterKind::kCheckbox, PropertyValue(true), {}, {}});
+        list.push_back(
+            {kClipWhiteKey, "Clip White", ParameterKind::kCheckbox, PropertyValue(true), {}, {}});
         return list;
     }();
     return rows;

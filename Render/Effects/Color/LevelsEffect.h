@@ -27,9 +27,11 @@ public:
     using Curve = std::array<float, kCurveValues>;
 
     struct Param {
-        std::array<Curve, kCurveCount> curves{
-            {{0, 255, 1, 0, 255}, {0, 255, 1, 0, 255}, {0, 255, 1, 0, 255}, {0, 255, 1, 0, 255},
-             {0, 255, 1, 0, 255}}};
+        std::array<Curve, kCurveCount> curves{{{0, 255, 1, 0, 255},
+                                               {0, 255, 1, 0, 255},
+                                               {0, 255, 1, 0, 255},
+                                               {0, 255, 1, 0, 255},
+                                               {0, 255, 1, 0, 255}}};
         bool clipBlack = false;
         bool clipWhite = false;
     };

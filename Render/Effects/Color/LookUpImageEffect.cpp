@@ -24,9 +24,10 @@ const char* const kLayoutDefines[LookUpImageEffect::kLayoutCount] = {
 };
 
 EffectPass layoutPass(int layout) {
-    return EffectPass(std::string(LookUpImageEffect::kMatchName) + "_" + std::to_string(layout),
-                      std::string(kLayoutDefines[layout]) + Render_Effects_Color_LookUpFragment_glsl,
-                      EffectPassNaming::kA, Render_Effects_Color_LookUpVertex_glsl);
+    return EffectPass(
+        std::string(LookUpImageEffect::kMatchName) + "_" + std::to_string(layout),
+        std::string(kLayoutDefines[layout]) + Render_Effects_Color_LookUpFragment_glsl,
+        EffectPassNaming::kA, Render_Effects_Color_LookUpVertex_glsl);
 }
 
 }  // namespace
@@ -59,9 +60,10 @@ LookUpImageEffect::LookUpImageEffect(const LookUpImageEffect& other)
 int LookUpImageEffect::layoutOf(int32_t code) {
     if (code == 2) return 1;
     if (code != 1) {
-        mUnknownType.warn("ZE_Look_Up_Image: Look Up Type %d names no table layout; the 512 "
-                          "layout is used",
-                          static_cast<int>(code));
+        mUnknownType.warn(
+            "ZE_Look_Up_Image: Look Up Type %d names no table layout; the 512 "
+            "layout is used",
+            static_cast<int>(code));
     }
     return 0;
 }

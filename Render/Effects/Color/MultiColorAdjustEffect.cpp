@@ -51,7 +51,8 @@ const std::pair<uint64_t, const char*> kSteps[] = {
     {Settings::Temperature, "TEMPERATURE"},
     {Settings::Contrast, "CONTRAST"},
 };
-constexpr uint64_t kChannels = Settings::RedChannel | Settings::GreenChannel | Settings::BlueChannel;
+constexpr uint64_t kChannels =
+    Settings::RedChannel | Settings::GreenChannel | Settings::BlueChannel;
 
 }  // namespace
 
@@ -149,10 +150,8 @@ bool MultiColorAdjustEffect::drawSelf(const std::shared_ptr<GLTexture>& input, c
         program->setUniform1f("saturation", getValueForSetting(Settings::Saturation) + 1.0f);
     }
     if (mBuilt & Settings::Sharpness) {
-        program->setUniform1f("imageWidthFactor",
-                              static_cast<float>(1.0 / std::max(size.x, 1)));
-        program->setUniform1f("imageHeightFactor",
-                              static_cast<float>(1.0 / std::max(size.y, 1)));
+        program->setUniform1f("imageWidthFactor", static_cast<float>(1.0 / std::max(size.x, 1)));
+        program->setUniform1f("imageHeightFactor", static_cast<float>(1.0 / std::max(size.y, 1)));
         program->setUniform1f("sharpness", 1.5f * getValueForSetting(Settings::Sharpness));
     }
     if (mBuilt & (Settings::Highlights | Settings::Shadows)) {
@@ -170,9 +169,8 @@ bool MultiColorAdjustEffect::drawSelf(const std::shared_ptr<GLTexture>& input, c
         program->setUniform1f("exposure", 2.0f * getValueForSetting(Settings::Exposure));
     }
     if (mBuilt & Settings::Hue) {
-        program->setUniform1f(
-            "hueAdjust",
-            static_cast<float>(getValueForSetting(Settings::Hue) * 360.0 * kRadiansPerDegree));
+        program->setUniform1f("hueAdjust", static_cast<float>(getValueForSetting(Settings::Hue) *
+                                                              360.0 * kRadiansPerDegree));
     }
     if (mBuilt & Settings::Temperature) {
         program->setUniform1f("cct", getValueForSetting(Settings::Temperature));

@@ -33,7 +33,8 @@ void EdgeChokerEffect::setUniforms(GLShader& program, const GLTexture&) {
     program.setUniform2f("iResolution", static_cast<float>(mTextureSize.x),
                          static_cast<float>(mTextureSize.y));
     program.setUniform1f("WIDTH", mWidth * ratio);
-    program.setUniform4f("rect", mClip.x * ratio, mClip.y * ratio, mClip.z * ratio, mClip.w * ratio);
+    program.setUniform4f("rect", mClip.x * ratio, mClip.y * ratio, mClip.z * ratio,
+                         mClip.w * ratio);
 }
 
 }  // namespace Tolvane::Core

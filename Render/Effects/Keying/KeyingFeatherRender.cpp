@@ -72,8 +72,8 @@ std::string KeyingFeatherRender::getFragmentFunction() const {
     }
     for (int k = varying; k < pairs; ++k) {
         s << " sum += (alphaAt(blurCoordinates[0] + singlStepOffset * " << lit(pairOffsets[k])
-          << ") + alphaAt(blurCoordinates[0] - singlStepOffset * " << lit(pairOffsets[k])
-          << ")) * " << lit(pairWeights[k]) << ";";
+          << ") + alphaAt(blurCoordinates[0] - singlStepOffset * " << lit(pairOffsets[k]) << ")) * "
+          << lit(pairWeights[k]) << ";";
     }
     s << "\n" << Render_Effects_Keying_KeyingFeatherFragment_glsl;
     return s.str();

@@ -86,13 +86,12 @@ void LoadTintEffect(RenderEffect* effect, const Config* config, const rapidjson:
 }
 
 // Shadows, midtones, highlights, then the blend, which records give as 0..1.
-void LoadTritoneEffect(RenderEffect* effect, const Config* config,
-                       const rapidjson::Value& record) {
+void LoadTritoneEffect(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
     ZE1StreamList streams;
-    if (!streamsOf<TritoneEffect>(effect,
-                                  {"ADBE Tritone-0003", "ADBE Tritone-0002", "ADBE Tritone-0001",
-                                   "ADBE Tritone-0004"},
-                                  streams)) {
+    if (!streamsOf<TritoneEffect>(
+            effect,
+            {"ADBE Tritone-0003", "ADBE Tritone-0002", "ADBE Tritone-0001", "ADBE Tritone-0004"},
+            streams)) {
         return;
     }
     loadWithPercent(effect, streams, 3, config, record);
@@ -136,9 +135,9 @@ void LoadLookUpImageEffect(RenderEffect* effect, const Config* config,
 ZE1EffectLoaderRegistrar contrastLoader(ContrastEffect::kMatchName, &LoadContrastEffect);
 ZE1EffectLoaderRegistrar gammaLoader(GammaEffect::kMatchName, &LoadGammaEffect);
 ZE1EffectLoaderRegistrar hueAndSaturationLoader(HueAndSaturationEffect::kMatchName,
-                                          &LoadHueAndSaturationEffect);
+                                                &LoadHueAndSaturationEffect);
 ZE1EffectLoaderRegistrar removeColorMatteLoader(RemoveColorMatteEffect::kMatchName,
-                                          &LoadRemoveColorMatteEffect);
+                                                &LoadRemoveColorMatteEffect);
 ZE1EffectLoaderRegistrar tintLoader(TintEffect::kMatchName, &LoadTintEffect);
 ZE1EffectLoaderRegistrar tritoneLoader(TritoneEffect::kMatchName, &LoadTritoneEffect);
 ZE1EffectLoaderRegistrar lookUpLoader(LookUpImageEffect::kMatchName, &LoadLookUpImageEffect);

@@ -189,7 +189,8 @@ TEST_F(ColorGradeTest, CurveTableIsRebuiltWhenTheCurveChanges) {
     SetStream(*effect, "ZE_Color_Curve-0003", masterCurve({{0, 1}, {0.5, 0.25}, {1, 0}}));
     ExpectBlocks(*mTree, *effect, {{in, {108, 192, 0, 255}}, {{0, 0, 0, 0}, {0, 0, 0, 0}}});
     // A clone builds its own table from its copied curve.
-    std::unique_ptr<RenderEffect> clone(RenderEffectManager::cloneEffect(effect.get(), mTree.get()));
+    std::unique_ptr<RenderEffect> clone(
+        RenderEffectManager::cloneEffect(effect.get(), mTree.get()));
     ASSERT_NE(clone, nullptr);
     ExpectBlocks(*mTree, *clone, {{in, {108, 192, 0, 255}}, {{0, 0, 0, 0}, {0, 0, 0, 0}}});
 }
@@ -225,13 +226,15 @@ TEST_F(ColorGradeTest, MultiColorAdjustFromItsSetters) {
     effect->setValueForSetting(S::RedChannel, -1.0f);
     EXPECT_EQ(effect->validSettings(), 576u);
     // Red pushed to 0, then exposure 2^(2 * 0.5) = 2.
-    ExpectBlocks(*mTree, *effect, {{{200, 60, 20, 255}, {0, 120, 40, 255}}, {{0, 0, 0, 9}, {0, 0, 0, 9}}});
+    ExpectBlocks(*mTree, *effect,
+                 {{{200, 60, 20, 255}, {0, 120, 40, 255}}, {{0, 0, 0, 9}, {0, 0, 0, 9}}});
     EXPECT_EQ(effect->builtSettings(), 576u);
     // Full highlights without shadows are limited: every lit channel goes to 1.
     effect->setValueForSetting(S::Exposure, 0.0f);
     effect->setValueForSetting(S::RedChannel, 0.0f);
     effect->setValueForSetting(S::Highlights, 1.0f);
-    ExpectBlocks(*mTree, *effect, {{{200, 60, 0, 255}, {255, 255, 0, 255}}, {{0, 0, 0, 9}, {0, 0, 0, 9}}});
+    ExpectBlocks(*mTree, *effect,
+                 {{{200, 60, 0, 255}, {255, 255, 0, 255}}, {{0, 0, 0, 9}, {0, 0, 0, 9}}});
     EXPECT_EQ(effect->builtSettings(), 48u);
     // Brightness, saturation and a temperature of +1 (white, no change) in one program.
     effect->setValueForSetting(S::Highlights, 0.0f);
@@ -244,6 +247,7 @@ TEST_F(ColorGradeTest, MultiColorAdjustFromItsSetters) {
         return ToRgba8(lum + (r - lum) * 0.5 + 0.2, lum + (g - lum) * 0.5 + 0.2,
                        lum + (b - lum) * 0.5 + 0.2, 1.0);
     };
-    ExpectBlocks(*mTree, *effect, {{{255, 0, 0, 255}, expected(1, 0, 0)}, {{0, 0, 255, 255}, expected(0, 0, 1)}});
+    ExpectBlocks(*mTree, *effect,
+                 {{{255, 0, 0, 255}, expected(1, 0, 0)}, {{0, 0, 255, 255}, expected(0, 0, 1)}});
     EXPECT_EQ(effect->builtSettings(), 261u);
 }

@@ -42,7 +42,9 @@ TEST(ColorCurveTable, LevelsBySpline) {
         // Through (0, 0), (127.5, 191.25), (255, 255) in output levels.
         {"mid-tones lifted", {{0, 1}, {0.5, 0.25}, {1, 0}}, {{64, 108}, {128, 192}, {255, 255}}},
         // Anchors inside the range: flat beyond the first and the last.
-        {"inner anchors", {{0.2, 1}, {0.8, 0}}, {{0, 0}, {51, 0}, {128, 128}, {204, 255}, {255, 255}}},
+        {"inner anchors",
+         {{0.2, 1}, {0.8, 0}},
+         {{0, 0}, {51, 0}, {128, 128}, {204, 255}, {255, 255}}},
         // Fewer than two usable anchors leave the row the identity.
         {"one anchor", {{0.5, 0.5}}, {{0, 0}, {200, 200}}},
         {"not a number", {{nan, 0.5}, {0.5, nan}}, {{10, 10}, {240, 240}}},
@@ -70,10 +72,10 @@ TEST(ColorWheels, HueColoursAndThePicture) {
         float amount;
         ColorT<float> colour;
     } cases[] = {
-        {0.0f, 1.0f, {0.0f, 1.0f, 1.0f, 1.0f}},        {pi / 2, 1.0f, {0.5f, 1.0f, 0.0f, 1.0f}},
-        {pi, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}},          {-pi / 2, 1.0f, {0.5f, 0.0f, 1.0f, 1.0f}},
-        {0.0f, 0.1f, {0.9f, 1.0f, 1.0f, 1.0f}},        {pi, 3.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
-        {pi, -1.0f, {1.0f, 1.0f, 1.0f, 1.0f}},          {3 * pi / 2, 1.0f, {1.0f, 0.0f, 1.0f, 1.0f}},
+        {0.0f, 1.0f, {0.0f, 1.0f, 1.0f, 1.0f}}, {pi / 2, 1.0f, {0.5f, 1.0f, 0.0f, 1.0f}},
+        {pi, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}},   {-pi / 2, 1.0f, {0.5f, 0.0f, 1.0f, 1.0f}},
+        {0.0f, 0.1f, {0.9f, 1.0f, 1.0f, 1.0f}}, {pi, 3.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
+        {pi, -1.0f, {1.0f, 1.0f, 1.0f, 1.0f}},  {3 * pi / 2, 1.0f, {1.0f, 0.0f, 1.0f, 1.0f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);

@@ -35,7 +35,8 @@ inline void SetStream(Tolvane::Core::RenderEffect& effect, const std::string& ke
     ASSERT_TRUE(stream->setDefaultValue(value)) << key;
 }
 inline void SetNumber(Tolvane::Core::RenderEffect& effect, const std::string& key, double value) {
-    SetStream(effect, key, Tolvane::Core::PropertyValue(value, Tolvane::Core::PropertyValue::kNumber));
+    SetStream(effect, key,
+              Tolvane::Core::PropertyValue(value, Tolvane::Core::PropertyValue::kNumber));
 }
 
 // Channel as 0..1.
@@ -49,8 +50,8 @@ inline void ExpectBlocks(GLTestTree& tree, Tolvane::Core::RenderEffect& effect,
     for (bool upsideDown : {false, true}) {
         SCOPED_TRACE(upsideDown ? "upside down" : "upright");
         auto input = MakePicture(
-            kBlock, height, [&](int, int y) { return pairs[static_cast<size_t>(y / kBlock)].first; },
-            upsideDown);
+            kBlock, height,
+            [&](int, int y) { return pairs[static_cast<size_t>(y / kBlock)].first; }, upsideDown);
         DrawnPicture out = RunEffect(tree, effect, input, kBlock, height);
         ASSERT_TRUE(out.drawn);
         for (size_t i = 0; i < pairs.size(); ++i) {

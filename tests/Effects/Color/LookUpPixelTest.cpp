@@ -38,8 +38,10 @@ Rgba8 identity(const Layout& layout, int x, int y) {
 }
 
 const PixelPairs kColours = {
-    {{0, 0, 0, 255}, {0, 0, 0, 255}},       {{255, 255, 255, 200}, {255, 255, 255, 200}},
-    {{51, 128, 200, 255}, {51, 128, 200, 255}}, {{200, 30, 97, 128}, {200, 30, 97, 128}},
+    {{0, 0, 0, 255}, {0, 0, 0, 255}},
+    {{255, 255, 255, 200}, {255, 255, 255, 200}},
+    {{51, 128, 200, 255}, {51, 128, 200, 255}},
+    {{200, 30, 97, 128}, {200, 30, 97, 128}},
 };
 
 class LookUpTest : public GLTest {
@@ -68,8 +70,8 @@ protected:
         tableLayer->setAVSource(new AVSource(
             "lut", &tree->root(),
             MakePicture(
-                layout.side, layout.side,
-                [&](int x, int y) { return identity(layout, x, y); }, tableUpsideDown, true),
+                layout.side, layout.side, [&](int x, int y) { return identity(layout, x, y); },
+                tableUpsideDown, true),
             ColorFormatRGBA, layout.side, layout.side));
         ownLayer = tree->add(new RenderAVLayer(&tree->root()));
         ownLayer->setLayerId("own");

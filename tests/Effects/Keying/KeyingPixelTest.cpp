@@ -82,13 +82,16 @@ struct KeyRow {
 TEST_F(KeyingTest, FormulasOfTheKeysAndMatteEffects) {
     const Rgba8 kNearGreen{102, 255, 102, 255}, kTeal{30, 160, 120, 255};
     const KeyRow rows[] = {
-        {"chroma key defaults", "ZE_Chroma_Key", nullptr,
+        {"chroma key defaults",
+         "ZE_Chroma_Key",
+         nullptr,
          {{{0, 255, 0, 255}, {182, 182, 182, 0}},
           {kNearGreen, {202, 215, 202, 199}},
           {kTeal, keyed(kTeal, kGreen)},
           {{255, 0, 0, 255}, {255, 0, 0, 255}}}},
         // The camera's settings; the key colour's alpha plays no part.
-        {"chroma key on blue, similarity 70, smoothness 50, spill 50", "ZE_Chroma_Key",
+        {"chroma key on blue, similarity 70, smoothness 50, spill 50",
+         "ZE_Chroma_Key",
          [](RenderEffect& e) {
              auto& key = static_cast<ChromaKeyEffect&>(e);
              key.setKeyColor(ColorT<float>(0, 0, 1, 0.2f));
@@ -100,15 +103,21 @@ TEST_F(KeyingTest, FormulasOfTheKeysAndMatteEffects) {
           {{60, 60, 230, 200}, keyed({60, 60, 230, 200}, {{0, 0, 1}}, 70, 50, 50)},
           {kNearGreen, kNearGreen}}},
         // Background white: (0.75, 0.5, 0.5) at alpha 0.5 was (0.5, 0, 0).
-        {"matte removal on white", "ADBE Remove Color Matting",
+        {"matte removal on white",
+         "ADBE Remove Color Matting",
          [](RenderEffect& e) {
-             SetStream(e, "ADBE Remove Color Matting-0001", PropertyValue(ColorT<float>(1, 1, 1, 1)));
+             SetStream(e, "ADBE Remove Color Matting-0001",
+                       PropertyValue(ColorT<float>(1, 1, 1, 1)));
          },
          {{{191, 128, 128, 128}, {128, 2, 2, 128}}, {{10, 20, 30, 255}, {10, 20, 30, 255}}}},
-        {"matte removal on black", "ADBE Remove Color Matting", nullptr,
+        {"matte removal on black",
+         "ADBE Remove Color Matting",
+         nullptr,
          {{{64, 32, 0, 128}, {128, 64, 0, 128}}, {{9, 8, 7, 0}, {9, 8, 7, 0}}}},
         // Without a width or margins the choker squares the alpha.
-        {"edge choker as templates make it", "ZE_EdgeChokerEffect", nullptr,
+        {"edge choker as templates make it",
+         "ZE_EdgeChokerEffect",
+         nullptr,
          {{{200, 100, 50, 128}, {200, 100, 50, 64}}, {{1, 2, 3, 255}, {1, 2, 3, 255}}}},
     };
     for (const KeyRow& row : rows) {
@@ -232,12 +241,14 @@ TEST_F(KeyingTest, FeatherBlursTheAlphaAndKeepsTheColour) {
     auto destination = std::make_shared<GLRenderDestination>(target);
     mTree->mSettings->mFrameBufferManager->pushDestination(destination);
     mTree->beginFrame();
-    EXPECT_TRUE(feather.draw(mTree.get(), Vec2i(kWide, 2), MakePicture(kWide, 2, step, false, true)));
+    EXPECT_TRUE(
+        feather.draw(mTree.get(), Vec2i(kWide, 2), MakePicture(kWide, 2, step, false, true)));
     mTree->mSettings->mFrameBufferManager->popDestination();
     const std::vector<Rgba8> out = ReadTexture(*target);
     for (int x = 0; x < kWide; ++x) {
         const Rgba8 in = step(x, 0);
-        EXPECT_TRUE(PixelNear(out[static_cast<size_t>(x)], {in[0], in[1], in[2], ToByte(gaussianAlpha(x))}, 1))
+        EXPECT_TRUE(PixelNear(out[static_cast<size_t>(x)],
+                              {in[0], in[1], in[2], ToByte(gaussianAlpha(x))}, 1))
             << x;
     }
 }
@@ -279,9 +290,12 @@ TEST_F(KeyingTest, EdgeChokerClipsToItsMargins) {
     GLTestTree wide(32, 4);
     EdgeChokerEffect edge(&wide);
     edge.setEdgeWidth(2.0f);
-    auto halves = [](int x, int) { return Rgba8{90, 80, 70, static_cast<uint8_t>(x < 16 ? 255 : 0)}; };
+    auto halves = [](int x, int) {
+        return Rgba8{90, 80, 70, static_cast<uint8_t>(x < 16 ? 255 : 0)};
+    };
     for (bool upsideDown : {false, true}) {
-        DrawnPicture choked = RunEffect(wide, edge, MakePicture(32, 4, halves, upsideDown, true), 32, 4);
+        DrawnPicture choked =
+            RunEffect(wide, edge, MakePicture(32, 4, halves, upsideDown, true), 32, 4);
         ASSERT_TRUE(choked.drawn);
         EXPECT_TRUE(PixelNear(choked.at(13, 1), {90, 80, 70, 255}, 1));
         EXPECT_TRUE(PixelNear(choked.at(15, 2), {90, 80, 70, 0}, 1));
