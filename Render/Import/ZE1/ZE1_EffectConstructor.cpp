@@ -14,6 +14,7 @@
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Import/ZE1/ZE1_EffectLoaders.h"
 #include "Render/Import/ZE1/ZE1_FrameData.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
@@ -142,7 +143,10 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
     std::string name;
     if (!JsonReader::GetString(record, "name", name)) return nullptr;
     RenderEffect* effect = RenderEffectManager::createEffect(name, layer);
-    if (effect == nullptr) return nullptr;
+    if (effect == nullptr) {
+        ZELogWarn("Unsupported effect: '%s'", name.c_str());
+        return nullptr;
+    }
     float size[2];
     const rapidjson::Value* original = JsonReader::Find(record, "original_size");
     if (original != nullptr && numbers(*original, 0, 2, size)) {
