@@ -44,11 +44,6 @@ struct FilterRow {
     PixelPairs pixels;
 };
 
-// Each colour channel through f, alpha kept.
-Rgba8 perChannel(Rgba8 in, const std::function<double(double)>& f) {
-    return ToRgba8(f(Unit(in[0])), f(Unit(in[1])), f(Unit(in[2])), Unit(in[3]));
-}
-
 double luminance(double r, double g, double b) { return 0.2125 * r + 0.7154 * g + 0.0721 * b; }
 
 Rgba8 tritone(Rgba8 in, const double shadows[3], const double mid[3], const double high[3]) {
@@ -105,7 +100,7 @@ TEST_F(ColorFilterTest, FormulasOfTheSinglePassFilters) {
                     {"gamma 2",
                      "ZE_Gamma",
                      [](RenderEffect& e) { SetNumber(e, "ZE_Gamma-0001", 2.0); },
-                     {{{128, 128, 128, 200}, {64, 64, 64, 200}}, {kRgb, perChannel(kRgb, gamma2)}}},
+                     {{{128, 128, 128, 200}, {64, 64, 64, 200}}, {kRgb, PerChannel(kRgb, gamma2)}}},
                     {"contrast 1.5, brightness 0",
                      "ZE_Contrast",
                      [](RenderEffect& e) {
@@ -113,7 +108,7 @@ TEST_F(ColorFilterTest, FormulasOfTheSinglePassFilters) {
                          SetNumber(e, "ZE_Contrast-0002", 0.0);
                      },
                      {{{150, 150, 150, 255}, {161, 161, 161, 255}},
-                      {kRgb, perChannel(kRgb, contrast)}}},
+                      {kRgb, PerChannel(kRgb, contrast)}}},
                     // Brightness Value starts at 100: every channel rises by a whole 1.
                     {"contrast defaults",
                      "ZE_Contrast",
@@ -230,7 +225,7 @@ TEST_F(ColorFilterTest, FormulasOfTheSinglePassFilters) {
                      [](RenderEffect& e) { SetNumber(e, "ZE_Levels-0005", 2.0); },
                      {{{64, 64, 64, 255}, {128, 128, 128, 255}},
                       {kRgb,
-                       perChannel(kRgb, [](double c) { return levels(c, 0, 255, 2, 0, 255); })}}},
+                       PerChannel(kRgb, [](double c) { return levels(c, 0, 255, 2, 0, 255); })}}},
                     {"levels input 50 to 200, clipped",
                      "ZE_Levels",
                      [](RenderEffect& e) {
@@ -287,8 +282,8 @@ TEST_F(ColorFilterTest, LevelAdjustmentFromItsSetters) {
     effect->set(0.2f, 1.0f, 0.8f);
     auto stretch = [](double c) { return Clamp01((c - 0.2) / 0.6); };
     ExpectBlocks(*mTree, *effect,
-                 {{in, perChannel(in, stretch)},
-                  {{0, 255, 128, 255}, perChannel({0, 255, 128, 255}, stretch)}});
+                 {{in, PerChannel(in, stretch)},
+                  {{0, 255, 128, 255}, PerChannel({0, 255, 128, 255}, stretch)}});
     // Red alone: gamma 2 and an inverted output.
     effect->set(0.0f, 1.0f, 1.0f);
     effect->setRed(0.0f, 2.0f, 1.0f, 1.0f, 0.0f);

@@ -46,10 +46,6 @@ struct GradeRow {
     PixelPairs pixels;
 };
 
-Rgba8 perChannel(Rgba8 in, const std::function<double(double)>& f) {
-    return ToRgba8(f(Unit(in[0])), f(Unit(in[1])), f(Unit(in[2])), Unit(in[3]));
-}
-
 // A curve value whose master spline has the given anchors (x, y from the top); the others are
 // the identity.
 ColorCurveProperty masterCurve(std::vector<Vec2T<double>> anchors) {
@@ -93,14 +89,14 @@ TEST_F(ColorGradeTest, FormulasOfTheGradingEffects) {
         {"wheel lift offset 20", "ZE_Color_Wheel",
          [](RenderEffect& e) { SetNumber(e, "ZE_Color_Wheel-0002", 20.0); },
          {{{0, 0, 0, 255}, {51, 51, 51, 255}},
-          {kRgb, perChannel(kRgb, [](double c) { return liftGammaGain(c, 0.2, 0, 0); })}}},
+          {kRgb, PerChannel(kRgb, [](double c) { return liftGammaGain(c, 0.2, 0, 0); })}}},
         {"wheel gain -50, gamma 100", "ZE_Color_Wheel",
          [](RenderEffect& e) {
              SetNumber(e, "ZE_Color_Wheel-0003", 100.0);
              SetNumber(e, "ZE_Color_Wheel-0004", -50.0);
          },
-         {{{255, 64, 0, 77}, perChannel({255, 64, 0, 77}, [](double c) { return liftGammaGain(c, 0, 1, -0.5); })},
-          {kRgb, perChannel(kRgb, [](double c) { return liftGammaGain(c, 0, 1, -0.5); })}}},
+         {{{255, 64, 0, 77}, PerChannel({255, 64, 0, 77}, [](double c) { return liftGammaGain(c, 0, 1, -0.5); })},
+          {kRgb, PerChannel(kRgb, [](double c) { return liftGammaGain(c, 0, 1, -0.5); })}}},
         // Lift wheel at angle 0 (cyan), amount 0.1: lift (-0.07874, 0.02126, 0.02126).
         {"wheel lift toward cyan", "ZE_Color_Wheel",
          [](RenderEffect& e) {
@@ -159,7 +155,7 @@ TEST_F(ColorGradeTest, FormulasOfTheGradingEffects) {
              SetNumber(e, "ZE_Color_Studio-0020", 1.0);
              SetNumber(e, "ZE_Color_Studio-0027", 2.0);
          },
-         {{{64, 64, 64, 255}, perChannel({128, 128, 128, 255}, [](double c) { return std::sqrt(c); })},
+         {{{64, 64, 64, 255}, PerChannel({128, 128, 128, 255}, [](double c) { return std::sqrt(c); })},
           {{0, 0, 0, 255}, {0, 0, 0, 255}}}},
         // Contrast 100: slant tan(1.25 pi / 4) = 1.4966 around mid-grey.
         {"studio contrast 100", "ZE_Color_Studio",
@@ -168,8 +164,8 @@ TEST_F(ColorGradeTest, FormulasOfTheGradingEffects) {
              SetNumber(e, "ZE_Color_Studio-0007", 100.0);
              SetNumber(e, "ZE_Color_Studio-0008", 100.0);
          },
-         {{{64, 64, 64, 255}, perChannel({64, 64, 64, 255}, [](double c) { return Clamp01((c - 0.5) * 1.4966 + 0.5); })},
-          {{200, 200, 200, 255}, perChannel({200, 200, 200, 255}, [](double c) { return Clamp01((c - 0.5) * 1.4966 + 0.5); })}}},
+         {{{64, 64, 64, 255}, PerChannel({64, 64, 64, 255}, [](double c) { return Clamp01((c - 0.5) * 1.4966 + 0.5); })},
+          {{200, 200, 200, 255}, PerChannel({200, 200, 200, 255}, [](double c) { return Clamp01((c - 0.5) * 1.4966 + 0.5); })}}},
     };
     for (const GradeRow& row : rows) {
         SCOPED_TRACE(row.what);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,11 @@ inline void SetNumber(Tolvane::Core::RenderEffect& effect, const std::string& ke
 // Channel as 0..1.
 inline double Unit(uint8_t v) { return v / 255.0; }
 inline double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+// Each colour channel through f, alpha kept.
+inline Rgba8 PerChannel(Rgba8 in, const std::function<double(double)>& f) {
+    return ToRgba8(f(Unit(in[0])), f(Unit(in[1])), f(Unit(in[2])), Unit(in[3]));
+}
 
 // Runs the effect on the blocks of pairs' inputs, both orientations, and checks every block.
 inline void ExpectBlocks(GLTestTree& tree, Tolvane::Core::RenderEffect& effect,
