@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Render/Effects/Color/ArbitraryStream.h"
+#include "Render/Effects/Common/EffectSize.h"
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Foundation/Properties/ColorCurveProperty.h"
 #include "Render/Foundation/Properties/ColorWheelProperty.h"
@@ -230,7 +231,7 @@ void ColorStudio::prepareForFrame(const TimeUnit& time) {
 
 bool ColorStudio::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
     if (!input || mActive.empty()) return false;
-    const Vec2i size = EffectTextureSize(*this);
+    const Vec2i size = EffectScaledWorkingSize(*this);
     std::shared_ptr<GLTexture> current = input;
     for (size_t i = 0; i < mActive.size(); ++i) {
         RenderEffect* effect = mActive[i];

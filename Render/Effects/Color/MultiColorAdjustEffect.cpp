@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Render/Effects/Color/LevelLimits.h"
-#include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Effects/Common/EffectSize.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
@@ -131,7 +131,7 @@ void MultiColorAdjustEffect::prepareForFrame(const TimeUnit& time) {
 
 bool MultiColorAdjustEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input || validSettings() == 0) return false;
-    const Vec2i size = EffectTextureSize(*this);
+    const Vec2i size = EffectScaledWorkingSize(*this);
     buildShader();
     GLShader* program = mPass.begin(mParent, *input);
     if (program == nullptr) return false;

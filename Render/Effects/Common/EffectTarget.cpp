@@ -10,9 +10,6 @@
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Tree/Compositions/RenderSettings.h"
-#include "Render/Tree/Layers/RenderLayer.h"
-#include "Render/Tree/RenderEffect.h"
 
 namespace Tolvane::Core {
 
@@ -55,23 +52,6 @@ bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTextur
     const bool drawn = draw();
     destination->restore();
     return drawn;
-}
-
-Vec2i EffectWorkingSize(const RenderEffect& effect) {
-    if (!effect.isSubEffect()) {
-        if (RenderLayer* layer = RenderLayer::parentLayerOf(effect)) {
-            const Vec2i& grown = layer->layerSizeExtendData().size;
-            if (grown.x != 0 && grown.y != 0) return grown;
-        }
-    }
-    return Vec2i(effect.width(false), effect.height(false));
-}
-
-Vec2i EffectTextureSize(const RenderEffect& effect) {
-    const Vec2i size = EffectWorkingSize(effect);
-    RenderLayer* layer = RenderLayer::parentLayerOf(effect);
-    std::shared_ptr<RenderSettings> settings = layer != nullptr ? layer->renderSettings() : nullptr;
-    return settings ? settings->convertByResolutionRatio(size) : size;
 }
 
 }  // namespace Tolvane::Core

@@ -10,13 +10,11 @@
 #include <functional>
 #include <memory>
 
-#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/ColorFormat.h"
 #include "Render/GPU/GLTexture.h"
 
 namespace Tolvane::Core {
 
-class RenderEffect;
 class RenderPassOwner;
 
 // The largest side of an intermediate picture an effect may ask for, in pixels; larger requests
@@ -34,13 +32,6 @@ std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int w
 // draw's answer.
 bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTexture>& target,
                     const std::function<bool()>& draw);
-
-// The size an effect works at, in template pixels: its own size when it is an inner pass of
-// another effect or style (RenderEffect::isSubEffect), otherwise its layer's grown size, or the
-// layer's own size while nothing grew it.
-Vec2i EffectWorkingSize(const RenderEffect& effect);
-// The working size at the tree's resolution ratio: the pixel size of the effect's pictures.
-Vec2i EffectTextureSize(const RenderEffect& effect);
 
 // The driver's GL_MAX_TEXTURE_SIZE (asked once per process), at most kMaxEffectTextureSide.
 int EffectMaxTextureSide();

@@ -1,6 +1,6 @@
 #include "Render/Effects/Keying/EdgeChokerEffect.h"
 
-#include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Effects/Common/EffectSize.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
 
@@ -23,7 +23,7 @@ void EdgeChokerEffect::setClip(float bottom, float top, float left, float right)
 }
 
 bool EdgeChokerEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
-    mTextureSize = EffectTextureSize(*this);
+    mTextureSize = EffectScaledWorkingSize(*this);
     if (mTextureSize.x <= 0 || mTextureSize.y <= 0) return false;
     return SinglePassEffect::drawSelf(input, time);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Render/Effects/Common/SinglePassEffect.h"
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Math/Vec4T.h"
 
 namespace Tolvane::Core {

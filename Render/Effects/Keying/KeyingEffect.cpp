@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Render/Effects/Common/EffectSize.h"
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
@@ -64,7 +65,7 @@ bool KeyingEffect::featherStep(const std::shared_ptr<GLTexture>& input, const Ve
 
 bool KeyingEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input) return false;
-    const Vec2i size = EffectTextureSize(*this);
+    const Vec2i size = EffectScaledWorkingSize(*this);
     const bool thin = static_cast<double>(mEdgeThin) >= kMinEdgeThin;
     const bool feather = mEdgeFeather > 0.0f;
     if (!thin && !feather) return keyPass(*input, size);
