@@ -10,8 +10,10 @@ namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
-        "ADBE Box Blur2",   "ADBE Fast Blur", "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
-        "ZE_Gaussian_Blur", "ZE_SuperGrid",   "ZE_TrackMatte",
+        "ADBE Box Blur2", "ADBE Fast Blur",  "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
+        "ZE_Fill",        "ZE_Game_Screen",  "ZE_Gaussian_Blur",   "ZE_Half_Tone",
+        "ZE_Lego",        "ZE_Money_Filter", "ZE_Pixel_Screen",    "ZE_Shape_Echo",
+        "ZE_SuperGrid",   "ZE_TrackMatte",
     };
     return names;
 }
