@@ -65,8 +65,9 @@ void main() {
     // Pixels measured downwards from the top edge.
     vec2 p = vec2(uv.x, 1.0 - uv.y) * viewPort;
     // From the last echo to the first, so that the first lies on top.
-    for (int i = 19; i >= 0; --i) {
-        if (i >= instances) continue;
+    for (int k = 0; k < 20; ++k) {
+        if (k >= instances) break;
+        int i = instances - 1 - k;
         bg = blend(bg, echo(p, transforms[i], float(i)));
     }
     gl_FragColor = bg;

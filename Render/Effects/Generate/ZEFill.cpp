@@ -27,12 +27,24 @@ const std::vector<ParameterDescription>& stopDescriptions() {
         for (int k = 1; k <= ZEFill::kMaxStops; ++k) {
             const int first = 5 * (k - 1) + 13;
             const std::string n = std::to_string(k);
-            made.push_back({first, "Color " + n, ParameterKind::kColor,
-                            PropertyValue(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f)), {}, {}});
-            made.push_back({first + 1, "Opacity " + n, ParameterKind::kPercent,
-                            PropertyValue(100.0, PropertyValue::kNumber), {}, {}});
-            made.push_back({first + 2, "Stop " + n, ParameterKind::kPercent,
-                            PropertyValue(0.0, PropertyValue::kNumber), {}, {}});
+            made.push_back({first,
+                            "Color " + n,
+                            ParameterKind::kColor,
+                            PropertyValue(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f)),
+                            {},
+                            {}});
+            made.push_back({first + 1,
+                            "Opacity " + n,
+                            ParameterKind::kPercent,
+                            PropertyValue(100.0, PropertyValue::kNumber),
+                            {},
+                            {}});
+            made.push_back({first + 2,
+                            "Stop " + n,
+                            ParameterKind::kPercent,
+                            PropertyValue(0.0, PropertyValue::kNumber),
+                            {},
+                            {}});
         }
         return made;
     }();
@@ -41,7 +53,7 @@ const std::vector<ParameterDescription>& stopDescriptions() {
 
 const char* const kKindPieces[] = {"solid", "linear", "radial", "sweep"};
 const char* const kBlendPieces[] = {"blendNormal", "blendMultiply", "blendAdd",
-                                    "blendScreen", "blendOverlay", "blendNormal"};
+                                    "blendScreen", "blendOverlay",  "blendNormal"};
 
 std::string piece(const char* name) {
     return EffectGlslPiece(Render_Effects_Generate_ZEFillProgram_glsl, name);

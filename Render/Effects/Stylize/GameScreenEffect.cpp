@@ -116,7 +116,8 @@ bool GameScreenEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const T
     const float h = static_cast<float>(size.y);
     const int type = mScreenTypeValue - 1;
     if (type == kGameBoy) createBayerTexture();
-    EffectPass& pass = type == kGameBoy ? mGameBoy : (type == kZXSpectrum ? mZXSpectrum : mEightBit);
+    EffectPass& pass =
+        type == kGameBoy ? mGameBoy : (type == kZXSpectrum ? mZXSpectrum : mEightBit);
     GLShader* shader = pass.begin(mParent, *input, true, false, "t0");
     if (shader == nullptr) return false;
     shader->setUniform2f("viewSize", w, h);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Math/MathConstants.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"

@@ -16,11 +16,10 @@ TEST(StylizeEffectTemplate, EachEffectChangesTheFrameOfAZE2Template) {
         {"ZE_Fill",
          R"([{"m":"ZE_Fill-0001","g":0,"t":5,"v":1},)"
          R"({"m":"ZE_Fill-0002","g":0,"t":6,"v":[1,0,0,1]},{"m":"ZE_Fill-0010","g":0,"t":5,"v":1}])"},
-        {"ZE_Shape_Echo",
-         R"([{"m":"ZE_Shape_Echo-0001","g":0,"t":5,"v":1},)"
-         R"({"m":"ZE_Shape_Echo-0002","g":0,"t":5,"v":20},)"
-         R"({"m":"ZE_Shape_Echo-0004","g":0,"t":3,"v":[32,32]},)"
-         R"({"m":"ZE_Shape_Echo-0018","g":0,"t":5,"v":1}])"},
+        {"ZE_Shape_Echo", R"([{"m":"ZE_Shape_Echo-0001","g":0,"t":5,"v":1},)"
+                          R"({"m":"ZE_Shape_Echo-0002","g":0,"t":5,"v":20},)"
+                          R"({"m":"ZE_Shape_Echo-0004","g":0,"t":3,"v":[32,32]},)"
+                          R"({"m":"ZE_Shape_Echo-0018","g":0,"t":5,"v":1}])"},
         {"ZE_Pixel_Screen", ""},
         {"ZE_Game_Screen", R"([{"m":"ZE_Game_Screen-0002","g":0,"t":5,"v":1},)"
                            R"({"m":"ZE_Game_Screen-0003","g":0,"t":5,"v":4}])"},
