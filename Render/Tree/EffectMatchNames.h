@@ -13,7 +13,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ADBE Box Blur2", "ADBE Fast Blur",  "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
         "ZE_Fill",        "ZE_Game_Screen",  "ZE_Gaussian_Blur",   "ZE_Half_Tone",
         "ZE_Lego",        "ZE_Money_Filter", "ZE_Pixel_Screen",    "ZE_Shape_Echo",
-        "ZE_SuperGrid",   "ZE_TrackMatte",
+        "ZE_SuperGrid",   "ZE_Super_Glitch", "ZE_Super_Mosaic",    "ZE_TrackMatte",
     };
     return names;
 }

@@ -23,3 +23,9 @@ TL_EFFECT_BENCH(ShapeEcho, "ZE_Shape_Echo", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Shape_Echo-0001", 1.0);
     SetBenchParameter(e, "ZE_Shape_Echo-0004", PropertyValue(Vec2T<float>(640.0f, 360.0f), true));
 });
+TL_EFFECT_BENCH(SuperGlitch, "ZE_Super_Glitch", nullptr);
+TL_EFFECT_BENCH(SuperMosaic, "ZE_Super_Mosaic", [](RenderEffect& e) {
+    SetBenchParameter(e, "ZE_Super_Mosaic-0005", 3.0);
+    SetBenchParameter(e, "ZE_Super_Mosaic-0004", 50.0);
+    SetBenchParameter(e, "ZE_Super_Mosaic-0010", 40.0);
+});

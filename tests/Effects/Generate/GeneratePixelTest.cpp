@@ -90,8 +90,10 @@ TEST_F(GeneratePixelTest, ValuesThatNameNoProgramKeepTheInput) {
         const char* key;
         double value;
     } cases[] = {
-        {"ZE_Shape_Echo", "ZE_Shape_Echo-0001", 0},   {"ZE_Shape_Echo", "ZE_Shape_Echo-0001", 10},
-        {"ZE_Fill", "ZE_Fill-0001", 0},               {"ZE_Fill", "ZE_Fill-0001", 5},
+        {"ZE_Shape_Echo", "ZE_Shape_Echo-0001", 0},
+        {"ZE_Shape_Echo", "ZE_Shape_Echo-0001", 10},
+        {"ZE_Fill", "ZE_Fill-0001", 0},
+        {"ZE_Fill", "ZE_Fill-0001", 5},
         {"ZE_Fill", "ZE_Fill-0010", 7},
     };
     for (const auto& c : cases) {

@@ -1,17 +1,21 @@
 // Pixels of the stylize effects against values worked out from their formulas: halftone dots,
-// toy bricks, the GameBoy and eight-bit screens and the money filter's empty threshold; and the
-// values that leave no grid, which keep the input.
+// toy bricks, the GameBoy and eight-bit screens, the money filter's empty threshold, the still
+// glitch and mosaic cells, dissolves and transitions; and the values that leave no grid or name
+// no program, which keep the input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Render/Effects/Stylize/GameScreenEffect.h"
 #include "Render/Effects/Stylize/HalfTone.h"
 #include "Render/Effects/Stylize/Lego.h"
 #include "Render/Effects/Stylize/MoneyFilter.h"
+#include "Render/Effects/Stylize/MosaicShaderManager.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Tree/RenderEffect.h"
@@ -110,11 +114,23 @@ TEST_F(StylizePixelTest, GameScreensOnFlatPictures) {
         bool everywhere;
         Rgba8 elsewhere;
     } cases[] = {
-        {"GameBoy", 1, 8, 128, 64, {0, 0, 0, 255},
-         {{64, 56, 71, 63, {52, 104, 86, 255}}, {64, 56, 71, 63, {52, 104, 86, 255}}}, true,
+        {"GameBoy",
+         1,
+         8,
+         128,
+         64,
+         {0, 0, 0, 255},
+         {{64, 56, 71, 63, {52, 104, 86, 255}}, {64, 56, 71, 63, {52, 104, 86, 255}}},
+         true,
          {8, 24, 32, 255}},
-        {"EightBit", 3, 5, 32, 32, {255, 255, 255, 255},
-         {{0, 27, 4, 31, {191, 191, 191, 255}}, {0, 22, 4, 26, {255, 255, 255, 255}}}, false,
+        {"EightBit",
+         3,
+         5,
+         32,
+         32,
+         {255, 255, 255, 255},
+         {{0, 27, 4, 31, {191, 191, 191, 255}}, {0, 22, 4, 26, {255, 255, 255, 255}}},
+         false,
          {}},
     };
     for (const auto& c : cases) {
@@ -167,6 +183,8 @@ TEST_F(StylizePixelTest, SizesThatLeaveNoGridKeepTheInput) {
         {"ZE_Half_Tone", "ZE_Half_Tone-0001", 0},
         {"ZE_Game_Screen", "ZE_Game_Screen-0003", -2},
         {"ZE_Money_Filter", "ZE_Money_Filter-0001", 0},
+        {"ZE_Super_Glitch", "ZE_Super_Glitch-0001", 3},
+        {"ZE_Super_Glitch", "ZE_Super_Glitch-0001", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,4 +195,121 @@ TEST_F(StylizePixelTest, SizesThatLeaveNoGridKeepTheInput) {
         EXPECT_FALSE(out.drawn);
         EXPECT_TRUE(PixelNear(out.at(3, 3), {0, 0, 0, 0}, 0));
     }
+}
+
+TEST_F(StylizePixelTest, StillWaveGlitchSquaresEachChannel) {
+    // Speed 0: the bands have height 0, so every pixel reads itself with no split; each channel
+    // is premultiplied, multiplied by itself times alpha and by 1.5, then divided by the
+    // alpha 1.5 a: c^2 a, alpha min(1.5 a, 1). Grey 0.5 gives 64.
+    auto effect = make("ZE_Super_Glitch", 16, 8);
+    ASSERT_NE(effect, nullptr);
+    set(*effect, "ZE_Super_Glitch-0001", 2.0);
+    set(*effect, "ZE_Super_Glitch-0002", 0.0);
+    auto pixel = [](int x, int y) {
+        if (x == 0 && y == 0) return Rgba8{128, 128, 128, 255};
+        return Rgba8{static_cast<uint8_t>(16 * x), static_cast<uint8_t>(255 - 30 * y), 200,
+                     static_cast<uint8_t>(255 - 12 * x)};
+    };
+    DrawnPicture out = RunEffect(*mTree, *effect, MakePicture(16, 8, pixel), 16, 8, 3.0);
+    ASSERT_TRUE(out.drawn);
+    EXPECT_TRUE(PixelNear(out.at(0, 0), {64, 64, 64, 255}, 1));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const Rgba8 in = pixel(x, y);
+            const double a = in[3] / 255.0;
+            auto square = [&](int i) { return (in[i] / 255.0) * (in[i] / 255.0) * a; };
+            const Rgba8 expected = ToRgba8(square(0), square(1), square(2), std::min(1.5 * a, 1.0));
+            EXPECT_TRUE(PixelNear(out.at(x, y), expected, 1)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(StylizePixelTest, MosaicCellsDissolvesAndTransitions) {
+    // A 40 x 30 picture of flat 10 x 10 blocks: cells of 10 from the bottom left take their
+    // block's colour, so the mosaic is the input; what a dissolve or transition hides shows
+    // transparency (Use Alpha 1) or the picture (Use Alpha 0).
+    auto block = [](int x, int y) {
+        const int bx = x / 10;
+        const int by = y / 10;
+        return Rgba8{static_cast<uint8_t>(60 * bx), static_cast<uint8_t>(100 * by),
+                     static_cast<uint8_t>(200 - 40 * bx), 255};
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, double>> values;
+        bool hidden;
+    } cases[] = {
+        {"cells", {}, false},
+        {"triangles", {{"ZE_Super_Mosaic-0001", 2}, {"ZE_Super_Mosaic-0002", 40}}, false},
+        {"no shape", {{"ZE_Super_Mosaic-0001", 4}}, true},
+        {"dissolve all", {{"ZE_Super_Mosaic-0007", 100}}, true},
+        {"dissolve all, picture kept",
+         {{"ZE_Super_Mosaic-0007", 100}, {"ZE_Super_Mosaic-0015", 0}},
+         false},
+        {"linear sweep done", {{"ZE_Super_Mosaic-0010", 100}}, true},
+        {"linear sweep done at 90 degrees",
+         {{"ZE_Super_Mosaic-0010", 100}, {"ZE_Super_Mosaic-0012", 90}},
+         true},
+        {"radial in done", {{"ZE_Super_Mosaic-0009", 2}, {"ZE_Super_Mosaic-0010", 100}}, true},
+        {"radial out done", {{"ZE_Super_Mosaic-0009", 3}, {"ZE_Super_Mosaic-0010", 100}}, true},
+        {"feathered radial out done",
+         {{"ZE_Super_Mosaic-0009", 3}, {"ZE_Super_Mosaic-0010", 100}, {"ZE_Super_Mosaic-1010", 5}},
+         true},
+        {"no transition", {{"ZE_Super_Mosaic-0009", 7}, {"ZE_Super_Mosaic-0010", 100}}, false},
+        {"no size levels", {{"ZE_Super_Mosaic-0004", 0}, {"ZE_Super_Mosaic-0005", 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto effect = make("ZE_Super_Mosaic", 40, 30);
+        ASSERT_NE(effect, nullptr);
+        const bool triangles = std::string(c.name) == "triangles";
+        for (const auto& [key, value] : c.values) set(*effect, key, value);
+        auto picture = [&](int x, int y) { return triangles ? block(0, 0) : block(x, y); };
+        DrawnPicture out = RunEffect(*mTree, *effect, MakePicture(40, 30, picture), 40, 30);
+        ASSERT_TRUE(out.drawn);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const Rgba8 expected = c.hidden ? Rgba8{0, 0, 0, 0} : picture(x, y);
+                EXPECT_TRUE(PixelNear(out.at(x, y), expected, 1)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(MosaicShaderManager, ProgramTextFollowsTheKey) {
+    const struct {
+        MosaicRenderParam key;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {{1, 1, false},
+         {"return a * linearTransition(centre);", "q - o + 0.5 * b", "base = mix(base"},
+         {"0.675", "dissolveFeather /"}},
+        {{2, 3, true},
+         {"return a * radialOutTransition(centre);", "0.675 * b.x", "dissolveFeather /"},
+         {"q - o + 0.5 * b"}},
+        {{1, 2, false}, {"return a * radialInTransition(centre);"}, {"dissolveFeather /"}},
+        {{5, 7, false}, {"return a * 1.0;"}, {"cellSpace(", "base = mix(base", "CELL_STEP"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = MosaicShaderManager::FragmentSource(c.key);
+        SCOPED_TRACE(text);
+        for (const char* s : c.present) EXPECT_NE(text.find(s), std::string::npos) << s;
+        for (const char* s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s;
+        EXPECT_NE(text.find("void main()"), std::string::npos);
+    }
+}
+
+TEST(MosaicShaderManager, EachKeyIsBuiltOnceAndKeptUntilPurged) {
+    MosaicShaderManager cache;
+    const std::shared_ptr<GLShader> hard = cache.getShader({1, 1, false});
+    const std::shared_ptr<GLShader> feathered = cache.getShader({1, 1, true});
+    ASSERT_NE(hard, nullptr);
+    EXPECT_NE(hard, feathered);
+    EXPECT_EQ(cache.getShader({1, 1, false}), hard);
+    EXPECT_EQ(cache.getShader({1, 1, true}), feathered);
+    EXPECT_EQ(cache.size(), 2u);
+    cache.purgeAllShaders();
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_NE(cache.getShader({1, 1, false}), hard);
 }

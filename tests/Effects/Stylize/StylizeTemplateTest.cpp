@@ -25,6 +25,10 @@ TEST(StylizeEffectTemplate, EachEffectChangesTheFrameOfAZE2Template) {
                            R"({"m":"ZE_Game_Screen-0003","g":0,"t":5,"v":4}])"},
         {"ZE_Half_Tone", R"([{"m":"ZE_Half_Tone-0001","g":0,"t":5,"v":8}])"},
         {"ZE_Lego", R"([{"m":"ZE_Lego-0001","g":0,"t":5,"v":8}])"},
+        {"ZE_Super_Glitch", R"([{"m":"ZE_Super_Glitch-0001","g":0,"t":5,"v":2},)"
+                            R"({"m":"ZE_Super_Glitch-0002","g":0,"t":5,"v":0}])"},
+        {"ZE_Super_Mosaic", R"([{"m":"ZE_Super_Mosaic-0002","g":0,"t":5,"v":8},)"
+                            R"({"m":"ZE_Super_Mosaic-0015","g":0,"t":5,"v":0}])"},
         {"ZE_Money_Filter", R"([{"m":"ZE_Money_Filter-0001","g":0,"t":5,"v":8},)"
                             R"({"m":"ZE_Money_Filter-0002","g":0,"t":5,"v":4}])"},
     };
