@@ -30,18 +30,12 @@ void LoadSuperMosaic(RenderEffect* effect, const Config* config, const rapidjson
                           streams)) {
         return;
     }
-    const char* keys[] = {"shape_type",
-                          "size",
-                          "ratio",
-                          "size_random",
-                          "size_level",
-                          "size_random_seed",
-                          "dissolve",
-                          "dissolve_random_seed",
-                          "transition_type",
-                          "transition_progress",
-                          "feather",
-                          "direction",
+    const char* keys[] = {"shape_type",      "size",
+                          "ratio",           "size_random",
+                          "size_level",      "size_random_seed",
+                          "dissolve",        "dissolve_random_seed",
+                          "transition_type", "transition_progress",
+                          "feather",         "direction",
                           "use_alpha"};
     std::vector<ZE1NamedDataKey> named;
     for (size_t i = 0; i < streams.size(); ++i) named.push_back({keys[i], {streams[i]}});
