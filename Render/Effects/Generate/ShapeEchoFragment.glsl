@@ -1,5 +1,5 @@
 // @piece common
-varying vec2 uv;
+varying vec2 textureCoords;
 uniform sampler2D videoTexture;
 uniform lowp float flip;
 uniform vec2 viewPort;
@@ -60,10 +60,11 @@ vec4 echo(vec2 p, mat3 transform, float i) {
 }
 
 void main() {
-    vec4 bg = texture2D(videoTexture, vec2(uv.x, uv.y * sign(flip) + step(flip, 0.0)));
+    vec2 t = vec2(textureCoords.x, textureCoords.y * sign(flip) + step(flip, 0.0));
+    vec4 bg = texture2D(videoTexture, t);
     bg.a *= bgAlpha;
     // Pixels measured downwards from the top edge.
-    vec2 p = vec2(uv.x, 1.0 - uv.y) * viewPort;
+    vec2 p = vec2(textureCoords.x, 1.0 - textureCoords.y) * viewPort;
     // From the last echo to the first, so that the first lies on top.
     for (int k = 0; k < 20; ++k) {
         if (k >= instances) break;

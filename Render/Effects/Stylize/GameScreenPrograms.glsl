@@ -1,5 +1,5 @@
 // @piece common
-varying vec2 uv0;
+varying vec2 uv;
 uniform sampler2D t0;
 uniform vec2 viewSize;
 uniform lowp float t_flip;
@@ -20,7 +20,7 @@ uniform vec2 size;
 // Cells anchored at the bottom left, each the picture's colour at the cell's corner, dithered
 // and posterised to four levels per channel.
 void main() {
-    vec2 c = floor(uv0 * size);
+    vec2 c = floor(uv * size);
     vec3 color = readPicture(c / size).rgb;
     color += 0.005 * table4(c, DITHER_X0, DITHER_X1, DITHER_X2, DITHER_X3);
     gl_FragColor = vec4(floor(color * 4.0) / 4.0, 1.0);
@@ -35,7 +35,7 @@ vec3 palette(float i) {
 
 // Cells anchored at the top left; the 8 x 8 dither table (t1) repeats every 8 cells.
 void main() {
-    vec2 c = floor(vec2(uv0.x, 1.0 - uv0.y) * res.zw);
+    vec2 c = floor(vec2(uv.x, 1.0 - uv.y) * res.zw);
     float index = 0.0;
     if (abs(2.0 * c.x - res.z) < res.x) {
         vec2 p = c / res.zw;
@@ -95,7 +95,7 @@ float countOf(float i, vec4 low, vec4 high) {
 // Two colours per block of 4 x 4 cells: the most frequent nearest test colour and the next one,
 // both at normal (0.85) or bright (1.0) intensity, whichever fits the block better.
 void main() {
-    vec2 p = floor(vec2(uv0.x, 1.0 - uv0.y) * resolution);
+    vec2 p = floor(vec2(uv.x, 1.0 - uv.y) * resolution);
     vec2 origin = floor(p / 4.0) * 4.0;
     vec3 samples[16];
     vec4 low = vec4(0.0);

@@ -1,5 +1,5 @@
 // The three programs of the game screen (GameScreenEffect) and the tables they are made from.
-// The vertex stage hands the texture coordinate on as it stands ("uv0"); each fragment stage
+// The vertex stage hands the texture coordinate on as it stands ("uv"); each fragment stage
 // flips its picture reads by "t_flip". The tables are the single source of their numbers: the
 // programs are assembled from GameScreenPrograms.glsl with the numbers put in.
 #pragma once

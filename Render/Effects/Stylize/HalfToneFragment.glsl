@@ -1,4 +1,4 @@
-varying vec2 uv;
+varying vec2 textureCoords;
 uniform sampler2D videoTexture;
 uniform lowp float flip;
 uniform vec2 viewPort;
@@ -58,7 +58,7 @@ float halfTone(vec2 pos, float s, float radius, vec2 offset, mat2 rot) {
 }
 
 void main() {
-    vec2 pos = uv * viewPort - origin;
+    vec2 pos = textureCoords * viewPort - origin;
     float radius = size * 0.6;
     mat2 rot = rotm(rotation);
     // Dots up to 0.6 of a cell reach into the four side neighbours.

@@ -1,4 +1,4 @@
-varying vec2 uv0;
+varying vec2 uv;
 uniform sampler2D t0;
 uniform int iFrame;
 uniform vec2 viewSize;
@@ -86,8 +86,8 @@ vec2 curve(vec2 uv) {
 }
 
 void main() {
-    vec2 uv = vec2(uv0.x, 1.0 - uv0.y);
-    vec2 s = mix(uv, curve(uv), curvatureStrength);
+    vec2 st = vec2(uv.x, 1.0 - uv.y);
+    vec2 s = mix(st, curve(st), curvatureStrength);
     vec2 m = s * viewSize * SHADOWMASK_UV_SCALE;
     float y = s.y * SCANLINE_UV_SCALE;
     vec3 c = samplePicture(s, SCANLINE_UV_SCALE).rgb;
