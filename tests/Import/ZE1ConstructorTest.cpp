@@ -1020,3 +1020,42 @@ TEST(ZE1LayerConstructor, ParseMaskMakesOneMaskPerOutline) {
         }
     }
 }
+
+// The glitch and the mosaic fill their streams from a flat array in stream order, or from a
+// named data file whose keys each feed one stream (the mosaic's "feather" its key 1010); other
+// keys and other JSON types are ignored.
+TEST(ZE1EffectConstructor, GlitchAndMosaicTakeArraysAndNamedDataFiles) {
+    ZE1Tree tree(description("1.5.0", ""),
+                 {{"datas/glitch.json", R"({"type": {"index": 0, "value": [2]}, "speed": 3})"},
+                  {"datas/mosaic.json",
+                   R"({"feather": {"index": 0, "value": [4, 6]}, "size": {"index": 0,
+                       "value": [20]}, "bogus": {"index": 0, "value": [1]}})"}});
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
+        {"name": "ZE_Super_Glitch", "data": [2, 0.5]},
+        {"name": "ZE_Super_Glitch", "data": "glitch.json"},
+        {"name": "ZE_Super_Mosaic", "data": [2, 16, 1.5, 0, 2, 0, 0, 0, 3, 0, 7, 45, 0]},
+        {"name": "ZE_Super_Mosaic", "data": "mosaic.json"}]})");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->effects().size(), 4u);
+    auto stream = [&](size_t i, const std::string& key) {
+        return layer->effects()[i]->streamGroup()->getKeyframeStreamByMatchName(key);
+    };
+    EXPECT_DOUBLE_EQ(stream(0, "ZE_Super_Glitch-0001")->defaultValue()->number(), 2.0);
+    EXPECT_DOUBLE_EQ(stream(0, "ZE_Super_Glitch-0002")->defaultValue()->number(), 0.5);
+    EXPECT_DOUBLE_EQ(numberAt(stream(1, "ZE_Super_Glitch-0001"), 0), 2.0);
+    EXPECT_DOUBLE_EQ(stream(1, "ZE_Super_Glitch-0002")->defaultValue()->number(), 1.0);
+    const struct {
+        const char* key;
+        double value;
+    } flat[] = {{"-0001", 2}, {"-0002", 16}, {"-0003", 1.5}, {"-0005", 2},
+                {"-0009", 3}, {"-1010", 7},  {"-0012", 45},  {"-0015", 0}};
+    for (const auto& c : flat) {
+        EXPECT_DOUBLE_EQ(
+            stream(2, std::string("ZE_Super_Mosaic") + c.key)->defaultValue()->number(), c.value)
+            << c.key;
+    }
+    EXPECT_EQ(keyTimes(stream(3, "ZE_Super_Mosaic-1010")), (std::vector<int64_t>{0, 40}));
+    EXPECT_DOUBLE_EQ(numberAt(stream(3, "ZE_Super_Mosaic-1010"), 40), 6.0);
+    EXPECT_DOUBLE_EQ(numberAt(stream(3, "ZE_Super_Mosaic-0002"), 0), 20.0);
+    EXPECT_EQ(stream(3, "ZE_Super_Mosaic-0001")->keyframeSize(), 0);
+}
