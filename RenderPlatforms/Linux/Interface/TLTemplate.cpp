@@ -352,10 +352,13 @@ TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome) {
 void TLTemplate::replaceSource() {
     mReplaceRecords.clear();
     if (mRenderContext == nullptr || !mConfig) return;
-    for (const Tolvane::Core::ReplaceOutcome& outcome :
-         mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
-        mReplaceRecords.push_back(toPublic(outcome));
+    if (mFirstGenerationMode == kFirstGenerationOff) {
+        for (const Tolvane::Core::ReplaceOutcome& outcome :
+             mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
+            mReplaceRecords.push_back(toPublic(outcome));
+        }
     }
+    applyFirstGeneration();
 }
 
 std::optional<std::vector<TLReplaceRecord>> TLTemplate::describeReplacement(
