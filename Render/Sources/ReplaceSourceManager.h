@@ -99,12 +99,15 @@ public:
     void parseReplaceAssetJson(rapidjson::Value entry, ReplaceAssetData& data);
     // Carries out the found records: type 1 shows "file", type 2 draws the text into a picture
     // of the private temporary folder and shows it, types 2 and 3 give the text overrides to the
-    // targets' text sources. A layer no longer in its composition is passed over; so is a
-    // record with no layer left. Old sources stay registered.
+    // targets' text sources. A new source that does not open is removed again and the layers
+    // keep theirs. A layer no longer in its composition is passed over; so is a record with no
+    // layer left. Old sources stay registered.
     Counts replace(std::vector<ReplaceableData>& list);
 
     // --- "source_type" records (ReplaceSourceManagerRecords.cpp) ---
-    // A JSON array of records; nothing for a text that does not parse to one.
+    // A JSON array of records; nothing for a text that does not parse to one. Media records
+    // delete the sources they replace, and the compositions those showed, once nothing shows
+    // them any more (the parts of a laid-out dynamic template stay).
     Counts replace_s(const std::string& json);
     Counts replace_s(const rapidjson::Value& root);
     // One record each; true when it changed something.
