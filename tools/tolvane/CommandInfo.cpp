@@ -352,9 +352,8 @@ int runInfo(const std::vector<std::string>& args) {
     if (adapt && replaceFile.empty()) return usageError(command, "--adapt needs --replace");
     if (gen1List && replaceFile.empty()) return usageError(command, "--gen1-list needs --replace");
 
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return fail(folder + " is not a folder");
+    const int notFolder = checkTemplateFolder(command, folder);
+    if (notFolder != kExitOk) return notFolder;
 
     std::string replaceJson;
     if (!replaceFile.empty()) {
