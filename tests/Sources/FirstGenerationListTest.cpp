@@ -21,6 +21,7 @@
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/ReplaceSourceManager.h"
@@ -99,10 +100,14 @@ TEST(FirstGenerationList, NormalTemplateGivesTextOverridesAndNoList) {
     ReplaceSourceManager* gen1 = manager.replaceSourceManager();
     ASSERT_EQ(gen1, manager.replaceSourceManager());
 
+    // The empty description is reported at information level, below the library's default.
+    const int level = getLoggerLevel();
+    setLoggerLevel(3);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(gen1->getReplacedLayers().empty());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Replace config is empty!"),
-              std::string::npos);
+    const std::string log = testing::internal::GetCapturedStdout();
+    setLoggerLevel(level);
+    EXPECT_NE(log.find("Replace config is empty!"), std::string::npos) << log;
 
     // Element 0 belongs to the picture, element 2 to no asset; in element 1 the later "text"
     // wins and a "stroke" that is not a string is passed over.
