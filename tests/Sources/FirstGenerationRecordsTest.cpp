@@ -129,8 +129,8 @@ protected:
                R"(", "attr": )" + attr + extra + "}]";
     }
 
-    std::vector<Rgba8> draw() {
-        mContext->draw(nullptr, TimeUnit());
+    std::vector<Rgba8> draw(const TimeUnit& time = TimeUnit()) {
+        mContext->draw(nullptr, time);
         std::shared_ptr<GLTexture> output = mContext->getOutputTexture();
         EXPECT_TRUE(output);
         return output ? ReadTexture(*output) : std::vector<Rgba8>();
@@ -192,11 +192,16 @@ TEST_F(FirstGenerationRecordsTest, MediaIsFittedByAdaptType) {
         open();
         const ReplaceSourceManager::Counts counts = apply(media(mRedBlue, c.attr, c.mode));
         EXPECT_EQ(counts.applied, 1);
-        const std::vector<Rgba8> pixels = draw();
-        ASSERT_EQ(pixels.size(), 40000u);
-        for (const Probe& probe : c.probes) {
-            EXPECT_TRUE(PixelNear(at(pixels, probe.x, probe.y), probe.colour, 2))
-                << probe.x << "," << probe.y << " is " << ToString(at(pixels, probe.x, probe.y));
+        // A picture's fit composition lasts as long as the template: the same at 1.5 s.
+        for (double seconds : {0.0, 1.5}) {
+            SCOPED_TRACE(seconds);
+            const std::vector<Rgba8> pixels = draw(TimeUnit(seconds, 25.0));
+            ASSERT_EQ(pixels.size(), 40000u);
+            for (const Probe& probe : c.probes) {
+                EXPECT_TRUE(PixelNear(at(pixels, probe.x, probe.y), probe.colour, 2))
+                    << probe.x << "," << probe.y << " is "
+                    << ToString(at(pixels, probe.x, probe.y));
+            }
         }
     }
 }
