@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tolvane/TLAudioItem.h"
+#include "tolvane/TLFirstGeneration.h"
 #include "tolvane/TLReplaceRecord.h"
 #include "tolvane/TLValue.h"
 
@@ -194,6 +195,23 @@ public:
     }
     std::shared_ptr<TLTemplateDrawDelegate> drawDelegate() const { return mDrawDelegate.lock(); }
 
+    // --- First-generation replacement (TLTemplateFirstGeneration.cpp): the engine's older
+    // replace manager, reached only through these calls so that its dialects can be checked
+    // from outside. Set before commit; done at binding, on the drawing thread. ---
+    static constexpr unsigned kFirstGenerationOff = 0;
+    // The stored description's targets are listed by the first-generation rules.
+    static constexpr unsigned kFirstGenerationList = 1;
+    // ... and carried out by them.
+    static constexpr unsigned kFirstGenerationReplace = 2;
+    // List or list and replace take the place of the current replacement of the stored
+    // description.
+    void setFirstGenerationReplace(unsigned mode) { mFirstGenerationMode = mode; }
+    // A text of "source_type" records (a JSON array), applied at binding after the replacement;
+    // a text that does not parse applies nothing.
+    void setFirstGenerationRecords(const std::string& json);
+    // What the last binding listed and applied.
+    const TLFirstGenerationResult& firstGeneration() const { return mFirstGeneration; }
+
     // False for an invalid handle or without a delegate; else the delegate's commit().
     bool commit();
 
@@ -298,6 +316,7 @@ private:
     TLTemplate();
     void initCommon();
     void replaceSource();
+    void applyFirstGeneration();
     // The slots of one use of a user file (see setDynamicText); false when out of range.
     bool fillFileSlots(const std::string& file, int64_t index, const std::string& prefix,
                        const std::vector<std::string>& contents, bool isImage);
@@ -319,6 +338,10 @@ private:
     std::string mVideoPath;
     std::vector<std::string> mReplaceFilePaths;
     std::vector<TLReplaceRecord> mReplaceRecords;
+    unsigned mFirstGenerationMode = kFirstGenerationOff;
+    bool mHasFirstGenerationRecords = false;
+    std::string mFirstGenerationRecords;
+    TLFirstGenerationResult mFirstGeneration;
     std::string mVersion;
     std::weak_ptr<TLTemplateDrawDelegate> mDrawDelegate;
     std::weak_ptr<TLTemplateDelegate> mDelegate;

@@ -46,9 +46,13 @@ std::shared_ptr<GLTexture> MakePatch(int width, int height, Rgba8 colour, bool u
         width, height, [colour](int, int) { return colour; }, upsideDown);
 }
 
-DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
-                       const std::shared_ptr<GLTexture>& input, int width, int height,
-                       double seconds) {
+namespace {
+
+// Pushes a fresh transparent w x h target on the destinations, runs the effect into it and reads
+// it back top row first.
+DrawnPicture runInto(GLFrameBufferManager& destinations, RenderEffect& effect,
+                     const std::shared_ptr<GLTexture>& input, int width, int height, double seconds,
+                     const std::function<void()>& beginFrame) {
     DrawnPicture picture;
     picture.width = width;
     picture.height = height;
@@ -56,10 +60,10 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
     auto destination = std::make_shared<GLRenderDestination>(target);
     // The target starts transparent whatever the effect does.
     destination->bind(true);
-    tree.mSettings->mFrameBufferManager->pushDestination(destination);
-    tree.beginFrame();
+    destinations.pushDestination(destination);
+    beginFrame();
     picture.drawn = effect.draw(input, TimeUnit(seconds, 25.0));
-    tree.mSettings->mFrameBufferManager->popDestination();
+    destinations.popDestination();
     const std::vector<Rgba8> bottomUp = ReadTexture(*target);
     picture.pixels.resize(bottomUp.size());
     for (int y = 0; y < height; ++y) {
@@ -69,6 +73,22 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
         }
     }
     return picture;
+}
+
+}  // namespace
+
+DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
+                       const std::shared_ptr<GLTexture>& input, int width, int height,
+                       double seconds) {
+    return runInto(*tree.mSettings->mFrameBufferManager, effect, input, width, height, seconds,
+                   [&] { tree.beginFrame(); });
+}
+
+DrawnPicture RunEffect(LayerTestTree& tree, RenderEffect& effect,
+                       const std::shared_ptr<GLTexture>& input, int width, int height,
+                       double seconds) {
+    tree.beginFrame();
+    return runInto(*tree.root().frameBufferManager(), effect, input, width, height, seconds, [] {});
 }
 
 DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds) {

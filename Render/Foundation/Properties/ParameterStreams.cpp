@@ -39,6 +39,8 @@ int ParameterDescription::valueType() const {
             return PropertyValue::kSpatial2D;
         case ParameterKind::kPoint3D:
             return PropertyValue::kSpatial3D;
+        case ParameterKind::kVector3D:
+            return PropertyValue::kVector3D;
         case ParameterKind::kLayer:
             return PropertyValue::kString;
         default:

@@ -394,11 +394,14 @@ TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome,
 void TLTemplate::replaceSource() {
     mReplaceRecords.clear();
     if (mRenderContext == nullptr || !mConfig) return;
-    const std::string prefix = mConfig->prefix();
-    for (const Tolvane::Core::ReplaceOutcome& outcome :
-         mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
-        mReplaceRecords.push_back(toPublic(outcome, prefix));
+    if (mFirstGenerationMode == kFirstGenerationOff) {
+        const std::string prefix = mConfig->prefix();
+        for (const Tolvane::Core::ReplaceOutcome& outcome :
+             mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
+            mReplaceRecords.push_back(toPublic(outcome, prefix));
+        }
     }
+    applyFirstGeneration();
 }
 
 std::optional<std::vector<TLReplaceRecord>> TLTemplate::describeReplacement(
