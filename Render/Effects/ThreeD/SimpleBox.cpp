@@ -63,10 +63,10 @@ Mat4T<float> hingeMatrix(bool aboutX, const Vec3T<float>& hinge, float angle) {
 // 24-bit depth on OpenGL ES 3 and desktop GL; on OpenGL ES 2 only with GL_OES_depth24.
 GLenum depthFormat(int glVersion) {
     if (GLBase::IsOpenGLES3(glVersion) || glVersion >= 28) return kDepth24;
-    const char* extensions = reinterpret_cast<const char*>(Driver::GL()->glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, "GL_OES_depth24") != nullptr
-               ? kDepth24
-               : kDepth16;
+    const char* extensions =
+        reinterpret_cast<const char*>(Driver::GL()->glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, "GL_OES_depth24") != nullptr ? kDepth24
+                                                                                         : kDepth16;
 }
 
 }  // namespace
@@ -146,7 +146,8 @@ void SimpleBox::prepareForFrame(const TimeUnit& time) {
     RenderLayer* layer = RenderLayer::parentLayerOf(*this);
     if (layer != nullptr) {
         const Vec2i& base = layer->layerSizeExtendData().baseSize;
-        const int32_t edge = static_cast<int32_t>(static_cast<float>(std::min(base.x, base.y)) * 0.5f);
+        const int32_t edge =
+            static_cast<int32_t>(static_cast<float>(std::min(base.x, base.y)) * 0.5f);
         if (edge != mEdge) {
             mEdge = edge;
             mIndices.clear();
@@ -200,8 +201,7 @@ void SimpleBox::generateBox(int edge, const float unfold[kFaceCount],
         const int face = kSlotFaces[slot];
         for (int corner = 0; corner < 4; ++corner) {
             const float* c = kCorners[slot][corner];
-            const Vec3T<float> p =
-                matrices[face].mult(Vec3T<float>(c[0] * s, c[1] * s, c[2] * s));
+            const Vec3T<float> p = matrices[face].mult(Vec3T<float>(c[0] * s, c[1] * s, c[2] * s));
             vertices[static_cast<size_t>(4 * slot + corner)] = {p.x, p.y, p.z, kCornerUV[corner][0],
                                                                 kCornerUV[corner][1]};
         }
@@ -286,7 +286,8 @@ bool SimpleBox::ensureDepthBuffer(int width, int height) {
     if (mDepthBuffer != 0) gl->glDeleteRenderbuffers(1, &mDepthBuffer);
     mDepthBuffer = 0;
     RenderLayer* layer = RenderLayer::parentLayerOf(*this);
-    std::shared_ptr<GLGlobalSettings> settings = layer != nullptr ? layer->glGlobalSettings() : nullptr;
+    std::shared_ptr<GLGlobalSettings> settings =
+        layer != nullptr ? layer->glGlobalSettings() : nullptr;
     if (!settings) return false;
     GLint previous = 0;
     gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);

@@ -130,11 +130,10 @@ private:
     std::string mDefaultLayerId;
 
     // Fields the parameter table reads into.
-    bool mVisible0 = true, mVisible1 = true, mVisible2 = true, mVisible3 = true,
-         mVisible4 = true, mVisible5 = true;
+    bool mVisible0 = true, mVisible1 = true, mVisible2 = true, mVisible3 = true, mVisible4 = true,
+         mVisible5 = true;
     std::string mLayer0, mLayer1, mLayer2, mLayer3, mLayer4, mLayer5;
-    float mFold0 = 1.0f, mFold1 = 1.0f, mFold2 = 1.0f, mFold3 = 1.0f, mFold4 = 1.0f,
-          mFold5 = 1.0f;
+    float mFold0 = 1.0f, mFold1 = 1.0f, mFold2 = 1.0f, mFold3 = 1.0f, mFold4 = 1.0f, mFold5 = 1.0f;
     float mUvOffsetX = 0.0f, mUvOffsetY = 0.0f, mUvScaleX = 1.0f, mUvScaleY = 1.0f;
     float mPositionX = 0.0f, mPositionY = 0.0f, mPositionZ = 0.0f;
     float mRotationX = 0.0f, mRotationY = 0.0f, mRotationZ = 0.0f;

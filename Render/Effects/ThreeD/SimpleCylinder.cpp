@@ -190,8 +190,7 @@ bool SimpleCylinder::drawSelf(const std::shared_ptr<GLTexture>& input, const Tim
     SimpleMeshWorkingSize(*this, *layer, w, h);
 
     std::shared_ptr<GLTexture> texture = SimpleMeshTransparent(*layer);
-    RenderLayer* found =
-        isSubEffect() ? nullptr : getLayerFromParam(mTextureLayer, parentTime);
+    RenderLayer* found = isSubEffect() ? nullptr : getLayerFromParam(mTextureLayer, parentTime);
     RenderComp* comp = layer->parentComp();
     if (found != nullptr) {
         Vec2i size = found->layerSizeExtendData().baseSize;

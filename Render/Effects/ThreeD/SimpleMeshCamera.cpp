@@ -45,8 +45,7 @@ Mat4T<float> SimpleMeshCamera::cameraWorldMatrix(const Mat4T<float>& w, int cw, 
 }
 
 Mat4T<float> SimpleMeshCamera::modelMatrix(const Vec3T<float>& position,
-                                           const Vec3T<float>& degrees,
-                                           const Vec3T<float>& scale) {
+                                           const Vec3T<float>& degrees, const Vec3T<float>& scale) {
     QuaternionT<float> rotation;
     rotation.setWithEuler(EulerT<float>(degrees.x * kDegreesToRadians,
                                         degrees.y * kDegreesToRadians,
@@ -60,9 +59,8 @@ Mat4T<float> SimpleMeshCamera::modelMatrix(const Vec3T<float>& position,
     return model;
 }
 
-Mat4T<float> SimpleMeshCamera::viewProjection(const RenderLayer& layer,
-                                              const TimeUnit& parentTime, int workWidth,
-                                              int filmWidth, int filmHeight) {
+Mat4T<float> SimpleMeshCamera::viewProjection(const RenderLayer& layer, const TimeUnit& parentTime,
+                                              int workWidth, int filmWidth, int filmHeight) {
     if (mCamera == nullptr) return Mat4T<float>();
     RenderComp* comp = layer.parentComp();
     const int cw = comp != nullptr ? comp->compWidth(false) : filmWidth;
@@ -79,9 +77,8 @@ Mat4T<float> SimpleMeshCamera::viewProjection(const RenderLayer& layer,
         mCamera->setFocalLength(focal, true);
         const float halfW = static_cast<float>(cw) * 0.5f;
         const float halfH = static_cast<float>(ch) * 0.5f;
-        mCamera->setTransform(Vec3T<float>(halfW, halfH, 0.0f),
-                              Vec3T<float>(halfW, halfH, -focal), Vec3T<float>(0.0f, 0.0f, 0.0f),
-                              Vec3T<float>(1.0f, 1.0f, 1.0f));
+        mCamera->setTransform(Vec3T<float>(halfW, halfH, 0.0f), Vec3T<float>(halfW, halfH, -focal),
+                              Vec3T<float>(0.0f, 0.0f, 0.0f), Vec3T<float>(1.0f, 1.0f, 1.0f));
         world = mCamera->getWorldAETransformNoCollapse(parentTime, true);
     }
     return mCamera->getProjectionMatrix() * cameraWorldMatrix(world, cw, ch).inverted();

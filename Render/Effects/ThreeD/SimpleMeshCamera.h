@@ -52,8 +52,8 @@ public:
     // projection . view for the layer's composition at the parent time, with a film of
     // filmWidth x filmHeight and the default focal length of workWidth. Identity without a
     // camera of our own.
-    Mat4T<float> viewProjection(const RenderLayer& layer, const TimeUnit& parentTime,
-                                int workWidth, int filmWidth, int filmHeight);
+    Mat4T<float> viewProjection(const RenderLayer& layer, const TimeUnit& parentTime, int workWidth,
+                                int filmWidth, int filmHeight);
 
     // Registers the mesh program under the key in the owner's shader manager.
     static void RegisterProgram(const RenderPassOwner* owner, const std::string& key);
@@ -64,8 +64,7 @@ private:
 
 // The working size of an effect's mesh: the layer's current texture size, or its own size when
 // that is zero; an inner pass uses its own size.
-void SimpleMeshWorkingSize(const RenderEffect& effect, RenderLayer& layer, int& width,
-                           int& height);
+void SimpleMeshWorkingSize(const RenderEffect& effect, RenderLayer& layer, int& width, int& height);
 
 // A handle on the tree's 10 x 10 transparent texture (the handle never deletes it); null when the
 // owner has no tree.
