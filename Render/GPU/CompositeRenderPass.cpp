@@ -396,8 +396,7 @@ void CompositeRenderPass::drawArrays(const std::vector<float>& data, GLenum mode
     // next draw.
 }
 
-CompositeRenderPass::PixelBox CompositeRenderPass::screenBounds(bool edges, int width,
-                                                                int height) const {
+PixelBox CompositeRenderPass::screenBounds(bool edges, int width, int height) const {
     const PixelBox whole{0, 0, width, height};
     const Mat4T<float> mvp = mProjection * mCamera * mTransform;
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
@@ -519,6 +518,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mBackgroundOpaque = false;
     const bool solidFill = mSolidFill;
     mSolidFill = false;
+    const bool bounded = mHasContentBox;
+    mHasContentBox = false;
     mLastClearedToSolid = false;
     mPreviousId = withBackground ? background->id : 0;
     mPreviousUpsideDown = withBackground && background->upsideDown;
@@ -536,15 +537,17 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
         destinations.useCurrentDestination(false);
         gl->glDepthFunc(GL_GEQUAL);
     } else {
+        // A source bounded to a box draws as a quad over the box only: beside it the
+        // background stays.
         const bool copyBackground =
-            mDrawAsFinal && withBackground && (is3D || !checkFullScreenDraw());
+            mDrawAsFinal && withBackground && (is3D || bounded || !checkFullScreenDraw());
         // The composition asked for the layer to be drawn into the background itself.
         const bool inPlace = withBackground && destination && destination->wantedTexture() &&
                              destination->wantedTexture()->id == background->id &&
                              !background->upsideDown;
         bool clear = true;
         // An opaque colour over nothing, covering every pixel: the draw is a clear.
-        if (solidFill && !withBackground && !is3D && !edges && !mMaskTexture &&
+        if (solidFill && !bounded && !withBackground && !is3D && !edges && !mMaskTexture &&
             mMatteType == kMatteNone && mAlpha >= 1.0f && mDrawAsFinal && !mUseScreenTexture &&
             !parentIsAdjustment() && destination &&
             coversWholeOutput(destination->width(), destination->height())) {
@@ -584,14 +587,22 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             settings->enableBlend();
             gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                     GL_ONE_MINUS_SRC_ALPHA);
+            if (bounded) {
+                const PixelBox box =
+                    mContentBox.intersected(PixelBox::Whole(background->width, background->height));
+                gl->glEnable(GL_SCISSOR_TEST);
+                gl->glScissor(box.x, box.y, box.width, box.height);
+                scissor = true;
+            }
             mLastDrewInPlace = true;
             mLastBlendedByGL = true;
             mLastKeptOpaque = true;
         } else if (inPlace) {
             destinations.useCurrentDestination(false);
-            const PixelBox box = copyBackground
-                                     ? screenBounds(edges, background->width, background->height)
-                                     : PixelBox{0, 0, background->width, background->height};
+            PixelBox box = copyBackground
+                               ? screenBounds(edges, background->width, background->height)
+                               : PixelBox::Whole(background->width, background->height);
+            if (bounded) box = box.intersected(mContentBox);
             snapshotBackground(box, background->width, background->height);
             if (!copyBackground) {
                 gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -606,11 +617,22 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             mLastKeptOpaque = backgroundOpaque && copyBackground && !parentIsAdjustment();
         } else {
             destinations.useCurrentDestination(clear);
+            if (bounded && destination) {
+                const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
+                const PixelBox box = mContentBox.intersected(
+                    target ? PixelBox::Whole(target->width, target->height)
+                           : PixelBox::Whole(destination->width(), destination->height()));
+                gl->glEnable(GL_SCISSOR_TEST);
+                gl->glScissor(box.x, box.y, box.width, box.height);
+                scissor = true;
+            }
         }
     }
 
     mLastCoveredWholeOutput = mOITLastDepthTexture == 0 && !is3D && !edges && destination &&
-                              coversWholeOutput(destination->width(), destination->height());
+                              coversWholeOutput(destination->width(), destination->height()) &&
+                              (!bounded || mContentBox.contains(PixelBox::Whole(
+                                               destination->width(), destination->height())));
     cacheShader(withBackground && !mLastBlendedByGL);
     GLShader& shader = *mShader;
     shader.useProgram();

@@ -80,10 +80,7 @@ void GLGlobalSettings::initDefaultGLSource() {
     }
 }
 
-void GLGlobalSettings::commit() {
-    initDefaultGLSource();
-    mShaderManager->commit();
-}
+void GLGlobalSettings::commit() { initDefaultGLSource(); }
 
 void GLGlobalSettings::updateBeforeDraw(const TimeUnit&) {
     initDefaultGLSource();
@@ -93,7 +90,6 @@ void GLGlobalSettings::updateBeforeDraw(const TimeUnit&) {
     gl->glDisable(GL_DEPTH_TEST);
     mBlendEnabled = false;
     mDepthTestEnabled = false;
-    mShaderManager->commit();
 }
 
 void GLGlobalSettings::updateAfterDraw(const TimeUnit&) {

@@ -295,6 +295,25 @@ bool PLPainter::draw() {
     return true;
 }
 
+bool PLPainter::drawDepth() {
+    if (!mProgram || mVertexBuffer == 0 || mIndexBuffer == 0) return false;
+    auto* gl = Driver::GL();
+    mProgram->useProgram();
+    mProgram->setUniformMatrix4f("umvp", mTransform);
+    prepareArrayBuffer();
+    for (const PLDrawCommand& command : mShape->mesher().drawCommands()) {
+        if (command.count == 0) continue;
+        gl->glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+    }
+    mProgram->unuseProgram();
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
 void PLPainter::unprepare() {
     if (mBandBuffer != 0 || mVertexBuffer != 0 || mIndexBuffer != 0) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);

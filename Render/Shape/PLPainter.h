@@ -33,6 +33,10 @@ public:
 
     // False when nothing could be drawn (no program for the brush, not in a tree).
     bool draw();
+    // Writes the depth of the mesh's triangles (not of the anti-alias band) into the bound
+    // destination, as the last draw placed them; the caller masks colour writes. False when draw
+    // never found its program.
+    bool drawDepth();
     void unprepare();
     void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
     void setTransform(const Mat4T<float>& transform) { mTransform = transform; }
