@@ -167,7 +167,10 @@ bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& o
     pass.setTransForm(AffineT<float>());
     pass.setAlpha(1.0f);
     pass.setPreviousTexture(otherAbove ? aside : other.mTexture);
+    // The quad covers the whole picture, so every pixel of the box is written.
+    pass.setClearFirst(false);
     pass.draw(otherAbove ? other.mTexture : aside, time);
+    pass.setClearFirst(true);
     pass.setPreviousTexture(nullptr);
     gl->glDisable(GL_SCISSOR_TEST);
     mDrawn = mDrawn.united(box);

@@ -10,6 +10,7 @@
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
@@ -108,15 +109,7 @@ CompositeRenderPass::CompositeRenderPass(RenderPassOwner* layer, BlendMode blend
 
 CompositeRenderPass::~CompositeRenderPass() {
     if (mVertexBuffer != 0) Driver::GL()->glDeleteBuffers(1, &mVertexBuffer);
-    deleteSnapshot();
     delete mCopyPass;
-}
-
-void CompositeRenderPass::deleteSnapshot() {
-    if (mSnapshotTexture != 0) Driver::GL()->glDeleteTextures(1, &mSnapshotTexture);
-    mSnapshotTexture = 0;
-    mSnapshotWidth = 0;
-    mSnapshotHeight = 0;
 }
 
 void CompositeRenderPass::setMatteTransform(const Mat4T<float>& m) {
@@ -434,35 +427,22 @@ PixelBox CompositeRenderPass::screenBounds(bool edges, int width, int height) co
 
 void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidth,
                                              int targetHeight) {
+    std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
+    mSnapshot =
+        settings ? settings->mTextureManager->generateTexture(targetWidth, targetHeight) : nullptr;
+    mLastCopiedPixels = 0;
+    if (!mSnapshot) return;
     OpenGLSuite* gl = Driver::GL();
     gl->glActiveTexture(GL_TEXTURE0);
-    if (mSnapshotTexture == 0) gl->glGenTextures(1, &mSnapshotTexture);
-    gl->glBindTexture(GL_TEXTURE_2D, mSnapshotTexture);
-    if (box.width > mSnapshotWidth || box.height > mSnapshotHeight) {
-        // Grows only, so a moving layer reallocates rarely.
-        mSnapshotWidth = std::max(box.width, mSnapshotWidth);
-        mSnapshotHeight = std::max(box.height, mSnapshotHeight);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mSnapshotWidth, mSnapshotHeight, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glBindTexture(GL_TEXTURE_2D, mSnapshot->id);
+    if (box.width > 0 && box.height > 0) {
+        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width,
+                                box.height);
     }
-    if (box.width > 0 && box.height > 0)
-        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, box.x, box.y, box.width, box.height);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
-    mLastCopiedPixels = static_cast<int64_t>(box.width) * box.height;
-    // A screen position s lies at pixel s * size, which is pixel s * size - box origin of the
-    // snapshot.
-    const float sw = static_cast<float>(mSnapshotWidth);
-    const float sh = static_cast<float>(mSnapshotHeight);
-    mPreviousId = mSnapshotTexture;
+    mLastCopiedPixels = box.area();
+    mPreviousId = mSnapshot->id;
     mPreviousUpsideDown = false;
-    mPreviousRect[0] = static_cast<float>(targetWidth) / sw;
-    mPreviousRect[1] = static_cast<float>(targetHeight) / sh;
-    mPreviousRect[2] = -static_cast<float>(box.x) / sw;
-    mPreviousRect[3] = -static_cast<float>(box.y) / sh;
 }
 
 bool CompositeRenderPass::coversWholeOutput(int width, int height) const {
@@ -660,6 +640,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mMaskTexture.reset();
     mMatteTexture.reset();
     mSourceTexture.reset();
+    mSnapshot.reset();
     return true;
 }
 
@@ -667,7 +648,7 @@ void CompositeRenderPass::unprepare() {
     RenderPass::unprepare();
     delete mCopyPass;
     mCopyPass = nullptr;
-    deleteSnapshot();
+    mSnapshot.reset();
     mEdgeBuilder.clear();
     mPositions.clear();
     mVertexData.clear();

@@ -173,10 +173,10 @@ private:
     // by one pixel and clipped to it; the whole target where the projection puts a corner behind
     // the eye.
     PixelBox screenBounds(bool edges, int width, int height) const;
-    // Copies the box of the bound destination into the snapshot texture (grown when too small)
-    // and points the background sampling at it.
+    // Copies the box of the bound destination into a picture of the target's size from the
+    // tree's pool (at the same place, so it is sampled as the background itself would be) and
+    // points the background sampling at it. The picture goes back to the pool after the draw.
     void snapshotBackground(const PixelBox& box, int targetWidth, int targetHeight);
-    void deleteSnapshot();
     // Every corner of the output lies inside the projected quad or on its edge.
     bool coversWholeOutput(int width, int height) const;
     void drawArrays(const std::vector<float>& data, GLenum mode);
@@ -216,9 +216,7 @@ private:
     GLuint mPreviousId = 0;
     bool mPreviousUpsideDown = false;
     float mPreviousRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-    GLuint mSnapshotTexture = 0;
-    int mSnapshotWidth = 0;
-    int mSnapshotHeight = 0;
+    std::shared_ptr<GLTexture> mSnapshot;
     int64_t mLastCopiedPixels = 0;
     bool mLastDrewInPlace = false;
     bool mLastBlendedByGL = false;

@@ -30,8 +30,8 @@ PixelBox ProjectedPixelBox(const Mat4T<float>& mvp, const float* xy, size_t coun
     const float right = std::min(static_cast<float>(width), std::ceil(maxX) + m);
     const float top = std::min(static_cast<float>(height), std::ceil(maxY) + m);
     if (!(right > left) || !(top > bottom)) return PixelBox{};
-    return PixelBox{static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(right - left),
-                    static_cast<int>(top - bottom)};
+    return PixelBox{static_cast<int>(left), static_cast<int>(bottom),
+                    static_cast<int>(right - left), static_cast<int>(top - bottom)};
 }
 
 }  // namespace Tolvane::Core

@@ -17,6 +17,7 @@
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
+#include "Render/Shape/PLGradientRamp.h"
 
 namespace Tolvane::Core {
 
@@ -78,6 +79,8 @@ private:
     int32_t mProgramPattern = 0;
     int32_t mProgramSecond = 0;
     std::shared_ptr<GLShader> mProgram;
+    // The colours of a gradient brush, kept while its stops stay the same.
+    PLGradientRamp mRamp;
 };
 
 }  // namespace Tolvane::Core

@@ -120,12 +120,41 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
                                 const TimeUnit& time) {
     std::shared_ptr<GLTexture> picture = getPureSourceTexture();
+    if (handOverAsBottomLayer(background)) {
+        if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
+        mPicture.release();
+        releaseMatte();
+        return true;
+    }
     // A bounded picture is drawn only within its box, or not at all when nothing was painted.
     const bool bounded = mPictureBounded || (!picture && pictureBoundedByPaint());
     drawCompSpacePicture(picture, background, time, true, bounded ? &mPictureBox : nullptr);
     if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
     mPicture.release();
     releaseMatte();
+    return true;
+}
+
+bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& background) {
+    // Composited over nothing at full opacity, without mask, matte or another blend, a picture
+    // comes out as it is: the composition's picture becomes the layer's own, cleared beside the
+    // painted box, instead of a copy drawn into a fresh texture.
+    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    const std::shared_ptr<GLTexture>& picture = mPicture.texture();
+    if (!mPictureBounded || !picture || !settings || !destination || !background ||
+        background->id != settings->mTransparentTexture.id || !destination->wantedTexture() ||
+        destination->wantedTexture()->width != picture->width ||
+        destination->wantedTexture()->height != picture->height || hasMask() ||
+        matteType() != CompositeRenderPass::kMatteNone || blendMode() != kBlendNormal ||
+        getCurrentAlpha() < 1.0f) {
+        return false;
+    }
+    mPicture.fillUnused(*settings);
+    destination->setTexture(picture);
+    destinations->useCurrentDestination(false);
     return true;
 }
 

@@ -60,6 +60,10 @@ public:
 
 private:
     void createTextureSource();
+    // As the bottom layer of its composition (the background is the tree's transparent
+    // picture), a plain layer at full opacity hands its picture over as the composition's
+    // picture; true when it did.
+    bool handOverAsBottomLayer(const std::shared_ptr<GLTexture>& background);
 
     std::shared_ptr<PLGroup> mRootShapeGroup;
     // The picture of the frame, from prepareForFrame to the end of drawSelf.

@@ -565,7 +565,7 @@ TEST_F(ShapeLayerRenderTest, DegenerateContentRendersWithoutBreaking) {
     // A star of 0 points builds an empty contour.
     group->addPath(
         std::make_shared<PLPolyStar>(kPLPolyStarStar, 0.0f, Vec2T<float>(20, 20), 5.0f, 10.0f), -1);
-    // 30 colour stops: the first 20 and the last reach the program.
+    // 30 colour stops, every one of them painted.
     auto gradient = std::make_shared<PLGradientFillBrush>();
     for (uint32_t i = 0; i < 30; ++i)
         gradient->addColorStop(i * 10000 / 29, i % 2 ? 1.0f : 0.0f, 0, 0);
