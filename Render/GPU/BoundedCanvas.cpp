@@ -2,6 +2,7 @@
 
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/GPU/AEBlendPass.h"
+#include "Render/GPU/AreaBlendPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLGlobalSettings.h"
@@ -140,6 +141,21 @@ bool BoundedCanvas::copyFrom(GLGlobalSettings& settings, const BoundedCanvas& ot
     return true;
 }
 
+std::shared_ptr<GLTexture> BoundedCanvas::setAside(GLGlobalSettings& settings,
+                                                   const PixelBox& box) {
+    // Called with the canvas bound and the box in use: its pixels of the box, copied to the
+    // same place in a picture of its size.
+    std::shared_ptr<GLTexture> aside =
+        settings.mTextureManager->generateTexture(mTexture->width, mTexture->height);
+    if (!aside) return nullptr;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, aside->id);
+    gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width, box.height);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return aside;
+}
+
 bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& other,
                               bool otherAbove, AEBlendPass& pass, const TimeUnit& time) {
     if (!other.drewSomething()) return true;
@@ -151,15 +167,10 @@ bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& o
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
     clearOutsideUsed(box);
-    // This canvas's pixels of the box, copied aside at the same place in a picture of its size.
-    std::shared_ptr<GLTexture> aside = settings.mTextureManager->generateTexture(w, h);
+    std::shared_ptr<GLTexture> aside = setAside(settings, box);
     if (!aside) return false;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, aside->id);
-    gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width, box.height);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
 
+    OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_SCISSOR_TEST);
     gl->glScissor(box.x, box.y, box.width, box.height);
     pass.setViewSize(w, h);
@@ -172,6 +183,34 @@ bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& o
     pass.draw(otherAbove ? other.mTexture : aside, time);
     pass.setClearFirst(true);
     pass.setPreviousTexture(nullptr);
+    gl->glDisable(GL_SCISSOR_TEST);
+    mDrawn = mDrawn.united(box);
+    return true;
+}
+
+bool BoundedCanvas::blendWithin(GLGlobalSettings& settings, const BoundedCanvas& other,
+                                bool otherAbove, BlendMode mode, AreaBlendPass& pass,
+                                const Mat4T<float>& mvp,
+                                const std::function<void()>& drawGeometry) {
+    if (!other.drewSomething()) return true;
+    std::shared_ptr<GLRenderDestination> destination =
+        settings.mFrameBufferManager ? settings.mFrameBufferManager->currentDestination() : nullptr;
+    if (!destination || !settings.mTextureManager) return false;
+    DepthOff depth(*destination);
+    const int w = other.mTexture->width, h = other.mTexture->height;
+    if (!bind(settings, w, h)) return false;
+    const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
+    clearOutsideUsed(box);
+    std::shared_ptr<GLTexture> aside = setAside(settings, box);
+    if (!aside) return false;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glScissor(box.x, box.y, box.width, box.height);
+    if (otherAbove) {
+        pass.draw(*other.mTexture, *aside, mode, mvp, drawGeometry);
+    } else {
+        pass.draw(*aside, *other.mTexture, mode, mvp, drawGeometry);
+    }
     gl->glDisable(GL_SCISSOR_TEST);
     mDrawn = mDrawn.united(box);
     return true;

@@ -14,14 +14,18 @@
 // of the tree only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/BlendMode.h"
 #include "Render/GPU/PixelBox.h"
 
 namespace Tolvane::Core {
 
 class AEBlendPass;
+class AreaBlendPass;
 class GLGlobalSettings;
 class GLRenderDestination;
 class GLTexture;
@@ -65,7 +69,16 @@ public:
     bool blendWith(GLGlobalSettings& settings, const BoundedCanvas& other, bool otherAbove,
                    AEBlendPass& pass, const TimeUnit& time);
 
+    // The same where other's paint is transparent outside the pixels drawGeometry covers: the
+    // blend runs over that geometry only (AreaBlendPass), with mvp placing it.
+    bool blendWithin(GLGlobalSettings& settings, const BoundedCanvas& other, bool otherAbove,
+                     BlendMode mode, AreaBlendPass& pass, const Mat4T<float>& mvp,
+                     const std::function<void()>& drawGeometry);
+
 private:
+    // This canvas's pixels of box, copied to the same place in a picture of its size from the
+    // pool; the canvas is bound.
+    std::shared_ptr<GLTexture> setAside(GLGlobalSettings& settings, const PixelBox& box);
     // Clears the pixels of box outside mUsed (up to four strips) with the scissor; the caller
     // has bound the canvas.
     void clearOutsideUsed(const PixelBox& box);

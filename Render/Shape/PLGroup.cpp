@@ -14,6 +14,7 @@
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLBrush.h"
 #include "Render/Shape/PLEffector.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLShape.h"
 
@@ -54,7 +55,8 @@ PLGroup::PLGroup(ShapeDrawingOwner* owner)
       mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")),
       mTransformGroup(
           std::make_shared<NamedGroupStream>("ADBE Vector Transform Group", "Transform")),
-      mBlendPass(std::make_unique<AEBlendPass>(owner)) {
+      mBlendPass(std::make_unique<AEBlendPass>(owner)),
+      mAreaPass(owner) {
     mBlendModeStream = mStreamGroup->addKeyframeStream("ADBE Vector Blend Mode", "Blend Mode",
                                                        PropertyValue::kNumber);
     mStreamGroup->addStream(mContents);
@@ -89,7 +91,8 @@ PLGroup::PLGroup(const PLGroup& other)
                                                      other.mContents->name())),
       mTransformGroup(std::make_shared<NamedGroupStream>(other.mTransformGroup->matchName(),
                                                          other.mTransformGroup->name())),
-      mBlendPass(std::make_unique<AEBlendPass>(other.mOwner)) {
+      mBlendPass(std::make_unique<AEBlendPass>(other.mOwner)),
+      mAreaPass(other.mOwner) {
     mBlendModeStream = copyStream(other.mBlendModeStream);
     mStreamGroup->addStream(mBlendModeStream);
     mStreamGroup->addStream(mContents);
@@ -145,6 +148,7 @@ void PLGroup::handleChanged() {
 void PLGroup::setParent(ShapeDrawingOwner* owner) {
     mOwner = owner;
     mBlendPass->setParent(owner);
+    mAreaPass.setOwner(owner);
     for (const Item& item : mEntries) {
         if (item.group) item.group->setParent(owner);
     }
@@ -374,7 +378,7 @@ bool PLGroup::mergeChild(GLGlobalSettings& settings, PLGroup& child, const TimeU
 }
 
 bool PLGroup::paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBrush& brush,
-                         int width, int height, const TimeUnit& time) {
+                         bool above, int width, int height, const TimeUnit& time) {
     const PixelBox box = shape.screenBox(width, height);
     if (box.empty()) return false;
     if (!mCanvas.drawn().intersects(box)) {
@@ -389,14 +393,27 @@ bool PLGroup::paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBru
     const bool drew = shape.draw();
     mScratch.endDraw(drew);
     if (drew) {
-        // With composite order 2 the new paint goes over what the group drew so far, otherwise
-        // under it.
-        mBlendPass->setBlendMode(brush.blendMode());
-        mCanvas.blendWith(settings, mScratch, brush.compositeOrder() == kPLCompositeAbove,
-                          *mBlendPass, time);
+        // Above: the new paint goes over what the group drew so far, otherwise under it. Outside
+        // its mesh the paint is transparent, which leaves the group's picture as it is: a flat
+        // layer blends within the mesh only.
+        if (mOwner != nullptr && !mOwner->is3D()) {
+            PLPainter& painter = shape.painter();
+            mCanvas.blendWithin(settings, mScratch, above, brush.blendMode(), mAreaPass,
+                                painter.transform(), [&painter] { painter.drawGeometry(); });
+        } else {
+            mBlendPass->setBlendMode(brush.blendMode());
+            mCanvas.blendWith(settings, mScratch, above, *mBlendPass, time);
+        }
     }
     mScratch.forgetDrawn();
     return drew;
+}
+
+bool PLGroup::reversibleBrush(const Item& item) {
+    // Normal paint that goes under what is drawn: a run of them over nothing gives the same
+    // picture drawn last-first, each over the ones before.
+    return item.brush && item.brush->valid() && item.brush->blendMode() == kBlendNormal &&
+           item.brush->compositeOrder() != kPLCompositeAbove;
 }
 
 bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
@@ -417,7 +434,35 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     mOldShapes.swap(mShapes);
     mShapes.clear();
 
-    for (const Item& entry : mEntries) {
+    // Paints one brush over the paths collected so far.
+    auto paint = [&](const Item& item, bool above) {
+        if (!item.brush->valid() || local.paths.empty() || !canDraw) return;
+        mShapeKey = local.key;
+        mShapeKey += item.key;
+        std::shared_ptr<PLShape> shape;
+        auto node = mOldShapes.extract(mShapeKey);
+        if (!node.empty()) {
+            shape = node.mapped();
+            mShapes.insert(std::move(node));
+        } else {
+            shape = std::make_shared<PLShape>(mOwner);
+            shape->setPreparePathInside(false);
+            shape->setBrush(item.brush);
+            shape->addPaths(local.paths);
+            mShapes.emplace(mShapeKey, shape);
+        }
+        for (size_t i = 0; i < local.paths.size(); ++i)
+            local.paths[i]->setTransform(local.pathTransforms[i]);
+        if (!shape->hasPathCaches()) return;
+        shape->setOpacity(local.opacity);
+        shape->setTransform(local.transform);
+        shape->prepareForTime(time);
+        if (paintBrush(*settings, *shape, *item.brush, above, w, h, time))
+            mPainted.push_back(shape.get());
+    };
+
+    for (size_t index = 0; index < mEntries.size(); ++index) {
+        const Item& entry = mEntries[index];
         const Item* item = &entry;
         const std::string& key = entry.key;
         if (!item->enabled()) continue;
@@ -432,29 +477,25 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
                 item->group->mCanvas.release();
             }
         } else if (item->brush) {
-            if (!item->brush->valid() || local.paths.empty() || !canDraw) continue;
-            mShapeKey = local.key;
-            mShapeKey += key;
-            std::shared_ptr<PLShape> shape;
-            auto node = mOldShapes.extract(mShapeKey);
-            if (!node.empty()) {
-                shape = node.mapped();
-                mShapes.insert(std::move(node));
-            } else {
-                shape = std::make_shared<PLShape>(mOwner);
-                shape->setPreparePathInside(false);
-                shape->setBrush(item->brush);
-                shape->addPaths(local.paths);
-                mShapes.emplace(mShapeKey, shape);
+            // A run of brushes that each go under the one before, starting on an empty picture
+            // (a fill under its stroke): painted last-first, each over the ones before, so the
+            // small paint is the one blended.
+            size_t last = index;
+            if (!mCanvas.drewSomething() && reversibleBrush(entry)) {
+                for (size_t next = index + 1; next < mEntries.size(); ++next) {
+                    if (!mEntries[next].enabled()) continue;
+                    if (!reversibleBrush(mEntries[next])) break;
+                    last = next;
+                }
             }
-            for (size_t i = 0; i < local.paths.size(); ++i)
-                local.paths[i]->setTransform(local.pathTransforms[i]);
-            if (!shape->hasPathCaches()) continue;
-            shape->setOpacity(local.opacity);
-            shape->setTransform(local.transform);
-            shape->prepareForTime(time);
-            if (paintBrush(*settings, *shape, *item->brush, w, h, time))
-                mPainted.push_back(shape.get());
+            if (last == index) {
+                paint(entry, entry.brush->compositeOrder() == kPLCompositeAbove);
+                continue;
+            }
+            for (size_t k = last + 1; k-- > index;) {
+                if (mEntries[k].enabled()) paint(mEntries[k], true);
+            }
+            index = last;
         }
     }
     mScratch.release();
@@ -487,6 +528,7 @@ void PLGroup::unprepare() {
     mCanvas.release();
     mScratch.release();
     mBlendPass->unprepare();
+    mAreaPass.unprepare();
     for (const auto& entry : mShapes) entry.second->unprepare();
     for (const Item& item : mEntries) {
         if (item.group) item.group->unprepare();

@@ -28,6 +28,7 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/AreaBlendPass.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/BoundedCanvas.h"
 
@@ -159,10 +160,13 @@ private:
     // blend mode. The child's picture is released.
     bool mergeChild(GLGlobalSettings& settings, PLGroup& child, const TimeUnit& time);
     // Paints the prepared shape within its screen box: straight into the group's picture where
-    // nothing is drawn there yet, otherwise into the scratch picture and blended by the brush's
-    // blend mode and composite order. True when it painted.
-    bool paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBrush& brush, int width,
-                    int height, const TimeUnit& time);
+    // nothing is drawn there yet, otherwise into the scratch picture and blended over (above) or
+    // under what the group drew, by the brush's blend mode, within the shape's mesh. True when
+    // it painted.
+    bool paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBrush& brush, bool above,
+                    int width, int height, const TimeUnit& time);
+    // A valid Normal brush whose paint goes under what the group drew before it.
+    static bool reversibleBrush(const Item& item);
 
     ShapeDrawingOwner* mOwner;
     std::shared_ptr<KeyframeStream> mBlendModeStream;
@@ -185,6 +189,7 @@ private:
     AffineT<double> mTransform;
     int mBlendMode = kBlendNormal;
     std::unique_ptr<AEBlendPass> mBlendPass;
+    AreaBlendPass mAreaPass;
     // In drawing order, which is also the order of the Contents streams.
     std::vector<Item> mEntries;
     std::map<std::string, std::shared_ptr<PLShape>> mShapes;

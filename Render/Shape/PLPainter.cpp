@@ -255,6 +255,32 @@ bool PLPainter::draw() {
     return true;
 }
 
+void PLPainter::drawGeometry() {
+    auto* gl = Driver::GL();
+    PLMeshConstruct& mesh = mShape->mesher();
+    gl->glEnableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    if (mBandBuffer != 0 && !mesh.fringeVertices().empty()) {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mBandBuffer);
+        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+    }
+    if (mVertexBuffer != 0 && mIndexBuffer != 0) {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+        for (const PLDrawCommand& command : mesh.drawCommands()) {
+            if (command.count == 0) continue;
+            gl->glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+        }
+    }
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 bool PLPainter::drawDepth() {
     if (!mProgram || mVertexBuffer == 0 || mIndexBuffer == 0) return false;
     auto* gl = Driver::GL();

@@ -38,6 +38,9 @@ public:
     // destination, as the last draw placed them; the caller masks colour writes. False when draw
     // never found its program.
     bool drawDepth();
+    // Draws the mesh and its band as the last draw uploaded them (attribute 0 only, two floats)
+    // with whatever program is in use: the area a paint covers, for passes that work within it.
+    void drawGeometry();
     void unprepare();
     void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
     void setTransform(const Mat4T<float>& transform) { mTransform = transform; }
