@@ -147,6 +147,8 @@ int runPreview(const std::vector<std::string>& args) {
     }
     if (folder.empty()) return usageError(command, "no template folder given");
     if (haveFrames != headless) return usageError(command, "--headless and --frames N go together");
+    const int notFolder = checkTemplateFolder(command, folder);
+    if (notFolder != kExitOk) return notFolder;
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
 
     if (headless) {
