@@ -106,8 +106,8 @@ void BM_SceneDraw(benchmark::State& state) {
             const int64_t frames = context.durationFrame();
             PixelBuffer picture;
 #ifdef TOLVANE_HAVE_RLOTTIE
-            auto peer = rlottie::Animation::loadFromData(readText(folder + "data.json"), folder,
-                                                         folder);
+            auto peer =
+                rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
             std::vector<uint32_t> buffer(static_cast<size_t>(w) * h);
 #endif
             // The first frame builds programs and meshes: drawn once, untimed.

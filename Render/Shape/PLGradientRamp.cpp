@@ -56,8 +56,8 @@ void PLGradientRamp::release() {
 std::vector<uint8_t> PLGradientRamp::Build(const std::vector<ColorT<float>>& colors,
                                            const std::vector<float>& colorPositions,
                                            const std::vector<float>& opacities,
-                                           const std::vector<float>& opacityPositions,
-                                           float& scale, float& offset) {
+                                           const std::vector<float>& opacityPositions, float& scale,
+                                           float& offset) {
     const size_t nc = std::min(colors.size(), colorPositions.size());
     const size_t no = std::min(opacities.size(), opacityPositions.size());
     float tMin = 0.0f, tMax = 1.0f;
