@@ -1,5 +1,8 @@
 #include "Render/Import/RenderContext.h"
 
+#include "Camera/CameraTemplateManager.h"
+#include "Camera/FilterManager.h"
+#include "Camera/StickerManager.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -7,6 +10,7 @@
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/OverlayTemplateConstructor.h"
 #include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
@@ -23,6 +27,7 @@ namespace Tolvane::Core {
 RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigned int outputTexture,
                              int outputFramebuffer)
     : RenderManager(config, glContext, flip, outputTexture, outputFramebuffer) {
+    makeManagers();
     if (!valid()) return;
     createSourceManager();
     loadOrInvalidate();
@@ -32,7 +37,23 @@ RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigne
 RenderContext::RenderContext(Config* config, bool flip, unsigned int outputTexture,
                              int outputFramebuffer)
     : RenderManager(config, flip, outputTexture, outputFramebuffer) {
+    makeManagers();
     if (valid()) loadOrInvalidate();
+}
+
+RenderContext::~RenderContext() {
+    mFilterManager.reset();
+    mStickerManager.reset();
+    mCameraTemplateManager.reset();
+}
+
+void RenderContext::makeManagers() {
+    mFilterManager =
+        std::make_unique<FilterManager>(this, OverlayTemplateConstructor::BuilderFor(this));
+    mStickerManager =
+        std::make_unique<StickerManager>(this, OverlayTemplateConstructor::BuilderFor(this));
+    mCameraTemplateManager =
+        std::make_unique<CameraTemplateManager>(this, OverlayTemplateConstructor::BuilderFor(this));
 }
 
 void RenderContext::loadOrInvalidate() {
@@ -77,7 +98,14 @@ bool RenderContext::loadTemplate() {
     }
 }
 
-void RenderContext::draw() { RenderManager::draw(); }
+void RenderContext::draw() {
+    if (valid()) {
+        mFilterManager->clearRemovedFilter(false);
+        mStickerManager->clearRemovedSticker(false);
+        mCameraTemplateManager->checkTemplateChange();
+    }
+    RenderManager::draw();
+}
 
 std::vector<std::string> RenderContext::loadTemplateAsset(RenderManager* manager, Config* config) {
     std::vector<std::string> ids;

@@ -23,6 +23,8 @@
 #include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Sources/ReplaceDescriptionSummary.h"
 #include "Render/Text/FontRegistry.h"
+#include "tolvane/TLCamera.h"
+#include "tolvane/TLCameraTemplate.h"
 #include "tolvane/TLCatchEditable.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLCustomSourceProvider.h"
@@ -39,6 +41,12 @@ constexpr double kOpenEnd = 0.1;
 // Clip pieces shorter than this are not laid.
 constexpr double kShortestPiece = 0.01;
 constexpr int kErrorLevel = 5;
+// A camera handle without a camera: the camera's first size and rate.
+constexpr int kCameraFrameRate = 15;
+
+TLPoint cameraPictureSize(const TLCamera* camera) {
+    return camera != nullptr ? camera->getSizeFromCamera() : TLPoint{480, 640};
+}
 
 }  // namespace
 
@@ -114,6 +122,21 @@ std::shared_ptr<TLTemplate> TLTemplate::createWithSize(double width, double heig
     return handle;
 }
 
+std::shared_ptr<TLTemplate> TLTemplate::createWithCamera(std::shared_ptr<TLCamera> camera) {
+    if (!camera) TLCommon::printLog("camera is null", kErrorLevel);
+    std::shared_ptr<TLTemplate> handle(new TLTemplate());
+    handle->initCommon();
+    handle->mType = kTypePlayer;
+    handle->mSource = kSourceCamera;
+    handle->mBackgroundColor.components = {0, 0, 0, 1};
+    handle->mCamera = std::move(camera);
+    handle->mConfig = std::make_unique<Config>(
+        handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
+        static_cast<unsigned long>(kCanvasFrames), "camera", Tolvane::Core::TemplateTypeBlank);
+    handle->mIsVaild = true;
+    return handle;
+}
+
 std::string TLTemplate::getCoreVersion() { return Tolvane::Core::TLVersion(); }
 
 void TLTemplate::setDefaultFontPath(const std::string& path) {
@@ -171,6 +194,7 @@ int TLTemplate::mainCompWidth() const {
     if (mConfig) return mConfig->mainCompWidth();
     if (mSource == kSourceVideo) return mVideoWidth;
     if (mSource == kSourceCanvas) return static_cast<int>(mContextWidth);
+    if (mSource == kSourceCamera) return static_cast<int>(cameraPictureSize(mCamera.get()).x);
     return 0;
 }
 
@@ -178,6 +202,7 @@ int TLTemplate::mainCompHeight() const {
     if (mConfig) return mConfig->mainCompHeight();
     if (mSource == kSourceVideo) return mVideoHeight;
     if (mSource == kSourceCanvas) return static_cast<int>(mContextHeight);
+    if (mSource == kSourceCamera) return static_cast<int>(cameraPictureSize(mCamera.get()).y);
     return 0;
 }
 
@@ -185,6 +210,9 @@ float TLTemplate::frameRate() const {
     if (mConfig) return static_cast<float>(mConfig->frameRate());
     if (mSource == kSourceVideo) return mVideoFrameRate;
     if (mSource == kSourceCanvas) return static_cast<float>(mContextFrameRate);
+    if (mSource == kSourceCamera) {
+        return static_cast<float>(mCamera ? mCamera->getFrameRateFromCamera() : kCameraFrameRate);
+    }
     return 0;
 }
 

@@ -1,0 +1,65 @@
+// The settings records compare member by member, the key colours within 1e-6 per channel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Camera/CameraTemplateSettings.h"
+
+using namespace Tolvane::Core;
+
+TEST(CameraTemplateSettings, RecordsDifferWhenAMemberDoes) {
+    struct Case {
+        std::string label;
+        std::function<bool()> differs;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"defaults", [] { return ChromaKeySettings() != ChromaKeySettings(); }, false},
+        {"key colour within 1e-6",
+         [] {
+             ChromaKeySettings a, b;
+             b.keyColor.g = 1.0f - 5e-7f;
+             b.keyColor.r = 4e-7f;
+             return a != b;
+         },
+         false},
+        {"key colour 1e-4 off",
+         [] {
+             ChromaKeySettings a, b;
+             b.keyColor.b = 1e-4f;
+             return a != b;
+         },
+         true},
+        {"similarity",
+         [] {
+             ChromaKeySettings a, b;
+             b.similarity = 71;
+             return a != b;
+         },
+         true},
+        {"skin hue",
+         [] {
+             FaceBeautySettings a, b;
+             b.skinHue = 6;
+             return a != b;
+         },
+         true},
+        {"beauty enabled",
+         [] {
+             FaceBeautySettings2 a, b;
+             b.enable = true;
+             return a != b;
+         },
+         true},
+        {"forehead",
+         [] {
+             FaceReshapeSettings a, b;
+             b.foreheadStrength = -1;
+             return a != b;
+         },
+         true},
+        {"reshape equal", [] { return FaceReshapeSettings() != FaceReshapeSettings(); }, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.differs(), c.expected) << c.label;
+}
