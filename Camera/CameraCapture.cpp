@@ -13,8 +13,7 @@ constexpr std::chrono::milliseconds kRetryDelay{20};
 
 }  // namespace
 
-CameraCapture::CameraCapture(std::unique_ptr<CameraDevice> device, bool back,
-                             bool captureOnRequest)
+CameraCapture::CameraCapture(std::unique_ptr<CameraDevice> device, bool back, bool captureOnRequest)
     : mDevice(std::move(device)), mBack(back), mCaptureOnRequest(captureOnRequest) {}
 
 CameraCapture::~CameraCapture() { stop(); }

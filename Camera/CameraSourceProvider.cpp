@@ -155,8 +155,8 @@ SharedFrameBuffer* CameraSourceProvider::retainCurrentFrameBuffer() {
     if (!mConverted || !mCurrent || mSharedCurrent) return nullptr;
     const int w = mCurrent->width();
     const int h = mCurrent->height();
-    const bool reusable =
-        mShared != nullptr && mShared->unshared() && mShared->width() == w && mShared->height() == h;
+    const bool reusable = mShared != nullptr && mShared->unshared() && mShared->width() == w &&
+                          mShared->height() == h;
     if (!reusable) {
         if (mShared != nullptr) mShared->release();
         mShared = SharedFrameBuffer::create(w, h);

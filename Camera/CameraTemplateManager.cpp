@@ -67,8 +67,7 @@ Vec3T<float> centreOf(float width, float height) {
 
 }  // namespace
 
-CameraTemplateManager::CameraTemplateManager(RenderManager* context,
-                                             OverlayTemplateBuilder builder)
+CameraTemplateManager::CameraTemplateManager(RenderManager* context, OverlayTemplateBuilder builder)
     : mContext(context), mBuilder(std::move(builder)) {}
 
 CameraTemplateManager::~CameraTemplateManager() {
@@ -290,7 +289,8 @@ void CameraTemplateManager::setCameraLayerFitType(RenderComp* comp, RenderAVLaye
     fill->setTransform(centreOf(sourceW, sourceH), centreOf(compW, compH), Vec3T<float>(0, 0, 0),
                        Vec3T<float>(cover, cover, 1));
     comp->insertLayerAt(fill, 0, GroupContent);
-    if (RenderEffect* blur = RenderEffectManager::createEffect(GaussianBlurEffect::kMatchName, fill)) {
+    if (RenderEffect* blur =
+            RenderEffectManager::createEffect(GaussianBlurEffect::kMatchName, fill)) {
         if (auto* gaussian = dynamic_cast<GaussianBlurEffect*>(blur)) {
             gaussian->setBlurScale(kFillBlurScale);
         }

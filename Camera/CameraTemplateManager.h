@@ -1,7 +1,7 @@
 // The camera feed of a render context in camera mode. With its first camera the manager adds a
-// layer of its own at the bottom of the main composition's camera band; that layer shows the camera directly,
-// filling the output (no camera template), or a camera template's main composition, inside
-// which the layers that stand for the camera (those showing the template's camera key) are
+// layer of its own at the bottom of the main composition's camera band; that layer shows the camera
+// directly, filling the output (no camera template), or a camera template's main composition,
+// inside which the layers that stand for the camera (those showing the template's camera key) are
 // switched to the camera. On the layers that show the camera it keeps the live effects: chroma
 // key, skin touch-up, beauty and face reshape, from four settings records.
 //

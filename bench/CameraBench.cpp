@@ -14,11 +14,11 @@
 
 #include "Camera/CameraSourceProvider.h"
 #include "Camera/CameraTemplateManager.h"
+#include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Import/RenderContext.h"
-#include "Render/Foundation/Unique.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -37,9 +37,9 @@ struct Canvas {
     explicit Canvas(void* glContext)
         : config(kWidth, kHeight, kRate, 100000ul, "camera", TemplateTypeBlank) {
         target.create(kWidth, kHeight);
-        tree = std::make_unique<RenderContext>(&config, glContext, OffscreenFrameTarget::kContextFlip,
-                                               OffscreenFrameTarget::kContextTexture,
-                                               target.contextFramebuffer());
+        tree = std::make_unique<RenderContext>(
+            &config, glContext, OffscreenFrameTarget::kContextFlip,
+            OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
         tree->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 1.0f));
     }
     double frameMilliseconds() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CameraCanvas.h"
 #include "Camera/CameraTemplateManager.h"
+#include "CameraCanvas.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/FaceLandmarkFunctions.h"
 #include "Render/Sources/SharedFrameBuffer.h"

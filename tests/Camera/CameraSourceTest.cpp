@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CameraCanvas.h"
 #include "Camera/CameraFrameBuffer.h"
 #include "Camera/CameraSourceProvider.h"
+#include "CameraCanvas.h"
 #include "Render/Sources/PortraitMattingHook.h"
 #include "support/FakeCameraDevice.h"
 #include "support/GLTestContext.h"
@@ -109,8 +109,8 @@ TEST_F(CameraSourceTest, MattingWritesAlphaThroughTheRowStride) {
         for (int x = 0; x < options.width; ++x) {
             const uint8_t* p = copy + (y * options.width + x) * 4;
             if (p[0] != 10 || p[1] != 20 || p[2] != 30 || p[3] != x % 256) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p[0]) << " "
-                              << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p[0]) << " " << int(p[1])
+                              << " " << int(p[2]) << " " << int(p[3]);
                 rightBytes = false;
                 break;
             }

@@ -15,8 +15,7 @@ using Tolvane::Core::CameraTemplateFrame;
 
 namespace {
 
-CameraTemplateData record(int loopType, int start, int end, int loopNum, bool loop,
-                          int interval) {
+CameraTemplateData record(int loopType, int start, int end, int loopNum, bool loop, int interval) {
     CameraTemplateData data;
     data.loopType = loopType;
     data.startTime = start;

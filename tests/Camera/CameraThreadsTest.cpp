@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "CameraCanvas.h"
 #include "Camera/CameraFrameBuffer.h"
 #include "Camera/CameraTemplateManager.h"
+#include "CameraCanvas.h"
 #include "Render/Sources/FaceLandmarkFunctions.h"
 #include "Render/Sources/SharedFrameBuffer.h"
 #include "support/GLTestContext.h"

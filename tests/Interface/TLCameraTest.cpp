@@ -19,8 +19,8 @@ namespace {
 
 std::shared_ptr<CameraSourceProvider> fakeSource(const FakeCameraDevice::Options& options,
                                                  FakeCameraState& state, bool back = false) {
-    return std::make_shared<CameraSourceProvider>(std::make_unique<FakeCameraDevice>(options, state),
-                                                  15, 0, back, true);
+    return std::make_shared<CameraSourceProvider>(
+        std::make_unique<FakeCameraDevice>(options, state), 15, 0, back, true);
 }
 
 }  // namespace
@@ -33,8 +33,11 @@ TEST(TLCamera, SizesAndFrameRatesByCode) {
         int rate;
     };
     // Codes outside 0..2 are size 0; the rate codes run 1 20, 2 25, 3 30, else 15.
-    const Case cases[] = {{0, 480, 640, 15}, {1, 720, 1280, 20}, {2, 1080, 1920, 25},
-                          {3, 480, 640, 30}, {7, 480, 640, 15}};
+    const Case cases[] = {{0, 480, 640, 15},
+                          {1, 720, 1280, 20},
+                          {2, 1080, 1920, 25},
+                          {3, 480, 640, 30},
+                          {7, 480, 640, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         auto camera = TLCamera::create(c.code, c.code, TLCamera::kPositionBack, 0);
@@ -51,9 +54,9 @@ TEST(TLCamera, SizesAndFrameRatesByCode) {
     // The frame source reports the same picture sizes.
     FakeCameraState state;
     for (int code : {0, 1, 2, 3, -1}) {
-        CameraSourceProvider source(std::make_unique<FakeCameraDevice>(FakeCameraDevice::Options(),
-                                                                       state),
-                                    30, code, false, true);
+        CameraSourceProvider source(
+            std::make_unique<FakeCameraDevice>(FakeCameraDevice::Options(), state), 30, code, false,
+            true);
         const int width = code == 1 ? 720 : code == 2 ? 1080 : 480;
         EXPECT_EQ(source.getMetadata().width, width) << code;
         EXPECT_EQ(source.getMetadata().height, width == 480 ? 640 : width == 720 ? 1280 : 1920);
@@ -121,9 +124,8 @@ TEST(TLCamera, RefusedChangesAnswerFalseAndKeepTheState) {
 }
 
 TEST(TLCamera, ADeviceThatCannotBeOpenedNeverStarts) {
-    for (const std::string device :
-         {"file:/nonexistent/clip.mp4", "v4l2:/dev/nonexistent-video", "synthetic:0x4",
-          "webcam:0"}) {
+    for (const std::string device : {"file:/nonexistent/clip.mp4", "v4l2:/dev/nonexistent-video",
+                                     "synthetic:0x4", "webcam:0"}) {
         SCOPED_TRACE(device);
         auto camera = TLCamera::create(0, 0, TLCamera::kPositionBack, 0);
         Tolvane::Core::CameraSourceOptions options;

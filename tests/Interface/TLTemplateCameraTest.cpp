@@ -10,6 +10,8 @@
 #include "Camera/CameraSourceProvider.h"
 #include "Camera/CameraTemplateManager.h"
 #include "Render/Import/RenderContext.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/FakeCameraDevice.h"
 #include "support/TemplateFolder.h"
 #include "tolvane/TLCamera.h"
@@ -124,6 +126,15 @@ TEST(TLCameraTemplate, TheHandlePassesTheValuesOn) {
     EXPECT_EQ(chroma.smoothness, 12u);
     EXPECT_TRUE(chroma.keyColor.equal(ColorT<float>(1, 0, 0, 1)));
 
+    // Unbinding lets go of the camera template too.
+    BoundCanvas other;
+    other.handle->setCameraTemplate(tpl);
+    ASSERT_EQ(other.handle->cameraTemplate(), tpl);
+    other.handle->clearRenderContext();
+    EXPECT_EQ(other.handle->cameraTemplate(), nullptr);
+    EXPECT_EQ(tpl->delegate(), nullptr);
+    canvas.handle->setCameraTemplate(tpl);
+
     // Taken off: the records go disabled and the template lets go of the handle.
     canvas.handle->setCameraTemplate(nullptr);
     EXPECT_EQ(canvas.handle->cameraTemplate(), nullptr);
@@ -131,4 +142,30 @@ TEST(TLCameraTemplate, TheHandlePassesTheValuesOn) {
     EXPECT_FALSE(manager.faceBeautySettings2().enable);
     EXPECT_FALSE(manager.faceReshapeSettings().enable);
     EXPECT_FALSE(manager.chromaKeySettings().enable);
+}
+
+TEST(TLCameraTemplate, ALayerShowsALiveCamera) {
+    TemplateFolder folder;
+    folder.write("ze.json", R"({"config_v": 3, "type": 1, "main": "main", "fps": 10,
+        "duration": 10, "size": [64, 64],
+        "assets": [{"key": "photo", "type": 4, "name": "#FF0000FF", "size": [64, 64]}],
+        "comps": [{"name": "main", "id": 1, "fps": 10, "duration": 10, "size": [64, 64],
+                   "layers": [{"l": 0, "f": 1, "a": 1, "s": "photo", "ui_key": "photo",
+                               "r": [0, 0, 1]}]}]})");
+    auto handle = TLTemplate::create(folder.folder(), TLTemplate::kTypePlayer);
+    ASSERT_TRUE(handle->isVaild());
+    RenderContext context(handle->getConfigObject(), false, 0u, -1);
+    handle->setRenderContext(&context);
+    auto* layer = dynamic_cast<RenderAVLayer*>(handle->getLayerForUIKey("photo", &context));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(handle->setLayerWithCamera("nothing", "synthetic:48x64"));
+    EXPECT_EQ(layer->layerSource()->sourceType(), kAVSourceTypeSolid);
+    EXPECT_FALSE(handle->setLayerWithCamera("photo", "synthetic:48x64"));
+    AVSource* source = layer->layerSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->sourceType(), kAVSourceTypeCustom);
+    // The camera runs from the start: nobody else holds it to start it.
+    ASSERT_TRUE(source->provider());
+    EXPECT_TRUE(source->provider()->isValid());
+    handle->clearRenderContext();
 }

@@ -98,8 +98,7 @@ TEST(HostPreviewCamera, TheCameraFillsTheCanvas) {
     TemplateFolder host;
     host.write("ze.json", kHost);
     CodecScratch files;
-    const PngPicture picture =
-        dumpFrame(host, files, "--camera synthetic:480x640:00FF00", 3, 2);
+    const PngPicture picture = dumpFrame(host, files, "--camera synthetic:480x640:00FF00", 3, 2);
     ASSERT_EQ(picture.width, 720);
     ASSERT_EQ(picture.height, 1280);
     for (const auto& [x, y] : {std::pair{40, 0}, std::pair{719, 0}, std::pair{360, 640},
@@ -152,8 +151,7 @@ TEST(HostPreviewCamera, CameraTemplateLoopsWithAnInterval) {
     const std::string dump = files.path("dump");
     ASSERT_EQ(runHost("preview " + quoted(host.folder()) +
                           " --camera synthetic:480x640:00FF00 --camera-template " +
-                          quoted(frame.folder()) + " --headless --frames 16 --dump " +
-                          quoted(dump),
+                          quoted(frame.folder()) + " --headless --frames 16 --dump " + quoted(dump),
                       files),
               0)
         << files.read("stderr");
@@ -236,12 +234,12 @@ TEST(HostPreviewCamera, MissingCamerasFailWithoutAPicture) {
     // A camera template folder that holds a normal template.
     normal.write("ze.json", kHost);
     CodecScratch files;
-    EXPECT_EQ(runHost("preview " + quoted(host.folder()) +
-                          " --camera synthetic:480x640 --camera-template " +
-                          quoted(normal.folder()) + " --headless --frames 3 --dump " +
-                          quoted(files.path("dump")),
-                      files),
-              1);
+    EXPECT_EQ(
+        runHost("preview " + quoted(host.folder()) +
+                    " --camera synthetic:480x640 --camera-template " + quoted(normal.folder()) +
+                    " --headless --frames 3 --dump " + quoted(files.path("dump")),
+                files),
+        1);
     EXPECT_FALSE(MediaTest::fileExists(files.path("dump")));
 }
 

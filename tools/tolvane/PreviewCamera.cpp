@@ -35,7 +35,8 @@ PreviewCamera::PreviewCamera(const CameraPreviewOptions& options, const TLTempla
 }
 
 std::string PreviewCamera::start() {
-    if (!mCamera->isValid() || !mCamera->start()) return "cannot open the camera " + mOptions.device;
+    if (!mCamera->isValid() || !mCamera->start())
+        return "cannot open the camera " + mOptions.device;
     if (mOptions.mirror) mCamera->videoMirrored(true);
     if (mOptions.templateFolder.empty()) return std::string();
     mCameraTemplate = TLCameraTemplate::create(mOptions.templateFolder);

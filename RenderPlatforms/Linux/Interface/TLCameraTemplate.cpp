@@ -50,9 +50,9 @@ void TLCameraTemplate::updateFaceReshape() {
 }
 
 #define TL_CAMERA_TEMPLATE_SETTER(Setter, Type, member, notify) \
-    void TLCameraTemplate::Setter(Type value) {                  \
-        member = value;                                          \
-        notify();                                                \
+    void TLCameraTemplate::Setter(Type value) {                 \
+        member = value;                                         \
+        notify();                                               \
     }
 
 TL_CAMERA_TEMPLATE_SETTER(setEnableBeautyBasic, bool, mEnableBeautyBasic, updateBeautyBasic)

@@ -337,6 +337,9 @@ void TLTemplate::setRenderContext(RenderContext* context) {
 void TLTemplate::clearRenderContext() {
     mRenderContext = nullptr;
     mCatchEditable.reset();
+    // The camera template was shown by the context's manager: it is not carried over.
+    if (mCameraTemplate) mCameraTemplate->setDelegate(std::weak_ptr<TLCameraTemplateDelegate>());
+    mCameraTemplate.reset();
 }
 
 std::shared_ptr<AudioTrackManager> TLTemplate::getAuidoManager() const {

@@ -28,9 +28,7 @@ CameraDeviceRequest request(const std::string& device, int width = 48, int heigh
     return r;
 }
 
-const uint8_t* pixel(const CameraFrameBuffer& frame, int x, int y) {
-    return frame.row(y) + x * 4;
-}
+const uint8_t* pixel(const CameraFrameBuffer& frame, int x, int y) { return frame.row(y) + x * 4; }
 
 }  // namespace
 
@@ -63,8 +61,7 @@ TEST(CameraDevices, CentreCropKeepsTheTargetAspect) {
     };
     const Case cases[] = {
         {1280, 720, 720, 1280, 437, 0, 405, 720},  // a landscape clip loses its sides
-        {640, 480, 480, 640, 140, 0, 360, 480},
-        {480, 640, 480, 640, 0, 0, 480, 640},
+        {640, 480, 480, 640, 140, 0, 360, 480},   {480, 640, 480, 640, 0, 0, 480, 640},
         {720, 1280, 1280, 720, 0, 437, 720, 405},  // too tall: rows go
         {100, 100, 48, 64, 12, 0, 75, 100},
     };
@@ -82,8 +79,8 @@ TEST(CameraDevices, SyntheticPicturesCarryTheirNumber) {
     // Its own size, then twice that size fitted down (the block halves to 8 x 8).
     for (const int scale : {1, 2}) {
         SCOPED_TRACE(scale);
-        const std::string device =
-            "synthetic:" + std::to_string(48 * scale) + "x" + std::to_string(64 * scale) + ":00FF00";
+        const std::string device = "synthetic:" + std::to_string(48 * scale) + "x" +
+                                   std::to_string(64 * scale) + ":00FF00";
         std::unique_ptr<CameraDevice> camera = MakePlatformCameraDevice(request(device));
         ASSERT_NE(camera, nullptr);
         CameraFrameBuffer frame;

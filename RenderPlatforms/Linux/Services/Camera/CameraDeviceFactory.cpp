@@ -25,8 +25,7 @@ bool startsWith(const std::string& text, const char* prefix, std::string& rest) 
 bool parseSide(const char* first, const char* last, int& side) {
     if (first == last) return false;
     const auto [end, error] = std::from_chars(first, last, side);
-    return error == std::errc() && end == last && side >= 1 &&
-           side <= CameraFrameBuffer::kMaxSide;
+    return error == std::errc() && end == last && side >= 1 && side <= CameraFrameBuffer::kMaxSide;
 }
 
 }  // namespace

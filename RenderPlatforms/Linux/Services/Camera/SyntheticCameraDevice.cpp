@@ -26,7 +26,8 @@ void SyntheticCameraDevice::paint(uint8_t* pixels, int width, int height, int st
     uint8_t* first = pixels;
     for (int x = 0; x < width; ++x) std::memcpy(first + x * 4, fill, 4);
     for (int y = 1; y < height; ++y) {
-        std::memcpy(pixels + static_cast<size_t>(stride) * y, first, static_cast<size_t>(width) * 4);
+        std::memcpy(pixels + static_cast<size_t>(stride) * y, first,
+                    static_cast<size_t>(width) * 4);
     }
     for (int y = 0; y < blockSide; ++y) {
         uint8_t* row = pixels + static_cast<size_t>(stride) * y;
