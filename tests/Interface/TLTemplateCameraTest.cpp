@@ -11,6 +11,7 @@
 #include "Camera/CameraTemplateManager.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/FakeCameraDevice.h"
 #include "support/TemplateFolder.h"
@@ -168,4 +169,27 @@ TEST(TLCameraTemplate, ALayerShowsALiveCamera) {
     ASSERT_TRUE(source->provider());
     EXPECT_TRUE(source->provider()->isValid());
     handle->clearRenderContext();
+}
+
+namespace {
+
+bool openRefused(unsigned) { return false; }
+bool openAccepted(unsigned device) { return device == 1; }
+bool gradeAccepted(int grade) { return grade >= 0; }
+
+}  // namespace
+
+TEST(TLCameraTemplate, PortraitMattingControls) {
+    // Nothing installed: refused.
+    EXPECT_FALSE(TLTemplate::openPortaitMatting(1));
+    EXPECT_FALSE(TLTemplate::changePortaitLevel(2));
+    setPortraitMattingControls(&openAccepted, &gradeAccepted);
+    EXPECT_TRUE(TLTemplate::openPortaitMatting(1));
+    EXPECT_FALSE(TLTemplate::openPortaitMatting(0));
+    EXPECT_TRUE(TLTemplate::changePortaitLevel(2));
+    EXPECT_FALSE(TLTemplate::changePortaitLevel(-1));
+    setPortraitMattingControls(&openRefused, nullptr);
+    EXPECT_FALSE(TLTemplate::openPortaitMatting(1));
+    EXPECT_FALSE(TLTemplate::changePortaitLevel(2));
+    setPortraitMattingControls(nullptr, nullptr);
 }
