@@ -62,6 +62,15 @@ void LevelDataSource::releaseResources() {
     mReader.reset();
 }
 
+bool LevelDataSource::getLevels(int64_t start, int numSamples, std::vector<Range<float>>& levels) {
+    ScopedLock lock(mReaderLock);
+    if (mReader == nullptr) return false;
+    levels.resize(static_cast<size_t>(std::max(0, mNumChannels)));
+    mReader->readMaxLevels(start, numSamples, levels.data(), static_cast<int>(levels.size()));
+    mLastReaderUseTime = nowMs();
+    return true;
+}
+
 int LevelDataSource::useTimeSlice() {
     if (isFullyLoaded()) {
         ScopedLock lock(mReaderLock);

@@ -11,6 +11,7 @@
 
 #include "Audio/CriticalSection.h"
 #include "Audio/MinMaxValue.h"
+#include "Audio/Range.h"
 #include "Audio/TimeSliceClient.h"
 
 namespace Tolvane::Audio {
@@ -32,6 +33,11 @@ public:
     // For a summary loaded whole from the cache: nothing to read.
     void setKnown(double sampleRate, int numChannels, int64_t length, int64_t done);
     void releaseResources();
+    // The level range of each channel over numSamples samples from start, read from the sound
+    // itself (finer than the summary's pairs): levels gets one range per channel. False, with
+    // levels left as they were, once the reader is released (after the whole sound was read and
+    // 3 seconds passed without a read; a read keeps it for another 3 seconds).
+    bool getLevels(int64_t start, int numSamples, std::vector<Range<float>>& levels);
     int useTimeSlice() override;
 
     int64_t lengthInSamples() const { return mLengthInSamples; }

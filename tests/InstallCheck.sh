@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the built library into a scratch prefix and builds a small program against it twice,
 # through find_package(Tolvane) and through pkg-config, then runs both; each must print
-# "tolvane VERSION". Every installed public header must also compile on its own.
-# usage: InstallCheck.sh BUILD_DIR CONSUMER_SOURCE_DIR VERSION [EXTRA_COMPILER_FLAGS]
+# "tolvane VERSION". Every installed public header must also compile on its own. Then the
+# application example (examples/api) is built on the package and exports examples/ze2-basic with
+# its photo replaced; the MP4 it writes must hold a video track.
+# usage: InstallCheck.sh BUILD_DIR CONSUMER_SOURCE_DIR VERSION EXAMPLES_DIR [EXTRA_COMPILER_FLAGS]
 set -euo pipefail
-build="$1" consumer="$2" version="$3" flags="${4:-}"
+build="$1" consumer="$2" version="$3" examples="$4" flags="${5:-}"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tolvane-install.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/prefix"
@@ -45,4 +47,15 @@ for header in "$prefix"/include/tolvane/*.h; do
         "${CXX:-c++}" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -x c++ - "${cflags[@]}" ||
         { echo "$(basename "$header") does not compile on its own" >&2; exit 1; }
 done
-echo "installed Tolvane $version builds with CMake and pkg-config"
+# The application example.
+cmake -S "$examples/api" -B "$scratch/api" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$scratch/api" >/dev/null
+"$scratch/api/export-photo" "$examples/ze2-basic" "$examples/ze2-collage/assets/photo.png" \
+    "$scratch/api.mp4" >"$scratch/api.log" ||
+    { cat "$scratch/api.log" >&2; echo "the application example failed" >&2; exit 1; }
+grep -qx "wrote $scratch/api.mp4" "$scratch/api.log" ||
+    { cat "$scratch/api.log" >&2; echo "the application example wrote no file" >&2; exit 1; }
+[ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \
+    "$scratch/api.mp4")" = h264 ] || { echo "the example's file holds no H.264 video" >&2; exit 1; }
+echo "installed Tolvane $version builds with CMake and pkg-config; the application example runs"

@@ -1,5 +1,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 
+#include <cstring>
+
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTextureUtil.h"
@@ -32,10 +34,31 @@ GLGlobalSettings::~GLGlobalSettings() {
     }
     mVertexArraySupported.reset();
     mGLVersion.reset();
+    mHalfFloatRenderable.reset();
     // Destinations first: they hand their textures back to the pool, which goes last.
     mFrameBufferManager.reset();
     mShaderManager.reset();
     mTextureManager.reset();
+}
+
+bool GLGlobalSettings::halfFloatRenderable() {
+    if (mHalfFloatRenderable) return *mHalfFloatRenderable;
+    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
+    const int code = *mGLVersion;
+    bool renderable = code >= 28;
+    if (GLBase::IsOpenGLES3(code)) {
+        OpenGLSuite* gl = Driver::GL();
+        GLint count = 0;
+        gl->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count && !renderable && gl->glGetStringi != nullptr; ++i) {
+            const char* name = reinterpret_cast<const char*>(gl->glGetStringi(GL_EXTENSIONS, i));
+            if (name == nullptr) continue;
+            renderable = std::strcmp(name, "GL_EXT_color_buffer_half_float") == 0 ||
+                         std::strcmp(name, "GL_EXT_color_buffer_float") == 0;
+        }
+    }
+    mHalfFloatRenderable = renderable;
+    return renderable;
 }
 
 void GLGlobalSettings::initDefaultGLSource() {

@@ -54,6 +54,10 @@ public:
     void disableDepthTest();
 
     bool vertexArraySupported() const { return mVertexArraySupported.value_or(false); }
+    // Whether half-float (RGBA16F) textures can be drawn into: OpenGL ES 3 with
+    // GL_EXT_color_buffer_half_float or GL_EXT_color_buffer_float, or desktop GL 3.0 and later.
+    // OpenGL ES 2 answers false. Asked of GL once per tree, on the drawing thread.
+    bool halfFloatRenderable();
     int glVersion() const { return mGLVersion.value_or(0); }
 
     std::shared_ptr<GLFrameBufferManager> mFrameBufferManager;
@@ -68,6 +72,7 @@ public:
     bool mPlaceholderFailed = false;
     std::optional<bool> mVertexArraySupported;
     std::optional<int32_t> mGLVersion;
+    std::optional<bool> mHalfFloatRenderable;
 };
 
 }  // namespace Tolvane::Core

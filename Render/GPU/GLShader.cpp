@@ -91,6 +91,7 @@ void GLShader::buildShader() {
     gl->glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) dumpProgramError(program);
     mProgram = program;
+    mLinked = linked == GL_TRUE;
     gl->glDetachShader(program, vertex);
     gl->glDetachShader(program, fragment);
     gl->glDeleteShader(vertex);

@@ -50,6 +50,9 @@ public:
     void unuseProgram();
 
     GLuint program() const { return mProgram; }
+    // True once the program is built and linked; false before the build and after a failed one
+    // (whose program is kept but draws nothing).
+    bool linked() const { return mLinked; }
     bool useGLSL3() const { return mUseGLSL3; }
     const std::string& vertexSource() const { return mVertexSource; }
     const std::string& fragmentSource() const { return mFragmentSource; }
@@ -117,6 +120,7 @@ private:
     std::string mVertexSource;
     std::string mFragmentSource;
     GLuint mProgram = 0;
+    bool mLinked = false;
     std::map<std::string, int32_t, std::less<>> mUniformLocations;
     std::map<std::string, int32_t, std::less<>> mAttributeLocations;
 };

@@ -5,10 +5,11 @@
 
 namespace Tolvane::Core {
 
-std::string GLTextureManager::SizeKey(int width, int height) {
+std::string GLTextureManager::SizeKey(int width, int height, ColorFormat format) {
     std::string key = std::to_string(width);
     key += '_';
     key += std::to_string(height);
+    if (format == ColorFormatRGBA16F) key += "_f16";
     return key;
 }
 
@@ -21,8 +22,10 @@ GLTextureManager::~GLTextureManager() {
     }
 }
 
-std::shared_ptr<GLTexture> GLTextureManager::generateTexture(int width, int height) {
-    const std::string key = SizeKey(width, height);
+std::shared_ptr<GLTexture> GLTextureManager::generateTexture(int width, int height,
+                                                             ColorFormat format) {
+    const bool halfFloat = format == ColorFormatRGBA16F;
+    const std::string key = SizeKey(width, height, halfFloat ? format : ColorFormatRGBA);
     GLTexture texture;
     auto idle = freeTextures.find(key);
     if (idle != freeTextures.end() && !idle->second.empty()) {
@@ -39,7 +42,8 @@ std::shared_ptr<GLTexture> GLTextureManager::generateTexture(int width, int heig
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl->glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        texture = CreateTexture(width, height, true, nullptr);
+        texture = halfFloat ? CreateTextureFloat(width, height, true, nullptr)
+                            : CreateTexture(width, height, true, nullptr);
     }
     busyTextures[key].push_back(texture);
     auto handed = std::make_shared<GLTexture>();
@@ -47,7 +51,7 @@ std::shared_ptr<GLTexture> GLTextureManager::generateTexture(int width, int heig
     handed->width = width;
     handed->height = height;
     handed->upsideDown = false;
-    handed->format = ColorFormatRGBA;
+    handed->format = halfFloat ? ColorFormatRGBA16F : ColorFormatRGBA;
     handed->manager = this;
     return handed;
 }
@@ -66,7 +70,7 @@ void GLTextureManager::restoreTexture(std::shared_ptr<GLTexture>& texture) {
 }
 
 void GLTextureManager::takeBack(const GLTexture& texture) {
-    const std::string key = SizeKey(texture.width, texture.height);
+    const std::string key = SizeKey(texture.width, texture.height, texture.format);
     auto busy = busyTextures.find(key);
     if (busy == busyTextures.end()) return;
     std::list<GLTexture>& lent = busy->second;

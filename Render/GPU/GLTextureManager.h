@@ -31,7 +31,10 @@ public:
 
     // A texture of that size: the idle one given back earliest, its minifying filter reset to
     // linear, or a new one. Its content is undefined until the caller draws or clears it.
-    std::shared_ptr<GLTexture> generateTexture(int width, int height);
+    // ColorFormatRGBA16F gives a half-float texture (pooled apart from the 8-bit ones); only ask
+    // for it where GLGlobalSettings::halfFloatRenderable() says it can be drawn into.
+    std::shared_ptr<GLTexture> generateTexture(int width, int height,
+                                               ColorFormat format = ColorFormatRGBA);
     // Called by the destructor of a handed-out texture.
     void restoreTexture(GLTexture& texture);
     // Takes the texture back into the idle queue of its size and empties the pointer. A texture
@@ -41,8 +44,8 @@ public:
     // One ageing step of every idle texture (force false), or deletion of all of them (true).
     void update(bool force);
 
-    // "width_height", the key of a size.
-    static std::string SizeKey(int width, int height);
+    // "width_height", the key of a size ("width_height_f16" for half-float textures).
+    static std::string SizeKey(int width, int height, ColorFormat format = ColorFormatRGBA);
 
     // A texture given back starts with the age 1 << ageShift.
     int32_t ageShift = 5;

@@ -34,7 +34,7 @@ GLTexture createHalfFloatTexture(int width, int height, bool hasAlpha, const voi
                      hasAlpha ? GL_RGBA : GL_RGB, GL_HALF_FLOAT, pixels);
     setLinearClampParameters(gl);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
-    return GLTexture(id, width, height, false, ColorFormatRGBA);
+    return GLTexture(id, width, height, false, ColorFormatRGBA16F);
 }
 
 // Generates a texture with the parameters of CreateTexture and uploads the pixels into it.

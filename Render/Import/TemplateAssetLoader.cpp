@@ -48,13 +48,16 @@ std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
 
 }  // namespace
 
-TemplateAssetLoader::TemplateAssetLoader(RenderManager* manager, Config* config)
+TemplateAssetLoader::TemplateAssetLoader(RenderManager* manager, Config* config,
+                                         UserFiles userFiles)
     : mManager(manager), mResolver(config != nullptr ? config->folderPath() : std::string()) {
     if (config == nullptr) return;
-    const std::vector<TemplateAsset> replaceable = config->replaceableAssets();
-    const std::vector<ZeReplaceableAssetInfo>& infos = config->replaceableAssetInfos();
-    for (size_t i = 0; i < replaceable.size() && i < infos.size(); ++i) {
-        mUserFiles[replaceable[i].key] = infos[i].path;
+    if (userFiles == UserFiles::ByPosition) {
+        const std::vector<TemplateAsset> replaceable = config->replaceableAssets();
+        const std::vector<ZeReplaceableAssetInfo>& infos = config->replaceableAssetInfos();
+        for (size_t i = 0; i < replaceable.size() && i < infos.size(); ++i) {
+            mUserFiles[replaceable[i].key] = infos[i].path;
+        }
     }
     for (const auto& entry : config->assetFiles()) mUserFiles[entry.first] = entry.second;
 }

@@ -1,5 +1,5 @@
 // The one step from a template's asset rows to the sources of a render tree, shared by the ZE2
-// template constructor and RenderContext::loadTemplateAsset (ZE1 assets). Media assets take the
+// template constructors and RenderContext::loadTemplateAsset (ZE1 assets). Media assets take the
 // file chosen by the application (the user file paired with a replaceable asset by position, or
 // the file set for the asset's key, which wins) or else the template's own file; every
 // template-given name goes through the template path resolver, so nothing outside the template
@@ -26,8 +26,18 @@ public:
     static constexpr int kAssetSolid = 4;
     static constexpr int kAssetText = 6;
 
+    // How the application's user files (Config::replaceableAssetInfos) reach the assets.
+    enum class UserFiles {
+        // The i-th user file goes to the i-th replaceable asset.
+        ByPosition,
+        // Only the files set per asset key count: a dynamic ZE1 template lays its user files out
+        // over its own compositions, so its placeholders keep their own media.
+        ByKeyOnly,
+    };
+
     // Neither is owned; both must outlive the loader.
-    TemplateAssetLoader(RenderManager* manager, Config* config);
+    TemplateAssetLoader(RenderManager* manager, Config* config,
+                        UserFiles userFiles = UserFiles::ByPosition);
 
     // Makes the source of one row under the row's key; its id, or empty when nothing was made
     // (a refused or missing file, a taken key, an invalid tree, an unbuilt kind). A source

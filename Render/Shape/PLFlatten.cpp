@@ -133,6 +133,178 @@ void PLFlatten::tesselateBezier(const Vec2T<double>& p1, const Vec2T<double>& p2
     tesselateBezier(mid, p23, p3, level + 1);
 }
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The turn between the directions a -> b and b -> c, folded into 0..pi.
+double turnAngle(const Vec2T<double>& a, const Vec2T<double>& b, const Vec2T<double>& c) {
+    double turn = std::fabs(std::atan2(c.y - b.y, c.x - b.x) - std::atan2(b.y - a.y, b.x - a.x));
+    if (turn >= kPi) turn = 2 * kPi - turn;
+    return turn;
+}
+
+double squaredDistance(const Vec2T<double>& a, const Vec2T<double>& b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return dx * dx + dy * dy;
+}
+
+// Where p projects onto the line from a along (dx, dy), as a fraction of that step (k is its
+// squared length).
+double projection(const Vec2T<double>& p, const Vec2T<double>& a, double dx, double dy, double k) {
+    return ((p.x - a.x) * dx + (p.y - a.y) * dy) / k;
+}
+
+// The squared distance from p to the segment a-b, given p's projection s onto it.
+double squaredDistanceToSegment(const Vec2T<double>& p, const Vec2T<double>& a,
+                                const Vec2T<double>& b, double s) {
+    if (s <= 0) return squaredDistance(p, a);
+    if (s >= 1) return squaredDistance(p, b);
+    return squaredDistance(p, Vec2T<double>(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)));
+}
+
+}  // namespace
+
+void PLFlatten::tesselateBezier2(const Vec2T<double>& p1, const Vec2T<double>& p2,
+                                 const Vec2T<double>& p3, const Vec2T<double>& p4, int level) {
+    if (level > kMaxLevel) return;
+    const Vec2T<double> p12 = (p1 + p2) * 0.5;
+    const Vec2T<double> p23 = (p2 + p3) * 0.5;
+    const Vec2T<double> p34 = (p3 + p4) * 0.5;
+    const Vec2T<double> p123 = (p12 + p23) * 0.5;
+    const Vec2T<double> p234 = (p23 + p34) * 0.5;
+    const Vec2T<double> mid = (p123 + p234) * 0.5;
+
+    const double dx = p4.x - p1.x;
+    const double dy = p4.y - p1.y;
+    const double k = dx * dx + dy * dy;
+    double d2 = std::fabs((p2.x - p4.x) * dy - (p2.y - p4.y) * dx);
+    double d3 = std::fabs((p3.x - p4.x) * dy - (p3.y - p4.y) * dx);
+    const bool controlOff2 = d2 > kCollinearEpsilon;
+    const bool controlOff3 = d3 > kCollinearEpsilon;
+    const bool turnsMatter = mAngleTolerance >= kAngleToleranceEpsilon;
+
+    if (!controlOff2 && !controlOff3) {
+        // All four points on one line.
+        if (k == 0) {
+            d2 = squaredDistance(p1, p2);
+            d3 = squaredDistance(p4, p3);
+        } else {
+            const double s2 = projection(p2, p1, dx, dy, k);
+            const double s3 = projection(p3, p1, dx, dy, k);
+            // Both control points between the ends: the ends alone draw the piece.
+            if (s2 > 0 && s2 < 1 && s3 > 0 && s3 < 1) return;
+            d2 = squaredDistanceToSegment(p2, p1, p4, s2);
+            d3 = squaredDistanceToSegment(p3, p1, p4, s3);
+        }
+        if (d2 > d3) {
+            if (d2 < mSquaredTolerance) {
+                addPoint(p2);
+                return;
+            }
+        } else if (d3 < mSquaredTolerance) {
+            addPoint(p3);
+            return;
+        }
+    } else if (!controlOff2) {
+        // p1, p2 and p4 on one line.
+        if (d3 * d3 <= mSquaredTolerance * k) {
+            if (!turnsMatter) {
+                addPoint(p23);
+                return;
+            }
+            const double turn = turnAngle(p2, p3, p4);
+            if (turn < mAngleTolerance) {
+                addPoint(p2);
+                addPoint(p3);
+                return;
+            }
+            if (mCuspLimit != 0 && turn > mCuspLimit) {
+                addPoint(p3);
+                return;
+            }
+        }
+    } else if (!controlOff3) {
+        // p1, p3 and p4 on one line.
+        if (d2 * d2 <= mSquaredTolerance * k) {
+            if (!turnsMatter) {
+                addPoint(p23);
+                return;
+            }
+            const double turn = turnAngle(p1, p2, p3);
+            if (turn < mAngleTolerance) {
+                addPoint(p2);
+                addPoint(p3);
+                return;
+            }
+            if (mCuspLimit != 0 && turn > mCuspLimit) {
+                addPoint(p2);
+                return;
+            }
+        }
+    } else if ((d2 + d3) * (d2 + d3) <= mSquaredTolerance * k) {
+        if (!turnsMatter) {
+            addPoint(p23);
+            return;
+        }
+        const double turn1 = turnAngle(p1, p2, p3);
+        const double turn2 = turnAngle(p2, p3, p4);
+        if (turn1 + turn2 < mAngleTolerance) {
+            addPoint(p23);
+            return;
+        }
+        if (mCuspLimit != 0) {
+            if (turn1 > mCuspLimit) {
+                addPoint(p2);
+                return;
+            }
+            if (turn2 > mCuspLimit) {
+                addPoint(p3);
+                return;
+            }
+        }
+    }
+    tesselateBezier2(p1, p12, p123, mid, level + 1);
+    tesselateBezier2(mid, p234, p34, p4, level + 1);
+}
+
+void PLFlatten::tesselateBezier2(const Vec2T<double>& p1, const Vec2T<double>& p2,
+                                 const Vec2T<double>& p3, int level) {
+    if (level > kMaxLevel) return;
+    const Vec2T<double> p12 = (p1 + p2) * 0.5;
+    const Vec2T<double> p23 = (p2 + p3) * 0.5;
+    const Vec2T<double> mid = (p12 + p23) * 0.5;
+
+    const double dx = p3.x - p1.x;
+    const double dy = p3.y - p1.y;
+    const double k = dx * dx + dy * dy;
+    const double d = std::fabs((p2.x - p3.x) * dy - (p2.y - p3.y) * dx);
+    if (d > kCollinearEpsilon) {
+        if (d * d <= mSquaredTolerance * k &&
+            (mAngleTolerance < kAngleToleranceEpsilon || turnAngle(p1, p2, p3) < mAngleTolerance)) {
+            addPoint(mid);
+            return;
+        }
+    } else {
+        // All three points on one line.
+        double distance;
+        if (k == 0) {
+            distance = squaredDistance(p2, p1);
+        } else {
+            const double s = projection(p2, p1, dx, dy, k);
+            if (s > 0 && s < 1) return;
+            distance = s <= 0 ? squaredDistance(p2, p1) : squaredDistance(p2, p3);
+        }
+        if (distance < mSquaredTolerance) {
+            addPoint(p2);
+            return;
+        }
+    }
+    tesselateBezier2(p1, p12, mid, level + 1);
+    tesselateBezier2(mid, p23, p3, level + 1);
+}
+
 double PLFlatten::polyAreaS(size_t first, size_t count) const {
     if (count < 3) return 0.0;
     const auto& p = mCache->points;
@@ -153,7 +325,6 @@ bool PLFlatten::isConvex(const std::vector<Vec2T<double>>& input) {
     size_t n = input.size();
     if (input.back().equal(input.front(), 1e-6)) --n;
     if (n < 3) return true;
-    const double kPi = 3.14159265358979323846;
     auto direction = [&](size_t from, size_t to) {
         return std::atan2(input[to].y - input[from].y, input[to].x - input[from].x);
     };

@@ -41,6 +41,16 @@ public:
                          const Vec2T<double>& p4, int level);
     void tesselateBezier(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,
                          int level);
+    // Adaptive subdivision: like tesselateBezier, but a flat piece also has to turn by less than
+    // the angle tolerance (10 degrees) to end the recursion; a sharper corner within the flatness
+    // tolerance ends it at the cusp (turns over 12 degrees) with the control point nearest to it,
+    // so corners keep their vertex. Points on a straight piece between its ends add nothing. As
+    // with tesselateBezier the start point is not added; nor is the end point, which the last
+    // piece may replace by a point near it: the caller adds it.
+    void tesselateBezier2(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,
+                          const Vec2T<double>& p4, int level);
+    void tesselateBezier2(const Vec2T<double>& p1, const Vec2T<double>& p2, const Vec2T<double>& p3,
+                          int level);
     double polyAreaS(size_t first, size_t count) const;
     void polyReverseS();
     static bool isConvex(const std::vector<Vec2T<double>>& points);
@@ -49,6 +59,10 @@ public:
     static constexpr int kMaxLevel = 10;
     // An open polyline ending this close to its start (in both coordinates) becomes a ring.
     static constexpr double kCloseDistance = 0.25;
+    // Below this a cross product counts as zero (the points are collinear).
+    static constexpr double kCollinearEpsilon = 1e-30;
+    // An angle tolerance below this switches the turn tests of tesselateBezier2 off.
+    static constexpr double kAngleToleranceEpsilon = 0.01;
 
 private:
     void addPoint(const Vec2T<double>& p);

@@ -27,7 +27,8 @@ struct MediaInfo {
     double transform[6] = {1, 0, 0, 1, 0, 0};
     std::string videoCodec;
 
-    // First audio track.
+    // Audio tracks in the file (0 without sound); the values below are those of the first.
+    int audioTrackCount = 0;
     int audioSampleRate = 0;
     int audioChannels = 0;
     std::string audioCodec;

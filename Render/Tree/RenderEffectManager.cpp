@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/RenderEffect.h"
 
 namespace Tolvane::Core {
@@ -26,10 +25,8 @@ void RenderEffectManager::registerEffect(std::string matchName, CreateFunction c
 RenderEffect* RenderEffectManager::createEffect(const std::string& matchName, RenderLayer* layer) {
     const auto& map = constructors();
     auto it = map.find(matchName);
-    if (it == map.end() || it->second == nullptr) {
-        ZELogWarn("Unsupported effect: '%s'", matchName.c_str());
-        return nullptr;
-    }
+    // The importers say which effect they skipped, once, where they know the template.
+    if (it == map.end() || it->second == nullptr) return nullptr;
     return it->second(layer);
 }
 

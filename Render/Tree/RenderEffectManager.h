@@ -25,7 +25,7 @@ public:
     // Enters (or replaces) both functions under the name.
     static void registerEffect(std::string matchName, CreateFunction create, CloneFunction clone);
     // A new effect of that name on the layer, owned by the caller and not yet in the layer's
-    // list; null, with the warning "Unsupported effect: '<name>'", for an unknown name.
+    // list; null, without a log line (the caller reports it), for an unknown name.
     static RenderEffect* createEffect(const std::string& matchName, RenderLayer* layer);
     // A copy of the effect whose parent is the given layer, owned by the caller; null when its
     // match name has no clone function.

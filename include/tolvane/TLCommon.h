@@ -17,7 +17,8 @@ public:
     // interface log level. Levels: 1 trace, 2 debug, 3 info, 4 warn, 5 error, 6 fatal; 0 stands
     // for "not set", which the interface treats as 3.
     static void setLogLevel(int n);
-    // The interface log level as last set (3 until setLogLevel is called).
+    // The interface log level as last set (4, warnings and errors, until setLogLevel is called;
+    // the engine logger starts at the same level).
     static int logLevel();
 
     // Writes "[LEVEL] [TLZESdk] message" to standard error when level reaches the interface

@@ -1,12 +1,13 @@
-// TLReverseVideo: writes a video file that plays a clip backwards. Its frames come out in
-// reverse order with mirrored times (each keeps its duration, the output lasts as long as the
-// clip); its sound comes out by decoded blocks in reverse order.
+// TLReverseVideo: writes a video file that plays a clip backwards, at 60 frames per second: output
+// frame k, at k/60 s, shows the clip's picture of the mirrored time (the output lasts as long as
+// the clip); its sound comes out by decoded blocks in reverse order.
 //
 // The work runs in two passes on a thread of the object's own. The first re-encodes the clip
-// forwards, turned upright, into an intermediate file in the process's private temporary folder
-// in which every frame is a key frame, while the sound is decoded into memory on a second
-// thread. The second reads the intermediate file backwards in windows of about 20 frames and
-// writes the output; the intermediate file is removed afterwards.
+// forwards, turned upright and sampled every 1/60 s, into an intermediate file in the process's
+// private temporary folder in which every frame is a key frame (with the clip's video track
+// metadata), while the sound is decoded into memory on a second thread. The second reads the
+// intermediate file backwards in windows of 20 frames and writes the output; the intermediate
+// file is removed afterwards.
 //
 // One export per object at a time; starting another cancels the running one first. Progress
 // (0..0.8 in the first pass, 0.8..1 in the second, 1 at the end) and the completion run on the
@@ -30,6 +31,8 @@ class TLReverseVideo {
 public:
     using CompletionHandler = std::function<void()>;
     using ProgressHandler = std::function<void(float progress)>;
+    // The file written and whether it holds the sound.
+    using AudioHandler = std::function<void(const std::string& path, bool ok)>;
 
     // status() values, numbered like the status of the platform's export sessions.
     static constexpr int kStatusUnknown = 0;
@@ -57,6 +60,14 @@ public:
     // Stops a running export; its completion still runs once, with status kStatusCancelled.
     // Nothing when no export was started.
     void cancelExport();
+
+    // Writes the input's first sound track, on its own, into a new file "audio_track<id>.mp4" of
+    // the process's private temporary folder (AAC in Apple's M4A form) on a thread of the
+    // tool's own, then calls the handler on the main queue with the file's path and true; with
+    // false (and no file left at that path) when the input has no readable sound or the file cannot
+    // be written. A call while an earlier one runs waits for it first. Nothing happens without
+    // a handler.
+    void accessAudioFromVideo(AudioHandler handler);
 
     // kStatusUnknown before the export, then kStatusExporting, and at the end kStatusCompleted
     // (the output file is complete), kStatusFailed or kStatusCancelled.
@@ -88,8 +99,9 @@ private:
     bool mHasVideo = false;
     bool mHasAudio = false;
 
-    std::mutex mJobMutex;  // guards mWorker
+    std::mutex mJobMutex;  // guards mWorker and mAudioWorker
     std::thread mWorker;
+    std::thread mAudioWorker;
     std::atomic<bool> mCancelled{false};
     std::atomic<int> mStatus{kStatusUnknown};
     mutable std::mutex mErrorMutex;

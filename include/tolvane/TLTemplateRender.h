@@ -61,7 +61,8 @@ public:
     int videoWidth() const;
     int videoHeight() const;
 
-    // Where the finished file goes; empty: a unique file in the private temporary folder.
+    // Where the finished file goes; empty: a unique MP4 file in the private temporary folder.
+    // The name picks the container: ".mov" writes QuickTime, ".m4v" M4V, any other MP4.
     void setOutputPath(const std::string& path);
     const std::string& outputPath() const;
     void setDelegate(const std::weak_ptr<TLTemplateRenderDelegate>& delegate);

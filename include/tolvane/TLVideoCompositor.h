@@ -2,8 +2,9 @@
 // It trims the input to a time range, fits it to an output size through a transform (a rotated
 // clip comes out upright by default), lays full-frame image watermarks over the whole output or a
 // range of it (each fading in and out over one frame), mixes music segments (once, repeated, or
-// placed into a range) beside the input's own sound at set volumes, and writes an MP4 (H.264 +
-// AAC 44100 Hz stereo). A GIF input is first turned into a temporary video.
+// placed into a range) beside every sound track of the input at set volumes, and writes an MP4
+// (H.264 + AAC 44100 Hz stereo, the sound mixed into one track). A GIF input is first turned into a
+// temporary video.
 //
 // Use: create() on an input and an output path; set options and add watermarks and music in any
 // order; then finish() once. finish() returns at once; the export runs on a thread of the
@@ -77,14 +78,16 @@ public:
     void setOutputVolume(float volume);  // kept; does not change the output
     // Clipped so that start + duration stays within the current duration.
     void setOutputRange(const TLTimeRange& range);
-    // Volume of the input's own sound; 0 or less leaves it out.
+    // Volume of each of the input's sound tracks; 0 or less leaves them out.
     void setSourceVolume(float volume);
 
-    // Full-frame image watermarks (PNG, JPEG, WebP...), stretched over the frame.
-    void addWatermark(const std::string& imagePath);  // the current range
+    // Full-frame image watermarks (PNG, JPEG, WebP...), stretched over the frame, over a range
+    // of output times (0 is the output's first frame). Without a range: from 0 for the output's
+    // length as set at the time of the call.
+    void addWatermark(const std::string& imagePath);
     void addWatermark(const std::string& imagePath, const TLTimeRange& range);
 
-    // Music. A piece of 0.1 s or less is ignored.
+    // Music; every sound track of a music file is played. A piece of 0.1 s or less is ignored.
     void addMusic(const std::string& path);  // the current range of the file, at 0, volume 1
     void addMusic(const std::string& path, TLMediaTime startTime, const TLTimeRange& musicRange,
                   float volume);

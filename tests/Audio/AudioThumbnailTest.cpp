@@ -12,6 +12,7 @@
 #include "Audio/AudioReader.h"
 #include "Audio/AudioThumbnail.h"
 #include "Audio/AudioThumbnailCache.h"
+#include "Audio/LevelDataSource.h"
 #include "Audio/MemoryBlock.h"
 #include "Audio/MemoryInputStream.h"
 #include "Audio/MemoryOutputStream.h"
@@ -153,6 +154,49 @@ TEST(AudioThumbnailTest, ReadsInTheBackgroundAndRoundTripsThroughTheCache) {
     ASSERT_TRUE(again.setReader(new SineReader(44100, 0.0f), 1234));
     EXPECT_TRUE(again.isFullyLoaded());
     EXPECT_TRUE(saved(again) == bytes);
+}
+
+// Levels read straight from the sound, against the minimum and maximum of the samples worked
+// out here.
+TEST(AudioThumbnailTest, LevelsOfAnyStretchComeFromTheReader) {
+    AudioThumbnailCache cache(1);
+    AudioThumbnail thumbnail(512, cache);
+    SineReader reference(44100, 0.5f);
+    auto* source = new LevelDataSource(thumbnail, new SineReader(44100, 0.5f), 99);
+    ASSERT_TRUE(thumbnail.setDataSource(source));
+    struct Case {
+        int64_t start;
+        int count;
+    };
+    // A whole period (100 samples), its first quarter, one sample, and a stretch across the
+    // summary's pair boundary at 512.
+    const Case cases[] = {{0, 100}, {0, 25}, {37, 1}, {500, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::vector<Range<float>> levels;
+        ASSERT_TRUE(source->getLevels(c.start, c.count, levels));
+        ASSERT_EQ(levels.size(), 2u);
+        std::vector<float> samples[2] = {std::vector<float>(c.count), std::vector<float>(c.count)};
+        int* channels[2] = {reinterpret_cast<int*>(samples[0].data()),
+                            reinterpret_cast<int*>(samples[1].data())};
+        reference.readSamples(channels, 2, 0, c.start, c.count);
+        for (int ch = 0; ch < 2; ++ch) {
+            float low = samples[ch][0];
+            float high = low;
+            for (float v : samples[ch]) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            EXPECT_FLOAT_EQ(levels[ch].start, low) << "channel " << ch;
+            EXPECT_FLOAT_EQ(levels[ch].end, high) << "channel " << ch;
+        }
+    }
+    // Once the source has let its reader go there is nothing to read levels from.
+    source->releaseResources();
+    std::vector<Range<float>> untouched(1, Range<float>{-1.0f, 1.0f});
+    EXPECT_FALSE(source->getLevels(0, 100, untouched));
+    ASSERT_EQ(untouched.size(), 1u);
+    EXPECT_FLOAT_EQ(untouched[0].start, -1.0f);
 }
 
 TEST(AudioThumbnailTest, RefusesBytesOfAnotherFormat) {

@@ -4,6 +4,7 @@
 #include "Render/GPU/GLError.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/StencilBuffer.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "support/GLTestContext.h"
 
 using namespace Tolvane::Core;
@@ -190,10 +191,14 @@ TEST_F(DestinationTest, ExternalFramebufferIsNeverAttachedOrDeleted) {
 
 TEST_F(DestinationTest, PendingErrorsAreLoggedByName) {
     Driver::GL()->glBindTexture(0x4242, 0);
+    // The helper reports at information level, below the library's default.
+    const int level = getLoggerLevel();
+    setLoggerLevel(3);
     testing::internal::CaptureStdout();
     TLGetGlError("after a bad bind");
     TLGetGlError("clean");
     const std::string log = testing::internal::GetCapturedStdout();
+    setLoggerLevel(level);
     EXPECT_NE(log.find("after a bad bind-->GL_INVALID_ENUM"), std::string::npos) << log;
     EXPECT_NE(log.find("clean-->GL_NO_ERROR"), std::string::npos) << log;
 }

@@ -38,9 +38,12 @@
 #include "Render/Tree/Layers/RenderLayerStyleManager.h"
 #include "Render/Tree/Layers/RenderNullLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskPath.h"
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
 #include "ZE1TestDoubles.h"
+#include "support/PngPicture.h"
 #include "support/TemplateFolder.h"
 
 using namespace Tolvane::Core;
@@ -825,4 +828,129 @@ TEST(ZE1TemplateConstructor, DynamicCategoriesAndOffsets) {
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(refused.comps().empty());
     EXPECT_EQ(plain.manager->comp("seg"), nullptr);
+}
+
+// A normal template pairs the user's files with its replaceable assets by position; a dynamic one
+// lays them out over its source compositions, so its placeholder keeps the template's image.
+TEST(ZE1TemplateConstructor, UserFilesPairWithReplaceableAssetsOnlyInNormalTemplates) {
+    const std::string asset =
+        R"("assets": [{"key": "ph", "type": 1, "name": "own.png", "size": [4, 4],
+                       "ui": {"type": 1}}])";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* expectedFile;
+    };
+    const Case cases[] = {
+        {"normal",
+         R"({"config_v": 2, "type": 1, "main": "main", "fps": 25, "duration": 50,
+             "comps": [{"name": "main", "size": [16, 16],
+                        "layers": [{"type": 1, "uuid": "l", "source": "ph"}]}], )" +
+             asset + "}",
+         "user1.png"},
+        {"dynamic",
+         R"({"config_v": 2, "type": 2, "fps": 25, "size": [16, 16],
+             "sources": [{"name": "src1", "size": [16, 16],
+                          "layers": [{"type": 1, "uuid": "l", "source": "ph"}]}], )" +
+             asset + "}",
+         "assets/own.png"},
+    };
+    const std::vector<uint8_t> grey(4 * 4 * 4, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZE1Tree tree(c.text);
+        ASSERT_TRUE(tree.config->isValid());
+        tree.folder().write("assets/own.png", "");
+        ASSERT_TRUE(TolvaneTest::writePngPicture(tree.folder().path("assets/own.png"), 4, 4, grey));
+        std::vector<std::string> userFiles;
+        for (const char* name : {"user1.png", "user2.png"}) {
+            userFiles.push_back(tree.folder().path(name));
+            ASSERT_TRUE(TolvaneTest::writePngPicture(userFiles.back(), 4, 4, grey));
+        }
+        tree.config->setReplaceableFilePaths(userFiles, false);
+        Config canvas(16, 16, 25.0, 50, "main", TemplateTypeNormal);
+        RenderContext context(&canvas, false, 0u, -1);
+        ASSERT_TRUE(context.valid());
+        ZE1_TemplateConstructor constructor(&context, tree.config.get());
+        ASSERT_TRUE(constructor.ok());
+        const AVSource* placeholder = context.source("ph");
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->mainFile(), tree.folder().path(c.expectedFile));
+    }
+}
+
+TEST(ZE1LayerConstructor, ParseMaskMakesOneMaskPerOutline) {
+    struct Point {
+        double x, y, inX, inY, outX, outY;
+    };
+    struct Outline {
+        std::vector<Point> points;
+        std::vector<uint8_t> commands;
+        bool closed;
+        PLPathDirection direction;
+    };
+    const Outline square{
+        {{0, 0, 0, 0, 0, 0}, {10, 0, 0, 0, 0, 0}, {10, 10, 0, 0, 0, 0}, {0, 10, 0, 0, 0, 0}},
+        {0, 0, 0},
+        true,
+        kPLPathDirectionNormal};
+    // A cubic from (0, 0) with controls (1, 2) and (3, 4) to (5, 6): tangents relative to their
+    // vertex.
+    const Outline openHole{
+        {{0, 0, 0, 0, 1, 2}, {5, 6, -2, -2, 0, 0}}, {1}, false, kPLPathDirectionReversed};
+    const Outline corner{{{0, 0, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0}, {4, 4, 0, 0, 0, 0}},
+                         {0, 0},
+                         true,
+                         kPLPathDirectionNormal};
+    struct Case {
+        const char* name;
+        const char* value;
+        std::vector<Outline> expected;
+    };
+    const Case cases[] = {
+        {"lists of outlines",
+         R"([[{"lines": [[[0, 0], [10, 0]], [[10, 0], [10, 10]], [[10, 10], [0, 10]]]},
+              {"lines": [[[0, 0], [1, 2], [3, 4], [5, 6]]], "open": true, "hole": true}],
+             "not a list",
+             [{"lines": [[[1, 1]], [[1, 1], [2, 2], [3, 3]], [[0, 0], ["x", 1]]]}, 7]])",
+         {square, openHole}},
+        {"data file", R"("outlines.json")", {corner}},
+        {"missing data file", R"("none.json")", {}},
+        {"number", "3", {}},
+        {"empty array", "[]", {}},
+    };
+    ZE1Tree tree(description("1.5.0", ""),
+                 {{"datas/outlines.json",
+                   R"({"data": [[{"lines": [[[0, 0], [4, 0]], [[4, 0], [4, 4]]]}]]})"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1})");
+        auto* av = dynamic_cast<RenderAVLayer*>(layer.get());
+        ASSERT_NE(av, nullptr);
+        ASSERT_TRUE(av->maskGroup());
+        rapidjson::Document value;
+        value.Parse(c.value);
+        ASSERT_FALSE(value.HasParseError());
+        ZE1_LayerConstructor::ParseMask(av, tree.config.get(), value);
+        const auto& masks = av->maskGroup()->masks();
+        ASSERT_EQ(masks.size(), c.expected.size());
+        for (size_t m = 0; m < masks.size(); ++m) {
+            SCOPED_TRACE(m);
+            const Outline& want = c.expected[m];
+            const PLPathData& path = masks[m]->pathValue();
+            EXPECT_TRUE(masks[m]->pathStream()->keyframes().empty());
+            EXPECT_EQ(masks[m]->mode(), kMaskModeAdd);
+            EXPECT_EQ(masks[m]->direction(), want.direction);
+            EXPECT_EQ(path.closed, want.closed);
+            EXPECT_EQ(path.commands, want.commands);
+            ASSERT_EQ(path.points.size(), want.points.size());
+            for (size_t i = 0; i < want.points.size(); ++i) {
+                const Point& p = want.points[i];
+                const PLPathPointData& got = path.points[i];
+                EXPECT_EQ(got.vertex, Vec2T<double>(p.x, p.y)) << i;
+                EXPECT_EQ(got.inTangent, Vec2T<double>(p.inX, p.inY)) << i;
+                EXPECT_EQ(got.outTangent, Vec2T<double>(p.outX, p.outY)) << i;
+            }
+        }
+    }
 }

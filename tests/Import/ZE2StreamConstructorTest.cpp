@@ -29,6 +29,7 @@
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
 #include "support/LayerTestTree.h"
+#include "support/TextCount.h"
 #include "support/TreeTestEffects.h"
 
 using namespace Tolvane::Core;
@@ -311,7 +312,12 @@ TEST(ZE2StreamConstructor, EffectsMasksAndStyles) {
             {"m": "unknownStyle/enabled", "g": 1, "gs": []}
         ]}
     ]})");
-    ZE2_StreamConstructor::ConstructStream(layer, doc);
+    const std::string log =
+        CapturedStdout([&] { ZE2_StreamConstructor::ConstructStream(layer, doc); });
+    // The skipped effect is reported once, as a warning.
+    EXPECT_EQ(
+        CountOccurrences(log, "[WARNING] [TolvaneCore] : Unsupported effect: 'Not registered'"), 1u)
+        << log;
 
     ASSERT_EQ(layer->effects().size(), 1u);
     RenderEffect* effect = layer->effects()[0];

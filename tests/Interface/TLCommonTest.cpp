@@ -23,15 +23,20 @@ std::string printed(const std::string& message, int level) {
 // Puts both levels back whatever a test set.
 class TLCommonTest : public testing::Test {
 protected:
-    void TearDown() override { TLCommon::setLogLevel(3); }
+    void TearDown() override { TLCommon::setLogLevel(4); }
 };
 
 }  // namespace
 
 TEST_F(TLCommonTest, ThresholdAndTags) {
-    // Before any setLogLevel the threshold is info.
-    EXPECT_EQ(TLCommon::logLevel(), 3);
-    EXPECT_EQ(printed("quiet", 2), "");
+    // Before any setLogLevel both the interface and the engine logger pass warnings and
+    // errors only.
+    EXPECT_EQ(TLCommon::logLevel(), 4);
+    EXPECT_EQ(getLoggerLevel(), 4);
+    EXPECT_EQ(printed("quiet", 3), "");
+    EXPECT_EQ(printed("careful", 4), "[WARN] [TLZESdk] careful\n");
+
+    TLCommon::setLogLevel(3);
     EXPECT_EQ(printed("hello", 3), "[INFO] [TLZESdk] hello\n");
 
     // 0 silences the engine logger but the interface still prints from info up.

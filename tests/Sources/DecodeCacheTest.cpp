@@ -15,6 +15,7 @@
 
 #include "DecodeCacheFixture.h"
 #include "GifFixtures.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Sources/SourceFrameKey.h"
@@ -39,6 +40,9 @@ TEST(DecodeCacheRules, BudgetIsAtLeastFiftyMebibytes) {
                           {0, 50 * kMiB, "cache size : 50M"},
                           {-5, 50 * kMiB, "cache size : 50M"},
                           {300 * kMiB, 300 * kMiB, "cache size : 300M"}};
+    // The budget is reported at information level, below the library's default.
+    const int level = getLoggerLevel();
+    setLoggerLevel(3);
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -51,6 +55,7 @@ TEST(DecodeCacheRules, BudgetIsAtLeastFiftyMebibytes) {
         cache.resetCacheSize(c.asked);
         EXPECT_EQ(cache.cacheSize(), c.budget);
     }
+    setLoggerLevel(level);
 }
 
 TEST(DecodeCacheRules, ResolutionVariantsFollowTheRatio) {

@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include "Render/Tree/Compositions/RenderSettings.h"
+#include "TextTestFonts.h"
 
 using namespace Tolvane::Core;
 
@@ -17,10 +18,19 @@ namespace {
 
 bool registered(const std::string& path) { return RenderSettings::mPathFontMap.count(path) != 0; }
 
+// The registry is process-wide, so every test of the program sees what an earlier one left:
+// each test here puts it back as the first render settings make it, the system fonts alone.
+class FontRegistryTest : public testing::Test {
+protected:
+    void TearDown() override {
+        FontRegistry::ClearFonts();
+        TolvaneTest::LoadSystemFonts();
+    }
+};
+
 }  // namespace
 
-// The registry is process-wide: this program's tests share it.
-TEST(FontRegistry, FirstSettingsLoadTheSystemFontsInOrder) {
+TEST_F(FontRegistryTest, FirstSettingsLoadTheSystemFontsInOrder) {
     const std::vector<std::string>& files = RenderSettings::SystemFontFiles();
     ASSERT_EQ(files.size(), 3u) << "fonts-noto-cjk, fonts-dejavu-core and fonts-noto-color-emoji";
     EXPECT_NE(files[0].find("NotoSansCJK"), std::string::npos) << files[0];
@@ -52,7 +62,7 @@ TEST(FontRegistry, FirstSettingsLoadTheSystemFontsInOrder) {
     EXPECT_EQ(RenderSettings::mPostscriptMap["dejavusans"], dejavu);
 }
 
-TEST(FontRegistry, LoadingIsIdempotentAndRefusesNonFonts) {
+TEST_F(FontRegistryTest, LoadingIsIdempotentAndRefusesNonFonts) {
     const std::vector<std::string>& files = RenderSettings::SystemFontFiles();
     ASSERT_FALSE(files.empty());
     EXPECT_TRUE(RenderSettings::LoadFontFile(files[1], -1));
@@ -81,7 +91,7 @@ std::string styleOf(FT_Face face) { return face && face->style_name ? face->styl
 
 }  // namespace
 
-TEST(FontRegistry, DefaultFontComesFirstThenSystemFontsThenByGlyphCount) {
+TEST_F(FontRegistryTest, DefaultFontComesFirstThenSystemFontsThenByGlyphCount) {
     RenderSettings settings;  // loads the system fonts
     ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
     ASSERT_TRUE(FontRegistry::LoadFontFile(kSerif, -1));
@@ -118,7 +128,9 @@ TEST(FontRegistry, DefaultFontComesFirstThenSystemFontsThenByGlyphCount) {
     EXPECT_EQ(FontRegistry::GetDefaultFontFile(), kSansBold);
 }
 
-TEST(FontRegistry, DefaultFaceWithoutDefaultIsTheFirstSystemFont) {
+TEST_F(FontRegistryTest, DefaultFaceWithoutDefaultIsTheFirstSystemFont) {
+    // From an empty registry: asking for the default face loads the first system font.
+    FontRegistry::ClearFonts();
     EXPECT_EQ(FontRegistry::GetDefaultFontFile(), "");
     const std::vector<std::string>& system = FontRegistry::SystemFontFiles();
     ASSERT_FALSE(system.empty());
@@ -129,7 +141,7 @@ TEST(FontRegistry, DefaultFaceWithoutDefaultIsTheFirstSystemFont) {
     EXPECT_NE(familyOf(face).find("Noto Sans"), std::string::npos) << familyOf(face);
 }
 
-TEST(FontRegistry, NameLookups) {
+TEST_F(FontRegistryTest, NameLookups) {
     ASSERT_TRUE(FontRegistry::LoadFontFile(kSansBold, -1));
     ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
     FontRegistry::SetDefaultFont(kSerif);
@@ -166,7 +178,7 @@ TEST(FontRegistry, NameLookups) {
     }
 }
 
-TEST(FontRegistry, FileLookups) {
+TEST_F(FontRegistryTest, FileLookups) {
     ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
     FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
     ASSERT_NE(mono, nullptr);
@@ -178,7 +190,7 @@ TEST(FontRegistry, FileLookups) {
     EXPECT_EQ(FontRegistry::GetFontDefaultFace(kSerif), nullptr);
 }
 
-TEST(FontRegistry, FolderLoadingAndSharedPostscriptNames) {
+TEST_F(FontRegistryTest, FolderLoadingAndSharedPostscriptNames) {
     // A folder with a copy of a loaded font two levels down and a file that is no font.
     ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
     FT_Face mono = FontRegistry::GetFontDefaultFace(kMono);
@@ -201,7 +213,7 @@ TEST(FontRegistry, FolderLoadingAndSharedPostscriptNames) {
     EXPECT_EQ(FontRegistry::mPathFontMap.count(folder + "/notes.txt"), 0u);
 }
 
-TEST(FontRegistry, ClearFontsForgetsEverythingAndLoadsAgain) {
+TEST_F(FontRegistryTest, ClearFontsForgetsEverythingAndLoadsAgain) {
     ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
     FontRegistry::SetDefaultFont(kSans);
     FontRegistry::ClearFonts();
@@ -218,7 +230,7 @@ TEST(FontRegistry, ClearFontsForgetsEverythingAndLoadsAgain) {
     EXPECT_EQ(FT_Get_Char_Index(mono, 'A') != 0, true);
 }
 
-TEST(FontRegistry, LoadsAndLookupsFromTwoThreads) {
+TEST_F(FontRegistryTest, LoadsAndLookupsFromTwoThreads) {
     auto work = [](const std::string& path) {
         for (int i = 0; i < 20; ++i) {
             FontRegistry::LoadFontFile(path, -1);

@@ -56,6 +56,12 @@ TEST(HostCommandLine, BadCommandLinesGiveOneLineAndExitWithTwo) {
         {"unpack -o b --", "tolvane: no FILE given; see 'tolvane unpack --help'\n"},
         {"info x --bogus", "tolvane: unknown option '--bogus'; see 'tolvane info --help'\n"},
         {"info -- a b", "tolvane: only one FOLDER may be given; see 'tolvane info --help'\n"},
+        {"render x -o out.png",
+         "tolvane: the output must end in .mp4, .m4v or .mov: out.png; see 'tolvane render "
+         "--help'\n"},
+        {"render x -o movie",
+         "tolvane: the output must end in .mp4, .m4v or .mov: movie; see "
+         "'tolvane render --help'\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.arguments);
@@ -86,7 +92,32 @@ TEST(HostCommandLine, DoubleDashEndsTheOptions) {
 
     // A folder name that starts with "-" is taken as a folder: a missing one is bad input.
     EXPECT_EQ(runHost("info -- -missing", files.folder()).code, 1);
-    EXPECT_EQ(runHost("info -- -x", files.folder()).err, "tolvane info: -x is not a folder\n");
+    EXPECT_EQ(runHost("info -- -x", files.folder()).err, "tolvane info: no template folder -x\n");
+}
+
+// A description file given in place of its template folder is named in the one error line.
+TEST(HostCommandLine, ADescriptionFileInPlaceOfItsFolderIsExplained) {
+    CodecScratch files;
+    files.write("anim.json", "{}");
+    files.write("ze.json", "{}");
+    const struct {
+        const char* arguments;
+        const char* error;
+    } kCases[] = {
+        {"info anim.json",
+         "tolvane info: a template is a folder: put anim.json in a folder as data.json\n"},
+        {"render anim.json -o out.MP4",
+         "tolvane render: a template is a folder: put anim.json in a folder as data.json\n"},
+        {"frame ze.json --time 0 -o x.png",
+         "tolvane frame: a template is a folder: give the folder that holds ze.json\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments);
+        const HostRun run = runHost(c.arguments, files.folder());
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

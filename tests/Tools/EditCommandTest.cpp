@@ -142,3 +142,42 @@ TEST_F(EditCommandTest, HitListsTheLayersUnderThePoint) {
     EXPECT_EQ(runHost("hit " + mFolder + " --time 0 5", mFiles), 2);
     EXPECT_EQ(runHost("hit " + mFolder + " --time 0 5 x", mFiles), 2);
 }
+
+// Every stream path `info` lists for a bundled example names a stream `edit` finds: setting it to
+// its own default draws frame 0.
+TEST(HostEditExamples, EveryPathInfoListsIsAcceptedByEdit) {
+    CodecScratch files;
+    size_t paths = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TOLVANE_EXAMPLES_DIR)) {
+        // examples/api holds a program, not a template.
+        if (!entry.is_directory() || entry.path().filename() == "api") continue;
+        const std::string folder = quoted(entry.path().string());
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(runHost("info " + folder, files), 0) << files.read("stderr");
+        rapidjson::Document info;
+        info.Parse(files.read("stdout").c_str());
+        ASSERT_TRUE(info.IsObject());
+        for (const auto& member : info["editableProperties"]["members"].GetArray()) {
+            if (member["group"].GetBool()) continue;
+            const std::string path = member["streamPath"].GetString();
+            // The default as edit's VALUE: a number, or numbers joined by commas.
+            const rapidjson::Value& value = member["default"];
+            std::string text;
+            if (value.IsNumber()) {
+                text = std::to_string(value.GetDouble());
+            } else if (value.IsArray()) {
+                for (const auto& element : value.GetArray())
+                    text += (text.empty() ? "" : ",") + std::to_string(element.GetDouble());
+            }
+            ASSERT_FALSE(text.empty()) << path;
+            ++paths;
+            EXPECT_EQ(runHost("edit " + folder + " --set " + quoted(path + "=" + text) +
+                                  " --frame 0 -o " + quoted(files.path("edited.png")),
+                              files),
+                      0)
+                << path << "\n"
+                << files.read("stderr");
+        }
+    }
+    EXPECT_GT(paths, 0u);
+}

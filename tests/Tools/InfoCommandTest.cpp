@@ -39,7 +39,9 @@ TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
     for (const auto& root :
          {std::string(TOLVANE_EXAMPLES_DIR), std::string(TOLVANE_FIXTURES_DIR) + "/import"}) {
         for (const auto& entry : std::filesystem::directory_iterator(root)) {
-            if (entry.is_directory() && entry.path().filename() != "malformed")
+            // examples/api holds a program, not a template.
+            if (entry.is_directory() && entry.path().filename() != "malformed" &&
+                entry.path().filename() != "api")
                 folders.push_back(entry.path().string());
         }
     }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,15 @@ TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
         const std::string last = "render 100% (" + std::to_string(e.frames) + "/" +
                                  std::to_string(e.frames) + " frames)\n";
         EXPECT_NE(files.read("stderr").find(last), std::string::npos) << files.read("stderr");
+        // A line only when the percentage changes.
+        std::istringstream lines(files.read("stderr"));
+        int previous = -1;
+        for (std::string line; std::getline(lines, line);) {
+            int percent = 0;
+            if (std::sscanf(line.c_str(), "render %d%%", &percent) != 1) continue;
+            EXPECT_GT(percent, previous) << line;
+            previous = percent;
+        }
 
         rapidjson::Document probe;
         ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
@@ -136,6 +147,27 @@ TEST(HostRender, DecodeCacheSwitches) {
         summary.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(summary.IsObject());
         EXPECT_EQ(summary["frames"].GetInt(), 60);
+    }
+}
+
+// The output's name picks the container: QuickTime for .mov, Apple's M4V for .m4v.
+TEST(HostRender, TheOutputNamePicksTheContainer) {
+    const struct {
+        const char* name;
+        const char* brand;
+    } kCases[] = {{"out.mov", "qt  "}, {"out.M4V", "M4V "}, {"out.mp4", "isom"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CodecScratch files;
+        ASSERT_EQ(
+            runHost("render " + quoted(kBasic) + " --range 0:0.2 -o " + quoted(files.path(c.name)),
+                    files),
+            0)
+            << files.read("stderr");
+        rapidjson::Document probe;
+        ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path(c.name), probe));
+        ASSERT_TRUE(probe["format"].HasMember("tags"));
+        EXPECT_STREQ(probe["format"]["tags"]["major_brand"].GetString(), c.brand);
     }
 }
 

@@ -139,6 +139,8 @@ TEST(HostReplace, RenderShowsTheReplacementInTheVideo) {
     ASSERT_TRUE(summary.IsObject()) << readFile(files.path("stdout"));
     ASSERT_EQ(summary["replace"]["applied"].Size(), 1u);
     EXPECT_EQ(summary["replace"]["skipped"].Size(), 0u);
+    // The asset by its own key, as `info` lists it.
+    EXPECT_STREQ(summary["replace"]["applied"][0]["target"].GetString(), "image_0");
 }
 
 TEST(HostReplace, InfoReportsRecordsWithoutRendering) {
@@ -164,6 +166,7 @@ TEST(HostReplace, InfoReportsRecordsWithoutRendering) {
     EXPECT_STREQ(applied[0]["target"].GetString(), "photo");
     ASSERT_EQ(skipped.Size(), 3u);
     EXPECT_STREQ(skipped[0]["reason"].GetString(), "missing file");
+    EXPECT_STREQ(skipped[0]["target"].GetString(), "image_0");
     EXPECT_EQ(skipped[0]["attributes"]["size"][0].GetInt(), 640);
     EXPECT_EQ(skipped[0]["attributes"]["adapt_type"].GetInt(), 2);
     EXPECT_STREQ(skipped[1]["reason"].GetString(), "index past the assets");

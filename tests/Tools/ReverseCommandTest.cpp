@@ -31,9 +31,10 @@ TEST(HostReverse, WritesTheClipBackwardsAndPrintsTheResult) {
     EXPECT_EQ(files.read("stdout"),
               files.path("in.mp4") + " -> " + files.path("out.mp4") + " (reversed)\n");
 
+    // At 60 frames per second: each of the clip's 12 frames twice, newest first.
     const ReverseTest::Frames frames = ReverseTest::readFrames(files.path("out.mp4"));
-    ASSERT_EQ(frames.numbers.size(), 12u);
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames.numbers[k], 11 - k) << "frame " << k;
+    ASSERT_EQ(frames.numbers.size(), 24u);
+    for (int k = 0; k < 24; ++k) EXPECT_EQ(frames.numbers[k], 11 - k / 2) << "frame " << k;
     EXPECT_EQ(files.listing(), "in.mp4 out.mp4 stderr stdout");
 }
 

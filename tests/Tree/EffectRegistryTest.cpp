@@ -84,7 +84,7 @@ TEST(EffectRegistry, CreatesAndClonesByMatchName) {
     EXPECT_EQ(RenderEffectManager::cloneEffect(nullptr, other), nullptr);
 }
 
-TEST(EffectRegistry, UnknownNamesYieldNothingAndAreReported) {
+TEST(EffectRegistry, UnknownNamesYieldNothingAndLeaveTheReportToTheImporter) {
     LayerTestTree tree(640, 360);
     RenderAVLayer* layer = tree.add(new RenderAVLayer(&tree.root()));
     RenderEffect* effect = nullptr;
@@ -93,7 +93,7 @@ TEST(EffectRegistry, UnknownNamesYieldNothingAndAreReported) {
         effect = RenderEffectManager::createEffect("tl_test_invert", layer);
     });
     EXPECT_EQ(effect, nullptr);
-    EXPECT_NE(log.find("Unsupported effect: 'tl_test_invert'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unsupported effect"), std::string::npos) << log;
 
     QuadTestEffect unregistered(layer, "TL_Test_Nowhere", "");
     EXPECT_EQ(RenderEffectManager::cloneEffect(&unregistered, layer), nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TolvaneHost {
@@ -62,6 +63,22 @@ int usageError(const std::string& message) {
 int inputFailure(const Command& command, const std::string& message) {
     std::fprintf(stderr, "tolvane %s: %s\n", command.name.c_str(), message.c_str());
     return kExitInputFailure;
+}
+
+int checkTemplateFolder(const Command& command, const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return kExitOk;
+    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        const size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name == "ze.json" || name == "config.json")
+            return inputFailure(command,
+                                "a template is a folder: give the folder that holds " + path);
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+            return inputFailure(
+                command, "a template is a folder: put " + path + " in a folder as data.json");
+    }
+    return inputFailure(command, "no template folder " + path);
 }
 
 int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,

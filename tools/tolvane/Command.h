@@ -48,6 +48,12 @@ int usageError(const std::string& message);
 // Prints "tolvane NAME: message" to stderr; returns kExitInputFailure.
 int inputFailure(const Command& command, const std::string& message);
 
+// kExitOk when path is a folder (a template's place); otherwise the inputFailure result, whose
+// line tells a description file given in place of its folder what to do: "a template is a
+// folder: put FILE in a folder as data.json" for a Bodymovin file, "give the folder that holds
+// FILE" for a ze.json or config.json.
+int checkTemplateFolder(const Command& command, const std::string& path);
+
 // A switch a command accepts (such as "--v2"), set to true when given.
 struct CommandSwitch {
     const char* name;

@@ -35,8 +35,8 @@ const CommandRegistrar registrar(Command{
     "\n"
     "Writes the part A..B (seconds) of the video or animated GIF IN to OUT.mp4 as H.264 + AAC.\n"
     "\n"
-    "  -o OUT              the file to write (any file there is deleted first; nothing is left\n"
-    "                      there when the export fails or is interrupted)\n"
+    "  -o OUT              the file to write; a file already there is replaced only by a\n"
+    "                      complete export, so a failed or interrupted one leaves it untouched\n"
     "  --range A:B         use the input from A to B seconds (default: all of it)\n"
     "  --size WxH          output size in pixels; the picture is stretched to it (default: the\n"
     "                      input's size as displayed, so rotated phone videos come out upright)\n"
@@ -49,7 +49,8 @@ const CommandRegistrar registrar(Command{
     "                      when nothing changes)\n"
     "  --description TEXT  the file's description metadata\n"
     "\n"
-    "Progress is shown on stderr when it is a terminal. Exit codes: 0 written, 1 bad input or\n"
+    "Progress is shown on stderr when it is a terminal, with the time taken and an estimate of\n"
+    "the time left. Exit codes: 0 written, 1 bad input or\n"
     "failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 

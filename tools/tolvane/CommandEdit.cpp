@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -168,10 +166,8 @@ int runEdit(const std::vector<std::string>& args) {
         return usageError(command, "--frame needs a frame number, not '" + parsed.frame + "'");
     }
 
-    struct stat status {};
-    if (stat(parsed.folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return inputFailure(command, "no template folder " + parsed.folder);
-    }
+    const int notFolder = checkTemplateFolder(command, parsed.folder);
+    if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) return inputFailure(command, "no usable template in " + parsed.folder);
     handle->setNeedSourcePrepare(false);

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -138,10 +136,8 @@ int runFrame(const std::vector<std::string>& args) {
         return usageError(command, "--size needs WxH in pixels, not '" + parsed.size + "'");
     }
 
-    struct stat status {};
-    if (stat(parsed.folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return inputFailure(command, "no template folder " + parsed.folder);
-    }
+    const int notFolder = checkTemplateFolder(command, parsed.folder);
+    if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) {
         return inputFailure(command, "no usable template in " + parsed.folder);

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -89,10 +87,8 @@ int runHit(const std::vector<std::string>& args) {
         return usageError(command, "X and Y must be numbers");
     }
 
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return inputFailure(command, "no template folder " + folder);
-    }
+    const int notFolder = checkTemplateFolder(command, folder);
+    if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) return inputFailure(command, "no usable template in " + folder);
     handle->setNeedSourcePrepare(false);

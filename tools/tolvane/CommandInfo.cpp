@@ -320,9 +320,8 @@ int runInfo(const std::vector<std::string>& args) {
         return usageError(command, "--files and --replace exclude each other");
     if (adapt && replaceFile.empty()) return usageError(command, "--adapt needs --replace");
 
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return fail(folder + " is not a folder");
+    const int notFolder = checkTemplateFolder(command, folder);
+    if (notFolder != kExitOk) return notFolder;
 
     std::string replaceJson;
     if (!replaceFile.empty()) {

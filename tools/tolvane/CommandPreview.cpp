@@ -208,6 +208,8 @@ int runPreview(const std::vector<std::string>& args) {
         return usageError(command, "--camera-size, --camera-template and --mirror need --camera");
     if (cameraMode && (!replace.empty() || haveSpeed))
         return usageError(command, "--replace and --speed do not go with --camera");
+    const int notFolder = checkTemplateFolder(command, folder);
+    if (notFolder != kExitOk) return notFolder;
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
 
     if (headless) {

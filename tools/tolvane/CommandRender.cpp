@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "Command.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
+#include "ProgressLines.h"
 #include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLTemplate.h"
@@ -37,8 +39,9 @@ const CommandRegistrar registrar(Command{
     "template's frame rate and AAC 44100 Hz stereo with the template's sound (the folder's\n"
     "music.mp3/.aac/.wav as loop music, and the sound of the template's videos).\n"
     "\n"
-    "  -o OUT.mp4        the file to write; it appears only when complete, so a failed or\n"
-    "                    interrupted export leaves any older file there untouched\n"
+    "  -o OUT.mp4        the file to write: OUT.mp4 or OUT.m4v (MP4) or OUT.mov (QuickTime);\n"
+    "                    it appears only when complete, so a failed or interrupted export\n"
+    "                    leaves any older file there untouched\n"
     "  --replace FILE    apply the replacement description (a JSON array) in FILE first; the\n"
     "                    summary lists the records applied and skipped; for a dynamic\n"
     "                    template its elements are the user files that decide the length\n"
@@ -52,10 +55,12 @@ const CommandRegistrar registrar(Command{
     "  --no-cache        decode video, GIF and image frames only when they are drawn\n"
     "  --cache-mb N      memory for frames decoded ahead of drawing, in MiB (default 300)\n"
     "\n"
-    "Progress goes to stderr: a bar on a terminal, else a line at most once a second. A JSON\n"
-    "summary goes to stdout (output, size [w, h], rate, frames, duration, bitRate, seconds,\n"
-    "framesPerSecond). Exit codes: 0 written, 1 bad template or failed export, 2 bad\n"
-    "command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which writes nothing.\n",
+    "Progress goes to stderr: on a terminal a bar with the time taken and an estimate of the\n"
+    "time left, else a line each time the percentage changes. A JSON summary goes to stdout\n"
+    "(output, size [w, h], rate, frames, duration, bitRate, seconds, framesPerSecond). Exit\n"
+    "codes: 0 written, 1 bad template or failed export, 2 bad command line (an output of\n"
+    "another kind too), 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which writes\n"
+    "nothing.\n",
     runRender});
 
 // Collects what the exporter reports; every call arrives on the main queue this command drains.
@@ -80,25 +85,14 @@ public:
     std::string mError;
 };
 
-// A plain progress line for a stderr that is not a terminal: at most once a second.
-class ProgressLines {
-public:
-    explicit ProgressLines(int frames) : mFrames(frames) {}
-    void show(double fraction, bool force) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && now - mLast < std::chrono::seconds(1)) return;
-        if (force && fraction == mShown) return;
-        mLast = now;
-        mShown = fraction;
-        std::fprintf(stderr, "render %3d%% (%d/%d frames)\n", static_cast<int>(fraction * 100),
-                     static_cast<int>(std::lround(fraction * mFrames)), mFrames);
-    }
-
-private:
-    int mFrames;
-    double mShown = -1;
-    std::chrono::steady_clock::time_point mLast{};
-};
+// The containers the exporter writes, by the output's extension (letter case aside).
+bool isMovieName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "mp4" || extension == "m4v" || extension == "mov";
+}
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
@@ -179,6 +173,10 @@ int runRender(const std::vector<std::string>& args) {
     if (adapt && replace.empty()) return usageError(command, "--adapt needs --replace");
     if (folder.empty()) return usageError(command, "no template folder given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
+    if (!isMovieName(output))
+        return usageError(command, "the output must end in .mp4, .m4v or .mov: " + output);
+    const int notFolder = checkTemplateFolder(command, folder);
+    if (notFolder != kExitOk) return notFolder;
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
 
     // Every report of the exporter arrives on the main queue, which this loop serves.
@@ -236,7 +234,7 @@ int runRender(const std::vector<std::string>& args) {
                  tlTemplate->frameRate(), frames);
 
     ProgressBar bar("render ", kProgressBarWidth);
-    ProgressLines lines(frames);
+    ProgressLines lines("render", frames);
     const auto began = std::chrono::steady_clock::now();
     if (!render->start()) return inputFailure(command, "cannot start the export of " + folder);
     while (listener->mOutcome == Listener::Outcome::Running) {
@@ -245,7 +243,7 @@ int runRender(const std::vector<std::string>& args) {
         if (bar.enabled()) {
             bar.show(listener->mProgress);
         } else if (listener->mProgress > 0) {
-            lines.show(listener->mProgress, false);
+            lines.show(listener->mProgress);
         }
     }
     render->waitUntilDone();
@@ -256,7 +254,7 @@ int runRender(const std::vector<std::string>& args) {
     if (bar.enabled()) {
         bar.end();
     } else if (listener->mProgress > 0) {
-        lines.show(listener->mProgress, true);
+        lines.show(listener->mProgress);
     }
     const int bitRateUsed = render->bitRate();
     const int outWidth = render->videoWidth(), outHeight = render->videoHeight();

@@ -23,15 +23,16 @@ const CommandRegistrar registrar(Command{
     "reverse", "write a video that plays a clip backwards",
     "usage: tolvane reverse IN -o OUT\n"
     "\n"
-    "Writes OUT (H.264 with AAC sound, MPEG-4) with the frames of IN in reverse order, each\n"
-    "keeping its duration, and the sound of IN reversed block by block. A rotated clip is\n"
-    "written upright.\n"
+    "Writes OUT (H.264 with AAC sound, MPEG-4) at 60 frames per second, frame k (at k/60 s)\n"
+    "showing IN's picture at the mirrored time, with the sound of IN reversed block by block.\n"
+    "A rotated clip is written upright.\n"
     "\n"
     "  -o OUT   the video to write (an existing file there is deleted first)\n"
     "\n"
-    "Progress goes to stderr on a terminal; the result line goes to stdout. Exit codes: 0 done,\n"
-    "1 the input could not be reversed, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM,\n"
-    "129 SIGHUP), which leaves no file at OUT.\n",
+    "Progress goes to stderr on a terminal, with the time taken and an estimate of the time\n"
+    "left; the result line goes to stdout. Exit codes: 0 done, 1 the input could not be\n"
+    "reversed, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which\n"
+    "leaves no file at OUT.\n",
     runReverse});
 
 int runReverse(const std::vector<std::string>& args) {

@@ -368,7 +368,10 @@ void ParseBodymovin::parseEffects(RenderLayer* layer, const std::string& json) {
         std::string matchName;
         if (!item.IsObject() || !JsonReader::GetString(item, "mn", matchName)) continue;
         RenderEffect* effect = RenderEffectManager::createEffect(matchName, layer);
-        if (effect == nullptr) continue;
+        if (effect == nullptr) {
+            ZELogWarn("Unsupported effect: '%s'", matchName.c_str());
+            continue;
+        }
         BMParseEffectItem(effect, item, layer);
         if (!layer->addEffect(effect)) delete effect;
     }

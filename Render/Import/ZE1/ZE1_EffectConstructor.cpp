@@ -12,7 +12,9 @@
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Import/ZE1/ZE1_EffectLoaders.h"
 #include "Render/Import/ZE1/ZE1_FrameData.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
@@ -141,7 +143,10 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
     std::string name;
     if (!JsonReader::GetString(record, "name", name)) return nullptr;
     RenderEffect* effect = RenderEffectManager::createEffect(name, layer);
-    if (effect == nullptr) return nullptr;
+    if (effect == nullptr) {
+        ZELogWarn("Unsupported effect: '%s'", name.c_str());
+        return nullptr;
+    }
     float size[2];
     const rapidjson::Value* original = JsonReader::Find(record, "original_size");
     if (original != nullptr && numbers(*original, 0, 2, size)) {
@@ -157,9 +162,8 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
     }
     if (byIndex) {
         LoadGenericEffect(effect, config, record);
-    } else if (dynamic_cast<GaussianBlurEffect*>(effect) != nullptr) {
-        // The registry makes this class for every Gaussian blur name.
-        LoadGaussianBlurEffect(effect, config, record);
+    } else if (ZE1EffectLoader loader = ZE1FindEffectLoader(name)) {
+        loader(effect, config, record);
     }
     return effect;
 }

@@ -1,10 +1,9 @@
 // Builds the effects of a ZE1 layer's "effects" array: the effect comes from the effect registry
-// by its match name ("name"; an unknown name gives the registry's "Unsupported effect" warning
-// and no effect), takes the record's "original_size" and, for records with a "define_version",
+// by its match name ("name"; an unknown name gives one "Unsupported effect" warning and no
+// effect), takes the record's "original_size" and, for records with a "define_version",
 // its parameters by display name; "ZE_Simple_Box" and "ZE_Super_Pattern" take theirs by
-// parameter index. Records without a define version go to the loader of their effect class: the
-// Gaussian blur's (its five match names) fills Blur Scale from "data"; effects whose loaders are
-// not written yet keep their constructor defaults.
+// parameter index. Records without a define version go to the loader entered for their exact
+// match name (ZE1_EffectLoaders.h); an effect without one keeps its constructor defaults.
 //
 // The free functions below are the shared machinery every loader uses to turn JSON values, flat
 // value arrays, per-frame data files and index objects into stream defaults and keyframes. Every

@@ -38,6 +38,14 @@ public:
     // per frame. A text layer takes its anchor as written, others less the anchor offset.
     static void ParseTransform(RenderLayer* layer, Config* config, const rapidjson::Value& value,
                                bool textLayer);
+    // Masks read straight into the layer's MaskGroup from ZE1 outline data, beside the
+    // compatible mask renderer that "mask" feeds: an array holds lists of outlines; a string names
+    // a data file whose object's "data" array holds such lists. Each outline object ("lines": an
+    // array of segments, each 2 points [x, y] for a line or 4 for a cubic with two control
+    // points; "open": true leaves it open; "hole": true reverses it) becomes one unanimated
+    // additive mask. Segments of another length, outlines without a readable segment and members
+    // of a wrong type are skipped.
+    static void ParseMask(RenderAVLayer* layer, Config* config, const rapidjson::Value& value);
 };
 
 }  // namespace Tolvane::Core

@@ -176,7 +176,12 @@ void ZE1_TemplateConstructor::constructAssets() {
     mSources.clear();
     const auto* reader = dynamic_cast<const ZE1_ConfigUtils*>(mConfig->configUtils());
     if (reader == nullptr) return;
-    TemplateAssetLoader loader(mManager, mConfig);
+    // A dynamic template places its user files itself (over its source compositions); pairing
+    // them with its replaceable assets would show the user's first file in its placeholder.
+    const bool dynamic = (mConfig->templateType() & TemplateTypeDynamic) != 0;
+    TemplateAssetLoader loader(mManager, mConfig,
+                               dynamic ? TemplateAssetLoader::UserFiles::ByKeyOnly
+                                       : TemplateAssetLoader::UserFiles::ByPosition);
     for (const auto& entry : reader->assets()) {
         if (entry.second == nullptr) continue;
         std::string id;

@@ -11,7 +11,9 @@ INITIALIZE_EASYLOGGINGPP
 namespace Tolvane::Core {
 namespace Log {
 
-int LOGGER_LOG_LEVEL = 3;
+// Warnings and errors only until the application raises the level: a library does not fill its
+// host's output with informational records unasked.
+int LOGGER_LOG_LEVEL = 4;
 bool LOGGER_INIT = false;
 
 constexpr const char* kLoggerId = "TolvaneCore";

@@ -2,7 +2,7 @@
 // the process-wide level is 0 or above the message's level, configures the "TolvaneCore"
 // easylogging++ logger on first use and writes one record to standard output.
 //
-// Levels: 0 off, 1 trace, 2 debug, 3 info (initial), 4 warn, 5 error, 6 fatal. A fatal record
+// Levels: 0 off, 1 trace, 2 debug, 3 info, 4 warn (initial), 5 error, 6 fatal. A fatal record
 // takes easylogging++'s fatal path, which ends the process; engine code never logs at 6.
 #pragma once
 

@@ -13,7 +13,8 @@
 namespace {
 
 // Read without a lock by every thread that prints; relaxed order is enough for a setting.
-std::atomic<int> gInterfaceLogLevel{3};
+// Warnings and errors until the application raises the level.
+std::atomic<int> gInterfaceLogLevel{4};
 
 const char* levelTag(int level) {
     switch (level) {

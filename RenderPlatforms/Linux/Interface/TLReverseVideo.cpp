@@ -18,6 +18,7 @@
 #include "RenderPlatforms/Linux/Services/Reverse/ReverseFirstPass.h"
 #include "RenderPlatforms/Linux/Services/Reverse/ReverseSecondPass.h"
 #include "RenderPlatforms/Linux/Services/Reverse/ReversedSound.h"
+#include "RenderPlatforms/Linux/Services/Reverse/SoundTrackExtractor.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLCommon.h"
 
@@ -46,6 +47,26 @@ TLReverseVideo::~TLReverseVideo() {
     std::lock_guard<std::mutex> lock(mJobMutex);
     mCancelled = true;
     if (mWorker.joinable()) mWorker.join();
+    if (mAudioWorker.joinable()) mAudioWorker.join();
+}
+
+void TLReverseVideo::accessAudioFromVideo(AudioHandler handler) {
+    if (!handler) return;
+    std::lock_guard<std::mutex> lock(mJobMutex);
+    if (mAudioWorker.joinable()) mAudioWorker.join();
+    const std::string path = TempDirectory::createUniqueFile("audio_track", ".mp4");
+    const std::string input = mInputPath;
+    mAudioWorker = std::thread([input, path, handler] {
+        pthread_setname_np(pthread_self(), "tl.reverse.aud");
+        std::string error = path.empty() ? "cannot make a file in the temporary folder" : "";
+        const bool ok = !path.empty() && SoundTrackExtractor::write(input, path, error);
+        if (!ok) {
+            ZELogError("Reverse: the sound of %s was not written: %s", input.c_str(),
+                       error.c_str());
+            if (!path.empty()) unlink(path.c_str());
+        }
+        MainQueue::shared().async([handler, path, ok] { handler(path, ok); });
+    });
 }
 
 void TLReverseVideo::describeInput() {

@@ -366,11 +366,17 @@ TLTemplate::TextPainter TLTemplate::makeTextPainter() {
 
 namespace {
 
-TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome) {
+// keyPrefix: what the loaded template's reader put in front of its asset keys (so that several
+// templates fit into one tree); the application knows each asset by its own key, as the
+// template's description and TLConfigUtils give it.
+TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome,
+                         const std::string& keyPrefix) {
     TLReplaceRecord line;
     line.record = outcome.record;
     line.precise = outcome.precise;
     line.target = outcome.target;
+    if (outcome.precise < 0 && !keyPrefix.empty() && line.target.rfind(keyPrefix, 0) == 0)
+        line.target.erase(0, keyPrefix.size());
     line.type = outcome.type;
     line.applied = outcome.applied;
     line.reason = outcome.reason;
@@ -383,9 +389,10 @@ TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome) {
 void TLTemplate::replaceSource() {
     mReplaceRecords.clear();
     if (mRenderContext == nullptr || !mConfig) return;
+    const std::string prefix = mConfig->prefix();
     for (const Tolvane::Core::ReplaceOutcome& outcome :
          mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
-        mReplaceRecords.push_back(toPublic(outcome));
+        mReplaceRecords.push_back(toPublic(outcome, prefix));
     }
 }
 
@@ -398,8 +405,9 @@ std::optional<std::vector<TLReplaceRecord>> TLTemplate::describeReplacement(
         return std::nullopt;
     }
     std::vector<TLReplaceRecord> lines;
+    const std::string prefix = mConfig->prefix();
     for (const Tolvane::Core::ReplaceOutcome& outcome : outcomes)
-        lines.push_back(toPublic(outcome));
+        lines.push_back(toPublic(outcome, prefix));
     return lines;
 }
 

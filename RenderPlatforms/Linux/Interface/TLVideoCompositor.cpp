@@ -137,8 +137,9 @@ void TLVideoCompositor::setSourceVolume(float volume) {
 }
 
 void TLVideoCompositor::addWatermark(const std::string& imagePath) {
-    addWatermark(imagePath, TLTimeRange{toPublic(mState->settings.timeRange.start),
-                                        toPublic(mState->settings.timeRange.duration)});
+    // Watermark ranges are output times, which start at 0 whatever part of the input is used.
+    addWatermark(imagePath,
+                 TLTimeRange{TLMediaTime{0, 1}, toPublic(mState->settings.timeRange.duration)});
 }
 
 void TLVideoCompositor::addWatermark(const std::string& imagePath, const TLTimeRange& range) {
@@ -219,6 +220,8 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
         converted = freshTemporaryVideo();
         ready = !converted.empty() && GifVideoWriter::write(s.input, converted, &state->cancel) &&
                 CompositorInput::openVideo(s, converted);
+        // The rate at which every frame of the GIF shows, not the converted file's average.
+        if (ready && s.gifFrameRate > 0) s.frameRate = s.gifFrameRate;
     }
     if (ready) {
         const ExportStatus status =
@@ -256,9 +259,10 @@ bool TLVideoCompositor::retryExport(State& state, int preset) {
         second.watermarks = s.watermarks;
         second.musics = s.musics;
         second.metaString = s.metaString;
-        if (!s.inputVolumes.empty() && s.inputVolumes[0] > 0) {
-            second.musics.push_back(
-                MusicSegment{s.input, s.timeRange, MediaTime(0, 1), s.inputVolumes[0]});
+        for (size_t k = 0; k < s.inputVolumes.size(); ++k) {
+            if (s.inputVolumes[k] <= 0) continue;
+            second.musics.push_back(MusicSegment{s.input, s.timeRange, MediaTime(0, 1),
+                                                 s.inputVolumes[k], static_cast<int>(k)});
         }
         ok = CompositionExporter::run(second, preset, &state.cancel, state.progress) ==
              ExportStatus::Completed;

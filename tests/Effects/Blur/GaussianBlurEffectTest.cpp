@@ -16,6 +16,7 @@
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Tree/RenderEffectManager.h"
+#include "support/EffectTestSupport.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
 
@@ -227,4 +228,9 @@ TEST_F(GaussianBlurEffectTest, PixelsFollowTheGaussianAtEachResolutionRatio) {
             }
         }
     }
+}
+
+TEST(GaussianBlurEffectTemplate, BlursTheFrameOfAZE2Template) {
+    EXPECT_TRUE(EffectChangesTemplateFrame("ZE_Gaussian_Blur",
+                                           R"([{"m":"ZE_Gaussian_Blur-0001","g":0,"t":5,"v":4}])"));
 }

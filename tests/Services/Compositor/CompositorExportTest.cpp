@@ -136,6 +136,24 @@ TEST_F(CompositorExport, WatermarkShowsOnlyInItsRange) {
         << pixelAt(output, 1.601, 32, 24)[0];
 }
 
+// Without a range a watermark covers the whole output, whatever part of the input that shows.
+TEST_F(CompositorExport, AWatermarkWithoutRangeCoversTheWholeOutput) {
+    const std::string mark = scratch("whole.png");
+    ASSERT_TRUE(writeSolidPng(mark, 16, 12, 255, 0, 255, 255));  // opaque magenta
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    compositor->setOutputRange(TLTimeRange::seconds(1.0, 1.0));
+    compositor->addWatermark(mark);
+    ASSERT_TRUE(finishAndWait(*compositor));
+    for (double t : {0.01, 0.5, 0.95}) {
+        const std::vector<int> p = pixelAt(output, t, 32, 24);
+        ASSERT_EQ(p.size(), 4u) << t;
+        EXPECT_NEAR(p[0], 255, 8) << t;
+        EXPECT_NEAR(p[1], 0, 8) << t;
+        EXPECT_NEAR(p[2], 255, 8) << t;
+    }
+}
+
 TEST_F(CompositorExport, MusicIsMixedWhereItWasPlacedAtItsVolume) {
     const std::string silent = scratch("silent.mp4");
     MediaTest::MovieOptions options;
@@ -179,6 +197,46 @@ TEST_F(CompositorExport, SourceVolumeScalesOrRemovesTheInputSound) {
     }
 }
 
+// An input with two sound tracks (440 Hz at amplitude 0.3, 1000 Hz at 0.2) comes out with both
+// mixed: the two tones are unrelated, so their powers add, RMS sqrt(0.3^2 / 2 + 0.2^2 / 2).
+// The pass-through copy keeps both tracks as they are.
+TEST_F(CompositorExport, EverySoundTrackOfTheInputIsMixed) {
+    const std::string silent = scratch("two-silent.mp4");
+    MediaTest::MovieOptions options;
+    options.audio = false;
+    MediaTest::writeTestMovie(silent, options);
+    const std::string low = scratch("two-low.wav");
+    const std::string high = scratch("two-high.wav");
+    writeToneWav(low, 2.0, 0.3, 440.0);
+    writeToneWav(high, 2.0, 0.2, 1000.0);
+    const std::string twoTracks = scratch("two-tracks.mp4");
+    MediaTest::runCommand("ffmpeg -v error -y -i '" + silent + "' -i '" + low + "' -i '" + high +
+                          "' -map 0:v -map 1:a -map 2:a -c:v copy -c:a aac -shortest '" +
+                          twoTracks + "'");
+
+    auto compositor = TLVideoCompositor::create(twoTracks, output);
+    ASSERT_TRUE(compositor);
+    EXPECT_EQ(compositor->volumes(), (std::vector<float>{1.0f, 1.0f}));
+    ASSERT_TRUE(finishAndWait(*compositor));
+    const double both = std::sqrt(0.3 * 0.3 / 2 + 0.2 * 0.2 / 2);
+    EXPECT_NEAR(soundLevel(output, 0.2, 1.8), both, 0.02);
+
+    // At half volume each.
+    auto quieter = TLVideoCompositor::create(twoTracks, output);
+    ASSERT_TRUE(quieter);
+    quieter->setSourceVolume(0.5f);
+    ASSERT_TRUE(finishAndWait(*quieter));
+    EXPECT_NEAR(soundLevel(output, 0.2, 1.8), both / 2, 0.02);
+
+    auto copied = TLVideoCompositor::create(twoTracks, output);
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(finishAndWait(*copied, 3));
+    const std::string audioStreams = MediaTest::runCommand(
+        "ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 '" + output +
+        "'");
+    EXPECT_EQ(audioStreams, "1\n2\n");
+}
+
 TEST_F(CompositorExport, GifInputIsConvertedWithItsFrameTimes) {
     const std::string gif = scratch("in.gif");
     ASSERT_TRUE(writeSolidGif(gif, 32, 16, {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}}));
@@ -192,9 +250,13 @@ TEST_F(CompositorExport, GifInputIsConvertedWithItsFrameTimes) {
     ASSERT_TRUE(finishAndWait(*compositor));
     EXPECT_EQ(videosInTempFolder(output), before);  // the converted video is gone
 
+    // Delays of 0.1, 0.2 and 0.3 s: 10 frames per second give every frame a start of its own,
+    // 6 frames in all, and the video ends with the last delay.
     rapidjson::Document probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
-    EXPECT_NEAR(formatDuration(probe), 0.6, 0.05);
+    EXPECT_NEAR(formatDuration(probe), 0.6, 1e-3);
+    EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "6");
+    EXPECT_EQ(streamField(probe, "video", "r_frame_rate"), "10/1");
     const auto red = pixelAt(output, 0.05, 16, 8), green = pixelAt(output, 0.15, 16, 8),
                blue = pixelAt(output, 0.45, 16, 8);
     ASSERT_EQ(red.size(), 4u);
@@ -206,16 +268,44 @@ TEST_F(CompositorExport, GifInputIsConvertedWithItsFrameTimes) {
     EXPECT_LT(green[2], 60);
 }
 
+// Frame k starts at the sum of the delays before it and the video lasts the sum of them all; a
+// frame without a control block is a frame too, repeating the delay read last.
 TEST(GifVideoWriter, WritesEachFrameAtTheSumOfTheDelaysBeforeIt) {
-    const std::string gif = scratch("timing.gif");
-    // Delays 0.1, 0.2 and 0.3 s: frames at 0, 0.1 and 0.3 s, the last again at 0.6 s.
-    ASSERT_TRUE(writeSolidGif(gif, 16, 16, {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}}));
-    const std::string video = scratch("timing.m4v");
-    ASSERT_TRUE(Tolvane::Core::GifVideoWriter::write(gif, video));
-    const std::string times = MediaTest::runCommand(
-        "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" + video +
-        "' | sort -n");
-    EXPECT_EQ(times, "0.000000\n0.100000\n0.300000\n0.600000\n");
+    const struct {
+        const char* name;
+        std::vector<GifFrame> frames;
+        const char* packets;
+        double seconds;
+    } kCases[] = {
+        {"0.1, 0.2 and 0.3 s",
+         {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, 30}},
+         "0.000000\n0.100000\n0.300000\n",
+         0.6},
+        {"0.1, 0.2 s and no control block",
+         {{255, 0, 0, 10}, {0, 255, 0, 20}, {0, 0, 255, -1}},
+         "0.000000\n0.100000\n0.300000\n",
+         0.5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string gif = scratch("timing.gif");
+        ASSERT_TRUE(writeSolidGif(gif, 16, 16, c.frames));
+        const std::string video = scratch("timing.m4v");
+        ASSERT_TRUE(Tolvane::Core::GifVideoWriter::write(gif, video));
+        const std::string times = MediaTest::runCommand(
+            "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" +
+            video + "' | sort -n");
+        EXPECT_EQ(times, c.packets);
+        rapidjson::Document probe;
+        ASSERT_TRUE(MediaTest::probeWithFFprobe(video, probe));
+        EXPECT_NEAR(std::stod(streamField(probe, "video", "duration")), c.seconds, 1e-3);
+        EXPECT_NEAR(formatDuration(probe), c.seconds, 1e-3);
+        // The last frame shows to the end.
+        const auto last = pixelAt(video, c.seconds - 0.05, 8, 8);
+        ASSERT_EQ(last.size(), 4u);
+        EXPECT_GT(last[0], 200);
+        EXPECT_LT(last[2], 60);
+    }
     EXPECT_EQ(Tolvane::Core::GifVideoWriter::bitRate(480, 270), 486000);
 }
 
@@ -228,10 +318,13 @@ TEST(GifTimeline, FramesWithoutDelayRepeatTheLastOne) {
     EXPECT_EQ(timeline.frameCount(), 3);
     EXPECT_FLOAT_EQ(timeline.delay(2), 0.2f);
     EXPECT_EQ(static_cast<int64_t>(timeline.totalDuration() * 1000000.0f), 500000);
+    EXPECT_EQ(timeline.frameRate(), 10);
     const std::string first = scratch("firstnodelay.gif");
     ASSERT_TRUE(writeSolidGif(first, 4, 4, {{255, 0, 0, -1}, {0, 255, 0, 5}}));
     ASSERT_TRUE(timeline.read(first));
     EXPECT_FLOAT_EQ(timeline.delay(0), Tolvane::Core::GifTimeline::kDefaultDelay);
+    // Delays of 0.1 and 0.05 s: 20 frames per second.
+    EXPECT_EQ(timeline.frameRate(), 20);
     EXPECT_FALSE(timeline.read(scratch("missing.gif")));
 }
 

@@ -19,7 +19,9 @@ using MediaTest::tempFile;
 
 namespace {
 
-TEST(ReverseFirstPass, WritesAnAllKeyFrameCopyAndKeepsTheLastFrame) {
+// Frames at 0, 1, 3 and 4 thirtieths of a second, the clip 6/30 s long: sampled every 1/60 s,
+// ticks 0..11 show frames 0 0 1 1 1 1 2 2 3 3 3 3.
+TEST(ReverseFirstPass, WritesAnAllKeyFrameCopyAt60FramesPerSecond) {
     const std::string input = tempFile("first-in.mp4");
     const std::string intermediate = tempFile("first-intermediate.mp4");
     writeClip(input, {0, 1, 3, 4}, 6, false);
@@ -31,19 +33,50 @@ TEST(ReverseFirstPass, WritesAnAllKeyFrameCopyAndKeepsTheLastFrame) {
                   input, intermediate, [&](double s) { reports.push_back(s); }, clip),
               ReversePassOutcome::Done)
         << pass.error();
-    ASSERT_EQ(clip.frameCount(), 4u);
+    ASSERT_EQ(clip.frameCount(), 12u);
+    EXPECT_EQ(clip.frameRate, 60);
     ASSERT_GT(clip.timescale, 0);
     const double ts = clip.timescale;
-    EXPECT_NEAR(clip.frameTimes[2] / ts, 3 / 30.0, 1e-4);
-    EXPECT_NEAR(clip.end / ts, 6 / 30.0, 1e-4);
+    for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(clip.frameTimes[k] / ts, k / 60.0, 1e-9) << k;
+    EXPECT_NEAR(clip.end / ts, 6 / 30.0, 1e-9);
     EXPECT_EQ(frameNumberOf(clip.lastFrame.pixels.row(24) + 32 * 4), 3);
-    EXPECT_EQ(reports.size(), 4u);
+    ASSERT_EQ(reports.size(), 12u);
+    EXPECT_NEAR(reports.back(), 11 / 60.0, 1e-9);
 
-    // Every frame of the intermediate file is a key frame.
+    // What each frame of the file shows, and that every frame is a key frame.
+    const int shown[12] = {0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 3};
+    const Frames frames = readFrames(intermediate);
+    ASSERT_EQ(frames.numbers.size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames.numbers[k], shown[k]) << "frame " << k;
     const std::string keyFlags = MediaTest::runCommand(
         "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" +
         intermediate + "'");
-    EXPECT_EQ(keyFlags, "K_\nK_\nK_\nK_\n");
+    std::string allKeys;
+    for (int k = 0; k < 12; ++k) allKeys += "K_\n";
+    EXPECT_EQ(keyFlags, allKeys);
+}
+
+// The clip's video track metadata goes to the intermediate file's track.
+TEST(ReverseFirstPass, CarriesTheVideoTrackMetadata) {
+    const std::string plain = tempFile("tagged-plain.mp4");
+    const std::string input = tempFile("tagged-in.mp4");
+    const std::string intermediate = tempFile("tagged-intermediate.mp4");
+    writeClip(plain, evenTimes(3), 3, false);
+    MediaTest::runCommand("ffmpeg -v error -y -i '" + plain +
+                          "' -c copy -metadata:s:v:0 language=fra -metadata:s:v:0 "
+                          "handler_name=Picture '" +
+                          input + "'");
+    std::atomic<bool> cancelled{false};
+    ReverseFirstPass pass(cancelled);
+    ReverseIntermediate clip;
+    ASSERT_EQ(pass.run(input, intermediate, nullptr, clip), ReversePassOutcome::Done)
+        << pass.error();
+    const std::string tags = MediaTest::runCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries stream_tags=language,handler_name "
+        "-of csv=p=0 '" +
+        intermediate + "'");
+    EXPECT_NE(tags.find("fra"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("Picture"), std::string::npos) << tags;
 }
 
 TEST(ReverseFirstPass, CancellingLeavesNoIntermediateFile) {

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -39,6 +41,27 @@ double numberOf(const rapidjson::Value& object, const char* key) {
     return v.IsString() ? std::stod(v.GetString()) : (v.IsNumber() ? v.GetDouble() : -1);
 }
 
+// The frame of a clip on screen at k/60 s: the last one starting at or before it (frame times
+// in 1/30 s).
+int shownAt60(const std::vector<int>& times30, int k) {
+    int shown = 0;
+    for (size_t j = 0; j < times30.size(); ++j) {
+        if (2 * times30[j] <= k) shown = static_cast<int>(j);
+    }
+    return shown;
+}
+
+// Output frame m, at m/60 s, shows the clip's picture of the mirrored tick: the clip is sampled
+// at k/60 s for k < 2 end30, and the output plays those samples last first.
+void expectReversedAt60(const Frames& frames, const std::vector<int>& times30, int end30) {
+    const int samples = 2 * end30;
+    ASSERT_EQ(static_cast<int>(frames.numbers.size()), samples);
+    for (int m = 0; m < samples; ++m) {
+        EXPECT_EQ(frames.numbers[m], shownAt60(times30, samples - 1 - m)) << "output frame " << m;
+        EXPECT_NEAR(frames.seconds[m], m / 60.0, 1e-3) << "output frame " << m;
+    }
+}
+
 void expectCleanSuccess(const Outcome& outcome) {
     EXPECT_EQ(outcome.completions, 1);
     EXPECT_FALSE(outcome.completedOnCallingThread);
@@ -48,7 +71,8 @@ void expectCleanSuccess(const Outcome& outcome) {
     EXPECT_TRUE(tempEntries(".temp_video").empty()) << "staging file left behind";
 }
 
-// Frames numbered 49 - k at k / 30 s, a rising tone turned falling, progress up to 1.
+// Fifty frames at 30 fps come out at 60 fps, each twice, newest first: output frame m shows
+// frame 49 - m / 2 (whole division). A rising tone turns falling; progress goes up to 1.
 TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone) {
     const std::string input = tempFile("fifty.mp4");
     const std::string output = tempFile("fifty-reversed.mp4");
@@ -58,10 +82,10 @@ TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone)
     expectCleanSuccess(outcome);
 
     const Frames frames = readFrames(output);
-    ASSERT_EQ(frames.numbers.size(), 50u);
-    for (int k = 0; k < 50; ++k) {
-        EXPECT_EQ(frames.numbers[k], 49 - k) << "output frame " << k;
-        EXPECT_NEAR(frames.seconds[k], k / 30.0, 1e-3) << "output frame " << k;
+    ASSERT_EQ(frames.numbers.size(), 100u);
+    for (int m = 0; m < 100; ++m) {
+        EXPECT_EQ(frames.numbers[m], 49 - m / 2) << "output frame " << m;
+        EXPECT_NEAR(frames.seconds[m], m / 60.0, 1e-3) << "output frame " << m;
     }
 
     rapidjson::Document probe;
@@ -69,8 +93,8 @@ TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone)
     const rapidjson::Value* video = streamOfType(probe, "video");
     ASSERT_NE(video, nullptr);
     EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
-    EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "30/1");
-    EXPECT_EQ(numberOf(*video, "nb_read_frames"), 50);
+    EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "60/1");
+    EXPECT_EQ(numberOf(*video, "nb_read_frames"), 100);
     // The same lengths as the input's, by ffprobe's reckoning.
     rapidjson::Document inputProbe;
     ASSERT_TRUE(probeWithFFprobe(input, inputProbe));
@@ -96,9 +120,10 @@ TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone)
         EXPECT_GE(outcome.progress[i], outcome.progress[i - 1]) << "report " << i;
     }
     EXPECT_FLOAT_EQ(outcome.progress.back(), 1.0f);
-    // The first pass reports up to 0.8 x (last frame's time / duration), then the second goes on.
+    // The first pass reports up to 0.8 x (last frame's time / duration): its last frame is at
+    // 99/60 s of 100/60; then the second goes on.
     bool sawFirstPassEnd = false;
-    for (float p : outcome.progress) sawFirstPassEnd |= std::fabs(p - 0.8f * 49 / 50) < 1e-3f;
+    for (float p : outcome.progress) sawFirstPassEnd |= std::fabs(p - 0.8f * 99 / 100) < 1e-3f;
     EXPECT_TRUE(sawFirstPassEnd);
 }
 
@@ -113,10 +138,10 @@ TEST(TLReverseVideo, ClipsOfEveryShapeReverse) {
     const Case cases[] = {
         {"without sound", evenTimes(10), 10, false, 64, 48},
         {"one frame", {0}, 1, true, 64, 48},
-        // Variable frame rate: the output shows frame k from D - t(k+1) on.
+        // Variable frame rate: sampled evenly, each frame as often as its length allows.
         {"variable rate", {0, 1, 2, 4, 5, 8, 9, 10, 13, 14}, 15, true, 64, 48},
-        // 90 frames: windows of 20 with a short last one.
-        {"ninety frames", evenTimes(90), 90, false, 32, 32},
+        // 45 frames: 90 samples, windows of 20 with a short last one.
+        {"forty-five frames", evenTimes(45), 45, false, 32, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,16 +150,7 @@ TEST(TLReverseVideo, ClipsOfEveryShapeReverse) {
         writeClip(input, c.times30, c.end30, c.sound, c.width, c.height);
         expectCleanSuccess(reverse(input, output));
 
-        const int n = int(c.times30.size());
-        const Frames frames = readFrames(output);
-        ASSERT_EQ(int(frames.numbers.size()), n);
-        for (int k = 0; k < n; ++k) {
-            // Output frame k is input frame n-1-k, shown from end - t(n-k).
-            const int source = n - 1 - k;
-            const int start30 = c.end30 - (source + 1 < n ? c.times30[source + 1] : c.end30);
-            EXPECT_EQ(frames.numbers[k], source) << "output frame " << k;
-            EXPECT_NEAR(frames.seconds[k] * 30, start30, 0.01) << "output frame " << k;
-        }
+        expectReversedAt60(readFrames(output), c.times30, c.end30);
         rapidjson::Document probe;
         ASSERT_TRUE(probeWithFFprobe(output, probe));
         EXPECT_EQ(streamOfType(probe, "audio") != nullptr, c.sound);
@@ -151,8 +167,7 @@ TEST(TLReverseVideo, OddSizesComeOutRoundedDownToEven) {
     const Frames frames = readFrames(output);
     EXPECT_EQ(frames.width, 32);
     EXPECT_EQ(frames.height, 24);
-    ASSERT_EQ(frames.numbers.size(), 12u);
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames.numbers[k], 11 - k) << "output frame " << k;
+    expectReversedAt60(frames, evenTimes(12), 12);
 }
 
 TEST(TLReverseVideo, ARotatedClipIsWrittenUpright) {
@@ -309,6 +324,43 @@ TEST(TLReverseVideo, ASecondExportOnTheSameToolCancelsTheFirst) {
     Tolvane::Core::MainQueue::shared().waitUntilIdle();
     EXPECT_EQ(first.load(), 1);
     EXPECT_EQ(second.load(), 1);
+}
+
+// The input's sound on its own: an M4A file of AAC in the temporary folder, as long as the clip,
+// handed to the handler on the main queue; a clip without sound gets false and no file.
+TEST(TLReverseVideo, TheSoundAloneGoesToAnM4AFile) {
+    const struct {
+        const char* name;
+        bool sound;
+    } kCases[] = {{"with sound", true}, {"silent", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = tempFile(std::string("sound-") + c.name + ".mp4");
+        writeClip(input, evenTimes(30), 30, c.sound);
+        auto tool = TLReverseVideo::create(input, tempFile("sound-unused.mp4"));
+        ASSERT_NE(tool, nullptr);
+        std::promise<std::pair<std::string, bool>> answer;
+        tool->accessAudioFromVideo([&answer](const std::string& path, bool ok) {
+            EXPECT_TRUE(Tolvane::Core::MainQueue::shared().isCurrentThread());
+            answer.set_value({path, ok});
+        });
+        const auto [path, ok] = answer.get_future().get();
+        EXPECT_EQ(ok, c.sound);
+        EXPECT_EQ(path.rfind(TempDirectory::path() + "/audio_track", 0), 0u) << path;
+        EXPECT_EQ(path.substr(path.size() - 4), ".mp4");
+        EXPECT_EQ(fileExists(path), c.sound);
+        if (!c.sound) continue;
+        rapidjson::Document probe;
+        ASSERT_TRUE(probeWithFFprobe(path, probe));
+        EXPECT_EQ(streamOfType(probe, "video"), nullptr);
+        const rapidjson::Value* audio = streamOfType(probe, "audio");
+        ASSERT_NE(audio, nullptr);
+        EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
+        EXPECT_NEAR(numberOf(*audio, "duration"), 1.0, 0.05);
+        EXPECT_STREQ(probe["format"]["tags"]["major_brand"].GetString(), "M4A ");
+        // The tone as it was: rising, 480 Hz at 0.3 s.
+        EXPECT_NEAR(measuredPitch(path, 0.2, 0.4), 480, 60);
+    }
 }
 
 }  // namespace

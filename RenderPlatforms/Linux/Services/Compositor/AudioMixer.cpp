@@ -28,15 +28,31 @@ AudioMixer::AudioMixer() = default;
 AudioMixer::~AudioMixer() = default;
 
 bool AudioMixer::addSource(const Source& source) {
+    if (source.track != kEveryTrack) return addTrack(source, source.track, nullptr);
+    int count = 0;
+    if (!addTrack(source, 0, &count)) return false;
+    if (count > kMaxTracksPerFile) {
+        TLCommon::printLog("TLVideoCompositor: only the first " +
+                               std::to_string(kMaxTracksPerFile) + " sound tracks of " +
+                               source.path + " are mixed",
+                           4);
+        count = kMaxTracksPerFile;
+    }
+    for (int track = 1; track < count; ++track) addTrack(source, track, nullptr);
+    return true;
+}
+
+bool AudioMixer::addTrack(const Source& source, int track, int* trackCount) {
     auto stream = std::make_unique<Stream>();
     AudioFormat format;
     format.sampleRate = kSampleRate;
     format.channels = kChannels;
     format.sampleFormat = AudioSampleFormat::Float32;
-    if (!stream->reader.open(source.path, format)) {
+    if (!stream->reader.open(source.path, format, track)) {
         TLCommon::printLog("TLVideoCompositor: no sound in " + source.path, 4);
         return false;
     }
+    if (trackCount != nullptr) *trackCount = stream->reader.info().audioTrackCount;
     const double fileStart = std::max(0.0, source.fileStart.seconds());
     if (fileStart > 0 && !stream->reader.seek(fileStart)) return false;
     stream->volume = source.volume;

@@ -104,9 +104,12 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
 
     const int64_t totalSamples = std::llround(length * AudioMixer::kSampleRate);
     AudioMixer mixer;
-    if (reader.info().hasAudio && !settings.inputVolumes.empty() && settings.inputVolumes[0] > 0) {
+    // Every sound track of the input at its own volume; 0 or less leaves the track out.
+    for (size_t k = 0; reader.info().hasAudio && k < settings.inputVolumes.size(); ++k) {
+        if (settings.inputVolumes[k] <= 0) continue;
         mixer.addSource({settings.input, settings.timeRange.start, MediaTime(0, 1),
-                         settings.timeRange.duration, settings.inputVolumes[0]});
+                         settings.timeRange.duration, settings.inputVolumes[k],
+                         static_cast<int>(k)});
     }
     for (const MusicSegment& segment : settings.musics) {
         // A segment reaching past the output's end is cut there; the file's end cuts it too.
@@ -114,8 +117,8 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
         const MediaTime room = subtractMediaTimes(settings.timeRange.duration, segment.startTime);
         if (duration > room) duration = room;
         if (duration <= MediaTime(0, 1)) continue;
-        mixer.addSource(
-            {segment.path, segment.musicRange.start, segment.startTime, duration, segment.volume});
+        mixer.addSource({segment.path, segment.musicRange.start, segment.startTime, duration,
+                         segment.volume, segment.track});
     }
 
     MovieWriterSettings out;

@@ -11,6 +11,7 @@
 
 #include "Render/Common/RegularFile.h"
 #include "Render/Sources/MediaInfoProvider.h"
+#include "RenderPlatforms/Linux/Services/Compositor/AudioMixer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ImageContentType.h"
 #include "tolvane/TLCommon.h"
@@ -69,7 +70,9 @@ bool CompositorInput::openVideo(CompositorSettings& s, const std::string& path) 
     if (ImageContentType::isGif(head, headLength)) return false;
     MediaInfo info;
     if (!MediaInfoProvider::shared()->probe(path, info)) return false;
-    if (info.hasAudio) s.inputVolumes.push_back(1.0f);
+    // One volume per sound track, each mixed into the output.
+    const int tracks = std::min(info.audioTrackCount, AudioMixer::kMaxTracksPerFile);
+    for (int k = 0; k < tracks; ++k) s.inputVolumes.push_back(1.0f);
     if (!info.hasVideo || info.width < 1 || info.height < 1) return false;
 
     AffineTransform file;
@@ -117,6 +120,7 @@ bool CompositorInput::openGif(CompositorSettings& s, const std::string& path) {
     s.timeRange = MediaTimeRange(
         MediaTime(0, 1), MediaTime(static_cast<int64_t>(std::trunc(total * 1000000.0f)), 1000000));
     s.isGif = true;
+    s.gifFrameRate = timeline.frameRate();
     return true;
 }
 

@@ -19,7 +19,8 @@ struct CompositorSettings {
     bool isGif = false;
     bool retry = false;  // re-encode and export again once when the export fails retryably
     float outputVolume = 1.0f;
-    int frameRate = 0;  // output frames per second; 0 for a GIF until it is converted
+    int frameRate = 0;     // output frames per second; 0 for a GIF until it is converted
+    int gifFrameRate = 0;  // a GIF's rate, taken as frameRate once it is converted
 
     double renderWidth = 0, renderHeight = 0;
     double gifWidth = 0, gifHeight = 0;
@@ -29,8 +30,8 @@ struct CompositorSettings {
 
     std::vector<WatermarkOverlay::Entry> watermarks;
     std::vector<MusicSegment> musics;
-    // One volume per sound track of the input (the first track is the one mixed); 0 or less
-    // leaves the input's sound out.
+    // One volume per sound track of the input, each track mixed at its own; 0 or less leaves
+    // that track out.
     std::vector<float> inputVolumes;
 
     // Facts of the video input, for deciding whether a stream copy leaves everything unchanged.

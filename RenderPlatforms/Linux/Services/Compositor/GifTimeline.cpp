@@ -1,6 +1,9 @@
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "RenderPlatforms/Linux/Services/Images/GifByteReader.h"
 
@@ -82,6 +85,16 @@ bool GifTimeline::read(const std::string& path) {
     }
     reader.close();
     return mWidth > 0 && mHeight > 0 && !mDelays.empty();
+}
+
+int GifTimeline::frameRate() const {
+    long divisor = 0;
+    for (float delay : mDelays) {
+        const long hundredths = std::lround(delay * 100.0f);
+        if (hundredths > 0) divisor = std::gcd(divisor, hundredths);
+    }
+    if (divisor <= 0) return kMaxFrameRate;
+    return static_cast<int>(std::min<long>((100 + divisor - 1) / divisor, kMaxFrameRate));
 }
 
 float GifTimeline::totalDuration() const {

@@ -25,6 +25,13 @@ public:
     float delay(int k) const { return k >= 0 && k < frameCount() ? mDelays[k] : 0.0f; }
     // The sum of all delays, added up in 32-bit floats.
     float totalDuration() const;
+    // Frames per second of a video of the GIF in which every frame starts on a frame of its own
+    // and shows at least once: 100 over the greatest common divisor of the delays in hundredths
+    // of a second (rounded up; 0.1, 0.2 and 0.3 s give 10), at most kMaxFrameRate.
+    int frameRate() const;
+
+    // The fastest rate frameRate gives: shorter frames than this may fall between two.
+    static constexpr int kMaxFrameRate = 30;
 
 private:
     int mWidth = 0;

@@ -29,7 +29,9 @@ int64_t GifVideoWriter::bitRate(int width, int height) {
 bool GifVideoWriter::write(const std::string& gifPath, const std::string& outputPath,
                            const std::atomic<bool>* cancel) {
     GifTimeline timeline;
-    GifDecoder decoder(gifPath.c_str(), true);
+    // One frame per image, as the timeline counts them: an image without a control extension is
+    // a frame of its own.
+    GifDecoder decoder(gifPath.c_str(), true, true);
     if (!timeline.read(gifPath) || !decoder.isValid()) {
         TLCommon::printLog("TLVideoCompositor: cannot read GIF " + gifPath, 5);
         return false;
@@ -57,21 +59,20 @@ bool GifVideoWriter::write(const std::string& gifPath, const std::string& output
     std::vector<uint32_t> opaque(canvas.size(), 0);
     int shown = -1;
     float time = 0.0f;
-    int64_t lastWritten = -1;
-    for (int index = 0; index <= count; ++index) {
+    bool wroteAny = false;
+    for (int index = 0; index < count; ++index) {
         if (cancel != nullptr && cancel->load()) {
             writer.cancel();
             return false;
         }
-        const int frame = index == count ? count - 1 : index;
         const int64_t pts = millisecondsOf(time);
-        const int drawn = decoder.drawFrame(frame, canvas.data(), shown);
-        if (drawn != frame) continue;  // undecodable: no picture, no delay
+        const int drawn = decoder.drawFrame(index, canvas.data(), shown);
+        if (drawn != index) continue;  // undecodable: no picture, no delay
         shown = drawn;
-        const float delay = index < count ? timeline.delay(index) : 0.0f;
-        const bool hidden = index < count && millisecondsOf(time + delay) == pts;
-        const bool repeat = index == count && pts == lastWritten;
-        if (!hidden && !repeat) {
+        const float delay = timeline.delay(index);
+        // The last frame is always written: the file's end time makes it last to the end.
+        const bool hidden = index + 1 < count && millisecondsOf(time + delay) == pts;
+        if (!hidden) {
             // R, G, B, A words: pixels that are not opaque are shown over black.
             const uint8_t* in = reinterpret_cast<const uint8_t*>(canvas.data());
             uint8_t* out = reinterpret_cast<uint8_t*>(opaque.data());
@@ -88,9 +89,14 @@ bool GifVideoWriter::write(const std::string& gifPath, const std::string& output
                 TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
                 return false;
             }
-            lastWritten = pts;
+            wroteAny = true;
         }
-        if (index < count) time += delay;
+        time += delay;
+    }
+    if (!wroteAny) {
+        writer.cancel();
+        TLCommon::printLog("TLVideoCompositor: no frame of " + gifPath + " could be decoded", 5);
+        return false;
     }
     const MediaTime end(static_cast<int64_t>(std::trunc(time * 1000000.0f)), 1000000);
     if (!writer.finish(end)) {

@@ -1,9 +1,10 @@
 // Turns an animated GIF into an H.264 video (M4V, no sound) so the compositor can treat it like
-// any other input. Frame k is shown from the sum of the delays of frames 0 to k - 1 (in whole
-// milliseconds); the last frame is written again at the total time so the picture holds to the
-// file's end, which is the sum of all delays. A frame that cannot be decoded is skipped together
-// with its delay. A frame whose successor starts at the same millisecond is never seen and is not
-// written. Transparent pixels show black.
+// any other input. Every image is a frame (one without a control extension too, with the delay
+// GifTimeline gives it); frame k is shown from the sum of the delays of frames 0 to k - 1 (in
+// whole milliseconds) and the file ends at the sum of all delays, the last frame lasting until
+// then. A frame that cannot be decoded is skipped together with its delay. A frame whose
+// successor starts at the same millisecond is never seen and is not written. Transparent pixels
+// show black.
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,9 @@
 // Turns the compositor's ways of adding music into a list of segments: a range of a music file,
 // placed at an output time, at a constant volume. Music may be added once, repeated to fill the
 // output, or placed (once or repeated) into a range of the output; pieces of 0.1 s or less are
-// dropped. Only the first sound track of a music file is planned with; a file without one adds
-// nothing through the repeating and ranged forms.
+// dropped. Segments are planned with the length of a music file's first sound track (every
+// track of the file is played); a file without one adds nothing through the repeating and ranged
+// forms.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,8 @@ struct MusicSegment {
     MediaTimeRange musicRange;  // the part of the file to play
     MediaTime startTime{0, 1};  // where it starts in the output
     float volume = 1.0f;
+    // The file's sound track to play (from 0); -1 plays every one of them.
+    int track = -1;
 };
 
 class MusicSegmentPlanner {

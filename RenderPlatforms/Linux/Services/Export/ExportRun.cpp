@@ -125,6 +125,8 @@ void ExportRun::encodeLoop() {
         mOutputPath = destination;
     }
     MovieWriterSettings settings;
+    // A .mov name gets a QuickTime file, .m4v an M4V; anything else MP4.
+    settings.container = MovieWriterSettings::containerForPath(destination);
     settings.width = mJob.width;
     settings.height = mJob.height;
     settings.frameRate = mJob.frameRate;

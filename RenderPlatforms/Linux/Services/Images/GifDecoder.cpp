@@ -71,7 +71,8 @@ bool skipColourTable(GifByteReader& reader, int flags) {
 
 }  // namespace
 
-GifDecoder::GifDecoder(const char* path, bool decode) {
+GifDecoder::GifDecoder(const char* path, bool decode, bool framePerImage)
+    : mFramePerImage(framePerImage) {
     int error = 0;
     // The file is opened without blocking and must be a regular file: a named pipe in its place
     // would hang giflib's own open. giflib owns the descriptor from here, closing it on failure.
@@ -145,6 +146,9 @@ bool GifDecoder::scan(const char* path, std::vector<ScannedFrame>& frames) {
     if (!skipColourTable(reader, flags)) return false;
 
     uint8_t scratch[256];
+    // Counting by image: the control extension read since the previous image, if any.
+    ScannedFrame control{0, kDefaultDelay};
+    bool haveControl = false;
     bool reading = true;
     while (reading) {
         const int block = reader.readByte();
@@ -155,6 +159,10 @@ bool GifDecoder::scan(const char* path, std::vector<ScannedFrame>& frames) {
                 !skipColourTable(reader, imageFlags) || !reader.skip(1) ||
                 !gif_skip_subblocks(reader)) {
                 break;  // a file cut inside an image keeps the frames found so far
+            }
+            if (mFramePerImage) {
+                frames.push_back(haveControl ? control : ScannedFrame{0, control.delay});
+                haveControl = false;
             }
             continue;
         }
@@ -179,7 +187,13 @@ bool GifDecoder::scan(const char* path, std::vector<ScannedFrame>& frames) {
                 const int packed = reader.readByte();
                 uint16_t d = 0;
                 if (packed < 0 || !reader.readLE16(d)) break;
-                frames.push_back({(packed >> 2) & 7, d < kMinimumDelay ? kDefaultDelay : d});
+                const ScannedFrame frame{(packed >> 2) & 7, d < kMinimumDelay ? kDefaultDelay : d};
+                if (mFramePerImage) {
+                    control = frame;
+                    haveControl = true;
+                } else {
+                    frames.push_back(frame);
+                }
                 if (!reader.skip(1)) break;
             } else if (!reader.skip(static_cast<size_t>(size))) {
                 break;

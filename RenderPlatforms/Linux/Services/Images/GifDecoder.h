@@ -2,10 +2,11 @@
 // installed for the engine when the library loads.
 //
 // Opening scans the block structure only: every frame's delay and disposal method (one frame per
-// graphic control extension) and the loop count of the application extension, so the length of
-// a GIF is known without decoding a picture. giflib then decodes images lazily, only as far as
-// the frame asked for (Slurp), and drawFrame composes frames onto a full-size canvas of 32-bit
-// words whose bytes are R, G, B, A in memory:
+// graphic control extension, or with framePerImage one frame per image, an image without a
+// control extension taking disposal 0 and the delay read last) and the loop count of the
+// application extension, so the length of a GIF is known without decoding a picture. giflib then
+// decodes images lazily, only as far as the frame asked for (Slurp), and drawFrame composes frames
+// onto a full-size canvas of 32-bit words whose bytes are R, G, B, A in memory:
 //  - disposal 2 clears the previous frame's rectangle to transparent black; disposal 3 restores
 //    the canvas as it was before that frame, from a preserve buffer saved along the way;
 //  - a following opaque frame that covers the previous rectangle skips the disposal;
@@ -36,8 +37,10 @@ public:
     static constexpr size_t kMaxSnapshotBytes = size_t{64} << 20;
 
     // Opens and scans the file; with decode, also decodes the first frame and takes the
-    // background colour. An unreadable file leaves the decoder invalid.
-    GifDecoder(const char* path, bool decode);
+    // background colour. An unreadable file leaves the decoder invalid. framePerImage counts
+    // frames by image (what a video of the GIF shows) rather than by control extension (the
+    // engine's GIF frame source).
+    GifDecoder(const char* path, bool decode, bool framePerImage = false);
     ~GifDecoder() override;
     GifDecoder(const GifDecoder&) = delete;
     GifDecoder& operator=(const GifDecoder&) = delete;
@@ -95,6 +98,7 @@ private:
     size_t canvasWords() const;
 
     GifFileType* mGif = nullptr;
+    bool mFramePerImage = false;
     int mFrameCount = 0;
     int mLoopCount = 0;
     uint32_t mBackgroundColor = 0;

@@ -65,7 +65,7 @@ void AudioReader::closeAll() {
     mSkipBefore = INT64_MIN;
 }
 
-bool AudioReader::open(const std::string& path, const AudioFormat& output) {
+bool AudioReader::open(const std::string& path, const AudioFormat& output, int track) {
     close();
     if (!usableOutput(output, true)) {
         ZELogError("Media: unusable audio output format %d Hz, %d channels", output.sampleRate,
@@ -79,17 +79,20 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output) {
         return false;
     }
     mInput->describe(mInfo);
-    mStreamIndex = mInput->selectStream(AVMEDIA_TYPE_AUDIO);
+    mStreamIndex = mInput->selectStream(AVMEDIA_TYPE_AUDIO, track);
     if (mStreamIndex < 0) {
         closeAll();
         return false;
     }
-    if (mOutput.sampleRate == AudioFormat::kSourceValue) mOutput.sampleRate = mInfo.audioSampleRate;
+    const AVCodecParameters* par = mInput->context()->streams[mStreamIndex]->codecpar;
+    const int trackRate = par->sample_rate;
+    const int trackChannels = par->ch_layout.nb_channels;
+    if (mOutput.sampleRate == AudioFormat::kSourceValue) mOutput.sampleRate = trackRate;
     if (mOutput.channels == AudioFormat::kSourceValue)
-        mOutput.channels = std::min(mInfo.audioChannels, kMaxChannels);
+        mOutput.channels = std::min(trackChannels, kMaxChannels);
     if (!usableOutput(mOutput, false)) {
         ZELogError("Media: the audio of %s has an unusable format: %d Hz, %d channels",
-                   path.c_str(), mInfo.audioSampleRate, mInfo.audioChannels);
+                   path.c_str(), trackRate, trackChannels);
         closeAll();
         return false;
     }

@@ -1,7 +1,8 @@
-// Decodes the first audio track of a media file into interleaved PCM of a chosen rate, channel
-// count and sample format (resampled and remixed through libswresample), block by block in file
-// order. seek() positions to the exact sample. Each block carries its presentation time on the
-// output rate's timescale, counted from the start of the file like the video reader's frames.
+// Decodes one audio track of a media file (the first unless told otherwise) into interleaved PCM of
+// a chosen rate, channel count and sample format (resampled and remixed through libswresample),
+// block by block in file order. seek() positions to the exact sample. Each block carries its
+// presentation time on the output rate's timescale, counted from the start of the file like the
+// video reader's frames.
 //
 // Not thread-safe: one thread at a time. Failures are results with a log line.
 #pragma once
@@ -30,10 +31,11 @@ public:
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
-    // Opens the file's first audio track. False, with a log line, when the file cannot be read,
-    // has no audio track, or the output format is not usable (rate 1..768000, 1..8 channels).
-    // A rate or channel count of AudioFormat::kSourceValue takes the track's own.
-    bool open(const std::string& path, const AudioFormat& output = AudioFormat());
+    // Opens the file's audio track that comes `track`-th (from 0) in the file. False, with a
+    // log line, when the file cannot be read, has no such audio track, or the output format is
+    // not usable (rate 1..768000, 1..8 channels). A rate or channel count of
+    // AudioFormat::kSourceValue takes the track's own. info() describes the file's first tracks.
+    bool open(const std::string& path, const AudioFormat& output = AudioFormat(), int track = 0);
     void close();
     bool isOpen() const { return mDecoder != nullptr; }
     // Decoding or resampling failed: readNext delivers nothing more until the next open.

@@ -143,19 +143,34 @@ void MediaInput::close() {
     mSource.close();
 }
 
-int MediaInput::firstStream(AVMediaType type) const {
-    if (!mContext) return -1;
+namespace {
+
+bool isStreamOf(const AVStream* st, AVMediaType type) {
+    if (st->codecpar->codec_type != type) return false;
+    return type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+}
+
+}  // namespace
+
+int MediaInput::nthStream(AVMediaType type, int n) const {
+    if (!mContext || n < 0) return -1;
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        const AVStream* st = mContext->streams[i];
-        if (st->codecpar->codec_type != type) continue;
-        if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
-        return static_cast<int>(i);
+        if (isStreamOf(mContext->streams[i], type) && n-- == 0) return static_cast<int>(i);
     }
     return -1;
 }
 
-int MediaInput::selectStream(AVMediaType type) {
-    const int index = firstStream(type);
+int MediaInput::streamCount(AVMediaType type) const {
+    int count = 0;
+    if (!mContext) return count;
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
+        if (isStreamOf(mContext->streams[i], type)) ++count;
+    }
+    return count;
+}
+
+int MediaInput::selectStream(AVMediaType type, int n) {
+    const int index = nthStream(type, n);
     if (index < 0) {
         ZELogError("Media: no %s track: %s", av_get_media_type_string(type), mPath.c_str());
         return -1;
@@ -253,6 +268,7 @@ void MediaInput::describe(MediaInfo& info) const {
     if (a >= 0) {
         const AVCodecParameters* par = mContext->streams[a]->codecpar;
         info.hasAudio = true;
+        info.audioTrackCount = streamCount(AVMEDIA_TYPE_AUDIO);
         info.audioSampleRate = par->sample_rate;
         info.audioChannels = par->ch_layout.nb_channels;
         info.audioCodec = avcodec_get_name(par->codec_id);

@@ -47,13 +47,17 @@ public:
     AVFormatContext* context() const { return mContext; }
     const std::string& path() const { return mPath; }
     // Index of the first stream of the type (attached cover pictures do not count), or -1.
-    int firstStream(AVMediaType type) const;
+    int firstStream(AVMediaType type) const { return nthStream(type, 0); }
+    // Index of the stream of the type that comes n-th (from 0) in the file, or -1.
+    int nthStream(AVMediaType type, int n) const;
+    // How many streams of the type the file holds (attached cover pictures do not count).
+    int streamCount(AVMediaType type) const;
     // Fills info from the container's stream descriptions.
     void describe(MediaInfo& info) const;
 
-    // Picks the first stream of the type (as firstStream) to decode and makes the demuxer drop
-    // the packets of all others. -1, with a log line, when there is none.
-    int selectStream(AVMediaType type);
+    // Picks the n-th stream of the type (as nthStream) to decode and makes the demuxer drop the
+    // packets of all others. -1, with a log line, when there is none.
+    int selectStream(AVMediaType type, int n = 0);
     // A decoder opened for the stream, on its time base; threadCount 0 lets the decoder choose.
     // Null, with a log line, when there is no decoder for the codec or it cannot be opened.
     AVCodecContext* openDecoder(int stream, int threadCount) const;

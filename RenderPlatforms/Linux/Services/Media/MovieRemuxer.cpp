@@ -50,7 +50,10 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
 
     AVFormatContext* source = in.context();
     std::vector<int> mapping(source->nb_streams, -1);
-    const int picked[2] = {in.firstStream(AVMEDIA_TYPE_VIDEO), in.firstStream(AVMEDIA_TYPE_AUDIO)};
+    // The first video track and every sound track.
+    std::vector<int> picked{in.firstStream(AVMEDIA_TYPE_VIDEO)};
+    for (int k = 0; k < in.streamCount(AVMEDIA_TYPE_AUDIO); ++k)
+        picked.push_back(in.nthStream(AVMEDIA_TYPE_AUDIO, k));
     for (int index : picked) {
         if (index < 0) continue;
         const AVStream* from = source->streams[index];

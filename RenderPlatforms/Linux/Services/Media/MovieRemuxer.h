@@ -1,4 +1,4 @@
-// Copies the first video track and the first audio track of a media file, packets untouched,
+// Copies the first video track and every audio track of a media file, packets untouched,
 // into an MP4 file with the index at the front (faststart) and optional "description" metadata:
 // the compositor's pass-through export. The display matrix and other stream side data go along.
 // The file is staged beside the output path and moved there only when complete.

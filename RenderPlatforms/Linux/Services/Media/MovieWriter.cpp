@@ -1,5 +1,6 @@
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 
+#include <cctype>
 #include <cmath>
 
 extern "C" {
@@ -18,6 +19,19 @@ namespace {
 constexpr int kMaxDimension = 16384;
 constexpr double kMaxFrameRate = 1000;
 }  // namespace
+
+MovieContainer MovieWriterSettings::containerForPath(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return MovieContainer::MP4;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "mov") return MovieContainer::MOV;
+    if (extension == "m4v") return MovieContainer::M4V;
+    if (extension == "m4a") return MovieContainer::M4A;
+    return MovieContainer::MP4;
+}
 
 MovieWriter::MovieWriter() = default;
 
@@ -60,10 +74,11 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     mStatus = MovieWriterStatus::Unknown;
     mSettings = settings;
     mOutputPath = outputPath;
-    if ((settings.width & ~1) < 2 || (settings.height & ~1) < 2 || settings.width > kMaxDimension ||
-        settings.height > kMaxDimension ||
-        !(settings.frameRate > 0 && settings.frameRate <= kMaxFrameRate) ||
-        settings.videoBitRate < 0 || settings.keyFrameInterval < 0) {
+    const bool badPicture = (settings.width & ~1) < 2 || (settings.height & ~1) < 2 ||
+                            settings.width > kMaxDimension || settings.height > kMaxDimension ||
+                            !(settings.frameRate > 0 && settings.frameRate <= kMaxFrameRate) ||
+                            settings.videoBitRate < 0 || settings.keyFrameInterval < 0;
+    if (settings.video ? badPicture : !settings.audio) {
         setFailed("unusable movie settings");
         return false;
     }
@@ -77,7 +92,11 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         return false;
     }
     const std::string url = MediaInput::fileUrl(stagingPath);
-    const char* format = settings.container == MovieContainer::M4V ? "ipod" : "mp4";
+    const char* format = "mp4";
+    if (settings.container == MovieContainer::M4V || settings.container == MovieContainer::M4A)
+        format = "ipod";
+    else if (settings.container == MovieContainer::MOV)
+        format = "mov";
     int r = avformat_alloc_output_context2(&mMuxer, nullptr, format, url.c_str());
     if (r < 0 || !mMuxer) {
         setFailed("cannot set up the " + std::string(format) + " muxer");
@@ -88,8 +107,13 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     mMuxer->protocol_whitelist = av_strdup("file");
 
     std::string error;
-    mVideo = std::make_unique<VideoTrackEncoder>();
-    bool ok = mVideo->open(settings, mMuxer, error);
+    bool ok = true;
+    if (settings.video) {
+        mVideo = std::make_unique<VideoTrackEncoder>();
+        ok = mVideo->open(settings, mMuxer, error);
+    } else {
+        mVideo.reset();
+    }
     if (ok && settings.audio) {
         mAudio = std::make_unique<AudioTrackEncoder>();
         ok = mAudio->open(settings, mMuxer, error);
@@ -190,11 +214,11 @@ bool MovieWriter::finish(MediaTime end) {
     const auto sink = [this](AVPacket* p) { return writePacket(p); };
     std::string error;
     bool ok = true;
-    if (mVideo->framesEncoded() == 0) {
+    if (mVideo && mVideo->framesEncoded() == 0) {
         error = "no video frame was written";
         ok = false;
     }
-    ok = ok && mVideo->finish(end, sink, error);
+    ok = ok && (!mVideo || mVideo->finish(end, sink, error));
     ok = ok && (!mAudio || mAudio->finish(sink, error));
     if (ok) {
         std::lock_guard<std::mutex> muxLock(mMuxMutex);

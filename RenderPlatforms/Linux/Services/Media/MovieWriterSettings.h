@@ -1,21 +1,31 @@
 // What a MovieWriter writes: an H.264 (libx264, yuv420p) video track and optionally an AAC
-// 44100 Hz stereo track in an MP4 or M4V file with its index at the front.
+// 44100 Hz stereo track (or that sound track alone) in an MP4, M4V, M4A or QuickTime file with
+// its index at the front.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
 namespace Tolvane::Core {
 
-enum class MovieContainer { MP4, M4V };
+// MP4 (ISO base media), M4V and M4A (Apple's MP4 profiles), MOV (QuickTime).
+enum class MovieContainer { MP4, M4V, M4A, MOV };
 
 // Numbered like the platform writer status that callers test against.
 enum class MovieWriterStatus { Unknown = 0, Writing = 1, Completed = 2, Failed = 3, Cancelled = 4 };
 
 struct MovieWriterSettings {
     MovieContainer container = MovieContainer::MP4;
+    // The container a file name asks for: ".mov" QuickTime, ".m4v" M4V, ".m4a" M4A, anything
+    // else MP4 (letter case aside).
+    static MovieContainer containerForPath(const std::string& path);
+
+    // False writes the sound track alone (audio must be true; the picture settings are unused).
+    bool video = true;
 
     // Picture size; odd values are rounded down to even (4:2:0 chroma needs even sizes), and
     // frames of another size are scaled to it.
@@ -34,6 +44,9 @@ struct MovieWriterSettings {
     double rotation = 0;
     // "description" metadata of the file; empty writes none.
     std::string description;
+    // Metadata of the video track (FFmpeg's names: "language", "handler_name"...); entries the
+    // container has no place for are dropped by it.
+    std::vector<std::pair<std::string, std::string>> videoTrackMetadata;
     // libx264 speed preset and threads (0: chosen from the machine).
     std::string encoderPreset = "veryfast";
     int encoderThreads = 0;

@@ -92,6 +92,8 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     av_opt_set(mCodec->priv_data, "preset", s.encoderPreset.c_str(), 0);
     if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", error)) return false;
     mStream->avg_frame_rate = rate;
+    for (const auto& entry : s.videoTrackMetadata)
+        av_dict_set(&mStream->metadata, entry.first.c_str(), entry.second.c_str(), 0);
     if (s.rotation != 0) {
         auto* matrix = reinterpret_cast<int32_t*>(
             av_stream_new_side_data(mStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));

@@ -1,7 +1,9 @@
 #include "RenderPlatforms/Linux/Services/Reverse/ReverseFirstPass.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
@@ -49,6 +51,21 @@ int64_t videoEnd(const std::string& path, int32_t timescale, int64_t lastFrameTi
     return end;
 }
 
+// The metadata of the clip's first video track, as the demuxer reads it.
+std::vector<std::pair<std::string, std::string>> videoTrackMetadata(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    MediaInput input;
+    if (!input.open(path)) return entries;
+    const int index = input.firstStream(AVMEDIA_TYPE_VIDEO);
+    if (index < 0) return entries;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(input.context()->streams[index]->metadata, "", entry,
+                                AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+        entries.emplace_back(entry->key, entry->value);
+    }
+    return entries;
+}
+
 }  // namespace
 
 ReversePassOutcome ReverseFirstPass::fail(const std::string& message) {
@@ -71,69 +88,111 @@ ReversePassOutcome ReverseFirstPass::run(const std::string& input,
     out.path = intermediatePath;
     out.width = reader.outputWidth();
     out.height = reader.outputHeight();
-    out.frameRate = reader.info().fps > 0 ? reader.info().fps : kFallbackFrameRate;
+    out.frameRate = kFrameRate;
+    out.timescale = kTimescale;
     out.sourceBitRate = reader.info().bitRate;
+    const double clipFrameRate = reader.info().fps > 0 ? reader.info().fps : kFallbackFrameRate;
 
     MovieWriterSettings settings;
     settings.width = out.width;
     settings.height = out.height;
-    settings.frameRate = out.frameRate;
+    settings.frameRate = kFrameRate;
     settings.keyFrameInterval = 1;
-    settings.videoBitRate =
-        std::max(kMinimumIntermediateBitRate,
-                 static_cast<int64_t>(double(out.width) * out.height * out.frameRate *
-                                      kIntermediateBitsPerPixel));
+    settings.videoBitRate = std::max(kMinimumIntermediateBitRate,
+                                     static_cast<int64_t>(double(out.width) * out.height *
+                                                          kFrameRate * kIntermediateBitsPerPixel));
     settings.encoderPreset = kIntermediatePreset;
+    settings.videoTrackMetadata = videoTrackMetadata(input);
     MovieWriter writer;
     if (!writer.open(intermediatePath, settings)) {
         return fail("cannot start the intermediate file: " + writer.errorMessage());
     }
 
-    SampleBuffer frame;
-    int64_t origin = 0;
+    // `current` is the clip's frame on screen; `shown` the one the intermediate showed last.
+    SampleBuffer frame, current, shown;
+    bool haveCurrent = false;
+    int64_t origin = 0;        // the clip's first frame time, on the clip's clock
+    int32_t clipClock = 0;     // ticks per second of the clip's frame times
+    int64_t lastClipTime = 0;  // of `current`, from the first frame
     int64_t lastDuration = 0;
+    int64_t next = 0;  // the intermediate frame to write next
+    bool failed = false;
+    // Writes `current` as every intermediate frame before `until` (on the intermediate clock);
+    // true when it wrote any. A long still frame is many frames: a cancellation stops it too.
+    auto showUntil = [&](int64_t until) {
+        bool wrote = false;
+        const int64_t step = kTimescale / kFrameRate;
+        for (; !failed && !mCancelled.load() && next * step < until; ++next) {
+            if (!writer.appendVideoFrame(current.pixels, MediaTime(next * step, kTimescale))) {
+                failed = true;
+                break;
+            }
+            out.frameTimes.push_back(next * step);
+            wrote = true;
+            if (report) report(double(next * step) / kTimescale);
+        }
+        return wrote;
+    };
+    const auto onIntermediateClock = [&](int64_t clipTime) {
+        return av_rescale_q(clipTime, AVRational{1, clipClock}, AVRational{1, kTimescale});
+    };
+
     while (reader.readNextFrame(frame)) {
         if (mCancelled.load()) {
             writer.cancel();
             return ReversePassOutcome::Cancelled;
         }
-        if (out.frameTimes.empty()) {
+        if (!haveCurrent) {
             origin = frame.pts.value;
-            out.timescale = frame.pts.timescale;
+            clipClock = frame.pts.timescale;
         }
         const int64_t t = frame.pts.value - origin;
-        if (frame.pts.timescale != out.timescale ||
-            (!out.frameTimes.empty() && t <= out.frameTimes.back())) {
+        if (frame.pts.timescale != clipClock || (haveCurrent && t <= lastClipTime)) {
             ZELogWarn("Reverse: frame at %.6f s of %s skipped: its time does not follow the last",
                       frame.pts.seconds(), input.c_str());
             continue;
         }
-        if (!writer.appendVideoFrame(frame.pixels, MediaTime(t, out.timescale))) {
-            if (writer.status() != MovieWriterStatus::Writing) {
-                return fail("writing the intermediate file failed: " + writer.errorMessage());
-            }
-            continue;  // a frame the writer refused; the file goes on without it
-        }
-        out.frameTimes.push_back(t);
-        lastDuration = ticksOn(frame.duration, out.timescale);
-        std::swap(frame, out.lastFrame);
-        if (report) report(double(t) / out.timescale);
+        if (haveCurrent && showUntil(onIntermediateClock(t))) std::swap(shown, current);
+        if (failed) break;
+        std::swap(current, frame);
+        haveCurrent = true;
+        lastClipTime = t;
+        lastDuration = ticksOn(current.duration, clipClock);
     }
     if (mCancelled.load()) {
         writer.cancel();
         return ReversePassOutcome::Cancelled;
     }
-    if (!reader.isValid()) {
+    if (!failed && !reader.isValid()) {
         writer.cancel();
         return fail("decoding the video of " + input + " failed");
     }
-    if (out.frameTimes.empty()) {
+    if (!failed && !haveCurrent) {
         writer.cancel();
         return fail("no video frame could be decoded from " + input);
     }
-    if (lastDuration <= 0) lastDuration = static_cast<int64_t>(out.timescale / out.frameRate);
-    out.end = videoEnd(input, out.timescale, out.frameTimes.back() + origin, lastDuration) - origin;
-    if (!writer.finish(MediaTime(out.end, out.timescale))) {
+    if (!failed) {
+        if (lastDuration <= 0) lastDuration = static_cast<int64_t>(clipClock / clipFrameRate);
+        const int64_t end =
+            videoEnd(input, clipClock, lastClipTime + origin, lastDuration) - origin;
+        // The clip's last frame is shown to its end (never, when it starts after the last
+        // tick before the end). The first frame always shows at 0.
+        out.end = std::max<int64_t>(onIntermediateClock(end), 1);
+        if (showUntil(out.end)) std::swap(shown, current);
+    }
+    if (mCancelled.load()) {
+        writer.cancel();
+        return ReversePassOutcome::Cancelled;
+    }
+    if (failed) {
+        if (writer.status() != MovieWriterStatus::Writing) {
+            return fail("writing the intermediate file failed: " + writer.errorMessage());
+        }
+        writer.cancel();
+        return fail("the intermediate file refused a frame");
+    }
+    std::swap(out.lastFrame, shown);
+    if (!writer.finish(MediaTime(out.end, kTimescale))) {
         return fail("cannot complete the intermediate file: " + writer.errorMessage());
     }
     return ReversePassOutcome::Done;

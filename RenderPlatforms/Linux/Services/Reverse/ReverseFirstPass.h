@@ -1,7 +1,10 @@
 // First pass of a reversal: decodes the first video track of a clip, turned upright, and
 // re-encodes it forwards into an intermediate movie in which every frame is a key frame, so that
-// the second pass can start decoding at any frame. Frame times are kept (counted from the first
-// frame), including those of variable-frame-rate clips.
+// the second pass can start decoding at any frame. The intermediate runs at a constant 60 frames
+// per second from the clip's first frame to its end: frame k, at k/60 s, shows the clip's frame
+// on screen at that time (a 30 fps clip shows each frame twice, a variable-rate clip comes out
+// even, frames of a faster clip between two ticks are not shown). The clip's video track
+// metadata (language, handler name and the like) goes to the intermediate file's track.
 #pragma once
 
 #include <atomic>
@@ -23,6 +26,10 @@ public:
     static constexpr int64_t kMinimumIntermediateBitRate = 4000000;
     // The intermediate file is read back once; the fastest encoder preset costs the least.
     static constexpr const char* kIntermediatePreset = "ultrafast";
+    // Frames per second of the intermediate file (and so of the reversed video).
+    static constexpr int kFrameRate = 60;
+    // The intermediate file's clock: ticks per second, a whole number per frame.
+    static constexpr int32_t kTimescale = 60000;
 
     // Called after each frame written, with its time in seconds from the clip's first frame.
     using FrameReport = std::function<void(double seconds)>;

@@ -1,0 +1,57 @@
+#include "Render/Effects/Common/EffectTarget.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/GLRenderDestination.h"
+#include "Render/GPU/GLTextureManager.h"
+#include "Render/GPU/RenderPassOwner.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core {
+
+int EffectMaxTextureSide() {
+    static std::atomic<int> cached{0};
+    int side = cached.load(std::memory_order_relaxed);
+    if (side == 0) {
+        GLint reported = 0;
+        Driver::GL()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
+        // Without an answer (no current context) the engine's own bound stands.
+        side =
+            reported > 0 ? std::min<int>(reported, kMaxEffectTextureSide) : kMaxEffectTextureSide;
+        if (reported > 0) cached.store(side, std::memory_order_relaxed);
+    }
+    return side;
+}
+
+std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int width, int height,
+                                             ColorFormat format) {
+    if (owner == nullptr) return nullptr;
+    std::shared_ptr<GLGlobalSettings> settings = owner->glGlobalSettings();
+    if (!settings || !settings->mTextureManager) return nullptr;
+    const int limit = EffectMaxTextureSide();
+    if (width <= 0 || height <= 0 || width > limit || height > limit) {
+        ZELogError("Effect picture of %d x %d refused (sides 1 to %d)", width, height, limit);
+        return nullptr;
+    }
+    return settings->mTextureManager->generateTexture(width, height, format);
+}
+
+bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTexture>& target,
+                    const std::function<bool()>& draw) {
+    if (owner == nullptr || !target) return false;
+    std::shared_ptr<GLFrameBufferManager> destinations = owner->frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    if (!destination) return false;
+    destination->save();
+    destination->setTexture(target);
+    const bool drawn = draw();
+    destination->restore();
+    return drawn;
+}
+
+}  // namespace Tolvane::Core
