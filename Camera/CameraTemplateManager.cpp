@@ -422,4 +422,9 @@ std::string CameraTemplateManager::templateSourceId() const {
     return mTemplateSourceId;
 }
 
+int32_t CameraTemplateManager::pendingSettings() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDirty;
+}
+
 }  // namespace Tolvane::Core

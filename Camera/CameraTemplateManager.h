@@ -98,6 +98,8 @@ public:
     std::string cameraSourceId() const;
     // Empty while no template is shown.
     std::string templateSourceId() const;
+    // The SettingsBit of every record changed since the last check.
+    int32_t pendingSettings() const;
 
 private:
     void removeTemplate();

@@ -1,9 +1,11 @@
-// The settings records compare member by member, the key colours within 1e-6 per channel.
+// The settings records compare member by member, the key colours within 1e-6 per channel; the
+// camera-template manager queues work for a record only when a setter changes it.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "Camera/CameraTemplateManager.h"
 #include "Camera/CameraTemplateSettings.h"
 
 using namespace Tolvane::Core;
@@ -62,4 +64,53 @@ TEST(CameraTemplateSettings, RecordsDifferWhenAMemberDoes) {
         {"reshape equal", [] { return FaceReshapeSettings() != FaceReshapeSettings(); }, false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.differs(), c.expected) << c.label;
+}
+
+TEST(CameraTemplateSettings, OnlyChangedRecordsQueueWork) {
+    struct Case {
+        std::string label;
+        std::function<void(CameraTemplateManager&)> set;
+        int32_t pending;
+    };
+    const Case cases[] = {
+        {"equal records",
+         [](CameraTemplateManager& m) {
+             m.setChromaKeySettings(ChromaKeySettings());
+             m.setFaceBeautySettings(FaceBeautySettings());
+             m.setFaceBeautySettings2(FaceBeautySettings2());
+             m.setFaceReshapeSettings(FaceReshapeSettings());
+         },
+         0},
+        {"key colour within 1e-6",
+         [](CameraTemplateManager& m) {
+             ChromaKeySettings s;
+             s.keyColor.g = 1.0f - 5e-7f;
+             m.setChromaKeySettings(s);
+         },
+         0},
+        {"similarity",
+         [](CameraTemplateManager& m) {
+             ChromaKeySettings s;
+             s.similarity = 71;
+             m.setChromaKeySettings(s);
+         },
+         CameraTemplateManager::kChromaKeyBit},
+        {"beauty and reshape",
+         [](CameraTemplateManager& m) {
+             FaceBeautySettings2 beauty;
+             beauty.enable = true;
+             m.setFaceBeautySettings2(beauty);
+             FaceReshapeSettings reshape;
+             reshape.bigEye = 30;
+             m.setFaceReshapeSettings(reshape);
+             m.setFaceBeautySettings(FaceBeautySettings());
+         },
+         CameraTemplateManager::kFaceBeauty2Bit | CameraTemplateManager::kFaceReshapeBit},
+    };
+    for (const Case& c : cases) {
+        // No render context: the setters only keep the records and mark them.
+        CameraTemplateManager manager(nullptr, OverlayTemplateBuilder());
+        c.set(manager);
+        EXPECT_EQ(manager.pendingSettings(), c.pending) << c.label;
+    }
 }
