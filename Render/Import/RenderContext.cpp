@@ -1,5 +1,7 @@
 #include "Render/Import/RenderContext.h"
 
+#include <memory>
+
 #include "Camera/CameraTemplateManager.h"
 #include "Camera/FilterManager.h"
 #include "Camera/StickerManager.h"
@@ -16,6 +18,7 @@
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Dynamic/DynamicComp.h"
 #include "Render/Tree/Dynamic/DynamicEntranceComp.h"
 #include "Render/Tree/Dynamic/DynamicExitComp.h"
@@ -115,7 +118,12 @@ std::vector<std::string> RenderContext::loadTemplateAsset(RenderManager* manager
     TemplateAssetLoader loader(manager, config);
     for (const auto& entry : reader->assets()) {
         if (entry.second == nullptr) continue;
-        std::string id = loader.load(*entry.second);
+        const TemplateAsset& row = *entry.second;
+        // A text asset steps at the frame rate of the text layer the template gives it.
+        std::string id = row.sourceType == TemplateAssetLoader::kAssetText
+                             ? loader.loadText(row, std::make_shared<TextSourceProvider>(
+                                                        nullptr, reader->getTextLayerFps(row.key)))
+                             : loader.load(row);
         if (!id.empty()) ids.push_back(std::move(id));
     }
     return ids;
