@@ -36,9 +36,8 @@ EffectScene::~EffectScene() {
 
 RenderAVLayer* EffectScene::addPicture(int width, int height,
                                        const std::function<Rgba8(int, int)>& pixel) {
-    const std::string id = mRoot->createTextureSource(MakePicture(width, height, pixel),
-                                                      ColorFormatRGBA, width, height,
-                                                      Unique::GenerateID());
+    const std::string id = mRoot->createTextureSource(
+        MakePicture(width, height, pixel), ColorFormatRGBA, width, height, Unique::GenerateID());
     return mRoot->addAVLayer(mRoot->source(id));
 }
 

@@ -62,7 +62,8 @@ TEST_F(GeometricPixelTest, CornerPinMapsInPerspective) {
         setPoint(pin, "ADBE Corner Pin-0002", 75, 0);
         setPoint(pin, "CC Power Pin-0004", 0, 100);  // Lower Left through its alias
         setPoint(pin, "ADBE Corner Pin-0004", 100, 100);
-        DrawnPicture out = RunEffect(*tree, pin, MakePicture(100, 100, halves, upsideDown), 100, 100);
+        DrawnPicture out =
+            RunEffect(*tree, pin, MakePicture(100, 100, halves, upsideDown), 100, 100);
         ASSERT_TRUE(out.drawn);
         // The middle row of the picture lands at y = 33.3: row 32 above it, 34 below.
         EXPECT_EQ(out.at(50, 32)[0], 255);
@@ -146,9 +147,9 @@ TEST_F(GeometricPixelTest, UndistortedBezierPatchKeepsThePicture) {
     auto tree = treeOf(40, 30);
     BezierWarpEffect warp(tree.get());
     const float w = 40, h = 30;
-    const float points[12][2] = {{0, 0},         {w / 3, 0},     {2 * w / 3, 0}, {w, 0},
-                                 {w, h / 3},     {w, 2 * h / 3}, {w, h},         {2 * w / 3, h},
-                                 {w / 3, h},     {0, h},         {0, 2 * h / 3}, {0, h / 3}};
+    const float points[12][2] = {{0, 0},     {w / 3, 0},     {2 * w / 3, 0}, {w, 0},
+                                 {w, h / 3}, {w, 2 * h / 3}, {w, h},         {2 * w / 3, h},
+                                 {w / 3, h}, {0, h},         {0, 2 * h / 3}, {0, h / 3}};
     for (int i = 0; i < 12; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "ADBE BEZMESH-%04d", i + 1);

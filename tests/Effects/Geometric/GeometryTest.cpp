@@ -106,14 +106,15 @@ TEST(BezierWarpGeometry, AnUndistortedPatchIsTheLayerItself) {
     }
     // 400 cells of two triangles; every cell a rectangle, q = 2 at its corners.
     ASSERT_EQ(grid.cells().size(), 400u * 6u * 6u);
-    for (size_t v = 0; v < grid.cells().size(); v += 6) EXPECT_NEAR(grid.cells()[v + 4], 2.0f, 1e-3);
+    for (size_t v = 0; v < grid.cells().size(); v += 6)
+        EXPECT_NEAR(grid.cells()[v + 4], 2.0f, 1e-3);
     // The outline: 80 points clockwise from the top left corner, with the corner coordinates.
     ASSERT_EQ(grid.outline().size(), 80u);
     const struct {
         int index;
         V2 at;
         float s, t;
-    } outline[] = {{0, V2(0, 0), 0, 1},   {10, V2(25, 0), 0.5f, 1}, {20, V2(50, 0), 1, 1},
+    } outline[] = {{0, V2(0, 0), 0, 1},    {10, V2(25, 0), 0.5f, 1}, {20, V2(50, 0), 1, 1},
                    {40, V2(50, 30), 1, 0}, {60, V2(0, 30), 0, 0},    {79, V2(0, 1.5f), 0, 0.95f}};
     for (const auto& o : outline) {
         SCOPED_TRACE(o.index);
@@ -160,15 +161,15 @@ TEST(MotionTileGeometry, CanvasSizeAndShift) {
         {Vec2i(100, 40), 0.0f, 1.0f, Vec2i(0, 40), -50.0f},
     };
     for (const auto& c : cases) {
-        const MotionTileEffect::Size s =
-            MotionTileEffect::CanvasSize(c.input, c.width, c.height);
+        const MotionTileEffect::Size s = MotionTileEffect::CanvasSize(c.input, c.width, c.height);
         EXPECT_EQ(s.size, c.size) << c.width;
         EXPECT_EQ(s.shift.x, c.shiftX) << c.width;
         EXPECT_EQ(s.shift.y, 0.0f);
     }
     // Tiles of half the layer about its centre: the layer's corner (0, 0) reads the source at a
     // quarter from the tile's middle.
-    const AffineT<float> tile = MotionTileEffect::TileTransform(V2(50, 50), 0.5f, 0.5f, V2(100, 100));
+    const AffineT<float> tile =
+        MotionTileEffect::TileTransform(V2(50, 50), 0.5f, 0.5f, V2(100, 100));
     const V2 corner = tile.transformPoint(V2(0, 0));
     EXPECT_FLOAT_EQ(corner.x, -50.0f);
     EXPECT_FLOAT_EQ(corner.y, -50.0f);

@@ -27,8 +27,8 @@ TEST(TransitionKitMotion, PiDigitsAtOffsets) {
     const struct {
         size_t offset;
         const char* six;
-    } cases[] = {{0, "314159"}, {174, "110555"}, {348, "436789"}, {523, "021394"},
-                 {10000, "856672"}};
+    } cases[] = {
+        {0, "314159"}, {174, "110555"}, {348, "436789"}, {523, "021394"}, {10000, "856672"}};
     for (const auto& c : cases) EXPECT_EQ(digits.substr(c.offset, 6), c.six) << c.offset;
 }
 
@@ -51,12 +51,12 @@ TEST(TransitionKitMotion, WiggleKeysReadSixDigits) {
         int count, component;
         float expected;
     } cases[] = {
-        {0, 1, 0, -0.371682f},   // angle 0: offset 0, 314159
-        {1, 1, 0, -0.778890f},   // sin 1 degree: offset 174, 110555
-        {90, 1, 0, 0.713344f},   // sin 90: offset 10000, 856672
+        {0, 1, 0, -0.371682f},    // angle 0: offset 0, 314159
+        {1, 1, 0, -0.778890f},    // sin 1 degree: offset 174, 110555
+        {90, 1, 0, 0.713344f},    // sin 90: offset 10000, 856672
         {200, 1, 0, -0.371682f},  // a negative sine reads offset 0
-        {1, 2, 0, -0.126422f},   // 2 degrees: offset 348
-        {1, 2, 1, -0.957212f},   // 3 degrees: offset 523
+        {1, 2, 0, -0.126422f},    // 2 degrees: offset 348
+        {1, 2, 1, -0.957212f},    // 3 degrees: offset 523
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(wiggle(c.key, c.count, c.component), c.expected, 1e-6)
