@@ -10,29 +10,14 @@ namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
-        "ADBE BEZMESH",
-        "ADBE Box Blur2",
-        "ADBE Corner Pin",
-        "ADBE Fast Blur",
-        "ADBE Gaussian Blur",
-        "ADBE Gaussian Blur 2",
-        "ADBE Linear Wipe",
-        "ADBE Tile",
-        "ADBE Venetian Blinds",
-        "CC Image Wipe",
-        "CC Power Pin",
-        "CC Radial ScaleWipe",
-        "VIDEOCOPILOT VCReflect",
-        "ZE_Bezier_Warp",
-        "ZE_Corner_Pin",
-        "ZE_Displacement_Map",
-        "ZE_Gaussian_Blur",
-        "ZE_Linear_Wipe",
-        "ZE_Simple_Tile",
-        "ZE_Slicer",
-        "ZE_SuperGrid",
-        "ZE_TrackMatte",
-        "ZE_Transition_Kit",
+        "ADBE BEZMESH",           "ADBE Box Blur2",     "ADBE Corner Pin",
+        "ADBE Fast Blur",         "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
+        "ADBE Linear Wipe",       "ADBE Tile",          "ADBE Venetian Blinds",
+        "CC Image Wipe",          "CC Power Pin",       "CC Radial ScaleWipe",
+        "VIDEOCOPILOT VCReflect", "ZE_Bezier_Warp",     "ZE_Corner_Pin",
+        "ZE_Displacement_Map",    "ZE_Gaussian_Blur",   "ZE_Linear_Wipe",
+        "ZE_Simple_Tile",         "ZE_Slicer",          "ZE_SuperGrid",
+        "ZE_TrackMatte",          "ZE_Transition_Kit",
     };
     return names;
 }

@@ -12,7 +12,8 @@ void EffectLayerSourceTime(const RenderEffect& effect, RenderLayer* layer, const
     if (layer == nullptr) return;
     RenderLayer* own = RenderLayer::parentLayerOf(effect);
     if (own != nullptr && layer->layerID() == own->layerID()) return;
-    if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) av->generateSourceTime(time, sourceTimes, visited);
+    if (auto* av = dynamic_cast<RenderAVLayer*>(layer))
+        av->generateSourceTime(time, sourceTimes, visited);
 }
 
 }  // namespace Tolvane::Core

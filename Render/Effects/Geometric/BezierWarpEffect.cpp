@@ -77,8 +77,8 @@ BezierWarpEffect::BezierWarpEffect(const BezierWarpEffect& other)
 BezierWarpEffect::~BezierWarpEffect() { deleteBuffers(); }
 
 BezierWarpGrid::Points BezierWarpEffect::points() const {
-    const Vec2T<float>* loaded[kPointCount] = {&mPoint0, &mPoint1, &mPoint2, &mPoint3,
-                                               &mPoint4, &mPoint5, &mPoint6, &mPoint7,
+    const Vec2T<float>* loaded[kPointCount] = {&mPoint0, &mPoint1, &mPoint2,  &mPoint3,
+                                               &mPoint4, &mPoint5, &mPoint6,  &mPoint7,
                                                &mPoint8, &mPoint9, &mPoint10, &mPoint11};
     BezierWarpGrid::Points out;
     for (int i = 0; i < kPointCount; ++i) {

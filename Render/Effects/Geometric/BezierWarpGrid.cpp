@@ -31,8 +31,8 @@ void BezierWarpGrid::build(const Points& points, float resolutionRatio) {
     float maxY = 0.0f;
     for (int i = 0; i <= kColumns; ++i) {
         for (int j = 0; j <= kRows; ++j) {
-            const Vec2T<float> s = PatchPoint(points, static_cast<float>(i) / kColumns,
-                                              static_cast<float>(j) / kRows);
+            const Vec2T<float> s =
+                PatchPoint(points, static_cast<float>(i) / kColumns, static_cast<float>(j) / kRows);
             if (i == 0 && j == 0) {
                 mMinX = maxX = s.x;
                 mMinY = maxY = s.y;

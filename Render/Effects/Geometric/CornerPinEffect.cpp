@@ -24,8 +24,8 @@ RenderEffectRegistrar<CornerPinEffect> PowerPin("CC Power Pin");
 RenderEffectRegistrar<CornerPinEffect> ZECornerPin("ZE_Corner_Pin");
 
 // The power pin's corners, in the order of the four streams.
-const char* const kPowerPinKeys[] = {"CC Power Pin-0002", "CC Power Pin-0003",
-                                     "CC Power Pin-0004", "CC Power Pin-0005"};
+const char* const kPowerPinKeys[] = {"CC Power Pin-0002", "CC Power Pin-0003", "CC Power Pin-0004",
+                                     "CC Power Pin-0005"};
 
 // Six floats per vertex: x, y, s, t, q, alpha; 24 bytes.
 constexpr int kFloatsPerVertex = 6;
@@ -131,7 +131,8 @@ bool CornerPinEffect::willExtendLayerSize(LayerSizeExtendData& data, const TimeU
         maxY == static_cast<float>(data.inputSize.y)) {
         return mGrowth.none();
     }
-    const Vec2i size(static_cast<int>(std::fabs(maxX - minX)), static_cast<int>(std::fabs(maxY - minY)));
+    const Vec2i size(static_cast<int>(std::fabs(maxX - minX)),
+                     static_cast<int>(std::fabs(maxY - minY)));
     return mGrowth.grow(data, size, Vec2T<float>(-minX, -minY), before, layer->resolutionRatio(),
                         matchName());
 }
@@ -193,7 +194,8 @@ bool CornerPinEffect::buildVertexData() {
     // The inner quad as a strip: top right, bottom right, top left, bottom left.
     for (int corner : {1, 2, 0, 3}) {
         const Vec3T<float>& t = mQuad->coords[corner];
-        mVertexData.insert(mVertexData.end(), {body[corner].x, body[corner].y, t.x, t.y, t.z, 1.0f});
+        mVertexData.insert(mVertexData.end(),
+                           {body[corner].x, body[corner].y, t.x, t.y, t.z, 1.0f});
     }
     if (fringe) {
         mVertexData.insert(mVertexData.end(), builder.result().begin(), builder.result().end());

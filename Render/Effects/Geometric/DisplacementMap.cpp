@@ -117,9 +117,10 @@ bool DisplacementMap::drawSelf(const std::shared_ptr<GLTexture>& input, const Ti
     const int channel = std::clamp(mMapChannel, 0, kLastMapChannel);
     const int edge = std::clamp(mEdgeType, 0, kLastEdgeType);
     if ((mMapType == kMapLayer && channel != mMapChannel) || edge != mEdgeType) {
-        mMenuWarning.warn("ZE_Displacement_Map: Map Channel %d or Edge Type %d is out of range; "
-                          "the nearest is used",
-                          mMapChannel + 1, mEdgeType + 1);
+        mMenuWarning.warn(
+            "ZE_Displacement_Map: Map Channel %d or Edge Type %d is out of range; "
+            "the nearest is used",
+            mMapChannel + 1, mEdgeType + 1);
     }
     std::shared_ptr<GLTexture> map;
     if (mMapType == kMapLayer) {
@@ -149,8 +150,9 @@ bool DisplacementMap::drawSelf(const std::shared_ptr<GLTexture>& input, const Ti
         shader->setUniform1f("patternRotation", mPatternRotation * kRadians);
         shader->setUniform1f("patternBlur", mBlur);
         shader->setUniform2f("patternRandom", mPositionRandomX, mPositionRandomY);
-        shader->setUniform1f("patternRandomSeed",
-                             static_cast<float>(static_cast<double>(mPositionRandomSeed) / 10000.0));
+        shader->setUniform1f(
+            "patternRandomSeed",
+            static_cast<float>(static_cast<double>(mPositionRandomSeed) / 10000.0));
         shader->setUniform1f("colorRandomSeed",
                              static_cast<float>(static_cast<double>(mColorRandomSeed) / 10000.0));
     }

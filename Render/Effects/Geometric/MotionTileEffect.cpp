@@ -98,8 +98,8 @@ bool MotionTileEffect::willExtendLayerSize(LayerSizeExtendData& data, const Time
     }
     const Size canvas = CanvasSize(data.inputSize, mOutputWidth, mOutputHeight);
     if (canvas.size == data.inputSize) return mGrowth.none();
-    return mGrowth.grow(data, canvas.size, before + canvas.shift, before,
-                        layer->resolutionRatio(), matchName());
+    return mGrowth.grow(data, canvas.size, before + canvas.shift, before, layer->resolutionRatio(),
+                        matchName());
 }
 
 bool MotionTileEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {

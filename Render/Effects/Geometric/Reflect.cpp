@@ -227,7 +227,8 @@ bool Reflect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&)
         box[3] = static_cast<float>(data.size.y);
     }
     const Mat4T<float>& projection = mProjection.forViewport(view);
-    const Vec2T<float> boxPosition = settings->convertByResolutionRatio(Vec2T<float>(box[0], box[1]));
+    const Vec2T<float> boxPosition =
+        settings->convertByResolutionRatio(Vec2T<float>(box[0], box[1]));
     const Vec2T<float> boxSize = settings->convertByResolutionRatio(Vec2T<float>(box[2], box[3]));
     const Vec2T<float> floor = settings->convertByResolutionRatio(mFloor);
     const Vec2i layerSize = settings->convertByResolutionRatio(mCachedLayer);

@@ -73,8 +73,7 @@ bool SimpleTile::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     RenderLayer* layer = RenderLayer::parentLayerOf(*this);
     if (layer == nullptr || isSubEffect()) return false;
     // The tile is the custom layer's picture: without one there is nothing to draw.
-    RenderLayer* custom =
-        getLayerFromParam(mCustomLayer, layer->localTimeToParentTime(time));
+    RenderLayer* custom = getLayerFromParam(mCustomLayer, layer->localTimeToParentTime(time));
     std::shared_ptr<GLTexture> picture = EffectLayerPicture(*this, mCustomLayer, time, input);
     if (custom == nullptr || !picture || picture->id == 0) return false;
     const Vec2i tileSize(custom->width(false), custom->height(false));
@@ -84,8 +83,8 @@ bool SimpleTile::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
         mTileModeWarning.warn("ZE_Simple_Tile: Tile Mode %d is out of range; %d is used",
                               mTileMode + 1, mode + 1);
     }
-    const Vec2T<float> scale = mConstrainScale ? Vec2T<float>(mScale, mScale)
-                                               : Vec2T<float>(mScaleX, mScaleY);
+    const Vec2T<float> scale =
+        mConstrainScale ? Vec2T<float>(mScale, mScale) : Vec2T<float>(mScaleX, mScaleY);
     const AffineT<float> inverse = Placement(mAnchor, mPosition, scale, mRotation).getInverse();
     const Vec2i view = EffectDrawSize(*this);
     GLShader* shader = mPass.begin(layer, *picture, true, false, "source");

@@ -61,8 +61,7 @@ void AdobeCCImageWipeEffect::prepareForFrame(const TimeUnit& time) {
 std::shared_ptr<GLTexture> AdobeCCImageWipeEffect::blurred(
     const std::shared_ptr<GLTexture>& gradient, const TimeUnit& time) {
     RenderLayer* layer = RenderLayer::parentLayerOf(*this);
-    std::shared_ptr<GLTexture> target =
-        EffectTempTexture(layer, gradient->width, gradient->height);
+    std::shared_ptr<GLTexture> target = EffectTempTexture(layer, gradient->width, gradient->height);
     if (!target) return gradient;
     if (!mBlurEffect) {
         mBlurEffect = std::make_unique<GaussianBlurEffect>(layer);

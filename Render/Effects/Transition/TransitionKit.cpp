@@ -73,13 +73,14 @@ const ParameterTable<TransitionKit>& TransitionKit::Parameters() {
 
 TransitionKit::TransitionKit(RenderLayer* layer)
     : RenderEffect(layer, kMatchName),
-      mClipPass(std::string(kMatchName) + "_0", program(Render_Effects_Transition_TransitionKitClip_glsl),
-                EffectPassNaming::kB, Render_Effects_Common_EffectVertexPlainB_glsl),
+      mClipPass(std::string(kMatchName) + "_0",
+                program(Render_Effects_Transition_TransitionKitClip_glsl), EffectPassNaming::kB,
+                Render_Effects_Common_EffectVertexPlainB_glsl),
       mTilePass(kMatchName, program(Render_Effects_Transition_TransitionKitTile_glsl),
                 EffectPassNaming::kB, Render_Effects_Common_EffectVertexPlainB_glsl) {
     Parameters().create(*mStreamGroup, mParameters);
-    for (int row : {kTargetLayer, kLayerMode, kOffsetMode, kScaleMode, kRotationMode,
-                    kDistortionMode}) {
+    for (int row :
+         {kTargetLayer, kLayerMode, kOffsetMode, kScaleMode, kRotationMode, kDistortionMode}) {
         if (const std::shared_ptr<KeyframeStream>& stream = mParameters.stream(row))
             stream->setHoldOnly(true);
     }
@@ -195,8 +196,7 @@ void TransitionKit::generateSourceTime(const TimeUnit& time,
                                        std::set<std::string>& visited) {
     KeyframeStream::LoadValueForTime(mParameters.stream(kTargetLayer),
                                      ZeSeconds2Milli(time.seconds()), mTargetLayer);
-    EffectLayerSourceTime(*this, getLayerFromParam(mTargetLayer, time), time, sourceTimes,
-                          visited);
+    EffectLayerSourceTime(*this, getLayerFromParam(mTargetLayer, time), time, sourceTimes, visited);
 }
 
 }  // namespace Tolvane::Core

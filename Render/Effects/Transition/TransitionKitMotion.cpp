@@ -46,15 +46,16 @@ void TransitionKit::GetDstValueForIndex(unsigned int index, float* values, int c
     count = std::min(count, kMaxWiggleComponents);
     for (int i = 0; i < count; ++i) {
         // Wraps as a 32-bit unsigned count, then taken in degrees.
-        const uint32_t key = static_cast<uint32_t>(index) * static_cast<uint32_t>(count) +
-                             static_cast<uint32_t>(i);
+        const uint32_t key =
+            static_cast<uint32_t>(index) * static_cast<uint32_t>(count) + static_cast<uint32_t>(i);
         const float s = std::sin(static_cast<float>(key) * kRadians);
         // 0..10000: the six digits read always lie inside the table.
         const int offset = s > 0.0f ? static_cast<int>(s * 10000.0f) : 0;
         int number = 0;
-        for (int d = 0; d < kWiggleDigits; ++d) number = number * 10 + (kPiDigits[offset + d] - '0');
-        values[i] = static_cast<float>((static_cast<double>(number) / 1000000.0 - 0.5) * 2.0) *
-                    amplitude;
+        for (int d = 0; d < kWiggleDigits; ++d)
+            number = number * 10 + (kPiDigits[offset + d] - '0');
+        values[i] =
+            static_cast<float>((static_cast<double>(number) / 1000000.0 - 0.5) * 2.0) * amplitude;
     }
 }
 
@@ -86,16 +87,16 @@ TransitionKit::Motion TransitionKit::MakeMotion(const MotionInput& in, float sec
     const float pr = ActionProgress(in.progress, in.rotationMode);
     const float ratio = in.resolutionRatio;
     const float F = in.wiggleFrequency;
-    out.wigglePosition = wiggle2(seconds, in.wigglePosition * static_cast<float>(in.grownSize.x) * ratio,
-                                 po * F, in.uniformWiggle);
+    out.wigglePosition =
+        wiggle2(seconds, in.wigglePosition * static_cast<float>(in.grownSize.x) * ratio, po * F,
+                in.uniformWiggle);
     out.wiggleScale = wiggle2(seconds, in.wiggleScale, ps * F, in.uniformWiggle);
     GetResultForFrame(seconds, &out.wiggleRotation, 1, in.wiggleRotation, pr * F);
 
-    const Vec2T<float> pivot =
-        (in.center * Vec2T<float>(static_cast<float>(in.layerSize.x),
-                                  static_cast<float>(in.layerSize.y)) +
-         in.offset) *
-        ratio;
+    const Vec2T<float> pivot = (in.center * Vec2T<float>(static_cast<float>(in.layerSize.x),
+                                                         static_cast<float>(in.layerSize.y)) +
+                                in.offset) *
+                               ratio;
     const Vec2T<float> middle(viewport.x / 2.0f, viewport.y / 2.0f);
     const Vec2T<float> offset(in.offsetX * viewport.x, in.offsetY * viewport.y);
     const Vec2T<float> s1(1.0f + in.scaleX, 1.0f + in.scaleY);

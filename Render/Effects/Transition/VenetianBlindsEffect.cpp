@@ -62,9 +62,10 @@ bool VenetianBlindsEffect::drawSelf(const std::shared_ptr<GLTexture>& input, con
     std::shared_ptr<RenderSettings> settings = layer->renderSettings();
     const float width = settings ? settings->convertByResolutionRatio(mWidth) : mWidth;
     if (!(width > 0.0f)) {
-        mWidthWarning.warn("ADBE Venetian Blinds: a width of %g has no stripes; the effect is "
-                           "skipped",
-                           mWidth);
+        mWidthWarning.warn(
+            "ADBE Venetian Blinds: a width of %g has no stripes; the effect is "
+            "skipped",
+            mWidth);
         return false;
     }
     // Fully closed: the cleared destination is the result.

@@ -95,12 +95,12 @@ void LoadBezierWarpEffect(RenderEffect* effect, const Config* config,
     const rapidjson::Value* corner = data != nullptr ? JsonReader::Find(*data, "corner") : nullptr;
     if (corner == nullptr) return;
     ZE1StreamList streams;
-    if (!ZE1EffectStreams(effect,
-                          {"ADBE BEZMESH-0001", "ADBE BEZMESH-0002", "ADBE BEZMESH-0003",
-                           "ADBE BEZMESH-0004", "ADBE BEZMESH-0005", "ADBE BEZMESH-0006",
-                           "ADBE BEZMESH-0007", "ADBE BEZMESH-0008", "ADBE BEZMESH-0009",
-                           "ADBE BEZMESH-0010", "ADBE BEZMESH-0011", "ADBE BEZMESH-0012"},
-                          streams)) {
+    if (!ZE1EffectStreams(
+            effect,
+            {"ADBE BEZMESH-0001", "ADBE BEZMESH-0002", "ADBE BEZMESH-0003", "ADBE BEZMESH-0004",
+             "ADBE BEZMESH-0005", "ADBE BEZMESH-0006", "ADBE BEZMESH-0007", "ADBE BEZMESH-0008",
+             "ADBE BEZMESH-0009", "ADBE BEZMESH-0010", "ADBE BEZMESH-0011", "ADBE BEZMESH-0012"},
+            streams)) {
         return;
     }
     ZE1LoadDataFile(effect, streams, config, *corner);
