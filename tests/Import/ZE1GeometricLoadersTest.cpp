@@ -91,12 +91,12 @@ TEST(ZE1GeometricLoaders, ArraysFilesAndCornerObjects) {
         int64_t ms;
         float x, y;
     } points[] = {
-        {0, "ADBE Corner Pin-0001", 0, 5, 6},       {0, "ADBE Corner Pin-0004", 0, 97, 49},
-        {1, "ADBE Corner Pin-0001", 40, 10, 5},     {1, "CC Power Pin-0005", 0, 100, 50},
-        {2, "ADBE Corner Pin-0001", 0, 1, 2},       {2, "ADBE Corner Pin-0002", 0, 0, 0},
-        {3, "ADBE Tile-0001", 0, 50, 25},           {4, "VIDEOCOPILOT VCReflect-0001", 0, 0, 50},
-        {8, "ADBE BEZMESH-0002", 0, 10, -5},        {8, "ADBE BEZMESH-0012", 0, 0, 10},
-        {9, "ADBE BEZMESH-0012", 0, 11, 11},        {10, "ADBE BEZMESH-0001", 0, 0, 0},
+        {0, "ADBE Corner Pin-0001", 0, 5, 6},   {0, "ADBE Corner Pin-0004", 0, 97, 49},
+        {1, "ADBE Corner Pin-0001", 40, 10, 5}, {1, "CC Power Pin-0005", 0, 100, 50},
+        {2, "ADBE Corner Pin-0001", 0, 1, 2},   {2, "ADBE Corner Pin-0002", 0, 0, 0},
+        {3, "ADBE Tile-0001", 0, 50, 25},       {4, "VIDEOCOPILOT VCReflect-0001", 0, 0, 50},
+        {8, "ADBE BEZMESH-0002", 0, 10, -5},    {8, "ADBE BEZMESH-0012", 0, 0, 10},
+        {9, "ADBE BEZMESH-0012", 0, 11, 11},    {10, "ADBE BEZMESH-0001", 0, 0, 0},
         {11, "ADBE BEZMESH-0001", 0, 0, 0},
     };
     for (const auto& p : points) {

@@ -75,8 +75,8 @@ struct Growth {
 
 const Growth kGrowths[] = {
     {"corner pin", "ADBE Corner Pin", pulledPin, true, Vec2i(150, 120), Vec2T<float>(50, 20)},
-    {"Bezier left of the layer", "ADBE BEZMESH", [](RenderEffect& e) { flatWarp(e, -300); },
-     true, Vec2i(200, 100), Vec2T<float>(300, 0)},
+    {"Bezier left of the layer", "ADBE BEZMESH", [](RenderEffect& e) { flatWarp(e, -300); }, true,
+     Vec2i(200, 100), Vec2T<float>(300, 0)},
     {"motion tile", "ADBE Tile", [](RenderEffect& e) { tileOutput(e, 300, 100); }, true,
      Vec2i(300, 100), Vec2T<float>(100, 0)},
     {"reflect", "VIDEOCOPILOT VCReflect", floorBelow, true, Vec2i(100, 200), Vec2T<float>(0, 0)},
@@ -97,8 +97,8 @@ const Growth kGrowths[] = {
     // Corners never set are one point; an output width of 0: no picture, the effect is skipped.
     {"corner pin collapsed to a point", "ADBE Corner Pin", nullptr, false, Vec2i(100, 100),
      Vec2T<float>(0, 0)},
-    {"motion tile of no width", "ADBE Tile", [](RenderEffect& e) { tileOutput(e, 0, 100); },
-     false, Vec2i(100, 100), Vec2T<float>(0, 0)},
+    {"motion tile of no width", "ADBE Tile", [](RenderEffect& e) { tileOutput(e, 0, 100); }, false,
+     Vec2i(100, 100), Vec2T<float>(0, 0)},
 };
 
 bool sameRecord(const LayerSizeExtendData& a, const LayerSizeExtendData& b) {
@@ -287,8 +287,7 @@ TEST_F(GeometricEffectsTest, ClonesKeepHoldOnlyMenus) {
         ASSERT_NE(clone, nullptr) << m.name;
         layer->addEffect(clone);
         for (RenderEffect* e : {effect, clone}) {
-            EXPECT_TRUE(e->streamGroup()->getKeyframeStreamByMatchName(m.key)->holdOnly())
-                << m.key;
+            EXPECT_TRUE(e->streamGroup()->getKeyframeStreamByMatchName(m.key)->holdOnly()) << m.key;
         }
     }
 }

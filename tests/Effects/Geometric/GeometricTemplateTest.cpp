@@ -67,8 +67,8 @@ TEST(GeometricTemplate, PinsAndWarpsChangeTheFrame) {
 
 TEST(GeometricTemplate, TilesSlicesDisplacementAndReflectionChangeTheFrame) {
     const Case cases[] = {
-        {"ADBE Tile", "[" + number("ADBE Tile-0002", 50) + "," + point("ADBE Tile-0001", 24, 24) +
-                          "]"},
+        {"ADBE Tile",
+         "[" + number("ADBE Tile-0002", 50) + "," + point("ADBE Tile-0001", 24, 24) + "]"},
         {"ZE_Simple_Tile", R"([{"m":"ZE_Simple_Tile-0001","g":0,"t":9,"v":1},)" +
                                number("ZE_Simple_Tile-0005", 50) + "]"},
         {"ZE_Slicer", "[" + number("ZE_Slicer-0005", 50) + "]"},

@@ -186,8 +186,8 @@ TEST_F(TransitionPixelTest, RadialScaleWipeCircleAndRing) {
             if (!reverse && u <= 0.0) expected = kClear;
             if (reverse && u > 0.25) expected = kClear;
             if ((!reverse && u > 0.0 && u < 0.25) || (reverse && u > 0.0 && u <= 0.25)) {
-                const double s = reverse ? 1.0 - smoothstep(0, 1, u / 0.25)
-                                         : smoothstep(0, 1, u / 0.25);
+                const double s =
+                    reverse ? 1.0 - smoothstep(0, 1, u / 0.25) : smoothstep(0, 1, u / 0.25);
                 const double reach = reverse ? R : R * 1.25;
                 const double qx = 100.0 + s * reach * px / d;
                 const double qy = 50.0 + s * reach * py / d;
@@ -262,10 +262,12 @@ TEST_F(TransitionPixelTest, ImageWipeFollowsTheGradientLayer) {
 // with a picture; a null layer gives transparent black, into which the picture fades.
 TEST_F(TransitionPixelTest, TransitionKitCrossFadesIntoItsTarget) {
     EffectScene scene(40, 20);
-    RenderAVLayer* blue =
-        scene.addPicture(40, 20, [](int, int) -> Rgba8 { return {0, 0, 255, 255}; });
-    RenderAVLayer* red =
-        scene.addPicture(40, 20, [](int, int) -> Rgba8 { return {255, 0, 0, 255}; });
+    RenderAVLayer* blue = scene.addPicture(40, 20, [](int, int) -> Rgba8 {
+        return {0, 0, 255, 255};
+    });
+    RenderAVLayer* red = scene.addPicture(40, 20, [](int, int) -> Rgba8 {
+        return {255, 0, 0, 255};
+    });
     RenderEffect* kit = scene.addEffect(red, "ZE_Transition_Kit");
     ASSERT_NE(kit, nullptr);
     SetEffectValue(*kit, "ZE_Transition_Kit-0001", PropertyValue(blue->layerID()));
@@ -278,7 +280,8 @@ TEST_F(TransitionPixelTest, TransitionKitCrossFadesIntoItsTarget) {
         SetEffectValue(*kit, "ZE_Transition_Kit-0003", c.progress);
         DrawnPicture out = scene.runChain(red, MakePatch(40, 20, {255, 0, 0, 255}));
         ASSERT_TRUE(out.drawn);
-        for (int x : {0, 19, 39}) EXPECT_TRUE(PixelNear(out.at(x, 10), c.expected, 1)) << c.progress;
+        for (int x : {0, 19, 39})
+            EXPECT_TRUE(PixelNear(out.at(x, 10), c.expected, 1)) << c.progress;
     }
     RenderNullLayer* null = scene.root().addNull();
     SetEffectValue(*kit, "ZE_Transition_Kit-0001", PropertyValue(null->layerID()));
