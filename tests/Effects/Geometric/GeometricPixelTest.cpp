@@ -244,6 +244,8 @@ TEST_F(GeometricPixelTest, DisplacementByAFullLayerWidth) {
         {2, [](int x) { return x; }},
         {3, [](int x) { return 49 - x; }},
         {4, [](int) { return 0; }},
+        // Beyond the menu: held at its last entry.
+        {9, [](int) { return 0; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edgeType);
