@@ -1,5 +1,7 @@
 #include "Render/Import/RenderContext.h"
 
+#include <memory>
+
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -12,6 +14,7 @@
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Dynamic/DynamicComp.h"
 #include "Render/Tree/Dynamic/DynamicEntranceComp.h"
 #include "Render/Tree/Dynamic/DynamicExitComp.h"
@@ -87,7 +90,12 @@ std::vector<std::string> RenderContext::loadTemplateAsset(RenderManager* manager
     TemplateAssetLoader loader(manager, config);
     for (const auto& entry : reader->assets()) {
         if (entry.second == nullptr) continue;
-        std::string id = loader.load(*entry.second);
+        const TemplateAsset& row = *entry.second;
+        // A text asset steps at the frame rate of the text layer the template gives it.
+        std::string id = row.sourceType == TemplateAssetLoader::kAssetText
+                             ? loader.loadText(row, std::make_shared<TextSourceProvider>(
+                                                        nullptr, reader->getTextLayerFps(row.key)))
+                             : loader.load(row);
         if (!id.empty()) ids.push_back(std::move(id));
     }
     return ids;

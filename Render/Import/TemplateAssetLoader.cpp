@@ -10,6 +10,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVFileType.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 
 namespace Tolvane::Core {
@@ -82,17 +83,28 @@ std::string TemplateAssetLoader::load(const TemplateAsset& asset) {
                                              asset.key, asset.assetJson);
             break;
         case kAssetText:
-            ZELogWarn("Text assets are not built yet; '%s' skipped", asset.key.c_str());
-            break;
+            return loadText(asset, std::make_shared<TextSourceProvider>(nullptr, 0.0));
         default:
             break;
     }
     if (id.empty()) return id;
+    takeRowSize(id, asset);
+    return id;
+}
+
+std::string TemplateAssetLoader::loadText(const TemplateAsset& asset,
+                                          const std::shared_ptr<TextSourceProvider>& provider) {
+    if (mManager == nullptr) return std::string();
+    const std::string id = mManager->createTextSource(provider, asset.key, asset.assetJson);
+    if (!id.empty()) takeRowSize(id, asset);
+    return id;
+}
+
+void TemplateAssetLoader::takeRowSize(const std::string& id, const TemplateAsset& asset) {
     AVSource* source = mManager->source(id);
     if (source != nullptr && (source->width(false) == 0 || source->height(false) == 0)) {
         source->setSize(Vec2i(asset.width, asset.height));
     }
-    return id;
 }
 
 std::string TemplateAssetLoader::loadMedia(const TemplateAsset& asset) {

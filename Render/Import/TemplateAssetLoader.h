@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Render/Common/TemplatePathResolver.h"
@@ -16,6 +17,7 @@ namespace Tolvane::Core {
 
 class Config;
 class RenderManager;
+class TextSourceProvider;
 struct TemplateAsset;
 
 class TemplateAssetLoader {
@@ -41,11 +43,18 @@ public:
 
     // Makes the source of one row under the row's key; its id, or empty when nothing was made
     // (a refused or missing file, a taken key, an invalid tree, an unbuilt kind). A source
-    // without a size of its own takes the row's.
+    // without a size of its own takes the row's. A text row gets a provider of its own that
+    // steps at the render manager's frame rate.
     std::string load(const TemplateAsset& asset);
+    // The text source of a text row over the provider (shared with it); empty when no source was
+    // made (no provider, a taken key, an invalid tree).
+    std::string loadText(const TemplateAsset& asset,
+                         const std::shared_ptr<TextSourceProvider>& provider);
 
 private:
     std::string loadMedia(const TemplateAsset& asset);
+    // A source without a size of its own takes the row's.
+    void takeRowSize(const std::string& id, const TemplateAsset& asset);
 
     RenderManager* mManager;
     TemplatePathResolver mResolver;

@@ -156,7 +156,9 @@ void AVSource::rotate() {
 }
 
 void AVSource::updateText(RenderAVLayer*, const TimeUnit& time) {
-    if (!mTextProvider) return;
+    // The provider draws for its layer, into a picture of the layer's size: without one there
+    // is nothing to draw into.
+    if (!mTextProvider || mTextProvider->layer() == nullptr) return;
     if (mUserTextData && mUserTextDirty) {
         mTextProvider->setUserTextData(mUserTextData.get());
         mUserTextDirty = false;

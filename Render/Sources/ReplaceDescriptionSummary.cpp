@@ -137,7 +137,6 @@ void summariseEntry(const rapidjson::Value& entry, ReplaceOutcome& outcome) {
     } else {
         outcome.attributes = textText(attr ? ReplaceSourceManager2::TextAttr(*attr)
                                            : ReplaceSourceManager2::TextAttr());
-        if (outcome.type == 3) outcome.reason = "power text is not available";
     }
     outcome.applied = outcome.reason.empty();
 }
@@ -200,7 +199,7 @@ bool ReplaceDescriptionSummary::Summarise(const std::vector<TemplateAsset>& asse
             } else if (attr == nullptr) {
                 outcome.reason = "no attr object";
             } else if (type == 3) {
-                outcome.reason = "power text is not available";
+                // Power text: the text asset's source takes the overrides.
             } else if (type != 2) {
                 outcome.reason = "unknown type";
             } else if (!assets[i].replaceable || assets[i].replaceType != 2) {

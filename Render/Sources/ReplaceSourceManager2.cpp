@@ -302,7 +302,7 @@ void ReplaceSourceManager2::normalPass(const std::string& json) {
                     replaceTextRecord(oldSource, attr, outcome);
                 } else if (type == 3) {
                     outcome.applied = replacePowerText(oldSource, attr, nullptr);
-                    if (!outcome.applied) outcome.reason = "power text is not available";
+                    if (!outcome.applied) outcome.reason = "no text layer shows it";
                 } else {
                     outcome.reason = "unknown type";
                 }

@@ -1,8 +1,9 @@
 // Applies a replacement description (a JSON array) to a render tree that was just built from a
 // template: media files fitted into their assets' boxes through fit compositions, texts painted
-// into text areas, precise entries found by key. A short-lived worker: each entry point makes
-// one manager, runs one pass and lets it go. What the pass makes is registered in and owned by
-// the render manager, which also keeps the fit-composition registry of its own tree.
+// into text areas, power text handed to text sources as user text, precise entries found by key. A
+// short-lived worker: each entry point makes one manager, runs one pass and lets it go. What the
+// pass makes is registered in and owned by the render manager, which also keeps the fit-composition
+// registry of its own tree.
 #pragma once
 
 #include <cstdint>
@@ -124,7 +125,10 @@ public:
     static std::string drawTextImage(rapidjson::Document& document, const TextAttr& attr,
                                      const ReplaceTextPainter& painter);
     void preciseTextReplace(const rapidjson::Value& entry);
-    // False (with one warning per pass) while text sources cannot take user text.
+    // Hands the record's overrides to a text source (AVSource::setUserTextData), which lays the
+    // text out anew with them from the next frame; with a position, places the given layer (or
+    // every layer of the source) so that the text box's corner lands on it. True when a layer
+    // shows the source; false (with a warning) for a source that is not a text source.
     bool replacePowerText(AVSource* source, const TextAttr& attr, RenderLayer* layer);
     void precisePowerTextReplace(const rapidjson::Value& entry);
 
@@ -186,7 +190,6 @@ private:
     std::vector<ReplaceOutcome> mOutcomes;
     int mRecord = -1;
     int mPrecise = -1;
-    bool mPowerTextWarned = false;
 };
 
 }  // namespace Tolvane::Core

@@ -206,8 +206,12 @@ void ReplaceSourceManager2::dynamicPass(const std::string& json) {
             }
             const std::string key =
                 mManager->createAVFileSource(path, Unique::GenerateID(), 0.0, description, true);
-            if (key.empty()) {
-                outcome.reason = "no source for the text image";
+            AVSource* image = key.empty() ? nullptr : mManager->source(key);
+            if (image == nullptr || !image->isValid()) {
+                // A file that does not open would show nothing where the template's text was.
+                if (!key.empty()) mManager->removeSource(key, true);
+                outcome.reason =
+                    key.empty() ? "no source for the text image" : "text image did not open";
                 note(std::move(outcome));
                 continue;
             }
@@ -224,7 +228,7 @@ void ReplaceSourceManager2::dynamicPass(const std::string& json) {
                         replacePowerText(source, record.textAttr, layer) || outcome.applied;
                 }
             }
-            if (!outcome.applied) outcome.reason = "power text is not available";
+            if (!outcome.applied) outcome.reason = "no text layer shows it";
         } else {
             outcome.reason = "unknown type";
         }

@@ -1,15 +1,18 @@
 // Text replacement: text images painted into text areas, by the application's callback or, when
-// the callback only names the file, by the engine's text builder.
-// Power text (user text on text sources) is refused with one warning per pass until text
-// sources take user text.
+// the callback only names the file, by the engine's text builder; power text: user text
+// overrides handed to text sources, which lay the text out anew with them.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "Render/Foundation/FileManager.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/ImageLoader.h"
 #include "Render/Sources/ReplaceSourceManager2.h"
+#include "Render/Sources/TextSourceProvider.h"
+#include "Render/Sources/UserTextData.h"
 #include "Render/Text/TextBuilder.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -279,30 +282,116 @@ void ReplaceSourceManager2::preciseTextReplace(const rapidjson::Value& entry) {
     note(outcome);
 }
 
+namespace {
+
+// The overrides a power-text record carries: only what it sets; a font file wins over a family.
+UserTextData userTextOf(const ReplaceSourceManager2::TextAttr& attr) {
+    UserTextData data;
+    if (attr.hasText) data.setContent(attr.text);
+    if (!attr.fontFile.empty()) {
+        data.setFontFile(attr.fontFile);
+    } else if (!attr.fontFamily.empty()) {
+        data.setFontFamily(attr.fontFamily);
+    }
+    if (ReplaceSourceManager2::colorIsSet(attr.fill)) data.setFillColor(attr.fill);
+    if (ReplaceSourceManager2::colorIsSet(attr.stroke)) data.setStrokeColor(attr.stroke);
+    if (attr.hasStrokeWidth) data.setStrokeWidth(attr.strokeWidth);
+    if (attr.hasStrokeOverFill) data.setStrokeOverFill(attr.strokeOverFill);
+    if (attr.fontSize > 0) data.setFontSize(attr.fontSize);
+    if (attr.hasAdapt) data.setAdapt(attr.adapt ? 1 : 0);
+    if (attr.hasLineSpacingMode) data.setUseStandardLineSpace(attr.standardLineSpacing);
+    if (attr.hasLineSpacing) data.setLineSpace(attr.lineSpacing);
+    if (attr.hasTruncate) data.setTruncate(attr.truncate ? 1 : 0);
+    return data;
+}
+
+// The corner of the text box: the builder's once it has read the Source Text; before the first
+// frame, the box of the first Source Text document (the builder still holds its defaults then).
+Vec2T<float> textBoxCorner(TextSourceProvider& provider) {
+    const std::shared_ptr<TextBuilder>& builder = provider.getTextBuilder();
+    if (builder && !provider.getLayoutData().empty()) {
+        return Vec2T<float>(static_cast<float>(builder->boxX), static_cast<float>(builder->boxY));
+    }
+    const std::shared_ptr<KeyframeStream>& stream = provider.sourceTextStream();
+    if (!stream) return Vec2T<float>(0.0f, 0.0f);
+    std::shared_ptr<PropertyValue> value = stream->defaultValue();
+    if (stream->keyframeSize() != 0 && stream->keyframes().begin()->second) {
+        value = stream->keyframes().begin()->second->value();
+    }
+    const TextDocument* document = value ? value->payload<TextDocument>() : nullptr;
+    if (document == nullptr) return Vec2T<float>(0.0f, 0.0f);
+    return Vec2T<float>(static_cast<float>(document->boxX), static_cast<float>(document->boxY));
+}
+
+}  // namespace
+
 bool ReplaceSourceManager2::replacePowerText(AVSource* source, const TextAttr& attr,
                                              RenderLayer* layer) {
-    (void)source;
-    (void)attr;
-    (void)layer;
-    if (!mPowerTextWarned) {
-        mPowerTextWarned = true;
-        ZELogWarn("Power text is not applied: text sources do not take user text yet");
+    if (source == nullptr) return false;
+    const std::shared_ptr<TextSourceProvider> provider = source->getTextProvider();
+    if (source->sourceType() != kAVSourceTypeText || !provider) {
+        ZELogWarn("Power text for '%s': not a text source", source->key().c_str());
+        return false;
     }
-    return false;
+    source->setUserTextData(userTextOf(attr));
+    if (attr.hasPosition) {
+        const Vec2T<float> corner = textBoxCorner(*provider);
+        const Vec2T<float> at(attr.position.x - corner.x, attr.position.y - corner.y);
+        if (layer != nullptr) {
+            placeLayerAt(layer, at);
+        } else {
+            for (RenderAVLayer* user : source->passesUseThisSource()) placeLayerAt(user, at);
+        }
+    }
+    // The overrides reach the picture through the layers that show the source.
+    return !source->noneUseThisSource();
 }
 
 void ReplaceSourceManager2::precisePowerTextReplace(const rapidjson::Value& entry) {
     std::string key;
-    if (entry.IsObject()) {
-        auto member = entry.FindMember("d_key");
-        if (member != entry.MemberEnd() && member->value.IsString())
-            key = member->value.GetString();
+    int keyMode = 1;
+    TextAttr attr;
+    for (auto it = entry.MemberBegin(); it != entry.MemberEnd(); ++it) {
+        const std::string name(it->name.GetString(), it->name.GetStringLength());
+        if (name == "d_key" && it->value.IsString()) {
+            key.assign(it->value.GetString(), it->value.GetStringLength());
+        } else if (name == "key_mode" && it->value.IsInt()) {
+            keyMode = it->value.GetInt();
+        } else if (name == "attr" && it->value.IsObject()) {
+            attr = TextAttr(it->value);
+        }
     }
     ReplaceOutcome outcome;
     outcome.type = 3;
     outcome.target = key;
-    outcome.applied = replacePowerText(nullptr, TextAttr(), nullptr);
-    outcome.reason = "power text is not available";
+    if (keyMode != 1) {
+        // An empty key is matched like any other: it names the layers without a UI key.
+        std::vector<RenderLayer*> layers;
+        if (mComp != nullptr) mComp->digLayersByUIKey(key, layers);
+        if (layers.empty()) {
+            ZELogWarn("Can't find replaceable layer with key '%s'!", key.c_str());
+            outcome.reason = "no target";
+        }
+        for (RenderLayer* found : layers) {
+            auto* layer = dynamic_cast<RenderAVLayer*>(found);
+            AVSource* source = layer != nullptr ? layer->layerSource() : nullptr;
+            if (source == nullptr || source->sourceType() != kAVSourceTypeText) continue;
+            outcome.applied = replacePowerText(source, attr, layer) || outcome.applied;
+        }
+    } else {
+        std::vector<AVSource*> targets;
+        for (AVSource* source : sourcesWithUIKey(key, false)) {
+            if (source->sourceType() == kAVSourceTypeText) targets.push_back(source);
+        }
+        if (targets.empty()) {
+            ZELogWarn("Can't find source with key '%s'!", key.c_str());
+            outcome.reason = "no target";
+        }
+        for (AVSource* target : targets) {
+            outcome.applied = replacePowerText(target, attr, nullptr) || outcome.applied;
+        }
+    }
+    if (!outcome.applied && outcome.reason.empty()) outcome.reason = "no text layer shows it";
     note(outcome);
 }
 

@@ -107,6 +107,11 @@ TextBuilder builderFor(const TextCanvasSettings& settings, float size, const Rec
                        static_cast<uint32_t>(std::max(0L, std::lround(frame.height))));
     builder.setFontSize(size);
     builder.setTruncate(false);
+    if (settings.lineHeight > 0) {
+        builder.setLineSpace(settings.lineHeight);
+    } else {
+        builder.setStandardLineSpace(true);
+    }
     builder.setAlignment(settings.alignment == 1   ? kTextAlignmentRight
                          : settings.alignment == 2 ? kTextAlignmentCenter
                                                    : kTextAlignmentLeft);
@@ -120,6 +125,27 @@ TextBuilder builderFor(const TextCanvasSettings& settings, float size, const Rec
         }
     }
     return builder;
+}
+
+// Moves each line of the layout within the frame by the alignment: its span runs from its first
+// pen position to the end of the advance of its last character that is not a space.
+void alignLines(std::vector<TextBuilder::LayoutData3>& records, const RectT<float>& frame,
+                int alignment) {
+    if (alignment != 1 && alignment != 2) return;
+    for (size_t i = 0; i < records.size();) {
+        const uint32_t line = records[i].character.lineIndex;
+        size_t end = i;
+        const float left = records[i].character.penPosition.x;
+        float right = left;
+        for (; end < records.size() && records[end].character.lineIndex == line; ++end) {
+            const Character& c = records[end].character;
+            if (!c.isSpace()) right = std::max(right, c.penPosition.x + c.advance.x);
+        }
+        const float shift = alignment == 1 ? frame.x + frame.width - right
+                                           : frame.x + frame.width / 2 - (left + right) / 2;
+        for (size_t u = i; u < end; ++u) records[u].character.penPosition.x += shift;
+        i = end;
+    }
 }
 
 // Paints one outline glyph (its fill, or its outline stroked radius pixels wide each side)
@@ -228,6 +254,7 @@ bool TextCanvasPainter::Layout(const TextCanvasSettings& settings,
         builderFor(settings, static_cast<float>(settings.fontSize), settings.area);
     float size = 0;
     if (!builder.layout(records, size) || records.empty()) return false;
+    alignLines(records, settings.area, settings.alignment);
     // Lines sit on the chosen face's ascent; a taller fallback glyph (CJK, emoji) would reach
     // above the frame and be cut at the picture's edge, so the text moves down to the frame.
     const RectT<float> ink = InkBox(records);
@@ -261,12 +288,19 @@ float TextCanvasPainter::MeasureHeight(const TextCanvasSettings& settings, int s
     if (settings.content.empty() || size < 1) return 0;
     // Unbounded high: a frame far taller than any text of the engine's sizes.
     constexpr float kUnbounded = 1 << 24;
-    TextBuilder builder =
-        builderFor(settings, static_cast<float>(size), RectT<float>(0, 0, width, kUnbounded));
-    std::vector<TextBuilder::LayoutData3> records;
-    float laidOut = 0;
+    TextCanvasSettings probe = settings;
+    probe.fontSize = size;
+    probe.area = RectT<float>(0, 0, width, kUnbounded);
     std::lock_guard<std::recursive_mutex> lock(FontRegistry::Mutex());
-    if (!builder.layout(records, laidOut)) return 0;
+    std::vector<TextBuilder::LayoutData3> records;
+    if (!Layout(probe, records)) return kUnfit;
+    // The box layout stops at a character wider than the frame; the text laid out on its own
+    // lines, unbroken, holds every character.
+    TextBuilder whole = builderFor(probe, static_cast<float>(size), probe.area);
+    whole.setTextType(kTextTypePoint);
+    std::vector<TextBuilder::LayoutData3> all;
+    float laidOut = 0;
+    if (whole.layout(all, laidOut) && records.size() < all.size()) return kUnfit;
     const RectT<float> ink = InkBox(records);
     return ink.width <= 0 ? 0 : ink.y + ink.height;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tolvane/TLTemplate.h"
@@ -42,11 +43,23 @@ public:
     unsigned alignment() const { return mAlignment; }
     void setLineBreak(unsigned lineBreak);
     unsigned lineBreak() const { return mLineBreak; }
+    // Baseline to baseline in pixels; 0 (the default) is the standard spacing, 1.2 x the font
+    // size.
+    void setLineHeight(int lineHeight);
+    int lineHeight() const { return mLineHeight; }
     bool setStyleFile(const std::string& path) { return mInside->setStyleFile(path); }
 
     void adjustSize() { mInside->adjustSize(); }
     bool saveToPath(const std::string& path) { return mInside->saveToPath(path); }
     TLTextCanvasInside& inside() { return *mInside; }
+
+    // Draws a text description of the first template format with the engine's text renderers:
+    // "type" 3 (the default) as a text layer draws it on the GPU, any other type on the CPU.
+    // fontPath, when not empty, replaces the description's font. The picture has straight alpha;
+    // offset receives the picture's place relative to the description's start. nullopt, with
+    // offset untouched, when nothing was drawn.
+    static std::optional<TLImage> drawImage(const std::string& json, const std::string& fontPath,
+                                            TLPoint& offset);
 
 private:
     std::unique_ptr<TLTextCanvasInside> mInside;
@@ -60,4 +73,5 @@ private:
     std::string mContent;
     unsigned mAlignment = 0;
     unsigned mLineBreak = 0;
+    int mLineHeight = 0;
 };

@@ -1,14 +1,16 @@
 // TLTextCanvasInside: the text canvas's state and painting. Text is laid out by the engine's
-// text engine in a frame of a picture of the canvas size and painted as premultiplied RGBA: an
-// outline pass (stroke colour, stroke width in percent of the font size) and a fill pass over
-// it, or the layers of a text style file instead. adjustSize shrinks the font size until the text
-// fits the frame's height.
+// text engine in a frame of a picture of the canvas size (lines broken at the frame's width and
+// at "\n", one line height apart, aligned left, right or centre in the frame) and painted as
+// premultiplied RGBA: an outline pass (stroke colour, stroke width in percent of the font size)
+// and a fill pass over it, or the layers of a text style file instead. adjustSize shrinks the
+// font size until every line fits the frame's height.
 //
 // A canvas can be built from a text description (JSON): "size" [w, h] sets the canvas size;
 // "ui" {"default": text, "font": name, "size": font size, "fill": "#AARRGGBB", "stroke": colour,
-// "width": stroke width, "align": 0 left / 1 right / 2 centre, "area": [x, y, w, h] the text
-// frame, "editSize": [w, h] the canvas size with the frame the whole canvas, after which "size"
-// and "area" are ignored}. Values of another type are ignored.
+// "width": stroke width, "align": 0 left / 1 right / 2 centre, "line_height": baseline to
+// baseline in pixels, "area": [x, y, w, h] the text frame, "editSize": [w, h] the canvas size
+// with the frame the whole canvas, after which "size" and "area" are ignored}. Values of another
+// type are ignored.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,9 @@ public:
     void setAlignment(int alignment);
     // Stored; lines are broken between words at the frame's width.
     void setLineBreak(int lineBreak);
+    // Baseline to baseline in pixels; 0 (the default) is the standard spacing, 1.2 x the font
+    // size.
+    void setLineHeight(int lineHeight);
     void updateParagraphStyle();
     // Loads the layers of a text style file (a style folder's "ze.json", or the folder); false,
     // with the style left as it was, when it has no layer.
@@ -59,6 +64,7 @@ public:
     std::optional<TLRect> inkBox() const;
 
     int fontSize() const;
+    int lineHeight() const;
     TLPoint canvasSize() const;
     TLRect textArea() const;
     const std::string& content() const;

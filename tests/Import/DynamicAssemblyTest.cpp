@@ -536,3 +536,34 @@ TEST_F(DynamicAssemblyTest, DynamicTextEntriesArePaintedByTheCallback) {
         EXPECT_TRUE(PixelNear(at(pixels, 20, 12), kPaintedBadge, 1));
     }
 }
+
+TEST_F(DynamicAssemblyTest, ADynamicTextImageThatDoesNotOpenIsNotApplied) {
+    // Segment A has one text slot "dtext_1.1" (at x 16) showing a text area. The painter answers
+    // a file that holds no picture: the entry is not applied and the slot shows what it showed.
+    writeSolidPng(mFolder.path("tpl/assets/text1.png"), kGrey, 16, 8);
+    const std::string assets =
+        R"({"key": "k_s_a", "type": 3, "name": "s_a"}, )"
+        R"({"key": "user", "type": 1, "name": "user.png", "size": [16, 8]}, )"
+        R"({"key": "text1", "type": 1, "name": "text1.png", "size": [16, 8], )"
+        R"("ui": {"type": 2, "area": [0, 0, 16, 8]}})";
+    mFolder.write("tpl/ze.json",
+                  R"({"config_v": 3, "type": 2, "uuid": "dynamic-text-broken", "fps": 30, )"
+                  R"("size": [32, 16], "segments": [)" +
+                      comp("A", kWidth, kHeight,
+                           {layer("k_s_a", 0, 0, "dimg_1"), layer("text1", 16, 0, "dtext_1.1")}) +
+                      R"(], "sources": [)" + sourceComp("s_a") + R"(], "assets": [)" + assets +
+                      "]}");
+    buildWithDescription(
+        R"([{"main_file": ")" + mFiles[0] + R"(", "replaces": [{"type": 2, "text": "One"}]}])",
+        false);
+    ASSERT_TRUE(mContext->valid());
+    const Rgba8 before = at(drawFrame(0), 20, 4);
+    const std::string broken = mFolder.write("broken.png", "not a picture");
+    const std::vector<ReplaceOutcome> outcomes = mContext->handleConfigReplaceJson(
+        [&](const std::string&) { return std::make_pair(broken, true); });
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].applied);
+    EXPECT_EQ(outcomes[0].reason, "text image did not open");
+    const Rgba8 after = at(drawFrame(0), 20, 4);
+    EXPECT_TRUE(PixelNear(after, before, 1)) << ToString(after);
+}

@@ -92,3 +92,26 @@ TEST(TemplateAssetLoader, NamesLeavingTheFolderAreRefusedAndChosenFilesWin) {
         EXPECT_EQ(photo->mainFile(), chosen);
     }
 }
+
+TEST(TemplateAssetLoader, ZE1TextAssetsBecomeTextSources) {
+    TemplateFolder folder;
+    folder.write("config.json", R"({"config_v": 2, "type": 1, "version": "1.5.0", "main": "main",
+        "fps": 25, "duration": 50,
+        "comps": [{"name": "main", "fps": 10, "duration": 20, "size": [100, 50],
+                   "layers": [{"type": 1, "source": "words"}]}],
+        "assets": [{"key": "words", "type": 6, "name": "t", "size": [4, 6]}]})");
+    Config config = TemplateOpener::OpenConfig(folder.folder());
+    ASSERT_TRUE(config.isValid());
+    RenderManager manager(&config, false, 0u, -1);
+    ASSERT_TRUE(manager.valid());
+    const std::vector<std::string> ids = RenderContext::loadTemplateAsset(&manager, &config);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(ids[0].find("words"), std::string::npos) << ids[0];
+    AVSource* source = manager.source(ids[0]);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->sourceType(), kAVSourceTypeText);
+    EXPECT_TRUE(source->getTextProvider());
+    // A text source has no size of its own before it draws: it takes the row's.
+    EXPECT_EQ(source->width(false), 4);
+    EXPECT_EQ(source->height(false), 6);
+}

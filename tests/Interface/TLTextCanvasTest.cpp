@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,74 @@ TEST(TLTextCanvas, AdjustSizeShrinksUntilTheTextFits) {
     EXPECT_EQ(never.inside().fontSize(), 4);
 }
 
+// DejaVu Sans: the first baseline lies at the face's ascent below the frame's top (1556 / 2048
+// of the size, rounded: 30 at 40 and 39, 29 at 38) and lines follow 1.2 x the size apart, whole
+// pixels (48, 46, 45); capitals stand on the baseline. Four lines of "HI" end 30 + 3 x 48 = 174
+// below the frame's top at 40, 30 + 3 x 46 = 168 at 39 and 29 + 3 x 45 = 164 at 38: a frame of
+// 167 (which must reach a pixel past the ink) takes two steps down to 38.
+TEST(TLTextCanvas, AdjustSizeFitsEveryLine) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(font).good()) GTEST_SKIP() << "no " << font;
+    TLTextCanvas canvas;
+    canvas.setCanvasSize(TLPoint{200, 200});
+    canvas.setArea(TLRect{0, 0, 200, 167});
+    canvas.setFont(font);
+    canvas.setFontSize(40);
+    canvas.setContent("HI\nHI\nHI\nHI");
+    canvas.setFillColor(TLColor{{1, 1, 1, 1}});
+    canvas.adjustSize();
+    EXPECT_EQ(canvas.inside().fontSize(), 38);
+    const Box ink = inkOf(canvas.inside().getCanvasData(), 200, 200);
+    EXPECT_NEAR(ink.y1, 164, 1);
+
+    // A 60 pixel font in a band 34 pixels high: not even one line of it fits until 44 (whose
+    // ascent, 33, leaves the capitals' feet on row 33).
+    TLTextCanvas band;
+    band.setCanvasSize(TLPoint{400, 34});
+    band.setArea(TLRect{0, 0, 400, 34});
+    band.setFont(font);
+    band.setFontSize(60);
+    band.setContent("HI");
+    band.adjustSize();
+    EXPECT_EQ(band.inside().fontSize(), 44);
+}
+
+// A description of "type" 2 is drawn by the CPU text renderer into its 60 x 60 box: "I" of
+// DejaVu Sans at 40 pixels with its pen at the box's left edge on the baseline 0.7 x 40 = 28
+// below the top, its ink from 3.93 to 7.87 right of the pen (201 and 403 of 2048 units). Column
+// 3 is 7.4 % covered, column 7 87.1 %; the picture keeps the red straight at every coverage.
+TEST(TLTextCanvas, DrawImageDrawsATextDescription) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(font).good()) GTEST_SKIP() << "no " << font;
+    TLPoint offset{-1, -1};
+    const std::optional<TLImage> image = TLTextCanvas::drawImage(
+        R"({"type": 2, "default": "I", "size": 40, "editSize": [60, 60], "fill": "#FFFF0000"})",
+        font, offset);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 60);
+    ASSERT_EQ(image->height, 60);
+    ASSERT_EQ(image->rgba.size(), 60u * 60u * 4u);
+    EXPECT_EQ(offset.x, 0.0);
+    EXPECT_EQ(offset.y, 0.0);
+    const std::vector<int> none{0, 0, 0, 0}, red{255, 0, 0, 255};
+    EXPECT_EQ(pixel(image->rgba, 60, 2, 14), none);
+    EXPECT_EQ(pixel(image->rgba, 60, 5, 14), red);
+    EXPECT_EQ(pixel(image->rgba, 60, 8, 14), none);
+    EXPECT_EQ(pixel(image->rgba, 60, 5, 40), none) << "below the baseline";
+    for (const auto& edge : {std::pair<int, int>{3, 19}, std::pair<int, int>{7, 222}}) {
+        const std::vector<int> p = pixel(image->rgba, 60, edge.first, 14);
+        EXPECT_EQ(p[0], 255) << edge.first;
+        EXPECT_NEAR(p[3], edge.second, 4) << edge.first;
+    }
+
+    // Nothing drawn: no picture and the offset untouched.
+    TLPoint untouched{-1, -1};
+    for (const std::string& json : {std::string("not json"), std::string(R"({"type": 2})")}) {
+        EXPECT_FALSE(TLTextCanvas::drawImage(json, font, untouched)) << json;
+        EXPECT_EQ(untouched.x, -1.0) << json;
+    }
+}
+
 TEST(TLTextCanvas, DescriptionsAndSettersReadBack) {
     for (const std::string& json :
          {std::string(R"({"size": [800, 600], "ui": {"editSize": [400, 100], "default": "x"}})"),
@@ -199,6 +268,8 @@ TEST(TLTextCanvas, DescriptionsAndSettersReadBack) {
         R"({"ui": {"default": "Hi", "size": "12", "font": 3, "area": [1, 2, 3]}})");
     EXPECT_EQ(described.content(), "Hi");
     EXPECT_EQ(described.fontSize(), 0) << "a size of the wrong type is ignored";
+    EXPECT_EQ(TLTextCanvasInside(R"({"ui": {"line_height": 30.5}})").lineHeight(), 30);
+    EXPECT_EQ(TLTextCanvasInside(R"({"ui": {"line_height": "30"}})").lineHeight(), 0);
     TLTextCanvasInside broken("not json");
     EXPECT_TRUE(broken.content().empty());
 
@@ -208,11 +279,14 @@ TEST(TLTextCanvas, DescriptionsAndSettersReadBack) {
     canvas.setAlignment(2);
     canvas.setLineBreak(4);
     canvas.setStrokeWidth(3);
+    canvas.setLineHeight(44);
     canvas.setFillColor(TLColor{{0.5f, 1}});
     EXPECT_EQ(canvas.font(), "DejaVu Sans");
     EXPECT_EQ(canvas.alignment(), 2u);
     EXPECT_EQ(canvas.lineBreak(), 4u);
     EXPECT_EQ(canvas.strokeWidth(), 3);
+    EXPECT_EQ(canvas.lineHeight(), 44);
+    EXPECT_EQ(canvas.inside().lineHeight(), 44);
     EXPECT_EQ(canvas.fillColor().components, (std::vector<float>{0.5f, 1}));
     EXPECT_EQ(canvas.inside().content(), "from json");
 }

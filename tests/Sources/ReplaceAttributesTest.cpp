@@ -175,7 +175,7 @@ TEST(ReplaceAttributesTest, SummaryGivesEffectiveTypesAndSkipReasons) {
     EXPECT_NE(out[0].attributes.find("\"volume\":0.75"), std::string::npos) << out[0].attributes;
     EXPECT_EQ(out[1].reason, "no attr object");
     EXPECT_EQ(out[2].type, 3);  // an empty "power_text" object makes a power-text record
-    EXPECT_EQ(out[2].reason, "power text is not available");
+    EXPECT_TRUE(out[2].applied) << out[2].reason;  // the text asset's source takes it
     EXPECT_EQ(out[3].reason, "type mismatch");
     EXPECT_EQ(out[4].reason, "index past the assets");
     EXPECT_EQ(out[5].precise, 0);

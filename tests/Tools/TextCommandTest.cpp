@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,54 @@ TEST(HostText, StylesAndBadInput) {
           Case{"Hi" + bad + " --font-size 0", 2}, Case{"Hi", 2}, Case{bad.substr(1), 2}}) {
         EXPECT_EQ(runHost("text " + c.arguments, files), c.code) << c.arguments;
         EXPECT_FALSE(files.exists("bad.png")) << c.arguments;
+    }
+}
+
+// DejaVu Sans at 40 pixels: "H" advances 30 with ink from 3 to 27 right of the pen and 29 above
+// the baseline; "I" advances 12 with ink from 3 to 8. The first baseline lies 30 below the top.
+TEST(HostText, AlignmentAndLineHeight) {
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(font).good()) GTEST_SKIP() << "no " << font;
+    CodecScratch files;
+    const std::string out = files.path("aligned.png");
+    const std::string common = " -o " + quoted(out) + " --font " + quoted(font) + " --font-size 40";
+    struct Case {
+        std::string arguments;
+        double ink[4];  // x, y, w, h
+    };
+    for (const Case& c : {
+             // Right: the pen of "HH" (60 wide) at 240 - 60; its ink from 183 to 237.
+             Case{"HH --size 240x80 --align right", {183, 1, 54, 29}},
+             // Centre: the pen at 120 - 30 = 90.
+             Case{"HH --size 240x80 --align center", {93, 1, 54, 29}},
+             // The second line's baseline 70 below the first's (30): its ink ends at 100.
+             Case{"'I\nI' --size 100x120 --line-height 70", {3, 1, 5, 99}},
+         }) {
+        ASSERT_EQ(runHost("text " + c.arguments + common, files), 0)
+            << c.arguments << ": " << files.read("stderr");
+        rapidjson::Document json;
+        json.Parse(files.read("stdout").c_str());
+        ASSERT_TRUE(json.IsObject()) << files.read("stdout");
+        for (rapidjson::SizeType i = 0; i < 4; ++i) {
+            EXPECT_NEAR(json["ink"][i].GetDouble(), c.ink[i], 1) << c.arguments << " " << i;
+        }
+        TolvaneTest::PngPicture picture;
+        ASSERT_TRUE(TolvaneTest::readPngPicture(out, picture));
+        int x0 = picture.width, x1 = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.at(x, y)[3] == 0) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+            }
+        }
+        EXPECT_NEAR(x0, c.ink[0], 1) << c.arguments;
+        EXPECT_NEAR(x1, c.ink[0] + c.ink[2], 1) << c.arguments;
+    }
+    for (const std::string& bad : {std::string("--align middle"), std::string("--line-height 0"),
+                                   std::string("--line-height x")}) {
+        EXPECT_EQ(runHost("text Hi -o " + quoted(files.path("bad.png")) + " " + bad, files), 2)
+            << bad;
+        EXPECT_FALSE(files.exists("bad.png")) << bad;
     }
 }

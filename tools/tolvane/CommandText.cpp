@@ -19,14 +19,18 @@ namespace {
 
 int runText(const std::vector<std::string>& args);
 
+// The largest --line-height: as large as the largest picture side.
+constexpr long long kMaxLineHeight = 16384;
+
 const CommandRegistrar registrar(Command{
     "text", "paint a string into a PNG file with the text canvas",
     "usage: tolvane text STRING -o OUT.png [--size WxH] [--style FILE] [--font NAME]\n"
-    "                    [--font-size N] [--fill #AARRGGBB] [--fit] [--]\n"
+    "                    [--font-size N] [--fill #AARRGGBB] [--align left|center|right]\n"
+    "                    [--line-height N] [--fit] [--]\n"
     "\n"
     "Lays STRING out with the text engine in a picture of the size (lines broken at its\n"
-    "width, from its top-left corner) and writes it as a PNG file with a transparent\n"
-    "background.\n"
+    "width and at newlines, from its top-left corner) and writes it as a PNG file with a\n"
+    "transparent background.\n"
     "\n"
     "  -o OUT.png       the picture to write\n"
     "  --size WxH       the picture's size in pixels (default 512x128)\n"
@@ -35,7 +39,10 @@ const CommandRegistrar registrar(Command{
     "  --font NAME      a font family or font file (default: the default font)\n"
     "  --font-size N    the font size in pixels (default 48)\n"
     "  --fill COLOUR    the text colour, #RGB, #RRGGBB or #AARRGGBB (default white)\n"
-    "  --fit            shrink the font size until the text fits the picture's height\n"
+    "  --align WHERE    each line at the left (default), centre or right of the picture\n"
+    "  --line-height N  pixels from one line's baseline to the next (default 1.2 x the font\n"
+    "                   size)\n"
+    "  --fit            shrink the font size until every line fits the picture's height\n"
     "  --               end of options: a STRING that starts with '-' follows\n"
     "\n"
     "Prints JSON: output, size [w, h], fontSize (after --fit) and ink [x, y, w, h], the box\n"
@@ -46,7 +53,7 @@ const CommandRegistrar registrar(Command{
 
 int runText(const std::vector<std::string>& args) {
     const Command& command = *findCommand("text");
-    std::string text, output, size, style, font, fontSize, fill;
+    std::string text, output, size, style, font, fontSize, fill, align, lineHeight;
     bool haveText = false, fit = false, options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -65,6 +72,8 @@ int runText(const std::vector<std::string>& args) {
         if (options && arg == "--font") value = &font;
         if (options && arg == "--font-size") value = &fontSize;
         if (options && arg == "--fill") value = &fill;
+        if (options && arg == "--align") value = &align;
+        if (options && arg == "--line-height") value = &lineHeight;
         if (value != nullptr) {
             if (i + 1 >= args.size()) return usageError(command, arg + " needs a value");
             if (!value->empty()) return usageError(command, arg + " may be given only once");
@@ -88,6 +97,20 @@ int runText(const std::vector<std::string>& args) {
     long long pixels = 48;
     if (!fontSize.empty() && (!parseCount(fontSize, pixels) || pixels < 1 || pixels > 16384)) {
         return usageError(command, "--font-size needs 1 to 16384, not '" + fontSize + "'");
+    }
+    unsigned alignment = 0;  // the canvas's codes: 0 left, 1 right, 2 centre
+    if (align == "center" || align == "centre") {
+        alignment = 2;
+    } else if (align == "right") {
+        alignment = 1;
+    } else if (!align.empty() && align != "left") {
+        return usageError(command, "--align needs left, center or right, not '" + align + "'");
+    }
+    long long leading = 0;
+    if (!lineHeight.empty() &&
+        (!parseCount(lineHeight, leading) || leading < 1 || leading > kMaxLineHeight)) {
+        return usageError(command, "--line-height needs 1 to " + std::to_string(kMaxLineHeight) +
+                                       ", not '" + lineHeight + "'");
     }
     TLColor colour{{1, 1, 1, 1}};
     if (!fill.empty()) {
@@ -115,6 +138,8 @@ int runText(const std::vector<std::string>& args) {
     canvas.setFont(font);
     canvas.setContent(text);
     canvas.setFillColor(colour);
+    canvas.setAlignment(alignment);
+    canvas.setLineHeight(static_cast<int>(leading));
     if (!style.empty() && !canvas.setStyleFile(style)) {
         return inputFailure(command, "no style layers in " + style);
     }

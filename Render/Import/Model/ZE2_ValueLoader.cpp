@@ -130,6 +130,36 @@ std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadTextDocument(const rapidjson
     return std::make_shared<PropertyValue>(document);
 }
 
+namespace {
+
+// Changes the text document of every keyframe of a Source Text stream, or its default value when
+// it has no keyframes. Each document is changed on a copy handed back through the stream, which
+// marks the change.
+template <class Change>
+void changeTextDocuments(const std::shared_ptr<KeyframeStream>& stream, Change change) {
+    const auto apply = [&](const PropertyValue& value, PropertyValue& changed) {
+        changed = value;
+        TextDocument* document = changed.payload<TextDocument>();
+        if (document == nullptr) return false;
+        change(*document);
+        return true;
+    };
+    PropertyValue changed;
+    if (stream->keyframeSize() == 0) {
+        if (stream->defaultValue() && apply(*stream->defaultValue(), changed)) {
+            stream->setDefaultValue(changed);
+        }
+        return;
+    }
+    for (const auto& entry : stream->keyframes()) {
+        if (entry.second && entry.second->value() && apply(*entry.second->value(), changed)) {
+            stream->setKeyframeValue(entry.first, changed);
+        }
+    }
+}
+
+}  // namespace
+
 void ZE2_ValueLoader::loadTextUi(const rapidjson::Value& ui,
                                  const std::shared_ptr<KeyframeStream>& stream) {
     if (!stream || !ui.IsObject()) return;
@@ -145,28 +175,19 @@ void ZE2_ValueLoader::loadTextUi(const rapidjson::Value& ui,
             adapt = member.value.GetBool();
         }
     }
-    // Each document is changed on a copy handed back through the stream, which marks the change.
-    const auto apply = [&](const PropertyValue& value, PropertyValue& changed) {
-        changed = value;
-        TextDocument* document = changed.payload<TextDocument>();
-        if (document == nullptr) return false;
-        document->maxCount = maxCount;
-        document->adaptive = adapt;
-        document->standardLineSpace = false;
-        return true;
-    };
-    PropertyValue changed;
-    if (stream->keyframeSize() == 0) {
-        if (stream->defaultValue() && apply(*stream->defaultValue(), changed)) {
-            stream->setDefaultValue(changed);
-        }
-        return;
-    }
-    for (const auto& entry : stream->keyframes()) {
-        if (entry.second && entry.second->value() && apply(*entry.second->value(), changed)) {
-            stream->setKeyframeValue(entry.first, changed);
-        }
-    }
+    changeTextDocuments(stream, [&](TextDocument& document) {
+        document.maxCount = maxCount;
+        document.adaptive = adapt;
+        document.standardLineSpace = false;
+    });
+}
+
+void ZE2_ValueLoader::loadTextDefaults(const std::shared_ptr<KeyframeStream>& stream) {
+    if (!stream) return;
+    changeTextDocuments(stream, [](TextDocument& document) {
+        document.adaptive = true;
+        document.standardLineSpace = false;
+    });
 }
 
 }  // namespace Tolvane::Core

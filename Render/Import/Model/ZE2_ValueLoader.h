@@ -30,6 +30,9 @@ public:
     // has no keyframes: "m" = max, "a" = adapt, "sls" = false. Nothing when ui is not an object.
     static void loadTextUi(const rapidjson::Value& ui,
                            const std::shared_ptr<KeyframeStream>& stream);
+    // A text asset without "ui": every document of the stream (or its default value) fits its
+    // box ("a" true) with its own line advance ("sls" false); "m" is kept.
+    static void loadTextDefaults(const std::shared_ptr<KeyframeStream>& stream);
 };
 
 }  // namespace Tolvane::Core

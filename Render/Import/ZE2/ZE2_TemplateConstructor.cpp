@@ -10,6 +10,7 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/Model/ZE2_ValueLoader.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE2/ZE2_AnimationConstructor.h"
@@ -19,6 +20,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVFileType.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Dynamic/DynamicComp.h"
@@ -27,6 +29,7 @@
 #include "Render/Tree/Dynamic/DynamicSegmentComp.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 
 namespace Tolvane::Core {
 
@@ -92,7 +95,7 @@ bool ZE2_TemplateConstructor::constructComps(const rapidjson::Value& root,
                 continue;
             }
         }
-        ConstructComp(comp, element);
+        ConstructComp(comp, element, &mTextLayers);
         mComps[comp->name()] = comp;
         recordId(element, name);
     }
@@ -134,12 +137,13 @@ void ZE2_TemplateConstructor::constructDynamicComp(
         return;
     }
     RenderComp* comp = make(name);
-    ConstructComp(comp, element);
+    ConstructComp(comp, element, &mTextLayers);
     mComps[comp->name()] = comp;
     recordId(element, name);
 }
 
-void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::Value& json) {
+void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::Value& json,
+                                            TextLayers* textLayers) {
     if (comp == nullptr || !json.IsObject()) return;
     double fps = 0.0;
     if (JsonReader::GetDouble(json, "fps", fps) && fps > 0.0 && fps < 1e6) comp->setFrameRate(fps);
@@ -148,7 +152,10 @@ void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::V
     if (layers == nullptr) return;
     for (const rapidjson::Value& element : layers->GetArray()) {
         RenderLayer* layer = ZE2_LayerConstructor::ConstructLayer(comp, element);
-        if (layer != nullptr) comp->addLayer(layer, false, GroupContent);
+        if (layer == nullptr) continue;
+        comp->addLayer(layer, false, GroupContent);
+        auto* text = dynamic_cast<RenderTextLayer*>(layer);
+        if (textLayers != nullptr && text != nullptr) textLayers->emplace(text->sourceID(), text);
     }
 }
 
@@ -159,10 +166,58 @@ void ZE2_TemplateConstructor::constructAssets() {
     TemplateAssetLoader loader(mManager, mConfig);
     for (const auto& entry : reader->getAssets()) {
         if (!entry.second) continue;
-        const std::string id = loader.load(*entry.second);
+        const TemplateAsset& asset = *entry.second;
+        std::string id;
+        if (asset.sourceType == TemplateAssetLoader::kAssetText) {
+            id = constructText(asset, loader);
+        } else {
+            id = loader.load(asset);
+        }
         AVSource* source = id.empty() ? nullptr : mManager->source(id);
         if (source != nullptr) mSources[id] = source;
     }
+    // A text layer whose "s" names no source still holds its text: it keeps the text source
+    // made with it rather than show nothing.
+    for (const auto& entry : mTextLayers) {
+        RenderTextLayer* layer = entry.second;
+        AVSource* own = layer->boundSource();
+        if (own == nullptr || mManager->source(entry.first) != nullptr) continue;
+        ZELogWarn("Text layer '%s': no text asset '%s'; it shows its own text",
+                  layer->layerID().c_str(), entry.first.c_str());
+        layer->setSourceID(own->key(), true);
+    }
+}
+
+std::string ZE2_TemplateConstructor::constructText(const TemplateAsset& asset,
+                                                   TemplateAssetLoader& loader) {
+    const auto shown = mTextLayers.find(asset.key);
+    if (shown == mTextLayers.end() || !shown->second->provider()) {
+        ZELogWarn("Text asset '%s' is shown by no text layer; no source", asset.key.c_str());
+        return std::string();
+    }
+    RenderTextLayer* layer = shown->second;
+    const std::shared_ptr<TextSourceProvider> provider = layer->provider();
+    AVSource* own = layer->boundSource();
+    const std::string ownId = own != nullptr ? own->key() : std::string();
+    const std::string id = loader.loadText(asset, provider);
+    if (id.empty()) return id;
+
+    rapidjson::Document description;
+    const rapidjson::Value* ui = nullptr;
+    if (JsonReader::Parse(asset.assetJson, description) && description.IsObject()) {
+        ui = JsonReader::GetObject(description, "ui");
+    }
+    if (ui != nullptr) {
+        ZE2_ValueLoader::loadTextUi(*ui, provider->sourceTextStream());
+    } else {
+        ZE2_ValueLoader::loadTextDefaults(provider->sourceTextStream());
+    }
+    // The layer drew through the source made with it until now: the asset's source takes over
+    // the same provider, and the one it leaves goes.
+    layer->setSourceID(id, true);
+    AVSource* orphan = !ownId.empty() && ownId != id ? mManager->source(ownId) : nullptr;
+    if (orphan != nullptr && orphan->noneUseThisSource()) mManager->removeSource(ownId, true);
+    return id;
 }
 
 void ZE2_TemplateConstructor::applyAnimationOverlay() {

@@ -2,7 +2,9 @@
 // "comps" element with its layers (a dynamic template: one per object of its categories, kept in
 // the category lists, with their "offsets"), one source per asset through the manager's source
 // registry, order-independent transparency where the template asks for it, and the animation
-// overlay "datas/animation.json". The compositions, layers and sources it makes belong to the
+// overlay "datas/animation.json". A text asset becomes the text source of the first text layer
+// whose "s" names it, over that layer's provider, with the asset's box options ("ui") on every
+// Source Text document. The compositions, layers and sources it makes belong to the
 // manager; the object keeps only working maps and the dynamic category lists.
 #pragma once
 
@@ -27,6 +29,9 @@ class DynamicSegmentComp;
 class DynamicSourceComp;
 class RenderComp;
 class RenderManager;
+class RenderTextLayer;
+class TemplateAssetLoader;
+struct TemplateAsset;
 
 class ZE2_TemplateConstructor {
 public:
@@ -53,9 +58,13 @@ public:
     DynamicComp* foregroundComp() const { return mDynamic.foregroundComp(); }
     DynamicComp* backgroundComp() const { return mDynamic.backgroundComp(); }
 
+    // Text layers by the source id they name ("s"); the first layer keeps an id.
+    using TextLayers = std::map<std::string, RenderTextLayer*>;
+
     // Fills one composition from its object: "fps", "duration" (frames), "size" (two integers)
-    // and "layers" (bottom to top).
-    static void ConstructComp(RenderComp* comp, const rapidjson::Value& json);
+    // and "layers" (bottom to top). Text layers are entered in textLayers when it is given.
+    static void ConstructComp(RenderComp* comp, const rapidjson::Value& json,
+                              TextLayers* textLayers = nullptr);
 
 private:
     bool constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
@@ -66,6 +75,9 @@ private:
     bool isDuplicate(const std::string& name) const;
     void recordId(const rapidjson::Value& element, const std::string& name);
     void constructAssets();
+    // The text source of a text asset over the provider of the layer that shows it; empty when
+    // no layer shows it.
+    std::string constructText(const TemplateAsset& asset, TemplateAssetLoader& loader);
     void applyAnimationOverlay();
 
     Config* mConfig;
@@ -74,6 +86,7 @@ private:
     std::map<std::string, RenderComp*> mComps;
     std::map<std::string, AVSource*> mSources;
     std::map<int64_t, std::string> mCompIdNames;
+    TextLayers mTextLayers;
     DynamicCompCategories mDynamic;
 };
 

@@ -63,7 +63,10 @@ int RenderTextLayer::height(bool scaled) const {
 void RenderTextLayer::setAVSource(AVSource* source) {
     RenderAVLayer::setAVSource(source);
     AVSource* bound = boundSource();
-    if (bound != nullptr && bound->getTextProvider()) mProvider = bound->getTextProvider();
+    if (bound == nullptr || !bound->getTextProvider()) return;
+    mProvider = bound->getTextProvider();
+    // A text source made without a layer (an asset's own) draws for the first layer it gets.
+    if (mProvider->layer() == nullptr) mProvider->setLayer(this);
 }
 
 RectT<float> RenderTextLayer::layerRect() {

@@ -1,5 +1,10 @@
 #include "tolvane/TLTextCanvas.h"
 
+#include <cstring>
+
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Text/TextBuilder.h"
+
 namespace {
 
 // (r, g, b, a) of a colour of four components, a grey of two as (g, g, g, a); false otherwise.
@@ -75,4 +80,36 @@ void TLTextCanvas::setAlignment(unsigned alignment) {
 void TLTextCanvas::setLineBreak(unsigned lineBreak) {
     mLineBreak = lineBreak;
     mInside->setLineBreak(static_cast<int>(lineBreak));
+}
+
+void TLTextCanvas::setLineHeight(int lineHeight) {
+    mLineHeight = lineHeight;
+    mInside->setLineHeight(lineHeight);
+}
+
+std::optional<TLImage> TLTextCanvas::drawImage(const std::string& json, const std::string& fontPath,
+                                               TLPoint& offset) {
+    using Tolvane::Core::TextBuilder;
+    // Straight alpha, as TLImage holds it; the font path is the application's and used as given.
+    Tolvane::Core::Vec2T<float> drawn(0, 0);
+    TextBuilder::ImageDataS* image = TextBuilder::DrawImage(json, fontPath, &drawn, false);
+    if (image == nullptr) return std::nullopt;
+    if (!image->valid || image->pixels == nullptr || image->width <= 0 || image->height <= 0 ||
+        image->rowBytes < image->width * 4) {
+        TextBuilder::ReleaseImage(image);
+        return std::nullopt;
+    }
+    TLImage picture;
+    picture.width = image->width;
+    picture.height = image->height;
+    const size_t row = static_cast<size_t>(image->width) * 4;
+    picture.rgba.resize(row * static_cast<size_t>(image->height));
+    for (int y = 0; y < image->height; ++y) {
+        std::memcpy(picture.rgba.data() + row * static_cast<size_t>(y),
+                    image->pixels + static_cast<size_t>(image->rowBytes) * static_cast<size_t>(y),
+                    row);
+    }
+    TextBuilder::ReleaseImage(image);
+    offset = TLPoint{drawn.x, drawn.y};
+    return picture;
 }

@@ -23,6 +23,9 @@ struct TLTextCanvasInside::Private {
 
 namespace {
 
+// The largest line height a description may give: a line far below any picture of the canvas.
+constexpr double kMaxLineHeight = 1 << 20;
+
 bool intPair(const rapidjson::Value& value, int& a, int& b) {
     if (!value.IsArray() || value.Size() != 2 || !value[0].IsInt() || !value[1].IsInt()) {
         return false;
@@ -70,6 +73,8 @@ TLTextCanvasInside::TLTextCanvasInside(const std::string& json) : TLTextCanvasIn
                 s.strokeWidth = v.GetInt();
             } else if (key == "align" && v.IsInt()) {
                 setAlignment(v.GetInt());
+            } else if (key == "line_height" && v.IsNumber()) {
+                setLineHeight(static_cast<int>(std::clamp(v.GetDouble(), 0.0, kMaxLineHeight)));
             } else if (key == "area" && !editSize && v.IsArray() && v.Size() == 4 &&
                        std::all_of(v.Begin(), v.End(),
                                    [](const rapidjson::Value& e) { return e.IsInt(); })) {
@@ -113,6 +118,10 @@ void TLTextCanvasInside::setStrokeColor(float r, float g, float b, float a) {
 void TLTextCanvasInside::setAlignment(int alignment) {
     mPrivate->settings.alignment = alignment & 0xFF;
     updateParagraphStyle();
+}
+
+void TLTextCanvasInside::setLineHeight(int lineHeight) {
+    mPrivate->settings.lineHeight = std::max(lineHeight, 0);
 }
 
 void TLTextCanvasInside::setLineBreak(int lineBreak) {
@@ -179,6 +188,8 @@ std::optional<TLRect> TLTextCanvasInside::inkBox() const {
 }
 
 int TLTextCanvasInside::fontSize() const { return mPrivate->settings.fontSize; }
+
+int TLTextCanvasInside::lineHeight() const { return mPrivate->settings.lineHeight; }
 
 TLPoint TLTextCanvasInside::canvasSize() const {
     return TLPoint{static_cast<double>(mPrivate->settings.width),
