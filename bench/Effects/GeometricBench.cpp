@@ -41,9 +41,9 @@ void pin(RenderEffect& e, const char* prefix, int first) {
 
 // The frame's patch with its top edge bulging upwards into the frame's upper band.
 void bulge(RenderEffect& e) {
-    const float points[12][2] = {{0, 80},      {kW / 3, 0},       {2 * kW / 3, 0}, {kW, 80},
-                                 {kW, kH / 3}, {kW, 2 * kH / 3},  {kW, kH},        {2 * kW / 3, kH},
-                                 {kW / 3, kH}, {0, kH},           {0, 2 * kH / 3}, {0, kH / 3}};
+    const float points[12][2] = {{0, 80},      {kW / 3, 0},      {2 * kW / 3, 0}, {kW, 80},
+                                 {kW, kH / 3}, {kW, 2 * kH / 3}, {kW, kH},        {2 * kW / 3, kH},
+                                 {kW / 3, kH}, {0, kH},          {0, 2 * kH / 3}, {0, kH / 3}};
     for (int i = 0; i < 12; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "ADBE BEZMESH-%04d", i + 1);
@@ -70,12 +70,11 @@ TL_EFFECT_BENCH(MotionTile, "ADBE Tile", [](RenderEffect& e) {
     grow(e);
 });
 // Tiles of the layer below at half size, turned (the layer's whole chain, in a composition).
-TL_LAYER_EFFECT_BENCH(SimpleTile, "ZE_Simple_Tile",
-                      [](RenderEffect& e, const std::string& other) {
-                          SetBenchParameter(e, "ZE_Simple_Tile-0001", PropertyValue(other));
-                          SetBenchParameter(e, "ZE_Simple_Tile-0005", 50.0);
-                          SetBenchParameter(e, "ZE_Simple_Tile-0008", 20.0);
-                      });
+TL_LAYER_EFFECT_BENCH(SimpleTile, "ZE_Simple_Tile", [](RenderEffect& e, const std::string& other) {
+    SetBenchParameter(e, "ZE_Simple_Tile-0001", PropertyValue(other));
+    SetBenchParameter(e, "ZE_Simple_Tile-0005", 50.0);
+    SetBenchParameter(e, "ZE_Simple_Tile-0008", 20.0);
+});
 TL_EFFECT_BENCH(Slicer, "ZE_Slicer", [](RenderEffect& e) {
     freshRecord();
     SetBenchParameter(e, "ZE_Slicer-0002", 30.0);

@@ -30,9 +30,9 @@ TL_EFFECT_BENCH(LinearWipe, "ZE_Linear_Wipe", [](RenderEffect& e) {
 TL_EFFECT_BENCH(RadialScaleWipe, "CC Radial ScaleWipe", [](RenderEffect& e) {
     freshRecord();
     SetBenchParameter(e, "CC Radial ScaleWipe-0001", 0.5);
-    SetBenchParameter(e, "CC Radial ScaleWipe-0002",
-                      PropertyValue(Vec2T<float>(kEffectBenchWidth / 2, kEffectBenchHeight / 2),
-                                    true));
+    SetBenchParameter(
+        e, "CC Radial ScaleWipe-0002",
+        PropertyValue(Vec2T<float>(kEffectBenchWidth / 2, kEffectBenchHeight / 2), true));
 });
 TL_EFFECT_BENCH(VenetianBlinds, "ADBE Venetian Blinds", [](RenderEffect& e) {
     freshRecord();
@@ -47,11 +47,11 @@ TL_LAYER_EFFECT_BENCH(ImageWipe, "CC Image Wipe", [](RenderEffect& e, const std:
     SetBenchParameter(e, "CC Image Wipe-0005", PropertyValue(other));
     SetBenchParameter(e, "CC Image Wipe-0006", 1.0);
 });
-TL_LAYER_EFFECT_BENCH(TransitionKit, "ZE_Transition_Kit", [](RenderEffect& e,
-                                                             const std::string& other) {
-    SetBenchParameter(e, "ZE_Transition_Kit-0001", PropertyValue(other));
-    SetBenchParameter(e, "ZE_Transition_Kit-0003", 50.0);
-    SetBenchParameter(e, "ZE_Transition_Kit-0005",
-                      PropertyValue(Vec2T<float>(kEffectBenchWidth / 2, kEffectBenchHeight / 2),
-                                    true));
-});
+TL_LAYER_EFFECT_BENCH(
+    TransitionKit, "ZE_Transition_Kit", [](RenderEffect& e, const std::string& other) {
+        SetBenchParameter(e, "ZE_Transition_Kit-0001", PropertyValue(other));
+        SetBenchParameter(e, "ZE_Transition_Kit-0003", 50.0);
+        SetBenchParameter(
+            e, "ZE_Transition_Kit-0005",
+            PropertyValue(Vec2T<float>(kEffectBenchWidth / 2, kEffectBenchHeight / 2), true));
+    });

@@ -18,14 +18,21 @@ TEST(WipeCorners, StartPointAndCornerPairsByTableAndQuadrant) {
         double degrees;
         float startX, startY;
     } cases[] = {
-        {WipeCornerTable::kLinearWipe, 10, 0, H},   {WipeCornerTable::kLinearWipe, 100, W, H},
-        {WipeCornerTable::kLinearWipe, 190, W, 0},  {WipeCornerTable::kLinearWipe, 280, 0, 0},
-        {WipeCornerTable::kAdobeWipe, 10, 0, H},    {WipeCornerTable::kAdobeWipe, 100, 0, 0},
-        {WipeCornerTable::kAdobeWipe, 190, W, 0},   {WipeCornerTable::kAdobeWipe, 280, W, H},
-        {WipeCornerTable::kBlinds, 10, 0, H},       {WipeCornerTable::kBlinds, 100, W, H},
-        {WipeCornerTable::kBlinds, 190, W, 0},      {WipeCornerTable::kBlinds, 280, 0, 0},
+        {WipeCornerTable::kLinearWipe, 10, 0, H},
+        {WipeCornerTable::kLinearWipe, 100, W, H},
+        {WipeCornerTable::kLinearWipe, 190, W, 0},
+        {WipeCornerTable::kLinearWipe, 280, 0, 0},
+        {WipeCornerTable::kAdobeWipe, 10, 0, H},
+        {WipeCornerTable::kAdobeWipe, 100, 0, 0},
+        {WipeCornerTable::kAdobeWipe, 190, W, 0},
+        {WipeCornerTable::kAdobeWipe, 280, W, H},
+        {WipeCornerTable::kBlinds, 10, 0, H},
+        {WipeCornerTable::kBlinds, 100, W, H},
+        {WipeCornerTable::kBlinds, 190, W, 0},
+        {WipeCornerTable::kBlinds, 280, 0, 0},
         // Folded: -270 is 90, 730 is 10.
-        {WipeCornerTable::kAdobeWipe, -270, 0, 0},  {WipeCornerTable::kLinearWipe, 730, 0, H},
+        {WipeCornerTable::kAdobeWipe, -270, 0, 0},
+        {WipeCornerTable::kLinearWipe, 730, 0, H},
     };
     for (const auto& c : cases) {
         const WipeCorners corners = WipeCorners::Compute(c.table, c.degrees, W, H);
