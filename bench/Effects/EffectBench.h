@@ -3,8 +3,8 @@
 // full-screen copy measured in the same run (EffectsCopyBench.cpp). Each family of effects adds
 // its rows in a file of its own in this folder:
 //
-//     TL_EFFECT_BENCH(Gamma, "ZE_Gamma", [](RenderEffect& e) { SetBenchParameter(e,
-//     "ZE_Gamma-0001", 2.0); });
+//     TL_EFFECT_BENCH(Gamma, "ZE_Gamma",
+//                     [](RenderEffect& e) { SetBenchParameter(e, "ZE_Gamma-0001", 2.0); });
 //
 // The configure function sets parameters before the timed loop (it may be null).
 #pragma once

@@ -134,12 +134,12 @@ TEST_F(BlendPassesTest, GlowBlendStage) {
 
     // Base (0.2, 0.4, 0.6) opaque with an opaque mid-grey glow: Add gives (0.7, 0.9, 1.1 -> 1),
     // Screen 1 - (1 - B)(1 - S) = (0.6, 0.7, 0.8). Where the glow is transparent the base comes
-    // out premultiplied: (0.8, 0.4, 0.2, 0.5) gives (0.4, 0.2, 0.1, 0.5).
+    // out unchanged, straight colour as everywhere else: (0.8, 0.4, 0.2, 0.5).
     auto base = MakeSharedTexture(2, 1, {ToRgba8(0.2, 0.4, 0.6, 1), ToRgba8(0.8, 0.4, 0.2, 0.5)});
     auto glow = MakeSharedTexture(2, 1, {ToRgba8(0.5, 0.5, 0.5, 1), kClear});
     std::vector<Rgba8> out = drawInto(2, 1, [&] { render.draw(base, glow, kGlowBlendAdd, 1.0f); });
     EXPECT_TRUE(PixelNear(out[0], ToRgba8(0.7, 0.9, 1.0, 1), 1));
-    EXPECT_TRUE(PixelNear(out[1], ToRgba8(0.4, 0.2, 0.1, 0.5), 1));
+    EXPECT_TRUE(PixelNear(out[1], ToRgba8(0.8, 0.4, 0.2, 0.5), 1));
     out = drawInto(2, 1, [&] { render.draw(base, glow, kGlowBlendScreen, 1.0f); });
     EXPECT_TRUE(PixelNear(out[0], ToRgba8(0.6, 0.7, 0.8, 1), 1));
     EXPECT_FALSE(Driver::GL()->glIsEnabled(GL_BLEND));

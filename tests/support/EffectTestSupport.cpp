@@ -8,6 +8,9 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Tree/RenderEffect.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
@@ -65,6 +68,27 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
                 bottomUp[static_cast<size_t>(height - 1 - y) * width + x];
         }
     }
+    return picture;
+}
+
+DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds) {
+    DrawnPicture picture;
+    OpenedTemplate opened = TemplateOpener::Open(folder + "/", ReaderOptions());
+    if (!opened.reader) return picture;
+    Config config(folder + "/", opened.type, std::move(opened.reader));
+    RenderContext context(&config, glContext, false, 0, -1);
+    if (!context.valid()) return picture;
+    context.draw(nullptr, TimeUnit(seconds, 25.0));
+    std::shared_ptr<GLTexture> output = context.getOutputTexture();
+    if (!output) return picture;
+    picture.width = output->width;
+    picture.height = output->height;
+    const std::vector<Rgba8> bottomUp = ReadTexture(*output);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        picture.pixels.insert(picture.pixels.end(), bottomUp.begin() + y * picture.width,
+                              bottomUp.begin() + (y + 1) * picture.width);
+    }
+    picture.drawn = true;
     return picture;
 }
 

@@ -53,6 +53,11 @@ DrawnPicture RunEffect(GLTestTree& tree, Tolvane::Core::RenderEffect& effect,
                        const std::shared_ptr<Tolvane::Core::GLTexture>& input, int width,
                        int height, double seconds = 0.0);
 
+// The frame at seconds of the template in folder (ZE1, ZE2 or Bodymovin), drawn by a render
+// context on the test's GL context and read back top row first; drawn is false (no pixels) when
+// the template does not open or draw.
+DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds = 0.0);
+
 // The streams of an effect placed in a ZE2 template: the JSON of the effect group's children
 // ("gs"), such as R"([{"m":"ZE_Gamma-0001","g":0,"t":5,"v":2}])"; empty for the defaults.
 // Renders frame 0 of a 64 x 64 template showing a 48 x 48 picture (four coloured quadrants, a

@@ -1,17 +1,20 @@
 // "ZE_Gaussian_Blur": blurs a layer with a separable Gaussian, a vertical pass into a pooled
-// texture and a horizontal pass into the current destination. The registry also makes it for
-// "ADBE Fast Blur", "ADBE Box Blur2", "ADBE Gaussian Blur 2" and "ADBE Gaussian Blur"; whatever
-// name made it, its match name is "ZE_Gaussian_Blur" and the first parameter of each of those
-// (Blurriness or Blur Radius, "<name>-0001") reaches the one Blur Scale stream.
+// texture and a horizontal pass into the current destination (GaussianBlurRender). The registry
+// also makes it for "ADBE Fast Blur", "ADBE Box Blur2", "ADBE Gaussian Blur 2" and
+// "ADBE Gaussian Blur"; whatever name made it, its match name is "ZE_Gaussian_Blur" and the first
+// parameter of each of those (Blurriness or Blur Radius, "<name>-0001") reaches the one Blur
+// Scale stream.
 //
 // Blur Scale is in template pixels; the tree's resolution ratio scales it, and the rounded result
-// is sigma. The program is generated from the kernel (GaussianBlurKernel) and rebuilt only when
-// the rounded scaled size or the colour changes. The input is blurred as stored; the horizontal
-// pass divides the colour by the blurred alpha. An upside-down input comes out upright.
+// is sigma. The program is generated from the kernel (GaussianBlurKernel, four significant
+// digits) and rebuilt only when the rounded scaled size or the colour changes. The input is
+// blurred as stored; the horizontal pass divides the colour by the blurred alpha. An upside-down
+// input comes out upright.
 //
 // Two modes for code that builds it directly: a rect (only that part of the effect size is drawn,
 // the rest stays transparent) and a colour (the colour's rgb with the blurred alpha; on when no
-// component is negative).
+// component is negative). An owner that draws it at a size of its own sets the sub-effect flag
+// (setUseOwnSize) and setSize.
 //
 // Drawing thread only.
 #pragma once
@@ -20,13 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "Render/Effects/Blur/GaussianBlurKernel.h"
+#include "Render/Effects/Common/GaussianBlurRender.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/RectT.h"
-#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
-#include "Render/GPU/GLHeaders.h"
-#include "Render/GPU/GLShader.h"
 #include "Render/Tree/RenderEffect.h"
 
 namespace Tolvane::Core {
@@ -51,15 +51,15 @@ public:
     // size.
     void setRect(const RectT<float>& rect);
     // Draw at the effect's own size (setSize) rather than its layer's.
-    void setUseOwnSize(bool own) { mUseOwnSize = own; }
+    void setUseOwnSize(bool own) { setIsSubEffect(own); }
 
-    int64_t sampleRadius() const { return mKernel.sampleRadius; }
-    float sigma() const { return mKernel.sigma; }
+    int64_t sampleRadius() const { return mRender.kernel().sampleRadius; }
+    float sigma() const { return mRender.kernel().sigma; }
     const RectT<float>& rect() const { return mRect; }
     bool colorMode() const;
 
-    std::string getVertexFunction() const;
-    std::string getFragmentFunction() const;
+    std::string getVertexFunction();
+    std::string getFragmentFunction();
 
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
@@ -67,19 +67,11 @@ public:
 
 private:
     void addMatchNameForStream();
-    Vec2i effectSize() const;
-    void buildProgram();
-    void uploadRect(const Vec2i& size);
-    void deleteGLObjects();
+    void applyStyle();
 
-    std::unique_ptr<GLShader> mProgram;
+    GaussianBlurRender mRender{false};
     ColorT<float> mColor;
-    bool mRectDirty = true;
     RectT<float> mRect;
-    GLuint mRectBuffer = 0;
-    GaussianBlurKernel mKernel;
-    bool mDirty = true;
-    bool mUseOwnSize = false;
     // The Blur Scale of the current frame, in template pixels.
     float mBlurScale = 0.0f;
 };

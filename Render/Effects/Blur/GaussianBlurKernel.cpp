@@ -12,7 +12,8 @@ constexpr float kTwoPi = 6.2831855f;
 
 }  // namespace
 
-float GaussianBlurKernel::roundSize(float px) { return std::round(px); }
+// A size that is not a number blurs as size 0.
+float GaussianBlurKernel::roundSize(float px) { return std::isfinite(px) ? std::round(px) : 0.0f; }
 
 float GaussianBlurKernel::setFromPixel(float px) {
     const float s = roundSize(px);
@@ -21,11 +22,11 @@ float GaussianBlurKernel::setFromPixel(float px) {
         sampleRadius = 0;
         return 1.0f;
     }
-    const float radicand = -2.0f * s * s * std::log(std::sqrt(kTwoPi * s * s) / 256.0f);
-    if (!(radicand >= 0.0f)) {
-        sampleRadius = 0;
-        return 0.0f;
+    if (s > kLargestCutSize) {
+        sampleRadius = kLargeSampleRadius;
+        return static_cast<float>(kLargeSampleRadius);
     }
+    const float radicand = -2.0f * s * s * std::log(std::sqrt(kTwoPi * s * s) / 256.0f);
     const float r = std::sqrt(radicand);
     int64_t radius = static_cast<int64_t>(std::floor(r));
     if (radius % 2 != 0) ++radius;

@@ -4,8 +4,10 @@
 //
 // A blur size s (rounded to the nearest integer, halves away from zero) gives sigma s and the
 // sample radius floor(r), made even, where r is the distance at which the normalised density
-// 1/sqrt(2 pi s^2) exp(-d^2 / (2 s^2)) falls to 1/256. Sizes below 1, and sizes whose peak density
-// is already below 1/256 (103 and more), give radius 0: the blur is a copy.
+// 1/sqrt(2 pi s^2) exp(-d^2 / (2 s^2)) falls to 1/256. Sizes below 1 give radius 0: the blur is a
+// copy. That cut shrinks again above size 60 (100 would give 20, 103 and more 0: a bigger blur
+// would blur less, then not at all), so sizes above kLargestCutSize keep kLargeSampleRadius, the
+// radius of size 60: every larger size blurs at least as much as a smaller one, at a bounded cost.
 //
 // Weights w[0..R] are normalised so that the taps -R..R add up to 1. Pair k joins taps 2k+1 and
 // 2k+2: weight W[k] = w[2k+1] + w[2k+2] at offset o[k] = ((2k+1) w[2k+1] + (2k+2) w[2k+2]) / W[k]
@@ -21,13 +23,17 @@ namespace Tolvane::Core {
 
 struct GaussianBlurKernel {
     static constexpr int kVaryingPairs = 7;
+    // The largest size whose radius follows the 1/256 cut, and the radius of every larger size
+    // (the cut's own largest radius). It bounds the taps of a pass at kLargeSampleRadius + 1.
+    static constexpr float kLargestCutSize = 60.0f;
+    static constexpr int64_t kLargeSampleRadius = 62;
 
     // Radius 4 and sigma 2: the state of a fresh blur before any size was given.
     int64_t sampleRadius = 4;
     float sigma = 2.0f;
 
     // Sets radius and sigma from a blur size; returns the real-valued radius before it was floored
-    // (1 when the rounded size is below 1, 0 when the density never reaches the cut).
+    // (1 when the rounded size is below 1, kLargeSampleRadius above kLargestCutSize).
     float setFromPixel(float px);
     // The rounding of blur sizes: nearest integer, halves away from zero.
     static float roundSize(float px);

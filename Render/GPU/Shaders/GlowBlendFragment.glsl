@@ -1,7 +1,7 @@
 // The glow picture G over the layer O. The base is premultiplied first; the glow is blended by
 // "blendColor" (defined after this text from the glow's blend choice) with the glow's own
 // alpha, then laid over the premultiplied base normally and turned back into straight colour.
-// Where there is no glow the premultiplied base is written as it is.
+// Where there is no glow the base is written as it is.
 varying vec2 uv;
 uniform sampler2D baseTexture;
 uniform sampler2D blendTexture;
@@ -25,7 +25,7 @@ void main() {
     vec4 P = vec4(O.rgb * O.a, O.a);
     vec4 origin = P;
     if (G.a < 0.0001) {
-        gl_FragColor = origin;
+        gl_FragColor = O;
     } else {
         P.a = min(P.a, G.a);
         G.rgb = G.rgb / G.a;

@@ -9,7 +9,11 @@
 namespace Tolvane::Core {
 
 inline const std::vector<std::string>& LayerStyleNames() {
-    static const std::vector<std::string> names = {};
+    static const std::vector<std::string> names = {
+        "dropShadow/enabled",
+        "frameFX/enabled",
+        "solidFill/enabled",
+    };
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
+#include "Render/Tree/Layers/RenderLayerStyle.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/RenderEffect.h"
 
@@ -154,7 +155,13 @@ bool RenderAVLayer::hasContent() const {
 }
 
 bool RenderAVLayer::hasAnimation() {
-    return RenderLayer::hasAnimation() || (mSource != nullptr && mSource->hasAnimatedSource());
+    if (RenderLayer::hasAnimation() || (mSource != nullptr && mSource->hasAnimatedSource())) {
+        return true;
+    }
+    for (const auto& entry : mLayerStyles) {
+        if (entry.second && entry.second->hasAnimation()) return true;
+    }
+    return false;
 }
 
 void RenderAVLayer::setParentComp(RenderComp* comp) { RenderLayer::setParentComp(comp); }

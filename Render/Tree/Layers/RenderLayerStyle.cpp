@@ -1,5 +1,6 @@
 #include "Render/Tree/Layers/RenderLayerStyle.h"
 
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
@@ -24,6 +25,14 @@ void RenderLayerStyle::unprepare() {
     RenderPass::unprepare();
     mLayerTexture.reset();
     mBackgroundTexture.reset();
+}
+
+bool RenderLayerStyle::hasAnimation() {
+    for (size_t row = 0; row < mParameters.size(); ++row) {
+        const std::shared_ptr<KeyframeStream>& stream = mParameters.stream(row);
+        if (stream && stream->hasAnimation()) return true;
+    }
+    return false;
 }
 
 void RenderLayerStyle::setLayerTexture(const std::shared_ptr<GLTexture>& layerTexture,

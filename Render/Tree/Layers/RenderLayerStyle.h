@@ -40,6 +40,8 @@ public:
 
     // Releases both textures as well.
     void unprepare() override;
+    // True when a stream of the style's parameter table has more than one keyframe.
+    bool hasAnimation() override;
 
     void setLayerTexture(const std::shared_ptr<GLTexture>& layerTexture,
                          const std::shared_ptr<GLTexture>& background);

@@ -1,6 +1,7 @@
-// The Gaussian blur effect and its kernel: the sample radius each blur size gives, the tap weights
-// and merged pairs, creation under every name it answers for, and pixels against a Gaussian
-// computed here on the CPU at resolution ratios 1 and 0.5.
+// The Gaussian blur effect and its kernel: the sample radius each blur size gives (above size 60
+// never less than size 60's, so a bigger blur never blurs less), the tap weights and merged pairs,
+// creation under every name it answers for, and pixels against a Gaussian computed here on the CPU
+// at resolution ratios 1 and 0.5.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,9 +28,9 @@ TEST(GaussianBlurKernel, SampleRadiusByBlurSize) {
     const struct {
         float size;
         int64_t radius;
-    } cases[] = {{1, 4},   {2, 6},   {3, 8},    {5, 12},   {6, 14},    {7, 16},   {10, 22},
-                 {20, 36}, {30, 46}, {50, 60},  {60, 62},  {80, 56},   {100, 20}, {102, 6},
-                 {103, 0}, {500, 0}, {0.4f, 0}, {0.5f, 4}, {7.6f, 18}, {-3, 0}};
+    } cases[] = {{1, 4},    {2, 6},    {3, 8},    {5, 12},   {6, 14},   {7, 16},    {10, 22},
+                 {20, 36},  {30, 46},  {50, 60},  {60, 62},  {61, 62},  {80, 62},   {100, 62},
+                 {102, 62}, {103, 62}, {500, 62}, {0.4f, 0}, {0.5f, 4}, {7.6f, 18}, {-3, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         GaussianBlurKernel kernel;

@@ -1,0 +1,16 @@
+// One step of the row prefix sums: every texel adds the texel 2^level columns to its left
+// (while that exists); the pass at `level` = `maxLevel` only copies. Reads hit texel centres.
+uniform sampler2D t0;
+uniform float level;
+uniform float maxLevel;
+uniform highp vec2 viewSize;
+
+void main() {
+    highp vec2 p = gl_FragCoord.xy;
+    vec4 d = texture2D(t0, p / viewSize);
+    if (level < maxLevel) {
+        float s = floor(exp2(level) + 0.5);
+        if (p.x - s >= 0.0) d += texture2D(t0, vec2(p.x - s, p.y) / viewSize);
+    }
+    gl_FragColor = d;
+}

@@ -1,0 +1,141 @@
+#include "Render/Effects/Blur/DirectionalBlurEffect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Foundation/Math/MathConstants.h"
+#include "Render/Foundation/ZeSeconds.h"
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLRenderDestination.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/RenderEffectRegistrar.h"
+
+extern const char Render_Effects_Blur_DirectionalBlurVertex_glsl[];
+extern const char Render_Effects_Blur_DirectionalBlurFragment_glsl[];
+
+namespace Tolvane::Core {
+
+namespace {
+
+RenderEffectRegistrar<DirectionalBlurEffect> DirectionalBlurEffectHelper(
+    DirectionalBlurEffect::kMatchName);
+
+}  // namespace
+
+const ParameterTable<DirectionalBlurEffect>& DirectionalBlurEffect::Parameters() {
+    using Row = ParameterTable<DirectionalBlurEffect>::Row;
+    static const ParameterTable<DirectionalBlurEffect> table({
+        Row::Number(1, "Direction", &DirectionalBlurEffect::mDirection, 0.0),
+        Row::Number(2, "Blur Length", &DirectionalBlurEffect::mBlurLength, 0.0),
+    });
+    return table;
+}
+
+DirectionalBlurEffect::DirectionalBlurEffect(RenderLayer* layer)
+    : RenderEffect(layer, kMatchName),
+      mPass(kMatchName, Render_Effects_Blur_DirectionalBlurFragment_glsl, EffectPassNaming::kA,
+            Render_Effects_Blur_DirectionalBlurVertex_glsl) {
+    Parameters().create(*mStreamGroup, mParameters);
+    mPass.registerProgram(layer);
+}
+
+DirectionalBlurEffect::DirectionalBlurEffect(const DirectionalBlurEffect& other)
+    : RenderEffect(other),
+      mDirection(other.mDirection),
+      mBlurLength(other.mBlurLength),
+      mPass(other.mPass) {}
+
+bool DirectionalBlurEffect::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit&) {
+    if (mParent == nullptr || mParent->isCollapse() || mParent->isAdjustmentLayer()) return false;
+    // Nothing to grow from when the layer gave no size (an effect drawn outside a layer's chain).
+    if (!std::isfinite(mBlurLength) || data.inputSize.x <= 0 || data.inputSize.y <= 0) {
+        return false;
+    }
+    float length = std::round(mBlurLength);
+    if (length < 1.0f) return false;
+    // The grown texture must stay drawable: the growth is cut to what the GL allows.
+    const float ratio = mParent->resolutionRatio() > 0.0f ? mParent->resolutionRatio() : 1.0f;
+    const float largest = static_cast<float>(EffectMaxTextureSide()) / ratio;
+    const float before = static_cast<float>(std::max(data.inputSize.x, data.inputSize.y));
+    const float room = std::floor((largest - before) * 0.5f);
+    if (length > room) {
+        if (!mCapLogged) {
+            ZELogWarn("%s: a growth of %g pixels on each side is cut to %g", kMatchName,
+                      static_cast<double>(length), static_cast<double>(std::max(room, 0.0f)));
+        }
+        mCapLogged = true;
+        length = room;
+        if (length < 1.0f) return false;
+    }
+    const int grow = static_cast<int>(length);
+    data.offset.x += length;
+    data.offset.y += length;
+    data.stepOffset = Vec2T<float>(length, length);
+    const Vec2i before2(data.inputSize);
+    data.size = Vec2i(std::abs(before2.x + 2 * grow), std::abs(before2.y + 2 * grow));
+    const Vec2i scaled(mParent->convertByResolutionRatio(data.size.x),
+                       mParent->convertByResolutionRatio(data.size.y));
+    if (scaled.x > kLargeSide || scaled.y > kLargeSide) {
+        ZELogWarn(
+            "(%s extended size:[%d, %d], Origin Size:[%d, %d]).It is not recommended that "
+            "the material size exceed 4096.",
+            kMatchName, data.size.x, data.size.y, before2.x, before2.y);
+    }
+    return true;
+}
+
+void DirectionalBlurEffect::prepareForFrame(const TimeUnit& time) {
+    Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
+    // Grown before the layer makes the texture this effect draws into.
+    if (RenderLayer* layer = RenderLayer::parentLayerOf(*this)) {
+        if (!isSubEffect()) willExtendLayerSize(layer->layerSizeExtendData(), time);
+    }
+    RenderPass::prepareForFrame(time);
+}
+
+bool DirectionalBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
+    if (!input || mParent == nullptr || !(mBlurLength > 1.0f)) return false;
+    std::shared_ptr<GLFrameBufferManager> destinations = mParent->frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    if (!destination || input->width <= 0 || input->height <= 0) return false;
+    // The input (w x h) sits at the latest growth inside the target (W x H), in pixels.
+    const float w = static_cast<float>(input->width);
+    const float h = static_cast<float>(input->height);
+    const float W = static_cast<float>(destination->width());
+    const float H = static_cast<float>(destination->height());
+    if (W <= 0.0f || H <= 0.0f) return false;
+    Vec2T<float> growth(0.0f, 0.0f);
+    if (RenderLayer* layer = RenderLayer::parentLayerOf(*this)) {
+        growth = layer->layerSizeExtendData().stepOffset;
+    }
+    const float ratio = mParent->resolutionRatio();
+    growth = Vec2T<float>(growth.x * ratio, growth.y * ratio);
+    const float length = mBlurLength * ratio;
+    const float e = std::round(length * 0.5f);
+    const float x0 = growth.x - e;
+    const float x1 = growth.x + w + e;
+    const float y0 = growth.y - e;
+    const float y1 = growth.y + h + e;
+    const float theta = (mDirection - 270.0f) * kDegreesToRadians;
+
+    GLShader* shader = mPass.begin(mParent, *input);
+    if (shader == nullptr) return false;
+    shader->setUniform4f("quadRect", 2.0f * x0 / W - 1.0f, 1.0f - 2.0f * y1 / H,
+                         2.0f * x1 / W - 1.0f, 1.0f - 2.0f * y0 / H);
+    shader->setUniform4f("texRect", -e / w, -e / h, 1.0f + e / w, 1.0f + e / h);
+    shader->setUniform2f("direction", length * std::cos(theta) / w, length * std::sin(theta) / h);
+    shader->setUniform1f("blur", length);
+    mPass.draw();
+    return true;
+}
+
+void DirectionalBlurEffect::unprepare() {
+    mPass.release();
+    RenderEffect::unprepare();
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,40 @@
+// "ADBE Motion Blur", the directional blur: smears the layer along Direction (degrees; 0
+// vertical, 90 horizontal) over Blur Length layer pixels with jittered, distance-weighted
+// samples (at most 16 each way). It grows the layer by the rounded length on every side when it
+// prepares a frame, so the smear has room, but never beyond the largest texture the GL can draw
+// into (a larger growth is cut, with one log line; above 4096 it warns). A length of 1 or less
+// draws nothing. Drawing thread only.
+#pragma once
+
+#include <memory>
+
+#include "Render/Effects/Common/EffectPass.h"
+#include "Render/Foundation/Properties/ParameterTable.h"
+#include "Render/Tree/RenderEffect.h"
+
+namespace Tolvane::Core {
+
+class DirectionalBlurEffect : public RenderEffect {
+public:
+    static constexpr const char* kMatchName = "ADBE Motion Blur";
+    // A grown side above this many pixels is worth a warning (it is still drawn).
+    static constexpr int kLargeSide = 4096;
+    enum Parameter { kDirection, kBlurLength };
+    static const ParameterTable<DirectionalBlurEffect>& Parameters();
+
+    explicit DirectionalBlurEffect(RenderLayer* layer);
+    DirectionalBlurEffect(const DirectionalBlurEffect& other);
+
+    bool willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit& time) override;
+    void prepareForFrame(const TimeUnit& time) override;
+    bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    void unprepare() override;
+
+private:
+    float mDirection = 0.0f;
+    float mBlurLength = 0.0f;
+    bool mCapLogged = false;
+    EffectPass mPass;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,27 @@
+#include "Render/Effects/Common/EffectSize.h"
+
+#include <memory>
+
+#include "Render/Tree/Compositions/RenderSettings.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/RenderEffect.h"
+
+namespace Tolvane::Core {
+
+Vec2i EffectWorkingSize(const RenderEffect& effect) {
+    if (!effect.isSubEffect()) {
+        if (RenderLayer* layer = RenderLayer::parentLayerOf(effect)) {
+            const Vec2i& grown = layer->layerSizeExtendData().size;
+            if (grown.x > 0 && grown.y > 0) return grown;
+        }
+    }
+    return Vec2i(effect.width(false), effect.height(false));
+}
+
+Vec2i EffectScaledSize(const RenderEffect& effect, const Vec2i& size) {
+    RenderLayer* layer = RenderLayer::parentLayerOf(effect);
+    std::shared_ptr<RenderSettings> settings = layer ? layer->renderSettings() : nullptr;
+    return settings ? settings->convertByResolutionRatio(size) : size;
+}
+
+}  // namespace Tolvane::Core

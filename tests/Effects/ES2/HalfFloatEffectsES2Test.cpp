@@ -1,0 +1,33 @@
+// On OpenGL ES 2 no half-float texture can be drawn into: the lens blur and the god rays draw
+// nothing, so the layer keeps its picture, and say so once however many frames they are asked
+// for.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Render/Effects/Blur/CameraBlur.h"
+#include "Render/Effects/Light/GodRayEffect.h"
+#include "support/EffectTestSupport.h"
+#include "support/TextCount.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+TEST_F(GLTest, LensBlurAndGodRaysPassTheLayerOnOpenGLES2) {
+    GLTestTree tree(16, 16);
+    CameraBlur lens(&tree);
+    GodRayEffect rays(&tree);
+    for (RenderEffect* effect :
+         {static_cast<RenderEffect*>(&lens), static_cast<RenderEffect*>(&rays)}) {
+        SCOPED_TRACE(effect->matchName());
+        const std::string log = CapturedStdout([&] {
+            for (int frame = 0; frame < 3; ++frame) {
+                EXPECT_FALSE(
+                    RunEffect(tree, *effect, MakePatch(16, 16, {200, 100, 50, 255}), 16, 16).drawn);
+            }
+        });
+        EXPECT_EQ(CountOccurrences(log, effect->matchName() + " needs half-float"), 1u) << log;
+        // The effect chain skips it as well.
+        EXPECT_FALSE(effect->supported());
+    }
+}
