@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArgumentParsing.h"
@@ -104,11 +105,11 @@ bool isMovieName(const std::string& path) {
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
-    // Mesa's software rasterizer draws on the render thread itself unless told otherwise: its
-    // worker threads cost more CPU in hand-overs than they save on these frames, and the cores
-    // are better left to the encoder, which runs beside the drawing. Set before any GL use; a
+    // Mesa's software rasterizer gets a quarter of the cores (none below four): the encoder
+    // runs beside the drawing and takes most of them, while shape-heavy frames, where drawing
+    // is the slower stage, need more than the render thread alone. Set before any GL use; a
     // value in the environment wins.
-    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 4).c_str(), 0);
     std::string folder, output, replace, gen1Records;
     bool gen1Replace = false;
     bool haveRange = false, haveSize = false, haveBitRate = false;
