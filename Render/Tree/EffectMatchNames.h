@@ -13,8 +13,8 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ADBE Box Blur2",   "ADBE Fast Blur",   "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
         "ADBE Motion Blur", "CC Radial Blur",   "ZE_Bilateral_Blur",  "ZE_Camera_Blur",
         "ZE_Channel_Shift", "ZE_Dynamic_Frame", "ZE_Fast_Blur",       "ZE_Gaussian_Blur",
-        "ZE_Glow",          "ZE_God_Ray",       "ZE_SuperGrid",       "ZE_TrackMatte",
-        "ZE_Vignette",
+        "ZE_Glass",         "ZE_Glow",          "ZE_God_Ray",         "ZE_Neon",
+        "ZE_SuperGrid",     "ZE_TrackMatte",    "ZE_Vignette",
     };
     return names;
 }

@@ -46,9 +46,7 @@ std::shared_ptr<GLTexture> MakePatch(int width, int height, Rgba8 colour, bool u
         width, height, [colour](int, int) { return colour; }, upsideDown);
 }
 
-DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
-                       const std::shared_ptr<GLTexture>& input, int width, int height,
-                       double seconds) {
+DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::function<bool()>& draw) {
     DrawnPicture picture;
     picture.width = width;
     picture.height = height;
@@ -58,7 +56,7 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
     destination->bind(true);
     tree.mSettings->mFrameBufferManager->pushDestination(destination);
     tree.beginFrame();
-    picture.drawn = effect.draw(input, TimeUnit(seconds, 25.0));
+    picture.drawn = draw();
     tree.mSettings->mFrameBufferManager->popDestination();
     const std::vector<Rgba8> bottomUp = ReadTexture(*target);
     picture.pixels.resize(bottomUp.size());
@@ -69,6 +67,13 @@ DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
         }
     }
     return picture;
+}
+
+DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
+                       const std::shared_ptr<GLTexture>& input, int width, int height,
+                       double seconds) {
+    return RunDraw(tree, width, height,
+                   [&] { return effect.draw(input, TimeUnit(seconds, 25.0)); });
 }
 
 DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds) {
