@@ -11,3 +11,5 @@ TL_EFFECT_BENCH(Neon, "ZE_Neon", [](RenderEffect& e) {
         SetBenchParameter(e, key, PropertyValue(ColorT<float>(1.0f, 0.2f, 0.2f, 1.0f)));
     }
 });
+// Acrylic with the default Blur Strength 1: a fifth-size copy blurred by 20 pixels.
+TL_EFFECT_BENCH(Glass, "ZE_Glass", nullptr);

@@ -39,8 +39,7 @@ void DistanceField::unprepare() {
 }
 
 bool DistanceField::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size,
-                         int downsample, int iterations, Type type, float distance,
-                         float smooth) {
+                         int downsample, int iterations, Type type, float distance, float smooth) {
     if (!input || mLayer == nullptr) return false;
     if (!JumpFlood::Available(mLayer)) {
         ZELogError("Distance field: half-float textures cannot be drawn into; no field");

@@ -39,7 +39,8 @@ void DistanceFieldBlurRender::setBlurScale(float px) {
 std::string DistanceFieldBlurRender::defines() const {
     std::string text;
     const bool read = mVariant == Variant::kNeon3D || mVariant == Variant::kBevel;
-    if (mVariant == Variant::kQuick3D) text += "#define BLUR_GLSL3\n#define BLUR_COPY_PREMULTIPLY\n";
+    if (mVariant == Variant::kQuick3D)
+        text += "#define BLUR_GLSL3\n#define BLUR_COPY_PREMULTIPLY\n";
     if (read) text += "#define BLUR_READ\n";
     if (read && mLumaThreshold) text += "#define BLUR_THRESHOLD\n";
     if (mVariant == Variant::kBevel || mVariant == Variant::kQuick3D2) text += "#define BLUR_RED\n";
@@ -97,8 +98,8 @@ std::string DistanceFieldBlurRender::fragmentSource() const {
         s << "    highp vec2 singlStepOffset = texelOffset / viewSize;\n";
         for (int k = varyingPairs; k < pairs; ++k) {
             s << "    sum += (tap(blurCoordinates[0] + singlStepOffset * " << num(pairOffsets[k])
-              << ") + tap(blurCoordinates[0] - singlStepOffset * " << num(pairOffsets[k])
-              << ")) * " << num(pairWeights[k]) << ";\n";
+              << ") + tap(blurCoordinates[0] - singlStepOffset * " << num(pairOffsets[k]) << ")) * "
+              << num(pairWeights[k]) << ";\n";
         }
     }
     s << "    BLUR_OUT = finishBlur(sum, origin);\n}\n";

@@ -36,8 +36,8 @@ std::string Program(const char* defines, const char* fragment) {
 }
 
 EffectPass MakePass(const std::string& suffix, const std::string& fragment) {
-    return EffectPass(std::string(GlassEffect::kMatchName) + suffix, fragment,
-                      EffectPassNaming::kB, Render_Effects_Common_EffectVertexPlainB_glsl);
+    return EffectPass(std::string(GlassEffect::kMatchName) + suffix, fragment, EffectPassNaming::kB,
+                      Render_Effects_Common_EffectVertexPlainB_glsl);
 }
 
 }  // namespace
@@ -103,10 +103,12 @@ const ParameterTable<GlassEffect>& GlassEffect::Parameters() {
 
 GlassEffect::GlassEffect(RenderLayer* layer)
     : RenderEffect(layer, kMatchName),
-      mAcrylic(MakePass("_Acrylic", Program("", Render_Effects_DistanceField_GlassAcrylicFragment_glsl))),
+      mAcrylic(MakePass("_Acrylic",
+                        Program("", Render_Effects_DistanceField_GlassAcrylicFragment_glsl))),
       mNoise(MakePass("_Noise", Program("#define GLASS_NOISE\n",
                                         Render_Effects_DistanceField_GlassAcrylicFragment_glsl))),
-      mFrosted(MakePass("_Frosted", Program("", Render_Effects_DistanceField_GlassFrostedFragment_glsl))),
+      mFrosted(MakePass("_Frosted",
+                        Program("", Render_Effects_DistanceField_GlassFrostedFragment_glsl))),
       mRefractionPass(MakePass(
           "_Refraction", Program("", Render_Effects_DistanceField_GlassRefractionFragment_glsl))),
       mResize(std::make_unique<ResizeEffect>(layer)) {
@@ -259,9 +261,9 @@ bool GlassEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
         const QuaternionT<float> rotation(s1 * c2 * c3 + c1 * s2 * s3, c1 * s2 * c3 - s1 * c2 * s3,
                                           c1 * c2 * s3 + s1 * s2 * c3, c1 * c2 * c3 - s1 * s2 * s3);
         Mat4T<float> model;
-        model.compose(Vec3T<float>(mTranslateX / (0.2f * w), mTranslateY / (0.2f * h),
-                                   mTranslateZ / 100.0f),
-                      rotation, Vec3T<float>(1.0f, 1.0f, 1.0f));
+        model.compose(
+            Vec3T<float>(mTranslateX / (0.2f * w), mTranslateY / (0.2f * h), mTranslateZ / 100.0f),
+            rotation, Vec3T<float>(1.0f, 1.0f, 1.0f));
         if (!model.getInverse(mTransform)) mTransform = Mat4T<float>();
         shader->setUniformMatrix4f("transform", mTransform);
         const float epsilon = 1.0f / std::max(w, h);

@@ -13,8 +13,8 @@ namespace Tolvane::Core {
 namespace JumpFlood {
 
 int CalculateJFAIteration(int distance, int downsample, int minimum) {
-    const float t = std::ceil(static_cast<float>(distance) /
-                              static_cast<float>(std::max(downsample, 1)));
+    const float t =
+        std::ceil(static_cast<float>(distance) / static_cast<float>(std::max(downsample, 1)));
     int n = 1;
     while (n < kMaxFloodLevel && std::exp2(static_cast<float>(n)) < t) ++n;
     return std::clamp(std::max(n, minimum), 1, kMaxFloodLevel);

@@ -106,8 +106,8 @@ bool NeonEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     const int reach = static_cast<int>(std::ceil(mEndDistance + mStrokeWidth + mGlowSize));
     const int iterations = calculateJFAIteration(reach, downsample);
     if (!mField->draw(input, size, downsample, iterations,
-                      mNeonType == 0 ? DistanceField::kInner : DistanceField::kOuter,
-                      mEndDistance, mSmooth)) {
+                      mNeonType == 0 ? DistanceField::kInner : DistanceField::kOuter, mEndDistance,
+                      mSmooth)) {
         return false;
     }
     const float ratio = mParent->resolutionRatio();

@@ -41,9 +41,9 @@ TEST(JumpFlood, PassCountRule) {
     const struct {
         int distance, downsample, minimum, n;
     } cases[] = {
-        {1, 1, 1, 1},    {2, 1, 1, 1},    {3, 1, 1, 2},     {8, 2, 1, 2},    {9, 2, 1, 3},
-        {100, 1, 1, 7},  {128, 1, 1, 7},  {129, 1, 1, 8},   {2048, 1, 1, 11}, {5000, 1, 1, 11},
-        {16, 1, 3, 4},   {16, 4, 3, 3},   {0, 1, 1, 1},     {-5, 0, 1, 1},    {60, 4, 1, 4},
+        {1, 1, 1, 1},   {2, 1, 1, 1},   {3, 1, 1, 2},   {8, 2, 1, 2},     {9, 2, 1, 3},
+        {100, 1, 1, 7}, {128, 1, 1, 7}, {129, 1, 1, 8}, {2048, 1, 1, 11}, {5000, 1, 1, 11},
+        {16, 1, 3, 4},  {16, 4, 3, 3},  {0, 1, 1, 1},   {-5, 0, 1, 1},    {60, 4, 1, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JumpFlood::CalculateJFAIteration(c.distance, c.downsample, c.minimum), c.n)
@@ -188,9 +188,8 @@ TEST_F(DistanceFieldTest, BevelBlurWeightsRedByTheCentreAlpha) {
     BevelGaussianBlurRender blur(false);
     blur.setBlurScale(1.0f);
     const std::vector<float> w = blur.kernel().weights();
-    const DrawnPicture out = RunDraw(tree, 16, 16, [&] {
-        return blur.draw(&tree, Vec2i(16, 16), input, 1.0f);
-    });
+    const DrawnPicture out =
+        RunDraw(tree, 16, 16, [&] { return blur.draw(&tree, Vec2i(16, 16), input, 1.0f); });
     ASSERT_TRUE(out.drawn);
     const struct {
         int x, y;

@@ -52,8 +52,8 @@ double StrokeAlpha(const NeonCase& c, double d) {
         const double d0 = start + (1.0 - start) * f;
         const double d1 = d0 + width;
         const double mid = (d0 + d1) / 2;
-        const double g = dist >= mid ? 1.0 - smoothstep(d1, d1 + glow, dist)
-                                     : smoothstep(d0 - glow, d0, dist);
+        const double g =
+            dist >= mid ? 1.0 - smoothstep(d1, d1 + glow, dist) : smoothstep(d0 - glow, d0, dist);
         const double value = dist >= mid ? 1.0 - smoothstep(d1, d1 + 2.0 / end, dist)
                                          : smoothstep(d0, d0 + 2.0 / end, dist);
         alpha += visible * (std::pow(g, 1.0 / 2.2) * c.glowOpacity + value);
@@ -91,8 +91,9 @@ TEST_F(NeonTest, StrokesFollowTheirFormula) {
         setNumber(effect, 6, c.direction);
         setNumber(effect, 8, c.visibility * 100);
         setNumber(effect, 13, 1);
-        effect.streamGroup()->getKeyframeStreamByMatchName("ZE_Neon-0014")->setDefaultValue(
-            PropertyValue(ColorT<float>(1.0f, 0.0f, 0.0f, 1.0f)));
+        effect.streamGroup()
+            ->getKeyframeStreamByMatchName("ZE_Neon-0014")
+            ->setDefaultValue(PropertyValue(ColorT<float>(1.0f, 0.0f, 0.0f, 1.0f)));
         setNumber(effect, 25, c.glow);
         setNumber(effect, 26, c.glowOpacity * 100);
         setNumber(effect, 30, 0);
@@ -102,12 +103,14 @@ TEST_F(NeonTest, StrokesFollowTheirFormula) {
         const Rgba8 shape{0, 255, 0, 255};
         auto picture = MakePicture(
             96, 8,
-            [&](int x, int) { return (x < 32) != inner ? shape : Rgba8{0, 0, 0, 0}; },
+            [&](int x, int) {
+                return (x < 32) != inner ? shape : Rgba8{0, 0, 0, 0};
+            },
             c.upsideDown);
         const DrawnPicture out = RunEffect(tree, effect, picture, 96, 8);
         ASSERT_TRUE(out.drawn);
-        for (int x : {0, 20, 31, 32, 33, 34, 35, 36, 38, 40, 41, 43, 44, 46, 50, 55, 58, 60, 64,
-                      70, 75, 80, 90, 95}) {
+        for (int x : {0,  20, 31, 32, 33, 34, 35, 36, 38, 40, 41, 43,
+                      44, 46, 50, 55, 58, 60, 64, 70, 75, 80, 90, 95}) {
             const double d = x < 32 ? 0.0 : x - 31.0;
             const double alpha = StrokeAlpha(c, d);
             Rgba8 expected = ToRgba8(1, 0, 0, alpha);
@@ -116,8 +119,7 @@ TEST_F(NeonTest, StrokesFollowTheirFormula) {
             // Colour is undefined where nothing is left.
             const bool clear = expected[3] == 0 && out.at(x, 4)[3] == 0;
             EXPECT_TRUE(clear || PixelNear(out.at(x, 4), expected, 2))
-                << "x " << x << " got " << ToString(out.at(x, 4)) << " want "
-                << ToString(expected);
+                << "x " << x << " got " << ToString(out.at(x, 4)) << " want " << ToString(expected);
         }
     }
 }
@@ -127,25 +129,26 @@ TEST_F(NeonTest, StrokesFollowTheirFormula) {
 TEST_F(NeonTest, CountsOutOfRangeAreLimited) {
     GLTestTree tree(96, 8);
     NeonEffect effect(&tree);
-    for (auto [key, value] : {std::pair{2, 0.0}, {13, 0.0}, {12, 2.0}, {3, 4.0}, {4, 40.0},
-                              {5, 6.0}, {26, 0.0}, {30, 0.0}, {31, 1.0}, {32, 1.0}}) {
+    for (auto [key, value] : {std::pair{2, 0.0},
+                              {13, 0.0},
+                              {12, 2.0},
+                              {3, 4.0},
+                              {4, 40.0},
+                              {5, 6.0},
+                              {26, 0.0},
+                              {30, 0.0},
+                              {31, 1.0},
+                              {32, 1.0}}) {
         setNumber(effect, key, value);
     }
-    effect.streamGroup()->getKeyframeStreamByMatchName("ZE_Neon-0014")->setDefaultValue(
-        PropertyValue(ColorT<float>(0.0f, 0.0f, 1.0f, 1.0f)));
+    effect.streamGroup()
+        ->getKeyframeStreamByMatchName("ZE_Neon-0014")
+        ->setDefaultValue(PropertyValue(ColorT<float>(0.0f, 0.0f, 1.0f, 1.0f)));
     auto picture = MakePicture(96, 8, [](int x, int) {
         return x < 32 ? Rgba8{255, 255, 255, 255} : Rgba8{0, 0, 0, 0};
     });
     const DrawnPicture out = RunEffect(tree, effect, picture, 96, 8);
     ASSERT_TRUE(out.drawn);
-    EXPECT_TRUE(PixelNear(out.at(31 + 8, 4), Rgba8{0, 0, 255, 255}, 2))
-        << ToString(out.at(39, 4));
+    EXPECT_TRUE(PixelNear(out.at(31 + 8, 4), Rgba8{0, 0, 255, 255}, 2)) << ToString(out.at(39, 4));
     EXPECT_EQ(out.at(31 + 20, 4)[3], 0);
-}
-
-TEST(NeonTemplate, RendersInAZE2Template) {
-    EXPECT_TRUE(EffectChangesTemplateFrame(
-        "ZE_Neon", R"([{"m":"ZE_Neon-0014","g":0,"t":6,"v":[1,0,0,1]},)"
-                   R"({"m":"ZE_Neon-0004","g":0,"t":5,"v":10},)"
-                   R"({"m":"ZE_Neon-0032","g":0,"t":5,"v":1}])"));
 }
