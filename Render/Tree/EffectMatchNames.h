@@ -10,11 +10,13 @@ namespace Tolvane::Core {
 
 inline const std::vector<std::string>& EffectMatchNames() {
     static const std::vector<std::string> names = {
-        "ADBE Box Blur2",   "ADBE Fast Blur",   "ADBE Gaussian Blur", "ADBE Gaussian Blur 2",
-        "ADBE Motion Blur", "CC Radial Blur",   "ZE_Bilateral_Blur",  "ZE_Camera_Blur",
-        "ZE_Channel_Shift", "ZE_Dynamic_Frame", "ZE_Fast_Blur",       "ZE_Gaussian_Blur",
-        "ZE_Glass",         "ZE_Glow",          "ZE_God_Ray",         "ZE_Neon",
-        "ZE_SuperGrid",     "ZE_TrackMatte",    "ZE_Vignette",
+        "ADBE Box Blur2",       "ADBE Fast Blur",    "ADBE Gaussian Blur",
+        "ADBE Gaussian Blur 2", "ADBE Motion Blur",  "CC Radial Blur",
+        "ZE_3D_Bevel",          "ZE_Bilateral_Blur", "ZE_Camera_Blur",
+        "ZE_Channel_Shift",     "ZE_Dynamic_Frame",  "ZE_Fast_Blur",
+        "ZE_Gaussian_Blur",     "ZE_Glass",          "ZE_Glow",
+        "ZE_God_Ray",           "ZE_Neon",           "ZE_SuperGrid",
+        "ZE_TrackMatte",        "ZE_Vignette",
     };
     return names;
 }

@@ -13,3 +13,6 @@ TL_EFFECT_BENCH(Neon, "ZE_Neon", [](RenderEffect& e) {
 });
 // Acrylic with the default Blur Strength 1: a fifth-size copy blurred by 20 pixels.
 TL_EFFECT_BENCH(Glass, "ZE_Glass", nullptr);
+// Defaults: the height map at full size (Quality 0 reads as 1) reaching 100 pixels (n = 7, eight
+// flood passes), two lights, the solid colour.
+TL_EFFECT_BENCH(Bevel, "ZE_3D_Bevel", nullptr);

@@ -82,9 +82,9 @@ bool JumpFloodPair::begin(const Vec2i& size) {
 void JumpFloodPair::setLinear() { setFilter(GL_LINEAR); }
 
 bool JumpFloodPair::pass(EffectPass& program, const GLTexture& source,
-                         const std::function<void(GLShader&)>& setUniforms) {
+                         const std::function<void(GLShader&)>& setUniforms, const char* sampler) {
     const bool drawn = WithTempTarget(mLayer, writeTexture(), [&] {
-        GLShader* shader = program.begin(mLayer, source, true, false, "t0");
+        GLShader* shader = program.begin(mLayer, source, true, false, sampler);
         if (shader == nullptr) return false;
         setUniforms(*shader);
         program.draw();

@@ -62,10 +62,10 @@ public:
     // filtered. False, with a log line from the texture pool, when a texture cannot be had.
     bool begin(const Vec2i& size);
     // Draws one pass into writeTexture() (cleared first), reading `source` on unit 0 under the
-    // sampler name `t0`; uniforms are set by setUniforms. Then the index moves on. False when
-    // the program does not build.
+    // sampler name (`flip` from its orientation); uniforms and further textures are set by
+    // setUniforms. Then the index moves on. False when the program does not build.
     bool pass(EffectPass& program, const GLTexture& source,
-              const std::function<void(GLShader&)>& setUniforms);
+              const std::function<void(GLShader&)>& setUniforms, const char* sampler = "t0");
     // Both members back to linear filtering (for the output pass and the smoothing).
     void setLinear();
     // Gives the textures back.

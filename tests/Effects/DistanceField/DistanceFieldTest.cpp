@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Effects/DistanceField/BevelDistanceField.h"
 #include "Render/Effects/DistanceField/DistanceField.h"
 #include "Render/Effects/DistanceField/DistanceFieldBlurRender.h"
 #include "Render/Effects/DistanceField/JumpFlood.h"
@@ -199,5 +200,62 @@ TEST_F(DistanceFieldTest, BevelBlurWeightsRedByTheCentreAlpha) {
     for (const auto& c : cases) {
         EXPECT_TRUE(PixelNear(out.at(c.x, c.y), ToRgba8(c.red, c.red, 1.0, c.x < 8 ? 1.0 : 0.0), 2))
             << c.x << "," << c.y << " " << ToString(out.at(c.x, c.y));
+    }
+}
+
+// The bevel's height map of a 32 x 16 rectangle in 48 x 32 (straight-out distances, which the
+// flood finds exactly): height smoothstep(start, 1, pow(d / end, gamma)) in red and green, blue 1,
+// alpha the coverage past the edge clip times the picture's alpha; transparent pixels height 0
+// and alpha 0.
+TEST_F(DistanceFieldTest, BevelHeightMapOfARectangle) {
+    const struct {
+        float gamma, startClip, edgeClip, feather;
+        uint8_t alpha;
+        bool upsideDown;
+    } cases[] = {{1.0f, 0.0f, 0.0f, 0.0f, 255, false}, {0.5f, 0.25f, 0.2f, 0.5f, 128, true}};
+    auto smooth = [](double a, double b, double x) {
+        if (b <= a) return x < a ? 0.0 : 1.0;
+        const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+        return t * t * (3.0 - 2.0 * t);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gamma " << c.gamma << " upside down " << c.upsideDown);
+        GLTestTree tree(48, 32);
+        BevelDistanceField field(&tree);
+        auto inside = [](int x, int y) { return x >= 8 && x < 40 && y >= 8 && y < 24; };
+        auto picture = MakePicture(
+            48, 32,
+            [&](int x, int y) {
+                return inside(x, y) ? Rgba8{255, 0, 0, c.alpha} : Rgba8{0, 0, 0, 0};
+            },
+            c.upsideDown);
+        ASSERT_TRUE(RunDraw(tree, 1, 1, [&] {
+                        return field.draw(picture, Vec2T<float>(48, 32), 1,
+                                          JumpFlood::CalculateJFAIteration(8, 1), 8.0f, 0.0f,
+                                          c.gamma, c.startClip, c.edgeClip, c.feather);
+                    }).drawn);
+        const std::vector<float> values = ReadFloats(*field.readTexture());
+        for (auto [x, y] : {std::pair{0, 0},
+                            {7, 12},
+                            {8, 12},
+                            {9, 9},
+                            {10, 12},
+                            {12, 12},
+                            {20, 15},
+                            {20, 16},
+                            {39, 23},
+                            {30, 20},
+                            {44, 30}}) {
+            const double d = inside(x, y) ? std::min({x - 7, 40 - x, y - 7, 24 - y}) : 0;
+            const double height = smooth(c.startClip, 1.0, std::pow(d / 8.0, c.gamma));
+            const double alpha =
+                smooth(c.edgeClip, c.edgeClip + (1 - c.edgeClip) * c.feather, height) *
+                (inside(x, y) ? c.alpha / 255.0 : 0.0);
+            const size_t i = (static_cast<size_t>(31 - y) * 48 + x) * 4;
+            EXPECT_NEAR(values[i], height, 0.01) << x << "," << y;
+            EXPECT_NEAR(values[i + 1], height, 0.01) << x << "," << y;
+            EXPECT_FLOAT_EQ(values[i + 2], 1.0f);
+            EXPECT_NEAR(values[i + 3], alpha, 0.01) << x << "," << y;
+        }
     }
 }

@@ -64,9 +64,8 @@ TEST_F(GlassPixelTest, LooksOfAUniformPicture) {
         setGlass(effect, 5, c.tint);
         setGlass(effect, 7, c.noise);
         setGlass(effect, 3, PropertyValue(std::string(c.map)));
-        const DrawnPicture out =
-            RunEffect(tree, effect, MakePatch(40, 30, {100, 100, 100, c.alpha}, c.upsideDown), 40,
-                      30);
+        const DrawnPicture out = RunEffect(
+            tree, effect, MakePatch(40, 30, {100, 100, 100, c.alpha}, c.upsideDown), 40, 30);
         ASSERT_TRUE(out.drawn);
         const double a = c.alpha / 255.0;
         const double grey = std::min(100 / 255.0 * c.factor, 1.0) * a;

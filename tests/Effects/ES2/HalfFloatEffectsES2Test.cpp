@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Render/Effects/Blur/CameraBlur.h"
+#include "Render/Effects/DistanceField/BevelEffect.h"
 #include "Render/Effects/DistanceField/NeonEffect.h"
 #include "Render/Effects/Light/GodRayEffect.h"
 #include "support/EffectTestSupport.h"
@@ -38,7 +39,9 @@ TEST_F(GLTest, LensBlurAndGodRaysPassTheLayerOnOpenGLES2) {
 TEST_F(GLTest, DistanceFieldEffectsPassTheLayerOnOpenGLES2) {
     GLTestTree tree(16, 16);
     NeonEffect neon(&tree);
-    for (RenderEffect* effect : {static_cast<RenderEffect*>(&neon)}) {
+    BevelEffect bevel(&tree);
+    for (RenderEffect* effect :
+         {static_cast<RenderEffect*>(&neon), static_cast<RenderEffect*>(&bevel)}) {
         SCOPED_TRACE(effect->matchName());
         const std::string log = CapturedStdout([&] {
             for (int frame = 0; frame < 3; ++frame) {
