@@ -68,21 +68,25 @@ bool BevelDistanceField::draw(const std::shared_ptr<GLTexture>& input, const Vec
     if (drawn) {
         // The height pass reads the flood on unit 0 and the picture, through its flip, on unit 1.
         const std::shared_ptr<GLTexture> flood = mPair.readTexture();
-        drawn = mPair.pass(mOutput, *input, [&](GLShader& shader) {
-            mOutput.bindTexture("t0", flood->id, 1);
-            shader.setUniform1f("distLimit", limit);
-            shader.setUniform1f("gamma", gamma);
-            shader.setUniform1f("startClip", startClip);
-            shader.setUniform1f("edgeClip", edgeClip);
-            shader.setUniform1f("edgeFeather", edgeFeather);
-        }, "screenTexture");
+        drawn = mPair.pass(
+            mOutput, *input,
+            [&](GLShader& shader) {
+                mOutput.bindTexture("t0", flood->id, 1);
+                shader.setUniform1f("distLimit", limit);
+                shader.setUniform1f("gamma", gamma);
+                shader.setUniform1f("startClip", startClip);
+                shader.setUniform1f("edgeClip", edgeClip);
+                shader.setUniform1f("edgeFeather", edgeFeather);
+            },
+            "screenTexture");
     }
     if (!drawn) return false;
     if (smooth >= 1.0f) {
         mBlur->setBlurScale(smooth);
         mBlur->setTempTexture(mPair.writeTexture());
         const std::shared_ptr<GLTexture> field = mPair.readTexture();
-        drawn = WithTempTarget(mLayer, field, [&] { return mBlur->draw(mLayer, base, field, 1.0f); });
+        drawn =
+            WithTempTarget(mLayer, field, [&] { return mBlur->draw(mLayer, base, field, 1.0f); });
         mBlur->setTempTexture(nullptr);
     }
     return drawn;

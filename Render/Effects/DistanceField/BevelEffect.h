@@ -54,8 +54,8 @@ public:
     Vec2T<float> transitionPosition(const Vec2T<float>& p) const;
 
 private:
-    bool drawBevel(const std::shared_ptr<GLTexture>& heightMap, GLuint colorMap, bool colorMapFlipped,
-                   const Vec2T<float>& viewSize);
+    bool drawBevel(const std::shared_ptr<GLTexture>& heightMap, GLuint colorMap,
+                   bool colorMapFlipped, const Vec2T<float>& viewSize);
 
     float mBevelStart = 0.0f;
     float mBevelEnd = 100.0f;

@@ -47,15 +47,17 @@ TEST_F(BevelTest, AmbientColourInsideTransparentOutside) {
     setBevel(effect, 16, PropertyValue(ColorT<float>(0.2f, 0.4f, 0.6f, 1.0f)));
     auto picture = MakePicture(
         48, 32,
-        [](int x, int y) { return Inside(x, y) ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 0}; },
+        [](int x, int y) {
+            return Inside(x, y) ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 0};
+        },
         true);
     const Rgba8 colour = ToRgba8(0.2, 0.4, 0.6, 1.0);
     DrawnPicture out = RunEffect(tree, effect, picture, 48, 32);
     ASSERT_TRUE(out.drawn);
     for (auto [x, y] : {std::pair{8, 8}, {20, 15}, {39, 23}, {0, 0}, {7, 12}, {44, 30}}) {
         if (Inside(x, y)) {
-            EXPECT_TRUE(PixelNear(out.at(x, y), colour, 1)) << x << "," << y << " "
-                                                             << ToString(out.at(x, y));
+            EXPECT_TRUE(PixelNear(out.at(x, y), colour, 1))
+                << x << "," << y << " " << ToString(out.at(x, y));
         } else {
             EXPECT_EQ(out.at(x, y)[3], 0) << x << "," << y;
         }

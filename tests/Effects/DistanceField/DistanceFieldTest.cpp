@@ -12,6 +12,7 @@
 #include "Render/Effects/DistanceField/DistanceField.h"
 #include "Render/Effects/DistanceField/DistanceFieldBlurRender.h"
 #include "Render/Effects/DistanceField/JumpFlood.h"
+#include "Render/Effects/DistanceField/Neon3DDistanceField.h"
 #include "Render/GPU/Driver.h"
 #include "support/EffectTestSupport.h"
 
@@ -256,6 +257,54 @@ TEST_F(DistanceFieldTest, BevelHeightMapOfARectangle) {
             EXPECT_NEAR(values[i + 1], height, 0.01) << x << "," << y;
             EXPECT_FLOAT_EQ(values[i + 2], 1.0f);
             EXPECT_NEAR(values[i + 3], alpha, 0.01) << x << "," << y;
+        }
+    }
+}
+
+// The signed field of an opaque disc of radius 20 (colour 200, 100, 50) in 64 x 64 at full size
+// with limit 64 (r times 64 in pixels; the flood then reaches 64 px in 6 levels): |p - c| - 20
+// within 1 px, negative inside; outside, g, b and a hold the disc's colour. The same for the
+// picture stored upside down, which every pass reads through its flip. The flood runs at least 3
+// levels.
+TEST_F(DistanceFieldTest, SignedFieldOfADisc) {
+    EXPECT_EQ(Neon3DDistanceField::CalculateJFAIteration(2, 1), 3);
+    EXPECT_EQ(Neon3DDistanceField::CalculateJFAIteration(2049, 2), 11);
+    EXPECT_EQ(Neon3DDistanceField::CalculateJFAIteration(2049, 3), 10);
+    for (bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown);
+        GLTestTree tree(64, 64);
+        Neon3DDistanceField field(&tree);
+        auto radius = [](double x, double y) { return std::hypot(x - 32.0, y - 32.0); };
+        auto picture = MakePicture(
+            64, 64,
+            [&](int x, int y) {
+                return radius(x + 0.5, y + 0.5) <= 20.0 ? Rgba8{200, 100, 50, 255}
+                                                        : Rgba8{0, 0, 0, 0};
+            },
+            upsideDown);
+        ASSERT_TRUE(RunDraw(tree, 1, 1, [&] {
+                        return field.draw(picture, Vec2T<float>(64, 64), 1, 64.0f, 0.0f);
+                    }).drawn);
+        EXPECT_EQ(field.iterations(), 6);
+        const std::vector<float> values = ReadFloats(*field.readTexture());
+        for (auto [x, y] : {std::pair{32, 32},
+                            {32, 20},
+                            {20, 32},
+                            {45, 45},
+                            {51, 32},
+                            {53, 32},
+                            {60, 5},
+                            {0, 0},
+                            {10, 40},
+                            {32, 63}}) {
+            const size_t i = (static_cast<size_t>(63 - y) * 64 + x) * 4;
+            const double expected = radius(x + 0.5, y + 0.5) - 20.0;
+            EXPECT_NEAR(values[i] * 64.0, expected, 1.0) << x << "," << y;
+            if (expected > 1.0) {
+                EXPECT_NEAR(values[i + 1], 200 / 255.0, 0.01) << x << "," << y;
+                EXPECT_NEAR(values[i + 2], 100 / 255.0, 0.01);
+                EXPECT_NEAR(values[i + 3], 50 / 255.0, 0.01);
+            }
         }
     }
 }
