@@ -7,8 +7,7 @@
 namespace Tolvane::Audio {
 
 void InterleaveFloatChannel2(const float* left, const float* right, float* out,
-                             int total) noexcept {
-    const int frames = total / 2;
+                             int frames) noexcept {
     int i = 0;
 #if defined(__SSE2__)
     for (; i + 4 <= frames; i += 4) {

@@ -6,9 +6,11 @@
 
 namespace Tolvane::Audio {
 
-// Interleaves two channels into out: total counts output floats (channels × frames), so
-// total / 2 frames are written.
-void InterleaveFloatChannel2(const float* left, const float* right, float* out, int total) noexcept;
+// Interleaves `frames` samples of each of two channels into out, which takes 2 × frames floats
+// (a count of frames, as every block of the mixer is sized, so that a caller cannot fill half
+// of its block by passing the frames where floats were meant).
+void InterleaveFloatChannel2(const float* left, const float* right, float* out,
+                             int frames) noexcept;
 
 // h = h × 101 + c over the bytes taken as signed characters, from 0; wraps on overflow.
 int64_t HashCode(const std::string& text) noexcept;

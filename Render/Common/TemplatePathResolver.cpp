@@ -1,6 +1,7 @@
 #include "Render/Common/TemplatePathResolver.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -94,11 +95,19 @@ std::string TemplatePathResolver::resolveFont(const std::string& name,
 
 std::string TemplatePathResolver::resolveBodymovinAsset(const std::string& u,
                                                         const std::string& p) const {
-    if (p.compare(0, 5, "data:") == 0) {
-        ZELogWarn(
-            "Bodymovin asset refused: embedded data: URIs are not supported, export the image as a "
-            "file");
-        return std::string();
+    // A URI ("https://...", "file:///...", "data:...") names no file of the folder: remote and
+    // local addresses are never fetched, and embedded data is decoded by the builder, not here.
+    for (const std::string* part : {&u, &p}) {
+        const size_t colon = part->find(':');
+        const size_t scheme = part->find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-");
+        if (colon != std::string::npos && colon > 1 && scheme == colon) {
+            ZELogWarn(
+                "Bodymovin asset refused: %s is an address, not a file of the template "
+                "folder",
+                printable(part->substr(0, std::min<size_t>(part->size(), 64))).c_str());
+            return std::string();
+        }
     }
     return resolve(p, u);
 }

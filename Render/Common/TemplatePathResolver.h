@@ -33,8 +33,9 @@ public:
     // folder the application set (fontFolder; empty means none).
     std::string resolveFont(const std::string& name, const std::string& fontFolder) const;
 
-    // A Bodymovin asset: folder part "u" and file name "p". Embedded "data:" URIs are refused
-    // with a log line; the engine reads assets from files only.
+    // A Bodymovin asset: folder part "u" and file name "p". A URI in either ("https://...",
+    // "file:///...", an embedded "data:" image, which the Bodymovin builder decodes itself) is
+    // refused with a log line: only files of the template folder are read here.
     std::string resolveBodymovinAsset(const std::string& u, const std::string& p) const;
 
     // True when the name passes the textual checks: not empty, relative, no NUL, no ".."

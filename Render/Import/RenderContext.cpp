@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -45,6 +46,21 @@ void RenderContext::loadOrInvalidate() {
 }
 
 bool RenderContext::loadTemplate() {
+    if (!buildTemplate()) return false;
+    // Compositions that show each other several times multiply the work of every walk over the
+    // tree; a tree whose frames would draw too many layers is refused once, here.
+    const int64_t instances = layerInstances(WorkLimits::kMaxLayerInstances);
+    if (instances > WorkLimits::kMaxLayerInstances) {
+        ZELogError(
+            "Template refused: one frame would draw more than %lld layers (compositions "
+            "shown inside each other multiply them)",
+            static_cast<long long>(WorkLimits::kMaxLayerInstances));
+        return false;
+    }
+    return true;
+}
+
+bool RenderContext::buildTemplate() {
     Config* cfg = config();
     if (cfg == nullptr || !cfg->isValid()) return false;
     if (cfg->folderPath().empty()) return true;

@@ -32,8 +32,9 @@ public:
 
     // Builds the tree from the Config: true for a blank canvas (nothing to build) and a normal
     // ZE2, ZE1 or Bodymovin template that was built (a dynamic one laid out over the user's
-    // files); false for a missing or invalid Config and for a dynamic layout that fails, with a
-    // log line.
+    // files); false for a missing or invalid Config, for a dynamic layout that fails and for a
+    // tree whose frames would draw more than WorkLimits::kMaxLayerInstances layers, with a log
+    // line.
     bool loadTemplate();
 
     using RenderManager::draw;
@@ -101,6 +102,8 @@ public:
 
 private:
     void loadOrInvalidate();
+    // The tree the Config describes, without the bound on its size.
+    bool buildTemplate();
     // A new layer of the main composition showing the composition from frame 0 for its length.
     RenderAVLayer* newCompLayer(RenderComp* comp);
     // Stacks a placed layer by its part's dynamic style.

@@ -67,9 +67,15 @@ std::string TemplateAssetLoader::load(const TemplateAsset& asset) {
     if (mManager == nullptr) return std::string();
     std::string id;
     switch (asset.sourceType) {
-        case kAssetMedia:
+        case kAssetMedia: {
             id = loadMedia(asset);
+            // A medium that could not be made or read leaves its layers empty: noted for the
+            // application's summary.
+            const AVSource* made = id.empty() ? nullptr : mManager->source(id);
+            if (made == nullptr || !made->isValid())
+                mManager->noteMissingMedia(asset.name.empty() ? asset.key : asset.name);
             break;
+        }
         case kAssetComposition:
             id = mManager->createCompSource(mManager->comp(asset.name), asset.key, asset.assetJson);
             break;

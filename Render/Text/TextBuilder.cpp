@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -209,6 +210,11 @@ bool TextBuilder::layout(std::vector<LayoutData3>& records, float& outFontSize) 
     if (fontSize > kMaxFontSize) {
         ZELogWarn("text: font size %f refused, at most %d", static_cast<double>(fontSize),
                   kMaxFontSize);
+        return false;
+    }
+    if (CharacterSize(content) > WorkLimits::kMaxTextCharacters) {
+        ZELogWarn("text of %u characters refused, at most %lld", CharacterSize(content),
+                  static_cast<long long>(WorkLimits::kMaxTextCharacters));
         return false;
     }
     // Faces are shared: one layout at a time, from shaping to the last glyph.

@@ -10,6 +10,7 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLBrush.h"
@@ -306,9 +307,10 @@ float TextCanvasPainter::MeasureHeight(const TextCanvasSettings& settings, int s
 }
 
 std::vector<uint8_t> TextCanvasPainter::Paint(const TextCanvasSettings& settings) {
-    if (settings.width <= 0 || settings.height <= 0 || settings.width > kMaxSide ||
-        settings.height > kMaxSide) {
-        ZELogWarn("text canvas: size %dx%d refused", settings.width, settings.height);
+    const std::string tooLarge =
+        WorkLimits::sizeProblem(PictureKind::kPicture, settings.width, settings.height);
+    if (!tooLarge.empty()) {
+        ZELogWarn("text canvas refused: %s", tooLarge.c_str());
         return {};
     }
     Layer canvas(settings.width, settings.height);

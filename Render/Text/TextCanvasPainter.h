@@ -60,11 +60,9 @@ public:
     // not every character finds a place (a character wider than the frame).
     static float MeasureHeight(const TextCanvasSettings& settings, int size, float width);
     // The picture (width x height x 4 bytes); transparent where nothing is painted, empty for a
-    // size that is not positive or too large.
+    // size that is not positive or beyond the pictures' row of WorkLimits.
     static std::vector<uint8_t> Paint(const TextCanvasSettings& settings);
 
-    // The largest side of a picture.
-    static constexpr int kMaxSide = 16384;
     // The height of a text that fits no frame.
     static constexpr float kUnfit = 1e30f;
 };

@@ -16,8 +16,8 @@ class TLAudioWaveform {
 public:
     static constexpr int kSamplesPerThumbSample = 512;
 
-    // Nullopt, with a log line, for a file without readable sound or a size below 1 x 1 or above
-    // 16384 on a side.
+    // Nullopt, with a log line, for a file without readable sound or a size below 1 x 1 or beyond
+    // the limits of a picture (TLLimits::kPicture).
     static std::optional<TLImage> draw(const std::string& audioPath, int width, int height);
     // Writes the picture as a PNG file; false, with a log line, on failure.
     static bool writePng(const TLImage& image, const std::string& path);

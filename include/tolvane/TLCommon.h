@@ -3,6 +3,7 @@
 // called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class TLCommon {
@@ -32,6 +33,11 @@ public:
     // missing (checked on every call; a folder that cannot be made is still returned). Empty
     // when the process has no usable private folder.
     static std::string getTempPath();
+
+    // The whole of a regular file of at most maxBytes bytes (links followed). False, with a log
+    // line, when it is missing, unreadable, larger, or not a regular file: a named pipe or a
+    // device is refused without waiting on it or reading it.
+    static bool readRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
 
     // Remove what processes of this user that were killed left behind, recognised by name,
     // owner and process id (running processes' files are kept): the private temporary folders

@@ -27,6 +27,17 @@ class TemplateEditableMember;
 struct OpenedTemplate;
 }  // namespace Tolvane::Core
 
+// A picture or clip the description names: the id its layers use, its file as the description
+// gives it (empty for an embedded one), the size given, and whether its data are embedded in the
+// description (Bodymovin "data:" images).
+struct TLMediaAsset {
+    std::string id;
+    std::string file;
+    int64_t width = 0;
+    int64_t height = 0;
+    bool embedded = false;
+};
+
 class TLConfigUtils {
 public:
     // fileCount: the number of user files a dynamic template is to be laid out for.
@@ -71,6 +82,9 @@ public:
     // For a dynamic template, the assets that go with the user file of that index.
     std::vector<std::shared_ptr<TLTemplateAsset>> getRelatedAssetForFile(int index) const;
     std::vector<std::shared_ptr<TLTemplateAssetTimeRange>> getReplaceableAssetTimeRange() const;
+    // Every medium the description names (ZE2 and ZE1 media rows, Bodymovin image assets), in
+    // id order.
+    std::vector<TLMediaAsset> getMediaAssets() const;
     // The top level of the editable-property tree (ZE2 templates); places no member takes are
     // empty pointers.
     std::vector<std::shared_ptr<Tolvane::Core::TemplateEditableMember>> getEditableProperties()

@@ -13,8 +13,9 @@
 // (0..0.8 in the first pass, 0.8..1 in the second, 1 at the end) and the completion run on the
 // process's main queue (MainQueue), except when the export cannot start: then the completion
 // runs at once on the calling thread. The completion takes no arguments: status() and error()
-// tell success, failure and cancellation apart. A failed or cancelled export leaves no file at
-// the output path.
+// tell success, failure and cancellation apart. The output appears only when it is complete
+// (it is written under a private name beside the output path and moved there): a failed or
+// cancelled export writes nothing there and leaves any older file at the output path as it was.
 #pragma once
 
 #include <atomic>
@@ -45,9 +46,10 @@ public:
     static constexpr const char* kOutputNotSetMessage = "Output URL not set";
 
     // A tool for one job; null when either path is empty. Reads the input's description (a
-    // missing, unreadable or empty input leaves the output unset, which the export reports) and
-    // deletes any file at the output path, unless that file is the input itself (the export
-    // then fails).
+    // missing, unreadable or empty input leaves the output unset, which the export reports). The
+    // export fails when the output path names the input itself, when something other than a
+    // regular file is there, or when the input's frames are larger than a video may have
+    // (TLLimits::kVideo).
     static std::unique_ptr<TLReverseVideo> create(const std::string& inputPath,
                                                   const std::string& outputPath);
     ~TLReverseVideo();  // cancels a running export and waits for its thread
@@ -97,6 +99,8 @@ private:
     bool mOutputSet = false;
     bool mOutputIsInput = false;  // both paths name one file, which is then left alone
     bool mHasVideo = false;
+    int mVideoWidth = 0;  // the first video track's stored size
+    int mVideoHeight = 0;
     bool mHasAudio = false;
 
     std::mutex mJobMutex;  // guards mWorker and mAudioWorker

@@ -143,8 +143,8 @@ public:
     int mainCompHeight() const;
     float frameRate() const;
     // In frames: the bound context's length, else the template's (the source kind's rule).
-    int videoDuration() const;
-    int realDuration() const { return videoDuration(); }
+    int64_t videoDuration() const;
+    int64_t realDuration() const { return videoDuration(); }
     // The main size scaled by the resolution ratio.
     int getOutputWidth() const;
     int getOutputHeight() const;
@@ -171,6 +171,10 @@ public:
     void setReplaceableJson(const std::string& json,
                             const std::map<std::string, std::shared_ptr<TLCustomSourceProvider>>&
                                 customSourceProviders);
+    // The template's media that could not be used at the last binding (missing, refused or
+    // unreadable files and embedded images, loop music that cannot be read), by the name the
+    // template gives them: their layers show nothing, the music is not heard.
+    const std::vector<std::string>& missingMedia() const { return mMissingMedia; }
     // What applying the stored description did at the last binding: one line per record and
     // precise entry, applied or with the reason it was skipped.
     const std::vector<TLReplaceRecord>& replaceRecords() const { return mReplaceRecords; }
@@ -327,5 +331,6 @@ private:
     int mVideoWidth = 0;
     int mVideoHeight = 0;
     float mVideoFrameRate = 0;
-    int mVideoFrames = 0;
+    int64_t mVideoFrames = 0;
+    std::vector<std::string> mMissingMedia;
 };

@@ -56,7 +56,8 @@ public:
     using ProgressHandler = std::function<void(double fraction)>;
 
     // Opens input (a video, else a GIF) for output; a file at output is left alone. Null, with log
-    // lines, when the input has neither a video track nor is a readable GIF.
+    // lines, when the input has neither a video track nor is a readable GIF, or when output names
+    // the input itself (or a link to it), which a finished export would replace.
     static std::unique_ptr<TLVideoCompositor> create(const std::string& input,
                                                      const std::string& output);
     ~TLVideoCompositor();
@@ -80,6 +81,13 @@ public:
     void setOutputRange(const TLTimeRange& range);
     // Volume of each of the input's sound tracks; 0 or less leaves them out.
     void setSourceVolume(float volume);
+
+    // Whether a file can be laid as a watermark (a regular file the image decoder reads a size
+    // from) and whether one can be mixed as music (a regular media file with a sound track);
+    // false, with a log line, otherwise. finish() leaves a watermark or music it cannot read out
+    // with a log line; an application that must not lose one checks it first.
+    static bool isReadableImage(const std::string& path);
+    static bool isReadableSound(const std::string& path);
 
     // Full-frame image watermarks (PNG, JPEG, WebP...), stretched over the frame, over a range
     // of output times (0 is the output's first frame). Without a range: from 0 for the output's

@@ -80,10 +80,10 @@ TEST(AudioFunctions, InterleaveAndHash) {
     const std::vector<float> right = {10, 11, 12, 13, 14, 15};
     std::vector<float> out(12, -1.0f);
     InterleaveFloatChannel2(left.data(), right.data(), out.data(),
-                            10);  // 5 frames: 4 vector, 1 tail
+                            5);  // 5 frames: 4 vector, 1 tail
     EXPECT_EQ(out, (std::vector<float>{0, 10, 1, 11, 2, 12, 3, 13, 4, 14, -1, -1}));
     std::fill(out.begin(), out.end(), -1.0f);
-    InterleaveFloatChannel2(left.data(), right.data(), out.data(), 3);  // odd totals round down
+    InterleaveFloatChannel2(left.data(), right.data(), out.data(), 1);  // the tail alone
     EXPECT_EQ(out[1], 10);
     EXPECT_EQ(out[2], -1);
 

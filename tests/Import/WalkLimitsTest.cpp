@@ -3,13 +3,40 @@
 
 #include <string>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Import/DynamicFileDistribution.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+#include "support/TemplateFolder.h"
 
 namespace {
 
 using namespace Tolvane::Core;
 using Part = DynamicFileDistribution::Part;
+using TolvaneTest::TemplateFolder;
+
+// A ZE2 template whose composition c(k) shows c(k + 1) `copies` times, `levels` compositions
+// deep, the last showing one solid: no composition shows itself, yet paths multiply.
+std::string fanOut(int levels, int copies) {
+    std::string comps, assets;
+    for (int i = 0; i < levels; ++i) {
+        const std::string next = i + 1 < levels ? "k" + std::to_string(i + 1) : "solid";
+        std::string layers;
+        for (int c = 0; c < (i + 1 < levels ? copies : 1); ++c)
+            layers += std::string(c ? ", " : "") + R"({"l": 0, "f": 1, "a": )" +
+                      std::to_string(c + 1) + R"(, "s": ")" + next + R"(", "r": [0, 0, 1]})";
+        comps += std::string(i ? ", " : "") + R"({"name": "c)" + std::to_string(i) +
+                 R"(", "duration": 10, "size": [8, 8], "layers": [)" + layers + "]}";
+        if (i + 1 < levels)
+            assets += R"({"key": "k)" + std::to_string(i + 1) + R"(", "type": 3, "name": "c)" +
+                      std::to_string(i + 1) + R"("}, )";
+    }
+    assets += R"({"key": "solid", "type": 4, "name": "#FF0000", "size": [8, 8]})";
+    return R"({"type": 1, "main": "c0", "fps": 10, "size": [8, 8], "comps": [)" + comps +
+           R"(], "assets": [)" + assets + "]}";
+}
 
 TEST(WalkLimits, CompositionsUsingEachOtherTwiceDoNotExplode) {
     // c0 shows c1 twice, c1 shows c2 twice, ... : 2^40 paths down to the image.
@@ -69,6 +96,28 @@ TEST(WalkLimits, DistributionEndsOnHostileLayouts) {
     single[0].duration = INT64_MAX;
     result = DynamicFileDistribution::Distribute(nullptr, single, nullptr, files, false, longVideo);
     EXPECT_EQ(result.frameCount, INT64_MAX);
+}
+
+// Every walk over a tree (drawing, time ranges, source times, bounds, sound) follows each path
+// through the compositions: a tree whose frames would draw more layer instances than the limit
+// is refused when it is built, at once, however many paths it holds.
+TEST(WalkLimits, TreesDrawingTooManyLayerInstancesAreRefused) {
+    // 7 levels of three copies draw 1821 layers, 8 levels 5466, 9 levels 16401; 22 levels hold
+    // 3^21 paths.
+    for (const int levels : {1, 3, 7, 8, 9, 22}) {
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        // c(last) draws its solid; c(k) draws three layers, each with what c(k + 1) draws.
+        int64_t expected = 1;
+        for (int level = 1; level < levels; ++level) expected = 3 * (1 + expected);
+        TemplateFolder folder;
+        folder.write("ze.json", fanOut(levels, 3));
+        Config config = TemplateOpener::OpenConfig(folder.folder());
+        ASSERT_TRUE(config.isValid());
+        RenderContext context(&config, false, 0, -1);
+        const bool fits = expected <= WorkLimits::kMaxLayerInstances;
+        EXPECT_EQ(context.valid(), fits);
+        if (fits) EXPECT_EQ(context.layerInstances(WorkLimits::kMaxLayerInstances), expected);
+    }
 }
 
 }  // namespace

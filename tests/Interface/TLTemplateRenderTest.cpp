@@ -383,6 +383,105 @@ TEST_F(TLTemplateRenderTest, SoundExampleMixesMusicAndTheClipsSound) {
     }
 }
 
+namespace {
+
+// A mono 16-bit WAV file of `seconds` of a sine at hz with amplitude 0.5.
+void writeSine(const std::string& path, double hz, double seconds) {
+    const uint32_t frames = static_cast<uint32_t>(std::lround(seconds * 44100));
+    std::string bytes;
+    auto u32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    bytes += "RIFF";
+    u32(36 + frames * 2);
+    bytes += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+    bytes += "data";
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(
+            static_cast<int16_t>(std::lround(16383.5 * std::sin(2 * M_PI * hz * i / 44100.0)))));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The file's sound as one channel (the mean of the two).
+std::vector<float> decodedSound(const std::string& path) {
+    std::vector<float> mono;
+    AudioReader reader;
+    if (!reader.open(path)) return mono;
+    SampleBuffer block;
+    while (reader.readNext(block)) {
+        const float* pcm = reinterpret_cast<const float*>(block.pcm.data());
+        for (int i = 0; i < block.frameCount; ++i)
+            mono.push_back(0.5f * (pcm[2 * i] + pcm[2 * i + 1]));
+    }
+    return mono;
+}
+
+}  // namespace
+
+// Loop music that is one continuous 440 Hz sine (one second, a whole number of periods, so
+// that its loop is seamless too) comes out continuous at every frame rate: no 10 ms window of
+// the exported track falls below -40 dB (the sine sits at -9 dB), its upward zero crossings
+// keep 440 a second, and the track is as long as the video within one AAC frame.
+TEST_F(TLTemplateRenderTest, LoopMusicIsContinuousAtEveryFrameRate) {
+    const struct {
+        double fps;
+        float rangeStart, rangeLength;  // length 0: the whole template
+        int frames;
+    } cases[] = {
+        {25, 0, 0, 50}, {29.97, 0, 0, 60}, {30, 0, 0, 60}, {60, 0, 0, 120}, {30, 0.3f, 1.2f, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " fps from " + std::to_string(c.rangeStart));
+        TolvaneTest::ScratchFolder folder("template-sound");
+        const std::string fps = std::to_string(c.fps), n = std::to_string(c.frames);
+        std::ofstream(folder.path() + "/ze.json")
+            << R"({"type": 1, "main": "main", "fps": )" + fps + R"(, "duration": )" + n +
+                   R"(, "size": [16, 16], "assets": [
+                {"key": "grey", "type": 4, "name": "#FF808080", "size": [16, 16]}],
+               "comps": [{"name": "main", "fps": )" +
+                   fps + R"(, "duration": )" + n + R"(, "size": [16, 16], "layers": [
+                {"s": "grey", "r": [0, 0, 100]}]}]})";
+        writeSine(folder.path() + "/music.wav", 440, 1.0);
+        auto tlTemplate = TLTemplate::create(folder.path(), TLTemplate::kTypeRender);
+        auto render =
+            TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
+        ASSERT_TRUE(render);
+        ASSERT_FALSE(TLTemplateRender::templateMusicPath(*tlTemplate).empty());
+        auto recorder = std::make_shared<Recorder>();
+        render->setDelegate(recorder);
+        render->setOutputPath(out());
+        if (c.rangeLength > 0) {
+            ASSERT_TRUE(render->setRenderTimeRangeStartTime(c.rangeStart, c.rangeLength));
+        }
+        ASSERT_TRUE(render->commit());
+        ASSERT_TRUE(render->start());
+        render->waitUntilDone();
+        MainQueue::shared().waitUntilIdle();
+        ASSERT_EQ(recorder->mPath, out());
+
+        const int64_t exported =
+            render->endIndex() > 0 ? render->endIndex() - render->startIndex() : c.frames;
+        const double seconds = static_cast<double>(exported) / c.fps;
+        const std::vector<float> mono = decodedSound(out());
+        EXPECT_NEAR(static_cast<double>(mono.size()), seconds * 44100, 1024);
+        const size_t window = 441;
+        for (size_t at = 0; at + window <= mono.size() && at + window <= seconds * 44100;
+             at += window) {
+            double energy = 0;
+            for (size_t i = at; i < at + window; ++i) energy += double(mono[i]) * mono[i];
+            const double db = 10 * std::log10(energy / window + 1e-30);
+            ASSERT_GT(db, -40.0) << "silent 10 ms at " << double(at) / 44100 << " s";
+        }
+        // Upward zero crossings, past the encoder's first frame, over whole seconds' worth.
+        const size_t from = 2048, count = static_cast<size_t>((seconds - 0.1) * 44100) - from;
+        int crossings = 0;
+        for (size_t i = from + 1; i < from + count && i < mono.size(); ++i)
+            crossings += mono[i - 1] < 0 && mono[i] >= 0;
+        EXPECT_NEAR(crossings / (static_cast<double>(count) / 44100), 440.0, 2.0);
+    }
+}
+
 // A template made on a video file exports the file's pictures, frame for frame.
 TEST_F(TLTemplateRenderTest, VideoTemplateExportsItsFrames) {
     const std::string clip = mOutFolder.path() + "/clip.mp4";

@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Text/TextBuilder.h"
 #include "TextTestFonts.h"
 #include "support/ScratchFolder.h"
@@ -71,6 +72,35 @@ TEST(TextBuilder, NothingToLayOut) {
     }
     EXPECT_EQ(TextBuilder::CharacterSize("\xC3\xA9\xC3\xA9\xC3\xA9"), 3u);
     EXPECT_EQ(TextBuilder::CharacterSize(""), 0u);
+}
+
+// A text's characters are bounded (each costs its glyph records and pictures): as many as the
+// limit are laid out, one more is refused with a log line. Counted in characters, not bytes:
+// the limit of two-byte letters is still laid out.
+TEST(TextBuilder, TextsBeyondTheCharacterLimitAreRefused) {
+    const size_t limit = static_cast<size_t>(WorkLimits::kMaxTextCharacters);
+    std::string twoByte;
+    for (size_t i = 0; i < limit; ++i) twoByte += "\xC3\xA9";
+    const struct {
+        std::string content;
+        bool laidOut;
+    } cases[] = {
+        {std::string(limit, 'a'), true},
+        {twoByte, true},
+        {std::string(limit + 1, 'a'), false},
+        {twoByte + "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.content.size()) + " bytes");
+        TextBuilder b(c.content);
+        if (!useFamily(b, "DejaVu Sans Mono")) GTEST_SKIP() << "DejaVu Sans Mono missing";
+        b.setFontSize(10);
+        Records records;
+        float size = 0;
+        const std::string log =
+            CapturedStdout([&] { EXPECT_EQ(b.layout(records, size), c.laidOut); });
+        EXPECT_EQ(log.find("characters refused") != std::string::npos, !c.laidOut) << log;
+    }
 }
 
 TEST(TextBuilder, FontFromFileKeepsFamilyAndStyleUnlessGiven) {

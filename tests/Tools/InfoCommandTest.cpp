@@ -90,6 +90,36 @@ TEST(HostInfo, SampleValues) {
     EXPECT_EQ(doc["relatedAssetsPerFile"][1].Size(), 2u);
 }
 
+// Every image the description names is listed, an embedded one without a file.
+TEST(HostInfo, ListsTheImagesIncludingEmbeddedOnes) {
+    CodecScratch folder;
+    folder.write("data.json", R"({"v": "5", "fr": 30, "op": 90, "w": 10, "h": 10, "assets": [
+        {"id": "inline", "w": 4, "h": 2, "u": "", "p": "data:image/png;base64,iVBORw0KGgo=",
+         "e": 1},
+        {"id": "file", "w": 8, "h": 6, "u": "images/", "p": "a.png", "e": 0},
+        {"id": "pre", "layers": []}], "layers": []})");
+    HostRun run = runHost("info " + quoted(folder.folder()));
+    ASSERT_EQ(run.code, 0) << run.err;
+    rapidjson::Document doc;
+    ASSERT_TRUE(JsonReader::ParseObject(run.out, doc));
+    const auto& assets = doc["assets"];
+    ASSERT_EQ(assets.Size(), 2u);
+    const struct {
+        const char* id;
+        const char* file;
+        int width, height;
+        bool embedded;
+    } expected[] = {{"file", "images/a.png", 8, 6, false}, {"inline", "", 4, 2, true}};
+    for (rapidjson::SizeType i = 0; i < 2; ++i) {
+        const auto& asset = assets[i];
+        EXPECT_STREQ(asset["id"].GetString(), expected[i].id);
+        EXPECT_STREQ(asset["file"].GetString(), expected[i].file);
+        EXPECT_EQ(asset["width"].GetInt(), expected[i].width);
+        EXPECT_EQ(asset["height"].GetInt(), expected[i].height);
+        EXPECT_EQ(asset["embedded"].GetBool(), expected[i].embedded);
+    }
+}
+
 TEST(HostInfo, PackedDescriptionsAreUnpacked) {
     CodecScratch folder;
     folder.write("data.json", R"({"v": "5", "fr": 30, "op": 90, "w": 10, "h": 10, "layers": []})");

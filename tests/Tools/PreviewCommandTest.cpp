@@ -4,8 +4,15 @@
 
 #include <rapidjson/document.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
@@ -62,6 +69,57 @@ TEST(HostPreview, HeadlessPlayPrintsTheFramesPlayed) {
             EXPECT_LT(summary["lastFrame"].GetInt64(), 89);
         }
     }
+}
+
+// SDL's disk driver writes what the sound device received: for loop music that is one
+// continuous 440 Hz sine (a second of whole periods, so that its loop is seamless too), every
+// block is filled, sample by sample, from the first sound to the last: no run of samples near
+// zero longer than a sine at that pitch and level has (one or two around each crossing).
+TEST(HostPreview, TheDeviceReceivesContinuousSound) {
+    CodecScratch folder, files;
+    folder.write("ze.json", R"({"type": 1, "main": "main", "fps": 30, "duration": 60,
+        "size": [16, 16], "assets": [
+            {"key": "grey", "type": 4, "name": "#FF808080", "size": [16, 16]}],
+        "comps": [{"name": "main", "fps": 30, "duration": 60, "size": [16, 16],
+            "layers": [{"s": "grey", "r": [0, 0, 2]}]}]})");
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(36 + 88200);
+    wav += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+    wav += "data";
+    u32(88200);
+    for (int i = 0; i < 44100; ++i)
+        u16(static_cast<uint16_t>(
+            static_cast<int16_t>(std::lround(16383.5 * std::sin(2 * M_PI * 440 * i / 44100.0)))));
+    folder.write("music.wav", wav);
+
+    const std::string command =
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quoted(files.path("device.raw")) + " '" +
+        TOLVANE_HOST_PATH + "' preview " + quoted(folder.folder()) + " --headless --frames 30 >" +
+        quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr"));
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << files.read("stderr");
+    const std::string raw = files.read("device.raw");
+    std::vector<int16_t> left;
+    for (size_t at = 0; at + 4 <= raw.size(); at += 4) {
+        int16_t sample;
+        std::memcpy(&sample, raw.data() + at, 2);
+        left.push_back(sample);
+    }
+    size_t first = 0, last = left.size();
+    while (first < last && left[first] == 0) ++first;
+    while (last > first && left[last - 1] == 0) --last;
+    ASSERT_GT(last - first, 44100u / 4) << "a quarter second of sound at least";
+    // The first and the last block (512 frames) may fade in and out as the player starts and
+    // stops.
+    size_t run = 0, longest = 0;
+    for (size_t i = first + 512; i + 512 < last; ++i) {
+        run = std::abs(left[i]) < 200 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 4u);
 }
 
 TEST(HostPreview, RefusesBadCommandLines) {

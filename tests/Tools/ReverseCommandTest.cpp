@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,33 @@ TEST(HostReverse, BadInputsExitWithOneAndBadCommandLinesWithTwo) {
     CodecScratch files;
     files.write("text.mp4", "not a movie");
     const std::string out = quoted(files.path("out.mp4"));
+    // A failed run keeps what is at the output: an older file, a sound file that has no video.
+    ReverseTest::writeWav(files.path("sound.wav"));
+    files.write("older.mp4", "older");
+    EXPECT_EQ(runHost("reverse " + quoted(files.path("sound.wav")) + " -o " +
+                          quoted(files.path("older.mp4")),
+                      files),
+              1);
+    EXPECT_NE(files.read("stderr").find("no video track"), std::string::npos)
+        << files.read("stderr");
+    EXPECT_EQ(files.read("older.mp4"), "older");
+    // Neither the input itself (by any name) nor something other than a regular file (a named
+    // pipe stands for devices too) is written.
+    ReverseTest::writeClip(files.path("clip.mp4"), ReverseTest::evenTimes(3), 3, false);
+    ASSERT_EQ(link(files.path("clip.mp4").c_str(), files.path("clip-link.mp4").c_str()), 0);
+    ASSERT_EQ(mkfifo(files.path("pipe.mp4").c_str(), 0600), 0);
+    for (const std::string& target : {files.path("clip-link.mp4"), files.path("pipe.mp4")}) {
+        EXPECT_EQ(
+            runHost("reverse " + quoted(files.path("clip.mp4")) + " -o " + quoted(target), files),
+            1)
+            << target;
+    }
+    struct stat status {};
+    EXPECT_TRUE(stat(files.path("pipe.mp4").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    EXPECT_EQ(ReverseTest::readFrames(files.path("clip.mp4")).numbers.size(), 3u);
+    for (const char* name : {"clip.mp4", "clip-link.mp4", "pipe.mp4", "sound.wav", "older.mp4"})
+        unlink(files.path(name).c_str());
+
     EXPECT_EQ(runHost("reverse " + quoted(files.path("missing.mp4")) + " -o " + out,
                       files.path("stdout"), files.path("stderr")),
               1);
@@ -63,11 +91,12 @@ TEST(HostReverse, BadInputsExitWithOneAndBadCommandLinesWithTwo) {
     }
 }
 
-// Ctrl-C cancels the export: exit code 130 and no file at the output path.
-TEST(HostReverse, InterruptCancelsAndLeavesNoOutput) {
+// Ctrl-C cancels the export: exit code 130 and the older file at the output path untouched.
+TEST(HostReverse, InterruptCancelsAndKeepsTheOlderOutput) {
     CodecScratch files;
     ReverseTest::writeClip(files.path("long.mp4"), ReverseTest::evenTimes(600), 600, true, 320,
                            240);
+    files.write("out.mp4", "older");
 
     int errPipe[2];
     ASSERT_EQ(pipe(errPipe), 0);
@@ -99,8 +128,8 @@ TEST(HostReverse, InterruptCancelsAndLeavesNoOutput) {
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 130) << err;
     EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
-    EXPECT_FALSE(files.exists("out.mp4"));
-    EXPECT_EQ(files.listing(), "long.mp4");
+    EXPECT_EQ(files.read("out.mp4"), "older");
+    EXPECT_EQ(files.listing(), "long.mp4 out.mp4");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "Command.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
+#include "StagedOutput.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLVideoCompositor.h"
 
 namespace TolvaneHost {
@@ -35,8 +37,9 @@ const CommandRegistrar registrar(Command{
     "\n"
     "Writes the part A..B (seconds) of the video or animated GIF IN to OUT.mp4 as H.264 + AAC.\n"
     "\n"
-    "  -o OUT              the file to write; a file already there is replaced only by a\n"
-    "                      complete export, so a failed or interrupted one leaves it untouched\n"
+    "  -o OUT              the file to write; it appears only when complete, so a failed or\n"
+    "                      interrupted export leaves any older file there untouched (OUT may\n"
+    "                      not be IN itself)\n"
     "  --range A:B         use the input from A to B seconds (default: all of it)\n"
     "  --size WxH          output size in pixels; the picture is stretched to it (default: the\n"
     "                      input's size as displayed, so rotated phone videos come out upright)\n"
@@ -50,7 +53,8 @@ const CommandRegistrar registrar(Command{
     "  --description TEXT  the file's description metadata\n"
     "\n"
     "Progress is shown on stderr when it is a terminal, with the time taken and an estimate of\n"
-    "the time left. Exit codes: 0 written, 1 bad input or\n"
+    "the time left. Exit codes: 0 written, 1 bad input (also a watermark or music that cannot\n"
+    "be read, or frames larger than a video may have: 8192 pixels a side, 4096x2304 in all) or\n"
     "failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 
@@ -146,19 +150,37 @@ int runCompose(const std::vector<std::string>& args) {
     }
     if (input.empty()) return usageError(command, "no input given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
+    if (haveSize) {
+        const std::string tooLarge = TLLimits::sizeProblem(TLLimits::kVideo, width, height);
+        if (!tooLarge.empty()) return usageError(command, "bad --size: " + tooLarge);
+    }
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
+    if (namesSameFile(input, output))
+        return inputFailure(command, "the output " + output + " is the input itself");
+    // What the command line names must be used: a watermark or music that cannot be read fails
+    // the command rather than leaving it out of the video.
     for (const Watermark& w : watermarks) {
-        if (access(w.path.c_str(), R_OK) != 0)
-            return inputFailure(command, "cannot read " + w.path);
+        if (!TLVideoCompositor::isReadableImage(w.path))
+            return inputFailure(command, "cannot read the watermark " + w.path);
     }
     for (const Music& m : musics) {
-        if (access(m.path.c_str(), R_OK) != 0)
-            return inputFailure(command, "cannot read " + m.path);
+        if (!TLVideoCompositor::isReadableSound(m.path))
+            return inputFailure(command, "cannot read the music " + m.path);
     }
 
     auto compositor = TLVideoCompositor::create(input, output);
     if (!compositor)
         return inputFailure(command, input + " is neither a video nor an animated GIF");
+    // The frames written must fit a video before anything is decoded: a GIF is turned into a
+    // video at its screen size first, and the output has the --size given or else the input's
+    // displayed size.
+    auto sizeProblem = [](const TLSize& size) {
+        return TLLimits::sizeProblem(TLLimits::kVideo, std::llround(size.width),
+                                     std::llround(size.height));
+    };
+    std::string tooLarge = compositor->isGif() ? sizeProblem(compositor->gifSize()) : "";
+    if (tooLarge.empty() && !haveSize) tooLarge = sizeProblem(compositor->renderSize());
+    if (!tooLarge.empty()) return inputFailure(command, input + ": " + tooLarge);
     if (haveRange) {
         const double length = compositor->timeRange().duration.toSeconds();
         if (rangeA >= length) {

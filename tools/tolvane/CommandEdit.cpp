@@ -11,6 +11,7 @@
 
 #include "ArgumentParsing.h"
 #include "Command.h"
+#include "StagedOutput.h"
 #include "tolvane/TLCatchEditable.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateFrame.h"
@@ -171,6 +172,10 @@ int runEdit(const std::vector<std::string>& args) {
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) return inputFailure(command, "no usable template in " + parsed.folder);
     handle->setNeedSourcePrepare(false);
+    // Staged before any drawing: a device or pipe at OUT is refused at once.
+    StagedOutput staged(parsed.output);
+    std::string stagingError;
+    if (!staged.open(stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());
@@ -182,13 +187,15 @@ int runEdit(const std::vector<std::string>& args) {
         if (applied != kExitOk) return applied;
     }
 
-    const int frames = handle->videoDuration();
+    const int64_t frames = handle->videoDuration();
     if (frame >= frames) {
         return inputFailure(command, "frame " + parsed.frame + " is outside the template (" +
                                          std::to_string(frames) + " frames)");
     }
     const double seconds = static_cast<double>(frame) / handle->frameRate();
-    if (!drawer->writePng(seconds, parsed.output)) return inputFailure(command, drawer->error());
+    if (!drawer->writePng(seconds, staged.path()))
+        return inputFailure(command, "cannot write " + parsed.output + ": " + drawer->error());
+    if (!staged.commit(stagingError)) return inputFailure(command, stagingError);
 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> json(buffer);

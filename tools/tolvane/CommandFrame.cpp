@@ -13,7 +13,9 @@
 
 #include "ArgumentParsing.h"
 #include "Command.h"
+#include "MissingMedia.h"
 #include "ReplaceSummary.h"
+#include "StagedOutput.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateFrame.h"
 
@@ -172,12 +174,18 @@ int runFrame(const std::vector<std::string>& args) {
         handle->setNeedSourcePrepare(false);
     }
 
+    // The output is staged before any drawing: a device or pipe at OUT is refused at once, and
+    // OUT is replaced only by a complete PNG.
+    StagedOutput staged(parsed.output);
+    std::string stagingError;
+    if (!staged.open(stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());
     }
+    warnMissingMedia(command, handle->missingMedia());
     const double rate = handle->frameRate();
-    const int frames = handle->videoDuration();
+    const int64_t frames = handle->videoDuration();
     if (!parsed.frame.empty()) {
         if (frame >= frames) {
             return inputFailure(command, "frame " + parsed.frame + " is outside the template (" +
@@ -187,9 +195,10 @@ int runFrame(const std::vector<std::string>& args) {
     } else {
         frame = static_cast<long long>(std::floor(seconds * rate + 1e-9));
     }
-    if (!drawer->writePng(seconds, parsed.output)) {
-        return inputFailure(command, drawer->error());
+    if (!drawer->writePng(seconds, staged.path())) {
+        return inputFailure(command, "cannot write " + parsed.output + ": " + drawer->error());
     }
+    if (!staged.commit(stagingError)) return inputFailure(command, stagingError);
 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
@@ -209,6 +218,7 @@ int runFrame(const std::vector<std::string>& args) {
     json.Int64(frame);
     json.Key("time");
     json.Double(seconds);
+    writeMissingMedia(json, handle->missingMedia());
     if (!parsed.replace.empty()) writeReplaceRecords(json, handle->replaceRecords(), false);
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", buffer.GetString());

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "Command.h"
 #include "ReplaceSummary.h"
 #include "tolvane/TLConfigUtils.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateEditableTree.h"
 
@@ -36,8 +35,10 @@ const CommandRegistrar registrar(Command{
     "\n"
     "Reads the template description in FOLDER (ze.json, config.json or data.json, plain or\n"
     "packed) and prints what it says as JSON: size, frame rate, length, type bits, versions,\n"
-    "the replaceable assets with their keys, types, sizes, UI keys and time ranges, and the\n"
-    "editable properties. For a dynamic template the user files decide the length; for a\n"
+    "the replaceable assets with their keys, types, sizes, UI keys and time ranges, every\n"
+    "image or clip it names (\"assets\": id, file, size, \"embedded\" for images held in the\n"
+    "description itself), and the editable properties. For a dynamic template the user files "
+    "decide the length; for a\n"
     "normal one --replace adds each record's target asset, effective type and parsed\n"
     "attributes, or why it would be skipped, and each precise entry (\"replace\"):\n"
     "\n"
@@ -47,9 +48,9 @@ const CommandRegistrar registrar(Command{
     "  --              end of options: a FOLDER that starts with '-' follows\n"
     "\n"
     "--adapt needs --replace. A folder without a description, a damaged one, a size or frame\n"
-    "rate that is not positive and finite (sides up to 16384 pixels, up to 1000 frames per\n"
-    "second, up to 100000000 frames) and a replacement description that cannot be read or is not\n"
-    "a JSON array are errors (exit code 1).\n",
+    "rate that is not positive and finite (sides up to 16384 pixels and 8192x8192 in all, up to\n"
+    "1000 frames per second, up to 100000000 frames) and a replacement description that is not\n"
+    "a regular file of at most 16 MiB or not a JSON array are errors (exit code 1).\n",
     runInfo});
 
 int fail(const std::string& message) {
@@ -68,24 +69,8 @@ Value number(double v) {
     return value;
 }
 
-// Bounds of a sensible template: a picture side as large as the biggest image the engine decodes,
-// frame rates and frame counts far beyond any real template but short of overflowing the
-// arithmetic.
-constexpr int64_t kMaxTemplateSide = 16384;
-constexpr double kMaxTemplateFps = 1000.0;
-constexpr int64_t kMaxTemplateFrames = 100000000;
 // Deepest nesting of arrays and objects the engine accepts in a description.
 constexpr unsigned kMaxJsonDepth = 512;
-
-// The whole of a regular file; false when it is missing, not a regular file or unreadable.
-bool readRegularFile(const std::string& path, std::string& contents) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // Parses JSON text the way the engine does (iteratively, so deep nesting cannot exhaust the stack);
 // false when it is not JSON.
@@ -114,18 +99,10 @@ bool withinDepth(const rapidjson::Value& root, unsigned limit) {
 
 // Why the template's size, frame rate or length cannot be used; empty when they can.
 std::string badMeasures(const TLConfigUtils& utils) {
-    const int64_t width = utils.getWidth();
-    const int64_t height = utils.getHeight();
-    const double fps = utils.getFps();
-    const int64_t frames = utils.getFrameCount();
-    if (width <= 0 || height <= 0 || width > kMaxTemplateSide || height > kMaxTemplateSide)
-        return "the size " + std::to_string(width) + "x" + std::to_string(height) +
-               " is not usable";
-    if (!std::isfinite(fps) || fps <= 0.0 || fps > kMaxTemplateFps)
-        return "the frame rate " + std::to_string(fps) + " is not usable";
-    if (frames <= 0 || frames > kMaxTemplateFrames)
-        return "the frame count " + std::to_string(frames) + " is not usable";
-    return {};
+    // The engine's table of limits, as every command that draws the template checks it.
+    const std::string size =
+        TLLimits::sizeProblem(TLLimits::kPicture, utils.getWidth(), utils.getHeight());
+    return size.empty() ? TLLimits::lengthProblem(utils.getFps(), utils.getFrameCount()) : size;
 }
 
 // A property value given as JSON text (null when there is none).
@@ -246,6 +223,17 @@ std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std
         replaceable.PushBack(asset, allocator);
     }
     out.AddMember("replaceableAssets", replaceable, allocator);
+    Value media(rapidjson::kArrayType);
+    for (const TLMediaAsset& asset : utils.getMediaAssets()) {
+        Value object(rapidjson::kObjectType);
+        object.AddMember("id", text(asset.id, allocator), allocator);
+        object.AddMember("file", text(asset.file, allocator), allocator);
+        object.AddMember("width", asset.width, allocator);
+        object.AddMember("height", asset.height, allocator);
+        object.AddMember("embedded", asset.embedded, allocator);
+        media.PushBack(object, allocator);
+    }
+    out.AddMember("assets", media, allocator);
 
     if (utils.getTemplateType() & 2) {
         Value related(rapidjson::kArrayType);
@@ -325,7 +313,8 @@ int runInfo(const std::vector<std::string>& args) {
 
     std::string replaceJson;
     if (!replaceFile.empty()) {
-        if (!readRegularFile(replaceFile, replaceJson)) return fail("cannot read " + replaceFile);
+        std::string error;
+        if (!readReplaceFile(replaceFile, replaceJson, error)) return fail(error);
         rapidjson::Document replacement;
         if (!parseJson(replaceJson, replacement) || !replacement.IsArray() ||
             !withinDepth(replacement, kMaxJsonDepth)) {

@@ -80,7 +80,8 @@ int playHeadless(TLTemplatePlayer& player, Listener& listener, long long frames,
 void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGuard& interrupt) {
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
     const double rate = std::max(1.0f, player.tlTemplate()->frameRate());
-    const double last = std::max(0, player.tlTemplate()->realDuration() - 1) / rate;
+    const double last =
+        static_cast<double>(std::max<int64_t>(0, player.tlTemplate()->realDuration() - 1)) / rate;
     player.start();
     for (bool running = true; running && !interrupt.interrupted();) {
         const TLPlayerWindow::Key key = window.pollKey();
@@ -213,7 +214,7 @@ int runPreview(const std::vector<std::string>& args) {
     json.Key("rate");
     json.Double(tlTemplate->frameRate());
     json.Key("frames");
-    json.Int(tlTemplate->realDuration());
+    json.Int64(tlTemplate->realDuration());
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", text.GetString());
     return kExitOk;

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -16,10 +17,12 @@
 #include "ArgumentParsing.h"
 #include "Command.h"
 #include "InterruptGuard.h"
+#include "MissingMedia.h"
 #include "ProgressBar.h"
 #include "ProgressLines.h"
 #include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateRender.h"
 
@@ -208,30 +211,41 @@ int runRender(const std::vector<std::string>& args) {
                                            std::to_string(templateHeight) + ")");
         tlTemplate->setResolutionRatioFree(static_cast<float>(ratio));
     }
+    // The video's frames and length must fit the table of limits before anything is drawn (a
+    // dynamic template has its length only once it is laid out: then just its rate here).
+    std::string tooMuch = TLLimits::sizeProblem(TLLimits::kVideo, tlTemplate->getOutputWidth() & ~1,
+                                                tlTemplate->getOutputHeight() & ~1);
+    if (tooMuch.empty())
+        tooMuch = TLLimits::lengthProblem(tlTemplate->frameRate(),
+                                          std::max<int64_t>(1, tlTemplate->realDuration()));
+    if (!tooMuch.empty()) return inputFailure(command, folder + " cannot be exported: " + tooMuch);
     auto render =
         TLTemplateRender::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
     if (!render) return inputFailure(command, folder + " cannot be exported");
     if (haveRange && !render->setRenderTimeRangeStartTime(static_cast<float>(rangeA),
                                                           static_cast<float>(rangeB - rangeA))) {
-        return inputFailure(command, "--range lies outside the template (" +
-                                         std::to_string(tlTemplate->realDuration() /
-                                                        std::max(1.0f, tlTemplate->frameRate())) +
-                                         " s long)");
+        return inputFailure(command,
+                            "--range lies outside the template (" +
+                                std::to_string(static_cast<double>(tlTemplate->realDuration()) /
+                                               std::max(1.0f, tlTemplate->frameRate())) +
+                                " s long)");
     }
     if (haveBitRate) render->setBitRate(static_cast<int>(bitRate));
     render->setOutputPath(output);
     auto listener = std::make_shared<Listener>();
     render->setDelegate(listener);
     if (!tlTemplate->commit()) return inputFailure(command, "cannot build " + folder);
+    warnMissingMedia(command, tlTemplate->missingMedia());
 
-    const int firstFrame = render->startIndex();
-    const int endFrame = render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
-    const int frames = endFrame - firstFrame;
+    const int64_t firstFrame = render->startIndex();
+    const int64_t endFrame =
+        render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
+    const int64_t frames = endFrame - firstFrame;
     // The announcement comes once Ctrl-C is caught.
     InterruptGuard interrupt;
-    std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %d frames)\n", folder.c_str(),
+    std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %lld frames)\n", folder.c_str(),
                  output.c_str(), render->videoWidth(), render->videoHeight(),
-                 tlTemplate->frameRate(), frames);
+                 tlTemplate->frameRate(), static_cast<long long>(frames));
 
     ProgressBar bar("render ", kProgressBarWidth);
     ProgressLines lines("render", frames);
@@ -281,15 +295,16 @@ int runRender(const std::vector<std::string>& args) {
     json.Key("rate");
     json.Double(fps);
     json.Key("frames");
-    json.Int(frames);
+    json.Int64(frames);
     json.Key("duration");
-    json.Double(fps > 0 ? frames / fps : 0.0);
+    json.Double(fps > 0 ? static_cast<double>(frames) / fps : 0.0);
     json.Key("bitRate");
     json.Int(bitRateUsed);
     json.Key("seconds");
     json.Double(std::round(seconds * 1000) / 1000);
     json.Key("framesPerSecond");
     json.Double(seconds > 0 ? std::round(frames / seconds * 10) / 10 : 0.0);
+    writeMissingMedia(json, tlTemplate->missingMedia());
     if (!replace.empty()) writeReplaceRecords(json, tlTemplate->replaceRecords(), false);
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", text.GetString());

@@ -27,12 +27,15 @@ const CommandRegistrar registrar(Command{
     "showing IN's picture at the mirrored time, with the sound of IN reversed block by block.\n"
     "A rotated clip is written upright.\n"
     "\n"
-    "  -o OUT   the video to write (an existing file there is deleted first)\n"
+    "  -o OUT   the video to write; it appears only when complete, so a failed or interrupted\n"
+    "           run leaves any older file there untouched (OUT may not be IN itself, nor a\n"
+    "           device or a pipe)\n"
     "\n"
     "Progress goes to stderr on a terminal, with the time taken and an estimate of the time\n"
     "left; the result line goes to stdout. Exit codes: 0 done, 1 the input could not be\n"
-    "reversed, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which\n"
-    "leaves no file at OUT.\n",
+    "reversed (also frames larger than a video may have: 8192 pixels a side, 4096x2304 in\n"
+    "all), 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which\n"
+    "writes nothing at OUT.\n",
     runReverse});
 
 int runReverse(const std::vector<std::string>& args) {
@@ -69,7 +72,7 @@ int runReverse(const std::vector<std::string>& args) {
     interrupt.restore();
 
     if (status == TLReverseVideo::kStatusCancelled) {
-        std::fprintf(stderr, "tolvane reverse: interrupted; no output written\n");
+        std::fprintf(stderr, "tolvane reverse: interrupted; %s was not written\n", output.c_str());
         return interrupt.exitCode();
     }
     if (status != TLReverseVideo::kStatusCompleted) {

@@ -12,6 +12,8 @@
 
 #include "ArgumentParsing.h"
 #include "Command.h"
+#include "StagedOutput.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLTextCanvas.h"
 
 namespace TolvaneHost {
@@ -94,6 +96,8 @@ int runText(const std::vector<std::string>& args) {
     if (!size.empty() && !parseSize(size, width, height)) {
         return usageError(command, "--size needs WxH in pixels, not '" + size + "'");
     }
+    const std::string tooLarge = TLLimits::sizeProblem(TLLimits::kPicture, width, height);
+    if (!tooLarge.empty()) return usageError(command, "bad --size: " + tooLarge);
     long long pixels = 48;
     if (!fontSize.empty() && (!parseCount(fontSize, pixels) || pixels < 1 || pixels > 16384)) {
         return usageError(command, "--font-size needs 1 to 16384, not '" + fontSize + "'");
@@ -131,6 +135,10 @@ int runText(const std::vector<std::string>& args) {
             colour = TLColor{{channel(16, 8), channel(8, 8), channel(0, 8), channel(24, 8)}};
     }
 
+    // Staged before any painting: a device or pipe at OUT is refused at once.
+    StagedOutput staged(output);
+    std::string stagingError;
+    if (!staged.open(stagingError)) return inputFailure(command, stagingError);
     TLTextCanvas canvas;
     canvas.setCanvasSize(TLPoint{static_cast<double>(width), static_cast<double>(height)});
     canvas.setArea(TLRect{0, 0, static_cast<double>(width), static_cast<double>(height)});
@@ -146,7 +154,8 @@ int runText(const std::vector<std::string>& args) {
     if (fit) canvas.adjustSize();
     const std::optional<TLRect> ink = canvas.inside().inkBox();
     if (!ink) return inputFailure(command, "the text cannot be laid out");
-    if (!canvas.saveToPath(output)) return inputFailure(command, "cannot write " + output);
+    if (!canvas.saveToPath(staged.path())) return inputFailure(command, "cannot write " + output);
+    if (!staged.commit(stagingError)) return inputFailure(command, stagingError);
 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> json(buffer);

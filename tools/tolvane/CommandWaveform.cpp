@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "StagedOutput.h"
 #include "tolvane/TLAudioWaveform.h"
+#include "tolvane/TLLimits.h"
 
 namespace TolvaneHost {
 namespace {
@@ -63,15 +64,17 @@ int runWaveform(const std::vector<std::string>& args) {
         if (!input.empty()) return usageError(command, "only one sound file may be given");
         input = arg;
     }
+    const std::string tooLarge = TLLimits::sizeProblem(TLLimits::kPicture, width, height);
+    if (!tooLarge.empty()) return usageError(command, "bad --size: " + tooLarge);
     if (input.empty()) return usageError(command, "no sound file given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.png)");
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
 
-    const auto image = TLAudioWaveform::draw(input, width, height);
-    if (!image) return inputFailure(command, "no readable sound in " + input);
     StagedOutput staged(output);
     std::string error;
     if (!staged.open(error)) return inputFailure(command, error);
+    const auto image = TLAudioWaveform::draw(input, width, height);
+    if (!image) return inputFailure(command, "no readable sound in " + input);
     if (!TLAudioWaveform::writePng(*image, staged.path()))
         return inputFailure(command, "cannot write " + output);
     if (!staged.commit(error)) return inputFailure(command, error);

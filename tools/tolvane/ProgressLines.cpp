@@ -6,7 +6,7 @@
 
 namespace TolvaneHost {
 
-ProgressLines::ProgressLines(std::string label, int frames, std::FILE* out)
+ProgressLines::ProgressLines(std::string label, int64_t frames, std::FILE* out)
     : mLabel(std::move(label)), mFrames(frames), mOut(out) {}
 
 bool ProgressLines::show(double fraction) {
@@ -14,8 +14,9 @@ bool ProgressLines::show(double fraction) {
     const int percent = static_cast<int>(std::floor(done * 100));
     if (percent == mShown) return false;
     mShown = percent;
-    std::fprintf(mOut, "%s %3d%% (%d/%d frames)\n", mLabel.c_str(), percent,
-                 static_cast<int>(std::lround(done * mFrames)), mFrames);
+    std::fprintf(mOut, "%s %3d%% (%lld/%lld frames)\n", mLabel.c_str(), percent,
+                 static_cast<long long>(std::llround(done * static_cast<double>(mFrames))),
+                 static_cast<long long>(mFrames));
     std::fflush(mOut);
     return true;
 }

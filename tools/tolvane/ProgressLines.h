@@ -3,6 +3,7 @@
 // never the same one twice in a row.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,13 +12,13 @@ namespace TolvaneHost {
 class ProgressLines {
 public:
     // `frames` is the count the fraction refers to; lines go to `out`.
-    ProgressLines(std::string label, int frames, std::FILE* out = stderr);
+    ProgressLines(std::string label, int64_t frames, std::FILE* out = stderr);
     // Shows `fraction` (clamped to 0..1) of the frames done; true when a line was written.
     bool show(double fraction);
 
 private:
     std::string mLabel;
-    int mFrames;
+    int64_t mFrames;
     std::FILE* mOut;
     int mShown = -1;
 };

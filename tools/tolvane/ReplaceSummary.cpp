@@ -1,22 +1,16 @@
 #include "ReplaceSummary.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <rapidjson/document.h>
+
+#include "tolvane/TLCommon.h"
 
 namespace TolvaneHost {
 
 bool readReplaceFile(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the replacement description " + path;
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
+    if (TLCommon::readRegularFile(path, kMaxReplaceFileBytes, text)) return true;
+    error = "cannot read the replacement description " + path + " (a regular file of at most " +
+            std::to_string(kMaxReplaceFileBytes >> 20) + " MiB)";
+    return false;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // records applied and skipped as JSON.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,13 @@
 
 namespace TolvaneHost {
 
-// The whole file as text; false with a message when it cannot be read.
+// Largest replacement description read: such a description lists a few records per
+// replaceable asset, a few kilobytes.
+constexpr size_t kMaxReplaceFileBytes = size_t{16} << 20;
+
+// The one reader of replacement descriptions: the whole file as text when it is a regular file of
+// at most kMaxReplaceFileBytes; false with a message otherwise (a named pipe or a device is
+// refused at once, never waited on or read).
 bool readReplaceFile(const std::string& path, std::string& text, std::string& error);
 
 // Reads the description in path and hands it to the template, to be applied when the template

@@ -76,4 +76,11 @@ bool StagedOutput::commit(std::string& error) {
     return true;
 }
 
+bool namesSameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace TolvaneHost

@@ -32,4 +32,8 @@ private:
     std::unique_ptr<SignalCleanup> mCleanup;
 };
 
+// True when both paths name one existing file (the same file, a link or a hard link to it): an
+// output that names the command's input would replace the input.
+bool namesSameFile(const std::string& a, const std::string& b);
+
 }  // namespace TolvaneHost

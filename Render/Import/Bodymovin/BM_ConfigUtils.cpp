@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Render/Common/DataUri.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
 
@@ -159,6 +160,21 @@ bool BM_ConfigUtils::loadAssets(const rapidjson::Value& value) {
         assets[asset->id] = std::move(asset);  // a later asset of the same id replaces the earlier
     }
     return true;
+}
+
+std::vector<MediaAsset> BM_ConfigUtils::getMediaAssets() const {
+    std::vector<MediaAsset> media;
+    for (const auto& [id, asset] : assets) {
+        if (!asset->layers.empty() || asset->p.empty()) continue;  // a precomposition
+        MediaAsset entry;
+        entry.id = id;
+        entry.embedded = DataUri::IsDataUri(asset->p);
+        if (!entry.embedded) entry.file = asset->u + asset->p;
+        entry.width = asset->w;
+        entry.height = asset->h;
+        media.push_back(std::move(entry));
+    }
+    return media;
 }
 
 bool BM_ConfigUtils::loadLayers(const rapidjson::Value& value,

@@ -48,6 +48,8 @@ public:
     TemplateAsset getAssetByUIKey(const std::string&) override { return {}; }
     std::vector<TemplateAsset> getRelatedAssetForFile(int) override { return {}; }
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override { return {}; }
+    // The image and footage assets (those without layers); an embedded one has no file.
+    std::vector<MediaAsset> getMediaAssets() const override;
     std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override {
         return {};
     }

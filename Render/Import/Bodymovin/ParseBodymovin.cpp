@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "Render/Common/DataUri.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/Math/ColorT.h"
@@ -17,6 +19,7 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLGroup.h"
+#include "Render/Sources/AVSource.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/LayerGroupType.h"
@@ -202,6 +205,26 @@ std::string ParseBodymovin::assetSource(const BMLayer& row, const BMAsset& asset
         mWalk.leave();
         if (comp == nullptr) return std::string();
         id = mManager->createCompSource(comp, asset.id, std::string());
+    } else if (DataUri::IsDataUri(asset.p)) {
+        // An embedded image: decoded from memory by the image decoder, never through a file.
+        std::vector<unsigned char> bytes;
+        std::string problem;
+        if (DataUri::DecodeImage(asset.p, bytes, problem)) {
+            id = mManager->createImageSourceFromMemory(reinterpret_cast<const char*>(bytes.data()),
+                                                       bytes.size(),
+                                                       "avfile_" + Unique::GenerateID(), "");
+            // Bytes the decoder cannot read (its log line says why) make no source.
+            const AVSource* made = id.empty() ? nullptr : mManager->source(id);
+            if (made != nullptr && !made->isValid()) {
+                mManager->removeSource(id, true);
+                id.clear();
+            }
+        } else {
+            ZELogWarn(
+                "BMParse: the embedded image of asset '%s' is refused (%s); its layers show "
+                "nothing",
+                asset.id.c_str(), problem.c_str());
+        }
     } else {
         const TemplatePathResolver resolver(mConfig->folderPath());
         const std::string path = resolver.resolveBodymovinAsset(asset.u, asset.p);
@@ -212,6 +235,14 @@ std::string ParseBodymovin::assetSource(const BMLayer& row, const BMAsset& asset
             id = mManager->createAVFileSource(path, "avfile_" + Unique::GenerateID(), 0.0,
                                               std::string(), true);
         }
+    }
+    if (row.ty != kTypePrecomp) {
+        // A medium that could not be made or read leaves its layers empty: noted for the
+        // application's summary, by its file name or (embedded) its id.
+        const AVSource* made = id.empty() ? nullptr : mManager->source(id);
+        if (made == nullptr || !made->isValid())
+            mManager->noteMissingMedia(
+                DataUri::IsDataUri(asset.p) || asset.p.empty() ? asset.id : asset.u + asset.p);
     }
     mSourceIds[asset.id] = id;
     return id;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Render/Foundation/Math/ColorT.h"
+#include "Render/Import/Model/MediaAsset.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateAssetTimeRange.h"
 #include "Render/Import/Model/TemplateType.h"
@@ -67,6 +68,8 @@ public:
     virtual std::vector<TemplateAsset> getRelatedAssetForFile(int index) = 0;
     // Each replaceable asset with the windows of template time in which it is seen.
     virtual std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() = 0;
+    // The media (images, clips) the description names, in id order; none by default.
+    virtual std::vector<MediaAsset> getMediaAssets() const { return {}; }
     // The top level of the editable-property tree (ZE2); empty for other formats.
     virtual std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() = 0;
     // A reader of the same kind and prefix that reads the same description.

@@ -70,6 +70,16 @@ public:
     static std::unique_ptr<ZE2_ConfigUtils> CreateConfigUtils(const ZE2_ConfigUtils& reader);
 
     std::vector<TemplateAsset> getReplaceableAsset() override;
+    // The media rows (type 1): key, file name and size.
+    std::vector<MediaAsset> getMediaAssets() const override {
+        std::vector<MediaAsset> media;
+        for (const auto& entry : mAssets) {
+            if (entry.second == nullptr || entry.second->sourceType != 1) continue;
+            media.push_back({entry.first, entry.second->name, entry.second->width,
+                             entry.second->height, false});
+        }
+        return media;
+    }
     std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override {
         return mEditableProps;
     }

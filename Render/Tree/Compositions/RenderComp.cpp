@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -108,6 +109,35 @@ bool RenderComp::reentersWalk(RenderLayer* layer, WalkKind kind) const {
     if (shown == nullptr || !shown->onWalk(kind)) return false;
     shown->enterWalk(kind);  // reports once
     return true;
+}
+
+namespace {
+
+// Memoised instance count of LayerInstances; comps on the current path map to -1.
+int64_t countInstances(const RenderComp* comp, int64_t cap,
+                       std::unordered_map<const RenderComp*, int64_t>& counted) {
+    const auto known = counted.find(comp);
+    if (known != counted.end()) return std::max<int64_t>(known->second, 0);
+    counted[comp] = -1;
+    int64_t total = 0;
+    for (RenderLayer* layer : comp->layers()) {
+        total += 1;
+        auto* av = dynamic_cast<RenderAVLayer*>(layer);
+        AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+        const RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+        if (shown != nullptr) total += countInstances(shown, cap, counted);
+        if (total > cap) break;
+    }
+    total = std::min(total, cap + 1);
+    counted[comp] = total;
+    return total;
+}
+
+}  // namespace
+
+int64_t RenderComp::layerInstances(int64_t cap) const {
+    std::unordered_map<const RenderComp*, int64_t> counted;
+    return countInstances(this, cap, counted);
 }
 
 // --- Size ---

@@ -140,6 +140,12 @@ public:
     void markContentDirty(bool dirty) { mContentDirty = dirty; }
     // Dirty itself, or a layer with content shows a dirty composition.
     bool isContentDirty() const;
+    // Layer instances one frame of this composition draws: its layers and, for each layer that
+    // shows a composition, that composition's instances again (WorkLimits::kMaxLayerInstances
+    // bounds them). Each composition is counted once and its count reused, so the work is linear
+    // in the tree however often the compositions show each other; a layer that would show a
+    // composition inside itself counts alone. Counts above cap come back as cap + 1.
+    int64_t layerInstances(int64_t cap) const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
     // Order-independent transparency for 3D batches of two or more layers: the batch is

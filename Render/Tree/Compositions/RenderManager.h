@@ -140,6 +140,14 @@ public:
     // A copy of the source under a fresh key; empty when no source has that key.
     std::string duplicateSource(const std::string& key);
 
+    // --- Media that could not be used ---
+    // Notes a medium of the template (by the name the template gives it: a file name, or an
+    // asset's id when it has no file) that is missing, refused or cannot be read, once each;
+    // its layers show nothing. An application lists them so that a picture that comes out
+    // empty is explained.
+    void noteMissingMedia(const std::string& name);
+    const std::vector<std::string>& missingMedia() const { return mMissingMedia; }
+
     // --- Composition registry ---
     // Enters the composition under its name unless the name is taken or the pointer is null.
     void addComp(RenderComp* comp);
@@ -241,6 +249,7 @@ private:
     mutable std::mutex mCompsMutex;
     bool mAdvancedResample = true;
     std::map<std::string, ReplaceAdaptCompData> mAdaptTempComps;
+    std::vector<std::string> mMissingMedia;
 };
 
 // Holds a render manager's draw lock for a scope: the drawing thread holds it for a whole frame,

@@ -1,6 +1,8 @@
 // The source and composition registries of RenderManager, their copies and the factories.
 #include "Render/Tree/Compositions/RenderManager.h"
 
+#include <algorithm>
+
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -14,6 +16,11 @@
 namespace Tolvane::Core {
 
 // --- Sources ---
+
+void RenderManager::noteMissingMedia(const std::string& name) {
+    if (std::find(mMissingMedia.begin(), mMissingMedia.end(), name) != mMissingMedia.end()) return;
+    mMissingMedia.push_back(name);
+}
 
 void RenderManager::addSource(AVSource* source) {
     if (!mValid || source == nullptr) return;

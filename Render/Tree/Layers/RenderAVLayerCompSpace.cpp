@@ -17,8 +17,15 @@ void RenderAVLayer::setCompSpaceMaskMatrices(RenderComp* comp) {
             static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
         masks.setProjection(camera->getProjectionMatrix());
         masks.setTransform(view * getCurrentWorldAETransformWithLocal());
-    } else {
+    } else if (masks.isCompatible()) {
         masks.setProjection(comp->compOrthoProjectionMatrix());
+        masks.setTransform(getCurrentWorldAETransformWithLocal());
+    } else {
+        // The masked picture is the composition-sized one the layer was painted into, and the
+        // outlines are in the layer's own coordinates: the layer's transform places them on it,
+        // as it placed the content.
+        masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
+        masks.useContentProjection();
         masks.setTransform(getCurrentWorldAETransformWithLocal());
     }
 }

@@ -84,8 +84,14 @@ void MaskGroup::clearMask() {
 void MaskGroup::setContentSize(int width, int height) {
     if (width == mContentSize.x && height == mContentSize.y) return;
     mContentSize = Vec2i(width, height);
+    useContentProjection();
+}
+
+void MaskGroup::useContentProjection() {
     // The orthographic projection of x in [-w/2, w/2], y in [-h/2, h/2], z in [-1, 100]; the
     // painter's vertex stage moves its origin to the top-left corner.
+    const int width = mContentSize.x;
+    const int height = mContentSize.y;
     Mat4T<float> projection;
     float* m = projection.elements;
     for (int i = 0; i < 16; ++i) m[i] = 0.0f;

@@ -47,6 +47,9 @@ public:
 
     // A new size sets the projection that maps layer pixels onto the destination.
     void setContentSize(int width, int height);
+    // Back to that projection (after setProjection gave another): the transform then maps the
+    // outlines into the content's pixels.
+    void useContentProjection();
     Vec2i contentSize(bool scaled) const;
     void setProjection(const Mat4T<float>& matrix);
     void setTransform(const Mat4T<float>& matrix);

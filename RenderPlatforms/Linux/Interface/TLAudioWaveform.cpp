@@ -9,14 +9,16 @@
 #include "Audio/AudioFileReader.h"
 #include "Audio/AudioThumbnail.h"
 #include "Audio/AudioThumbnailCache.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
 
 using namespace Tolvane::Audio;
+using Tolvane::Core::PictureKind;
+using Tolvane::Core::WorkLimits;
 
 namespace {
 
-constexpr int kMaxSide = 16384;
 constexpr uint8_t kBackground[4] = {0x20, 0x20, 0x20, 0xFF};
 constexpr uint8_t kWave[4] = {0x40, 0xC0, 0xFF, 0xFF};
 
@@ -28,8 +30,9 @@ int rowOf(double level, int height) {
 }  // namespace
 
 std::optional<TLImage> TLAudioWaveform::draw(const std::string& audioPath, int width, int height) {
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-        ZELogError("TLAudioWaveform: unusable size %dx%d", width, height);
+    const std::string unusable = WorkLimits::sizeProblem(PictureKind::kPicture, width, height);
+    if (!unusable.empty()) {
+        ZELogError("TLAudioWaveform: %s", unusable.c_str());
         return std::nullopt;
     }
     auto reader = std::make_unique<AudioFileReader>(audioPath);

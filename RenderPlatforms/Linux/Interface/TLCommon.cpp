@@ -1,10 +1,15 @@
 #include "tolvane/TLCommon.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "Render/Common/RegularFile.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/LeftoverFiles.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -74,4 +79,39 @@ int TLCommon::removeStaleTemporaryFolders() {
 
 int TLCommon::removeStaleStagingFiles(const std::string& folder) {
     return Tolvane::Core::LeftoverFiles::removeStagingFiles(folder);
+}
+
+bool TLCommon::readRegularFile(const std::string& path, size_t maxBytes, std::string& contents) {
+    contents.clear();
+    const int fd = Tolvane::Core::RegularFile::openForReading(path);
+    if (fd < 0) {
+        if (errno == ENOENT) ZELogWarn("Cannot read %s: it does not exist", path.c_str());
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0;
+    if (ok && static_cast<uint64_t>(status.st_size) > maxBytes) {
+        ZELogWarn("Refused %s: %lld bytes, more than %zu", path.c_str(),
+                  static_cast<long long>(status.st_size), maxBytes);
+        ok = false;
+    }
+    // Read to the end but never past the cap, should the file grow meanwhile.
+    char block[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (contents.size() + static_cast<size_t>(got) > maxBytes) {
+            ZELogWarn("Refused %s: more than %zu bytes", path.c_str(), maxBytes);
+            ok = false;
+            break;
+        }
+        contents.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!ok) contents.clear();
+    return ok;
 }

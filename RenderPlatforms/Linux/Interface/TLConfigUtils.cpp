@@ -70,6 +70,14 @@ float TLConfigUtils::getDuration() const {
 }
 bool TLConfigUtils::isValid() const { return mUtils && mUtils->isValid(); }
 float TLConfigUtils::getFps() const { return mUtils ? static_cast<float>(mUtils->getFps()) : 0.0f; }
+std::vector<TLMediaAsset> TLConfigUtils::getMediaAssets() const {
+    std::vector<TLMediaAsset> media;
+    if (!mUtils) return media;
+    for (const Tolvane::Core::MediaAsset& asset : mUtils->getMediaAssets())
+        media.push_back({asset.id, asset.file, asset.width, asset.height, asset.embedded});
+    return media;
+}
+
 int64_t TLConfigUtils::getFrameCount() const {
     return mUtils ? static_cast<int64_t>(mUtils->getFrameCount()) : 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/MediaInfo.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
@@ -84,18 +85,14 @@ void TLReverseVideo::describeInput() {
     mHasVideo = info.hasVideo;
     mHasAudio = info.hasAudio;
     mOutputSet = true;
-    // Clearing the output path must never delete the input itself.
+    mVideoWidth = info.width;
+    mVideoHeight = info.height;
+    // The finished file replaces the output; it must never replace the input itself. A file
+    // already at the output stays until then: the movie writer stages the new one beside it.
     struct stat in {
     }, out{};
-    if (stat(mInputPath.c_str(), &in) == 0 && stat(mOutputPath.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        mOutputIsInput = true;
-        return;
-    }
-    if (unlink(mOutputPath.c_str()) != 0) {
-        TLCommon::printLog("remove file at temp path error : " + std::string(std::strerror(errno)),
-                           kNoteLevel);
-    }
+    mOutputIsInput = stat(mInputPath.c_str(), &in) == 0 && stat(mOutputPath.c_str(), &out) == 0 &&
+                     in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 int TLReverseVideo::status() const { return mStatus.load(); }
@@ -150,6 +147,13 @@ bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHa
     }
     if (!mHasVideo) {
         startFailure("no video track in " + mInputPath);
+        return false;
+    }
+    // The frames are written at the input's size, which must fit a video.
+    const std::string tooLarge =
+        WorkLimits::sizeProblem(PictureKind::kVideo, mVideoWidth, mVideoHeight);
+    if (!tooLarge.empty()) {
+        startFailure(mInputPath + ": " + tooLarge);
         return false;
     }
     {
@@ -225,13 +229,12 @@ void TLReverseVideo::runExport(const std::string& intermediatePath,
             reportProgress(progress, 1.0);
             mStatus = kStatusCompleted;
             break;
+        // The movie writer removed its staging file: an older file at the output is kept.
         case ReversePassOutcome::Failed:
             setError(failure);
-            unlink(mOutputPath.c_str());
             mStatus = kStatusFailed;
             break;
         case ReversePassOutcome::Cancelled:
-            unlink(mOutputPath.c_str());
             mStatus = kStatusCancelled;
             break;
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Foundation/VersionManager.h"
 #include "Render/Import/Model/Config.h"
@@ -39,6 +40,23 @@ constexpr double kOpenEnd = 0.1;
 // Clip pieces shorter than this are not laid.
 constexpr double kShortestPiece = 0.01;
 constexpr int kErrorLevel = 5;
+// Frame counts above this are all "too many" (it exceeds the table's limit and fits int64_t).
+constexpr unsigned long kMaxCountedFrames = 1ul << 40;
+
+// A template's size, rate and length within the table of limits; false with a log line.
+// Without `needFrames` only the upper bound of the length is checked.
+bool withinLimits(int64_t width, int64_t height, double frameRate, int64_t frames,
+                  bool needFrames) {
+    using Tolvane::Core::WorkLimits;
+    std::string problem =
+        WorkLimits::sizeProblem(Tolvane::Core::PictureKind::kPicture, width, height);
+    if (problem.empty())
+        problem = WorkLimits::lengthProblem(frameRate,
+                                            needFrames ? frames : std::max<int64_t>(frames, 1));
+    if (problem.empty()) return true;
+    ZELogError("Template refused: %s", problem.c_str());
+    return false;
+}
 
 }  // namespace
 
@@ -64,6 +82,15 @@ std::shared_ptr<TLTemplate> TLTemplate::create(const std::string& folder, unsign
     const int kinds = static_cast<int>(handle->mConfig->templateType()) &
                       (Tolvane::Core::TemplateTypeNormal | Tolvane::Core::TemplateTypeDynamic);
     handle->mIsVaild = kinds != 0 && handle->mConfig->isValid();
+    // Only the bound of the length is checked here: a dynamic template's comes from the user's
+    // files, and a consumer refuses a template without frames itself.
+    if (handle->mIsVaild) {
+        handle->mIsVaild =
+            withinLimits(handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
+                         static_cast<int64_t>(std::min<unsigned long>(handle->mConfig->duration(),
+                                                                      kMaxCountedFrames)),
+                         false);
+    }
     handle->mVersion = handle->mConfig->version();
     const Tolvane::Core::ColorT<float> bg = handle->mConfig->backgroundColor();
     handle->mBackgroundColor.components = {bg.r, bg.g, bg.b, bg.a};
@@ -78,21 +105,29 @@ std::shared_ptr<TLTemplate> TLTemplate::createWithVideo(const std::string& path,
     handle->mBackgroundColor.components = {0, 0, 0, 1};
     handle->mVideoPath = path;
     Tolvane::Core::MediaInfo info;
-    if (Tolvane::Core::MediaInfoProvider::shared()->probe(path, info) && info.hasVideo) {
+    const bool probed =
+        Tolvane::Core::MediaInfoProvider::shared()->probe(path, info) && info.hasVideo;
+    if (probed) {
         const double* t = info.transform;
         const bool quarterTurn =
             t[0] == 0 && t[3] == 0 && ((t[1] == 1 && t[2] == -1) || (t[1] == -1 && t[2] == 1));
         handle->mVideoWidth = quarterTurn ? info.height : info.width;
         handle->mVideoHeight = quarterTurn ? info.width : info.height;
         handle->mVideoFrameRate = static_cast<float>(info.fps);
-        handle->mVideoFrames =
-            static_cast<int>(static_cast<float>(info.fps) * static_cast<float>(info.duration));
+        // Worked out in double and bounded before the conversion: a damaged file may claim any
+        // length.
+        const double frames = std::floor(static_cast<double>(static_cast<float>(info.fps)) *
+                                         static_cast<double>(static_cast<float>(info.duration)));
+        handle->mVideoFrames = std::isfinite(frames) && frames >= 0 && frames <= kMaxCountedFrames
+                                   ? static_cast<int64_t>(frames)
+                                   : 0;
     }
     handle->mConfig = std::make_unique<Config>(
         handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
-        static_cast<unsigned long>(std::max(handle->videoDuration(), 0)), "video",
+        static_cast<unsigned long>(std::max<int64_t>(handle->videoDuration(), 0)), "video",
         Tolvane::Core::TemplateTypeBlank);
-    handle->mIsVaild = true;
+    handle->mIsVaild = !probed || withinLimits(handle->mainCompWidth(), handle->mainCompHeight(),
+                                               handle->frameRate(), handle->mVideoFrames, true);
     return handle;
 }
 
@@ -188,11 +223,11 @@ float TLTemplate::frameRate() const {
     return 0;
 }
 
-int TLTemplate::videoDuration() const {
-    if (mRenderContext != nullptr) return static_cast<int>(mRenderContext->durationFrame());
+int64_t TLTemplate::videoDuration() const {
+    if (mRenderContext != nullptr) return mRenderContext->durationFrame();
     switch (mSource) {
         case kSourceTemplate:
-            return mConfig ? static_cast<int>(mConfig->duration()) : 0;
+            return mConfig ? static_cast<int64_t>(mConfig->duration()) : 0;
         case kSourceCamera:
         case kSourceCanvas:
             return kCanvasFrames;
@@ -304,6 +339,7 @@ void TLTemplate::setRenderContext(RenderContext* context) {
     // Stickers are made here once they exist.
     replaceSource();
     manageAudio();
+    mMissingMedia = context->missingMedia();
 }
 
 void TLTemplate::clearRenderContext() {
@@ -404,6 +440,12 @@ void TLTemplate::addLoopAudio() {
     const std::string path = consumer ? consumer->getLoopAudioPath() : std::string();
     if (path.empty()) return;
     const std::string id = manager->addTrack(path, 0.0f);
+    if (id.empty() && mRenderContext != nullptr) {
+        // Music that cannot be read is left out; it is listed with the other missing media.
+        const size_t slash = path.rfind('/');
+        mRenderContext->noteMissingMedia(slash == std::string::npos ? path
+                                                                    : path.substr(slash + 1));
+    }
     manager->setTrackStartTime(id, 0.0f);
     manager->setTrackOutPoint(id, length);
     manager->setTrackLoop(id, true);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
@@ -59,13 +60,17 @@ bool TLTemplateFrame::commit() {
     if (!mHandle || !mHandle->isVaild() || mHandle->getConfigObject() == nullptr) {
         return fail("the template is missing or damaged");
     }
+    Tolvane::Core::Config* config = mHandle->getConfigObject();
+    // The picture drawn and written must fit the table of limits before its target is made.
+    const std::string tooLarge = Tolvane::Core::WorkLimits::sizeProblem(
+        Tolvane::Core::PictureKind::kPicture, config->outputWidth(), config->outputHeight());
+    if (!tooLarge.empty()) return fail("cannot draw the frame: " + tooLarge);
     mDrawing = std::make_unique<Drawing>();
     mDrawing->glContext = Tolvane::Core::GLContextGet(0, 0, nullptr);
     if (mDrawing->glContext == nullptr ||
         !Tolvane::Core::GLContextMakeCurrent(mDrawing->glContext)) {
         return fail("no OpenGL ES context");
     }
-    Tolvane::Core::Config* config = mHandle->getConfigObject();
     if (!mDrawing->target.create(config->outputWidth(), config->outputHeight())) {
         return fail("no frame target of " + std::to_string(config->outputWidth()) + "x" +
                     std::to_string(config->outputHeight()));

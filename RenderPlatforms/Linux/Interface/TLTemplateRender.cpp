@@ -11,6 +11,7 @@
 #include "Audio/AudioFunctions.h"
 #include "Audio/AudioSourceChannelInfo.h"
 #include "Audio/AudioTrackManager.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
@@ -222,6 +223,18 @@ std::shared_ptr<TLTemplateRender> TLTemplateRender::create(
         return nullptr;
     }
     std::shared_ptr<TLTemplateRender> render(new TLTemplateRender(tlTemplate, audioPath));
+    // The video's size and length are checked against the table of limits before anything is
+    // sized from them.
+    const ExportSetup& setup = render->mState->setup;
+    const std::string tooMuch =
+        WorkLimits::sizeProblem(PictureKind::kVideo, setup.videoWidth(), setup.videoHeight());
+    if (!tooMuch.empty() || setup.templateFrames() > WorkLimits::kMaxFrames) {
+        const std::string reason =
+            tooMuch.empty() ? WorkLimits::lengthProblem(setup.frameRate(), setup.templateFrames())
+                            : tooMuch;
+        TLCommon::printLog("TLTemplateRender: cannot export: " + reason, kErrorLevel);
+        return nullptr;
+    }
     tlTemplate->setDelegate(render);
     return render;
 }
@@ -275,6 +288,12 @@ bool TLTemplateRender::commit() {
     }
     if (!s.tlTemplate->isVaild()) {
         TLCommon::printLog("TLTemplateRender: invalid template", kErrorLevel);
+        return false;
+    }
+    const std::string tooLarge =
+        WorkLimits::sizeProblem(PictureKind::kVideo, s.setup.videoWidth(), s.setup.videoHeight());
+    if (!tooLarge.empty()) {
+        TLCommon::printLog("TLTemplateRender: cannot export: " + tooLarge, kErrorLevel);
         return false;
     }
     const unsigned source = s.tlTemplate->source();

@@ -1,5 +1,6 @@
 #include "tolvane/TLVideoCompositor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include "Render/Common/RegularFile.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/Sources/ImageLoader.h"
+#include "Render/Sources/MediaInfo.h"
+#include "Render/Sources/MediaInfoProvider.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositionExporter.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositorInput.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
@@ -83,6 +89,13 @@ TLVideoCompositor::~TLVideoCompositor() {
 
 std::unique_ptr<TLVideoCompositor> TLVideoCompositor::create(const std::string& input,
                                                              const std::string& output) {
+    struct stat in {
+    }, out{};
+    if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        TLCommon::printLog("TLVideoCompositor: the output " + output + " is the input itself", 5);
+        return nullptr;
+    }
     std::unique_ptr<TLVideoCompositor> compositor(new TLVideoCompositor());
     CompositorSettings& s = compositor->mState->settings;
     // A file already at the output stays until a finished export replaces it: the writers
@@ -92,6 +105,27 @@ std::unique_ptr<TLVideoCompositor> TLVideoCompositor::create(const std::string& 
     TLCommon::printLog("file has no video track", 3);
     if (CompositorInput::openGif(s, input)) return compositor;
     return nullptr;
+}
+
+bool TLVideoCompositor::isReadableImage(const std::string& path) {
+    const int fd = RegularFile::openForReading(path, "watermark");
+    if (fd < 0) return false;
+    ::close(fd);
+    int width = 0, height = 0;
+    if (ImageLoader::instance()->getImageInfo(path, width, height) && width > 0 && height > 0)
+        return true;
+    TLCommon::printLog("TLVideoCompositor: " + path + " is not a readable image", 4);
+    return false;
+}
+
+bool TLVideoCompositor::isReadableSound(const std::string& path) {
+    const int fd = RegularFile::openForReading(path, "music");
+    if (fd < 0) return false;
+    ::close(fd);
+    MediaInfo info;
+    if (MediaInfoProvider::shared()->probe(path, info) && info.hasAudio) return true;
+    TLCommon::printLog("TLVideoCompositor: " + path + " has no readable sound", 4);
+    return false;
 }
 
 std::string TLVideoCompositor::contentTypeWithImageData(const uint8_t* data, size_t length) {
@@ -216,7 +250,15 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
     std::string converted;  // the GIF as a video, removed once the export and any retry are over
     bool written = false;
     bool ready = true;
-    if (s.isGif) {
+    // A GIF becomes a video at its screen size first: that size must fit a video.
+    const std::string gifTooLarge =
+        s.isGif ? WorkLimits::sizeProblem(PictureKind::kVideo, int64_t(s.gifWidth),
+                                          int64_t(s.gifHeight))
+                : std::string();
+    if (!gifTooLarge.empty()) {
+        TLCommon::printLog("Export video error: the GIF's " + gifTooLarge, 5);
+        ready = false;
+    } else if (s.isGif) {
         converted = freshTemporaryVideo();
         ready = !converted.empty() && GifVideoWriter::write(s.input, converted, &state->cancel) &&
                 CompositorInput::openVideo(s, converted);

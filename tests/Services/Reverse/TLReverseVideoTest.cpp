@@ -253,7 +253,7 @@ TEST(TLReverseVideo, InputsThatCannotStartFailAtOnceWithAnError) {
     EXPECT_EQ(MediaTest::readFileBytes(kept).size(), keptSize);  // the input is untouched
 }
 
-TEST(TLReverseVideo, CreationNeedsBothPathsAndClearsTheOutputPath) {
+TEST(TLReverseVideo, CreationNeedsBothPathsAndKeepsAFileAtTheOutputPath) {
     EXPECT_EQ(TLReverseVideo::create("", tempFile("x.mp4")), nullptr);
     EXPECT_EQ(TLReverseVideo::create(tempFile("x.mp4"), ""), nullptr);
 
@@ -263,7 +263,8 @@ TEST(TLReverseVideo, CreationNeedsBothPathsAndClearsTheOutputPath) {
     MediaTest::writeFileBytes(output, reinterpret_cast<const uint8_t*>("old"), 3);
     auto tool = TLReverseVideo::create(input, output);
     ASSERT_NE(tool, nullptr);
-    EXPECT_FALSE(fileExists(output));  // deleted before any export
+    // Only a finished export replaces it.
+    EXPECT_EQ(MediaTest::readFileBytes(output).size(), 3u);
     EXPECT_EQ(tool->status(), TLReverseVideo::kStatusUnknown);
     EXPECT_NEAR(tool->duration(), 0.1, 1e-3);
 

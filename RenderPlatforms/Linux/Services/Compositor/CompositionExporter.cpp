@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
 #include "RenderPlatforms/Linux/Services/Compositor/AudioMixer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/FrameTransformer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/WatermarkOverlay.h"
@@ -86,6 +87,14 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     const int fps = settings.frameRate > 0 ? settings.frameRate : 30;
     if (!(length > 0) || settings.timeRange.start < MediaTime(0, 1) || width < 2 || height < 2) {
         TLCommon::printLog("Export video error: empty or negative range, or no output size", 5);
+        return ExportStatus::Failed;
+    }
+    // The output's frames are sized and counted against the table of limits before anything is
+    // allocated for them.
+    std::string tooMuch = WorkLimits::sizeProblem(PictureKind::kVideo, width, height);
+    if (tooMuch.empty()) tooMuch = WorkLimits::lengthProblem(fps, std::llround(length * fps));
+    if (!tooMuch.empty()) {
+        TLCommon::printLog("Export video error: " + tooMuch, 5);
         return ExportStatus::Failed;
     }
     VideoReader reader;

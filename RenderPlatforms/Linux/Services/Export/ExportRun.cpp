@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -29,7 +30,8 @@ bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, con
         return false;
     }
     if (job.width < 2 || job.height < 2 || !(job.frameRate > 0) || job.endFrame <= job.firstFrame ||
-        job.firstFrame < 0 || job.audioBlockFrames < 0) {
+        job.firstFrame < 0 || job.audioBlockFrames < 0 ||
+        job.endFrame - job.firstFrame > WorkLimits::kMaxFrames) {
         ZELogError("TLTemplateRender: nothing to export (%dx%d, %.3f fps, frames %lld to %lld)",
                    job.width, job.height, job.frameRate, static_cast<long long>(job.firstFrame),
                    static_cast<long long>(job.endFrame));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -60,8 +61,12 @@ int ExportSetup::audioBlockFrames() const {
     return fps > 0 ? static_cast<int>(static_cast<float>(kAudioSampleRate) / fps) : 0;
 }
 
-bool ExportSetup::usable() const {
-    return mWidth >= 2 && mHeight >= 2 && mFrameRate > 0 && frameCount() > 0;
+bool ExportSetup::usable() const { return mWidth >= 2 && mHeight >= 2 && problem().empty(); }
+
+std::string ExportSetup::problem() const {
+    std::string reason = WorkLimits::sizeProblem(PictureKind::kVideo, mWidth, mHeight);
+    if (reason.empty()) reason = WorkLimits::lengthProblem(mFrameRate, frameCount());
+    return reason;
 }
 
 }  // namespace Tolvane::Core

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Tolvane::Core {
 
@@ -49,9 +50,12 @@ public:
     // Where in the template the audio starts: the range's first frame.
     double audioStartSeconds() const { return mFrameRate > 0 ? mStartIndex / mFrameRate : 0.0; }
 
-    // True when there is something to export: an even size of at least 2 x 2, a positive rate
-    // and at least one frame.
+    // True when there is something to export within the table of limits (WorkLimits): an even
+    // size of at least 2 x 2 that a video frame may have, a usable rate and 1 to kMaxFrames
+    // frames.
     bool usable() const;
+    // Why the size, rate or length cannot be exported; empty when they can.
+    std::string problem() const;
 
 private:
     int mWidth = 0;

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
+
 namespace Tolvane::Core {
 
-// Largest width or height of a decoded image, in pixels.
-constexpr int kMaxImageDimension = 16384;
+// Largest width or height of a decoded image, in pixels (the pictures' row of WorkLimits).
+constexpr int kMaxImageDimension = static_cast<int>(WorkLimits::kPictureLimit.maxSide);
 // Largest number of pixels of a decoded image (8192 x 8192: 256 MB of BGRA).
-constexpr int64_t kMaxImagePixels = int64_t{8192} * 8192;
+constexpr int64_t kMaxImagePixels = WorkLimits::kPictureLimit.maxPixels;
 // Largest image file read into memory.
 constexpr uint64_t kMaxImageFileBytes = uint64_t{256} << 20;
 

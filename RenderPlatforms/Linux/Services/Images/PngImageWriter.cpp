@@ -1,24 +1,19 @@
 #include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Images/ImageLimits.h"
+#include "RenderPlatforms/Linux/Services/Media/StagedFile.h"
 
 namespace Tolvane::Core {
 
 namespace {
-
-// Mode of the finished file, as an ordinary data file.
-constexpr mode_t kPngFileMode = 0644;
 
 bool encodeTo(FILE* file, const uint8_t* rgba, int width, int height, size_t bytesPerRow) {
     png_image png;
@@ -49,29 +44,27 @@ bool PngImageWriter::writeFile(const uint8_t* rgba, int width, int height, size_
                   path.c_str(), bytesPerRow, width);
         return false;
     }
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        ZELogWarn("PNG '%s' not written: %s", path.c_str(), std::strerror(errno));
+    // Staged like every output: a name of bounded length that the leftover sweep knows, a
+    // device or pipe at the path refused, the file moved into place only when complete. A file
+    // this process staged already is written in place.
+    StagedFile staged;
+    const bool inPlace = StagedFile::isOwnStagingFile(path);
+    if (!inPlace && !staged.begin(path)) {
+        ZELogWarn("PNG '%s' not written", path.c_str());
         return false;
     }
-    FILE* file = fdopen(fd, "wb");
+    FILE* file = std::fopen(inPlace ? path.c_str() : staged.stagingPath().c_str(), "wb");
     if (!file) {
-        ::close(fd);
-        ::unlink(temporary.data());
+        ZELogWarn("PNG '%s' not written: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     bool ok = encodeTo(file, rgba, width, height, bytesPerRow);
     ok = std::fflush(file) == 0 && ok;
-    ok = fchmod(fd, kPngFileMode) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.data(), path.c_str()) != 0) {
-        ZELogWarn("PNG '%s' not written: %s", path.c_str(), std::strerror(errno));
+    if (ok && !inPlace && !staged.commit()) {
+        ZELogWarn("PNG '%s' not written", path.c_str());
         ok = false;
     }
-    if (!ok) ::unlink(temporary.data());
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // PNG writing with libpng's simplified interface. The file appears atomically: the PNG is
-// written to a temporary file beside the target and renamed over it, so a reader never sees a
-// half-written picture and a failed write leaves an existing file untouched.
+// written to a staging file beside the target (StagedFile) and renamed over it, so a reader never
+// sees a half-written picture, a failed write leaves an existing file untouched and a device or
+// named pipe at the target is refused.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Sources/MediaInfo.h"
 #include "RenderPlatforms/Linux/Services/Media/DecoderFeed.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaByteSource.h"
@@ -25,10 +26,10 @@ class MediaInput {
 public:
     // Demuxers a media path may be read with (FFmpeg names; "mov" covers mp4, m4a, m4v, 3gp).
     static const char* const kFormatWhitelist;
-    // Decoders refuse pictures of more pixels (8192 x 8192; 8K video has half as many): a damaged
-    // picture header can claim tens of thousands of pixels each way, which would make every
-    // such picture gigabytes to allocate, clear and convert.
-    static constexpr int64_t kMaxVideoPixels = int64_t{8192} * 8192;
+    // Decoders refuse pictures of more pixels (the pictures' row of WorkLimits, 8192 x 8192; 8K
+    // video has half as many): a damaged picture header can claim tens of thousands of pixels
+    // each way, which would make every such picture gigabytes to allocate, clear and convert.
+    static constexpr int64_t kMaxVideoPixels = WorkLimits::kPictureLimit.maxPixels;
 
     MediaInput() = default;
     ~MediaInput();

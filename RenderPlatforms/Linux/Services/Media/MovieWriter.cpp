@@ -8,17 +8,13 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioTrackEncoder.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoTrackEncoder.h"
 
 namespace Tolvane::Core {
-
-namespace {
-constexpr int kMaxDimension = 16384;
-constexpr double kMaxFrameRate = 1000;
-}  // namespace
 
 MovieContainer MovieWriterSettings::containerForPath(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -74,10 +70,17 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     mStatus = MovieWriterStatus::Unknown;
     mSettings = settings;
     mOutputPath = outputPath;
-    const bool badPicture = (settings.width & ~1) < 2 || (settings.height & ~1) < 2 ||
-                            settings.width > kMaxDimension || settings.height > kMaxDimension ||
-                            !(settings.frameRate > 0 && settings.frameRate <= kMaxFrameRate) ||
-                            settings.videoBitRate < 0 || settings.keyFrameInterval < 0;
+    // A frame larger than the table's video row is refused before the encoder allocates its
+    // frames.
+    if (settings.video &&
+        !WorkLimits::sizeFits(PictureKind::kVideo, settings.width, settings.height)) {
+        setFailed(WorkLimits::sizeProblem(PictureKind::kVideo, settings.width, settings.height));
+        return false;
+    }
+    const bool badPicture =
+        (settings.width & ~1) < 2 || (settings.height & ~1) < 2 ||
+        !(settings.frameRate > 0 && settings.frameRate <= WorkLimits::kMaxFrameRate) ||
+        settings.videoBitRate < 0 || settings.keyFrameInterval < 0;
     if (settings.video ? badPicture : !settings.audio) {
         setFailed("unusable movie settings");
         return false;

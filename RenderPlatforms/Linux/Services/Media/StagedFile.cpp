@@ -104,6 +104,12 @@ bool StagedFile::commit() {
     return true;
 }
 
+bool StagedFile::isOwnStagingFile(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return LeftoverFiles::ownerProcess(name, LeftoverFiles::kStagingPrefix) == getpid();
+}
+
 void StagedFile::discard() {
     if (mStaging.empty()) return;
     ::unlink(mStaging.c_str());

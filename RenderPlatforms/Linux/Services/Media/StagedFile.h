@@ -27,6 +27,11 @@ public:
     // Removes the staging file, if any.
     void discard();
 
+    // True when path names a staging file of this process (".tolvane-stage-<own pid>-..."):
+    // such a file is already private to its writer, which moves it into place itself, so a
+    // writer handed one writes it in place instead of staging it again.
+    static bool isOwnStagingFile(const std::string& path);
+
 private:
     std::string mDestination;
     std::string mStaging;

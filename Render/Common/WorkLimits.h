@@ -1,0 +1,62 @@
+// The one table of how much work a call may ask for: picture sides and pixels by kind of picture,
+// frame counts and frame rates. Templates, media files and command lines come from outside; every
+// size that decides an allocation is checked against this table before the allocation, so that a
+// template claiming 1e9 x 1e9 pixels or 200 million frames fails the call at once instead of
+// asking for gigabytes or running for days.
+//
+// Kinds of picture:
+// - kPicture: a template's compositions and the frames drawn from them, decoded images and video
+//   frames, PNG files written. 16384 is the largest texture side of the GL drivers we run on;
+//   8192 x 8192 pixels are 256 MB of RGBA.
+// - kVideo: a frame of an H.264 movie written (export, video compositor, reverse). 4096 x 2304 is
+//   the largest frame of H.264 level 5.2; the encoder's look-ahead and threads keep dozens of
+//   frames, about 1.8 GB at that size (twice as much at 4096 x 4096).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tolvane::Core {
+
+enum class PictureKind { kPicture = 0, kVideo = 1 };
+
+class WorkLimits {
+public:
+    WorkLimits() = delete;
+
+    struct PictureLimit {
+        int64_t maxSide;    // width and height each at most this
+        int64_t maxPixels;  // width x height at most this
+    };
+    static constexpr PictureLimit kPictureLimit{16384, int64_t{8192} * 8192};
+    static constexpr PictureLimit kVideoLimit{8192, int64_t{4096} * 2304};
+
+    // Frames of a template, an export or a written movie: far beyond any real length (38 days at
+    // 30 fps) but short of overflowing the arithmetic on frame numbers.
+    static constexpr int64_t kMaxFrames = 100000000;
+    // Frames per second of a template or a movie.
+    static constexpr double kMaxFrameRate = 1000.0;
+    // Layer instances one frame of a template draws: every layer of the main composition plus,
+    // for each layer that shows a composition, that composition's instances again. Compositions
+    // that show each other several times multiply (22 levels of three copies are 3^21 paths in
+    // a few kilobytes); every walk over the tree (drawing, time ranges, source times, bounds,
+    // sound) is bounded by this count, so a tree above it is refused when it is built. A tree
+    // costs a few hundred kilobytes per layer: this keeps it near a gigabyte at most.
+    static constexpr int64_t kMaxLayerInstances = 4096;
+    // Characters one text lays out (each costs its glyph records and pictures, about 20 KB).
+    static constexpr int64_t kMaxTextCharacters = 10000;
+
+    static constexpr const PictureLimit& limit(PictureKind kind) {
+        return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;
+    }
+    static bool sizeFits(PictureKind kind, int64_t width, int64_t height);
+
+    // Empty when width x height fits the kind; else the reason, such as "the size 20000x10 is too
+    // large (at most 16384 pixels a side and 67108864 in all)".
+    static std::string sizeProblem(PictureKind kind, int64_t width, int64_t height);
+    // Empty when a positive, finite frame rate up to kMaxFrameRate and 1 to kMaxFrames frames;
+    // else the reason.
+    static std::string lengthProblem(double frameRate, int64_t frames);
+};
+
+}  // namespace Tolvane::Core

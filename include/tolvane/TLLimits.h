@@ -1,0 +1,32 @@
+// TLLimits: how much work one call may ask of the engine, from the engine's one table of limits.
+// Every interface class checks what it is asked to make against it before allocating anything,
+// and an application (the tolvane host among them) may check a request up front to refuse it
+// with its own message. Class methods only; never instantiated; callable from any thread.
+//
+// Kinds of picture: kPicture for templates, the frames drawn from them, decoded images and PNG
+// files (at most 16384 pixels a side and 8192 x 8192 in all); kVideo for the frames of an H.264
+// movie written by the exporter, the video compositor and the reverse tool (at most 8192 a side
+// and 4096 x 2304 in all). Lengths: 1 to 100000000 frames at a rate above 0 and up to 1000.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TLLimits {
+public:
+    TLLimits() = delete;
+
+    enum Kind { kPicture = 0, kVideo = 1 };
+
+    static int64_t maxSide(Kind kind);
+    static int64_t maxPixels(Kind kind);
+    static int64_t maxFrames();
+    static double maxFrameRate();
+
+    // Empty when width x height fits the kind; else the reason ("the size 20000x10 is too large
+    // (at most 16384 pixels a side and 67108864 in all)").
+    static std::string sizeProblem(Kind kind, int64_t width, int64_t height);
+    // Empty for a rate above 0 and up to maxFrameRate() and 1 to maxFrames() frames; else the
+    // reason.
+    static std::string lengthProblem(double frameRate, int64_t frames);
+};

@@ -1,0 +1,24 @@
+#include "MissingMedia.h"
+
+#include <cstdio>
+
+namespace TolvaneHost {
+
+void warnMissingMedia(const Command& command, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "tolvane %s: warning: left out, cannot be used: %s\n",
+                 command.name.c_str(), list.c_str());
+}
+
+void writeMissingMedia(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                       const std::vector<std::string>& names) {
+    json.Key("missing");
+    json.StartArray();
+    for (const std::string& name : names)
+        json.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+    json.EndArray();
+}
+
+}  // namespace TolvaneHost
