@@ -85,7 +85,8 @@ bool Neon3DDistanceField::draw(const std::shared_ptr<GLTexture>& input, const Ve
         mBlur->setBlurScale(blurSize);
         mBlur->setTempTexture(mPair.writeTexture());
         const std::shared_ptr<GLTexture> field = mPair.readTexture();
-        drawn = WithTempTarget(mLayer, field, [&] { return mBlur->draw(mLayer, base, field, 1.0f); });
+        drawn =
+            WithTempTarget(mLayer, field, [&] { return mBlur->draw(mLayer, base, field, 1.0f); });
         mBlur->setTempTexture(nullptr);
     }
     return drawn;
