@@ -148,6 +148,21 @@ rapidjson::Value* JsonReader::Find(rapidjson::Value& value, const char* key) {
     return it == value.MemberEnd() ? nullptr : &it->value;
 }
 
+const rapidjson::Value* JsonReader::FindLast(const rapidjson::Value& value, const char* key) {
+    if (!value.IsObject()) return nullptr;
+    const rapidjson::Value* last = nullptr;
+    const rapidjson::Value name(rapidjson::StringRef(key));
+    for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
+        if (it->name == name) last = &it->value;
+    }
+    return last;
+}
+
+rapidjson::Value* JsonReader::FindLast(rapidjson::Value& value, const char* key) {
+    return const_cast<rapidjson::Value*>(
+        FindLast(static_cast<const rapidjson::Value&>(value), key));
+}
+
 const rapidjson::Value* JsonReader::AtPointer(const rapidjson::Value& root, const char* pointer) {
     rapidjson::Pointer path(pointer);
     if (!path.IsValid()) return nullptr;

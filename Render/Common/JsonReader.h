@@ -35,6 +35,10 @@ public:
     // The member's value, or null when value is not an object or has no such member.
     static const rapidjson::Value* Find(const rapidjson::Value& value, const char* key);
     static rapidjson::Value* Find(rapidjson::Value& value, const char* key);
+    // The value of the last member with that name (of a key given twice, the later one wins),
+    // or null when value is not an object or has no such member.
+    static const rapidjson::Value* FindLast(const rapidjson::Value& value, const char* key);
+    static rapidjson::Value* FindLast(rapidjson::Value& value, const char* key);
     // The value a JSON pointer ("/segments/0/layers/0/source") leads to from root, or null.
     static const rapidjson::Value* AtPointer(const rapidjson::Value& root, const char* pointer);
 

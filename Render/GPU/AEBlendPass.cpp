@@ -78,7 +78,7 @@ bool AEBlendPass::drawSelf(const std::shared_ptr<GLTexture>& texture, const Time
     std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
     if (!settings) return false;
     if (mVertexBuffer == 0) prepareForFrame(time);
-    settings->mFrameBufferManager->useCurrentDestination(true);
+    settings->mFrameBufferManager->useCurrentDestination(mClearFirst);
 
     const bool withBackground = mPreviousTexture != nullptr;
     GLShader& shader = mPrograms.select(settings->mShaderManager, withBackground, mBlendMode);

@@ -37,6 +37,9 @@ public:
     void setTransForm(const AffineT<float>& affine) { mAffine = affine; }
     void setProjection(const Mat4T<float>& projection) { mProjection = projection; }
     void setAlpha(float alpha) { mAlpha = alpha; }
+    // Whether drawSelf clears the destination before drawing (on by default). A caller whose
+    // quad covers every pixel it lets through (a scissor box inside the quad) turns it off.
+    void setClearFirst(bool clear) { mClearFirst = clear; }
     const Mat4T<float>& projection() const { return mProjection; }
 
     void prepareForFrame(const TimeUnit& time) override;
@@ -53,6 +56,7 @@ private:
     BlendPassPrograms mPrograms;
     BlendMode mBlendMode = kBlendNormal;
     float mAlpha = 1.0f;
+    bool mClearFirst = true;
     AffineT<float> mAffine;
     Mat4T<float> mProjection;
     int mSourceWidth = 1;

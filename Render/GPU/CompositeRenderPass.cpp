@@ -10,6 +10,7 @@
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
@@ -108,15 +109,7 @@ CompositeRenderPass::CompositeRenderPass(RenderPassOwner* layer, BlendMode blend
 
 CompositeRenderPass::~CompositeRenderPass() {
     if (mVertexBuffer != 0) Driver::GL()->glDeleteBuffers(1, &mVertexBuffer);
-    deleteSnapshot();
     delete mCopyPass;
-}
-
-void CompositeRenderPass::deleteSnapshot() {
-    if (mSnapshotTexture != 0) Driver::GL()->glDeleteTextures(1, &mSnapshotTexture);
-    mSnapshotTexture = 0;
-    mSnapshotWidth = 0;
-    mSnapshotHeight = 0;
 }
 
 void CompositeRenderPass::setMatteTransform(const Mat4T<float>& m) {
@@ -396,8 +389,7 @@ void CompositeRenderPass::drawArrays(const std::vector<float>& data, GLenum mode
     // next draw.
 }
 
-CompositeRenderPass::PixelBox CompositeRenderPass::screenBounds(bool edges, int width,
-                                                                int height) const {
+PixelBox CompositeRenderPass::screenBounds(bool edges, int width, int height) const {
     const PixelBox whole{0, 0, width, height};
     const Mat4T<float> mvp = mProjection * mCamera * mTransform;
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
@@ -435,35 +427,22 @@ CompositeRenderPass::PixelBox CompositeRenderPass::screenBounds(bool edges, int 
 
 void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidth,
                                              int targetHeight) {
+    std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
+    mSnapshot =
+        settings ? settings->mTextureManager->generateTexture(targetWidth, targetHeight) : nullptr;
+    mLastCopiedPixels = 0;
+    if (!mSnapshot) return;
     OpenGLSuite* gl = Driver::GL();
     gl->glActiveTexture(GL_TEXTURE0);
-    if (mSnapshotTexture == 0) gl->glGenTextures(1, &mSnapshotTexture);
-    gl->glBindTexture(GL_TEXTURE_2D, mSnapshotTexture);
-    if (box.width > mSnapshotWidth || box.height > mSnapshotHeight) {
-        // Grows only, so a moving layer reallocates rarely.
-        mSnapshotWidth = std::max(box.width, mSnapshotWidth);
-        mSnapshotHeight = std::max(box.height, mSnapshotHeight);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mSnapshotWidth, mSnapshotHeight, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glBindTexture(GL_TEXTURE_2D, mSnapshot->id);
+    if (box.width > 0 && box.height > 0) {
+        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width,
+                                box.height);
     }
-    if (box.width > 0 && box.height > 0)
-        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, box.x, box.y, box.width, box.height);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
-    mLastCopiedPixels = static_cast<int64_t>(box.width) * box.height;
-    // A screen position s lies at pixel s * size, which is pixel s * size - box origin of the
-    // snapshot.
-    const float sw = static_cast<float>(mSnapshotWidth);
-    const float sh = static_cast<float>(mSnapshotHeight);
-    mPreviousId = mSnapshotTexture;
+    mLastCopiedPixels = box.area();
+    mPreviousId = mSnapshot->id;
     mPreviousUpsideDown = false;
-    mPreviousRect[0] = static_cast<float>(targetWidth) / sw;
-    mPreviousRect[1] = static_cast<float>(targetHeight) / sh;
-    mPreviousRect[2] = -static_cast<float>(box.x) / sw;
-    mPreviousRect[3] = -static_cast<float>(box.y) / sh;
 }
 
 bool CompositeRenderPass::coversWholeOutput(int width, int height) const {
@@ -519,6 +498,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mBackgroundOpaque = false;
     const bool solidFill = mSolidFill;
     mSolidFill = false;
+    const bool bounded = mHasContentBox;
+    mHasContentBox = false;
     mLastClearedToSolid = false;
     mPreviousId = withBackground ? background->id : 0;
     mPreviousUpsideDown = withBackground && background->upsideDown;
@@ -536,15 +517,17 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
         destinations.useCurrentDestination(false);
         gl->glDepthFunc(GL_GEQUAL);
     } else {
+        // A source bounded to a box draws as a quad over the box only: beside it the
+        // background stays.
         const bool copyBackground =
-            mDrawAsFinal && withBackground && (is3D || !checkFullScreenDraw());
+            mDrawAsFinal && withBackground && (is3D || bounded || !checkFullScreenDraw());
         // The composition asked for the layer to be drawn into the background itself.
         const bool inPlace = withBackground && destination && destination->wantedTexture() &&
                              destination->wantedTexture()->id == background->id &&
                              !background->upsideDown;
         bool clear = true;
         // An opaque colour over nothing, covering every pixel: the draw is a clear.
-        if (solidFill && !withBackground && !is3D && !edges && !mMaskTexture &&
+        if (solidFill && !bounded && !withBackground && !is3D && !edges && !mMaskTexture &&
             mMatteType == kMatteNone && mAlpha >= 1.0f && mDrawAsFinal && !mUseScreenTexture &&
             !parentIsAdjustment() && destination &&
             coversWholeOutput(destination->width(), destination->height())) {
@@ -584,14 +567,22 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             settings->enableBlend();
             gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                     GL_ONE_MINUS_SRC_ALPHA);
+            if (bounded) {
+                const PixelBox box =
+                    mContentBox.intersected(PixelBox::Whole(background->width, background->height));
+                gl->glEnable(GL_SCISSOR_TEST);
+                gl->glScissor(box.x, box.y, box.width, box.height);
+                scissor = true;
+            }
             mLastDrewInPlace = true;
             mLastBlendedByGL = true;
             mLastKeptOpaque = true;
         } else if (inPlace) {
             destinations.useCurrentDestination(false);
-            const PixelBox box = copyBackground
-                                     ? screenBounds(edges, background->width, background->height)
-                                     : PixelBox{0, 0, background->width, background->height};
+            PixelBox box = copyBackground
+                               ? screenBounds(edges, background->width, background->height)
+                               : PixelBox::Whole(background->width, background->height);
+            if (bounded) box = box.intersected(mContentBox);
             snapshotBackground(box, background->width, background->height);
             if (!copyBackground) {
                 gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -606,11 +597,22 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             mLastKeptOpaque = backgroundOpaque && copyBackground && !parentIsAdjustment();
         } else {
             destinations.useCurrentDestination(clear);
+            if (bounded && destination) {
+                const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
+                const PixelBox box = mContentBox.intersected(
+                    target ? PixelBox::Whole(target->width, target->height)
+                           : PixelBox::Whole(destination->width(), destination->height()));
+                gl->glEnable(GL_SCISSOR_TEST);
+                gl->glScissor(box.x, box.y, box.width, box.height);
+                scissor = true;
+            }
         }
     }
 
     mLastCoveredWholeOutput = mOITLastDepthTexture == 0 && !is3D && !edges && destination &&
-                              coversWholeOutput(destination->width(), destination->height());
+                              coversWholeOutput(destination->width(), destination->height()) &&
+                              (!bounded || mContentBox.contains(PixelBox::Whole(
+                                               destination->width(), destination->height())));
     cacheShader(withBackground && !mLastBlendedByGL);
     GLShader& shader = *mShader;
     shader.useProgram();
@@ -638,6 +640,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mMaskTexture.reset();
     mMatteTexture.reset();
     mSourceTexture.reset();
+    mSnapshot.reset();
     return true;
 }
 
@@ -645,7 +648,7 @@ void CompositeRenderPass::unprepare() {
     RenderPass::unprepare();
     delete mCopyPass;
     mCopyPass = nullptr;
-    deleteSnapshot();
+    mSnapshot.reset();
     mEdgeBuilder.clear();
     mPositions.clear();
     mVertexData.clear();

@@ -40,6 +40,7 @@
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/GLShader.h"
+#include "Render/GPU/PixelBox.h"
 #include "Render/GPU/PolygonEdgeBuilder.h"
 #include "Render/GPU/RenderPass.h"
 
@@ -77,6 +78,7 @@ public:
     void setUseScreenTexture(bool use) { mUseScreenTexture = use; }
     // A GL depth texture name; 0 switches peeling off.
     void setOITLastDepthTexture(GLuint texture) { mOITLastDepthTexture = texture; }
+    GLuint oitLastDepthTexture() const { return mOITLastDepthTexture; }
     void setDrawEdge(bool drawEdge) { mDrawEdge = drawEdge; }
     void setDrawAsFinal(bool final) { mDrawAsFinal = final; }
     bool drawAsFinal() const { return mDrawAsFinal; }
@@ -99,6 +101,14 @@ public:
         mSourceTexture = std::move(texture);
     }
     void setMaskTexture(std::shared_ptr<GLTexture> texture) { mMaskTexture = std::move(texture); }
+    // For the next drawSelf only: the source (and the mask) are transparent outside these pixels
+    // of the destination, where the pass then draws nothing: the background stays (or the
+    // cleared output, without one), which is what compositing transparent pixels gives in every
+    // blend mode. The source need not hold anything outside the box.
+    void setContentBox(const PixelBox& box) {
+        mContentBox = box;
+        mHasContentBox = true;
+    }
     void setMatteTexture(std::shared_ptr<GLTexture> texture) { mMatteTexture = std::move(texture); }
     void setResampleMode(LayerResampleMode mode) {
         if (mode != mResampleMode) mResampleMode = mode;
@@ -159,21 +169,14 @@ private:
     void generateMipmaps(const std::shared_ptr<GLTexture>& background);
     // The number of texture units used.
     int bindTextures(bool withBackground, const std::shared_ptr<GLTexture>& background);
-    // A rectangle of destination pixels, origin at the bottom left as GL counts window rows.
-    struct PixelBox {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-    };
     // The pixels the quad (and its rim when edges) can touch on a width x height target, grown
     // by one pixel and clipped to it; the whole target where the projection puts a corner behind
     // the eye.
     PixelBox screenBounds(bool edges, int width, int height) const;
-    // Copies the box of the bound destination into the snapshot texture (grown when too small)
-    // and points the background sampling at it.
+    // Copies the box of the bound destination into a picture of the target's size from the
+    // tree's pool (at the same place, so it is sampled as the background itself would be) and
+    // points the background sampling at it. The picture goes back to the pool after the draw.
     void snapshotBackground(const PixelBox& box, int targetWidth, int targetHeight);
-    void deleteSnapshot();
     // Every corner of the output lies inside the projected quad or on its edge.
     bool coversWholeOutput(int width, int height) const;
     void drawArrays(const std::vector<float>& data, GLenum mode);
@@ -213,9 +216,7 @@ private:
     GLuint mPreviousId = 0;
     bool mPreviousUpsideDown = false;
     float mPreviousRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-    GLuint mSnapshotTexture = 0;
-    int mSnapshotWidth = 0;
-    int mSnapshotHeight = 0;
+    std::shared_ptr<GLTexture> mSnapshot;
     int64_t mLastCopiedPixels = 0;
     bool mLastDrewInPlace = false;
     bool mLastBlendedByGL = false;
@@ -225,6 +226,8 @@ private:
     bool mLastClearedToSolid = false;
     bool mSolidFill = false;
     ColorT<float> mSolidColour;
+    PixelBox mContentBox;
+    bool mHasContentBox = false;
 };
 
 }  // namespace Tolvane::Core

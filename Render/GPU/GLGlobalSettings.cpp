@@ -103,10 +103,7 @@ void GLGlobalSettings::initDefaultGLSource() {
     }
 }
 
-void GLGlobalSettings::commit() {
-    initDefaultGLSource();
-    mShaderManager->commit();
-}
+void GLGlobalSettings::commit() { initDefaultGLSource(); }
 
 void GLGlobalSettings::updateBeforeDraw(const TimeUnit&) {
     initDefaultGLSource();
@@ -116,7 +113,6 @@ void GLGlobalSettings::updateBeforeDraw(const TimeUnit&) {
     gl->glDisable(GL_DEPTH_TEST);
     mBlendEnabled = false;
     mDepthTestEnabled = false;
-    mShaderManager->commit();
 }
 
 void GLGlobalSettings::updateAfterDraw(const TimeUnit&) {

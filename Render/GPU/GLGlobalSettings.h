@@ -38,9 +38,10 @@ public:
 
     // Creates whatever GL resources are still missing; cheap to call every frame.
     void initDefaultGLSource();
-    // initDefaultGLSource, then builds the programs registered since the last commit.
+    // initDefaultGLSource. Programs are not built here: each is built by its first useProgram,
+    // so a tree compiles only the programs it draws with (most registered ones never are).
     void commit();
-    // Binds the vertex array, turns blending and depth testing off, builds pending programs.
+    // Binds the vertex array, turns blending and depth testing off.
     void updateBeforeDraw(const TimeUnit& time);
     // One ageing step of the texture pool; unbinds the vertex array.
     void updateAfterDraw(const TimeUnit& time);

@@ -63,6 +63,7 @@ public:
     void restore();
 
     void setDepthBufferEnable(bool enable) { mState.depthEnabled = enable; }
+    bool depthBufferEnabled() const { return mState.depthEnabled; }
     void setStencilBufferEnable(bool enable) { mState.stencilEnabled = enable; }
     void setAttachmentEnable(bool depth, bool stencil);
     void setAttachment(Attachment attachment, int32_t name, bool isTexture);

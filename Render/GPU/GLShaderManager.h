@@ -1,8 +1,9 @@
 // The per-tree registry of shader programs, keyed by text (effects use their match name, passes
 // their pass name and "_"-joined feature numbers), in four maps by GLShaderCachePriority; the
 // first registration of a key at a priority wins. Registration may happen on any thread (while
-// templates and effects are built); programs are built on the drawing thread at commit, which
-// the tree runs before every frame, or by their first useProgram. A small replaceable cache
+// templates and effects are built); programs are built on the drawing thread by their first
+// useProgram (the tree never calls commit, so programs it does not draw with are never
+// compiled), or all at once by commit. A small replaceable cache
 // holds the layer compositor's programs (at most 31; it starts afresh when it would hold more).
 #pragma once
 

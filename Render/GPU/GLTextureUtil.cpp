@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLError.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -96,6 +98,28 @@ bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, co
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                      pixels);
     return GLCheckError("BGRA texture upload");
+}
+
+bool UploadTextureRows(bool allocate, int width, int height, int stride, GLenum layout,
+                       const uint8_t* pixels, std::vector<uint8_t>& packed) {
+    constexpr int kBytesPerPixel = 4;
+    const size_t packedRow = static_cast<size_t>(width) * kBytesPerPixel;
+    if (stride == 0 || static_cast<size_t>(stride) == packedRow) {
+        return UploadTexturePixels(allocate, width, height, layout, pixels);
+    }
+    OpenGLSuite* gl = Driver::GL();
+    if (GLBase::IsOpenGLES3(GLBase::GetOpenGLVersion())) {
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / kBytesPerPixel);
+        const bool uploaded = UploadTexturePixels(allocate, width, height, layout, pixels);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return uploaded;
+    }
+    packed.resize(packedRow * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(packed.data() + packedRow * y, pixels + static_cast<size_t>(stride) * y,
+                    packedRow);
+    }
+    return UploadTexturePixels(allocate, width, height, layout, packed.data());
 }
 
 GLTexture CreateTexture(int width, int height, bool hasAlpha, const void* pixels) {

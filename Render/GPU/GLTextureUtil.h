@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
@@ -44,5 +45,12 @@ bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture&
 // extension's own rule gets a GL_BGRA_EXT texture instead (decided once per process, at the
 // first BGRA upload). False when GL refused the upload.
 bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, const void* pixels);
+
+// The same for four-byte pixels whose rows lie stride bytes apart (stride 0 or width x 4:
+// packed). Padded rows go as they are on OpenGL ES 3 (unpack row length) and through a packed
+// copy in `packed` on OpenGL ES 2; the caller keeps `packed` between frames so that nothing is
+// allocated per upload.
+bool UploadTextureRows(bool allocate, int width, int height, int stride, GLenum layout,
+                       const uint8_t* pixels, std::vector<uint8_t>& packed);
 
 }  // namespace Tolvane::Core

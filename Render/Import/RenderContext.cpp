@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "Camera/CameraTemplateManager.h"
+#include "Camera/FilterManager.h"
+#include "Camera/StickerManager.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
@@ -10,6 +13,7 @@
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/Model/TemplateAsset.h"
 #include "Render/Import/Model/TemplateType.h"
+#include "Render/Import/OverlayTemplateConstructor.h"
 #include "Render/Import/TemplateAssetLoader.h"
 #include "Render/Import/ZE1/ZE1_ConfigUtils.h"
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
@@ -27,6 +31,7 @@ namespace Tolvane::Core {
 RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigned int outputTexture,
                              int outputFramebuffer)
     : RenderManager(config, glContext, flip, outputTexture, outputFramebuffer) {
+    makeManagers();
     if (!valid()) return;
     createSourceManager();
     loadOrInvalidate();
@@ -36,7 +41,23 @@ RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigne
 RenderContext::RenderContext(Config* config, bool flip, unsigned int outputTexture,
                              int outputFramebuffer)
     : RenderManager(config, flip, outputTexture, outputFramebuffer) {
+    makeManagers();
     if (valid()) loadOrInvalidate();
+}
+
+RenderContext::~RenderContext() {
+    mFilterManager.reset();
+    mStickerManager.reset();
+    mCameraTemplateManager.reset();
+}
+
+void RenderContext::makeManagers() {
+    mFilterManager =
+        std::make_unique<FilterManager>(this, OverlayTemplateConstructor::BuilderFor(this));
+    mStickerManager =
+        std::make_unique<StickerManager>(this, OverlayTemplateConstructor::BuilderFor(this));
+    mCameraTemplateManager =
+        std::make_unique<CameraTemplateManager>(this, OverlayTemplateConstructor::BuilderFor(this));
 }
 
 void RenderContext::loadOrInvalidate() {
@@ -96,7 +117,14 @@ bool RenderContext::buildTemplate() {
     }
 }
 
-void RenderContext::draw() { RenderManager::draw(); }
+void RenderContext::draw() {
+    if (valid()) {
+        mFilterManager->clearRemovedFilter(false);
+        mStickerManager->clearRemovedSticker(false);
+        mCameraTemplateManager->checkTemplateChange();
+    }
+    RenderManager::draw();
+}
 
 std::vector<std::string> RenderContext::loadTemplateAsset(RenderManager* manager, Config* config) {
     std::vector<std::string> ids;

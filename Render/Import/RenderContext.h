@@ -1,9 +1,19 @@
 // A render manager bound to a template: constructing one builds the tree that the Config
 // describes, and it keeps which source shows each replaceable asset and binds the tree's output
 // around reading a frame back. Built, drawn and destroyed on the thread that owns its GL context.
+//
+// It owns the three managers of the camera mode, which splice templates of their own into the
+// main composition: the filter manager, the sticker manager and the camera-template manager,
+// made in that order (after the render manager is set up, before the template is loaded), each
+// given the builder of overlay templates (OverlayTemplateConstructor). Every draw starts with
+// their housekeeping, in the same order, on the drawing thread: clearRemovedFilter(false),
+// clearRemovedSticker(false), checkTemplateChange(); each manager takes the draw lock itself for
+// its changes of the tree. The destructor deletes them in the same order, before the render
+// manager's teardown.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +24,14 @@
 namespace Tolvane::Core {
 
 class AVSource;
+class CameraTemplateManager;
 class Config;
 class DynamicComp;
 class DynamicSegmentComp;
 class DynamicSourceComp;
+class FilterManager;
 class RenderAVLayer;
+class StickerManager;
 
 class RenderContext : public RenderManager {
 public:
@@ -28,7 +41,7 @@ public:
                   int outputFramebuffer);
     // The same without a GL context and without a decode cache.
     RenderContext(Config* config, bool flip, unsigned int outputTexture, int outputFramebuffer);
-    ~RenderContext() override = default;
+    ~RenderContext() override;
 
     // Builds the tree from the Config: true for a blank canvas (nothing to build) and a normal
     // ZE2, ZE1 or Bodymovin template that was built (a dynamic one laid out over the user's
@@ -38,7 +51,13 @@ public:
     bool loadTemplate();
 
     using RenderManager::draw;
+    // The camera-mode managers' housekeeping, then the frame.
     void draw() override;
+
+    // The managers of the camera mode; never null.
+    FilterManager* filterManager() const { return mFilterManager.get(); }
+    StickerManager* stickerManager() const { return mStickerManager.get(); }
+    CameraTemplateManager* cameraTemplateManager() const { return mCameraTemplateManager.get(); }
 
     // Bind and unbind the tree's output destination (the custom output when one was given at
     // construction, else the main composition's own) around presenting or reading a frame.
@@ -101,6 +120,8 @@ public:
     DynamicSegmentComp* segmentThatUsesFileAt(int64_t index) const;
 
 private:
+    // Makes the three managers of the camera mode.
+    void makeManagers();
     void loadOrInvalidate();
     // The tree the Config describes, without the bound on its size.
     bool buildTemplate();
@@ -111,6 +132,9 @@ private:
     // Lays layers showing the composition back to back over the main composition's length.
     void tile(RenderComp* comp, bool below);
 
+    std::unique_ptr<FilterManager> mFilterManager;
+    std::unique_ptr<StickerManager> mStickerManager;
+    std::unique_ptr<CameraTemplateManager> mCameraTemplateManager;
     std::map<std::string, AVSource*> mReplaceSources;
     DynamicSegmentComp* mEntranceComp = nullptr;
     DynamicSegmentComp* mExitComp = nullptr;

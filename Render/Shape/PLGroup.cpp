@@ -9,10 +9,12 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/AEBlendPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLBrush.h"
 #include "Render/Shape/PLEffector.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLShape.h"
 
@@ -53,7 +55,8 @@ PLGroup::PLGroup(ShapeDrawingOwner* owner)
       mContents(std::make_shared<IndexedGroupStream>("ADBE Vectors Group", "Contents")),
       mTransformGroup(
           std::make_shared<NamedGroupStream>("ADBE Vector Transform Group", "Transform")),
-      mBlendPass(std::make_unique<AEBlendPass>(owner)) {
+      mBlendPass(std::make_unique<AEBlendPass>(owner)),
+      mAreaPass(owner) {
     mBlendModeStream = mStreamGroup->addKeyframeStream("ADBE Vector Blend Mode", "Blend Mode",
                                                        PropertyValue::kNumber);
     mStreamGroup->addStream(mContents);
@@ -88,7 +91,8 @@ PLGroup::PLGroup(const PLGroup& other)
                                                      other.mContents->name())),
       mTransformGroup(std::make_shared<NamedGroupStream>(other.mTransformGroup->matchName(),
                                                          other.mTransformGroup->name())),
-      mBlendPass(std::make_unique<AEBlendPass>(other.mOwner)) {
+      mBlendPass(std::make_unique<AEBlendPass>(other.mOwner)),
+      mAreaPass(other.mOwner) {
     mBlendModeStream = copyStream(other.mBlendModeStream);
     mStreamGroup->addStream(mBlendModeStream);
     mStreamGroup->addStream(mContents);
@@ -144,6 +148,7 @@ void PLGroup::handleChanged() {
 void PLGroup::setParent(ShapeDrawingOwner* owner) {
     mOwner = owner;
     mBlendPass->setParent(owner);
+    mAreaPass.setOwner(owner);
     for (const Item& item : mEntries) {
         if (item.group) item.group->setParent(owner);
     }
@@ -355,44 +360,109 @@ void PLGroup::prepareForTime(const TimeUnit& time, PathCollectData& data) {
     data.scales.insert(data.scales.end(), local.scales.begin(), local.scales.end());
 }
 
-std::shared_ptr<GLTexture> PLGroup::blend(const std::shared_ptr<GLTexture>& previous,
-                                          const std::shared_ptr<GLTexture>& drawn, BlendMode mode,
-                                          int width, int height, const TimeUnit& time) {
-    std::shared_ptr<GLFrameBufferManager> destinations = mOwner->frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination =
-        destinations ? destinations->currentDestination() : nullptr;
-    std::shared_ptr<GLTexture> out = mOwner->generateTexture(width, height);
-    if (!destination || !out) return drawn;
-    destination->setTexture(out);
-    mBlendPass->setViewSize(width, height);
-    mBlendPass->setSourceTextureSize(width, height);
-    mBlendPass->setTransForm(AffineT<float>());
-    mBlendPass->setAlpha(1.0f);
-    mBlendPass->setBlendMode(mode);
-    mBlendPass->setPreviousTexture(previous);
-    mBlendPass->draw(drawn, time);
-    mBlendPass->setPreviousTexture(nullptr);
-    return out;
+bool PLGroup::mergeChild(GLGlobalSettings& settings, PLGroup& child, const TimeUnit& time) {
+    BoundedCanvas& picture = child.mCanvas;
+    bool merged = true;
+    if (!mCanvas.drewSomething()) {
+        mCanvas.adopt(picture);
+    } else if (!picture.drawn().intersects(mCanvas.drawn())) {
+        // Where one of the two is transparent the blend gives the other unchanged.
+        merged = mCanvas.copyFrom(settings, picture);
+    } else {
+        // What the group drew so far is blended over the child's picture.
+        mBlendPass->setBlendMode(child.blendMode());
+        merged = mCanvas.blendWith(settings, picture, false, *mBlendPass, time);
+    }
+    picture.release();
+    return merged;
+}
+
+bool PLGroup::paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBrush& brush,
+                         bool above, int width, int height, const TimeUnit& time) {
+    const PixelBox box = shape.screenBox(width, height);
+    if (box.empty()) return false;
+    if (!mCanvas.drawn().intersects(box)) {
+        // Nothing drawn under the paint yet: it goes straight into the group's picture, which
+        // is what blending it over (or under) transparent pixels gives.
+        if (!mCanvas.beginDraw(settings, width, height, box, false)) return false;
+        const bool drew = shape.draw();
+        mCanvas.endDraw(drew);
+        return drew;
+    }
+    if (!mScratch.beginDraw(settings, width, height, box, true)) return false;
+    const bool drew = shape.draw();
+    mScratch.endDraw(drew);
+    if (drew) {
+        // Above: the new paint goes over what the group drew so far, otherwise under it. Outside
+        // its mesh the paint is transparent, which leaves the group's picture as it is: a flat
+        // layer blends within the mesh only.
+        if (mOwner != nullptr && !mOwner->is3D()) {
+            PLPainter& painter = shape.painter();
+            mCanvas.blendWithin(settings, mScratch, above, brush.blendMode(), mAreaPass,
+                                painter.transform(), [&painter] { painter.drawGeometry(); });
+        } else {
+            mBlendPass->setBlendMode(brush.blendMode());
+            mCanvas.blendWith(settings, mScratch, above, *mBlendPass, time);
+        }
+    }
+    mScratch.forgetDrawn();
+    return drew;
+}
+
+bool PLGroup::reversibleBrush(const Item& item) {
+    // Normal paint that goes under what is drawn: a run of them over nothing gives the same
+    // picture drawn last-first, each over the ones before.
+    return item.brush && item.brush->valid() && item.brush->blendMode() == kBlendNormal &&
+           item.brush->compositeOrder() != kPLCompositeAbove;
 }
 
 bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     const int w = mOwner != nullptr ? mOwner->containerWidth(true) : 0;
     const int h = mOwner != nullptr ? mOwner->containerHeight(true) : 0;
-    std::shared_ptr<GLFrameBufferManager> destinations =
-        mOwner != nullptr ? mOwner->frameBufferManager() : nullptr;
-    std::shared_ptr<GLRenderDestination> destination =
-        destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLGlobalSettings> settings =
+        mOwner != nullptr ? mOwner->glGlobalSettings() : nullptr;
+    const bool canDraw = settings && settings->mFrameBufferManager &&
+                         settings->mFrameBufferManager->currentDestination() && w > 0 && h > 0;
 
     ShapeCollectData& local = mDrawScratch;
     local.reset();
     local.opacity = mOpacity * data.opacity / 100.0f;
     local.transform = mTransform;
     local.transform.multiply(data.transform);
-    std::shared_ptr<GLTexture> accumulated;
+    mCanvas.release();
+    mPainted.clear();
     mOldShapes.swap(mShapes);
     mShapes.clear();
 
-    for (const Item& entry : mEntries) {
+    // Paints one brush over the paths collected so far.
+    auto paint = [&](const Item& item, bool above) {
+        if (!item.brush->valid() || local.paths.empty() || !canDraw) return;
+        mShapeKey = local.key;
+        mShapeKey += item.key;
+        std::shared_ptr<PLShape> shape;
+        auto node = mOldShapes.extract(mShapeKey);
+        if (!node.empty()) {
+            shape = node.mapped();
+            mShapes.insert(std::move(node));
+        } else {
+            shape = std::make_shared<PLShape>(mOwner);
+            shape->setPreparePathInside(false);
+            shape->setBrush(item.brush);
+            shape->addPaths(local.paths);
+            mShapes.emplace(mShapeKey, shape);
+        }
+        for (size_t i = 0; i < local.paths.size(); ++i)
+            local.paths[i]->setTransform(local.pathTransforms[i]);
+        if (!shape->hasPathCaches()) return;
+        shape->setOpacity(local.opacity);
+        shape->setTransform(local.transform);
+        shape->prepareForTime(time);
+        if (paintBrush(*settings, *shape, *item.brush, above, w, h, time))
+            mPainted.push_back(shape.get());
+    };
+
+    for (size_t index = 0; index < mEntries.size(); ++index) {
+        const Item& entry = mEntries[index];
         const Item* item = &entry;
         const std::string& key = entry.key;
         if (!item->enabled()) continue;
@@ -401,54 +471,34 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
             local.paths.push_back(item->path);
             local.pathTransforms.emplace_back();
         } else if (item->group) {
-            if (item->group->draw(time, local) && destination) {
-                std::shared_ptr<GLTexture> child = destination->texture();
-                if (!accumulated) {
-                    accumulated = child;
-                } else {
-                    // What the group drew so far is blended over the child's result.
-                    accumulated = blend(child, accumulated, item->group->blendMode(), w, h, time);
-                }
+            if (item->group->draw(time, local) && canDraw) {
+                mergeChild(*settings, *item->group, time);
+            } else {
+                item->group->mCanvas.release();
             }
         } else if (item->brush) {
-            if (!item->brush->valid() || local.paths.empty() || !destination || w <= 0 || h <= 0) {
+            // A run of brushes that each go under the one before, starting on an empty picture
+            // (a fill under its stroke): painted last-first, each over the ones before, so the
+            // small paint is the one blended.
+            size_t last = index;
+            if (!mCanvas.drewSomething() && reversibleBrush(entry)) {
+                for (size_t next = index + 1; next < mEntries.size(); ++next) {
+                    if (!mEntries[next].enabled()) continue;
+                    if (!reversibleBrush(mEntries[next])) break;
+                    last = next;
+                }
+            }
+            if (last == index) {
+                paint(entry, entry.brush->compositeOrder() == kPLCompositeAbove);
                 continue;
             }
-            mShapeKey = local.key;
-            mShapeKey += key;
-            std::shared_ptr<PLShape> shape;
-            auto node = mOldShapes.extract(mShapeKey);
-            if (!node.empty()) {
-                shape = node.mapped();
-                mShapes.insert(std::move(node));
-            } else {
-                shape = std::make_shared<PLShape>(mOwner);
-                shape->setPreparePathInside(false);
-                shape->setBrush(item->brush);
-                shape->addPaths(local.paths);
-                mShapes.emplace(mShapeKey, shape);
+            for (size_t k = last + 1; k-- > index;) {
+                if (mEntries[k].enabled()) paint(mEntries[k], true);
             }
-            for (size_t i = 0; i < local.paths.size(); ++i)
-                local.paths[i]->setTransform(local.pathTransforms[i]);
-            if (!shape->hasPathCaches()) continue;
-            std::shared_ptr<GLTexture> paint = mOwner->generateTexture(w, h);
-            if (!paint) continue;
-            destination->setTexture(paint);
-            destinations->useCurrentDestination(true);
-            shape->setOpacity(local.opacity);
-            shape->setTransform(local.transform);
-            shape->prepareForTime(time);
-            if (!shape->draw()) continue;
-            if (!accumulated) {
-                accumulated = paint;
-            } else if (item->brush->compositeOrder() == kPLCompositeAbove) {
-                // The new paint on top of what the group drew so far.
-                accumulated = blend(accumulated, paint, item->brush->blendMode(), w, h, time);
-            } else {
-                accumulated = blend(paint, accumulated, item->brush->blendMode(), w, h, time);
-            }
+            index = last;
         }
     }
+    mScratch.release();
     // Drawables not used this frame are released.
     for (auto& entry : mOldShapes) entry.second->unprepare();
     mOldShapes.clear();
@@ -458,12 +508,27 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     data.paths.insert(data.paths.end(), local.paths.begin(), local.paths.end());
     data.pathTransforms.insert(data.pathTransforms.end(), local.pathTransforms.begin(),
                                local.pathTransforms.end());
-    if (accumulated && destination) destination->setTexture(accumulated);
-    return accumulated != nullptr;
+    if (!mCanvas.drewSomething()) {
+        mCanvas.release();
+        return false;
+    }
+    settings->mFrameBufferManager->currentDestination()->setTexture(mCanvas.texture());
+    return true;
+}
+
+void PLGroup::drawDepth() {
+    for (const Item& item : mEntries) {
+        if (item.group && item.enabled()) item.group->drawDepth();
+    }
+    for (PLShape* shape : mPainted) shape->drawDepth();
 }
 
 void PLGroup::unprepare() {
+    mPainted.clear();
+    mCanvas.release();
+    mScratch.release();
     mBlendPass->unprepare();
+    mAreaPass.unprepare();
     for (const auto& entry : mShapes) entry.second->unprepare();
     for (const Item& item : mEntries) {
         if (item.group) item.group->unprepare();

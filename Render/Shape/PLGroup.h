@@ -6,9 +6,12 @@
 // The shape layer owns one root group and drives it every frame: prepareForTime evaluates the
 // transforms, prepares and flattens every path at its on-screen scale and runs the effectors;
 // draw paints every valid brush over the paths collected before it (one PLShape per brush and
-// path set, kept across frames while the set is the same) into a texture of its own and
-// composites brushes and child groups into one texture through an AEBlendPass, by blend mode and
-// composite order; then handleChanged.
+// path set, kept across frames while the set is the same) and composites brushes and child
+// groups into one picture by blend mode and composite order; then handleChanged. Each paint
+// costs its own pixels: a brush whose screen box holds nothing drawn yet is painted straight
+// into the group's picture, one that lands on drawn pixels is painted into a scratch picture and
+// blended in within its box (AEBlendPass), and a child's picture is taken over, copied or
+// blended within the child's drawn box.
 //
 // Item keys start with the kind: "1_group_<n>", "2_<path id>", "3_<brush id>",
 // "4_effector_<n>". Used on the drawing thread of its tree.
@@ -25,11 +28,14 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/AreaBlendPass.h"
 #include "Render/GPU/BlendMode.h"
+#include "Render/GPU/BoundedCanvas.h"
 
 namespace Tolvane::Core {
 
 class AEBlendPass;
+class GLGlobalSettings;
 class GLTexture;
 class IndexedGroupStream;
 class NamedGroupStream;
@@ -117,9 +123,14 @@ public:
     // The root's per-frame preparation: paths at their on-screen scales, then the effectors.
     void prepareForTime(const TimeUnit& time);
     void prepareForTime(const TimeUnit& time, PathCollectData& data);
-    // Paints into fresh textures of the composition's size; true when the group produced one,
-    // which is then the current destination's texture.
+    // Paints into a picture of the composition's size of which only the painted boxes are in use
+    // (canvas); true when the group painted something. The picture is then also the current
+    // destination's texture, and stays with the group until the caller takes or releases it.
     bool draw(const TimeUnit& time, ShapeCollectData& data);
+    BoundedCanvas& canvas() { return mCanvas; }
+    // Writes the depth of everything the last draw painted into the current destination (the
+    // caller binds it with its depth buffer and masks colour writes).
+    void drawDepth();
     void unprepare();
 
     const AffineT<double>& transform() const { return mTransform; }
@@ -144,10 +155,18 @@ private:
     std::string insertItem(Item item, int index);
     void removeKind(const std::string& key, char kind);
     const Item* find(const std::string& key) const;
-    // Blends the new texture with what the group drew so far: previous is the background.
-    std::shared_ptr<GLTexture> blend(const std::shared_ptr<GLTexture>& previous,
-                                     const std::shared_ptr<GLTexture>& drawn, BlendMode mode,
-                                     int width, int height, const TimeUnit& time);
+    // Brings a child's picture into the group's: taken over when the group drew nothing yet,
+    // copied where the two do not meet, else blended under what the group drew by the child's
+    // blend mode. The child's picture is released.
+    bool mergeChild(GLGlobalSettings& settings, PLGroup& child, const TimeUnit& time);
+    // Paints the prepared shape within its screen box: straight into the group's picture where
+    // nothing is drawn there yet, otherwise into the scratch picture and blended over (above) or
+    // under what the group drew, by the brush's blend mode, within the shape's mesh. True when
+    // it painted.
+    bool paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBrush& brush, bool above,
+                    int width, int height, const TimeUnit& time);
+    // A valid Normal brush whose paint goes under what the group drew before it.
+    static bool reversibleBrush(const Item& item);
 
     ShapeDrawingOwner* mOwner;
     std::shared_ptr<KeyframeStream> mBlendModeStream;
@@ -170,10 +189,17 @@ private:
     AffineT<double> mTransform;
     int mBlendMode = kBlendNormal;
     std::unique_ptr<AEBlendPass> mBlendPass;
+    AreaBlendPass mAreaPass;
     // In drawing order, which is also the order of the Contents streams.
     std::vector<Item> mEntries;
     std::map<std::string, std::shared_ptr<PLShape>> mShapes;
     std::map<std::string, std::shared_ptr<PLShape>> mOldShapes;
+    // The group's picture of the frame, and where a brush that lands on drawn pixels paints
+    // before it is blended in.
+    BoundedCanvas mCanvas;
+    BoundedCanvas mScratch;
+    // The shapes the last draw painted, for drawDepth.
+    std::vector<PLShape*> mPainted;
     // Per-frame scratch kept for its storage.
     PathCollectData mRootPathData;
     PathCollectData mPathScratch;

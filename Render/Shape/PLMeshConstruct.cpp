@@ -115,8 +115,24 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     } else {
         clipStroke(caches, attr);
     }
+    computeBounds();
     ++mConstructCount;
     markChanged();
+}
+
+void PLMeshConstruct::computeBounds() {
+    bool any = false;
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    auto add = [&](float x, float y) {
+        minX = any ? std::min(minX, x) : x;
+        maxX = any ? std::max(maxX, x) : x;
+        minY = any ? std::min(minY, y) : y;
+        maxY = any ? std::max(maxY, y) : y;
+        any = true;
+    };
+    for (const PLVertex& v : mVertices) add(v.x, v.y);
+    for (const PLVertexAnti& v : mFringeVertices) add(v.x, v.y);
+    mBounds = RectT<float>(minX, minY, maxX - minX, maxY - minY);
 }
 
 void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& caches,

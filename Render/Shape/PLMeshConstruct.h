@@ -20,6 +20,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Geometry/PolygonTriangulator.h"
 #include "Render/Shape/PLPathCache.h"
@@ -68,6 +69,9 @@ public:
     const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
+    // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
+    // last construct (it outlives the CPU copies); empty (all zero) for an empty mesh.
+    const RectT<float>& bounds() const { return mBounds; }
 
     // Triangulates the simple polygon of count vertices from first; appends indices (offset by
     // first) and returns false for fewer than 3 vertices or a polygon it cannot cut.
@@ -97,6 +101,8 @@ public:
 
 protected:
     void clearMesh();
+    // Sets bounds from the vertices and the fringe just built.
+    void computeBounds();
     // Triangulates the clipper's result tree and builds the fringe of every ring.
     void recursive(const ClipperLib::PolyNode& node);
     void appendDrawCommand();
@@ -121,6 +127,7 @@ protected:
     std::vector<PLVertex> mVertices;
     std::vector<uint32_t> mIndices;
     std::vector<PLVertexAnti> mFringeVertices;
+    RectT<float> mBounds{0.0f, 0.0f, 0.0f, 0.0f};
     PolygonTriangulator mTriangulator;
     std::vector<PolygonTriangulator::Ring> mRings;
     std::vector<uint32_t> mScratchIndices;

@@ -23,14 +23,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-constexpr int kMaxStops = PLPatternShader::kMaxStops;
-
-std::atomic<bool> gLoggedStops{false};
 std::atomic<bool> gLoggedType{false};
-
-// Index of the source stop uploaded at slot i of n uploaded out of count: the first n - 1, then
-// the last.
-size_t stopIndex(size_t i, size_t n, size_t count) { return i + 1 < n ? i : count - 1; }
 
 const PLGradientPattern* gradientOf(const PLBrush& brush) {
     return dynamic_cast<const PLGradientPattern*>(&brush);
@@ -123,45 +116,12 @@ void PLPainter::submitShaderData(const PLBrush& brush) {
         program.setUniformMatrix3f("paintMat", &inverse, 1);
         mFrag[2] = static_cast<float>(image->edgeMode);
     } else if (const PLGradientPattern* gradient = gradientOf(brush)) {
-        const auto& colors = gradient->colors();
-        const auto& colorStops = gradient->colorPositions();
-        const auto& opacities = gradient->opacities();
-        const auto& opacityStops = gradient->opacityPositions();
-        const size_t colorCount = std::min(colors.size(), colorStops.size());
-        const size_t opacityCount = std::min(opacities.size(), opacityStops.size());
-        const size_t nc = std::min<size_t>(colorCount, kMaxStops);
-        const size_t no = std::min<size_t>(opacityCount, kMaxStops);
-        if ((colorCount > nc || opacityCount > no) && !gLoggedStops.exchange(true)) {
-            ZELogWarn("Gradient with more than %d stops: the first %d and the last are painted",
-                      kMaxStops, kMaxStops - 1);
+        if (mRamp.update(*gradient)) {
+            program.setUniformTexture("uramp", GL_TEXTURE_2D, mRamp.texture(), 0);
+            program.setUniform2f("urampMap", mRamp.scale(), mRamp.offset());
         }
-        float c[4 * kMaxStops];
-        float cs[kMaxStops];
-        float o[kMaxStops];
-        float os[kMaxStops];
-        for (size_t i = 0; i < nc; ++i) {
-            const size_t k = stopIndex(i, nc, colorCount);
-            c[4 * i] = colors[k].r;
-            c[4 * i + 1] = colors[k].g;
-            c[4 * i + 2] = colors[k].b;
-            c[4 * i + 3] = colors[k].a;
-            cs[i] = colorStops[k];
-        }
-        for (size_t i = 0; i < no; ++i) {
-            const size_t k = stopIndex(i, no, opacityCount);
-            o[i] = opacities[k];
-            os[i] = opacityStops[k];
-        }
-        if (nc > 0) {
-            program.setUniform4fv("ucolors", c, static_cast<int>(nc));
-            program.setUniform1fv("ucolorStops", cs, static_cast<int>(nc));
-        }
-        if (no > 0) {
-            program.setUniform1fv("uopacities", o, static_cast<int>(no));
-            program.setUniform1fv("uopacityStops", os, static_cast<int>(no));
-        }
-        mFrag[7] = static_cast<float>(nc);
-        mFrag[8] = static_cast<float>(no);
+        mFrag[7] = static_cast<float>(gradient->colors().size());
+        mFrag[8] = static_cast<float>(gradient->opacities().size());
         mFrag[6] *= brush.opacity() / 100.0f;
         if (gradient->gradientType() == kPLGradientRadial) {
             mFrag[0] = gradient->highlightPoint().x;
@@ -295,6 +255,51 @@ bool PLPainter::draw() {
     return true;
 }
 
+void PLPainter::drawGeometry() {
+    auto* gl = Driver::GL();
+    PLMeshConstruct& mesh = mShape->mesher();
+    gl->glEnableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    if (mBandBuffer != 0 && !mesh.fringeVertices().empty()) {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mBandBuffer);
+        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+    }
+    if (mVertexBuffer != 0 && mIndexBuffer != 0) {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+        for (const PLDrawCommand& command : mesh.drawCommands()) {
+            if (command.count == 0) continue;
+            gl->glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+        }
+    }
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+bool PLPainter::drawDepth() {
+    if (!mProgram || mVertexBuffer == 0 || mIndexBuffer == 0) return false;
+    auto* gl = Driver::GL();
+    mProgram->useProgram();
+    mProgram->setUniformMatrix4f("umvp", mTransform);
+    prepareArrayBuffer();
+    for (const PLDrawCommand& command : mShape->mesher().drawCommands()) {
+        if (command.count == 0) continue;
+        gl->glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+    }
+    mProgram->unuseProgram();
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
 void PLPainter::unprepare() {
     if (mBandBuffer != 0 || mVertexBuffer != 0 || mIndexBuffer != 0) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);
@@ -304,6 +309,7 @@ void PLPainter::unprepare() {
     mProgramPattern = 0;
     mProgramSecond = 0;
     mProgram.reset();
+    mRamp.release();
 }
 
 }  // namespace Tolvane::Core

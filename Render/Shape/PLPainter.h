@@ -17,6 +17,7 @@
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
+#include "Render/Shape/PLGradientRamp.h"
 
 namespace Tolvane::Core {
 
@@ -33,6 +34,13 @@ public:
 
     // False when nothing could be drawn (no program for the brush, not in a tree).
     bool draw();
+    // Writes the depth of the mesh's triangles (not of the anti-alias band) into the bound
+    // destination, as the last draw placed them; the caller masks colour writes. False when draw
+    // never found its program.
+    bool drawDepth();
+    // Draws the mesh and its band as the last draw uploaded them (attribute 0 only, two floats)
+    // with whatever program is in use: the area a paint covers, for passes that work within it.
+    void drawGeometry();
     void unprepare();
     void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
     void setTransform(const Mat4T<float>& transform) { mTransform = transform; }
@@ -74,6 +82,8 @@ private:
     int32_t mProgramPattern = 0;
     int32_t mProgramSecond = 0;
     std::shared_ptr<GLShader> mProgram;
+    // The colours of a gradient brush, kept while its stops stay the same.
+    PLGradientRamp mRamp;
 };
 
 }  // namespace Tolvane::Core

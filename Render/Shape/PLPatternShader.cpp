@@ -34,32 +34,15 @@ const char kCommon[] =
     "#define numColors int(ufrag[2].y + 0.5)\n"
     "#define numOpacity int(ufrag[2].z + 0.5)\n";
 
+// Gradients look their colour up in the ramp texture (PLGradientRamp): texture coordinate
+// t * urampMap.x + urampMap.y.
 const char kGradientDecl[] =
-    "uniform vec4 ucolors[21];\n"
-    "uniform float ucolorStops[21];\n"
-    "uniform float uopacities[21];\n"
-    "uniform float uopacityStops[21];\n"
-    "uniform mat3 paintMat;\n"
-    // The weight of stop b between stop positions a and b; a zero-width step is a hard edge.
-    "float stopWeight(float t, float a, float b) {\n"
-    "    float w = b - a;\n"
-    "    if (w <= 0.0) return step(b, t);\n"
-    "    return clamp((t - a) / w, 0.0, 1.0);\n"
-    "}\n";
+    "uniform sampler2D uramp;\n"
+    "uniform vec2 urampMap;\n"
+    "uniform mat3 paintMat;\n";
 
-// Colour and opacity blended over the stops at t. GLSL ES 1.00 loops need constant bounds.
 const char kStopBlend[] =
-    "    vec4 color = ucolors[0];\n"
-    "    for (int i = 1; i < 21; ++i) {\n"
-    "        if (i >= numColors) break;\n"
-    "        color = mix(color, ucolors[i], stopWeight(t, ucolorStops[i - 1], ucolorStops[i]));\n"
-    "    }\n"
-    "    float a = uopacities[0];\n"
-    "    for (int i = 1; i < 21; ++i) {\n"
-    "        if (i >= numOpacity) break;\n"
-    "        a = mix(a, uopacities[i], stopWeight(t, uopacityStops[i - 1], uopacityStops[i]));\n"
-    "    }\n"
-    "    color.a *= a;\n";
+    "    vec4 color = texture2D(uramp, vec2(t * urampMap.x + urampMap.y, 0.5));\n";
 
 const char kEnd[] =
     "    float stroke_mask_a = step(strokeMult, 0.0) + step(0.0, strokeMult) * stroke_mask;\n"

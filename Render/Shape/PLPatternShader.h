@@ -5,8 +5,9 @@
 // complex point, radius, alpha, colour count, opacity count). "strokeMult" > 0 turns the fringe
 // coordinate into a coverage that falls to 0 at both long edges of the band; < 0 paints fully.
 //
-// Gradient programs blend up to kMaxStops colour and opacity stops piecewise linearly; two stops
-// at one position make a hard edge. Any other type gives a program that paints opaque red.
+// Gradient programs read the colour at their parameter t from the gradient's ramp texture
+// (PLGradientRamp: the stops blended piecewise linearly, two stops at one position a hard
+// edge). Any other type gives a program that paints opaque red.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,6 @@ public:
     int32_t type() const { return mType; }
     const std::string& getVertexString() const { return mVertex; }
     const std::string& getFragmentString() const { return mFragment; }
-
-    // Size of the programs' stop arrays.
-    static constexpr int kMaxStops = 21;
 
 private:
     int32_t mType;

@@ -274,6 +274,20 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
+void PLShape::drawDepth() {
+    if (mDrawable && mBrush) mPainter->drawDepth();
+}
+
+PixelBox PLShape::screenBox(int width, int height) const {
+    if (!mDrawable || !mBrush) return PixelBox{};
+    const RectT<float>& b = mMesher->bounds();
+    if (b.width <= 0.0f && b.height <= 0.0f) return PixelBox{};
+    const float corners[8] = {b.x,           b.y,           b.x + b.width, b.y, b.x, b.y + b.height,
+                              b.x + b.width, b.y + b.height};
+    // The painter's vertex stage negates y after its matrix.
+    return ProjectedPixelBox(mPainter->transform(), corners, 4, 2, true, width, height, 1);
+}
+
 void PLShape::unprepare() {
     mPainter->unprepare();
     // The uploaded mesh is gone with the buffers, and its CPU copy after the upload.

@@ -21,6 +21,7 @@
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/PixelBox.h"
 #include "Render/Shape/PLMeshConstruct.h"
 
 namespace Tolvane::Core {
@@ -73,6 +74,12 @@ public:
     void prepareForTime(const TimeUnit& time);
     // Paints into the current render destination; false when nothing was drawn.
     bool draw();
+    // Writes the depth of the painted area (as the last draw placed it) into the current
+    // destination; the caller masks colour writes.
+    void drawDepth();
+    // The pixels of a width x height destination that draw can touch: the prepared mesh under
+    // the painter's transform, with a pixel to spare. Empty when the shape is not drawable.
+    PixelBox screenBox(int width, int height) const;
     // Releases the painter's GL objects.
     void unprepare();
 

@@ -15,7 +15,7 @@
 // Implementation by concern: AVSource.cpp (construction, information, paths, duration),
 // AVSourceLifecycle.cpp (users, unloading, copies), AVSourceUpdate.cpp (update entry and file
 // media), AVSourceUpdateVideo.cpp (videos, video sequences and GIFs), AVSourceUpdateOther.cpp
-// (compositions, solids, custom providers).
+// (compositions, solids, custom providers), AVSourceLandmarks.cpp (the face-landmark graph).
 //
 // No lock: every operation runs on the thread that owns the render tree and its GL context.
 #pragma once
@@ -188,6 +188,17 @@ public:
     // The decode cache is going away: forget the rotation pass it owns.
     void releaseSharedRotatePass();
 
+    // --- Face landmarks (AVSourceLandmarks.cpp) ---
+    // A live custom provider's frames can feed a face-landmark graph (FaceLandmarkFunctions.h):
+    // every new frame is handed to it as the frame is read. Makes and starts the source's graph
+    // with the two values when it has none; a graph that does not start is destroyed with the
+    // log line "Start face detection failed!". Nothing while no landmark library is loaded.
+    void addFaceLandmarkDetection(bool flag, int mode);
+    // Stops and destroys the graph, when there is one.
+    void removeFaceLandmarkDetection();
+    // The graph, or null.
+    void* faceLandmarkGraph() const { return mLandmarkGraph; }
+
     // The media time of a layer time for media of metadata (rate, clip, loop or hold, backwards).
     TimeUnit mediaTime(const RenderAVLayer* layer, const TimeUnit& time,
                        VideoSourceMetadata& metadata) const;
@@ -229,6 +240,8 @@ private:
     void updateSolidColor(RenderAVLayer* layer, const TimeUnit& time);
     void updateCustomProvider(RenderAVLayer* layer, const TimeUnit& time);
     void updateText(RenderAVLayer* layer, const TimeUnit& time);
+    // Hands the provider's new frame, when there is one, to the landmark graph.
+    void feedLandmarkGraph(const VideoSourceMetadata& metadata);
     // Draws mMainTexture upright into mRotatedTexture.
     void rotate();
     // The tree's decode cache, or null.
@@ -288,6 +301,8 @@ private:
     float mPixelAspectRatio = 1.0f;
     RenderManager* mManager = nullptr;
     VideoSequenceDelegate* mVideoSequenceDelegate = nullptr;
+    // Owned; made and destroyed through the landmark library's table.
+    void* mLandmarkGraph = nullptr;
 
     static constexpr double kNoSourceTime = -1000.0;
 };

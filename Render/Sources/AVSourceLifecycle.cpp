@@ -7,6 +7,8 @@
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/BaseVideoSourceProvider.h"
+#include "Render/Sources/FaceLandmarkFunctions.h"
 #include "Render/Sources/SourceManager.h"
 #include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -43,7 +45,10 @@ void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
         // back to their pool when the last holder lets go, and a provider's own texture is the
         // provider's.
         if (mMainTexture && mOwnsMainTexture) DeleteTexture(*mMainTexture);
-        if (mProvider && (mSourceType != kAVSourceTypeCustom || releaseProvider)) mProvider.reset();
+        if (mProvider && (mSourceType != kAVSourceTypeCustom || releaseProvider)) {
+            mProvider->releaseTextures();
+            mProvider.reset();
+        }
         // The provider's own texture goes with its render object.
         if (mTextProvider) mTextProvider->unprepare();
         mMainTexture.reset();
@@ -127,6 +132,11 @@ void AVSource::registerWithCache() {
 }
 
 AVSource::~AVSource() {
+    if (mLandmarkGraph != nullptr) {
+        // Destroyed without stopping it first: the graph goes with the source.
+        if (auto destroy = faceLandmarkFunctions().destroyGraph) destroy(mLandmarkGraph);
+        mLandmarkGraph = nullptr;
+    }
     forceUnload(true, false);
     if (mManager != nullptr && mManager->sourceManager() != nullptr) {
         mManager->sourceManager()->deleteSource(mKey);

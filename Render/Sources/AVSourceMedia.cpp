@@ -177,6 +177,7 @@ void AVSource::updateCustomProvider(RenderAVLayer*, const TimeUnit& time) {
             mLastTime = first;
             if (!ok) return;
         }
+        if (mLandmarkGraph != nullptr) feedLandmarkGraph(metadata);
         // A running frame count.
         mLastTime = TimeUnit(mLastTime.frame(false) + 1, metadata.fps);
         if (mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture)) {

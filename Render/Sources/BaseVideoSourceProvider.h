@@ -8,9 +8,11 @@
 //    context is current;
 //  - getCurrentFrameData: a fresh malloc'd copy of the pixels (four bytes per pixel, or three
 //    when the colour format is 1; rows packed from the top), which the caller frees with free().
-//    Byte order: B, G, R, A for video files and sequences, R, G, B, A for GIFs, the application's
-//    own for application frames. The camera source is the one provider that hands out its own
-//    buffer instead of a copy.
+//    Byte order: B, G, R, A for video files, sequences and the camera, R, G, B, A for GIFs, the
+//    application's own for application frames;
+//  - retainCurrentFrameBuffer: the same picture shared by reference count, for readers that keep
+//    it past the call (a face-landmark graph). The camera hands out its own copy of each new
+//    frame once; other providers wrap a fresh copy.
 //
 // Implementations fill the metadata in their constructor. Consumers read it through getMetadata
 // and may store derived timing values back into it (VideoSourceTiming.h).
@@ -31,6 +33,7 @@ namespace Tolvane::Core {
 
 class GLTexture;
 class RenderManager;
+class SharedFrameBuffer;
 
 class BaseVideoSourceProvider {
 public:
@@ -59,6 +62,15 @@ public:
     virtual bool ownTexture() const;
     // A malloc'd copy of the current frame's pixels, or null when there is no frame.
     virtual uint8_t* getCurrentFrameData() = 0;
+    // The current frame as a shared four-byte picture of the metadata's size with one reference
+    // for the caller; null when there is none. A provider may answer null for a frame it handed
+    // out before (the camera does, so that a landmark graph sees each new frame once). The base
+    // wraps getCurrentFrameData, which suits four-byte pictures only.
+    virtual SharedFrameBuffer* retainCurrentFrameBuffer();
+    // The media source that showed the provider lets go of it, on the drawing thread with the GL
+    // context current: GL objects the provider keeps for that context go now (a later frame
+    // makes them again). Nothing in the base.
+    virtual void releaseTextures() {}
     // The source time of the current frame.
     virtual TimeUnit getCurrentTimeStamp() const;
     virtual ColorFormat outputColorFormat() const = 0;

@@ -14,6 +14,16 @@ using PortraitMattingFunction = bool (*)(unsigned char* pixels, int width, int h
 
 void setPortraitMattingFunction(PortraitMattingFunction function);
 
+// The segmentation's controls, installed with it: opening it for its model on a device (0 CPU,
+// 1 GPU, other values automatic) and setting its quality grade; each false when refused.
+using PortraitMattingOpenFunction = bool (*)(unsigned device);
+using PortraitMattingGradeFunction = bool (*)(int grade);
+void setPortraitMattingControls(PortraitMattingOpenFunction open,
+                                PortraitMattingGradeFunction grade);
+// The installed control's answer; false, with a log line, when none is installed.
+bool openPortraitMatting(unsigned device);
+bool setPortraitMattingGrade(int grade);
+
 // Runs the installed pass; false when none is installed or it fails.
 bool runPortraitMatting(unsigned char* pixels, int width, int height, int orientation,
                         int pixelFormat, int stride);

@@ -391,7 +391,16 @@ void ReplaceSourceManager2::releasePending() {
 }
 
 void ReplaceSourceManager2::placeLayerAt(RenderLayer* layer, const Vec2T<float>& point) {
-    if (layer == nullptr) return;
+    placeLayer(layer, point, false);
+}
+
+bool ReplaceSourceManager2::placeLayerUnderParentAt(RenderLayer* layer, const Vec2T<float>& point) {
+    return placeLayer(layer, point, true);
+}
+
+bool ReplaceSourceManager2::placeLayer(RenderLayer* layer, const Vec2T<float>& point,
+                                       bool needInverse) {
+    if (layer == nullptr) return false;
     Mat4T<float> parent;
     if (RenderLayer* link = layer->linkedLayer()) {
         const TimeUnit at = layer->layerInPoint();
@@ -400,7 +409,13 @@ void ReplaceSourceManager2::placeLayerAt(RenderLayer* layer, const Vec2T<float>&
                      : link->getWorldAETransformNoCollapse2d(at, false);
     }
     Mat4T<float> inverse;
-    if (!parent.getInverse(inverse)) inverse.setIdentity();
+    bool invertible = parent.getInverse(inverse);
+    // A determinant too small for its reciprocal gives infinite entries.
+    for (int i = 0; invertible && i < 16; ++i) invertible = std::isfinite(inverse.data()[i]);
+    if (!invertible) {
+        if (needInverse) return false;
+        inverse.setIdentity();
+    }
     Mat4T<float> translation;
     translation.translate(point.x, point.y, 0.0f);
     const Mat4T<float> placed = inverse * translation;
@@ -417,6 +432,7 @@ void ReplaceSourceManager2::placeLayerAt(RenderLayer* layer, const Vec2T<float>&
                         Vec3T<float>(euler.x * kDegreesPerRadian, euler.y * kDegreesPerRadian,
                                      euler.z * kDegreesPerRadian),
                         scale);
+    return true;
 }
 
 }  // namespace Tolvane::Core

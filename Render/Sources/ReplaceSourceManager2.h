@@ -109,8 +109,13 @@ public:
     // --- Media (ReplaceSourceManager2Media.cpp) ---
     AVSource* replaceMediaFile(AVSource* newSource, AVSource* oldSource, const MediaAttr& attr,
                                RenderAVLayer* layer);
-    // The fit composition of the source in a width x height box; null for adapt type 0, for a
-    // box side <= 0 or above 16384 and for a source of size 0.
+    // Largest side of a fit composition's box: the largest image the engine decodes.
+    static constexpr int kMaxFitBoxSide = 16384;
+    // A fit composition can be made for the box and media sizes: every side above 0, the box's
+    // at most kMaxFitBoxSide.
+    static bool fitBoxUsable(int width, int height, int mediaWidth, int mediaHeight);
+    // The fit composition of the source in a width x height box; null for adapt type 0 and,
+    // with a warning, for sizes fitBoxUsable refuses.
     static RenderComp* createCompToCrop(RenderManager* manager, int width, int height,
                                         AVSource* source, const MediaAttr& attr, bool endless);
     static RenderComp* createCompToCrop(RenderManager* manager, int width, int height,
@@ -134,6 +139,9 @@ public:
 
     // Step S3: places the layer so that its origin lands on the point of its composition.
     static void placeLayerAt(RenderLayer* layer, const Vec2T<float>& point);
+    // The same, but false, leaving the layer as it was, when its parent's world transform at the
+    // layer's in point has no finite inverse (a parent scaled to 0).
+    static bool placeLayerUnderParentAt(RenderLayer* layer, const Vec2T<float>& point);
 
     // --- Dynamic templates (ReplaceSourceManager2Dynamic.cpp) ---
     // The targets of one replace entry of a dynamic template's description: the layers found
@@ -159,6 +167,7 @@ public:
     void handleDynamicTemplate(const rapidjson::Value& root, std::vector<ReplaceableData>& list);
 
 private:
+    static bool placeLayer(RenderLayer* layer, const Vec2T<float>& point, bool needInverse);
     void normalPass(const std::string& json);
     // Carries out the records of getReplacedLayers; one outcome per replace entry.
     void dynamicPass(const std::string& json);

@@ -18,7 +18,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-constexpr int kMaxBoxSide = 16384;
 constexpr float kDegreesPerRadian = 57.29578f;
 const char kProviderPrefix[] = "customProvider_";
 
@@ -44,10 +43,6 @@ Box findBox(const ReplaceSourceManager2::MediaAttr& attr, AVSource* oldSource) {
         }
     }
     return {oldSource->width(false), oldSource->height(false)};
-}
-
-bool boxUsable(int width, int height) {
-    return width > 0 && height > 0 && width <= kMaxBoxSide && height <= kMaxBoxSide;
 }
 
 bool isProviderKey(const std::string& file) {
@@ -106,6 +101,11 @@ AVSource* ReplaceSourceManager2::replaceMediaFile(AVSource* newSource, AVSource*
     return result;
 }
 
+bool ReplaceSourceManager2::fitBoxUsable(int width, int height, int mediaWidth, int mediaHeight) {
+    return width > 0 && height > 0 && width <= kMaxFitBoxSide && height <= kMaxFitBoxSide &&
+           mediaWidth > 0 && mediaHeight > 0;
+}
+
 RenderComp* ReplaceSourceManager2::createCompToCrop(RenderManager* manager, int width, int height,
                                                     AVSource* source, MediaAdaptType type) {
     MediaAttr attr;
@@ -121,7 +121,7 @@ RenderComp* ReplaceSourceManager2::createCompToCrop(RenderManager* manager, int 
     }
     const int sw = source->width(false);
     const int sh = source->height(false);
-    if (!boxUsable(width, height) || sw <= 0 || sh <= 0) {
+    if (!fitBoxUsable(width, height, sw, sh)) {
         // An empty box divides by zero, a huge one asks for a texture past the limit: the
         // replacement is used unfitted.
         ZELogWarn("No fit composition for a %dx%d box and a %dx%d replacement", width, height, sw,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <vector>
@@ -93,6 +94,17 @@ std::vector<std::string> FontRegistry::FindSystemFontFiles() {
         }
     }
     return found;
+}
+
+void FontRegistry::LoadSystemFont() {
+    // Under the registry's lock (recursive: lookups holding it may call this), so that no face
+    // is looked up half way through; once per process, also after ClearFonts.
+    static std::atomic<bool> loaded{false};
+    if (loaded.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    if (loaded.load(std::memory_order_relaxed)) return;
+    for (const std::string& path : SystemFontFiles()) LoadFontFile(path, kSystemFontPriority);
+    loaded.store(true, std::memory_order_release);
 }
 
 const std::vector<std::string>& FontRegistry::SystemFontFiles() {

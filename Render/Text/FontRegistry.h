@@ -1,7 +1,8 @@
 // The process-wide font registry: FreeType faces filed by script, PostScript name, family and
 // style, and path, and the system fonts that the font discovery service finds for "Noto Sans CJK
-// SC" (the default font), "DejaVu Sans" and "Noto Color Emoji", in that order. RenderSettings
-// derives from it (the registry is its class-wide part) and loads the system fonts once.
+// SC" (the default font), "DejaVu Sans" and "Noto Color Emoji", in that order, loaded once by
+// the first text builder or renderer made (or by a default-constructed RenderSettings, which
+// derives from the registry: the registry is its class-wide part).
 // Registry operations are serialised by one process-wide lock.
 #pragma once
 
@@ -35,8 +36,10 @@ public:
     // Loads every font file in the folder and two levels of subfolders (names starting with '.'
     // left out); entries that are not font files are passed over quietly.
     static void LoadFontFromFolder(const std::string& folder);
-    // The system fonts are loaded by RenderSettings; nothing to do here.
-    static void LoadSystemFont() {}
+    // Loads the system font files (SystemFontFiles) with the system priority, once per process.
+    // The text builders and renderers call it when they are made, so a process that draws no
+    // text never opens a font.
+    static void LoadSystemFont();
     // Loads the file with the highest priority and makes it the default font file when it loads.
     static void SetDefaultFont(const std::string& path);
     static std::string GetDefaultFontFile();

@@ -64,6 +64,9 @@ void TextBuilder::setFontFromFile(const std::string& file, const std::string& fa
 
 FT_Face TextBuilder::loadFontFaceFromFile(const std::string& file, const std::string& name,
                                           const std::string& family, const std::string& style) {
+    // Every layout and image starts here: the system fonts (the default face and the fallbacks)
+    // join the registry with the first text drawn in the process.
+    FontRegistry::LoadSystemFont();
     std::lock_guard<std::recursive_mutex> lock(FontRegistry::Mutex());
     if (!file.empty() && FileManager::isFile(file) && FontRegistry::LoadFontFile(file, -1)) {
         if (FT_Face face = FontRegistry::FindFontFaceByFile(file, family, style, name)) return face;

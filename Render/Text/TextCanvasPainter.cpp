@@ -85,19 +85,9 @@ struct Layer {
     }
 };
 
-// The system's fonts join the registry once, as for render trees: fallback faces for scripts
-// and emoji that the chosen font lacks.
-void loadSystemFontsOnce() {
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        for (const std::string& path : FontRegistry::SystemFontFiles()) {
-            FontRegistry::LoadFontFile(path, FontRegistry::kSystemFontPriority);
-        }
-    });
-}
-
 TextBuilder builderFor(const TextCanvasSettings& settings, float size, const RectT<float>& frame) {
-    loadSystemFontsOnce();
+    // The system's fonts (fallback faces for scripts and emoji the chosen font lacks).
+    FontRegistry::LoadSystemFont();
     TextBuilder builder(settings.content);
     builder.setTextType(kTextTypeBox);
     builder.setCanvasSize(static_cast<uint32_t>(std::max(settings.width, 0)),

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +45,10 @@ public:
 
     // The display thread: the picture just drawn, RGBA rows from the top with the given stride.
     void present(const uint8_t* rgba, int width, int height, int stride);
+    // Called on the display thread with every picture presented from now on, once the view keeps
+    // it (null stops the calls). The picture stays valid for the call only.
+    using PresentObserver = std::function<void(const TLImage& picture)>;
+    void setPresentObserver(PresentObserver observer);
     // Pictures presented so far.
     int64_t presentCount() const;
     // Copies the latest picture (false before the first present).
@@ -61,4 +66,5 @@ private:
     double mScale = 1.0;
     TLImage mFrame;
     int64_t mPresents = 0;
+    PresentObserver mObserver;
 };

@@ -2,7 +2,9 @@
 // template folder, a video file or a blank canvas; it owns the template's description (Config),
 // takes the replacements and options the application sets before playback or export, answers
 // questions about the template (size, frame rate, length, version, asset descriptions) and
-// forwards commit() to its consumer.
+// forwards commit() to its consumer. A camera handle (createWithCamera, createWithSize) shows a
+// live camera (TLCamera) through its player, optionally inside a camera template
+// (setCameraTemplate), whose effect values the handle passes on as the template's delegate.
 //
 // The consumer (a player or an exporter) sets itself as the handle's delegate, builds a render
 // context on getConfigObject() on its own drawing thread and binds it with setRenderContext(),
@@ -27,6 +29,8 @@
 #include <vector>
 
 #include "tolvane/TLAudioItem.h"
+#include "tolvane/TLCameraTemplateDelegate.h"
+#include "tolvane/TLFirstGeneration.h"
 #include "tolvane/TLReplaceRecord.h"
 #include "tolvane/TLValue.h"
 
@@ -34,8 +38,12 @@ class TLCatchEditable;
 class TLCustomSourceProvider;
 // A colour-filter template laid over the picture; opaque here.
 class TLFilter;
-// The camera of camera canvases, defined by the camera interface; opaque here.
+// The camera of camera handles (tolvane/TLCamera.h).
 class TLCamera;
+// A camera template (tolvane/TLCameraTemplate.h).
+class TLCameraTemplate;
+// The stickers of a bound handle; opaque here until stickers are drawn.
+class TLStickerManager;
 
 namespace Tolvane::Core {
 class Config;
@@ -47,12 +55,6 @@ class RenderLayer;
 namespace Tolvane::Audio {
 class AudioTrackManager;
 }  // namespace Tolvane::Audio
-
-// A colour given by its components: red, green, blue and alpha (0..1) for an RGBA colour; any
-// other count is a colour of another model (a grey has two).
-struct TLColor {
-    std::vector<float> components;
-};
 
 // A picture in memory: width x height pixels of 8-bit R, G, B, A with straight alpha, rows
 // packed (width x 4 bytes) from the top.
@@ -86,7 +88,8 @@ public:
     }
 };
 
-class TLTemplate : public std::enable_shared_from_this<TLTemplate> {
+class TLTemplate : public std::enable_shared_from_this<TLTemplate>,
+                   public TLCameraTemplateDelegate {
 public:
     // Consumer kinds.
     static constexpr unsigned kTypePlayer = 0;
@@ -110,10 +113,16 @@ public:
     // exchanged for a track turned a quarter), its nominal frame rate and its length in frames.
     static std::shared_ptr<TLTemplate> createWithVideo(const std::string& path, unsigned type);
     // A blank canvas named "camera" of the size (truncated) and frame rate, 1000000 frames long,
-    // for a player; the camera may be null.
+    // for a player; the camera may be null. The player gives the camera to the canvas's
+    // camera-template manager, which shows it filling the canvas or inside a camera template.
     static std::shared_ptr<TLTemplate> createWithSize(double width, double height, int frameRate,
                                                       std::shared_ptr<TLCamera> camera);
-    ~TLTemplate();
+    // A blank canvas named "camera" of the camera's picture size (size code 2 1080 x 1920, 1
+    // 720 x 1280, any other 480 x 640) and frame rate (code 1 20, 2 25, 3 30, any other 15),
+    // 1000000 frames long, for a player, which shows the camera in a layer over black. A null
+    // camera is logged ("camera is null") and the handle is made all the same.
+    static std::shared_ptr<TLTemplate> createWithCamera(std::shared_ptr<TLCamera> camera);
+    ~TLTemplate() override;
     TLTemplate(const TLTemplate&) = delete;
     TLTemplate& operator=(const TLTemplate&) = delete;
 
@@ -126,6 +135,11 @@ public:
     // installed portrait segmentation; nullopt (with a line on standard error) when no
     // segmentation is installed, it fails, or the picture is malformed.
     static std::optional<TLImage> meetingImage(const TLImage& image);
+    // Opens the portrait segmentation for its model on a device (0 CPU, 1 GPU, other values
+    // automatic), and sets its quality grade; false, with a log line, when no segmentation is
+    // installed or it refuses.
+    static bool openPortaitMatting(unsigned deviceMode);
+    static bool changePortaitLevel(int level);
 
     // --- Inspection ---
     bool isVaild() const { return mIsVaild; }
@@ -133,6 +147,9 @@ public:
     unsigned type() const { return mType; }
     unsigned source() const { return mSource; }
     const std::shared_ptr<TLCamera>& camera() const { return mCamera; }
+    const std::shared_ptr<TLCameraTemplate>& cameraTemplate() const { return mCameraTemplate; }
+    // The stickers of the bound context; null until stickers are drawn.
+    std::shared_ptr<TLStickerManager> stickerManager() const { return mStickerManager; }
     const std::string& videoPath() const { return mVideoPath; }
     const TLColor& backgroundColor() const { return mBackgroundColor; }
     const std::vector<std::string>& replaceFilePaths() const { return mReplaceFilePaths; }
@@ -193,6 +210,23 @@ public:
         mDrawDelegate = delegate;
     }
     std::shared_ptr<TLTemplateDrawDelegate> drawDelegate() const { return mDrawDelegate.lock(); }
+
+    // --- First-generation replacement (TLTemplateFirstGeneration.cpp): the engine's older
+    // replace manager, reached only through these calls so that its dialects can be checked
+    // from outside. Set before commit; done at binding, on the drawing thread. ---
+    static constexpr unsigned kFirstGenerationOff = 0;
+    // The stored description's targets are listed by the first-generation rules.
+    static constexpr unsigned kFirstGenerationList = 1;
+    // ... and carried out by them.
+    static constexpr unsigned kFirstGenerationReplace = 2;
+    // List or list and replace take the place of the current replacement of the stored
+    // description.
+    void setFirstGenerationReplace(unsigned mode) { mFirstGenerationMode = mode; }
+    // A text of "source_type" records (a JSON array), applied at binding after the replacement;
+    // a text that does not parse applies nothing.
+    void setFirstGenerationRecords(const std::string& json);
+    // What the last binding listed and applied.
+    const TLFirstGenerationResult& firstGeneration() const { return mFirstGeneration; }
 
     // False for an invalid handle or without a delegate; else the delegate's commit().
     bool commit();
@@ -273,6 +307,30 @@ public:
     void transitToFilter(float progress, unsigned direction);
     std::shared_ptr<TLFilter> getCurrentFilter() const;
 
+    // Shows a live camera (the back camera, 480 x 640, 30 frames per second, from the device
+    // named, or TLCamera's default) in the main composition's layer with the UI key, when that
+    // layer shows a source; the camera starts at once. Returns false in every case.
+    bool setLayerWithCamera(const std::string& uiKey, const std::string& device = std::string());
+
+    // --- Camera template (TLTemplateCamera.cpp). Unbound, or without the context's camera-
+    // template manager, these do nothing. ---
+    // Takes the current camera template off (its delegate cleared); bound, the manager is asked to
+    // show the new one (null: the camera alone), which is kept, with this handle as its delegate,
+    // when the manager takes it. Then the beauty, reshape and chroma values are passed on.
+    void setCameraTemplate(const std::shared_ptr<TLCameraTemplate>& cameraTemplate);
+    // TLCameraTemplateDelegate: the camera template's values into the manager's records (values
+    // truncated toward zero; negative chroma values give 0). Without a camera template each
+    // record is sent disabled.
+    void updateBeautyBasic() override;
+    void updateBeauty() override;
+    void updateFaceReshape() override;
+    void setEnableChromaKey(bool enable) override;
+    void updateChromaSimilarity(float value) override;
+    void updateChromaSmoothness(float value) override;
+    void updateChromaSpillReduce(float value) override;
+    // Taken only with four components (red, green, blue, alpha).
+    void updateChromaColor(const TLColor& color) override;
+
     // Segments of a template assembled from segments cross as opaque handles too.
     using SegmentHandle = Tolvane::Core::DynamicSegmentComp*;
     // The first placed segment showing the user file; null when none or unbound.
@@ -298,6 +356,7 @@ private:
     TLTemplate();
     void initCommon();
     void replaceSource();
+    void applyFirstGeneration();
     // The slots of one use of a user file (see setDynamicText); false when out of range.
     bool fillFileSlots(const std::string& file, int64_t index, const std::string& prefix,
                        const std::vector<std::string>& contents, bool isImage);
@@ -316,9 +375,15 @@ private:
     unsigned mType = kTypePlayer;
     unsigned mSource = kSourceTemplate;
     std::shared_ptr<TLCamera> mCamera;
+    std::shared_ptr<TLCameraTemplate> mCameraTemplate;
+    std::shared_ptr<TLStickerManager> mStickerManager;
     std::string mVideoPath;
     std::vector<std::string> mReplaceFilePaths;
     std::vector<TLReplaceRecord> mReplaceRecords;
+    unsigned mFirstGenerationMode = kFirstGenerationOff;
+    bool mHasFirstGenerationRecords = false;
+    std::string mFirstGenerationRecords;
+    TLFirstGenerationResult mFirstGeneration;
     std::string mVersion;
     std::weak_ptr<TLTemplateDrawDelegate> mDrawDelegate;
     std::weak_ptr<TLTemplateDelegate> mDelegate;

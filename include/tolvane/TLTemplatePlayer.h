@@ -5,6 +5,12 @@
 // synchronisation a picture more than one frame behind the sound jumps to the sound's frame, and
 // a tick more than one frame ahead draws nothing.
 //
+// Camera handles: for a handle made with TLTemplate::createWithCamera the render tree shows the
+// camera in a layer over black; for one made with createWithSize, the tree's camera-template
+// manager shows it (filling the canvas, or inside a camera template). In both the camera's frame
+// source is made on the display thread at commit, at the template's frame rate, and handed to
+// the handle's TLCamera, whose start() then starts it.
+//
 // Use: create() on a template made for preview (TLTemplate::kTypePlayer), commit() (or start(),
 // which commits when needed), then start, pause, seek, change speed and pitch, pick colours,
 // record. Playing to the end pauses on the last frame; the next start() rewinds picture and sound.

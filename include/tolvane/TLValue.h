@@ -53,6 +53,12 @@ struct TLValue {
     bool operator!=(const TLValue& o) const { return !(*this == o); }
 };
 
+// A colour given by its components: red, green, blue and alpha (0..1) for an RGBA colour; any
+// other count is a colour of another model (a grey has two).
+struct TLColor {
+    std::vector<float> components;
+};
+
 // A point or a pair of doubles.
 struct TLPoint {
     double x = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
+#include "Render/Effects/Color/LookUpImageEffect.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
@@ -182,8 +183,8 @@ TEST(ZE1LayerConstructor, LayerClassFromTheTypeBits) {
 
 TEST(ZE1LayerConstructor, AnAdjustmentLayerWithASourceIsBuiltOnce) {
     ZE1Tree tree(description("1.5.0", ""));
-    std::unique_ptr<RenderLayer> layer =
-        tree.layer(R"({"type": 513, "source": "img", "effects": [{"name": "ZE_Gamma"}]})");
+    std::unique_ptr<RenderLayer> layer = tree.layer(
+        R"({"type": 513, "source": "img", "effects": [{"name": "TL_Test_Parameters"}]})");
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->effects().size(), 1u);
     EXPECT_EQ(static_cast<RenderAVLayer*>(layer.get())->sourceID(), "img");
@@ -416,7 +417,7 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
                         "value": [0, 50, 100]}])"}});
     std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
         {"name": "ADBE Gaussian Blur 2"},
-        {"name": "ZE_Gamma", "define_version": 3, "original_size": [1920.7, 1080],
+        {"name": "TL_Test_Parameters", "define_version": 3, "original_size": [1920.7, 1080],
          "data": [{"name": "Gamma Value", "type": 5, "frames": 1, "value": 2.2},
                   {"name": "Tint", "type": 6, "frames": 2, "start_frame": 1,
                    "value": [[1, 0, 0, 1], [0, 1], [0, 0, 1, 1]]},
@@ -428,7 +429,7 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
                   {"param_index": 3, "type": 3, "frames": 1, "value": [4, 5]},
                   {"param_index": 2, "type": 6, "frames": 0, "value": [1, 1, 1, 1]}]},
         {"name": "ZE_Super_Pattern", "data": "params.json"},
-        {"name": "ADBE Venetian Blinds"},
+        {"name": "ZE_No_Such_Effect"},
         {"name": 5},
         {"no": "name"}]})");
     ASSERT_NE(layer, nullptr);
@@ -498,11 +499,76 @@ TEST(ZE1EffectConstructor, GaussianBlurTakesItsScaleFromData) {
     EXPECT_EQ(scale(5)->keyframeSize(), 0);
 }
 
+// The colour family's records: flat arrays in each loader's order, a tint per-frame file whose
+// 0..1 amounts become percent, a tint without data keeping its 100 %, the matte removal reading
+// only its colour, and the look-up image's own object.
+TEST(ZE1EffectConstructor, ColourAndKeyingRecords) {
+    ZE1Tree tree(description("1.5.0", ""),
+                 {{"datas/tint.json", "[[0,0,0,1, 1,1,1,1, 0.5], [0,0,0,1, 1,1,1,1, 1]]"},
+                  {"datas/lut.json", "[[20], [40]]"}});
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
+        {"name": "ADBE Tritone", "data": [0,0,0,1, 0.5,0.5,0.5,1, 1,1,1,1, 0.25]},
+        {"name": "ADBE Tint", "data": "tint.json"},
+        {"name": "ADBE Tint"},
+        {"name": "ADBE Remove Color Matting", "data": [0, 1, 0, 1, 0.3]},
+        {"name": "ZE_Contrast", "data": [1.5, 0]},
+        {"name": "ZE_Gamma", "data": 2.2},
+        {"name": "ZE_Hue_And_Saturation", "data": [90, 0.5]},
+        {"name": "ZE_Look_Up_Image", "data": {"layer": 3, "type": 2, "intensity": 60}},
+        {"name": "ZE_Look_Up_Image", "data": {"layer": "lut", "type": "2", "intensity": "lut.json"}}]})");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->effects().size(), 9u);
+    auto stream = [&](size_t i, const char* key) {
+        std::shared_ptr<KeyframeStream> found =
+            layer->effects()[i]->streamGroup()->getKeyframeStreamByMatchName(key);
+        EXPECT_NE(found, nullptr) << key;
+        return found;
+    };
+    auto number = [&](size_t i, const char* key) {
+        return stream(i, key)->defaultValue()->number();
+    };
+    auto color = [&](size_t i, const char* key) { return stream(i, key)->defaultValue()->color(); };
+
+    EXPECT_TRUE(sameColor(color(0, "ADBE Tritone-0003"), {0, 0, 0, 1}));
+    EXPECT_TRUE(sameColor(color(0, "ADBE Tritone-0002"), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_TRUE(sameColor(color(0, "ADBE Tritone-0001"), {1, 1, 1, 1}));
+    EXPECT_DOUBLE_EQ(number(0, "ADBE Tritone-0004"), 25.0);
+
+    EXPECT_EQ(keyTimes(stream(1, "ADBE Tint-0003")), (std::vector<int64_t>{0, 40}));
+    EXPECT_DOUBLE_EQ(numberAt(stream(1, "ADBE Tint-0003"), 0), 50.0);
+    EXPECT_DOUBLE_EQ(numberAt(stream(1, "ADBE Tint-0003"), 40), 100.0);
+    EXPECT_DOUBLE_EQ(number(2, "ADBE Tint-0003"), 100.0);
+
+    EXPECT_TRUE(sameColor(color(3, "ADBE Remove Color Matting-0001"), {0, 1, 0, 1}));
+    EXPECT_DOUBLE_EQ(number(3, "ADBE Remove Color Matting-0002"), 1.0);
+
+    EXPECT_DOUBLE_EQ(number(4, "ZE_Contrast-0001"), 1.5);
+    EXPECT_DOUBLE_EQ(number(4, "ZE_Contrast-0002"), 0.0);
+    EXPECT_DOUBLE_EQ(number(5, "ZE_Gamma-0001"), 2.2);
+    EXPECT_DOUBLE_EQ(number(6, "ZE_Hue_And_Saturation-0001"), 90.0);
+    EXPECT_DOUBLE_EQ(number(6, "ZE_Hue_And_Saturation-0002"), 0.5);
+
+    // "layer" an integer is the index, a string the id; "type" must be an integer.
+    auto* byIndex = dynamic_cast<LookUpImageEffect*>(layer->effects()[7]);
+    ASSERT_NE(byIndex, nullptr);
+    EXPECT_EQ(byIndex->layerIndex(), 3);
+    EXPECT_EQ(*stream(7, "ZE_Look_Up_Image-0002")->defaultValue()->string(), "");
+    EXPECT_DOUBLE_EQ(number(7, "ZE_Look_Up_Image-0001"), 2.0);
+    EXPECT_DOUBLE_EQ(number(7, "ZE_Look_Up_Image-0003"), 60.0);
+    auto* byId = dynamic_cast<LookUpImageEffect*>(layer->effects()[8]);
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(byId->layerIndex(), 0);
+    EXPECT_EQ(*stream(8, "ZE_Look_Up_Image-0002")->defaultValue()->string(), "lut");
+    EXPECT_DOUBLE_EQ(number(8, "ZE_Look_Up_Image-0001"), 1.0);
+    EXPECT_EQ(keyTimes(stream(8, "ZE_Look_Up_Image-0003")), (std::vector<int64_t>{0, 40}));
+    EXPECT_DOUBLE_EQ(numberAt(stream(8, "ZE_Look_Up_Image-0003"), 40), 40.0);
+}
+
 TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
     ZE1Tree tree(description("1.5.0", ""),
                  {{"datas/frames.json", R"([[1, 0, 0, 1, 0.5], [0, 1, 0, 1], [0, 0, 1]])"}});
     std::unique_ptr<RenderLayer> layer =
-        tree.layer(R"({"type": 1, "source": "red", "effects": [{"name": "ZE_Gamma"}]})");
+        tree.layer(R"({"type": 1, "source": "red", "effects": [{"name": "TL_Test_Parameters"}]})");
     ASSERT_NE(layer, nullptr);
     auto* effect = static_cast<ParameterTestEffect*>(layer->effects().at(0));
     const ZE1StreamList streams = {effect->stream("-0002"), effect->stream("-0001")};
@@ -953,4 +1019,43 @@ TEST(ZE1LayerConstructor, ParseMaskMakesOneMaskPerOutline) {
             }
         }
     }
+}
+
+// The glitch and the mosaic fill their streams from a flat array in stream order, or from a
+// named data file whose keys each feed one stream (the mosaic's "feather" its key 1010); other
+// keys and other JSON types are ignored.
+TEST(ZE1EffectConstructor, GlitchAndMosaicTakeArraysAndNamedDataFiles) {
+    ZE1Tree tree(description("1.5.0", ""),
+                 {{"datas/glitch.json", R"({"type": {"index": 0, "value": [2]}, "speed": 3})"},
+                  {"datas/mosaic.json",
+                   R"({"feather": {"index": 0, "value": [4, 6]}, "size": {"index": 0,
+                       "value": [20]}, "bogus": {"index": 0, "value": [1]}})"}});
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
+        {"name": "ZE_Super_Glitch", "data": [2, 0.5]},
+        {"name": "ZE_Super_Glitch", "data": "glitch.json"},
+        {"name": "ZE_Super_Mosaic", "data": [2, 16, 1.5, 0, 2, 0, 0, 0, 3, 0, 7, 45, 0]},
+        {"name": "ZE_Super_Mosaic", "data": "mosaic.json"}]})");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->effects().size(), 4u);
+    auto stream = [&](size_t i, const std::string& key) {
+        return layer->effects()[i]->streamGroup()->getKeyframeStreamByMatchName(key);
+    };
+    EXPECT_DOUBLE_EQ(stream(0, "ZE_Super_Glitch-0001")->defaultValue()->number(), 2.0);
+    EXPECT_DOUBLE_EQ(stream(0, "ZE_Super_Glitch-0002")->defaultValue()->number(), 0.5);
+    EXPECT_DOUBLE_EQ(numberAt(stream(1, "ZE_Super_Glitch-0001"), 0), 2.0);
+    EXPECT_DOUBLE_EQ(stream(1, "ZE_Super_Glitch-0002")->defaultValue()->number(), 1.0);
+    const struct {
+        const char* key;
+        double value;
+    } flat[] = {{"-0001", 2}, {"-0002", 16}, {"-0003", 1.5}, {"-0005", 2},
+                {"-0009", 3}, {"-1010", 7},  {"-0012", 45},  {"-0015", 0}};
+    for (const auto& c : flat) {
+        EXPECT_DOUBLE_EQ(
+            stream(2, std::string("ZE_Super_Mosaic") + c.key)->defaultValue()->number(), c.value)
+            << c.key;
+    }
+    EXPECT_EQ(keyTimes(stream(3, "ZE_Super_Mosaic-1010")), (std::vector<int64_t>{0, 40}));
+    EXPECT_DOUBLE_EQ(numberAt(stream(3, "ZE_Super_Mosaic-1010"), 40), 6.0);
+    EXPECT_DOUBLE_EQ(numberAt(stream(3, "ZE_Super_Mosaic-0002"), 0), 20.0);
+    EXPECT_EQ(stream(3, "ZE_Super_Mosaic-0001")->keyframeSize(), 0);
 }

@@ -76,12 +76,12 @@ RenderLayerStyle* cloneStyle(RenderLayerStyle* style, RenderAVLayer* layer) {
     return copy;
 }
 
-char kGamma[] = "ZE_Gamma";
+char kParameters[] = "TL_Test_Parameters";
 char kPattern[] = "ZE_Super_Pattern";
 
 // Static registration: the names exist for every test of the program.
 const bool kRegistered = [] {
-    RenderEffectManager::registerEffect(kGamma, &createParameterEffect<kGamma>,
+    RenderEffectManager::registerEffect(kParameters, &createParameterEffect<kParameters>,
                                         &cloneParameterEffect);
     RenderEffectManager::registerEffect(kPattern, &createParameterEffect<kPattern>,
                                         &cloneParameterEffect);

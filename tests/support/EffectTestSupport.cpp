@@ -46,7 +46,12 @@ std::shared_ptr<GLTexture> MakePatch(int width, int height, Rgba8 colour, bool u
         width, height, [colour](int, int) { return colour; }, upsideDown);
 }
 
-DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::function<bool()>& draw) {
+namespace {
+
+// Pushes a fresh transparent w x h target on the destinations, runs draw into it and reads it
+// back top row first.
+DrawnPicture runInto(GLFrameBufferManager& destinations, int width, int height,
+                     const std::function<bool()>& draw, const std::function<void()>& beginFrame) {
     DrawnPicture picture;
     picture.width = width;
     picture.height = height;
@@ -54,10 +59,10 @@ DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::functio
     auto destination = std::make_shared<GLRenderDestination>(target);
     // The target starts transparent whatever the effect does.
     destination->bind(true);
-    tree.mSettings->mFrameBufferManager->pushDestination(destination);
-    tree.beginFrame();
+    destinations.pushDestination(destination);
+    beginFrame();
     picture.drawn = draw();
-    tree.mSettings->mFrameBufferManager->popDestination();
+    destinations.popDestination();
     const std::vector<Rgba8> bottomUp = ReadTexture(*target);
     picture.pixels.resize(bottomUp.size());
     for (int y = 0; y < height; ++y) {
@@ -69,11 +74,27 @@ DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::functio
     return picture;
 }
 
+}  // namespace
+
+DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::function<bool()>& draw) {
+    return runInto(*tree.mSettings->mFrameBufferManager, width, height, draw,
+                   [&] { tree.beginFrame(); });
+}
+
 DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
                        const std::shared_ptr<GLTexture>& input, int width, int height,
                        double seconds) {
     return RunDraw(tree, width, height,
                    [&] { return effect.draw(input, TimeUnit(seconds, 25.0)); });
+}
+
+DrawnPicture RunEffect(LayerTestTree& tree, RenderEffect& effect,
+                       const std::shared_ptr<GLTexture>& input, int width, int height,
+                       double seconds) {
+    tree.beginFrame();
+    return runInto(
+        *tree.root().frameBufferManager(), width, height,
+        [&] { return effect.draw(input, TimeUnit(seconds, 25.0)); }, [] {});
 }
 
 DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds) {

@@ -16,6 +16,7 @@
 #include "Render/GPU/GLTexture.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestTree.h"
+#include "support/LayerTestTree.h"
 
 namespace Tolvane::Core {
 class RenderEffect;
@@ -54,6 +55,11 @@ DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::functio
 // effect.draw(input, seconds) (prepareForFrame, then drawSelf) and reads the target back. The
 // target starts transparent; an effect that answers false leaves it so.
 DrawnPicture RunEffect(GLTestTree& tree, Tolvane::Core::RenderEffect& effect,
+                       const std::shared_ptr<Tolvane::Core::GLTexture>& input, int width,
+                       int height, double seconds = 0.0);
+
+// The same on a tree of layers (for effects that read other layers of their composition).
+DrawnPicture RunEffect(LayerTestTree& tree, Tolvane::Core::RenderEffect& effect,
                        const std::shared_ptr<Tolvane::Core::GLTexture>& input, int width,
                        int height, double seconds = 0.0);
 

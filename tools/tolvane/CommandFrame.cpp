@@ -27,7 +27,8 @@ int runFrame(const std::vector<std::string>& args);
 const CommandRegistrar registrar(Command{
     "frame", "draw one frame of a template into a PNG file",
     "usage: tolvane frame FOLDER (--time S | --frame N) -o OUT.png [--size WxH]\n"
-    "                     [--replace FILE [--adapt]] [--no-cache | --cache-mb N] [--]\n"
+    "                     [--replace FILE [--adapt] [--gen1-replace]] [--gen1-records FILE]\n"
+    "                     [--no-cache | --cache-mb N] [--]\n"
     "\n"
     "Builds the template in FOLDER and draws one frame of it into OUT.png (RGBA, top row\n"
     "first).\n"
@@ -40,15 +41,21 @@ const CommandRegistrar registrar(Command{
     "  --replace FILE  apply the replacement description (a JSON array) in FILE first; for a\n"
     "               dynamic template its elements are the user files that decide the length\n"
     "  --adapt      spread user videos over consecutive single-file segments (dynamic)\n"
+    "  --gen1-replace  carry the replacement description out by the engine's first-generation\n"
+    "               rules (a normal template: \"power_text\" only; a dynamic one: each\n"
+    "               element's \"replaces\") in place of the current ones\n"
+    "  --gen1-records FILE  apply the first-generation \"source_type\" records (a JSON array)\n"
+    "               in FILE after the replacement; a text that does not parse applies nothing\n"
     "  --no-cache   decode frames only when drawn (the default)\n"
     "  --cache-mb N decode video, GIF and image frames ahead of drawing within N MiB\n"
     "  --           end of options: a FOLDER that starts with '-' follows\n"
     "\n"
-    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time, and with\n"
-    "--replace the records applied and skipped. Exit codes: 0 done; 1 a missing or damaged\n"
-    "template, a description that does not parse, one of a kind that cannot be drawn yet, a\n"
-    "time outside the template or an output that cannot be written (no PNG is left); 2 bad\n"
-    "command line.\n",
+    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time, with --replace\n"
+    "the records applied and skipped, and with --gen1-replace and --gen1-records the records\n"
+    "applied and passed over (gen1Replace, gen1Records). Exit codes: 0 done; 1 a missing or\n"
+    "damaged template, a description that does not parse, a records file that cannot be read,\n"
+    "one of a kind that cannot be drawn yet, a time outside the template or an output that\n"
+    "cannot be written (no PNG is left); 2 bad command line.\n",
     runFrame});
 
 struct FrameArgs {
@@ -59,6 +66,8 @@ struct FrameArgs {
     std::string size;
     std::string replace;
     std::string cacheMb;
+    std::string gen1Records;
+    bool gen1Replace = false;
     bool noCache = false;
     bool adapt = false;
 };
@@ -78,6 +87,11 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
         if (options && arg == "--size") value = &parsed.size;
         if (options && arg == "--replace") value = &parsed.replace;
         if (options && arg == "--cache-mb") value = &parsed.cacheMb;
+        if (options && arg == "--gen1-records") value = &parsed.gen1Records;
+        if (options && arg == "--gen1-replace") {
+            parsed.gen1Replace = true;
+            continue;
+        }
         if (options && arg == "--no-cache") {
             parsed.noCache = true;
             continue;
@@ -106,6 +120,9 @@ int parseArgs(const Command& command, const std::vector<std::string>& args, Fram
     }
     if (parsed.adapt && parsed.replace.empty()) {
         return usageError(command, "--adapt needs --replace");
+    }
+    if (parsed.gen1Replace && parsed.replace.empty()) {
+        return usageError(command, "--gen1-replace needs --replace");
     }
     if (parsed.noCache && !parsed.cacheMb.empty()) {
         return usageError(command, "--no-cache and --cache-mb exclude each other");
@@ -166,6 +183,9 @@ int runFrame(const std::vector<std::string>& args) {
         const int replaced = setReplaceOption(command, *handle, parsed.replace, parsed.adapt);
         if (replaced != kExitOk) return replaced;
     }
+    const int firstGeneration =
+        setFirstGenerationOptions(command, *handle, parsed.gen1Replace, parsed.gen1Records);
+    if (firstGeneration != kExitOk) return firstGeneration;
     // Frames are decoded on demand unless a decode-cache budget is given.
     if (cacheMb > 0) {
         handle->setNeedSourcePrepare(true);
@@ -220,6 +240,7 @@ int runFrame(const std::vector<std::string>& args) {
     json.Double(seconds);
     writeMissingMedia(json, handle->missingMedia());
     if (!parsed.replace.empty()) writeReplaceRecords(json, handle->replaceRecords(), false);
+    writeFirstGenerationCounts(json, *handle, parsed.gen1Replace, !parsed.gen1Records.empty());
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", buffer.GetString());
     return kExitOk;

@@ -20,6 +20,7 @@
 #include "tolvane/TLLimits.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplateEditableTree.h"
+#include "tolvane/TLTemplateFrame.h"
 
 namespace TolvaneHost {
 namespace {
@@ -31,7 +32,7 @@ int runInfo(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
     "info", "describe a template without rendering it",
-    "usage: tolvane info FOLDER [--files N | --replace FILE] [--adapt] [--]\n"
+    "usage: tolvane info FOLDER [--files N | --replace FILE [--adapt] [--gen1-list]] [--]\n"
     "\n"
     "Reads the template description in FOLDER (ze.json, config.json or data.json, plain or\n"
     "packed) and prints what it says as JSON: size, frame rate, length, type bits, versions,\n"
@@ -45,12 +46,16 @@ const CommandRegistrar registrar(Command{
     "  --files N       lay the template out for N user files (default 0)\n"
     "  --replace FILE  take the user files from a replacement description (a JSON array)\n"
     "  --adapt         spread user videos over consecutive single-file segments\n"
+    "  --gen1-list     build the template and add the layers each replace entry of the\n"
+    "                  description targets by the engine's first-generation rules\n"
+    "                  (\"gen1List\": found, layers (UI keys), compositions, entry, mainFile)\n"
     "  --              end of options: a FOLDER that starts with '-' follows\n"
     "\n"
-    "--adapt needs --replace. A folder without a description, a damaged one, a size or frame\n"
-    "rate that is not positive and finite (sides up to 16384 pixels and 8192x8192 in all, up to\n"
-    "1000 frames per second, up to 100000000 frames) and a replacement description that is not\n"
-    "a regular file of at most 16 MiB or not a JSON array are errors (exit code 1).\n",
+    "--adapt and --gen1-list need --replace. A folder without a description, a damaged one, a\n"
+    "size or frame rate that is not positive and finite (sides up to 16384 pixels and 8192x8192\n"
+    "in all, up to 1000 frames per second, up to 100000000 frames), a replacement description\n"
+    "that is not a regular file of at most 16 MiB or not a JSON array and a template --gen1-list\n"
+    "cannot build are errors (exit code 1).\n",
     runInfo});
 
 int fail(const std::string& message) {
@@ -186,8 +191,29 @@ Value editableJson(const TLConfigUtils& utils, Allocator& allocator) {
     return result;
 }
 
+Value gen1ListJson(const std::vector<TLFirstGenerationEntry>& list, Allocator& allocator) {
+    Value entries(rapidjson::kArrayType);
+    for (const TLFirstGenerationEntry& entry : list) {
+        Value object(rapidjson::kObjectType);
+        object.AddMember("found", entry.found, allocator);
+        Value layers(rapidjson::kArrayType);
+        for (const std::string& key : entry.layerKeys)
+            layers.PushBack(text(key, allocator), allocator);
+        object.AddMember("layers", layers, allocator);
+        Value comps(rapidjson::kArrayType);
+        for (const std::string& name : entry.compositions)
+            comps.PushBack(text(name, allocator), allocator);
+        object.AddMember("compositions", comps, allocator);
+        object.AddMember("entry", text(entry.entry, allocator), allocator);
+        object.AddMember("mainFile", text(entry.mainFile, allocator), allocator);
+        entries.PushBack(object, allocator);
+    }
+    return entries;
+}
+
 std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std::string& folder,
-                     const std::string& replaceJson) {
+                     const std::string& replaceJson,
+                     const std::vector<TLFirstGenerationEntry>* gen1List) {
     rapidjson::Document out(rapidjson::kObjectType);
     Allocator& allocator = out.GetAllocator();
     out.AddMember("format", text(utils.getFormatName(), allocator), allocator);
@@ -258,6 +284,9 @@ std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std
         }
     }
 
+    if (gen1List != nullptr)
+        out.AddMember("gen1List", gen1ListJson(*gen1List, allocator), allocator);
+
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     writer.SetIndent(' ', 2);
@@ -273,6 +302,7 @@ int runInfo(const std::vector<std::string>& args) {
     int64_t files = 0;
     bool haveFiles = false;
     bool adapt = false;
+    bool gen1List = false;
     bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         if (!options) {
@@ -295,6 +325,8 @@ int runInfo(const std::vector<std::string>& args) {
             replaceFile = args[++i];
         } else if (args[i] == "--adapt") {
             adapt = true;
+        } else if (args[i] == "--gen1-list") {
+            gen1List = true;
         } else if (!args[i].empty() && args[i][0] == '-') {
             return usageError(command, "unknown option '" + args[i] + "'");
         } else if (folder.empty()) {
@@ -307,6 +339,7 @@ int runInfo(const std::vector<std::string>& args) {
     if (haveFiles && !replaceFile.empty())
         return usageError(command, "--files and --replace exclude each other");
     if (adapt && replaceFile.empty()) return usageError(command, "--adapt needs --replace");
+    if (gen1List && replaceFile.empty()) return usageError(command, "--gen1-list needs --replace");
 
     const int notFolder = checkTemplateFolder(command, folder);
     if (notFolder != kExitOk) return notFolder;
@@ -342,7 +375,18 @@ int runInfo(const std::vector<std::string>& args) {
         if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray()) {
             relatedFiles = std::min<int64_t>(replacement.Size(), 10000);
         }
-        json = describe(*utils, relatedFiles, folder, replaceJson);
+        std::vector<TLFirstGenerationEntry> list;
+        if (gen1List) {
+            // The list names layers: the template is built (not drawn) for it.
+            std::shared_ptr<TLTemplate> handle =
+                TLTemplate::create(folder, TLTemplate::kTypeRender);
+            handle->setReplaceableJson(replaceJson, adapt);
+            handle->setFirstGenerationReplace(TLTemplate::kFirstGenerationList);
+            std::shared_ptr<TLTemplateFrame> builder = TLTemplateFrame::create(handle);
+            if (!handle->commit()) return fail("cannot build " + folder + ": " + builder->error());
+            list = handle->firstGeneration().list;
+        }
+        json = describe(*utils, relatedFiles, folder, replaceJson, gen1List ? &list : nullptr);
     }
     std::fwrite(json.data(), 1, json.size(), resultOut());
     return kExitOk;

@@ -1,5 +1,7 @@
 // `tolvane preview FOLDER`: plays a template live in a window with its sound; `--headless
 // --frames N` plays N frames without a display or sound card and prints what was played.
+// `--camera DEVICE` shows a live camera on a canvas of the folder's size instead
+// (PreviewCamera.cpp).
 #include <unistd.h>
 
 #include <rapidjson/stringbuffer.h>
@@ -16,6 +18,7 @@
 #include "ArgumentParsing.h"
 #include "Command.h"
 #include "InterruptGuard.h"
+#include "PreviewCamera.h"
 #include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLPlayerWindow.h"
@@ -34,6 +37,8 @@ const CommandRegistrar registrar(Command{
     "preview", "play a template live in a window with its sound",
     "usage: tolvane preview FOLDER [--replace FILE.json] [--speed S]\n"
     "       tolvane preview FOLDER --headless --frames N [--replace FILE.json] [--speed S]\n"
+    "       tolvane preview FOLDER --camera DEVICE [--camera-size 0|1|2]\n"
+    "               [--camera-template DIR] [--mirror] [--headless --frames N [--dump DIR]]\n"
     "\n"
     "Plays the template in FOLDER at its frame rate with its sound (the folder's music.mp3/.aac/\n"
     "/.wav as loop music, and the sound of the template's videos); the picture follows the sound.\n"
@@ -45,11 +50,27 @@ const CommandRegistrar registrar(Command{
     "  --headless        no window and no sound card: SDL's dummy video and audio drivers (a\n"
     "                    driver named in SDL_AUDIODRIVER, such as disk, is kept)\n"
     "  --frames N        with --headless: stop after N frames were played (or at the end)\n"
+    "  --camera DEVICE   show a live camera on a black canvas of the folder's size and frame\n"
+    "                    rate (the folder's own layers are not drawn): v4l2:/dev/videoN, "
+    "file:PATH\n"
+    "                    (a video played in a loop) or synthetic:WxH[:RRGGBB] (one colour with\n"
+    "                    the picture's number in a 16x16 block at the top left). The camera\n"
+    "                    fills the canvas, its overflow cropped\n"
+    "  --camera-size C   the camera's picture: 0 480x640 (default), 1 720x1280, 2 1080x1920;\n"
+    "                    wider pictures lose their sides\n"
+    "  --camera-template DIR\n"
+    "                    show the camera inside the camera template in DIR\n"
+    "  --mirror          mirror the camera left to right\n"
+    "  --dump DIR        with --headless: write the first N pictures shown as\n"
+    "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
+    "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
+    "                    on timing; each frame shows the picture taken for the frame before it\n"
     "\n"
     "With --headless a JSON summary goes to stdout: played (the frame indices played, in order),\n"
     "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
-    "rate, frames (the template's length). Exit codes: 0 played, 1 bad template, 2 bad command\n"
-    "line, 130 interrupted.\n",
+    "rate, frames (the template's length), and with --dump dumped (the PNG files written). Exit\n"
+    "codes: 0 played, 1 bad template, camera or camera template (nothing is dumped then), 2 bad\n"
+    "command line, 130 interrupted.\n",
     runPreview});
 
 // Collects what the player reports; every call arrives on the main queue this command drains.
@@ -107,14 +128,18 @@ void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGua
 
 int runPreview(const std::vector<std::string>& args) {
     const Command& command = *findCommand("preview");
-    std::string folder, replace;
+    std::string folder, replace, dumpFolder;
+    CameraPreviewOptions camera;
     bool headless = false, haveFrames = false, haveSpeed = false, filesOnly = false;
+    bool cameraOptions = false;
     long long frames = 0;
     double speed = 1.0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!filesOnly) {
-            const bool takesValue = arg == "--replace" || arg == "--speed" || arg == "--frames";
+            const bool takesValue = arg == "--replace" || arg == "--speed" || arg == "--frames" ||
+                                    arg == "--camera" || arg == "--camera-size" ||
+                                    arg == "--camera-template" || arg == "--dump";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -137,6 +162,36 @@ int runPreview(const std::vector<std::string>& args) {
                 haveFrames = true;
                 continue;
             }
+            if (arg == "--camera") {
+                camera.device = args[++i];
+                if (!isCameraDescription(camera.device))
+                    return usageError(command, "bad --camera " + camera.device +
+                                                   " (v4l2:PATH, file:PATH or "
+                                                   "synthetic:WxH[:RRGGBB])");
+                continue;
+            }
+            if (arg == "--camera-size") {
+                long long code = 0;
+                if (!parseCount(args[++i], code) || code > 2)
+                    return usageError(command, "bad --camera-size " + args[i] + " (0, 1 or 2)");
+                camera.size = static_cast<int>(code);
+                cameraOptions = true;
+                continue;
+            }
+            if (arg == "--camera-template") {
+                camera.templateFolder = args[++i];
+                cameraOptions = true;
+                continue;
+            }
+            if (arg == "--mirror") {
+                camera.mirror = true;
+                cameraOptions = true;
+                continue;
+            }
+            if (arg == "--dump") {
+                dumpFolder = args[++i];
+                continue;
+            }
             if (arg == "--headless") {
                 headless = true;
                 continue;
@@ -146,8 +201,14 @@ int runPreview(const std::vector<std::string>& args) {
         if (!folder.empty()) return usageError(command, "only one template folder may be given");
         folder = arg;
     }
+    const bool cameraMode = !camera.device.empty();
     if (folder.empty()) return usageError(command, "no template folder given");
     if (haveFrames != headless) return usageError(command, "--headless and --frames N go together");
+    if (!dumpFolder.empty() && !headless) return usageError(command, "--dump needs --headless");
+    if (cameraOptions && !cameraMode)
+        return usageError(command, "--camera-size, --camera-template and --mirror need --camera");
+    if (cameraMode && (!replace.empty() || haveSpeed))
+        return usageError(command, "--replace and --speed do not go with --camera");
     const int notFolder = checkTemplateFolder(command, folder);
     if (notFolder != kExitOk) return notFolder;
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
@@ -163,18 +224,33 @@ int runPreview(const std::vector<std::string>& args) {
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
     if (!tlTemplate || !tlTemplate->isVaild())
         return inputFailure(command, folder + " holds no template that can be played");
-    tlTemplate->setIsKeepAssetVoice(true);
-    if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace);
-        if (replaced != kExitOk) return replaced;
+    std::unique_ptr<PreviewCamera> cameraPreview;
+    std::string musicPath;
+    if (cameraMode) {
+        cameraPreview = std::make_unique<PreviewCamera>(camera, *tlTemplate, headless);
+        tlTemplate = cameraPreview->handle();
+    } else {
+        tlTemplate->setIsKeepAssetVoice(true);
+        if (!replace.empty()) {
+            const int replaced = setReplaceOption(command, *tlTemplate, replace);
+            if (replaced != kExitOk) return replaced;
+        }
+        musicPath = TLTemplateRender::templateMusicPath(*tlTemplate);
     }
-    auto player =
-        TLTemplatePlayer::create(tlTemplate, TLTemplateRender::templateMusicPath(*tlTemplate));
+    auto player = TLTemplatePlayer::create(tlTemplate, musicPath);
     if (!player) return inputFailure(command, folder + " cannot be played");
     auto listener = std::make_shared<Listener>();
     player->setDelegate(listener);
     if (!player->commit()) return inputFailure(command, "cannot build " + folder);
     if (haveSpeed) player->setAudioSpeed(static_cast<float>(speed), 1.0f);
+    if (cameraPreview) {
+        const std::string problem = cameraPreview->start();
+        if (!problem.empty()) {
+            player->stop();
+            cameraPreview->stop();
+            return inputFailure(command, problem);
+        }
+    }
 
     InterruptGuard interrupt;
     if (!headless) {
@@ -182,19 +258,34 @@ int runPreview(const std::vector<std::string>& args) {
         if (!window.open("tolvane preview - " + folder, tlTemplate->getOutputWidth(),
                          tlTemplate->getOutputHeight())) {
             player->stop();
+            if (cameraPreview) cameraPreview->stop();
             return inputFailure(command, "cannot open a window (try --headless --frames N)");
         }
         playInWindow(*player, window, interrupt);
         player->stop();
+        if (cameraPreview) cameraPreview->stop();
         return interrupt.interrupted() ? interrupt.exitCode() : kExitOk;
     }
 
+    std::unique_ptr<FrameDump> dump;
+    if (!dumpFolder.empty()) {
+        dump = std::make_unique<FrameDump>(dumpFolder, frames);
+        if (!dump->prepare()) {
+            player->stop();
+            if (cameraPreview) cameraPreview->stop();
+            return inputFailure(command, "cannot make " + dumpFolder);
+        }
+        dump->attach(*player->getPlayerView());
+    }
     const int code = playHeadless(*player, *listener, frames, interrupt);
     const int64_t lastFrame = player->currentFrameIndex();
     const bool paused = !player->isPlay();
     player->stop();
+    if (dump) dump->detach(*player->getPlayerView());
+    if (cameraPreview) cameraPreview->stop();
     if (code != kExitOk) return inputFailure(command, "cannot play " + folder);
     if (interrupt.interrupted()) return interrupt.exitCode();
+    if (dump && dump->failed()) return inputFailure(command, "cannot write into " + dumpFolder);
 
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> json(text);
@@ -215,6 +306,10 @@ int runPreview(const std::vector<std::string>& args) {
     json.Double(tlTemplate->frameRate());
     json.Key("frames");
     json.Int64(tlTemplate->realDuration());
+    if (dump) {
+        json.Key("dumped");
+        json.Int64(dump->written());
+    }
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", text.GetString());
     return kExitOk;

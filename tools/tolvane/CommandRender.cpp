@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArgumentParsing.h"
@@ -35,8 +36,8 @@ int runRender(const std::vector<std::string>& args);
 
 const CommandRegistrar registrar(Command{
     "render", "export a template to an MP4 video with its sound",
-    "usage: tolvane render FOLDER -o OUT.mp4 [--replace FILE.json [--adapt]] [--range A:B]\n"
-    "                     [--bitrate N] [--size WxH]\n"
+    "usage: tolvane render FOLDER -o OUT.mp4 [--replace FILE.json [--adapt] [--gen1-replace]]\n"
+    "                     [--gen1-records FILE] [--range A:B] [--bitrate N] [--size WxH]\n"
     "\n"
     "Draws every frame of the template in FOLDER and writes OUT.mp4: H.264 (yuv420p) at the\n"
     "template's frame rate and AAC 44100 Hz stereo with the template's sound (the folder's\n"
@@ -49,6 +50,10 @@ const CommandRegistrar registrar(Command{
     "                    summary lists the records applied and skipped; for a dynamic\n"
     "                    template its elements are the user files that decide the length\n"
     "  --adapt           spread user videos over consecutive single-file segments (dynamic)\n"
+    "  --gen1-replace    carry the replacement description out by the engine's first-generation\n"
+    "                    rules in place of the current ones\n"
+    "  --gen1-records FILE  apply the first-generation \"source_type\" records (a JSON array)\n"
+    "                    in FILE after the replacement (a text that does not parse: none)\n"
     "  --range A:B       export from A to B seconds of the template (the file starts at 0 with\n"
     "                    the frame at A, and its sound starts at A)\n"
     "  --bitrate N       average video bit rate in bit/s (default: 0.25 bits per pixel)\n"
@@ -60,8 +65,9 @@ const CommandRegistrar registrar(Command{
     "\n"
     "Progress goes to stderr: on a terminal a bar with the time taken and an estimate of the\n"
     "time left, else a line each time the percentage changes. A JSON summary goes to stdout\n"
-    "(output, size [w, h], rate, frames, duration, bitRate, seconds, framesPerSecond). Exit\n"
-    "codes: 0 written, 1 bad template or failed export, 2 bad command line (an output of\n"
+    "(output, size [w, h], rate, frames, duration, bitRate, seconds, framesPerSecond;\n"
+    "gen1Replace and gen1Records count the first-generation records applied and passed over).\n"
+    "Exit codes: 0 written, 1 bad template or failed export, 2 bad command line (an output of\n"
     "another kind too), 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which writes\n"
     "nothing.\n",
     runRender});
@@ -99,12 +105,13 @@ bool isMovieName(const std::string& path) {
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
-    // Mesa's software rasterizer draws on the render thread itself unless told otherwise: its
-    // worker threads cost more CPU in hand-overs than they save on these frames, and the cores
-    // are better left to the encoder, which runs beside the drawing. Set before any GL use; a
+    // Mesa's software rasterizer gets a quarter of the cores (none below four): the encoder
+    // runs beside the drawing and takes most of them, while shape-heavy frames, where drawing
+    // is the slower stage, need more than the render thread alone. Set before any GL use; a
     // value in the environment wins.
-    setenv("LP_NUM_THREADS", "0", 0);
-    std::string folder, output, replace;
+    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 4).c_str(), 0);
+    std::string folder, output, replace, gen1Records;
+    bool gen1Replace = false;
     bool haveRange = false, haveSize = false, haveBitRate = false;
     double rangeA = 0, rangeB = 0, bitRate = 0;
     int width = 0, height = 0;
@@ -117,7 +124,7 @@ int runRender(const std::vector<std::string>& args) {
         if (!filesOnly) {
             const bool takesValue = arg == "-o" || arg == "--output" || arg == "--replace" ||
                                     arg == "--range" || arg == "--bitrate" || arg == "--size" ||
-                                    arg == "--cache-mb";
+                                    arg == "--cache-mb" || arg == "--gen1-records";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -135,6 +142,15 @@ int runRender(const std::vector<std::string>& args) {
             }
             if (arg == "--adapt") {
                 adapt = true;
+                continue;
+            }
+            if (arg == "--gen1-replace") {
+                gen1Replace = true;
+                continue;
+            }
+            if (arg == "--gen1-records") {
+                gen1Records = args[++i];
+                if (gen1Records.empty()) return usageError(command, "--gen1-records needs a value");
                 continue;
             }
             if (arg == "--range") {
@@ -174,6 +190,8 @@ int runRender(const std::vector<std::string>& args) {
     if (noCache && cacheMb > 0)
         return usageError(command, "--no-cache and --cache-mb exclude each other");
     if (adapt && replace.empty()) return usageError(command, "--adapt needs --replace");
+    if (gen1Replace && replace.empty())
+        return usageError(command, "--gen1-replace needs --replace");
     if (folder.empty()) return usageError(command, "no template folder given");
     if (output.empty()) return usageError(command, "no output given (-o OUT.mp4)");
     if (!isMovieName(output))
@@ -194,6 +212,9 @@ int runRender(const std::vector<std::string>& args) {
         const int replaced = setReplaceOption(command, *tlTemplate, replace, adapt);
         if (replaced != kExitOk) return replaced;
     }
+    const int firstGeneration =
+        setFirstGenerationOptions(command, *tlTemplate, gen1Replace, gen1Records);
+    if (firstGeneration != kExitOk) return firstGeneration;
     // Frames are decoded ahead of drawing unless the caller asks otherwise.
     tlTemplate->setNeedSourcePrepare(!noCache);
     if (cacheMb > 0) tlTemplate->setPrepareCacheSize(cacheMb << 20);
@@ -306,6 +327,7 @@ int runRender(const std::vector<std::string>& args) {
     json.Double(seconds > 0 ? std::round(frames / seconds * 10) / 10 : 0.0);
     writeMissingMedia(json, tlTemplate->missingMedia());
     if (!replace.empty()) writeReplaceRecords(json, tlTemplate->replaceRecords(), false);
+    writeFirstGenerationCounts(json, *tlTemplate, gen1Replace, !gen1Records.empty());
     json.EndObject();
     std::fprintf(resultOut(), "%s\n", text.GetString());
     return kExitOk;

@@ -84,4 +84,36 @@ int setReplaceOption(const Command& command, TLTemplate& handle, const std::stri
     return kExitOk;
 }
 
+int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
+                              const std::string& recordsPath) {
+    if (replace) handle.setFirstGenerationReplace(TLTemplate::kFirstGenerationReplace);
+    if (recordsPath.empty()) return kExitOk;
+    std::string text, error;
+    if (!readReplaceFile(recordsPath, text, error)) return inputFailure(command, error);
+    handle.setFirstGenerationRecords(text);
+    return kExitOk;
+}
+
+namespace {
+
+void writeCounts(rapidjson::Writer<rapidjson::StringBuffer>& json, const char* key, int applied,
+                 int passedOver) {
+    json.Key(key);
+    json.StartObject();
+    json.Key("applied");
+    json.Int(applied);
+    json.Key("passedOver");
+    json.Int(passedOver);
+    json.EndObject();
+}
+
+}  // namespace
+
+void writeFirstGenerationCounts(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                                const TLTemplate& handle, bool replace, bool records) {
+    const TLFirstGenerationResult& result = handle.firstGeneration();
+    if (replace) writeCounts(json, "gen1Replace", result.listApplied, result.listPassedOver);
+    if (records) writeCounts(json, "gen1Records", result.recordsApplied, result.recordsPassedOver);
+}
+
 }  // namespace TolvaneHost

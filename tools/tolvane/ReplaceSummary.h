@@ -38,4 +38,14 @@ void writeReplaceRecords(rapidjson::Writer<rapidjson::StringBuffer>& json,
 // The same object ({"applied": [...], "skipped": [...]}) as text.
 std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool withAttributes);
 
+// The first-generation options: with replace the stored description is listed and carried
+// out by the first-generation rules; a records FILE (non-empty) is read and applied as
+// "source_type" records. kExitOk, or the input failure for a records file that cannot be read.
+int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
+                              const std::string& recordsPath);
+
+// "gen1Replace" and "gen1Records": {"applied": N, "passedOver": M} for the options given.
+void writeFirstGenerationCounts(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                                const TLTemplate& handle, bool replace, bool records);
+
 }  // namespace TolvaneHost

@@ -57,7 +57,8 @@ EffectPass::EffectPass(const EffectPass& other)
       mVertexSource(other.mVertexSource),
       mFragmentSource(other.mFragmentSource),
       mUseGLSL3(other.mUseGLSL3),
-      mNaming(other.mNaming) {}
+      mNaming(other.mNaming),
+      mOwned(other.mOwned) {}
 
 EffectPass& EffectPass::operator=(const EffectPass& other) {
     if (this == &other) return *this;
@@ -66,6 +67,7 @@ EffectPass& EffectPass::operator=(const EffectPass& other) {
     mFragmentSource = other.mFragmentSource;
     mUseGLSL3 = other.mUseGLSL3;
     mNaming = other.mNaming;
+    mOwned = other.mOwned;
     mShader.reset();
     mSettings.reset();
     mBlending = false;
@@ -89,12 +91,20 @@ void EffectPass::registerProgram(const RenderPassOwner* owner) const {
 
 void EffectPass::setProgram(const RenderPassOwner* owner, std::string key,
                             std::string fragmentSource, std::string vertexSource, bool useGLSL3) {
-    if (key != mKey) mShader.reset();
+    if (key != mKey || mOwned) mShader.reset();
+    mOwned = false;
     mKey = std::move(key);
     mFragmentSource = std::move(fragmentSource);
     mVertexSource = vertexSource.empty() ? StandardVertex(mNaming) : std::move(vertexSource);
     mUseGLSL3 = useGLSL3;
     if (owner != nullptr) registerProgram(owner);
+}
+
+void EffectPass::setOwnedProgram(std::shared_ptr<GLShader> program, const std::string& name) {
+    mOwned = true;
+    if (program == mShader && name == mKey) return;
+    mShader = std::move(program);
+    mKey = name;
 }
 
 GLShader* EffectPass::bindProgram(const RenderPassOwner* owner, bool clear, bool blend) {
@@ -103,6 +113,7 @@ GLShader* EffectPass::bindProgram(const RenderPassOwner* owner, bool clear, bool
     std::shared_ptr<GLFrameBufferManager> destinations = owner->frameBufferManager();
     std::shared_ptr<GLShaderManager> shaders = owner->shaderManager();
     if (!settings || !destinations || !shaders) return nullptr;
+    if (!mShader && mOwned) return nullptr;
     if (!mShader) {
         mShader = shaders->getShader(mKey);
         if (!mShader) {

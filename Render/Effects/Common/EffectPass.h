@@ -69,6 +69,12 @@ public:
     void setProgram(const RenderPassOwner* owner, std::string key, std::string fragmentSource,
                     std::string vertexSource = {}, bool useGLSL3 = false);
 
+    // Draws with a program the effect made and keeps itself (one generated from its parameters
+    // that stays out of the tree's cache): begin uses it as it stands and never registers it;
+    // name labels it in the log line of a failed build. Setting the same program again costs
+    // nothing; null leaves the pass without a program (begin then answers null).
+    void setOwnedProgram(std::shared_ptr<GLShader> program, const std::string& name);
+
     // Binds and (when clear) clears the current destination, uses the program, binds the quad
     // and the input (flip from its orientation). Returns the program for the effect's uniforms,
     // or null (nothing drawn) when the owner has no tree or the program does not build.
@@ -102,6 +108,8 @@ private:
     bool mBlending = false;
     // The key whose failed build was logged, so that a broken program logs once.
     std::string mFailedKey;
+    // The program is the effect's own (setOwnedProgram), not fetched by the key.
+    bool mOwned = false;
 };
 
 }  // namespace Tolvane::Core

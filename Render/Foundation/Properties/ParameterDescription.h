@@ -19,6 +19,7 @@ enum class ParameterKind {
     kColor,     // ColorT<float>
     kPoint2D,   // Vec2T<float>, a spatial 2D point (code 3)
     kPoint3D,   // Vec3T<float>, a spatial 3D point (code 1)
+    kVector3D,  // Vec3T<float>, three numbers that are not a place (code 2)
     kLayer,     // std::string: a layer id (code 60)
 };
 

@@ -91,6 +91,11 @@ public:
             return {{key, name, ParameterKind::kPoint3D, PropertyValue(value, true), {}, {}},
                     field};
         }
+        static Row Vector3D(ParameterKey key, const char* name, Vec3T<float> Owner::*field,
+                            const Vec3T<float>& value) {
+            return {{key, name, ParameterKind::kVector3D, PropertyValue(value, false), {}, {}},
+                    field};
+        }
         // A layer id; no layer by default.
         static Row Layer(ParameterKey key, const char* name, std::string Owner::*field) {
             return {{key, name, ParameterKind::kLayer, PropertyValue(std::string()), {}, {}},

@@ -10,6 +10,7 @@ extern const char Render_GPU_Shaders_LocalBlendVertex_glsl[];
 extern const char Render_GPU_Shaders_LocalBlendFragment_glsl[];
 extern const char Render_GPU_Shaders_FXAAVertex_glsl[];
 extern const char Render_GPU_Shaders_FXAAFragment_glsl[];
+extern const char Render_GPU_Shaders_AreaBlendVertex_glsl[];
 extern const char Render_GPU_Shaders_BlendPassVertex_glsl[];
 extern const char Render_GPU_Shaders_BlendPass2Vertex_glsl[];
 extern const char Render_GPU_Shaders_BlendPassFragment_glsl[];

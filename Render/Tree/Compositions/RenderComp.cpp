@@ -11,6 +11,7 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Compositions/RenderSettings.h"
 #include "Render/Tree/Layers/LayerLinkWalk.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
@@ -148,7 +149,7 @@ int RenderComp::width(bool scaled) const {
         WalkScope walk(this, kWalkSize);
         if (walk.entered() && outer != nullptr && outer != this) return outer->width(scaled);
     }
-    return RenderPass::width(scaled);
+    return compWidth(scaled);
 }
 
 int RenderComp::height(bool scaled) const {
@@ -157,12 +158,39 @@ int RenderComp::height(bool scaled) const {
         WalkScope walk(this, kWalkSize);
         if (walk.entered() && outer != nullptr && outer != this) return outer->height(scaled);
     }
-    return RenderPass::height(scaled);
+    return compHeight(scaled);
 }
 
-int RenderComp::compWidth(bool scaled) const { return RenderPass::width(scaled); }
+int RenderComp::compWidth(bool scaled) const {
+    if (!scaled || mDrawScale >= 1.0f) return RenderPass::width(scaled);
+    std::shared_ptr<RenderSettings> settings = renderSettings();
+    const int own = RenderPass::width(false);
+    return ScaleByDrawScale(settings ? settings->convertByResolutionRatio(own) : own, mDrawScale);
+}
 
-int RenderComp::compHeight(bool scaled) const { return RenderPass::height(scaled); }
+int RenderComp::compHeight(bool scaled) const {
+    if (!scaled || mDrawScale >= 1.0f) return RenderPass::height(scaled);
+    std::shared_ptr<RenderSettings> settings = renderSettings();
+    const int own = RenderPass::height(false);
+    return ScaleByDrawScale(settings ? settings->convertByResolutionRatio(own) : own, mDrawScale);
+}
+
+int RenderComp::ScaleByDrawScale(int pixels, float scale) {
+    if (scale >= 1.0f) return pixels;
+    // A hundredth of a pixel of rounding noise does not add a row.
+    return std::max(1, static_cast<int>(std::ceil(static_cast<float>(pixels) * scale - 0.01f)));
+}
+
+void RenderComp::setDrawScale(float scale) {
+    if (!(scale > 0.0f) || scale > 1.0f) scale = 1.0f;
+    if (scale == mDrawScale) return;
+    mDrawScale = scale;
+    // Pictures, depth and destination of the old size go; prepareForFrame makes new ones.
+    deleteRenderbuffers();
+    deletePeelingResources();
+    mOutputTexture.reset();
+    mDestination.reset();
+}
 
 void RenderComp::setCompSize(int width, int height) {
     setSize(width, height);

@@ -162,6 +162,15 @@ public:
     static constexpr int kMaxQueryWaits = 100;
     // The player keeps the finished picture while it records its preview.
     void setKeepOutputTexture(bool keep) { mKeepOutputTexture = keep; }
+    // The scale at which the composition draws its content, relative to its own size at the
+    // tree's resolution: below 1 while it is shown smaller than its size (a precomposition at
+    // 30 % draws at 0.3125), so that its drawing costs the pixels it is shown at. Sizes of its
+    // pictures (compWidth(true)) and the resolution ratio its layers draw with follow it. A
+    // change releases the destination; the next frame makes it at the new size.
+    void setDrawScale(float scale);
+    float drawScale() const { return mDrawScale; }
+    // A size in pixels at a draw scale below 1: rounded up, at least one pixel.
+    static int ScaleByDrawScale(int pixels, float scale);
     // Plain 2D layers draw straight into the accumulated picture (on by default); off, every
     // layer draws into a fresh texture over a full copy of it. The pixels are the same.
     void setCompositeInPlace(bool inPlace) { mCompositeInPlace = inPlace; }
@@ -309,6 +318,7 @@ protected:
     bool reentersWalk(RenderLayer* layer, WalkKind kind) const;
 
     bool mKeepOutputTexture = false;
+    float mDrawScale = 1.0f;
     bool mCompositeInPlace = true;
     // Every pixel of mOutputTexture is opaque (known from the layers drawn so far).
     bool mOutputOpaque = false;

@@ -11,6 +11,7 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/ReplaceSourceManager.h"
 #include "Render/Sources/SourceManager.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -75,6 +76,8 @@ RenderManager::RenderManager(Config* config, bool flip, unsigned int outputTextu
     : RenderManager(config, nullptr, flip, outputTexture, outputFramebuffer) {}
 
 RenderManager::~RenderManager() {
+    // The first-generation replace manager holds nothing of the tree.
+    mReplaceSourceManager.reset();
     RenderComp::unprepare();
     clearLayerSource();
 

@@ -46,6 +46,7 @@ namespace Tolvane::Core {
 class AVSource;
 class BaseVideoSourceProvider;
 class Config;
+class ReplaceSourceManager;
 class SourceManager;
 class TextSourceProvider;
 class VideoSequenceDelegate;
@@ -152,6 +153,9 @@ public:
     // Enters the composition under its name unless the name is taken or the pointer is null.
     void addComp(RenderComp* comp);
     RenderComp* comp(const std::string& name) const;
+    // The composition is this manager or registered here (the pointer is only compared, so a
+    // deleted composition may be asked about).
+    bool ownsComp(const RenderComp* comp) const;
     void removeComp(const std::string& name, bool destroy);
     // Appends, in name order, every registered composition with that UI key.
     void getCompForUIKey(const std::string& uiKey, std::vector<RenderComp*>& comps) const;
@@ -226,6 +230,9 @@ public:
     // The fit compositions that replacement made in this tree, by the key of the replaced
     // source; released with the tree.
     std::map<std::string, ReplaceAdaptCompData>& adaptTempComps() { return mAdaptTempComps; }
+    // The first-generation replace manager of this tree, made on the first call (from any
+    // thread) and deleted with the tree. Nothing in the engine calls it.
+    ReplaceSourceManager* replaceSourceManager();
 
 private:
     void drawLocked(const std::shared_ptr<GLTexture>& target, const TimeUnit& time);
@@ -250,6 +257,8 @@ private:
     bool mAdvancedResample = true;
     std::map<std::string, ReplaceAdaptCompData> mAdaptTempComps;
     std::vector<std::string> mMissingMedia;
+    std::unique_ptr<ReplaceSourceManager> mReplaceSourceManager;
+    std::once_flag mReplaceSourceManagerMade;
 };
 
 // Holds a render manager's draw lock for a scope: the drawing thread holds it for a whole frame,

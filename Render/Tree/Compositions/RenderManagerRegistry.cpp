@@ -123,6 +123,16 @@ RenderComp* RenderManager::comp(const std::string& name) const {
     return it == mComps.end() ? nullptr : it->second;
 }
 
+bool RenderManager::ownsComp(const RenderComp* comp) const {
+    if (comp == nullptr) return false;
+    if (comp == this) return true;
+    std::lock_guard<std::mutex> lock(mCompsMutex);
+    for (const auto& entry : mComps) {
+        if (entry.second == comp) return true;
+    }
+    return false;
+}
+
 void RenderManager::removeComp(const std::string& name, bool destroy) {
     if (!mValid || name.empty()) return;
     RenderComp* removed = nullptr;

@@ -1,4 +1,5 @@
 #include "Render/Import/Model/Config.h"
+#include "Render/Sources/ReplaceSourceManager.h"
 #include "Render/Sources/ReplaceSourceManager2.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 
@@ -11,6 +12,13 @@ std::vector<ReplaceOutcome> RenderManager::handleConfigReplaceJson(
     for (const auto& entry : allSources()) keys.push_back(entry.first);
     return ReplaceSourceManager2::replace(this, std::move(keys), mConfig->replaceJson(), mConfig,
                                           painter);
+}
+
+ReplaceSourceManager* RenderManager::replaceSourceManager() {
+    std::call_once(mReplaceSourceManagerMade, [this] {
+        mReplaceSourceManager = std::make_unique<ReplaceSourceManager>(this);
+    });
+    return mReplaceSourceManager.get();
 }
 
 }  // namespace Tolvane::Core

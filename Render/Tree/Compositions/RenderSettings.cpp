@@ -1,32 +1,17 @@
 #include "Render/Tree/Compositions/RenderSettings.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "Render/Geometry/Shape.h"
 #include "Render/Tree/Layers/TransformManager.h"
 
 namespace Tolvane::Core {
 
-namespace {
+RenderSettings::RenderSettings() { LoadSystemFont(); }
 
-// Only the first call does work: files already in the registry are skipped.
-void loadSystemFontsOnce() {
-    static std::once_flag systemFontsLoaded;
-    std::call_once(systemFontsLoaded, [] {
-        for (const std::string& path : RenderSettings::SystemFontFiles()) {
-            RenderSettings::LoadFontFile(path, RenderSettings::kSystemFontPriority);
-        }
-    });
-}
-
-}  // namespace
-
-RenderSettings::RenderSettings() { loadSystemFontsOnce(); }
-
-RenderSettings::RenderSettings(const RenderOptions& options) : RenderOptions(options) {
-    loadSystemFontsOnce();
-}
+// A tree's settings leave the system fonts to the first text builder or renderer: a template
+// without text never opens them.
+RenderSettings::RenderSettings(const RenderOptions& options) : RenderOptions(options) {}
 
 Vec2T<float> RenderSettings::convertByResolutionRatio(const Vec2T<float>& value) const {
     return Vec2T<float>(value.x * mResolutionRatio, value.y * mResolutionRatio);

@@ -38,7 +38,7 @@ class RenderSettings : public RenderOptions, public FontRegistry {
 public:
     // The defaults; the first construction in the process loads the system fonts.
     RenderSettings();
-    // The given options; loads the system fonts as the default constructor does.
+    // The given options (a render tree's); the system fonts are left to the first text builder.
     explicit RenderSettings(const RenderOptions& options);
 
     // The integer and scalar forms (see RenderOptions) beside the forms below.

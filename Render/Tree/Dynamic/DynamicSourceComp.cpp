@@ -9,6 +9,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/ContentLayerEffect.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/RenderEffect.h"
 #include "Render/Tree/RenderEffectManager.h"
@@ -117,9 +118,11 @@ RenderAVLayer* DynamicSourceComp::setNewSourceFile(const ZeReplaceableAssetInfo&
         addLayer(made, false, GroupContent);
         target = made;
     } else if (target == nullptr && mFillType == kFillSuperFrame) {
-        // The content layer of a super frame: that effect is not built, so there is none.
-        ZELogError("Illegal source comp! Replace File:%s", file.path.c_str());
-        return nullptr;
+        target = superFrameContentLayer();
+        if (target == nullptr) {
+            ZELogError("Illegal source comp! Replace File:%s", file.path.c_str());
+            return nullptr;
+        }
     } else if (target == nullptr) {
         target = mLayers.front();
     }
@@ -140,6 +143,20 @@ RenderAVLayer* DynamicSourceComp::setNewSourceFile(const ZeReplaceableAssetInfo&
     }
     fitLayer(*layer, *source, start);
     return layer;
+}
+
+RenderLayer* DynamicSourceComp::superFrameContentLayer() const {
+    for (RenderLayer* candidate : mLayers) {
+        auto* layer = withContent(candidate);
+        AVSource* source = layer != nullptr ? layer->layerSource() : nullptr;
+        if (source == nullptr || source->sourceType() != kAVSourceTypeSolid) continue;
+        auto* frame = dynamic_cast<ContentLayerEffect*>(
+            layer->getEffectByName(ContentLayerEffect::kSuperFrameMatchName));
+        if (frame == nullptr) continue;
+        // The first solid layer with a frame decides, whether or not its id names a layer.
+        return this->layer(frame->getContentLayerId());
+    }
+    return nullptr;
 }
 
 void DynamicSourceComp::fitLayer(RenderAVLayer& layer, AVSource& source, const TimeUnit& start) {

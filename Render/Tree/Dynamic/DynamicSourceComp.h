@@ -9,6 +9,9 @@
 //   2 fit: min(wr, hr)             7 the content layer of the composition's super frame
 //   3 fit the width: wr
 //
+// Type 7 puts the file, unscaled, into the content layer of the frame generator on the
+// composition's first solid layer that carries one (ContentLayerEffect); the frame fits it.
+//
 // The blurred cover is a layer below the file's, showing the same source at max(wr, hr) through
 // a Gaussian blur of 20 pixels. A "_source_img_" layer takes the file as it stands: it is never
 // rescaled. A composition whose content cannot change over time (a still picture, no animation,
@@ -82,6 +85,9 @@ public:
 private:
     // The source for the file, registered under a fresh id; empty when none could be made.
     std::string makeSource(const ZeReplaceableAssetInfo& file) const;
+    // The layer named as content by the frame generator of the first solid layer (with content)
+    // that carries one; null when there is none or its id names no layer.
+    RenderLayer* superFrameContentLayer() const;
     void fitLayer(RenderAVLayer& layer, AVSource& source, const TimeUnit& start);
     void addBlurredBackground(RenderAVLayer& target, AVSource& source, float cover);
     void removeBlurredBackground();

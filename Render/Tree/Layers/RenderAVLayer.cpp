@@ -1,5 +1,7 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -287,6 +289,8 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
         // A collapsed composition is only prepared: the parent draws its layers itself.
         const bool prepareOnly = !forceSourceUpdate && source->sourceType() == kAVSourceTypeComp &&
                                  isCollapse() && !break3DDepthTest();
+        RenderComp* shown = source->sourceComp();
+        if (shown != nullptr && !prepareOnly) shown->setDrawScale(shownCompScale());
         source->update(this, sourceTime, !prepareOnly);
     }
     if (numValidLayerStyle() > 0) {
@@ -297,7 +301,34 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
         drawMask(getPureSourceTexture(), sourceTime);
 }
 
-void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime) {
+float RenderAVLayer::shownCompScale() const {
+    // Effects, styles, adjustment and 3D placement work on the picture at the layer's own
+    // resolution; so does a collapsed layer, whose composition joins its parent's drawing.
+    if (is3D() || isCollapse() || isAdjustmentLayer() || numValidEffects() > 0 ||
+        numValidLayerStyle() > 0) {
+        return 1.0f;
+    }
+    // The largest stretch of the layer's placement in its composition (the larger singular
+    // value of its 2 x 2 part), times the scale that composition itself is drawn at.
+    const Mat4T<float> m = getCurrentWorldAETransformWithLocal();
+    const float a = m.at(0, 0), b = m.at(0, 1), c = m.at(1, 0), d = m.at(1, 1);
+    const float sum = a * a + b * b + c * c + d * d;
+    const float det = a * d - b * c;
+    const float stretch =
+        std::sqrt(0.5f * (sum + std::sqrt(std::max(0.0f, sum * sum - 4.0f * det * det))));
+    const float parentScale = mParentComp != nullptr && mParentComp->realRenderComp() != nullptr
+                                  ? mParentComp->realRenderComp()->drawScale()
+                                  : 1.0f;
+    const float shown = stretch * parentScale;
+    if (!std::isfinite(shown) || shown > kMaxReducedCompScale) return 1.0f;
+    // In steps, so that a scale animating by small amounts does not resize the pictures every
+    // frame; never below the smallest step.
+    const float steps = static_cast<float>(kCompScaleSteps);
+    return std::max(1.0f / steps, std::ceil(shown * steps - 0.001f) / steps);
+}
+
+void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime,
+                             const PixelBox* box) {
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
     std::shared_ptr<GLRenderDestination> current =
         destinations ? destinations->currentDestination() : nullptr;
@@ -318,6 +349,7 @@ void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const Tim
     SavedDestination destination(current);
     destination->setTexture(mMaskedTexture);
     const TimeUnit maskTime = masks.isCompatible() ? localTimeToParentTime(localTime) : localTime;
+    if (box != nullptr) masks.setPixelBox(*box);
     if (!masks.draw(source, maskTime)) mMaskedTexture = source;
 }
 

@@ -81,8 +81,10 @@ public:
     void prepareForFrameForce(const TimeUnit& time);
     void prepareForFrameWithMask(const TimeUnit& time, bool drawMasks, bool forceSourceUpdate);
     // The layer's masks over source into the masked texture (the source itself when the masks
-    // draw nothing).
-    void drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime);
+    // draw nothing). box: the source is transparent outside these pixels, and only they are
+    // drawn (null: the whole picture).
+    void drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime,
+                  const PixelBox* box = nullptr);
     std::shared_ptr<GLTexture> getPureSourceTexture();
     std::shared_ptr<GLTexture> getSourceTexture();
     // Adds the source times this layer needs at a parent time (matte layer and effects too);
@@ -91,10 +93,20 @@ public:
                                     std::set<std::string>& visited);
     // The layer must be drawn on its own, not in a 3D batch.
     virtual bool break3DDepthTest();
+    // The draw scale for the composition this layer shows (RenderComp::setDrawScale): how much
+    // smaller than its size the layer puts it on the output, in steps of 1/kCompScaleSteps, or
+    // 1 when that is above kMaxReducedCompScale or when the picture is worked on at full size
+    // (effects, styles, adjustment, 3D, collapsing).
+    float shownCompScale() const;
+    // A composition shown at more than this share of its size is drawn at full size: the saving
+    // would be small and the picture would be resampled.
+    static constexpr float kMaxReducedCompScale = 0.75f;
+    // Draw scales are multiples of 1 / kCompScaleSteps.
+    static constexpr int kCompScaleSteps = 16;
     // The layer may be drawn straight into its composition's accumulated picture: a plain 2D
     // layer whose only write to the composition's destination is its final composite (no layer
     // styles, track matte, adjustment, collapsing or mipmaps).
-    bool compositesInPlace() const;
+    virtual bool compositesInPlace() const;
     // The layer paints every pixel it covers fully opaque: a plain 2D layer showing an opaque
     // solid at full opacity, with nothing that cuts or changes it.
     bool paintsOpaqueSolid() const;
@@ -201,9 +213,12 @@ protected:
     // layer, the composition's projection for a 2D one. A 3D layer without a camera leaves mvp
     // as it is.
     void updateCompSpaceMVP(Mat4T<float>& mvp);
+    // pictureBox: the picture is transparent outside these pixels of the composition's
+    // destination and holds nothing defined there; masks and compositing touch only them. Null:
+    // the whole picture.
     void drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
                               const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
-                              bool adjustmentAsPicture);
+                              bool adjustmentAsPicture, const PixelBox* pictureBox = nullptr);
 
 private:
     // The composite pass, the layer-style group and the mask group: new, or copies of model's.

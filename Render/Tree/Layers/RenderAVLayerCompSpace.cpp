@@ -45,7 +45,8 @@ void RenderAVLayer::updateCompSpaceMVP(Mat4T<float>& mvp) {
 
 void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
                                          const std::shared_ptr<GLTexture>& background,
-                                         const TimeUnit& time, bool adjustmentAsPicture) {
+                                         const TimeUnit& time, bool adjustmentAsPicture,
+                                         const PixelBox* pictureBox) {
     RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
     if (comp == nullptr) return;
     const TimeUnit local = parentTimeToLocalTime(time);
@@ -79,7 +80,7 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     } else {
         if (hasMask()) {
             setCompSpaceMaskMatrices(comp);
-            drawMask(src, local);
+            drawMask(src, local, pictureBox);
             src = maskedTexture();
             pass.setMaskTexture(src);
         } else {
@@ -103,6 +104,7 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     const bool asPicture = !adjustment || adjustmentAsPicture;
     if (asPicture) pass.setSourceSize(comp->width(false), comp->height(false));
     setMatte(pass, comp, asPicture);
+    if (pictureBox != nullptr) pass.setContentBox(*pictureBox);
     pass.draw(background, local);
     if (styled) endOfDrawStyle(background, local);
 }

@@ -214,14 +214,29 @@ int RenderLayer::containerHeight(bool scaled) const {
     return mParentComp != nullptr ? mParentComp->height(scaled) : 0;
 }
 
+namespace {
+
+// The draw scale of the composition whose picture the layer (or, for a composition, its layers)
+// draws into: below 1 inside a precomposition shown smaller than its size.
+float contentDrawScale(const RenderLayer& layer) {
+    const RenderComp* comp = layer.layerKind() == RenderLayer::kKindComposition
+                                 ? static_cast<const RenderComp*>(&layer)
+                                 : layer.parentComp();
+    const RenderComp* real = comp != nullptr ? comp->realRenderComp() : nullptr;
+    return real != nullptr ? real->drawScale() : 1.0f;
+}
+
+}  // namespace
+
 float RenderLayer::resolutionRatio() const {
     std::shared_ptr<RenderSettings> settings = renderSettings();
-    return settings ? settings->resolutionRatio() : 1.0f;
+    return (settings ? settings->resolutionRatio() : 1.0f) * contentDrawScale(*this);
 }
 
 int RenderLayer::convertByResolutionRatio(int value) const {
     std::shared_ptr<RenderSettings> settings = renderSettings();
-    return settings ? settings->convertByResolutionRatio(value) : value;
+    const int scaled = settings ? settings->convertByResolutionRatio(value) : value;
+    return RenderComp::ScaleByDrawScale(scaled, contentDrawScale(*this));
 }
 
 bool RenderLayer::mipmapEnabled() const {

@@ -85,7 +85,8 @@ bool RenderLayer::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
         if (!effect->streamGroup()->enabled() || !effect->supported()) continue;
         if (!compositionSize) mSizeExtendData.stepOffset = Vec2T<float>(0.0f, 0.0f);
         effect->prepareForFrame(local);
-        const Vec2i textureSize = settings->convertByResolutionRatio(mSizeExtendData.size);
+        const Vec2i textureSize(convertByResolutionRatio(mSizeExtendData.size.x),
+                                convertByResolutionRatio(mSizeExtendData.size.y));
         std::shared_ptr<GLTexture> output = generateTexture(textureSize.x, textureSize.y);
         if (!output) {
             ZELogError("Layer %s: no %d x %d texture for effect %s", mLayerID.c_str(),

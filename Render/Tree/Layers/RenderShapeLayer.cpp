@@ -4,6 +4,10 @@
 
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/GLRenderDestination.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
@@ -64,10 +68,44 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     std::shared_ptr<GLTexture> painted;
     mRootShapeGroup->prepareForTime(local);
     mCollectData.reset();
-    if (destination) {
-        // A 3D shape layer is painted flat in its own projection: no depth buffer.
+    mPicture.release();
+    mPictureBounded = false;
+    mPictureBox = PixelBox{};
+    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+    if (destination && settings) {
+        // A 3D shape layer outside depth peeling is painted against the depth its batch has
+        // drawn so far (the layers before it in the batch hide what lies behind them), then
+        // writes its own depth: crossing 3D layers cut through each other as solids do. The
+        // paint itself writes no depth, so the brushes of one layer, which share its plane,
+        // never hide each other.
+        const bool depth = is3D() && compositeRenderPass() != nullptr &&
+                           compositeRenderPass()->oitLastDepthTexture() == 0;
+        OpenGLSuite* gl = Driver::GL();
         destination->save();
-        if (mRootShapeGroup->draw(local, mCollectData)) painted = destination->texture();
+        if (depth) {
+            destination->setDepthBufferEnable(true);
+            gl->glDepthMask(GL_FALSE);
+        }
+        const bool drew = mRootShapeGroup->draw(local, mCollectData);
+        if (depth) {
+            gl->glDepthMask(GL_TRUE);
+            if (drew) {
+                destination->setTexture(mRootShapeGroup->canvas().texture());
+                destinations->useCurrentDestination(false);
+                gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+                mRootShapeGroup->drawDepth();
+                gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            }
+            destination->setDepthBufferEnable(false);
+            destinations->useCurrentDestination(false);
+        }
+        if (drew) {
+            mPicture.adopt(mRootShapeGroup->canvas());
+            mPictureBounded = pictureBoundedByPaint();
+            if (!mPictureBounded) mPicture.fillUnused(*settings);
+            mPictureBox = mPicture.drawn();
+            painted = mPicture.texture();
+        }
         destination->restore();
     }
     mRootShapeGroup->handleChanged();
@@ -81,13 +119,60 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
 
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
                                 const TimeUnit& time) {
-    drawCompSpacePicture(getPureSourceTexture(), background, time, true);
+    std::shared_ptr<GLTexture> picture = getPureSourceTexture();
+    if (handOverAsBottomLayer(background)) {
+        if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
+        mPicture.release();
+        releaseMatte();
+        return true;
+    }
+    // A bounded picture is drawn only within its box, or not at all when nothing was painted.
+    const bool bounded = mPictureBounded || (!picture && pictureBoundedByPaint());
+    drawCompSpacePicture(picture, background, time, true, bounded ? &mPictureBox : nullptr);
     if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
+    mPicture.release();
     releaseMatte();
     return true;
 }
 
+bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& background) {
+    // Composited over nothing at full opacity, without mask, matte or another blend, a picture
+    // comes out as it is: the composition's picture becomes the layer's own, cleared beside the
+    // painted box, instead of a copy drawn into a fresh texture.
+    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    const std::shared_ptr<GLTexture>& picture = mPicture.texture();
+    if (!mPictureBounded || !picture || !settings || !destination || !background ||
+        background->id != settings->mTransparentTexture.id || !destination->wantedTexture() ||
+        destination->wantedTexture()->width != picture->width ||
+        destination->wantedTexture()->height != picture->height || hasMask() ||
+        matteType() != CompositeRenderPass::kMatteNone || blendMode() != kBlendNormal ||
+        getCurrentAlpha() < 1.0f) {
+        return false;
+    }
+    mPicture.fillUnused(*settings);
+    destination->setTexture(picture);
+    destinations->useCurrentDestination(false);
+    return true;
+}
+
+bool RenderShapeLayer::pictureBoundedByPaint() const {
+    return !is3D() && !isAdjustmentLayer() && numValidEffects() == 0 && numValidLayerStyle() == 0 &&
+           !mipmapEnabled();
+}
+
+bool RenderShapeLayer::compositesInPlace() const {
+    // The track matte is drawn in prepareForFrame into a texture of its own, with the
+    // destination saved and restored around it.
+    return pictureBoundedByPaint() && compositeRenderPass() != nullptr;
+}
+
 void RenderShapeLayer::unprepare() {
+    mPicture.release();
+    mPictureBox = PixelBox{};
+    mPictureBounded = false;
     mRootShapeGroup->unprepare();
     RenderAVLayer::unprepare();
 }

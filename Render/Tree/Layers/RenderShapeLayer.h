@@ -6,6 +6,11 @@
 // compositor. Shape layers are created collapsed (0x80), so their effects run at composition
 // size.
 //
+// The picture costs what is painted: only the box the shapes cover is cleared and drawn, and a
+// layer without effects, styles, adjustment or 3D hands that box to its masks and its
+// compositor, which draws straight into the composition's picture within it. Otherwise the rest
+// of the picture is cleared, so that what reads the whole picture finds it transparent.
+//
 // A shape layer that is also an adjustment layer applies its effects to what lies below and
 // uses its painted shapes (or its masks) as the mask of the adjustment.
 //
@@ -16,6 +21,7 @@
 #include <memory>
 
 #include "Render/Foundation/Math/Mat4T.h"
+#include "Render/GPU/BoundedCanvas.h"
 #include "Render/Shape/PLGroup.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
@@ -40,13 +46,30 @@ public:
     // before anything was painted.
     RectT<float> layerRect() override;
 
+    // A plain 2D layer (no effects, styles, adjustment or mipmaps; a track matte is fine) whose
+    // picture is drawn into the composition's picture in place.
+    bool compositesInPlace() const override;
+    // The picture is used only within the painted box: no effect, style, adjustment or 3D
+    // drawing reads it whole.
+    bool pictureBoundedByPaint() const;
+
     const std::shared_ptr<PLGroup>& rootShapeGroup() const { return mRootShapeGroup; }
+    // The pixels of the composition's destination the last prepared picture covers.
+    const PixelBox& pictureBox() const { return mPictureBox; }
     const PLGroup::ShapeCollectData& collectData() const { return mCollectData; }
 
 private:
     void createTextureSource();
+    // As the bottom layer of its composition (the background is the tree's transparent
+    // picture), a plain layer at full opacity hands its picture over as the composition's
+    // picture; true when it did.
+    bool handOverAsBottomLayer(const std::shared_ptr<GLTexture>& background);
 
     std::shared_ptr<PLGroup> mRootShapeGroup;
+    // The picture of the frame, from prepareForFrame to the end of drawSelf.
+    BoundedCanvas mPicture;
+    PixelBox mPictureBox;
+    bool mPictureBounded = false;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };

@@ -105,9 +105,10 @@ void MaskGroup::useContentProjection() {
 }
 
 Vec2i MaskGroup::contentSize(bool scaled) const {
-    if (scaled && mParent) {
-        if (auto settings = mParent->renderSettings())
-            return settings->convertByResolutionRatio(mContentSize);
+    // The layer's own ratio: inside a precomposition drawn smaller it is smaller too.
+    if (scaled && mParent && mParent->renderSettings()) {
+        return Vec2i(mParent->convertByResolutionRatio(mContentSize.x),
+                     mParent->convertByResolutionRatio(mContentSize.y));
     }
     return mContentSize;
 }
@@ -239,6 +240,7 @@ bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& t
         prepareForTime(time);
         drawn = mPainter->draw(source);
     }
+    mHasPixelBox = false;
     handleChanged();
     return drawn;
 }

@@ -19,6 +19,7 @@
 #include "Render/Foundation/Properties/IndexedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
+#include "Render/GPU/PixelBox.h"
 
 namespace Tolvane::Core {
 
@@ -68,6 +69,15 @@ public:
     void prepareForTime(const TimeUnit& time);
     // True when the current destination now holds the masked picture.
     bool draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& time);
+    // For the next draw only: the source is transparent outside these pixels of the destination,
+    // so only they are cleared and drawn; the masked picture then holds nothing defined beside
+    // them. The compatible renderer draws the whole picture.
+    void setPixelBox(const PixelBox& box) {
+        mPixelBox = box;
+        mHasPixelBox = true;
+    }
+    // The box of the current draw, or null when the whole destination is drawn.
+    const PixelBox* pixelBox() const { return mHasPixelBox ? &mPixelBox : nullptr; }
     void unprepare();
 
     void setCompatible(bool compatible);
@@ -96,6 +106,8 @@ private:
     std::shared_ptr<MaskMeshConstructor> mMeshConstructor;
     std::unique_ptr<MaskRender> mMaskRender;
     bool mCompatible = false;
+    PixelBox mPixelBox;
+    bool mHasPixelBox = false;
 };
 
 }  // namespace Tolvane::Core

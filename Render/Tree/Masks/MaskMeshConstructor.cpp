@@ -147,6 +147,7 @@ void MaskMeshConstructor::construct() {
     mFringeJoin = 3;
     recursive(mTree);
     appendDrawCommand();
+    computeBounds();
     markChanged();
 }
 

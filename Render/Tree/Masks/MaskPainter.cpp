@@ -33,6 +33,20 @@ void MaskPainter::registerShaders() {
 bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
     RenderLayer* layer = mGroup->parent();
     if (!layer) return true;
+    auto* gl = Driver::GL();
+    // A bounded source: the clear and the mask's triangles stay within its box.
+    const PixelBox* box = mGroup->pixelBox();
+    if (box != nullptr) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(box->x, box->y, box->width, box->height);
+    }
+    const bool drawn = drawMesh(source, *layer);
+    if (box != nullptr) gl->glDisable(GL_SCISSOR_TEST);
+    return drawn;
+}
+
+bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
+    RenderLayer* layer = &owner;
     if (auto framebuffers = layer->frameBufferManager()) framebuffers->useCurrentDestination(true);
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     if (mesh.fillVertices().empty()) return true;

@@ -18,6 +18,7 @@
 namespace Tolvane::Core {
 
 class MaskGroup;
+class RenderLayer;
 
 class MaskPainter {
 public:
@@ -27,7 +28,8 @@ public:
     MaskPainter(const MaskPainter&) = delete;
     MaskPainter& operator=(const MaskPainter&) = delete;
 
-    // Clears the destination and paints the masked source; always true.
+    // Clears the destination and paints the masked source (within the group's pixel box when it
+    // has one); always true.
     bool draw(const std::shared_ptr<GLTexture>& source);
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
@@ -47,6 +49,8 @@ public:
 
 private:
     void registerShaders();
+    // The clear and the draw, within whatever scissor draw set.
+    bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
 
     MaskGroup* mGroup;
     GLuint mFringeBuffer = 0;

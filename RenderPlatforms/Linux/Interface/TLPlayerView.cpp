@@ -46,16 +46,28 @@ void TLPlayerView::notify() {
 
 void TLPlayerView::present(const uint8_t* rgba, int width, int height, int stride) {
     if (rgba == nullptr || width <= 0 || height <= 0 || stride < width * 4) return;
-    std::lock_guard<std::mutex> lock(mMutex);
-    const size_t row = static_cast<size_t>(width) * 4;
-    mFrame.width = width;
-    mFrame.height = height;
-    mFrame.rgba.resize(row * static_cast<size_t>(height));  // keeps its memory between frames
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(mFrame.rgba.data() + row * static_cast<size_t>(y),
-                    rgba + static_cast<size_t>(stride) * static_cast<size_t>(y), row);
+    PresentObserver observer;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const size_t row = static_cast<size_t>(width) * 4;
+        mFrame.width = width;
+        mFrame.height = height;
+        mFrame.rgba.resize(row * static_cast<size_t>(height));  // keeps its memory between frames
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(mFrame.rgba.data() + row * static_cast<size_t>(y),
+                        rgba + static_cast<size_t>(stride) * static_cast<size_t>(y), row);
+        }
+        ++mPresents;
+        observer = mObserver;
     }
-    ++mPresents;
+    // Only this thread writes the picture, so it can be read without the lock; readers on other
+    // threads only read it too.
+    if (observer) observer(mFrame);
+}
+
+void TLPlayerView::setPresentObserver(PresentObserver observer) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mObserver = std::move(observer);
 }
 
 int64_t TLPlayerView::presentCount() const {

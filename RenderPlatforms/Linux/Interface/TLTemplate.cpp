@@ -24,6 +24,8 @@
 #include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Sources/ReplaceDescriptionSummary.h"
 #include "Render/Text/FontRegistry.h"
+#include "tolvane/TLCamera.h"
+#include "tolvane/TLCameraTemplate.h"
 #include "tolvane/TLCatchEditable.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLCustomSourceProvider.h"
@@ -56,6 +58,13 @@ bool withinLimits(int64_t width, int64_t height, double frameRate, int64_t frame
     if (problem.empty()) return true;
     ZELogError("Template refused: %s", problem.c_str());
     return false;
+}
+
+// A camera handle without a camera: the camera's first size and rate.
+constexpr int kCameraFrameRate = 15;
+
+TLPoint cameraPictureSize(const TLCamera* camera) {
+    return camera != nullptr ? camera->getSizeFromCamera() : TLPoint{480, 640};
 }
 
 }  // namespace
@@ -149,6 +158,21 @@ std::shared_ptr<TLTemplate> TLTemplate::createWithSize(double width, double heig
     return handle;
 }
 
+std::shared_ptr<TLTemplate> TLTemplate::createWithCamera(std::shared_ptr<TLCamera> camera) {
+    if (!camera) TLCommon::printLog("camera is null", kErrorLevel);
+    std::shared_ptr<TLTemplate> handle(new TLTemplate());
+    handle->initCommon();
+    handle->mType = kTypePlayer;
+    handle->mSource = kSourceCamera;
+    handle->mBackgroundColor.components = {0, 0, 0, 1};
+    handle->mCamera = std::move(camera);
+    handle->mConfig = std::make_unique<Config>(
+        handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
+        static_cast<unsigned long>(kCanvasFrames), "camera", Tolvane::Core::TemplateTypeBlank);
+    handle->mIsVaild = true;
+    return handle;
+}
+
 std::string TLTemplate::getCoreVersion() { return Tolvane::Core::TLVersion(); }
 
 void TLTemplate::setDefaultFontPath(const std::string& path) {
@@ -206,6 +230,7 @@ int TLTemplate::mainCompWidth() const {
     if (mConfig) return mConfig->mainCompWidth();
     if (mSource == kSourceVideo) return mVideoWidth;
     if (mSource == kSourceCanvas) return static_cast<int>(mContextWidth);
+    if (mSource == kSourceCamera) return static_cast<int>(cameraPictureSize(mCamera.get()).x);
     return 0;
 }
 
@@ -213,6 +238,7 @@ int TLTemplate::mainCompHeight() const {
     if (mConfig) return mConfig->mainCompHeight();
     if (mSource == kSourceVideo) return mVideoHeight;
     if (mSource == kSourceCanvas) return static_cast<int>(mContextHeight);
+    if (mSource == kSourceCamera) return static_cast<int>(cameraPictureSize(mCamera.get()).y);
     return 0;
 }
 
@@ -220,6 +246,9 @@ float TLTemplate::frameRate() const {
     if (mConfig) return static_cast<float>(mConfig->frameRate());
     if (mSource == kSourceVideo) return mVideoFrameRate;
     if (mSource == kSourceCanvas) return static_cast<float>(mContextFrameRate);
+    if (mSource == kSourceCamera) {
+        return static_cast<float>(mCamera ? mCamera->getFrameRateFromCamera() : kCameraFrameRate);
+    }
     return 0;
 }
 
@@ -345,6 +374,9 @@ void TLTemplate::setRenderContext(RenderContext* context) {
 void TLTemplate::clearRenderContext() {
     mRenderContext = nullptr;
     mCatchEditable.reset();
+    // The camera template was shown by the context's manager: it is not carried over.
+    if (mCameraTemplate) mCameraTemplate->setDelegate(std::weak_ptr<TLCameraTemplateDelegate>());
+    mCameraTemplate.reset();
 }
 
 std::shared_ptr<AudioTrackManager> TLTemplate::getAuidoManager() const {
@@ -394,11 +426,14 @@ TLReplaceRecord toPublic(const Tolvane::Core::ReplaceOutcome& outcome,
 void TLTemplate::replaceSource() {
     mReplaceRecords.clear();
     if (mRenderContext == nullptr || !mConfig) return;
-    const std::string prefix = mConfig->prefix();
-    for (const Tolvane::Core::ReplaceOutcome& outcome :
-         mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
-        mReplaceRecords.push_back(toPublic(outcome, prefix));
+    if (mFirstGenerationMode == kFirstGenerationOff) {
+        const std::string prefix = mConfig->prefix();
+        for (const Tolvane::Core::ReplaceOutcome& outcome :
+             mRenderContext->handleConfigReplaceJson(makeTextPainter())) {
+            mReplaceRecords.push_back(toPublic(outcome, prefix));
+        }
     }
+    applyFirstGeneration();
 }
 
 std::optional<std::vector<TLReplaceRecord>> TLTemplate::describeReplacement(

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
+#include "Camera/CameraSourceProvider.h"
+#include "Camera/CameraTemplateManager.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
@@ -30,6 +32,7 @@
 #include "RenderPlatforms/Linux/Services/Player/PreviewRecording.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
 #include "tolvane/MainQueue.h"
+#include "tolvane/TLCamera.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLVideoCompositor.h"
 
@@ -81,6 +84,12 @@ struct TLTemplatePlayer::State {
     // Display thread.
     bool setupContext();
     bool addVideoLayer(RenderContext* ctx);
+    std::shared_ptr<CameraSourceProvider> makeCameraSource();
+    bool addCameraLayer(RenderContext* ctx);
+    bool addCameraSource(RenderContext* ctx);
+    // Shows the provider in a layer of the whole length over black (a video or camera handle).
+    bool addProviderLayer(RenderContext* ctx,
+                          const std::shared_ptr<BaseVideoSourceProvider>& provider);
     void clearContext();
     void setupDisplayLink();
     void playFrame();
@@ -164,16 +173,14 @@ bool TLTemplatePlayer::State::setupContext() {
         return false;
     }
     const unsigned source = tlTemplate->source();
-    if (source == TLTemplate::kSourceCamera || source == TLTemplate::kSourceCanvas) {
-        TLCommon::printLog("TLTemplatePlayer: camera templates have no camera feed here",
-                           kErrorLevel);
-        clearContext();
-        return false;
-    }
     auto* ctx = new RenderContext(
         tlTemplate->getConfigObject(), glContext, OffscreenFrameTarget::kContextFlip,
         OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
-    if (!ctx->valid() || (source == TLTemplate::kSourceVideo && !addVideoLayer(ctx))) {
+    bool built = ctx->valid();
+    if (built && source == TLTemplate::kSourceVideo) built = addVideoLayer(ctx);
+    if (built && source == TLTemplate::kSourceCamera) built = addCameraLayer(ctx);
+    if (built && source == TLTemplate::kSourceCanvas) built = addCameraSource(ctx);
+    if (!built) {
         ZELogError("TLTemplatePlayer: the template did not load");
         delete ctx;
         clearContext();
@@ -198,6 +205,40 @@ bool TLTemplatePlayer::State::addVideoLayer(RenderContext* ctx) {
         ZELogError("TLTemplatePlayer: cannot read the video %s", tlTemplate->videoPath().c_str());
         return false;
     }
+    return addProviderLayer(ctx, provider);
+}
+
+// The camera's frame source, from the handle's camera (defaults without one) at the template's
+// rate, handed to the camera.
+std::shared_ptr<CameraSourceProvider> TLTemplatePlayer::State::makeCameraSource() {
+    const std::shared_ptr<TLCamera>& camera = tlTemplate->camera();
+    CameraSourceOptions options;
+    if (camera) {
+        options.device = camera->device();
+        options.captureOnRequest = camera->captureOnRequest();
+    }
+    auto provider = std::make_shared<CameraSourceProvider>(
+        glContext, static_cast<int>(tlTemplate->frameRate()),
+        camera ? static_cast<int>(camera->size()) : 0,
+        camera && camera->position() == TLCamera::kPositionBack, options);
+    if (camera) camera->setSourceProvider(provider);
+    return provider;
+}
+
+// A camera handle: the camera in a layer over black.
+bool TLTemplatePlayer::State::addCameraLayer(RenderContext* ctx) {
+    return addProviderLayer(ctx, makeCameraSource());
+}
+
+// A canvas with a camera: the canvas's camera-template manager shows the camera.
+bool TLTemplatePlayer::State::addCameraSource(RenderContext* ctx) {
+    ctx->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 1.0f));
+    ctx->cameraTemplateManager()->setProvider(makeCameraSource());
+    return true;
+}
+
+bool TLTemplatePlayer::State::addProviderLayer(
+    RenderContext* ctx, const std::shared_ptr<BaseVideoSourceProvider>& provider) {
     ctx->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 1.0f));
     const std::string id =
         ctx->createCustomVideoProviderSource(provider, Unique::GenerateID(), 0.0);

@@ -10,14 +10,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/BaseVideoSourceProvider.h"
 #include "Render/Sources/ImageLoader.h"
+#include "Render/Tree/ContentLayerEffect.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/TransformManager.h"
+#include "Render/Tree/RenderEffect.h"
 #include "ThreeDFixture.h"
 #include "support/MediaTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -249,6 +252,56 @@ TEST_F(DynamicSourceFillTest, SuperFrameFillShowsTheFileUnscaledOnlyOnAChosenLay
         EXPECT_EQ(comp->layerCount(), 1u);
         // Unscaled, the picture's red left half alone covers the composition's left side.
         EXPECT_TRUE(PixelNear(at(pixels, 250, 500), kRed, 1));
+    }
+}
+
+namespace {
+
+// A frame generator as the composition sees it: an effect by the frame's match name that names
+// its content layer.
+class ContentFrameDouble : public RenderEffect, public ContentLayerEffect {
+public:
+    ContentFrameDouble(RenderLayer* layer, std::string contentId)
+        : RenderEffect(layer, ContentLayerEffect::kSuperFrameMatchName),
+          mContentId(std::move(contentId)) {}
+    std::string getContentLayerId() override { return mContentId; }
+
+private:
+    std::string mContentId;
+};
+
+}  // namespace
+
+TEST_F(DynamicSourceFillTest, SuperFrameFillPutsTheFileIntoTheFramesContentLayer) {
+    // The first solid layer carrying a frame decides: its content layer takes the file,
+    // unscaled; a content id that names no layer refuses the file.
+    const struct {
+        const char* name;
+        bool named;
+    } cases[] = {{"content layer named", true}, {"no such layer", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DynamicSourceComp* comp = showSourceComp();
+        comp->setFillType(DynamicSourceComp::kFillSuperFrame);
+        RenderAVLayer* content = comp->addSolid({0, 1, 0, 1}, "", 1000, 1000);
+        content->setLayerId("content");
+        RenderAVLayer* frame = comp->addSolid({0, 0, 1, 1}, "", 1000, 1000);
+        frame->addEffect(new ContentFrameDouble(frame, c.named ? "content" : "elsewhere"));
+        ZeReplaceableAssetInfo file;
+        file.path = mPicture;
+        testing::internal::CaptureStdout();
+        RenderAVLayer* layer = comp->setNewSourceFile(file, TimeUnit());
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (!c.named) {
+            EXPECT_EQ(layer, nullptr);
+            EXPECT_NE(log.find("Illegal source comp!"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(layer, content);
+        ASSERT_NE(content->layerSource(), nullptr);
+        EXPECT_EQ(content->layerSource()->width(false), 2000);
+        const Vec3T<float> scale = content->transformManager()->scaleAtTime(TimeUnit());
+        EXPECT_FLOAT_EQ(scale.x, 100.0f);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "Render/Shape/PLGroup.h"
 #include "Render/Shape/PLImageFillBrush.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLPathData.h"
 #include "Render/Shape/PLPolyStar.h"
 #include "Render/Shape/PLRect.h"
 #include "Render/Shape/PLRepeatEffector.h"
@@ -24,7 +25,10 @@
 #include "Render/Shape/PLSolidFillBrush.h"
 #include "Render/Shape/PLSolidStrokeBrush.h"
 #include "Render/Shape/PLTrimEffector.h"
+#include "Render/Tree/Layers/RenderNullLayer.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskPath.h"
 #include "ThreeDFixture.h"
 
 using namespace Tolvane::Core;
@@ -77,6 +81,30 @@ std::shared_ptr<PLRect> rectangle(float w, float h, float cx, float cy, float ra
     rect->positionStream()->setDefaultValue(PropertyValue(Vec2T<float>(cx, cy), true));
     rect->roundnessStream()->setDefaultValue(number(radius));
     return rect;
+}
+
+PLPathData squareData(double x0, double y0, double x1, double y1) {
+    PLPathData d;
+    d.moveTo({x0, y0});
+    d.lineTo({x1, y0});
+    d.lineTo({x1, y1});
+    d.lineTo({x0, y1});
+    d.closePath();
+    return d;
+}
+
+// The corners of a w x h rectangle about the origin, turned by degrees (clockwise on the screen,
+// y down) and moved to (cx, cy).
+std::vector<std::pair<double, double>> turnedRectangle(double w, double h, double degrees,
+                                                       double cx, double cy) {
+    const double a = degrees * kPi / 180.0;
+    std::vector<std::pair<double, double>> corners;
+    for (const auto& c : {std::make_pair(-w / 2, -h / 2), std::make_pair(w / 2, -h / 2),
+                          std::make_pair(w / 2, h / 2), std::make_pair(-w / 2, h / 2)}) {
+        corners.emplace_back(cx + c.first * std::cos(a) - c.second * std::sin(a),
+                             cy + c.first * std::sin(a) + c.second * std::cos(a));
+    }
+    return corners;
 }
 
 class ShapeLayerRenderTest : public TreeTest {
@@ -537,7 +565,7 @@ TEST_F(ShapeLayerRenderTest, DegenerateContentRendersWithoutBreaking) {
     // A star of 0 points builds an empty contour.
     group->addPath(
         std::make_shared<PLPolyStar>(kPLPolyStarStar, 0.0f, Vec2T<float>(20, 20), 5.0f, 10.0f), -1);
-    // 30 colour stops: the first 20 and the last reach the program.
+    // 30 colour stops, every one of them painted.
     auto gradient = std::make_shared<PLGradientFillBrush>();
     for (uint32_t i = 0; i < 30; ++i)
         gradient->addColorStop(i * 10000 / 29, i % 2 ? 1.0f : 0.0f, 0, 0);
@@ -560,4 +588,163 @@ TEST_F(ShapeLayerRenderTest, DegenerateContentRendersWithoutBreaking) {
     layer->setScale(Vec3T<float>(0, 0, 1));
     pixels = drawAt(0.0);
     EXPECT_EQ(at(pixels, 20, 20)[3], 0);
+}
+
+// Each paint is drawn only within its box on the screen, into pictures taken from a pool that
+// holds earlier frames' pixels: whatever lies outside the boxes must still come out transparent,
+// and what lies inside, up to the very edges of the boxes, whole.
+TEST_F(ShapeLayerRenderTest, PaintIsWholeUpToTheEdgesOfItsBoxAndNothingLeaksBesideIt) {
+    makeTree(80, 80);
+    const Rgba8 red = {255, 0, 0, 255};
+    struct Case {
+        const char* name;
+        float w, h, cx, cy;  // a red rectangle
+        bool mask;           // under a mask reaching far beyond the picture on every side
+        Distance expected;
+    };
+    const Case cases[] = {
+        // Nearly the whole picture first, so the pool's pictures hold red everywhere.
+        {"large", 76, 76, 40, 40, false,
+         [](double x, double y) { return boxDistance(x, y, 40, 40, 38, 38, 0); }},
+        {"small corner square", 10, 10, 15, 15, false,
+         [](double x, double y) { return boxDistance(x, y, 15, 15, 5, 5, 0); }},
+        {"cut by the left edge", 40, 20, 5, 60, false,
+         [](double x, double y) { return boxDistance(x, y, 5, 60, 20, 10, 0); }},
+        // The mask is drawn within the paint's box only, up to its edges; beyond them it has
+        // nothing to show.
+        {"masked", 40, 40, 40, 40, true,
+         [](double x, double y) { return boxDistance(x, y, 40, 40, 20, 20, 0); }},
+    };
+    for (const Case& c : cases) {
+        RenderShapeLayer* layer = addShapeLayer();
+        layer->rootShapeGroup()->addPath(rectangle(c.w, c.h, c.cx, c.cy, 0.0f), -1);
+        layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        if (c.mask) {
+            auto mask = std::make_shared<MaskPath>();
+            mask->pathStream()->setDefaultValue(
+                PropertyValue(squareData(-1000, -1000, 1000, 1000)));
+            layer->maskGroup()->addMask(mask);
+        }
+        SCOPED_TRACE(c.name);
+        expectCoverage(drawAt(0.0), c.expected, red);
+        mManager->removeLayer(layer);
+        delete layer;
+    }
+
+    // A linear gradient from red at x = 20 to blue at x = 60 on a rectangle of exactly that
+    // span, over a green solid: beside the rectangle the solid stays, inside each pixel is the
+    // gradient at its centre, t = (x + 0.5 - 20) / 40.
+    addSolid(ColorT<float>(0, 1, 0, 1), 80, 80);
+    RenderShapeLayer* layer = addShapeLayer();
+    auto gradient = std::make_shared<PLGradientFillBrush>();
+    gradient->addColorStop(0, 1, 0, 0);
+    gradient->addColorStop(10000, 0, 0, 1);
+    gradient->setStartPoint({20, 0});
+    gradient->setEndPoint({60, 0});
+    layer->rootShapeGroup()->addPath(rectangle(40, 30, 40, 40, 0.0f), -1);
+    layer->rootShapeGroup()->addBrush(gradient, -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    int wrong = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const double d = boxDistance(x + 0.5, y + 0.5, 40, 40, 20, 15, 0);
+            const double t = std::clamp((x + 0.5 - 20.0) / 40.0, 0.0, 1.0);
+            const Rgba8 want = d < -1.0 ? Rgba8{static_cast<uint8_t>(std::lround(255 * (1 - t))), 0,
+                                                static_cast<uint8_t>(std::lround(255 * t)), 255}
+                                        : Rgba8{0, 255, 0, 255};
+            if (std::fabs(d) > 1.0 && !PixelNear(at(pixels, x, y), want, 2) && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A shape layer under a parent turned by 30 degrees: the paint, its stroke blended over the fill
+// and a second group far from the first all land where the turned geometry puts them, boxes and
+// all.
+TEST_F(ShapeLayerRenderTest, PaintUnderATurnedParentLandsWhereItsTurnedOutlineSays) {
+    makeTree(80, 80);
+    RenderNullLayer* parent = mManager->addNull();
+    parent->setAnchor(Vec3T<float>(0, 0, 0));
+    parent->setPosition(Vec3T<float>(40, 40, 0));
+    parent->setRotation(Vec3T<float>(0, 0, 30));
+    RenderShapeLayer* layer = addShapeLayer();
+    layer->setLinkedLayerID(parent->layerID());
+    PLGroup& root = *layer->rootShapeGroup();
+    // A 40 x 16 rectangle about the parent's origin, filled red and outlined blue (width 4, round
+    // joins)...
+    root.addPath(rectangle(40, 16, 0, 0, 0.0f), -1);
+    root.addBrush(fill(1, 0, 0), -1);
+    root.addBrush(stroke(0, 0, 1, 4, kPLLineCapButt, kPLLineJoinRound), -1);
+    // ... and a green 8 x 8 square 25 below it, in a group of its own.
+    auto below = std::make_shared<PLGroup>(layer);
+    below->addPath(rectangle(8, 8, 0, 25, 0.0f), -1);
+    below->addBrush(fill(0, 1, 0), -1);
+    root.addGroup(below, -1);
+
+    const auto bar = turnedRectangle(40, 16, 30, 40, 40);
+    const double a = 30 * kPi / 180.0;
+    const auto square = turnedRectangle(8, 8, 30, 40 - 25 * std::sin(a), 40 + 25 * std::cos(a));
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    int wrong = 0;
+    auto expect = [&](int x, int y, Rgba8 want) {
+        if (!PixelNear(at(pixels, x, y), want, 1) && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << int(at(pixels, x, y)[3]);
+    };
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const double d = polygonDistance(x + 0.5, y + 0.5, bar);
+            const double g = polygonDistance(x + 0.5, y + 0.5, square);
+            if (d < -3.0) {
+                expect(x, y, {255, 0, 0, 255});
+            } else if (std::fabs(d) < 1.0) {
+                expect(x, y, {0, 0, 255, 255});
+            } else if (g < -1.0) {
+                expect(x, y, {0, 255, 0, 255});
+            } else if (d > 3.0 && g > 1.0 && at(pixels, x, y)[3] != 0 && wrong++ < 5) {
+                ADD_FAILURE() << "outside pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Two 3D shape layers turned about the vertical axis in opposite directions cross along the
+// centre line: on one side of it the one, on the other the other is in front, whichever is
+// listed first.
+TEST_F(ShapeLayerRenderTest, CrossingThreeDShapeLayersCutThroughEachOther) {
+    makeTree(80, 80);
+    struct Colours {
+        Rgba8 left, right;
+    };
+    std::vector<Colours> seen;
+    for (bool redFirst : {true, false}) {
+        std::vector<RenderShapeLayer*> layers;
+        for (int k = 0; k < 2; ++k) {
+            const bool red = (k == 0) == redFirst;
+            RenderShapeLayer* layer = mManager->addShape();
+            layer->addLayerFlags(RenderLayer::kFlag3D);
+            layer->setAnchor(Vec3T<float>(0, 0, 0));
+            layer->setPosition(Vec3T<float>(40, 40, 0));
+            layer->setRotation(Vec3T<float>(0, red ? 40.0f : -40.0f, 0));
+            layer->rootShapeGroup()->addPath(rectangle(40, 40, 0, 0, 0.0f), -1);
+            layer->rootShapeGroup()->addBrush(red ? fill(1, 0, 0) : fill(0, 0, 1), -1);
+            layers.push_back(layer);
+        }
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        seen.push_back({at(pixels, 31, 40), at(pixels, 48, 40)});
+        for (RenderShapeLayer* layer : layers) {
+            mManager->removeLayer(layer);
+            delete layer;
+        }
+    }
+    const Rgba8 red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+    for (const Colours& c : seen) {
+        // Each side shows one of the two, whole, and the two sides differ.
+        EXPECT_TRUE(PixelNear(c.left, red, 1) || PixelNear(c.left, blue, 1));
+        EXPECT_TRUE(PixelNear(c.right, red, 1) || PixelNear(c.right, blue, 1));
+        EXPECT_FALSE(PixelNear(c.left, c.right, 1));
+    }
+    EXPECT_TRUE(PixelNear(seen[0].left, seen[1].left, 1));
+    EXPECT_TRUE(PixelNear(seen[0].right, seen[1].right, 1));
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Render/Foundation/PrivateTempFile.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/LeftoverFiles.h"
 
@@ -61,6 +62,11 @@ PrivateFolder& folder() {
     static PrivateFolder instance;
     return instance;
 }
+
+// Engine floors below the platform make their scratch files through this folder.
+struct PrivateTempFileRegistrar {
+    PrivateTempFileRegistrar() { PrivateTempFile::Install(&TempDirectory::createUniqueFile); }
+} gPrivateTempFileRegistrar;
 
 bool plainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&

@@ -1,7 +1,6 @@
 #include "RenderPlatforms/Linux/Services/Video/PixelBufferTexture.h"
 
 #include "Render/GPU/Driver.h"
-#include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLError.h"
 #include "Render/GPU/GLTextureUtil.h"
@@ -24,21 +23,7 @@ bool PixelBufferTexture::upload(const PixelBuffer& picture) {
     OpenGLSuite* gl = Driver::GL();
     const int w = picture.width();
     const int h = picture.height();
-    const size_t packedRow = static_cast<size_t>(w) * PixelBuffer::kBytesPerPixel;
     const GLenum layout = picture.format() == PixelFormat::BGRA ? GL_BGRA_EXT : GL_RGBA;
-
-    const uint8_t* pixels = picture.data();
-    int rowLength = 0;
-    if (static_cast<size_t>(picture.stride()) != packedRow) {
-        if (GLBase::IsOpenGLES3(GLBase::GetOpenGLVersion())) {
-            rowLength = picture.stride() / PixelBuffer::kBytesPerPixel;
-        } else {
-            mPacked.resize(packedRow * h);
-            picture.copyPackedTo(mPacked.data());
-            pixels = mPacked.data();
-        }
-    }
-
     const bool allocate = mName == 0 || w != mWidth || h != mHeight || picture.format() != mFormat;
     if (mName == 0) {
         gl->glGenTextures(1, &mName);
@@ -56,9 +41,8 @@ bool PixelBufferTexture::upload(const PixelBuffer& picture) {
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (rowLength != 0) gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    const bool uploaded = UploadTexturePixels(allocate, w, h, layout, pixels);
-    if (rowLength != 0) gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const bool uploaded =
+        UploadTextureRows(allocate, w, h, picture.stride(), layout, picture.data(), mPacked);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     if (!uploaded) return false;
     mWidth = w;

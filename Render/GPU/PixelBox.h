@@ -1,0 +1,60 @@
+// A rectangle of a render target's pixels, origin at the bottom left as GL counts window rows
+// (the numbers glScissor and glCopyTexSubImage2D take). Drawings that know where their pixels
+// lie hand such a box on, so that clears, copies and full-picture passes touch only those
+// pixels instead of the whole target.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "Render/Foundation/Math/Mat4T.h"
+
+namespace Tolvane::Core {
+
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    static PixelBox Whole(int w, int h) { return PixelBox{0, 0, std::max(w, 0), std::max(h, 0)}; }
+    bool empty() const { return width <= 0 || height <= 0; }
+    int64_t area() const { return empty() ? 0 : static_cast<int64_t>(width) * height; }
+    int right() const { return x + width; }
+    int top() const { return y + height; }
+    bool operator==(const PixelBox& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+    bool operator!=(const PixelBox& o) const { return !(*this == o); }
+    // The smallest box holding both; an empty box adds nothing.
+    PixelBox united(const PixelBox& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        const int l = std::min(x, o.x), b = std::min(y, o.y);
+        return PixelBox{l, b, std::max(right(), o.right()) - l, std::max(top(), o.top()) - b};
+    }
+    // The pixels in both; empty (all zero) when they do not meet.
+    PixelBox intersected(const PixelBox& o) const {
+        const int l = std::max(x, o.x), b = std::max(y, o.y);
+        const int r = std::min(right(), o.right()), t = std::min(top(), o.top());
+        if (r <= l || t <= b) return PixelBox{};
+        return PixelBox{l, b, r - l, t - b};
+    }
+    bool intersects(const PixelBox& o) const { return !intersected(o).empty(); }
+    // Every pixel of o (an empty o counts as held).
+    bool contains(const PixelBox& o) const {
+        return o.empty() ||
+               (!empty() && o.x >= x && o.y >= y && o.right() <= right() && o.top() <= top());
+    }
+};
+
+// The pixels of a width x height target that the points (x, y, 0, 1), count of them stride floats
+// apart, can touch once taken to clip space by mvp: their bounding box grown by margin pixels and
+// clipped to the target. flipY negates clip y first, as the vertex stages of the layer
+// compositor and the shape painter do. The whole target when a point lands behind the eye
+// (w <= 0) or off any finite position; an empty box for no points.
+PixelBox ProjectedPixelBox(const Mat4T<float>& mvp, const float* xy, size_t count, size_t stride,
+                           bool flipY, int width, int height, int margin);
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,272 @@
+// The engine on four 1920 x 1080 Bodymovin scenes written for the project (bench/scenes/, made
+// by bench/scenes/make-scenes): "gradients" (39 shape layers with gradient fills and strokes over
+// a gradient background), "masks" (12 shape layers under animated masks), "mattes" (alpha and luma
+// track mattes, a 1080 x 1920 precomposition shown at 30 %) and "image" (a 2880 x 1620 picture
+// panned and zoomed under six shapes). Beside it, in the same run, rlottie (the public player of
+// the format, Debian's librlottie, used only as a yardstick) on the same files:
+//
+// - BM_SceneDraw/<scene>: frames per second drawing 50 frames into memory (the engine as the
+//   exporter draws and reads them back; rlottie with renderSync on this one thread), and
+//   draw_speed_vs_rlottie = engine fps / rlottie fps.
+// - BM_SceneExport/<scene>: five interleaved rounds of the whole export (TLTemplateRender, as
+//   `tolvane render` runs it) and of rlottie's frames piped into the same encoder settings
+//   (MovieWriter: H.264 veryfast at the same bit rate, AAC of silence, drawing and encoding on two
+//   threads as a pipe into an encoder runs them). The medians of the seconds per round and
+//   export_speed_vs_rlottie = rlottie's median / the engine's median: at least 1 means the engine
+//   exports no slower.
+//
+// The rasterizer threads are chosen as `tolvane render` chooses them (a quarter of the cores,
+// none below four) unless LP_NUM_THREADS is set; the counter lp_threads names them. Without
+// rlottie only the engine's figures are given.
+#include <benchmark/benchmark.h>
+
+#ifdef TOLVANE_HAVE_RLOTTIE
+#include <rlottie.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/GLContextPool.h"
+#include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
+#include "Render/Import/TemplateOpener.h"
+#include "RenderPlatforms/Linux/Services/Export/CompositionFrameReader.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "tolvane/MainQueue.h"
+#include "tolvane/TLTemplate.h"
+#include "tolvane/TLTemplateRender.h"
+
+using namespace Tolvane::Core;
+
+namespace {
+
+// As `tolvane render` does: set before any GL use; a value in the environment wins.
+const bool kRasterizerThreadsChosen =
+    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 4).c_str(), 0) ==
+    0;
+
+int rasterizerThreads() {
+    const char* value = std::getenv("LP_NUM_THREADS");
+    return value != nullptr ? std::atoi(value) : -1;
+}
+
+const char* const kScenes[] = {"gradients", "masks", "mattes", "image"};
+constexpr int kDrawnFrames = 50;
+constexpr int kExportRounds = 5;
+// The export's default bit rate, 0.25 bits per pixel, at 1920 x 1080 and 25 frames per second.
+constexpr int kBitRate = 12960000;
+
+std::string sceneFolder(int index) {
+    return std::string(TOLVANE_BENCH_SCENES_DIR) + "/" + kScenes[index] + "/";
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_SceneDraw(benchmark::State& state) {
+    const std::string folder = sceneFolder(static_cast<int>(state.range(0)));
+    void* gl = GLContextGet(1920, 1080, nullptr);
+    if (gl == nullptr || !GLContextMakeCurrent(gl)) return state.SkipWithError("no GL context");
+    {
+        // The exporter's way: the composited picture read back into memory each frame.
+        Config config = TemplateOpener::OpenConfig(folder);
+        RenderContext context(&config, gl, CompositionFrameReader::kContextFlip,
+                              CompositionFrameReader::kContextTexture,
+                              CompositionFrameReader::kContextFramebuffer);
+        CompositionFrameReader reader;
+        const int w = context.compWidth(true), h = context.compHeight(true);
+        if (!context.valid() || !reader.attach(&context, w, h)) {
+            state.SkipWithError("the scene did not build");
+        } else {
+            const double fps = context.frameRate();
+            const int64_t frames = context.durationFrame();
+            PixelBuffer picture;
+#ifdef TOLVANE_HAVE_RLOTTIE
+            auto peer =
+                rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
+            std::vector<uint32_t> buffer(static_cast<size_t>(w) * h);
+#endif
+            // The first frame builds programs and meshes: drawn once, untimed.
+            context.setCurrentCompTime(TimeUnit(0, fps));
+            context.draw();
+            reader.readFrame(picture);
+            double engine = 0.0, peerSeconds = 0.0;
+            int64_t drawn = 0;
+            for (auto _ : state) {
+                for (int k = 0; k < kDrawnFrames; ++k) {
+                    const int64_t frame = (k * frames) / kDrawnFrames;
+                    Clock::time_point start = Clock::now();
+                    context.setCurrentCompTime(TimeUnit(frame, fps));
+                    context.draw();
+                    reader.readFrame(picture);
+                    engine += secondsSince(start);
+#ifdef TOLVANE_HAVE_RLOTTIE
+                    if (peer) {
+                        start = Clock::now();
+                        peer->renderSync(static_cast<size_t>(frame),
+                                         rlottie::Surface(buffer.data(), w, h, w * 4));
+                        peerSeconds += secondsSince(start);
+                    }
+#endif
+                    ++drawn;
+                }
+            }
+            state.counters["engine_fps"] = drawn / engine;
+            state.counters["lp_threads"] = rasterizerThreads();
+            if (peerSeconds > 0.0) {
+                state.counters["rlottie_fps"] = drawn / peerSeconds;
+                state.counters["draw_speed_vs_rlottie"] = peerSeconds / engine;
+            }
+            state.SetLabel(kScenes[state.range(0)]);
+        }
+        reader.release();
+    }
+    GLContextDoneUse(gl);
+}
+BENCHMARK(BM_SceneDraw)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+class Quiet : public TLTemplateRenderDelegate {
+public:
+    void templateRenderStarted() override {}
+    void templateRenderProgress(float) override {}
+    void templateRenderFinished(const std::string&) override { finished = true; }
+    void templateRenderFailed(const ZEError&) override {}
+    void templateRenderCancelled() override {}
+    bool finished = false;
+};
+
+// One export of the scene by the engine; its seconds, or a negative number when it failed.
+double engineExport(const std::string& folder, const std::string& out) {
+    const Clock::time_point start = Clock::now();
+    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypeRender);
+    auto render = TLTemplateRender::create(tlTemplate, "");
+    auto quiet = std::make_shared<Quiet>();
+    if (!render) return -1.0;
+    render->setDelegate(quiet);
+    render->setOutputPath(out);
+    render->setBitRate(kBitRate);
+    if (!render->commit() || !render->start()) return -1.0;
+    render->waitUntilDone();
+    MainQueue::shared().waitUntilIdle();
+    return quiet->finished ? secondsSince(start) : -1.0;
+}
+
+#ifdef TOLVANE_HAVE_RLOTTIE
+// rlottie's frames of the scene piped into the encoder: one thread draws into a ring of frames,
+// this one encodes them with a block of silence each, as a pipe into an encoder would run.
+double peerExport(const std::string& folder, const std::string& out) {
+    const Clock::time_point start = Clock::now();
+    auto peer = rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
+    if (!peer) return -1.0;
+    size_t width = 0, height = 0;
+    peer->size(width, height);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const double fps = peer->frameRate();
+    const size_t frames = peer->totalFrame();
+    MovieWriterSettings settings;
+    settings.width = w;
+    settings.height = h;
+    settings.frameRate = fps;
+    settings.videoBitRate = kBitRate;
+    settings.inputFormat = PixelFormat::BGRA;  // rlottie's ARGB32 in memory
+    settings.audio = true;
+    MovieWriter writer;
+    if (!writer.open(out, settings)) return -1.0;
+
+    constexpr size_t kRing = 3;
+    std::vector<std::vector<uint32_t>> ring(kRing, std::vector<uint32_t>(width * height));
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t produced = 0, consumed = 0;
+    std::thread drawer([&] {
+        for (size_t k = 0; k < frames; ++k) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return produced - consumed < kRing; });
+            }
+            peer->renderSync(k, rlottie::Surface(ring[k % kRing].data(), width, height, w * 4));
+            std::lock_guard<std::mutex> lock(mutex);
+            ++produced;
+            changed.notify_all();
+        }
+    });
+    const int block = static_cast<int>(44100 / fps);
+    const std::vector<float> silence(static_cast<size_t>(block) * 2, 0.0f);
+    const auto timescale = static_cast<int32_t>(std::llround(fps * 1000.0));
+    bool ok = true;
+    for (size_t k = 0; k < frames; ++k) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return produced > k; });
+        }
+        const auto* pixels = reinterpret_cast<const uint8_t*>(ring[k % kRing].data());
+        ok = writer.appendVideoFrame(pixels, w * 4,
+                                     MediaTime(static_cast<int64_t>(k) * 1000, timescale)) &&
+             writer.appendAudio(silence.data(), block,
+                                MediaTime(static_cast<int64_t>(k) * block, 44100)) &&
+             ok;
+        std::lock_guard<std::mutex> lock(mutex);
+        ++consumed;
+        changed.notify_all();
+    }
+    drawer.join();
+    ok = writer.finish(MediaTime(static_cast<int64_t>(frames) * 1000, timescale)) && ok;
+    return ok ? secondsSince(start) : -1.0;
+}
+#endif
+
+void BM_SceneExport(benchmark::State& state) {
+    const std::string folder = sceneFolder(static_cast<int>(state.range(0)));
+    const std::string out = TempDirectory::filePath("scene-export-bench.mp4");
+    std::vector<double> engine, peer;
+    for (auto _ : state) {
+        for (int round = 0; round < kExportRounds; ++round) {
+            const double mine = engineExport(folder, out);
+            if (mine < 0.0) return state.SkipWithError("the export failed");
+            engine.push_back(mine);
+#ifdef TOLVANE_HAVE_RLOTTIE
+            const double theirs = peerExport(folder, out);
+            if (theirs < 0.0) return state.SkipWithError("rlottie's export failed");
+            peer.push_back(theirs);
+#endif
+        }
+    }
+    state.counters["engine_export_s"] = median(engine);
+    state.counters["lp_threads"] = rasterizerThreads();
+    if (!peer.empty()) {
+        state.counters["rlottie_export_s"] = median(peer);
+        state.counters["export_speed_vs_rlottie"] = median(peer) / median(engine);
+    }
+    state.SetLabel(kScenes[state.range(0)]);
+}
+BENCHMARK(BM_SceneExport)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

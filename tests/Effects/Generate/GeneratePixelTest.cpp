@@ -1,0 +1,108 @@
+// Pixels of the generators against values worked out from their formulas: a solid fill over a
+// half-transparent layer, and a circle cut out by the shape echo with its one-pixel soft edge;
+// values that name no program keep the input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Render/Foundation/Math/ColorT.h"
+#include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Tree/RenderEffect.h"
+#include "Render/Tree/RenderEffectManager.h"
+#include "support/EffectTestSupport.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+class GeneratePixelTest : public GLTest {
+protected:
+    void TearDown() override {
+        mTree.reset();
+        GLTest::TearDown();
+    }
+    std::unique_ptr<RenderEffect> make(const char* name, int w, int h) {
+        mTree = std::make_unique<GLTestTree>(w, h);
+        return std::unique_ptr<RenderEffect>(RenderEffectManager::createEffect(name, mTree.get()));
+    }
+    static void set(RenderEffect& effect, const std::string& key, const PropertyValue& value) {
+        std::shared_ptr<KeyframeStream> stream =
+            effect.streamGroup()->getKeyframeStreamByMatchName(key);
+        ASSERT_NE(stream, nullptr) << key;
+        stream->setDefaultValue(value);
+    }
+    static PropertyValue number(double v) { return PropertyValue(v, PropertyValue::kNumber); }
+    std::unique_ptr<GLTestTree> mTree;
+};
+
+}  // namespace
+
+TEST_F(GeneratePixelTest, SolidFillOverAHalfTransparentLayer) {
+    // Fill F opaque, normal blend, layer L at alpha 0.5: the fill's coverage is the layer's
+    // alpha, so alpha 0.5 + 0.5 x 0.5 = 0.75 and colour L / 3 + 2 F / 3.
+    auto effect = make("ZE_Fill", 8, 4);
+    ASSERT_NE(effect, nullptr);
+    set(*effect, "ZE_Fill-0001", number(1));
+    set(*effect, "ZE_Fill-0002", PropertyValue(ColorT<float>(1.0f, 0.0f, 0.6f, 1.0f)));
+    set(*effect, "ZE_Fill-0010", number(1));
+    DrawnPicture out = RunEffect(*mTree, *effect, MakePatch(8, 4, {0, 255, 0, 128}), 8, 4);
+    ASSERT_TRUE(out.drawn);
+    const double la = 128.0 / 255.0;
+    const double alpha = la + la * (1.0 - la);
+    const double k = la / alpha;
+    const Rgba8 expected = ToRgba8(k, (1.0 - k), k * 0.6, alpha);
+    for (const Rgba8& p : out.pixels) EXPECT_TRUE(PixelNear(p, expected, 1)) << ToString(p);
+}
+
+TEST_F(GeneratePixelTest, ShapeEchoCircleHasAOnePixelSoftEdge) {
+    // Circle of radius 30 around (50, 50), one instance, no background: opaque to 28.5, half at
+    // 29.5, clear from 30.5; alpha smoothstep(0, 1, 30 - r) at each pixel centre.
+    auto effect = make("ZE_Shape_Echo", 100, 100);
+    ASSERT_NE(effect, nullptr);
+    set(*effect, "ZE_Shape_Echo-0001", number(1));
+    set(*effect, "ZE_Shape_Echo-0002", number(30));
+    set(*effect, "ZE_Shape_Echo-0004", PropertyValue(Vec2T<float>(50.0f, 50.0f), true));
+    set(*effect, "ZE_Shape_Echo-0007", number(1));
+    set(*effect, "ZE_Shape_Echo-0018", number(1));
+    DrawnPicture out =
+        RunEffect(*mTree, *effect, MakePatch(100, 100, {255, 255, 255, 255}), 100, 100);
+    ASSERT_TRUE(out.drawn);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const double r = std::hypot(x + 0.5 - 50.0, y + 0.5 - 50.0);
+            const double t = std::min(std::max(30.0 - r, 0.0), 1.0);
+            const double alpha = t * t * (3.0 - 2.0 * t);
+            EXPECT_NEAR(out.at(x, y)[3], alpha * 255.0, 1.5) << x << "," << y;
+            if (alpha == 1.0) EXPECT_TRUE(PixelNear(out.at(x, y), {255, 255, 255, 255}, 1));
+        }
+    }
+}
+
+TEST_F(GeneratePixelTest, ValuesThatNameNoProgramKeepTheInput) {
+    const struct {
+        const char* name;
+        const char* key;
+        double value;
+    } cases[] = {
+        {"ZE_Shape_Echo", "ZE_Shape_Echo-0001", 0},
+        {"ZE_Shape_Echo", "ZE_Shape_Echo-0001", 10},
+        {"ZE_Fill", "ZE_Fill-0001", 0},
+        {"ZE_Fill", "ZE_Fill-0001", 5},
+        {"ZE_Fill", "ZE_Fill-0010", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+        auto effect = make(c.name, 8, 8);
+        ASSERT_NE(effect, nullptr);
+        set(*effect, c.key, number(c.value));
+        DrawnPicture out = RunEffect(*mTree, *effect, MakePatch(8, 8, {255, 0, 0, 255}), 8, 8);
+        EXPECT_FALSE(out.drawn);
+        EXPECT_TRUE(PixelNear(out.at(3, 3), {0, 0, 0, 0}, 0));
+    }
+}

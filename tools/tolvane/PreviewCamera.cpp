@@ -1,0 +1,78 @@
+#include "PreviewCamera.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "ArgumentParsing.h"
+#include "tolvane/TLAudioWaveform.h"
+
+namespace TolvaneHost {
+
+bool isCameraDescription(const std::string& text) {
+    const std::string synthetic = "synthetic:";
+    if (text.rfind("v4l2:", 0) == 0 || text.rfind("file:", 0) == 0) return text.size() > 5;
+    if (text.rfind(synthetic, 0) != 0) return false;
+    const std::string rest = text.substr(synthetic.size());
+    const size_t colon = rest.find(':');
+    int width = 0, height = 0;
+    if (!parseSize(rest.substr(0, colon), width, height)) return false;
+    if (colon == std::string::npos) return true;
+    const std::string colour = rest.substr(colon + 1);
+    return colour.size() == 6 &&
+           colour.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+PreviewCamera::PreviewCamera(const CameraPreviewOptions& options, const TLTemplate& host,
+                             bool headless)
+    : mOptions(options) {
+    mCamera = TLCamera::create(static_cast<unsigned>(options.size), 0, TLCamera::kPositionBack, 0);
+    mCamera->setDevice(options.device);
+    mCamera->setCaptureOnRequest(headless);
+    mHandle = TLTemplate::createWithSize(host.mainCompWidth(), host.mainCompHeight(),
+                                         static_cast<int>(host.frameRate()), mCamera);
+}
+
+std::string PreviewCamera::start() {
+    if (!mCamera->isValid() || !mCamera->start())
+        return "cannot open the camera " + mOptions.device;
+    if (mOptions.mirror) mCamera->videoMirrored(true);
+    if (mOptions.templateFolder.empty()) return std::string();
+    mCameraTemplate = TLCameraTemplate::create(mOptions.templateFolder);
+    if (!mCameraTemplate) return mOptions.templateFolder + " holds no camera template";
+    mHandle->setCameraTemplate(mCameraTemplate);
+    if (!mHandle->cameraTemplate()) return mOptions.templateFolder + " cannot be shown";
+    return std::string();
+}
+
+void PreviewCamera::stop() { mCamera->stop(); }
+
+FrameDump::FrameDump(std::string folder, long long limit)
+    : mFolder(std::move(folder)), mLimit(limit) {}
+
+bool FrameDump::prepare() {
+    if (mkdir(mFolder.c_str(), 0777) == 0) return true;
+    struct stat info {};
+    return errno == EEXIST && stat(mFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void FrameDump::attach(TLPlayerView& view) {
+    view.setPresentObserver([this](const TLImage& picture) { write(picture); });
+}
+
+void FrameDump::detach(TLPlayerView& view) { view.setPresentObserver(nullptr); }
+
+void FrameDump::write(const TLImage& picture) {
+    const long long index = mWritten.load();
+    if (index >= mLimit || mFailed.load()) return;
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame-%05lld.png", index);
+    if (!TLAudioWaveform::writePng(picture, mFolder + name)) {
+        mFailed.store(true);
+        return;
+    }
+    mWritten.store(index + 1);
+}
+
+}  // namespace TolvaneHost

@@ -1,0 +1,68 @@
+// The camera half of `tolvane preview`: a live camera on a canvas of the template folder's size
+// and frame rate (the folder's layers are not drawn), optionally inside a camera template, and
+// the dump of every presented picture as a PNG file.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "tolvane/TLCamera.h"
+#include "tolvane/TLCameraTemplate.h"
+#include "tolvane/TLPlayerView.h"
+#include "tolvane/TLTemplate.h"
+
+namespace TolvaneHost {
+
+struct CameraPreviewOptions {
+    // "v4l2:/dev/videoN", "file:PATH" or "synthetic:WxH[:RRGGBB]"; empty: no camera.
+    std::string device;
+    int size = 0;
+    std::string templateFolder;
+    bool mirror = false;
+};
+
+// The form of a --camera value (the device itself is opened later): true for the three kinds,
+// a synthetic size of 1 to 16384 a side and a six-digit colour.
+bool isCameraDescription(const std::string& text);
+
+class PreviewCamera {
+public:
+    // A camera canvas of the host template's size and rate. A headless run captures each
+    // picture as the player asks for it, so that what is drawn does not depend on timing.
+    PreviewCamera(const CameraPreviewOptions& options, const TLTemplate& host, bool headless);
+
+    const std::shared_ptr<TLTemplate>& handle() const { return mHandle; }
+    // After the player committed: starts the camera, its mirroring and the camera template.
+    // Empty on success, else why not.
+    std::string start();
+    void stop();
+
+private:
+    CameraPreviewOptions mOptions;
+    std::shared_ptr<TLCamera> mCamera;
+    std::shared_ptr<TLTemplate> mHandle;
+    std::shared_ptr<TLCameraTemplate> mCameraTemplate;
+};
+
+// Writes the first `limit` pictures a view presents as DIR/frame-NNNNN.png (00000 first).
+class FrameDump {
+public:
+    FrameDump(std::string folder, long long limit);
+    // Makes the folder when it is missing; false when it cannot be made.
+    bool prepare();
+    void attach(TLPlayerView& view);
+    void detach(TLPlayerView& view);
+    long long written() const { return mWritten.load(); }
+    bool failed() const { return mFailed.load(); }
+
+private:
+    void write(const TLImage& picture);
+
+    std::string mFolder;
+    long long mLimit;
+    std::atomic<long long> mWritten{0};
+    std::atomic<bool> mFailed{false};
+};
+
+}  // namespace TolvaneHost
