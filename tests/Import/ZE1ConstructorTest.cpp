@@ -429,7 +429,7 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
                   {"param_index": 3, "type": 3, "frames": 1, "value": [4, 5]},
                   {"param_index": 2, "type": 6, "frames": 0, "value": [1, 1, 1, 1]}]},
         {"name": "ZE_Super_Pattern", "data": "params.json"},
-        {"name": "ADBE Venetian Blinds"},
+        {"name": "ZE_No_Such_Effect"},
         {"name": 5},
         {"no": "name"}]})");
     ASSERT_NE(layer, nullptr);

@@ -119,7 +119,7 @@ TEST(HostFrameZE1, PerFramePositionsAndAnUnsupportedEffect) {
           {"type": 1, "source": "red", "range": [0, 0, 10], "transform": "move.json"},
           {"type": 1, "source": "green", "range": [0, 0, 10],
            "transform": {"p": [7, 5, 0], "a": [1, 1, 0]},
-           "effects": [{"name": "ADBE Venetian Blinds", "data": [1, 2]}]})");
+           "effects": [{"name": "ZE_No_Such_Effect", "data": [1, 2]}]})");
     contents.push_back({"datas/move.json", R"([{"p": [1, 1, 0], "a": [1, 1, 0]},
         {"p": [3, 1, 0], "a": [1, 1, 0]}, {"p": [5, 2, 0], "a": [1, 1, 0]}])"});
     const std::string folder = writeTemplate(files, "moving", contents);
@@ -132,7 +132,7 @@ TEST(HostFrameZE1, PerFramePositionsAndAnUnsupportedEffect) {
         ASSERT_TRUE(drawFrame(files, folder, c.frame, picture));
         ASSERT_EQ(picture.width, 8);
         ASSERT_EQ(picture.height, 6);
-        EXPECT_NE(files.read("stderr").find("Unsupported effect: 'ADBE Venetian Blinds'"),
+        EXPECT_NE(files.read("stderr").find("Unsupported effect: 'ZE_No_Such_Effect'"),
                   std::string::npos);
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 8; ++x) {

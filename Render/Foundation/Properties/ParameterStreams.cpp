@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -73,7 +74,12 @@ void ParameterStreams::copyFrom(const ParameterStreams& other, NamedGroupStream&
     mStreams.clear();
     mStreams.reserve(other.mStreams.size());
     for (const std::shared_ptr<KeyframeStream>& stream : other.mStreams) {
-        mStreams.push_back(stream ? group.addKeyframeStreamByCopy(stream) : nullptr);
+        std::shared_ptr<KeyframeStream> copy =
+            stream ? group.addKeyframeStreamByCopy(stream) : nullptr;
+        // A stream copy leaves the flag off; a copied owner keeps its menus changing only at
+        // their keyframes, as the original does.
+        if (copy) copy->setHoldOnly(stream->holdOnly());
+        mStreams.push_back(std::move(copy));
     }
 }
 

@@ -30,7 +30,8 @@ public:
     // key taken by a member that is not a keyframe stream gives no stream for that row (its field
     // then keeps its value), with a log line.
     void create(const std::vector<ParameterDescription>& descriptions, NamedGroupStream& group);
-    // Deep copies of the other owner's streams (keyframes included), filed in the group.
+    // Deep copies of the other owner's streams (keyframes and hold-only flags included), filed in
+    // the group.
     void copyFrom(const ParameterStreams& other, NamedGroupStream& group);
 
     size_t size() const { return mStreams.size(); }

@@ -53,8 +53,11 @@ bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, con
         std::lock_guard<std::mutex> lock(mRenderDoneMutex);
         mRenderDone = false;
     }
-    mEncoder = std::thread([this] { encodeLoop(); });
+    // The render loop is queued before the encoder starts: an encoder that fails at once has
+    // its listener queue work behind it (the release of the frame source) on the same thread,
+    // which must not run before the loop that reads the source.
     renderThread.async([this] { renderLoop(); }, false);
+    mEncoder = std::thread([this] { encodeLoop(); });
     return true;
 }
 
