@@ -1,7 +1,7 @@
 // The camera's chroma keying: the record's key colour, similarity, smoothness and spill reduction
 // (thousandths of a Cb/Cr distance) key the pure green synthetic camera, shown directly on a
-// transparent canvas (keyed pixels keep their colour, pulled to grey, under alpha 0); switching it off takes the key effect away and the camera back; the same
-// record again queues nothing.
+// transparent canvas (keyed pixels keep their colour, pulled to grey, under alpha 0); switching it
+// off takes the key effect away and the camera back; the same record again queues nothing.
 #include <gtest/gtest.h>
 
 #include <string>
