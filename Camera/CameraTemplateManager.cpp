@@ -7,6 +7,7 @@
 #include "Camera/CameraMainComp.h"
 #include "Camera/CameraTemplateTiming.h"
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
+#include "Render/Effects/Keying/ChromaKeyEffect.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/Model/CameraTemplateData.h"
 #include "Render/Import/Model/Config.h"
@@ -41,8 +42,6 @@ struct LiveEffect {
     const char* matchName;
     // Null while the effect's class does not exist: the record then makes no effect. The calls,
     // in order, once the classes are there:
-    //  "ZE_Chroma_Key": setKeyColor(key colour), setSmoothness, setSpillReduce, setSimilarity
-    //    (each value as a float);
     //  "ZE_Face_Touch": setBlurAmount, setWhiten, setRedden, setPinking, setSkinColorRange
     //    (floats), setSkinHue(skin hue / 100);
     //  "ZE_Face_Beauty": setAdjustIntensity(adjust), setComplexionIntensity(complexion);
@@ -54,8 +53,20 @@ struct LiveEffect {
     ApplyFunction apply;
 };
 
+// The chroma key takes the record's key colour and its similarity, smoothness and spill reduction
+// (thousandths of the key distance) as they stand.
+void applyChromaKey(RenderEffect* effect, const LiveSettings& settings) {
+    auto* key = dynamic_cast<ChromaKeyEffect*>(effect);
+    if (key == nullptr) return;
+    const ChromaKeySettings& record = settings.chromaKey;
+    key->setKeyColor(record.keyColor);
+    key->setSmoothness(static_cast<float>(record.smoothness));
+    key->setSpillReduce(static_cast<float>(record.spillReduction));
+    key->setSimilarity(static_cast<float>(record.similarity));
+}
+
 constexpr LiveEffect kLiveEffects[] = {
-    {CameraTemplateManager::kChromaKeyBit, "ZE_Chroma_Key", nullptr},
+    {CameraTemplateManager::kChromaKeyBit, ChromaKeyEffect::kMatchName, &applyChromaKey},
     {CameraTemplateManager::kFaceBeautyBit, "ZE_Face_Touch", nullptr},
     {CameraTemplateManager::kFaceBeauty2Bit, "ZE_Face_Beauty", nullptr},
     {CameraTemplateManager::kFaceReshapeBit, "ZE_Face_ReShape_Mediapipe", nullptr},

@@ -48,11 +48,10 @@ std::shared_ptr<GLTexture> MakePatch(int width, int height, Rgba8 colour, bool u
 
 namespace {
 
-// Pushes a fresh transparent w x h target on the destinations, runs the effect into it and reads
-// it back top row first.
-DrawnPicture runInto(GLFrameBufferManager& destinations, RenderEffect& effect,
-                     const std::shared_ptr<GLTexture>& input, int width, int height, double seconds,
-                     const std::function<void()>& beginFrame) {
+// Pushes a fresh transparent w x h target on the destinations, runs draw into it and reads it
+// back top row first.
+DrawnPicture runInto(GLFrameBufferManager& destinations, int width, int height,
+                     const std::function<bool()>& draw, const std::function<void()>& beginFrame) {
     DrawnPicture picture;
     picture.width = width;
     picture.height = height;
@@ -62,7 +61,7 @@ DrawnPicture runInto(GLFrameBufferManager& destinations, RenderEffect& effect,
     destination->bind(true);
     destinations.pushDestination(destination);
     beginFrame();
-    picture.drawn = effect.draw(input, TimeUnit(seconds, 25.0));
+    picture.drawn = draw();
     destinations.popDestination();
     const std::vector<Rgba8> bottomUp = ReadTexture(*target);
     picture.pixels.resize(bottomUp.size());
@@ -77,18 +76,25 @@ DrawnPicture runInto(GLFrameBufferManager& destinations, RenderEffect& effect,
 
 }  // namespace
 
+DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::function<bool()>& draw) {
+    return runInto(*tree.mSettings->mFrameBufferManager, width, height, draw,
+                   [&] { tree.beginFrame(); });
+}
+
 DrawnPicture RunEffect(GLTestTree& tree, RenderEffect& effect,
                        const std::shared_ptr<GLTexture>& input, int width, int height,
                        double seconds) {
-    return runInto(*tree.mSettings->mFrameBufferManager, effect, input, width, height, seconds,
-                   [&] { tree.beginFrame(); });
+    return RunDraw(tree, width, height,
+                   [&] { return effect.draw(input, TimeUnit(seconds, 25.0)); });
 }
 
 DrawnPicture RunEffect(LayerTestTree& tree, RenderEffect& effect,
                        const std::shared_ptr<GLTexture>& input, int width, int height,
                        double seconds) {
     tree.beginFrame();
-    return runInto(*tree.root().frameBufferManager(), effect, input, width, height, seconds, [] {});
+    return runInto(
+        *tree.root().frameBufferManager(), width, height,
+        [&] { return effect.draw(input, TimeUnit(seconds, 25.0)); }, [] {});
 }
 
 DrawnPicture DrawTemplateFrame(const std::string& folder, void* glContext, double seconds) {

@@ -47,6 +47,10 @@ struct DrawnPicture {
     const Rgba8& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// Begins a frame on the tree, pushes a fresh w x h target as the current destination, runs draw
+// (a renderer's own draw call) and reads the target back top row first.
+DrawnPicture RunDraw(GLTestTree& tree, int width, int height, const std::function<bool()>& draw);
+
 // Begins a frame on the tree, pushes a fresh w x h target as the current destination, runs
 // effect.draw(input, seconds) (prepareForFrame, then drawSelf) and reads the target back. The
 // target starts transparent; an effect that answers false leaves it so.

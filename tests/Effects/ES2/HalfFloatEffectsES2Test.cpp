@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "Render/Effects/Blur/CameraBlur.h"
+#include "Render/Effects/DistanceField/BevelEffect.h"
+#include "Render/Effects/DistanceField/NeonEffect.h"
 #include "Render/Effects/Light/GodRayEffect.h"
 #include "support/EffectTestSupport.h"
 #include "support/TextCount.h"
@@ -29,5 +31,24 @@ TEST_F(GLTest, LensBlurAndGodRaysPassTheLayerOnOpenGLES2) {
         EXPECT_EQ(CountOccurrences(log, effect->matchName() + " needs half-float"), 1u) << log;
         // The effect chain skips it as well.
         EXPECT_FALSE(effect->supported());
+    }
+}
+
+// The effects drawn from a distance field run on OpenGL ES 2 as far as the field: without one
+// they draw nothing and say so once, and the layer keeps its picture.
+TEST_F(GLTest, DistanceFieldEffectsPassTheLayerOnOpenGLES2) {
+    GLTestTree tree(16, 16);
+    NeonEffect neon(&tree);
+    BevelEffect bevel(&tree);
+    for (RenderEffect* effect :
+         {static_cast<RenderEffect*>(&neon), static_cast<RenderEffect*>(&bevel)}) {
+        SCOPED_TRACE(effect->matchName());
+        const std::string log = CapturedStdout([&] {
+            for (int frame = 0; frame < 3; ++frame) {
+                EXPECT_FALSE(
+                    RunEffect(tree, *effect, MakePatch(16, 16, {200, 100, 50, 255}), 16, 16).drawn);
+            }
+        });
+        EXPECT_EQ(CountOccurrences(log, effect->matchName() + " needs half-float"), 1u) << log;
     }
 }

@@ -1,0 +1,18 @@
+// bench_effects rows of the effects drawn from distance fields: one per match name.
+#include "EffectBench.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneBench;
+
+// Default parameters (Quality 4: the flood at a quarter size per axis, End Distance 100 plus
+// width and glow: n = 6, seven flood passes at steps 64 to 1) with three red strokes.
+TL_EFFECT_BENCH(Neon, "ZE_Neon", [](RenderEffect& e) {
+    for (const char* key : {"ZE_Neon-0014", "ZE_Neon-0015", "ZE_Neon-0016"}) {
+        SetBenchParameter(e, key, PropertyValue(ColorT<float>(1.0f, 0.2f, 0.2f, 1.0f)));
+    }
+});
+// Acrylic with the default Blur Strength 1: a fifth-size copy blurred by 20 pixels.
+TL_EFFECT_BENCH(Glass, "ZE_Glass", nullptr);
+// Defaults: the height map at full size (Quality 0 reads as 1) reaching 100 pixels (n = 7, eight
+// flood passes), two lights, the solid colour.
+TL_EFFECT_BENCH(Bevel, "ZE_3D_Bevel", nullptr);
