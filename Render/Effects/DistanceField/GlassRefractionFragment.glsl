@@ -138,7 +138,7 @@ void main() {
         float fresnel = pow(1.0 - dot(nor, eye), 2.25);
         fresnel = fresnel + 0.075 * (1.0 - fresnel);
         vec3 ref = reflect(eye, nor);
-        vec3 spec = mix(relColor.rgb, lookup(map, ref, map_flip).rgb, relType);
+        vec3 reflected = mix(relColor.rgb, lookup(map, ref, map_flip).rgb, relType);
         vec3 oil = iridescence(oilField(hit)) * oilStrength;
         vec3 rr = refractOrReflect(rd, nor, ior - 0.01 * caStrength, ref);
         vec3 rg = refractOrReflect(rd, nor, ior, ref);
@@ -146,7 +146,7 @@ void main() {
         vec3 refracted = vec3(lookup(t0, vec3(-rr.xy, rr.z), t_flip).r,
                               lookup(t0, vec3(-rg.xy, rg.z), t_flip).g,
                               lookup(t0, vec3(-rb.xy, rb.z), t_flip).b);
-        colour.rgb = mix(refracted, spec + oil, fresnel * relStrength);
+        colour.rgb = mix(refracted, reflected + oil, fresnel * relStrength);
     } else {
         colour *= bgOpacity;
     }
