@@ -4,14 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tolvane/TLLimits.h"
+
 namespace TolvaneHost {
-
-namespace {
-
-// The largest side a picture may have, as the engine's image limits.
-constexpr long long kMaxSide = 16384;
-
-}  // namespace
 
 bool parseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
@@ -38,9 +33,10 @@ bool parseSpan(const std::string& text, double& a, double& b) {
 
 bool parseSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
+    const long long maxSide = TLLimits::maxSide(TLLimits::kPicture);
     long long w = 0, h = 0;
     if (x == std::string::npos || !parseCount(text.substr(0, x), w) ||
-        !parseCount(text.substr(x + 1), h) || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+        !parseCount(text.substr(x + 1), h) || w < 1 || h < 1 || w > maxSide || h > maxSide) {
         return false;
     }
     width = static_cast<int>(w);
