@@ -38,7 +38,8 @@ std::string MarchFragment() {
 // computed in double and kept within +-kMaxCopyScale so that no matrix holds an infinity.
 float CopyScale(float first, float step, int index) {
     const double scale = std::pow(static_cast<double>(step), index) * first;
-    if (!std::isfinite(scale)) return static_cast<float>(std::copysign(Neon3DEffect::kMaxCopyScale, scale));
+    if (!std::isfinite(scale))
+        return static_cast<float>(std::copysign(Neon3DEffect::kMaxCopyScale, scale));
     return static_cast<float>(
         std::clamp(scale, -Neon3DEffect::kMaxCopyScale, Neon3DEffect::kMaxCopyScale));
 }
@@ -59,8 +60,10 @@ const ParameterTable<Neon3DEffect>& Neon3DEffect::Parameters() {
         Row::Integer(13, "Color Count", &Neon3DEffect::mColorCount, 1, 1, kMaxColorCount),
         Row::Color(14, "Color 1", &Neon3DEffect::mColor1,
                    ColorT<float>(0.2745f, 0.7843f, 1.0f, 1.0f)),
-        Row::Color(15, "Color 2", &Neon3DEffect::mColor2, ColorT<float>(1.0f, 0.098f, 0.098f, 1.0f)),
-        Row::Color(16, "Color 3", &Neon3DEffect::mColor3, ColorT<float>(0.098f, 1.0f, 0.098f, 1.0f)),
+        Row::Color(15, "Color 2", &Neon3DEffect::mColor2,
+                   ColorT<float>(1.0f, 0.098f, 0.098f, 1.0f)),
+        Row::Color(16, "Color 3", &Neon3DEffect::mColor3,
+                   ColorT<float>(0.098f, 1.0f, 0.098f, 1.0f)),
         Row::Color(17, "Color 4", &Neon3DEffect::mColor4, blue),
         Row::Color(18, "Color 5", &Neon3DEffect::mColor5, blue),
         Row::Color(19, "Color 6", &Neon3DEffect::mColor6, blue),
@@ -187,7 +190,8 @@ bool Neon3DEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeU
         std::copy(toCopy.data(), toCopy.data() + 16, mTransforms + i * 16);
     }
     const int transforms = shader->getUniformLocation("transforms");
-    if (transforms >= 0) Driver::GL()->glUniformMatrix4fv(transforms, copies, GL_FALSE, mTransforms);
+    if (transforms >= 0)
+        Driver::GL()->glUniformMatrix4fv(transforms, copies, GL_FALSE, mTransforms);
     mPass.draw();
     return true;
 }
