@@ -84,9 +84,7 @@ const std::vector<SuperPattern::Piece>& SuperPattern::Pieces() {
     return pieces;
 }
 
-std::string SuperPattern::VertexSource() {
-    return piece("vertex");
-}
+std::string SuperPattern::VertexSource() { return piece("vertex"); }
 
 std::string SuperPattern::FragmentSource(const ProgramKey& key) {
     const Piece* uv = findPiece(kUVPiece, key.contentMode);
@@ -190,12 +188,9 @@ void SuperPattern::InitRectData(RectData& data, const Vec2T<float>& origin, floa
                                 float height, int column, int row) {
     const float x = origin.x;
     const float y = origin.y;
-    const float corners[6][2] = {{x, y},
-                                 {x, y + height},
-                                 {x + width, y + height},
-                                 {x + width, y + height},
-                                 {x + width, y},
-                                 {x, y}};
+    const float corners[6][2] = {
+        {x, y},         {x, y + height}, {x + width, y + height}, {x + width, y + height},
+        {x + width, y}, {x, y}};
     for (int i = 0; i < 6; ++i) {
         float* v = &data.v[i * kVertexFloats];
         v[0] = corners[i][0];
@@ -277,17 +272,17 @@ std::shared_ptr<GLTexture> SuperPattern::contentPicture(const std::shared_ptr<GL
     std::shared_ptr<GLTexture> picture = EffectLayerPicture(*this, mContentLayer, time, input);
     if (!picture || picture->id == 0) return nullptr;
     RenderLayer* own = RenderLayer::parentLayerOf(*this);
-    RenderLayer* found =
-        own != nullptr ? getLayerFromParam(mContentLayer, own->localTimeToParentTime(time))
-                       : nullptr;
+    RenderLayer* found = own != nullptr
+                             ? getLayerFromParam(mContentLayer, own->localTimeToParentTime(time))
+                             : nullptr;
     auto* av = dynamic_cast<RenderAVLayer*>(found);
     AVSource* source = av != nullptr ? av->layerSource() : nullptr;
     if (source != nullptr && source->width(true) > 0 && source->height(true) > 0) {
         size = Vec2T<float>(static_cast<float>(source->width(true)),
                             static_cast<float>(source->height(true)));
     } else if (picture->width > 0 && picture->height > 0) {
-        size = Vec2T<float>(static_cast<float>(picture->width),
-                            static_cast<float>(picture->height));
+        size =
+            Vec2T<float>(static_cast<float>(picture->width), static_cast<float>(picture->height));
     }
     return picture;
 }

@@ -49,11 +49,9 @@ protected:
         stream->setDefaultValue(PropertyValue(value, PropertyValue::kNumber));
     }
     static void setColour(RenderEffect& effect, double r, double g, double b) {
-        effect.streamGroup()
-            ->getKeyframeStreamByMatchName(key(4))
-            ->setDefaultValue(PropertyValue(ColorT<float>(static_cast<float>(r),
-                                                          static_cast<float>(g),
-                                                          static_cast<float>(b), 1.0f)));
+        effect.streamGroup()->getKeyframeStreamByMatchName(key(4))->setDefaultValue(
+            PropertyValue(ColorT<float>(static_cast<float>(r), static_cast<float>(g),
+                                        static_cast<float>(b), 1.0f)));
     }
     std::unique_ptr<GLTestTree> mTree;
 };
@@ -104,8 +102,8 @@ double shapeAlpha(int type, double u, double v, double e) {
         case 6: {
             const double dx = std::max(-u, u - 1.0);
             const double dy = std::max(-v, v - 1.0);
-            const double l = std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) +
-                             std::min(0.0, std::max(dx, dy));
+            const double l =
+                std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(0.0, std::max(dx, dy));
             return 1.0 - smoothstep(-e, 0.0, l);
         }
         case 7:
@@ -186,12 +184,8 @@ void expectGrid(RenderEffect& effect, GLTestTree& tree, const Grid& g, int w, in
     }
 }
 
-double always(double, double) {
-    return 1.0;
-}
-double never(double, double) {
-    return 0.0;
-}
+double always(double, double) { return 1.0; }
+double never(double, double) { return 0.0; }
 
 }  // namespace
 
@@ -342,9 +336,8 @@ TEST_F(SuperPatternPixelTest, ContentLayerPictureStretchedMirroredAndFitted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         EffectScene scene(64, 32);
-        RenderAVLayer* content = scene.addPicture(32, 16, [&](int x, int) {
-            return x < 16 ? red : blue;
-        });
+        RenderAVLayer* content =
+            scene.addPicture(32, 16, [&](int x, int) { return x < 16 ? red : blue; });
         RenderAVLayer* layer = scene.addPicture(64, 32, [](int, int) {
             return Rgba8{0, 255, 0, 255};
         });
@@ -367,4 +360,31 @@ TEST_F(SuperPatternPixelTest, ContentLayerPictureStretchedMirroredAndFitted) {
             EXPECT_TRUE(PixelNear(out.at(4, 2), red, 1));
         }
     }
+}
+
+TEST_F(SuperPatternPixelTest, ProgramOutlivesUnprepareAndCountsAreHeld) {
+    auto effect = make(16, 16);
+    auto* pattern = dynamic_cast<SuperPattern*>(effect.get());
+    ASSERT_NE(pattern, nullptr);
+    set(*effect, 1, 2);
+    set(*effect, 2, 2);
+    set(*effect, 3, 6);
+    set(*effect, 6, 3);
+    ASSERT_TRUE(RunEffect(*mTree, *effect, MakePatch(16, 16, {255, 0, 0, 255}), 16, 16).drawn);
+    GLShader* program = pattern->program();
+    ASSERT_NE(program, nullptr);
+    effect->unprepare();
+    EXPECT_EQ(pattern->program(), program);
+    EXPECT_TRUE(RunEffect(*mTree, *effect, MakePatch(16, 16, {255, 0, 0, 255}), 16, 16).drawn);
+    EXPECT_EQ(pattern->program(), program);
+    // A new key drops the program; the next draw builds the new one.
+    set(*effect, 3, 1);
+    effect->prepareForFrame(TimeUnit());
+    EXPECT_EQ(pattern->program(), nullptr);
+    // Columns and rows beyond the cap are held to it.
+    set(*effect, 1, 100000);
+    set(*effect, 2, -3);
+    effect->prepareForFrame(TimeUnit());
+    EXPECT_EQ(pattern->gridValues().columns, SuperPattern::kMaxGridCount);
+    EXPECT_EQ(pattern->gridValues().rows, 0);
 }
