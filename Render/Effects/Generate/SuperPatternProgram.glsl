@@ -119,6 +119,8 @@ void getRawSample(vec2 pixLoc, inout ShapeSample s) {
     float sc = affect * scale;
     sc -= sc * scaleRandom * srand(s.grid * 3.0, scaleRandomSeed);
     sc += 1.0;
+    // A magnification of 0 shrinks the content to a point: kept off the division by zero.
+    if (abs(sc) < 1.0e-4) sc = 1.0e-4;
     pixLoc = rotate(r) * pixLoc * (1.0 / sc) + center;
     s.edgeSize = edgeSize * abs(1.0 / sc);
     s.opacity = affect * opacity;
