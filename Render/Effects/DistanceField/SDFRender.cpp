@@ -42,8 +42,8 @@ void SDFRender::unprepare() {
     mBlur.reset();
 }
 
-bool SDFRender::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size,
-                     int quality, float maxDist, float smooth) {
+bool SDFRender::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size, int quality,
+                     float maxDist, float smooth) {
     if (!input || mLayer == nullptr) return false;
     if (!JumpFlood::Available(mLayer)) {
         ZELogError("Styler distance field: half-float textures cannot be drawn into; no field");
@@ -66,8 +66,8 @@ bool SDFRender::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>
     const float w = static_cast<float>(floodSize.x);
     const float h = static_cast<float>(floodSize.y);
 
-    bool drawn = mPair.pass(mSeed, *input,
-                            [&](GLShader& shader) { shader.setUniform2f("viewSize", w, h); });
+    bool drawn =
+        mPair.pass(mSeed, *input, [&](GLShader& shader) { shader.setUniform2f("viewSize", w, h); });
     for (int level = 0; drawn && level <= mIterations; ++level) {
         drawn = mPair.pass(mFlood, *mPair.readTexture(), [&](GLShader& shader) {
             shader.setUniform1f("level", static_cast<float>(level));

@@ -67,7 +67,8 @@ const std::vector<ParameterDescription>& styleDescriptions() {
         std::vector<ParameterDescription> made;
         for (int j = 1; j <= kStops; ++j) {
             const std::string n = std::to_string(j);
-            made.push_back(row(5 * j + 10, "Color " + n, ParameterKind::kColor, PropertyValue(kWhite)));
+            made.push_back(
+                row(5 * j + 10, "Color " + n, ParameterKind::kColor, PropertyValue(kWhite)));
             made.push_back(row(5 * j + 11, "Opacity " + n, ParameterKind::kPercent, number(100.0)));
             made.push_back(row(5 * j + 12, "Stop " + n, ParameterKind::kPercent,
                                number(j == 1 ? 0.0 : 100.0)));
@@ -79,19 +80,23 @@ const std::vector<ParameterDescription>& styleDescriptions() {
             made.push_back(row(7 * k + 30, n + " Angle", ParameterKind::kNumber, number(0.0)));
             made.push_back(row(7 * k + 31, n + " Offset", ParameterKind::kInteger, number(0.0),
                                -maxSize, maxSize));
-            made.push_back(row(7 * k + 32, n + " Color", ParameterKind::kColor, PropertyValue(kWhite)));
+            made.push_back(
+                row(7 * k + 32, n + " Color", ParameterKind::kColor, PropertyValue(kWhite)));
             made.push_back(row(7 * k + 33, n + " Opacity", ParameterKind::kPercent, number(100.0)));
         }
-        for (const auto& [first, prefix] : {std::pair<int, std::string>(57, "Drop"),
-                                           std::pair<int, std::string>(66, "Inner")}) {
+        for (const auto& [first, prefix] :
+             {std::pair<int, std::string>(57, "Drop"), std::pair<int, std::string>(66, "Inner")}) {
             made.push_back(
                 row(first, prefix + " Size", ParameterKind::kInteger, number(0.0), 0.0, maxSize));
             made.push_back(row(first + 1, prefix + " Angle", ParameterKind::kNumber, number(0.0)));
             made.push_back(row(first + 2, prefix + " Offset", ParameterKind::kInteger, number(10.0),
                                -maxSize, maxSize));
-            made.push_back(row(first + 3, prefix + " Color", ParameterKind::kColor, PropertyValue(kWhite)));
-            made.push_back(row(first + 4, prefix + " Spread", ParameterKind::kPercent, number(0.0)));
-            made.push_back(row(first + 5, prefix + " Opacity", ParameterKind::kPercent, number(100.0)));
+            made.push_back(
+                row(first + 3, prefix + " Color", ParameterKind::kColor, PropertyValue(kWhite)));
+            made.push_back(
+                row(first + 4, prefix + " Spread", ParameterKind::kPercent, number(0.0)));
+            made.push_back(
+                row(first + 5, prefix + " Opacity", ParameterKind::kPercent, number(100.0)));
             made.push_back(row(first + 6, prefix + " Noize", ParameterKind::kPercent, number(0.0)));
         }
         return made;
@@ -369,8 +374,8 @@ bool StyleEffect::drawRectFill(const Vec2i& size, const Vec2i& scaled,
     // compositing matrix, bounded again.
     std::vector<RectT<float>>& rectangles = mFillRectangles;
     rectangles.clear();
-    const Mat4T<float> m = layer != nullptr ? layer->getCurrentWorldAETransformWithLocal()
-                                            : Mat4T<float>();
+    const Mat4T<float> m =
+        layer != nullptr ? layer->getCurrentWorldAETransformWithLocal() : Mat4T<float>();
     for (const RectT<float>& r : mTextBounds) {
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
         for (int corner = 0; corner < 4; ++corner) {
@@ -425,8 +430,7 @@ bool StyleEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
     int maxSize = kMinFieldDistance;
     for (const StrokeData& stroke : mStrokes) maxSize = std::max(maxSize, stroke.size);
     maxSize = std::max({maxSize, mDropShadow.size, mInnerShadow.size});
-    if (!mField->draw(input, Vec2T<float>(w, h), mQuality + 1, static_cast<float>(maxSize),
-                      1.0f)) {
+    if (!mField->draw(input, Vec2T<float>(w, h), mQuality + 1, static_cast<float>(maxSize), 1.0f)) {
         return false;
     }
 
@@ -468,8 +472,7 @@ bool StyleEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
         shader->setUniform2f("customLayerSize", customSize);
     }
     const char* const edgeNames[kStrokeCount] = {"edgeSize0", "edgeSize1", "edgeSize2"};
-    const char* const colorNames[kStrokeCount] = {"strokeColor0", "strokeColor1",
-                                                  "strokeColor2"};
+    const char* const colorNames[kStrokeCount] = {"strokeColor0", "strokeColor1", "strokeColor2"};
     const char* const offsetNames[kStrokeCount] = {"strokeOffset0", "strokeOffset1",
                                                    "strokeOffset2"};
     for (int i = 0; i < kStrokeCount; ++i) {
@@ -489,8 +492,8 @@ bool StyleEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
     shader->setUniform1f("innerShadowSpread", mInnerShadow.spread);
     shader->setUniform1f("innerShadowNoise", mInnerShadow.noise);
     shader->setUniform4f("innerShadowColor", mInnerShadow.color);
-    shader->setUniform2f("innerShadowOffset", OffsetVector(static_cast<float>(mInnerShadow.offset),
-                                                           mInnerShadow.angle));
+    shader->setUniform2f("innerShadowOffset",
+                         OffsetVector(static_cast<float>(mInnerShadow.offset), mInnerShadow.angle));
     shader->setUniform1f("maxSize", static_cast<float>(maxSize));
     shader->setUniform2f("viewSize", w, h);
     mPass.draw();

@@ -14,7 +14,10 @@
 #include "Render/Effects/DistanceField/StyleEffect.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/EffectTestSupport.h"
+#include "support/LayerTestTree.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -192,12 +195,15 @@ TEST_F(StylerTest, StrokesAndShadowsFollowTheirFormula) {
         }
         const Rgba8 shape = ToRgba8(kShape.r, kShape.g, kShape.b, kShape.a);
         auto picture = MakePicture(
-            kWidth, kHeight, [&](int x, int) { return x < 32 ? shape : Rgba8{0, 0, 0, 0}; },
+            kWidth, kHeight,
+            [&](int x, int) {
+                return x < 32 ? shape : Rgba8{0, 0, 0, 0};
+            },
             c.upsideDown);
         const DrawnPicture out = RunEffect(tree, effect, picture, kWidth, kHeight);
         ASSERT_TRUE(out.drawn);
-        for (int x : {8, 16, 20, 24, 26, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 40, 41,
-                      42, 44, 46, 48, 50, 52, 56, 60, 64, 70, 80}) {
+        for (int x : {8,  16, 20, 24, 26, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
+                      38, 40, 41, 42, 44, 46, 48, 50, 52, 56, 60, 64, 70, 80}) {
             const Colour want = HalfPlanePixel(c, x, kWidth);
             EXPECT_TRUE(Near(out.at(x, 4), want, 3)) << "x " << x;
         }
@@ -263,15 +269,51 @@ TEST_F(StylerTest, FillKindsFollowTheirFormula) {
     };
     const FillCase cases[] = {
         {"layer colour, opaque", 1, 1.0, 0, 1.0, {}, [&](int) { return c; }},
-        {"layer colour, alpha 0.5 squared", 1, 0.5, 0, 1.0, {},
-         [&](int) { return Colour{c.r * 0.5, c.g * 0.5, c.b * 0.5, 0.25}; }},
-        {"solid keeps the alpha", 2, 0.5, 0, 1.0, {}, [](int) { return Colour{0, 1, 0, 0.5}; }},
-        {"linear, no authored size", 4, 1.0, 1, 1.0, {},
+        {"layer colour, alpha 0.5 squared",
+         1,
+         0.5,
+         0,
+         1.0,
+         {},
+         [&](int) {
+             return Colour{c.r * 0.5, c.g * 0.5, c.b * 0.5, 0.25};
+         }},
+        {"solid keeps the alpha",
+         2,
+         0.5,
+         0,
+         1.0,
+         {},
+         [](int) {
+             return Colour{0, 1, 0, 0.5};
+         }},
+        {"linear, no authored size",
+         4,
+         1.0,
+         1,
+         1.0,
+         {},
          [&](int x) { return linear((x + 0.5) / 64.0); }},
         {"linear, authored 128 x 16", 4, 1.0, 1, 1.0, Vec2i(128, 16),
          [&](int x) { return linear((x + 0.5) / 32.0); }},
-        {"radial below 1, last stop", 5, 1.0, 1, 0.8, {}, [](int) { return Colour{0, 0, 1, 1}; }},
-        {"radial below 1, no stop", 5, 1.0, -1, 0.8, {}, [](int) { return Colour{1, 0, 0, 1}; }},
+        {"radial below 1, last stop",
+         5,
+         1.0,
+         1,
+         0.8,
+         {},
+         [](int) {
+             return Colour{0, 0, 1, 1};
+         }},
+        {"radial below 1, no stop",
+         5,
+         1.0,
+         -1,
+         0.8,
+         {},
+         [](int) {
+             return Colour{1, 0, 0, 1};
+         }},
     };
     for (const FillCase& f : cases) {
         SCOPED_TRACE(f.name);
@@ -337,6 +379,62 @@ TEST_F(StylerTest, RectangleFillRunsTheGradientInEachBox) {
         EXPECT_TRUE(Near(out.at(x, 3), want, 3)) << "x " << x;
         // Rows 1..6 are inside the grown boxes, rows 0 and 7 outside.
         EXPECT_LE(out.at(x, 0)[3], 2) << "x " << x;
+    }
+}
+
+// Fill Type 3 takes the picture of the layer "tex" (8 x 8: red, green / blue, white quadrants,
+// stored either way up) over the 32 x 16 layer: stretched (Layer Mode 1), repeated at its own
+// size (2) or with every other tile mirrored (3); 4 reads as 3.
+TEST_F(StylerTest, TextureFillLaysOutAnotherLayersPicture) {
+    const Rgba8 quadrants[4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    auto quadrant = [&](bool right, bool bottom) { return quadrants[(bottom ? 2 : 0) + right]; };
+    struct ModeCase {
+        int layerMode;
+        // The quadrant of output pixel (x, y), y from the top.
+        std::function<Rgba8(int, int)> want;
+    };
+    const ModeCase cases[] = {
+        {1, [&](int x, int y) { return quadrant(x >= 16, y >= 8); }},
+        {2, [&](int x, int y) { return quadrant(x % 8 >= 4, y % 8 >= 4); }},
+        {3,
+         [&](int x, int y) {
+             return quadrant((x % 8 >= 4) != (x / 8 % 2 == 1), (y % 8 >= 4) != (y / 8 % 2 == 0));
+         }},
+        {4,
+         [&](int x, int y) {
+             return quadrant((x % 8 >= 4) != (x / 8 % 2 == 1), (y % 8 >= 4) != (y / 8 % 2 == 0));
+         }},
+    };
+    for (bool upsideDown : {false, true}) {
+        for (const ModeCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.layerMode) + (upsideDown ? " upside down" : ""));
+            LayerTestTree tree(32, 16);
+            tree.beginFrame();
+            auto* source = tree.add(new RenderAVLayer(&tree.root()));
+            source->setLayerId("tex");
+            source->setAVSource(new AVSource(
+                "tex", &tree.root(),
+                MakePicture(
+                    8, 8, [&](int x, int y) { return quadrant(x >= 4, y >= 4); }, upsideDown),
+                ColorFormatRGBA, 8, 8));
+            auto* own = tree.add(new RenderAVLayer(&tree.root()));
+            own->setLayerId("own");
+            own->setSize(32, 16);
+            StyleEffect effect(own);
+            setNumber(effect, 1, 1);
+            setNumber(effect, 3, 3);
+            set(effect, 5, PropertyValue(std::string("tex")));
+            setNumber(effect, 6, c.layerMode);
+            auto picture = MakePatch(32, 16, {10, 20, 30, 255});
+            const DrawnPicture out = RunEffect(tree, effect, picture, 32, 16);
+            ASSERT_TRUE(out.drawn);
+            for (int y : {1, 2, 5, 6, 9, 10, 13, 14}) {
+                for (int x : {1, 2, 5, 6, 9, 10, 13, 14, 17, 18, 21, 22, 25, 26, 29, 30}) {
+                    EXPECT_TRUE(PixelNear(out.at(x, y), c.want(x, y), 2)) << x << "," << y;
+                }
+            }
+        }
     }
 }
 
@@ -428,9 +526,9 @@ TEST_F(StylerTest, FieldSizesAndPassCounts) {
         SDFRender field(&tree);
         auto picture = MakePatch(c.width, c.height, {255, 255, 255, 255});
         const DrawnPicture out = RunDraw(tree, c.width, c.height, [&] {
-            return field.draw(picture, Vec2T<float>(static_cast<float>(c.width),
-                                                    static_cast<float>(c.height)),
-                              c.quality, c.maxDist, 1.0f);
+            return field.draw(
+                picture, Vec2T<float>(static_cast<float>(c.width), static_cast<float>(c.height)),
+                c.quality, c.maxDist, 1.0f);
         });
         EXPECT_TRUE(out.drawn);
         EXPECT_EQ(field.iterations(), c.iterations);
