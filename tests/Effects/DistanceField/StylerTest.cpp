@@ -250,6 +250,8 @@ TEST_F(StylerTest, StrokeRingsADisc) {
 //   solid colour: keeps the layer's alpha;
 //   linear: start (0, 4) to end (64, 4), red at 0 to blue at 1, over the authored size (none:
 //     layer pixels; 128 x 16 on the 64 x 8 layer halves the points);
+//   radial: radius 32 around (32, 4), seen from the centre or from a focal point half the
+//     radius to the right;
 //   radial below radius 1: the stop with the largest position, solid; with no stop (Color
 //     Stops below 0) stop 1.
 TEST_F(StylerTest, FillKindsFollowTheirFormula) {
@@ -260,6 +262,8 @@ TEST_F(StylerTest, FillKindsFollowTheirFormula) {
         int colorStops;
         double stop2;
         Vec2i authored;
+        double radius = 0.5;
+        double focal = 0.0;
         std::function<Colour(int x)> want;
     };
     const Colour c{200 / 255.0, 100 / 255.0, 50 / 255.0, 1.0};
@@ -267,53 +271,37 @@ TEST_F(StylerTest, FillKindsFollowTheirFormula) {
         const double s = smoothstep(0.0, 1.0, t);
         return Colour{1.0 - s, 0.0, s, 1.0};
     };
+    // The radial position of output pixel (x, row 3) for the circle of radius 32 around (32, 4)
+    // seen from the focal point at focal pixels to the right of the centre (y up).
+    auto radial = [&](int x, double focal) {
+        const double cx = 32.0, cy = 8.0 - 4.0, fx = cx + focal, fy = cy;
+        const double px = x + 0.5, py = 8.0 - 3.5;
+        const double dx = fx - px, dy = fy - py;
+        const double dl = std::hypot(dx, dy);
+        const double nx = -dy / dl, ny = dx / dl;
+        const double line = (fx - cx) * nx + (fy - cy) * ny;
+        const double along = ((fx - cx) * dx + (fy - cy) * dy) / dl;
+        const double cut = std::sqrt(32.0 * 32.0 - line * line) + along;
+        return linear(std::min(1.0, dl / cut));
+    };
+    const Colour halfC{c.r * 0.5, c.g * 0.5, c.b * 0.5, 0.25};
+    const Colour halfGreen{0, 1, 0, 0.5};
+    const Colour blue{0, 0, 1, 1};
+    const Colour red{1, 0, 0, 1};
+    auto fixed = [](Colour colour) { return [colour](int) { return colour; }; };
+    // Red to blue over the first `length` columns.
+    auto across = [&](double length) { return [=](int x) { return linear((x + 0.5) / length); }; };
+    auto seen = [&](double focal) { return [=](int x) { return radial(x, focal); }; };
     const FillCase cases[] = {
-        {"layer colour, opaque", 1, 1.0, 0, 1.0, {}, [&](int) { return c; }},
-        {"layer colour, alpha 0.5 squared",
-         1,
-         0.5,
-         0,
-         1.0,
-         {},
-         [&](int) {
-             return Colour{c.r * 0.5, c.g * 0.5, c.b * 0.5, 0.25};
-         }},
-        {"solid keeps the alpha",
-         2,
-         0.5,
-         0,
-         1.0,
-         {},
-         [](int) {
-             return Colour{0, 1, 0, 0.5};
-         }},
-        {"linear, no authored size",
-         4,
-         1.0,
-         1,
-         1.0,
-         {},
-         [&](int x) { return linear((x + 0.5) / 64.0); }},
-        {"linear, authored 128 x 16", 4, 1.0, 1, 1.0, Vec2i(128, 16),
-         [&](int x) { return linear((x + 0.5) / 32.0); }},
-        {"radial below 1, last stop",
-         5,
-         1.0,
-         1,
-         0.8,
-         {},
-         [](int) {
-             return Colour{0, 0, 1, 1};
-         }},
-        {"radial below 1, no stop",
-         5,
-         1.0,
-         -1,
-         0.8,
-         {},
-         [](int) {
-             return Colour{1, 0, 0, 1};
-         }},
+        {"layer colour, opaque", 1, 1.0, 0, 1.0, {}, 0.5, 0.0, fixed(c)},
+        {"layer colour, alpha 0.5 squared", 1, 0.5, 0, 1.0, {}, 0.5, 0.0, fixed(halfC)},
+        {"solid keeps the alpha", 2, 0.5, 0, 1.0, {}, 0.5, 0.0, fixed(halfGreen)},
+        {"linear, no authored size", 4, 1.0, 1, 1.0, {}, 0.5, 0.0, across(64.0)},
+        {"linear, authored 128 x 16", 4, 1.0, 1, 1.0, Vec2i(128, 16), 0.5, 0.0, across(32.0)},
+        {"radial around the centre", 5, 1.0, 1, 1.0, {}, 32.0, 0.0, seen(0.0)},
+        {"radial from a focal point", 5, 1.0, 1, 1.0, {}, 32.0, 50.0, seen(16.0)},
+        {"radial below 1, last stop", 5, 1.0, 1, 0.8, {}, 0.5, 0.0, fixed(blue)},
+        {"radial below 1, no stop", 5, 1.0, -1, 0.8, {}, 0.5, 0.0, fixed(red)},
     };
     for (const FillCase& f : cases) {
         SCOPED_TRACE(f.name);
@@ -325,7 +313,8 @@ TEST_F(StylerTest, FillKindsFollowTheirFormula) {
         setColor(effect, 4, 0, 1, 0);
         setPoint(effect, 7, 0, 4);
         setPoint(effect, 8, 64, 4);
-        setNumber(effect, 9, 0.5);
+        setNumber(effect, 9, f.radius);
+        setNumber(effect, 12, f.focal);
         setPoint(effect, 10, 32, 4);
         setNumber(effect, 13, f.colorStops);
         setColor(effect, 15, 1, 0, 0);
