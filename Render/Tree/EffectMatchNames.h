@@ -57,6 +57,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ZE_Half_Tone",
         "ZE_Hue_And_Saturation",
         "ZE_Hue_Saturation_New",
+        "ZE_Layer_Styler",
         "ZE_Lego",
         "ZE_Level_Adjustment",
         "ZE_Levels",
