@@ -1,0 +1,247 @@
+// The ray-marched scene ("ZE_Quick3D") drawn on OpenGL ES 3 in a 64 x 64 composition seen by its
+// default camera: a pinhole at the focal length f = 32 / tan(19.8 degrees) in front of the
+// composition's centre, so that a point of the plane z = 0 lands 1:1 on the picture and a sphere
+// of radius r centred there has the silhouette radius f r / sqrt(f^2 - r^2).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Render/Effects/ThreeD/Quick3DEffect.h"
+#include "Render/Effects/ThreeD/Quick3DParameters.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderAdjustmentLayer.h"
+#include "support/EffectTestSupport.h"
+#include "support/LayerTestTree.h"
+
+using namespace Tolvane::Core;
+using namespace TolvaneTest;
+
+namespace {
+
+namespace P = Quick3DParameter;
+
+constexpr int kSide = 64;
+const float kFocal = 32.0f / std::tan(19.8f * 3.14159265f / 180.0f);
+
+void setNumber(RenderEffect& effect, int number, double value) {
+    auto stream = effect.streamGroup()->getKeyframeStreamByMatchName(P::Key(number));
+    ASSERT_NE(stream, nullptr) << number;
+    stream->setDefaultValue(PropertyValue(value, PropertyValue::kNumber));
+}
+
+void setText(RenderEffect& effect, int number, const std::string& value) {
+    auto stream = effect.streamGroup()->getKeyframeStreamByMatchName(P::Key(number));
+    ASSERT_NE(stream, nullptr) << number;
+    stream->setDefaultValue(PropertyValue(value));
+}
+
+// Model 1 of a type (0-based) at unit scale, shaded white by material 1.
+void model1(RenderEffect& effect, int type) {
+    setNumber(effect, P::kModelType, type + 1);
+    setNumber(effect, P::kMaterial, 1);
+    for (int axis = 0; axis < 3; ++axis) setNumber(effect, P::kScaleX + axis, 100);
+    setNumber(effect, P::kMaterialType, 2);
+    setNumber(effect, P::kRenderPrecision, 100);
+    auto colour = effect.streamGroup()->getKeyframeStreamByMatchName(P::Key(P::kBaseColor));
+    colour->setDefaultValue(PropertyValue(ColorT<float>(1.0f, 1.0f, 1.0f, 1.0f)));
+}
+
+bool lit(const Rgba8& p) { return p[3] > 200; }
+bool clear(const Rgba8& p) { return p[3] < 10; }
+
+class Quick3DSceneTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        tree = std::make_unique<LayerTestTree>(kSide, kSide);
+        own = tree->add(new RenderAVLayer(&tree->root()));
+        own->setLayerId("own");
+        own->setLayerDuration(TimeUnit(5.0, 25.0));
+        tree->beginFrame();
+    }
+    void TearDown() override {
+        tree.reset();
+        GLTest::TearDown();
+    }
+    DrawnPicture run(RenderEffect& effect) {
+        return RunEffect(*tree, effect, MakePatch(kSide, kSide, {90, 90, 90, 255}), kSide, kSide);
+    }
+
+    std::unique_ptr<LayerTestTree> tree;
+    RenderAVLayer* own = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Quick3DSceneTest, NoModelsDrawNothing) {
+    Quick3DEffect effect(own);
+    setNumber(effect, P::kModelType, 1);
+    setNumber(effect, P::kModelType + P::kModelStride, 1);
+    const DrawnPicture out = run(effect);
+    ASSERT_TRUE(out.drawn);
+    for (int y : {0, 20, 32, 63}) {
+        for (int x : {0, 32, 50}) EXPECT_TRUE(clear(out.at(x, y))) << x << "," << y;
+    }
+}
+
+TEST_F(Quick3DSceneTest, SphereSilhouetteFollowsTheProjection) {
+    Quick3DEffect effect(own);
+    model1(effect, Quick3DGeometryData::kSphere);
+    const float r = 16.0f;
+    setNumber(effect, P::kRadius, r);
+    const DrawnPicture out = run(effect);
+    ASSERT_TRUE(out.drawn);
+    const float silhouette = kFocal * r / std::sqrt(kFocal * kFocal - r * r);  // 16.3 px
+    EXPECT_TRUE(lit(out.at(32, 32)));
+    for (int corner : {0, 63}) {
+        EXPECT_TRUE(clear(out.at(corner, corner)));
+        EXPECT_TRUE(clear(out.at(corner, 63 - corner)));
+    }
+    // Along the row and the column through the centre (pixel k has its centre k + 0.5 - 32 from
+    // it): lit inside the silhouette, clear beyond it plus one pixel and the march's hit
+    // tolerance (a ray within 1 unit of the surface counts as a hit).
+    for (int k = 0; k < kSide; ++k) {
+        const float d = std::fabs(static_cast<float>(k) + 0.5f - 32.0f);
+        if (d < silhouette) {
+            EXPECT_TRUE(lit(out.at(k, 32))) << k;
+            EXPECT_TRUE(lit(out.at(32, k))) << k;
+        } else if (d > silhouette + 1.5f) {
+            EXPECT_TRUE(clear(out.at(k, 32))) << k;
+            EXPECT_TRUE(clear(out.at(32, k))) << k;
+        }
+    }
+}
+
+TEST_F(Quick3DSceneTest, PlaneFacingTheCameraFillsTheFrame) {
+    Quick3DEffect effect(own);
+    model1(effect, Quick3DGeometryData::kPlane);
+    setNumber(effect, P::kWidth, 200);
+    setNumber(effect, P::kHeight, 200);
+    setNumber(effect, P::kRotateX, 90);
+    const DrawnPicture out = run(effect);
+    ASSERT_TRUE(out.drawn);
+    for (int y : {0, 16, 32, 63}) {
+        for (int x : {0, 16, 32, 63}) EXPECT_TRUE(lit(out.at(x, y))) << x << "," << y;
+    }
+}
+
+TEST_F(Quick3DSceneTest, LayerModelSilhouetteIsTheSourceAlpha) {
+    // The source: opaque in the top-left block x 8..27, y 8..23, transparent elsewhere; its
+    // front face lies in the plane z = 0, so the block shows where it is in the layer.
+    RenderAVLayer* source = tree->add(new RenderAVLayer(&tree->root()));
+    source->setLayerId("src");
+    source->setLayerDuration(TimeUnit(5.0, 25.0));
+    auto block = [](int x, int y) {
+        const bool in = x >= 8 && x < 28 && y >= 8 && y < 24;
+        return in ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 0};
+    };
+    Quick3DEffect effect(own);
+    model1(effect, Quick3DGeometryData::kLayer);
+    setNumber(effect, P::kModelLayer, 1);
+    setNumber(effect, P::kExtrudeDepth, 4);
+    setNumber(effect, P::kFaceGamma, 1);
+    setText(effect, P::kMLLayer, "src");
+    // Either orientation of the stored picture gives the same model.
+    for (bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown ? "upside down" : "upright");
+        source->setAVSource(new AVSource("src", &tree->root(),
+                                         MakePicture(kSide, kSide, block, upsideDown),
+                                         ColorFormatRGBA, kSide, kSide));
+        const DrawnPicture out = run(effect);
+        ASSERT_TRUE(out.drawn);
+        // The block's pixels are lit and every pixel two or more away from it clear (the
+        // outline runs through the centres of the block's edge pixels and a ray within 1 unit
+        // of the surface counts as a hit, so the silhouette may reach one pixel further).
+        auto expectAlong = [&](int fixed, bool row, int first, int last) {
+            for (int k = 0; k < kSide; ++k) {
+                const Rgba8& p = row ? out.at(k, fixed) : out.at(fixed, k);
+                if (k >= first && k <= last) {
+                    EXPECT_TRUE(lit(p)) << (row ? "row " : "column ") << fixed << " at " << k;
+                } else if (k < first - 1 || k > last + 1) {
+                    EXPECT_TRUE(clear(p)) << (row ? "row " : "column ") << fixed << " at " << k;
+                }
+            }
+        };
+        expectAlong(15, true, 8, 27);
+        expectAlong(17, false, 8, 23);
+        for (int y : {2, 30, 50}) expectAlong(y, true, kSide, -1);
+    }
+}
+
+TEST_F(Quick3DSceneTest, AModelBehindTheEyeIsStillMarched) {
+    // The march starts at the bound box's entry distance even when it is negative, so a sphere
+    // behind the eye on the line of sight shows (kept as it is: a model around the eye draws).
+    Quick3DEffect effect(own);
+    model1(effect, Quick3DGeometryData::kSphere);
+    setNumber(effect, P::kRadius, 10);
+    effect.prepareForFrame(TimeUnit());
+    const Mat4T<float>& camera = effect.cameraTransform();
+    const Vec3T<float> eye(camera.at(0, 3), camera.at(1, 3), camera.at(2, 3));
+    ASSERT_GT(std::fabs(eye.z), kFocal * 0.5f);
+    for (int axis = 0; axis < 3; ++axis) {
+        setNumber(effect, P::kTranslateX + axis, 2.0 * (axis == 0 ? eye.x : axis == 1 ? eye.y : eye.z));
+    }
+    const DrawnPicture out = run(effect);
+    ASSERT_TRUE(out.drawn);
+    EXPECT_TRUE(lit(out.at(32, 32)));
+    EXPECT_TRUE(clear(out.at(2, 2)));
+}
+
+TEST_F(Quick3DSceneTest, ACloneDrawsAsItsSourceFromItsFirstFrame) {
+    Quick3DEffect effect(own);
+    model1(effect, Quick3DGeometryData::kBox);
+    for (int n : {P::kWidth, P::kHeight, P::kDepth}) setNumber(effect, n, 10);
+    setNumber(effect, P::kRotateX + 1, 30);
+    const DrawnPicture first = run(effect);
+    Quick3DEffect copy(effect);
+    copy.setParent(own);
+    const DrawnPicture cloned = run(copy);
+    ASSERT_TRUE(first.drawn);
+    ASSERT_TRUE(cloned.drawn);
+    EXPECT_TRUE(lit(first.at(32, 32)));
+    for (int y = 0; y < kSide; y += 3) {
+        for (int x = 0; x < kSide; x += 3) {
+            EXPECT_TRUE(PixelNear(first.at(x, y), cloned.at(x, y), 1)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Quick3DSceneTest, LayerPicturesAreFetchedOncePerDraw) {
+    RenderAdjustmentLayer* adjustment = tree->add(new RenderAdjustmentLayer(&tree->root()));
+    adjustment->setLayerId("adj");
+    adjustment->setLayerDuration(TimeUnit(5.0, 25.0));
+    RenderAVLayer* source = tree->add(new RenderAVLayer(&tree->root()));
+    source->setLayerId("src");
+    source->setLayerDuration(TimeUnit(5.0, 25.0));
+    source->setAVSource(new AVSource("src", &tree->root(), MakePatch(8, 8, {0, 255, 0, 255}),
+                                     ColorFormatRGBA, 8, 8));
+    Quick3DEffect onAdjustment(adjustment);
+    std::map<std::string, std::shared_ptr<GLTexture>> cache;
+    const auto input = MakePatch(8, 8, {1, 2, 3, 255});
+    // The own adjustment layer gives the effect's input; another layer its source picture, which
+    // the cache then answers without fetching it again.
+    EXPECT_EQ(onAdjustment.getTextureRefWithLayerID(cache, "adj", input, TimeUnit()), input);
+    const auto picture = onAdjustment.getTextureRefWithLayerID(cache, "src", input, TimeUnit());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture, input);
+    EXPECT_EQ(onAdjustment.getTextureRefWithLayerID(cache, "src", nullptr, TimeUnit()), picture);
+    EXPECT_EQ(onAdjustment.getTextureRefWithLayerID(cache, "none", input, TimeUnit()), nullptr);
+    EXPECT_EQ(cache.size(), 3u);
+}
+
+TEST(Quick3DTemplate, ChangesTheFrame) {
+    EXPECT_TRUE(EffectChangesTemplateFrame(
+        "ZE_Quick3D", R"([{"m":"ZE_Quick3D-0005","g":0,"t":5,"v":4},)"
+                      R"({"m":"ZE_Quick3D-0004","g":0,"t":5,"v":1},)"
+                      R"({"m":"ZE_Quick3D-0012","g":0,"t":5,"v":20},)"
+                      R"({"m":"ZE_Quick3D-0061","g":0,"t":5,"v":100},)"
+                      R"({"m":"ZE_Quick3D-0062","g":0,"t":5,"v":100},)"
+                      R"({"m":"ZE_Quick3D-0063","g":0,"t":5,"v":100},)"
+                      R"({"m":"ZE_Quick3D-0154","g":0,"t":5,"v":2}])"));
+}
