@@ -114,8 +114,7 @@ void Quick3DEffect::prepareForFrame(const TimeUnit& time) {
     mMaterial1.read(mStreamGroup, ms, 0);
     mMaterial2.read(mStreamGroup, ms, 1);
     if (layer != nullptr && layer->parentComp() != nullptr) {
-        mLights.readLights(layer->parentComp()->lightLayers(),
-                           layer->localTimeToParentTime(time));
+        mLights.readLights(layer->parentComp()->lightLayers(), layer->localTimeToParentTime(time));
     }
 
     for (int i = 0; i < Quick3DMapLayerData::kCount; ++i) {
@@ -297,8 +296,7 @@ void Quick3DEffect::generateSourceTime(const TimeUnit& time,
                                        std::set<std::string>& visited) {
     RenderLayer* own = RenderLayer::parentLayerOf(*this);
     if (own == nullptr) return;
-    const P::Reader in(mParameters,
-                       ZeSeconds2Milli(own->parentTimeToLocalTime(time).seconds()));
+    const P::Reader in(mParameters, ZeSeconds2Milli(own->parentTimeToLocalTime(time).seconds()));
     std::set<std::string> ids;
     for (int i = 0; i < Quick3DMapLayerData::kCount; ++i) {
         ids.insert(in.layer(P::kMapLayer + P::kMapLayerStride * i));

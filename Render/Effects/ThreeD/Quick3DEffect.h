@@ -78,9 +78,7 @@ public:
         std::shared_ptr<GLTexture> input, const TimeUnit& time);
 
     Quick3DGeometryData* modelData(int index) { return index == 0 ? &mModel1 : &mModel2; }
-    Quick3DMaterialData* materialData(int index) {
-        return index == 0 ? &mMaterial1 : &mMaterial2;
-    }
+    Quick3DMaterialData* materialData(int index) { return index == 0 ? &mMaterial1 : &mMaterial2; }
     Quick3DModelLayerData* modelLayerData(int index) const {
         return mModelLayers[index == 0 ? 0 : 1].get();
     }

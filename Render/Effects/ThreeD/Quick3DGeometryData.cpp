@@ -24,18 +24,62 @@ constexpr float kMinCurvature = 0.00001f;
 constexpr float kTwistPerLength = 0.01f;
 
 enum Field {
-    kEnable, kIndex, kMaterialIndex, kHeightMapSrcSize, kHeightMapBounds, kShapeRange, kDepth,
-    kMinBounds, kMaxBounds, kTransform, kTransformInverse, kEnableHole, kHoleThickness,
-    kFaceHeight, kFaceGamma, kFrontType, kFrontCorner, kBackType, kBackCorner, kModelRadius,
-    kModelSize, kModelThickness, kBendData, kErosionLevel, kErosionRadius, kErosionValue,
-    kErosionSeed, kFieldCount
+    kEnable,
+    kIndex,
+    kMaterialIndex,
+    kHeightMapSrcSize,
+    kHeightMapBounds,
+    kShapeRange,
+    kDepth,
+    kMinBounds,
+    kMaxBounds,
+    kTransform,
+    kTransformInverse,
+    kEnableHole,
+    kHoleThickness,
+    kFaceHeight,
+    kFaceGamma,
+    kFrontType,
+    kFrontCorner,
+    kBackType,
+    kBackCorner,
+    kModelRadius,
+    kModelSize,
+    kModelThickness,
+    kBendData,
+    kErosionLevel,
+    kErosionRadius,
+    kErosionValue,
+    kErosionSeed,
+    kFieldCount
 };
-constexpr const char* kSuffixes[kFieldCount] = {
-    ".enable", ".index", ".materialIndex", ".heightMapSrcSize", ".heightMapBounds",
-    ".shapeRange", ".depth", ".minBounds", ".maxBounds", ".transform", ".transformInverse",
-    ".enableHole", ".holeThickness", ".faceHeight", ".faceGamma", ".frontType", ".frontCorner",
-    ".backType", ".backCorner", ".modelRadius", ".modelSize", ".modelThickness", ".bendData",
-    ".erosionLevel", ".erosionRadius", ".erosionValue", ".erosionSeed"};
+constexpr const char* kSuffixes[kFieldCount] = {".enable",
+                                                ".index",
+                                                ".materialIndex",
+                                                ".heightMapSrcSize",
+                                                ".heightMapBounds",
+                                                ".shapeRange",
+                                                ".depth",
+                                                ".minBounds",
+                                                ".maxBounds",
+                                                ".transform",
+                                                ".transformInverse",
+                                                ".enableHole",
+                                                ".holeThickness",
+                                                ".faceHeight",
+                                                ".faceGamma",
+                                                ".frontType",
+                                                ".frontCorner",
+                                                ".backType",
+                                                ".backCorner",
+                                                ".modelRadius",
+                                                ".modelSize",
+                                                ".modelThickness",
+                                                ".bendData",
+                                                ".erosionLevel",
+                                                ".erosionRadius",
+                                                ".erosionValue",
+                                                ".erosionSeed"};
 
 const std::string& Name(int model, int field) {
     static const auto names = [] {
@@ -252,7 +296,8 @@ void Quick3DGeometryData::bendBounds() {
                              (corner & 4) ? half.z : -half.z);
         const Vec3T<float> p = Swizzle(opCurveSpace(Swizzle(c, bendAxis), back), bendAxis);
         const Vec3T<float> q = Swizzle(opCurveSpace(Swizzle(p, bendAxis), forth), bendAxis);
-        const float e = std::max({std::fabs(q.x - c.x), std::fabs(q.y - c.y), std::fabs(q.z - c.z)});
+        const float e =
+            std::max({std::fabs(q.x - c.x), std::fabs(q.y - c.y), std::fabs(q.z - c.z)});
         float pv[3] = {p.x, p.y, p.z};
         float* l[3] = {&lo.x, &lo.y, &lo.z};
         float* h[3] = {&hi.x, &hi.y, &hi.z};
@@ -280,8 +325,7 @@ void Quick3DGeometryData::submit(GLShader& program, int index, int unit,
     program.setUniform1i(Name(m, kMaterialIndex), materialIndex);
     if (modelType == kLayer && modelLayer != nullptr) {
         const Quick3DDistanceField* field = modelLayer->distanceField();
-        const GLuint id =
-            field != nullptr && field->readTexture() ? field->readTexture()->id : 0;
+        const GLuint id = field != nullptr && field->readTexture() ? field->readTexture()->id : 0;
         program.setUniformTexture(m == 0 ? "modelMap[0]" : "modelMap[1]", GL_TEXTURE_2D, id, unit);
         program.setUniform2f(Name(m, kHeightMapSrcSize), modelLayer->sourceSize());
         const RectT<float>& r = modelLayer->heightMapRect();

@@ -90,8 +90,7 @@ Quick3DModelLayerData::Bounds Quick3DModelLayerData::getLayerBounds(float m) {
     mField->setBounds(requested, mSourceSize, mQuality + 1);
     const float a = static_cast<float>(mField->downsample());
     const RectT<float>& window = mField->window();
-    mHeightMapRect =
-        RectT<float>(window.x * a, window.y * a, window.width * a, window.height * a);
+    mHeightMapRect = RectT<float>(window.x * a, window.y * a, window.width * a, window.height * a);
     mOffset = Vec2T<float>(
         (mHeightMapRect.x + mHeightMapRect.width * 0.5f) - (box.x + box.width * 0.5f),
         (box.y + box.height * 0.5f) - (mHeightMapRect.y + mHeightMapRect.height * 0.5f));

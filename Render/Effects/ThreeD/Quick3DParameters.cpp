@@ -25,8 +25,12 @@ ParameterDescription Switch(int n, std::string name) {
     return {n, std::move(name), ParameterKind::kCheckbox, PropertyValue(false), {}, {}};
 }
 ParameterDescription Colour(int n, std::string name) {
-    return {n, std::move(name), ParameterKind::kColor,
-            PropertyValue(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f)), {}, {}};
+    return {n,
+            std::move(name),
+            ParameterKind::kColor,
+            PropertyValue(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f)),
+            {},
+            {}};
 }
 ParameterDescription LayerRef(int n, std::string name) {
     return {n, std::move(name), ParameterKind::kLayer, PropertyValue(std::string()), {}, {}};
@@ -99,8 +103,12 @@ void AddMaterial(std::vector<ParameterDescription>& out, int o) {
     out.push_back(Switch(kDepthEnable + o, "Enable"));
     out.push_back(Scalar(kDepthType + o, "Depth Type", K::kMenu));
     out.push_back(Scalar(kGradientCoordsType + o, "Gradient Coords Type", K::kMenu));
-    out.push_back({kCenter + o, "Center", ParameterKind::kPoint3D,
-                   PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true), {}, {}});
+    out.push_back({kCenter + o,
+                   "Center",
+                   ParameterKind::kPoint3D,
+                   PropertyValue(Vec3T<float>(0.0f, 0.0f, 0.0f), true),
+                   {},
+                   {}});
     const char* axes[3] = {"X", "Y", "Z"};
     for (int a = 0; a < 3; ++a) {
         out.push_back(Scalar(kDirectionX + a + o, std::string("Direction ") + axes[a], K::kNumber));

@@ -45,8 +45,8 @@ constexpr int kMaterial = 4, kModelType = 5, kModelLayer = 6, kExtrudeDepth = 8,
               kEnableDecay = 33, kDecayLevel = 34, kDecayRange = 35, kDecayValue = 36,
               kDecaySeed = 37, kTranslateX = 55, kRotateX = 58, kScaleX = 61;
 // Scene.
-constexpr int kModelBlend = 129, kModelBlendFactor = 130, kAntiAlias = 297,
-              kRenderPrecision = 298, kLinkLayer1 = 308, kLinkLayer2 = 309;
+constexpr int kModelBlend = 129, kModelBlendFactor = 130, kAntiAlias = 297, kRenderPrecision = 298,
+              kLinkLayer1 = 308, kLinkLayer2 = 309;
 // Model layer block (model layer 1's numbers).
 constexpr int kMLLayer = 134, kMLQuality = 135, kMLSmooth = 136, kMLFaceChannel = 137,
               kMLFaceEdgeMixWidth = 138, kMLFaceSmooth = 139;

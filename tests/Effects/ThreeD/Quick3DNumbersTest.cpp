@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Effects/ThreeD/Quick3DDistanceField.h"
 #include "Render/Effects/ThreeD/Quick3DEffect.h"
 #include "Render/Effects/ThreeD/Quick3DGeometryData.h"
 #include "Render/Effects/ThreeD/Quick3DMapLayerData.h"
@@ -223,7 +224,7 @@ TEST(Quick3DGeometry, OnlyShapingChoicesMarkTheModelDirty) {
         int number;
         double value;
         bool dirty;
-    } cases[] = {{P::kTranslateX, 25, false}, {P::kWidth, 30, false},
+    } cases[] = {{P::kTranslateX, 25, false},  {P::kWidth, 30, false},
                  {P::kBendRadius, 200, false}, {P::kBendAxis, 2, true},
                  {P::kEnableBend, 1, true},    {P::kEnableDecay, 1, true},
                  {P::kMaterial, 2, true},      {P::kModelType, 6, true}};
@@ -330,4 +331,43 @@ TEST(Quick3DScene, DefaultCameraOfAFullHDComposition) {
     EXPECT_NEAR(camera->getFocalLength(), 960.0 / std::tan(19.8 * 3.14159265358979 / 180.0), 0.1);
     EXPECT_NEAR(camera->getFov(), 22.9f, 0.05f);
     EXPECT_NEAR(Quick3DEffect::CameraFovUniform(camera->getFov()), 4.938f, 2e-3f);
+}
+
+TEST(Quick3DDistanceFieldNumbers, WindowSnapsToTheDownsample) {
+    const struct {
+        RectT<float> window;
+        Vec2T<float> source;
+        int downsample;
+        Vec2i view;
+        float originX;
+        Vec2T<float> sourceSize;
+    } cases[] = {
+        {{0, 0, 100, 20}, {100, 20}, 3, {34, 7}, 0, {33, 7}},
+        {{90, 40, 120, 60}, {300, 200}, 2, {60, 30}, 45, {150, 100}},
+        {{7, 0, 10, 10}, {17, 10}, 9, {3, 3}, 1, {4, 3}},
+        {{0, 0, 5, 5}, {5, 5}, 0, {5, 5}, 0, {5, 5}},
+    };
+    for (const auto& c : cases) {
+        Quick3DDistanceField field(nullptr);
+        field.setBounds(c.window, c.source, c.downsample);
+        EXPECT_EQ(field.getViewSize(), c.view) << c.downsample;
+        EXPECT_FLOAT_EQ(field.window().x, c.originX);
+        EXPECT_FLOAT_EQ(field.sourceSize().x, c.sourceSize.x);
+        EXPECT_FLOAT_EQ(field.sourceSize().y, c.sourceSize.y);
+    }
+    // Face channels outside the five choices take the nearest one, so the output program always
+    // has its face function.
+    const struct {
+        int channel;
+        const char* line;
+    } channels[] = {{-3, "return m;"},
+                    {0, "return m;"},
+                    {1, "dot(pixel.rgb"},
+                    {4, "return pixel.b * m;"},
+                    {9, "return pixel.b * m;"}};
+    for (const auto& c : channels) {
+        const std::string text =
+            Quick3DDistanceField::OutputFragment(Quick3DDistanceField::ClampType(c.channel));
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.channel;
+    }
 }

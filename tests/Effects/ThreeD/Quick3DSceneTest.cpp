@@ -8,11 +8,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Render/Effects/ThreeD/Quick3DDistanceField.h"
 #include "Render/Effects/ThreeD/Quick3DEffect.h"
 #include "Render/Effects/ThreeD/Quick3DParameters.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/GPU/Driver.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderAdjustmentLayer.h"
@@ -50,6 +53,22 @@ void model1(RenderEffect& effect, int type) {
     setNumber(effect, P::kRenderPrecision, 100);
     auto colour = effect.streamGroup()->getKeyframeStreamByMatchName(P::Key(P::kBaseColor));
     colour->setDefaultValue(PropertyValue(ColorT<float>(1.0f, 1.0f, 1.0f, 1.0f)));
+}
+
+// The texture's texels as floats, bottom row first (as stored).
+std::vector<float> ReadFloats(const GLTexture& texture) {
+    OpenGLSuite* gl = Driver::GL();
+    GLint previous = 0;
+    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
+    std::vector<float> values(static_cast<size_t>(texture.width) * texture.height * 4);
+    gl->glReadPixels(0, 0, texture.width, texture.height, GL_RGBA, GL_FLOAT, values.data());
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    gl->glDeleteFramebuffers(1, &framebuffer);
+    return values;
 }
 
 bool lit(const Rgba8& p) { return p[3] > 200; }
@@ -185,7 +204,10 @@ TEST_F(Quick3DSceneTest, AModelBehindTheEyeIsStillMarched) {
     const Vec3T<float> eye(camera.at(0, 3), camera.at(1, 3), camera.at(2, 3));
     ASSERT_GT(std::fabs(eye.z), kFocal * 0.5f);
     for (int axis = 0; axis < 3; ++axis) {
-        setNumber(effect, P::kTranslateX + axis, 2.0 * (axis == 0 ? eye.x : axis == 1 ? eye.y : eye.z));
+        setNumber(effect, P::kTranslateX + axis,
+                  2.0 * (axis == 0   ? eye.x
+                         : axis == 1 ? eye.y
+                                     : eye.z));
     }
     const DrawnPicture out = run(effect);
     ASSERT_TRUE(out.drawn);
@@ -236,12 +258,59 @@ TEST_F(Quick3DSceneTest, LayerPicturesAreFetchedOncePerDraw) {
 }
 
 TEST(Quick3DTemplate, ChangesTheFrame) {
-    EXPECT_TRUE(EffectChangesTemplateFrame(
-        "ZE_Quick3D", R"([{"m":"ZE_Quick3D-0005","g":0,"t":5,"v":4},)"
-                      R"({"m":"ZE_Quick3D-0004","g":0,"t":5,"v":1},)"
-                      R"({"m":"ZE_Quick3D-0012","g":0,"t":5,"v":20},)"
-                      R"({"m":"ZE_Quick3D-0061","g":0,"t":5,"v":100},)"
-                      R"({"m":"ZE_Quick3D-0062","g":0,"t":5,"v":100},)"
-                      R"({"m":"ZE_Quick3D-0063","g":0,"t":5,"v":100},)"
-                      R"({"m":"ZE_Quick3D-0154","g":0,"t":5,"v":2}])"));
+    EXPECT_TRUE(EffectChangesTemplateFrame("ZE_Quick3D",
+                                           R"([{"m":"ZE_Quick3D-0005","g":0,"t":5,"v":4},)"
+                                           R"({"m":"ZE_Quick3D-0004","g":0,"t":5,"v":1},)"
+                                           R"({"m":"ZE_Quick3D-0012","g":0,"t":5,"v":20},)"
+                                           R"({"m":"ZE_Quick3D-0061","g":0,"t":5,"v":100},)"
+                                           R"({"m":"ZE_Quick3D-0062","g":0,"t":5,"v":100},)"
+                                           R"({"m":"ZE_Quick3D-0063","g":0,"t":5,"v":100},)"
+                                           R"({"m":"ZE_Quick3D-0154","g":0,"t":5,"v":2}])"));
+}
+
+// The height map of a 16 x 16 picture with an opaque square x, y 4..11 (colour (1, 0, 0.5)):
+// red = the distance from the pixel's centre to the nearest centre of the square's edge pixels
+// over the range (16), negative inside; green = the face value of the channel (an edge step for
+// a mix width of 0: 0 on the outline). Channels outside 0..4 take the nearest one.
+TEST_F(Quick3DSceneTest, HeightMapDistancesAndFaceChannels) {
+    auto square = [](int x, int y) { return x >= 4 && x < 12 && y >= 4 && y < 12; };
+    for (bool upsideDown : {false, true}) {
+        auto input = MakePicture(
+            16, 16,
+            [&](int x, int y) {
+                return square(x, y) ? Rgba8{255, 0, 128, 255} : Rgba8{0, 0, 0, 0};
+            },
+            upsideDown);
+        const struct {
+            int channel;
+            float insideFace;   // away from the outline, inside the square
+            float outsideFace;  // outside the square
+        } cases[] = {
+            {-3, 1.0f, 1.0f}, {0, 1.0f, 1.0f}, {2, 1.0f, 0.0f}, {4, 0.5f, 0.0f}, {9, 0.5f, 0.0f}};
+        Quick3DDistanceField field(own);
+        field.setBounds(RectT<float>(0, 0, 16, 16), Vec2T<float>(16, 16), 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.channel) + (upsideDown ? " upside down" : ""));
+            ASSERT_TRUE(field.draw(input, 16.0f, 0.0f, false, c.channel, 0.0f));
+            const std::vector<float> values = ReadFloats(*field.readTexture());
+            ASSERT_EQ(values.size(), 16u * 16u * 4u);
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    double best = 1e9;
+                    for (int sy = 4; sy < 12; ++sy) {
+                        for (int sx = 4; sx < 12; ++sx) {
+                            if (sx != 4 && sx != 11 && sy != 4 && sy != 11) continue;
+                            best = std::min(best, std::hypot(sx - x, sy - y));
+                        }
+                    }
+                    const bool in = square(x, y);
+                    const size_t texel = (static_cast<size_t>(15 - y) * 16 + x) * 4;
+                    EXPECT_NEAR(values[texel], (in ? -best : best) / 16.0, 1.0 / 16.0)
+                        << x << "," << y;
+                    const float face = best == 0.0 ? 0.0f : in ? c.insideFace : c.outsideFace;
+                    EXPECT_NEAR(values[texel + 1], face, 0.01f) << x << "," << y;
+                }
+            }
+        }
+    }
 }
