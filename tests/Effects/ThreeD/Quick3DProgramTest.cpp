@@ -555,3 +555,31 @@ TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
         EXPECT_TRUE(PixelNear(got, p.inside ? colour : clear, 1)) << p.dx << ", " << p.dy;
     }
 }
+
+TEST(Quick3DCompLights, WorldPositionAndDirection) {
+    // A 64 x 64 composition: the layer point (x, y, z) is (x - 32, 32 - y, -z) in the centred
+    // world; the light points from its position at its anchor.
+    const struct {
+        Vec3T<float> anchor, direction;
+    } cases[] = {
+        {{42.0f, 22.0f, 0.0f}, {0.0f, 0.0f, -1.0f}},
+        {{52.0f, 22.0f, -100.0f}, {1.0f, 0.0f, 0.0f}},
+        {{42.0f, 12.0f, -100.0f}, {0.0f, 1.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        LayerTestTree tree(64, 64);
+        auto* light = addLight(tree, 2);
+        light->setAnchor(c.anchor);
+        light->setPosition(Vec3T<float>(42.0f, 22.0f, -100.0f));
+        Quick3DCompLights lights;
+        lights.readLights(tree->lightLayers(), TimeUnit());
+        ASSERT_EQ(lights.pointLights().size(), 1u);
+        const Quick3DCompLights::LightData& l = *lights.pointLights()[0];
+        EXPECT_NEAR(l.position.x, 10.0f, 1e-4f);
+        EXPECT_NEAR(l.position.y, 10.0f, 1e-4f);
+        EXPECT_NEAR(l.position.z, 100.0f, 1e-4f);
+        EXPECT_NEAR(l.direction.x, c.direction.x, 1e-5f);
+        EXPECT_NEAR(l.direction.y, c.direction.y, 1e-5f);
+        EXPECT_NEAR(l.direction.z, c.direction.z, 1e-5f);
+    }
+}
