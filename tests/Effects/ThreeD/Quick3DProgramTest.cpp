@@ -494,28 +494,32 @@ TEST_F(Quick3DProgramGL, MaterialAndLightUniforms) {
     EXPECT_FLOAT_EQ(uniformFloat(*program, "ambient"), 1.0f);
 }
 
-TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
-    // A sphere of radius 20 at the origin seen from z = 500 with a focal length of 500 pixels:
-    // a ray through the image point at distance rho from the centre passes the centre at
-    // 500 rho / sqrt(500^2 + rho^2), and counts as a hit within 1 of the surface, so pixels up
-    // to rho = 19 are on the sphere and from rho = 23 on are not. Without lights the scene is
-    // fully lit: the colour is the base colour.
-    constexpr int kSide = 64;
+namespace {
+
+constexpr int kSphereSide = 64;
+
+// A sphere of radius 20 at the origin seen from z = 500 with a focal length of 500 pixels on a
+// 64 x 64 picture, shaded by material 1 and the lights; the pixels bottom row first.
+std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material,
+                              const Quick3DCompLights& lights) {
+    Quick3DSceneChoices choices = twoModels(3, 0);
+    choices.materials[0] = material.choices();
     Quick3DSceneShader scene;
-    scene.prepare(twoModels(3, 0));
+    scene.prepare(choices);
     std::shared_ptr<GLShader> program = scene.shader();
-    ASSERT_NE(program, nullptr);
-    std::shared_ptr<GLTexture> target = MakeTargetTexture(kSide, kSide);
+    EXPECT_NE(program, nullptr);
+    if (!program) return {};
+    std::shared_ptr<GLTexture> target = MakeTargetTexture(kSphereSide, kSphereSide);
     OpenGLSuite* gl = Driver::GL();
     GLuint framebuffer = 0;
     gl->glGenFramebuffers(1, &framebuffer);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id, 0);
-    gl->glViewport(0, 0, kSide, kSide);
+    gl->glViewport(0, 0, kSphereSide, kSphereSide);
     gl->glDisable(GL_BLEND);
     program->useProgram();
-    program->setUniform2f("viewSize", kSide, kSide);
-    program->setUniform1f("camera.fov", 500.0f / (kSide * 0.5f));
+    program->setUniform2f("viewSize", kSphereSide, kSphereSide);
+    program->setUniform1f("camera.fov", 500.0f / (kSphereSide * 0.5f));
     program->setUniform3f("camera.eyePos", 0.0f, 0.0f, 500.0f);
     program->setUniformMatrix4f("camera.cameraRotation", Mat4T<float>());
     program->setUniform1i("model1.enable", 1);
@@ -527,10 +531,8 @@ TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
     program->setUniformMatrix4f("model1.transform", Mat4T<float>());
     program->setUniform1f("stepFactor", 1.0f);
     program->setUniform1i("enableAntiAlias", 0);
-    Quick3DMaterialData material;
-    material.mBaseColor = ColorT<float>(0.5f, 0.25f, 1.0f, 1.0f);
     material.submit(program, 0);
-    Quick3DCompLights().submit(program);
+    lights.submit(program);
     const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     program->setAttribute2fv(0, quad, 16);
@@ -538,12 +540,30 @@ TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
     gl->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     program->disableVertexAttributeArray(0);
     program->disableVertexAttributeArray(1);
-    const std::vector<Rgba8> pixels = ReadFramebuffer(kSide, kSide);
+    std::vector<Rgba8> pixels = ReadFramebuffer(kSphereSide, kSphereSide);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
+
+// Pixel (32 + dx, 32 + dy), whose centre lies at (dx + 0.5, dy + 0.5) from the image centre.
+Rgba8 sphereProbe(const std::vector<Rgba8>& pixels, int dx, int dy) {
+    return pixels[static_cast<size_t>((32 + dy) * kSphereSide + 32 + dx)];
+}
+
+}  // namespace
+
+TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
+    // A ray through the image point at distance rho from the centre passes the sphere's centre
+    // at 500 rho / sqrt(500^2 + rho^2), and counts as a hit within 1 of the surface, so pixels
+    // up to rho = 19 are on the sphere and from rho = 23 on are not. Without lights the scene is
+    // fully lit: the colour is the base colour.
+    Quick3DMaterialData material;
+    material.mBaseColor = ColorT<float>(0.5f, 0.25f, 1.0f, 1.0f);
+    const std::vector<Rgba8> pixels = drawSphere(material, Quick3DCompLights());
+    ASSERT_FALSE(pixels.empty());
     const Rgba8 colour{128, 64, 255, 255};
     const Rgba8 clear{0, 0, 0, 0};
-    // Pixel (32 + dx, 32 + dy) has its centre at (dx + 0.5, dy + 0.5) from the image centre.
     const struct {
         int dx, dy;
         bool inside;
@@ -551,8 +571,47 @@ TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
                   {0, -19, true}, {12, 12, true},  {23, 0, false},   {-24, 0, false},
                   {0, 23, false}, {17, 17, false}, {-31, -31, false}};
     for (const auto& p : probes) {
-        const Rgba8& got = pixels[static_cast<size_t>((32 + p.dy) * kSide + 32 + p.dx)];
-        EXPECT_TRUE(PixelNear(got, p.inside ? colour : clear, 1)) << p.dx << ", " << p.dy;
+        EXPECT_TRUE(PixelNear(sphereProbe(pixels, p.dx, p.dy), p.inside ? colour : clear, 1))
+            << p.dx << ", " << p.dy;
+    }
+}
+
+TEST_F(Quick3DProgramGL, BlinnPhongUnderOneLight) {
+    // The sphere's front point (0, 0, 20) faces the eye and the light head-on (N = L = V = H):
+    // colour = ambient albedo + (albedo + light colour (s + 2) / 2 pi) radiance, ambient 0.1
+    // without ambient light. A point light 100 units in front has d = 1 and radiance
+    // intensity / (1 + 0.09 d + 0.032 d^2); a parallel light its intensity.
+    const ColorT<float> albedo(0.5f, 0.25f, 0.0f, 1.0f);
+    const float shininess = 3.0f;
+    const float lightColour = 0.1f;
+    const struct {
+        int type;
+        float intensity, radiance;
+    } cases[] = {
+        {2, 100.0f, 1.0f / (1.0f + 0.09f + 0.032f)},
+        {0, 50.0f, 0.5f},
+        {2, -100.0f, 1.0f / (1.0f + 0.09f + 0.032f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        LayerTestTree tree(kSphereSide, kSphereSide);
+        // At world (0, 0, 120), pointing at the origin.
+        auto* light = addLight(tree, c.type);
+        light->setPosition(Vec3T<float>(32.0f, 32.0f, -120.0f));
+        light->setAnchor(Vec3T<float>(32.0f, 32.0f, 0.0f));
+        light->setIntensity(c.intensity);
+        light->setColor(ColorT<float>(lightColour, lightColour, lightColour, 1.0f));
+        Quick3DCompLights lights;
+        lights.readLights(tree->lightLayers(), TimeUnit());
+        Quick3DMaterialData material;
+        material.mBaseColor = albedo;
+        material.mShininess = shininess;
+        const std::vector<Rgba8> pixels = drawSphere(material, lights);
+        ASSERT_FALSE(pixels.empty());
+        const float spec = lightColour * (shininess + 2.0f) / (2.0f * 3.14159265f);
+        const auto lit = [&](float a) { return 0.1f * a + (a + spec) * c.radiance; };
+        EXPECT_TRUE(PixelNear(sphereProbe(pixels, 0, 0),
+                              ToRgba8(lit(albedo.r), lit(albedo.g), lit(albedo.b), 1.0), 2));
     }
 }
 
