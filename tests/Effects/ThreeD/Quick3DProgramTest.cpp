@@ -498,10 +498,10 @@ namespace {
 
 constexpr int kSphereSide = 64;
 
-// A sphere of radius 20 at the origin seen from z = 500 with a focal length of 500 pixels on a
-// 64 x 64 picture, shaded by material 1 and the lights; the pixels bottom row first.
-std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material,
-                              const Quick3DCompLights& lights) {
+// A sphere of radius 20 at the origin seen from (0, 0, eyeZ) along -z with a focal length of 500
+// pixels on a 64 x 64 picture, shaded by material 1 and the lights; the pixels bottom row first.
+std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material, const Quick3DCompLights& lights,
+                              float eyeZ = 500.0f) {
     Quick3DSceneChoices choices = twoModels(3, 0);
     choices.materials[0] = material.choices();
     Quick3DSceneShader scene;
@@ -520,7 +520,7 @@ std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material,
     program->useProgram();
     program->setUniform2f("viewSize", kSphereSide, kSphereSide);
     program->setUniform1f("camera.fov", 500.0f / (kSphereSide * 0.5f));
-    program->setUniform3f("camera.eyePos", 0.0f, 0.0f, 500.0f);
+    program->setUniform3f("camera.eyePos", 0.0f, 0.0f, eyeZ);
     program->setUniformMatrix4f("camera.cameraRotation", Mat4T<float>());
     program->setUniform1i("model1.enable", 1);
     program->setUniform1i("model1.index", 0);
@@ -574,6 +574,17 @@ TEST_F(Quick3DProgramGL, SphereSilhouetteAndUnlitColour) {
         EXPECT_TRUE(PixelNear(sphereProbe(pixels, p.dx, p.dy), p.inside ? colour : clear, 1))
             << p.dx << ", " << p.dy;
     }
+}
+
+TEST_F(Quick3DProgramGL, MarchStartsAtTheBoxEvenBehindTheEye) {
+    // The eye at z = -100 looks along -z, away from the sphere. The sphere's box lies behind the
+    // eye (distances -123 to -77 along the ray), still counts as hit, and the march runs from
+    // -123: the sphere behind the eye is drawn as if in front. Kept as the scene program does it.
+    Quick3DMaterialData material;
+    material.mBaseColor = ColorT<float>(0.5f, 0.25f, 1.0f, 1.0f);
+    const std::vector<Rgba8> pixels = drawSphere(material, Quick3DCompLights(), -100.0f);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(PixelNear(sphereProbe(pixels, 0, 0), Rgba8{128, 64, 255, 255}, 1));
 }
 
 TEST_F(Quick3DProgramGL, BlinnPhongUnderOneLight) {
