@@ -499,9 +499,10 @@ namespace {
 constexpr int kSphereSide = 64;
 
 // A sphere of radius 20 at the origin seen from (0, 0, eyeZ) along -z with a focal length of 500
-// pixels on a 64 x 64 picture, shaded by material 1 and the lights; the pixels bottom row first.
+// pixels on a 64 x 64 picture, shaded by material 1 and the lights, supersampled with that
+// many samples per axis (0: off); the pixels bottom row first.
 std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material, const Quick3DCompLights& lights,
-                              float eyeZ = 500.0f) {
+                              float eyeZ = 500.0f, int antiAliasSamples = 0) {
     Quick3DSceneChoices choices = twoModels(3, 0);
     choices.materials[0] = material.choices();
     Quick3DSceneShader scene;
@@ -530,7 +531,8 @@ std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material, const Quick3D
     program->setUniform1f("model1.modelRadius", 20.0f);
     program->setUniformMatrix4f("model1.transform", Mat4T<float>());
     program->setUniform1f("stepFactor", 1.0f);
-    program->setUniform1i("enableAntiAlias", 0);
+    program->setUniform1i("enableAntiAlias", antiAliasSamples > 0 ? 1 : 0);
+    program->setUniform1i("antiAliasSamples", antiAliasSamples);
     material.submit(program, 0);
     lights.submit(program);
     const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
@@ -652,4 +654,76 @@ TEST(Quick3DCompLights, WorldPositionAndDirection) {
         EXPECT_NEAR(l.direction.y, c.direction.y, 1e-5f);
         EXPECT_NEAR(l.direction.z, c.direction.z, 1e-5f);
     }
+}
+
+TEST_F(Quick3DProgramGL, PhysicallyBasedUnderAParallelLight) {
+    // Head-on at the front point (N = L = V = H): NDF = 1 / (pi a2) with a2 = roughness^4,
+    // G = 1, F = F0 = mix(0.04, albedo, metallic); the light's radiance is colour 15 intensity.
+    // colour = (0.1 albedo ao + (kD albedo / pi + NDF F / (4 + 0.0001)) radiance)^(1 / 2.2),
+    // albedo = base^2.2, kD = (1 - F)(1 - metallic).
+    LayerTestTree tree(kSphereSide, kSphereSide);
+    auto* light = addLight(tree, 0);
+    light->setPosition(Vec3T<float>(32.0f, 32.0f, -120.0f));
+    light->setAnchor(Vec3T<float>(32.0f, 32.0f, 0.0f));
+    light->setIntensity(2.0f);
+    light->setColor(ColorT<float>(1.0f, 0.5f, 0.25f, 1.0f));
+    Quick3DCompLights lights;
+    lights.readLights(tree->lightLayers(), TimeUnit());
+    Quick3DMaterialData material;
+    material.mKind = 2;
+    material.mBaseColor = ColorT<float>(0.8f, 0.4f, 0.2f, 1.0f);
+    material.mMetallic = 0.25f;
+    material.mRoughness = 0.5f;
+    material.mAo = 0.5f;
+    const std::vector<Rgba8> pixels = drawSphere(material, lights);
+    ASSERT_FALSE(pixels.empty());
+    const double a2 = std::pow(0.5, 4.0);
+    const double ndf = 1.0 / (3.14159265 * a2);
+    const double base[3] = {0.8, 0.4, 0.2};
+    const double lightColour[3] = {1.0, 0.5, 0.25};
+    double expected[3];
+    for (int c = 0; c < 3; ++c) {
+        const double albedo = std::pow(base[c], 2.2);
+        const double f = 0.04 + (albedo - 0.04) * 0.25;
+        const double kd = (1.0 - f) * 0.75;
+        const double radiance = lightColour[c] * 15.0 * 0.02;
+        const double lo = (kd * albedo / 3.14159265 + ndf * f / 4.0001) * radiance;
+        expected[c] = std::pow(0.1 * albedo * 0.5 + lo, 1.0 / 2.2);
+    }
+    EXPECT_TRUE(PixelNear(sphereProbe(pixels, 0, 0),
+                          ToRgba8(expected[0], expected[1], expected[2], 1.0), 2));
+}
+
+TEST_F(Quick3DProgramGL, DepthGradientAndFresnelWithoutLighting) {
+    // No lighting model: black. A depth gradient of one stop is that stop's colour everywhere
+    // (green, intensity 1). At the front point the view meets the normal head-on
+    // (dot = -1), so with factor 1 the fresnel weight is 0.1 + scale 0^2 = 0.1 towards red.
+    Quick3DMaterialData material;
+    material.mEnabled = false;
+    material.mKind = 0;
+    material.mDepth.enable = true;
+    Quick3DMaterialData::insertColorRecord(0.3f, ColorT<float>(0, 1, 0, 1), &material.mDepth);
+    material.mFresnelEnable = true;
+    material.mFresnelColor = ColorT<float>(1, 0, 0, 1);
+    material.mFresnelScale = 1.0f;
+    material.mFresnelFactor = 1.0f;
+    material.mFresnelIntensity = 2.0f;
+    const std::vector<Rgba8> pixels = drawSphere(material, Quick3DCompLights());
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(PixelNear(sphereProbe(pixels, 0, 0), ToRgba8(0.1, 0.9, 0.0, 1.0), 2));
+}
+
+TEST_F(Quick3DProgramGL, AntiAliasedEdgeIsStraightColour) {
+    // With 2 x 2 samples the outermost covered pixel of a row is partly covered; its colour is
+    // un-premultiplied back to the base colour.
+    Quick3DMaterialData material;
+    material.mBaseColor = ColorT<float>(0.5f, 0.25f, 1.0f, 1.0f);
+    const std::vector<Rgba8> pixels = drawSphere(material, Quick3DCompLights(), 500.0f, 2);
+    ASSERT_FALSE(pixels.empty());
+    int dx = 0;
+    while (dx < 31 && sphereProbe(pixels, dx, 0)[3] == 255) ++dx;
+    const Rgba8 edge = sphereProbe(pixels, dx, 0);
+    EXPECT_GT(edge[3], 0) << dx;
+    EXPECT_LT(edge[3], 255) << dx;
+    EXPECT_TRUE(PixelNear(Rgba8{edge[0], edge[1], edge[2], 255}, Rgba8{128, 64, 255, 255}, 2));
 }
