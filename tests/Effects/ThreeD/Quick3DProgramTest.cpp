@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -502,7 +503,8 @@ constexpr int kSphereSide = 64;
 // pixels on a 64 x 64 picture, shaded by material 1 and the lights, supersampled with that
 // many samples per axis (0: off); the pixels bottom row first.
 std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material, const Quick3DCompLights& lights,
-                              float eyeZ = 500.0f, int antiAliasSamples = 0) {
+                              float eyeZ = 500.0f, int antiAliasSamples = 0,
+                              const std::function<void(GLShader&)>& more = nullptr) {
     Quick3DSceneChoices choices = twoModels(3, 0);
     choices.materials[0] = material.choices();
     Quick3DSceneShader scene;
@@ -535,6 +537,7 @@ std::vector<Rgba8> drawSphere(const Quick3DMaterialData& material, const Quick3D
     program->setUniform1i("antiAliasSamples", antiAliasSamples);
     material.submit(program, 0);
     lights.submit(program);
+    if (more) more(*program);
     const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     program->setAttribute2fv(0, quad, 16);
@@ -726,4 +729,36 @@ TEST_F(Quick3DProgramGL, AntiAliasedEdgeIsStraightColour) {
     EXPECT_GT(edge[3], 0) << dx;
     EXPECT_LT(edge[3], 255) << dx;
     EXPECT_TRUE(PixelNear(Rgba8{edge[0], edge[1], edge[2], 255}, Rgba8{128, 64, 255, 255}, 2));
+}
+
+TEST_F(Quick3DProgramGL, BaseColourFromTheMapRecordsTexture) {
+    // Four textures of four solid colours on map[0..3]; the base colour reads map layer 1
+    // through the front mapping (repeat edges), and its record's index picks the texture, so
+    // the unlit sphere shows that texture's colour (flipped or not).
+    const Rgba8 colours[4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    std::shared_ptr<GLTexture> textures[4];
+    for (int i = 0; i < 4; ++i) textures[i] = MakeSolidTexture(4, 4, colours[i]);
+    Quick3DMaterialData material;
+    material.mUvMapping = 3;
+    material.mBaseColorType = 1;
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        const auto bindMaps = [&](GLShader& program) {
+            for (int i = 0; i < 4; ++i) {
+                program.setUniformTexture("map[" + std::to_string(i) + "]", GL_TEXTURE_2D,
+                                          textures[i]->id, i);
+            }
+            program.setUniform1i("mapData[0].index", index);
+            program.setUniform1f("mapData[0].t_flip", index % 2 == 0 ? 1.0f : -1.0f);
+            program.setUniform1f("mapData[0].edg_type", 1.0f);
+            program.setUniform2f("mapData[0].size", 40.0f, 40.0f);
+            program.setUniform2f("mapData[0].scale", 1.0f, 1.0f);
+            program.setUniform2f("mapData[0].offset", 0.0f, 0.0f);
+        };
+        const std::vector<Rgba8> pixels =
+            drawSphere(material, Quick3DCompLights(), 500.0f, 0, bindMaps);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_TRUE(PixelNear(sphereProbe(pixels, 5, -5), colours[index], 1));
+    }
 }
