@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "Render/Effects/ThreeD/Quick3DUniformName.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/Tree/Layers/RenderLightLayer.h"
@@ -121,23 +123,27 @@ void Quick3DCompLights::submit(const std::shared_ptr<GLShader>& program, const s
                                const std::vector<const LightData*>& list) {
     if (!program) return;
     const int n = std::min(static_cast<int>(list.size()), kMaxLightsPerKind);
-    program->setUniform1i(prefix + "Count", n);
+    Quick3DUniformName name;
+    name.setPrefix(prefix, "Count");
+    program->setUniform1i(name(""), n);
     for (int i = 0; i < n; ++i) {
         const LightUniform u = uniformFor(*list[static_cast<size_t>(i)]);
-        const std::string base = prefix + "s[" + std::to_string(i) + "].";
-        program->setUniform1i(base + "lightType", u.lightType);
-        program->setUniform3f(base + "color", u.color);
-        program->setUniform1f(base + "intensity", u.intensity);
-        program->setUniform1f(base + "outerCutoff", u.outerCutoff);
-        program->setUniform1f(base + "cutoff", u.cutoff);
-        program->setUniform1f(base + "castShadow", u.castShadow);
-        program->setUniform1f(base + "shadowDarkness", u.shadowDarkness);
-        program->setUniform1f(base + "shadowDiffusion", u.shadowDiffusion);
-        program->setUniform3f(base + "direction", u.direction);
-        program->setUniform3f(base + "position", u.position);
-        program->setUniform1f(base + "radius", u.radius);
-        program->setUniform1f(base + "attenuationDist", u.attenuationDist);
-        program->setUniform1i(base + "attenuationType", u.attenuationType);
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "s[%d].", i);
+        name.setPrefix(prefix, entry);
+        program->setUniform1i(name("lightType"), u.lightType);
+        program->setUniform3f(name("color"), u.color);
+        program->setUniform1f(name("intensity"), u.intensity);
+        program->setUniform1f(name("outerCutoff"), u.outerCutoff);
+        program->setUniform1f(name("cutoff"), u.cutoff);
+        program->setUniform1f(name("castShadow"), u.castShadow);
+        program->setUniform1f(name("shadowDarkness"), u.shadowDarkness);
+        program->setUniform1f(name("shadowDiffusion"), u.shadowDiffusion);
+        program->setUniform3f(name("direction"), u.direction);
+        program->setUniform3f(name("position"), u.position);
+        program->setUniform1f(name("radius"), u.radius);
+        program->setUniform1f(name("attenuationDist"), u.attenuationDist);
+        program->setUniform1i(name("attenuationType"), u.attenuationType);
     }
 }
 

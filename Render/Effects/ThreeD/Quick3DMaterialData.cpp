@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Render/Effects/ThreeD/Quick3DMaterialPieces.h"
+#include "Render/Effects/ThreeD/Quick3DUniformName.h"
 #include "Render/Foundation/Math/EulerT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/QuaternionT.h"
@@ -184,33 +185,35 @@ Quick3DMaterialChoices Quick3DMaterialData::choices() const {
 
 void Quick3DMaterialData::submit(const std::shared_ptr<GLShader>& program, int index) const {
     if (!program) return;
-    const std::string i = std::to_string(index);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%d.", index);
+    Quick3DUniformName p;
     if (mEnabled && mKind == 2) {
-        const std::string p = "pbrMaterial" + i + ".";
-        program->setUniform1i(p + "baseColorType", mBaseColorType);
-        program->setUniform4f(p + "baseColor", mBaseColor);
-        program->setUniform1i(p + "metallicType", mMetallicType);
-        program->setUniform1f(p + "metallic", std::clamp(mMetallic, 0.0f, kMaxMetallic));
-        program->setUniform1i(p + "roughnessType", mRoughnessType);
-        program->setUniform1f(p + "roughness", std::clamp(mRoughness, kMinRoughness, 1.0f));
-        program->setUniform1i(p + "aoType", mAoType);
-        program->setUniform1f(p + "ao", mAo);
+        p.setPrefix("pbrMaterial", suffix);
+        program->setUniform1i(p("baseColorType"), mBaseColorType);
+        program->setUniform4f(p("baseColor"), mBaseColor);
+        program->setUniform1i(p("metallicType"), mMetallicType);
+        program->setUniform1f(p("metallic"), std::clamp(mMetallic, 0.0f, kMaxMetallic));
+        program->setUniform1i(p("roughnessType"), mRoughnessType);
+        program->setUniform1f(p("roughness"), std::clamp(mRoughness, kMinRoughness, 1.0f));
+        program->setUniform1i(p("aoType"), mAoType);
+        program->setUniform1f(p("ao"), mAo);
     }
     if (mEnabled && mKind == 1) {
-        const std::string p = "phongMaterial" + i + ".";
-        program->setUniform1i(p + "baseColorType", mBaseColorType);
-        program->setUniform4f(p + "baseColor", mBaseColor);
-        program->setUniform1f(p + "shininess", mShininess);
+        p.setPrefix("phongMaterial", suffix);
+        program->setUniform1i(p("baseColorType"), mBaseColorType);
+        program->setUniform4f(p("baseColor"), mBaseColor);
+        program->setUniform1f(p("shininess"), mShininess);
     }
     if (mFresnelEnable) {
-        const std::string p = "fresnelMaterial" + i + ".";
-        program->setUniform4f(p + "color", mFresnelColor);
-        program->setUniform1f(p + "scale", mFresnelScale);
-        program->setUniform1f(p + "factor", mFresnelFactor);
-        program->setUniform1f(p + "intensity", mFresnelIntensity);
+        p.setPrefix("fresnelMaterial", suffix);
+        program->setUniform4f(p("color"), mFresnelColor);
+        program->setUniform1f(p("scale"), mFresnelScale);
+        program->setUniform1f(p("factor"), mFresnelFactor);
+        program->setUniform1f(p("intensity"), mFresnelIntensity);
     }
     if (!mDepth.enable) return;
-    const std::string p = "depthMaterial" + i + ".";
+    p.setPrefix("depthMaterial", suffix);
     float colors[4 * kMaxColorStops];
     float stops[kMaxColorStops];
     int n = 0;
@@ -225,17 +228,17 @@ void Quick3DMaterialData::submit(const std::shared_ptr<GLShader>& program, int i
         ++n;
     }
     if (n > 0) {
-        program->setUniform4fv(p + "colors", colors, n);
-        program->setUniform1fv(p + "colorStops", stops, n);
+        program->setUniform4fv(p("colors"), colors, n);
+        program->setUniform1fv(p("colorStops"), stops, n);
     }
-    program->setUniform1i(p + "numColors", n);
-    program->setUniform1i(p + "coordType", mDepth.coordType);
-    program->setUniform3f(p + "origin", mDepth.origin);
-    program->setUniform3f(p + "direction", mDepth.direction);
-    program->setUniform1f(p + "near", mDepth.nearDistance);
-    program->setUniform1f(p + "far", mDepth.farDistance);
-    program->setUniform1f(p + "intensity", mDepth.intensity);
-    program->setUniform1i(p + "type", mDepth.type);
+    program->setUniform1i(p("numColors"), n);
+    program->setUniform1i(p("coordType"), mDepth.coordType);
+    program->setUniform3f(p("origin"), mDepth.origin);
+    program->setUniform3f(p("direction"), mDepth.direction);
+    program->setUniform1f(p("near"), mDepth.nearDistance);
+    program->setUniform1f(p("far"), mDepth.farDistance);
+    program->setUniform1f(p("intensity"), mDepth.intensity);
+    program->setUniform1i(p("type"), mDepth.type);
 }
 
 namespace {
