@@ -193,6 +193,33 @@ TEST_F(Quick3DSceneTest, LayerModelSilhouetteIsTheSourceAlpha) {
     }
 }
 
+TEST_F(Quick3DSceneTest, AMapLayerColoursTheModel) {
+    // Material 1 takes its base colour from map layer 1, which shows a green layer: the sphere
+    // turns from white to green.
+    RenderAVLayer* paint = tree->add(new RenderAVLayer(&tree->root()));
+    paint->setLayerId("paint");
+    paint->setLayerDuration(TimeUnit(5.0, 25.0));
+    paint->setAVSource(new AVSource("paint", &tree->root(), MakePatch(8, 8, {0, 255, 0, 255}),
+                                    ColorFormatRGBA, 8, 8));
+    Quick3DEffect effect(own);
+    model1(effect, Quick3DGeometryData::kSphere);
+    setNumber(effect, P::kRadius, 16);
+    const DrawnPicture white = run(effect);
+    ASSERT_TRUE(white.drawn);
+    EXPECT_GT(white.at(32, 32)[0], 200);
+    setNumber(effect, P::kBaseColorType, 2);
+    setText(effect, P::kMapLayer, "paint");
+    setNumber(effect, P::kMapScaleX, 100);
+    setNumber(effect, P::kMapScaleY, 100);
+    const DrawnPicture green = run(effect);
+    ASSERT_TRUE(green.drawn);
+    const Rgba8& centre = green.at(32, 32);
+    EXPECT_LT(centre[0], 30);
+    EXPECT_GT(centre[1], 200);
+    EXPECT_LT(centre[2], 30);
+    EXPECT_TRUE(clear(green.at(2, 2)));
+}
+
 TEST_F(Quick3DSceneTest, AModelBehindTheEyeIsStillMarched) {
     // The march starts at the bound box's entry distance even when it is negative, so a sphere
     // behind the eye on the line of sight shows (kept as it is: a model around the eye draws).
