@@ -67,6 +67,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ZE_Multi_Color_Adjust",
         "ZE_Neon",
         "ZE_Pixel_Screen",
+        "ZE_Quick3D",
         "ZE_Shape_Echo",
         "ZE_Simple_Box",
         "ZE_Simple_Cylinder",
