@@ -31,6 +31,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "CC Radial ScaleWipe",
         "VIDEOCOPILOT VCReflect",
         "ZE_3D_Bevel",
+        "ZE_3D_Neon",
         "ZE_Bezier_Warp",
         "ZE_Bilateral_Blur",
         "ZE_Camera_Blur",

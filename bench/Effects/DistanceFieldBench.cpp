@@ -16,3 +16,6 @@ TL_EFFECT_BENCH(Glass, "ZE_Glass", nullptr);
 // Defaults: the height map at full size (Quality 0 reads as 1) reaching 100 pixels (n = 7, eight
 // flood passes), two lights, the solid colour.
 TL_EFFECT_BENCH(Bevel, "ZE_3D_Bevel", nullptr);
+// Defaults: one copy of the tube, the signed field at a quarter size per axis reaching 2049
+// pixels (n = 10, eleven flood passes) and smoothed by 2 pixels, up to 255 march steps a pixel.
+TL_EFFECT_BENCH(Neon3D, "ZE_3D_Neon", nullptr);

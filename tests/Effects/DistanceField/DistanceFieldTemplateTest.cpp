@@ -23,3 +23,9 @@ TEST(BevelTemplate, RendersInAZE2Template) {
     EXPECT_TRUE(EffectChangesTemplateFrame("ZE_3D_Bevel",
                                            R"([{"m":"ZE_3D_Bevel-0003","g":0,"t":5,"v":8}])"));
 }
+
+TEST(Neon3DTemplate, RendersInAZE2Template) {
+    EXPECT_TRUE(EffectChangesTemplateFrame("ZE_3D_Neon",
+                                           R"([{"m":"ZE_3D_Neon-0003","g":0,"t":5,"v":3},)"
+                                           R"({"m":"ZE_3D_Neon-0005","g":0,"t":5,"v":1}])"));
+}
