@@ -15,6 +15,7 @@
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Text/FontRegistry.h"
 #include "support/GLTestContext.h"
+#include "support/ScratchFolder.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -149,8 +150,8 @@ TEST_F(ZE2TextRenderTest, MasksMoveWithTheLayer) {
         {24, 34, false, "0110"},  // anchor and position moved together: the same frame
         {0, 10, true, "1001"},
     };
-    const fs::path folder = fs::temp_directory_path() / "ze2-text-mask-test";
-    fs::create_directories(folder);
+    const TolvaneTest::ScratchFolder scratch("ze2-text-mask");
+    const fs::path folder = scratch.path();
     for (const auto& c : cases) {
         SCOPED_TRACE("anchor " + std::to_string(c.anchorX) + (c.inverted ? ", inverted" : ""));
         std::ofstream(folder / "ze.json", std::ios::trunc)
@@ -167,5 +168,4 @@ TEST_F(ZE2TextRenderTest, MasksMoveWithTheLayer) {
         ASSERT_EQ(pixels.size(), 7200u);
         EXPECT_EQ(cellsWithInk(pixels), c.cells);
     }
-    fs::remove_all(folder);
 }
