@@ -7,7 +7,8 @@ namespace Tolvane::Core {
 std::string OverlayTemplateId(const Config& config) {
     const std::string name = config.mainCompName();
     const std::string prefix = config.prefix();
-    if (!prefix.empty() && name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+    if (!prefix.empty() && name.size() > prefix.size() &&
+        name.compare(0, prefix.size(), prefix) == 0)
         return name.substr(prefix.size());
     return name;
 }

@@ -23,10 +23,10 @@ std::string SolidTemplateJson(int type, const std::string& name, int w, int h,
 std::string StickerJson(const std::string& name, int w, int h, const std::string& colour,
                         const StickerPlacement& placement) {
     char sticker[160];
-    std::snprintf(sticker, sizeof(sticker),
-                  R"(, "sticker": {"absolute": %s, "anchor": %d, "position": [%.2f, %.2f], "loop": true})",
-                  placement.absolute ? "true" : "false", placement.anchor, placement.x,
-                  placement.y);
+    std::snprintf(
+        sticker, sizeof(sticker),
+        R"(, "sticker": {"absolute": %s, "anchor": %d, "position": [%.2f, %.2f], "loop": true})",
+        placement.absolute ? "true" : "false", placement.anchor, placement.x, placement.y);
     return SolidTemplateJson(128, name, w, h, colour, sticker);
 }
 

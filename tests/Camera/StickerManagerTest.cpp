@@ -256,8 +256,8 @@ TEST_F(StickerPixelTest, AStickerCoversItsBoxOverTheCamera) {
         int y;
         Rgba8 expected;
     };
-    const Probe probes[] = {{20, 20, kRed}, {11, 28, kRed}, {5, 5, kGreen}, {40, 60, kGreen},
-                            {31, 20, kGreen}};
+    const Probe probes[] = {
+        {20, 20, kRed}, {11, 28, kRed}, {5, 5, kGreen}, {40, 60, kGreen}, {31, 20, kGreen}};
     for (const Probe& p : probes) {
         EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(p.x, p.y), p.expected, 2))
             << p.x << ", " << p.y;
@@ -351,8 +351,8 @@ TEST_F(StickerPixelTest, ReplacedMediaShowsInTheSticker) {
         EXPECT_EQ(stickers.getReplacedSourcePaths("photo")[0], folder.path("blue.png"));
         canvas.draw();
         for (const auto& p : {std::pair<int, int>{11, 11}, {20, 20}, {28, 28}}) {
-            EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(p.first, p.second),
-                                               Rgba8{{0, 0, 255, 255}}, 2))
+            EXPECT_TRUE(
+                TolvaneTest::PixelNear(canvas.at(p.first, p.second), Rgba8{{0, 0, 255, 255}}, 2))
                 << c.label << " " << p.first << ", " << p.second;
         }
         EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(5, 5), kGreen, 2)) << c.label;

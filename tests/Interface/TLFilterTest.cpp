@@ -50,8 +50,8 @@ class BoundCanvas {
 public:
     explicit BoundCanvas(void* glContext) {
         handle = TLTemplate::createWithSize(kW, kH, 10, nullptr);
-        context = std::make_unique<RenderContext>(handle->getConfigObject(), glContext, false, 0u,
-                                                  -1);
+        context =
+            std::make_unique<RenderContext>(handle->getConfigObject(), glContext, false, 0u, -1);
         handle->setRenderContext(context.get());
     }
     ~BoundCanvas() { handle->clearRenderContext(); }

@@ -78,8 +78,8 @@ TEST(HostPreviewOverlays, AStickerAndAFilterOverTheCamera) {
     CodecScratch files;
     const std::string dump = files.path("dump");
     ASSERT_EQ(runHost("preview " + quoted(f.host.folder()) +
-                          " --camera synthetic:480x640:00FF00 --sticker " + quoted(f.star.folder()) +
-                          " --filter " + quoted(f.wash.folder()) +
+                          " --camera synthetic:480x640:00FF00 --sticker " +
+                          quoted(f.star.folder()) + " --filter " + quoted(f.wash.folder()) +
                           " --headless --frames 3 --dump " + quoted(dump),
                       files),
               0)
@@ -127,7 +127,8 @@ TEST(HostPreviewOverlays, Refusals) {
     };
     const Case cases[] = {
         {"--sticker", 2},
-        {camera + "--filter " + quoted(f.wash.folder()) + " --filter " + quoted(f.wash.folder()), 2},
+        {camera + "--filter " + quoted(f.wash.folder()) + " --filter " + quoted(f.wash.folder()),
+         2},
         {camera + "--camera-template " + quoted(f.frame.folder()) + " --camera-set bigEye", 2},
         {camera + "--camera-template " + quoted(f.frame.folder()) + " --camera-set size=2", 2},
         {camera + "--camera-template " + quoted(f.frame.folder()) + " --camera-set bigEye=x", 2},

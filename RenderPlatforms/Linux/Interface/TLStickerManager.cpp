@@ -150,8 +150,8 @@ void TLStickerManager::setSourcePosition(const std::string& id, int index,
     mRenderContext->stickerManager()->withCropLayer(
         id, index,
         [&position](RenderAVLayer& layer) {
-            layer.setPosition(Vec3T<float>(static_cast<float>(position.x),
-                                           static_cast<float>(position.y), 0.0f));
+            layer.setPosition(
+                Vec3T<float>(static_cast<float>(position.x), static_cast<float>(position.y), 0.0f));
         },
         true);
 }
