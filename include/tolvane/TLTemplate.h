@@ -36,13 +36,13 @@
 
 class TLCatchEditable;
 class TLCustomSourceProvider;
-// A colour-filter template laid over the picture; opaque here.
+// A colour-filter template laid over the picture (tolvane/TLFilter.h).
 class TLFilter;
 // The camera of camera handles (tolvane/TLCamera.h).
 class TLCamera;
 // A camera template (tolvane/TLCameraTemplate.h).
 class TLCameraTemplate;
-// The stickers of a bound handle; opaque here until stickers are drawn.
+// The stickers of a bound handle (tolvane/TLStickerManager.h).
 class TLStickerManager;
 
 namespace Tolvane::Core {
@@ -148,7 +148,7 @@ public:
     unsigned source() const { return mSource; }
     const std::shared_ptr<TLCamera>& camera() const { return mCamera; }
     const std::shared_ptr<TLCameraTemplate>& cameraTemplate() const { return mCameraTemplate; }
-    // The stickers of the bound context; null until stickers are drawn.
+    // The stickers of the bound context; null while unbound.
     std::shared_ptr<TLStickerManager> stickerManager() const { return mStickerManager; }
     const std::string& videoPath() const { return mVideoPath; }
     const TLColor& backgroundColor() const { return mBackgroundColor; }
@@ -298,9 +298,14 @@ public:
     // own text description into a PNG of the temporary folder, from the next frame. Nothing for
     // a layer that shows no source.
     void replaceTextLayer(LayerHandle layer, const std::string& content, bool isImage);
-    // Filters: accepted and ignored until the engine draws colour filters (one log line per
-    // process says so). setFilter and preloadFilter answer false, getCurrentFilter null.
-    // Directions: 0 and 1 horizontal, 2 and 3 vertical.
+    // Colour filters laid over the picture (bound only; unbound they do nothing). setFilter
+    // drops the current filter, hides the preloaded ones and makes the filter (null: none)
+    // current; true when one was added. setFilterAlpha sets the current filter's opacity.
+    // preloadFilter adds a filter hidden, ready to slide in from a direction (0 and 1
+    // horizontal, 2 and 3 vertical; 0 and 2 move the current filter towards negative
+    // coordinates); it answers false in every case. transitToFilter slides the current filter
+    // out by the progress (clamped to 0..1) and the preloaded one in behind it; progress 1 or
+    // more completes the swap, the old current filter then waiting on the opposite direction.
     bool setFilter(const std::shared_ptr<TLFilter>& filter);
     void setFilterAlpha(float alpha);
     bool preloadFilter(const std::shared_ptr<TLFilter>& filter, unsigned direction);
@@ -377,6 +382,11 @@ private:
     std::shared_ptr<TLCamera> mCamera;
     std::shared_ptr<TLCameraTemplate> mCameraTemplate;
     std::shared_ptr<TLStickerManager> mStickerManager;
+    // Filters: the current one's id, the preloaded ones' by direction, and every filter object
+    // by id while its layer exists.
+    std::string mFilterId;
+    std::map<unsigned, std::string> mDirectionFilters;
+    std::map<std::string, std::shared_ptr<TLFilter>> mFilterObjects;
     std::string mVideoPath;
     std::vector<std::string> mReplaceFilePaths;
     std::vector<TLReplaceRecord> mReplaceRecords;

@@ -19,6 +19,7 @@
 #include "Command.h"
 #include "InterruptGuard.h"
 #include "PreviewCamera.h"
+#include "PreviewOverlays.h"
 #include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLPlayerWindow.h"
@@ -38,7 +39,9 @@ const CommandRegistrar registrar(Command{
     "usage: tolvane preview FOLDER [--replace FILE.json] [--speed S]\n"
     "       tolvane preview FOLDER --headless --frames N [--replace FILE.json] [--speed S]\n"
     "       tolvane preview FOLDER --camera DEVICE [--camera-size 0|1|2]\n"
-    "               [--camera-template DIR] [--mirror] [--headless --frames N [--dump DIR]]\n"
+    "               [--camera-template DIR [--camera-set PROPERTY=VALUE]...] [--mirror]\n"
+    "               [--headless --frames N [--dump DIR]]\n"
+    "       any of these with [--sticker DIR]... [--filter DIR]\n"
     "\n"
     "Plays the template in FOLDER at its frame rate with its sound (the folder's music.mp3/.aac/\n"
     "/.wav as loop music, and the sound of the template's videos); the picture follows the sound.\n"
@@ -61,6 +64,16 @@ const CommandRegistrar registrar(Command{
     "  --camera-template DIR\n"
     "                    show the camera inside the camera template in DIR\n"
     "  --mirror          mirror the camera left to right\n"
+    "  --camera-set PROPERTY=VALUE\n"
+    "                    set a value of the camera template (repeatable, in order):\n"
+    "                    enableBeautyBasic, blurAmount, skinColorRange, whiten, redden,\n"
+    "                    pinking, enableBeauty, complexion, adjust, enableFaceReshape,\n"
+    "                    smallChin, bigEye, chinStrength, smallFace, smallMouth, noseStrength,\n"
+    "                    noseWidth, foreHeadStrength, enableChromaKey, chromaSimilarity,\n"
+    "                    chromaSmoothness, chromaSpillReduce (switches: 0 off, else on)\n"
+    "  --sticker DIR     lay the sticker template in DIR over the picture (repeatable; later\n"
+    "                    stickers on top), placed and looped as its description says\n"
+    "  --filter DIR      lay the colour-filter template in DIR over the whole picture\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
     "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
     "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
@@ -69,8 +82,8 @@ const CommandRegistrar registrar(Command{
     "With --headless a JSON summary goes to stdout: played (the frame indices played, in order),\n"
     "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
     "rate, frames (the template's length), and with --dump dumped (the PNG files written). Exit\n"
-    "codes: 0 played, 1 bad template, camera or camera template (nothing is dumped then), 2 bad\n"
-    "command line, 130 interrupted.\n",
+    "codes: 0 played, 1 bad template, camera, camera template, sticker or filter (nothing is\n"
+    "dumped then), 2 bad command line, 130 interrupted.\n",
     runPreview});
 
 // Collects what the player reports; every call arrives on the main queue this command drains.
@@ -130,6 +143,7 @@ int runPreview(const std::vector<std::string>& args) {
     const Command& command = *findCommand("preview");
     std::string folder, replace, dumpFolder;
     CameraPreviewOptions camera;
+    PreviewOverlayOptions overlays;
     bool headless = false, haveFrames = false, haveSpeed = false, filesOnly = false;
     bool cameraOptions = false;
     long long frames = 0;
@@ -137,9 +151,10 @@ int runPreview(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!filesOnly) {
-            const bool takesValue = arg == "--replace" || arg == "--speed" || arg == "--frames" ||
-                                    arg == "--camera" || arg == "--camera-size" ||
-                                    arg == "--camera-template" || arg == "--dump";
+            const bool takesValue =
+                arg == "--replace" || arg == "--speed" || arg == "--frames" || arg == "--camera" ||
+                arg == "--camera-size" || arg == "--camera-template" || arg == "--dump" ||
+                arg == "--sticker" || arg == "--filter" || arg == "--camera-set";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -188,6 +203,25 @@ int runPreview(const std::vector<std::string>& args) {
                 cameraOptions = true;
                 continue;
             }
+            if (arg == "--sticker") {
+                overlays.stickerFolders.push_back(args[++i]);
+                continue;
+            }
+            if (arg == "--filter") {
+                if (!overlays.filterFolder.empty())
+                    return usageError(command, "only one --filter may be given");
+                overlays.filterFolder = args[++i];
+                continue;
+            }
+            if (arg == "--camera-set") {
+                std::pair<std::string, double> setting;
+                if (!parseCameraSetting(args[++i], setting))
+                    return usageError(command, "bad --camera-set " + args[i] +
+                                                   " (PROPERTY=NUMBER; properties: " +
+                                                   cameraSettingNames() + ")");
+                overlays.cameraSettings.push_back(setting);
+                continue;
+            }
             if (arg == "--dump") {
                 dumpFolder = args[++i];
                 continue;
@@ -207,11 +241,21 @@ int runPreview(const std::vector<std::string>& args) {
     if (!dumpFolder.empty() && !headless) return usageError(command, "--dump needs --headless");
     if (cameraOptions && !cameraMode)
         return usageError(command, "--camera-size, --camera-template and --mirror need --camera");
+    if (!overlays.cameraSettings.empty() && camera.templateFolder.empty())
+        return usageError(command, "--camera-set needs --camera-template");
     if (cameraMode && (!replace.empty() || haveSpeed))
         return usageError(command, "--replace and --speed do not go with --camera");
     const int notFolder = checkTemplateFolder(command, folder);
     if (notFolder != kExitOk) return notFolder;
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
+    for (const std::string& overlay : overlays.stickerFolders) {
+        const int notOverlay = checkTemplateFolder(command, overlay);
+        if (notOverlay != kExitOk) return notOverlay;
+    }
+    if (!overlays.filterFolder.empty()) {
+        const int notOverlay = checkTemplateFolder(command, overlays.filterFolder);
+        if (notOverlay != kExitOk) return notOverlay;
+    }
 
     if (headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -243,11 +287,12 @@ int runPreview(const std::vector<std::string>& args) {
     player->setDelegate(listener);
     if (!player->commit()) return inputFailure(command, "cannot build " + folder);
     if (haveSpeed) player->setAudioSpeed(static_cast<float>(speed), 1.0f);
-    if (cameraPreview) {
-        const std::string problem = cameraPreview->start();
+    {
+        std::string problem = cameraPreview ? cameraPreview->start() : std::string();
+        if (problem.empty()) problem = applyPreviewOverlays(overlays, *tlTemplate);
         if (!problem.empty()) {
             player->stop();
-            cameraPreview->stop();
+            if (cameraPreview) cameraPreview->stop();
             return inputFailure(command, problem);
         }
     }

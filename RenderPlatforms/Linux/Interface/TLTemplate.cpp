@@ -29,6 +29,8 @@
 #include "tolvane/TLCatchEditable.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLCustomSourceProvider.h"
+#include "tolvane/TLFilter.h"
+#include "tolvane/TLStickerManager.h"
 
 using Tolvane::Audio::AudioTrackManager;
 using Tolvane::Core::Config;
@@ -365,7 +367,8 @@ void TLTemplate::setRenderContext(RenderContext* context) {
     }
     mRenderContext = context;
     mCatchEditable = std::make_shared<TLCatchEditable>(context);
-    // Stickers are made here once they exist.
+    if (mStickerManager) mStickerManager->detach();
+    mStickerManager = std::make_shared<TLStickerManager>(context);
     replaceSource();
     manageAudio();
     mMissingMedia = context->missingMedia();
@@ -374,6 +377,12 @@ void TLTemplate::setRenderContext(RenderContext* context) {
 void TLTemplate::clearRenderContext() {
     mRenderContext = nullptr;
     mCatchEditable.reset();
+    // Stickers and filters live in the context's tree: they are not carried over.
+    if (mStickerManager) mStickerManager->detach();
+    mStickerManager.reset();
+    mFilterId.clear();
+    mDirectionFilters.clear();
+    mFilterObjects.clear();
     // The camera template was shown by the context's manager: it is not carried over.
     if (mCameraTemplate) mCameraTemplate->setDelegate(std::weak_ptr<TLCameraTemplateDelegate>());
     mCameraTemplate.reset();

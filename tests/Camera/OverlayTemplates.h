@@ -1,0 +1,33 @@
+// Sticker and filter templates of the overlay tests, written into a template folder and opened
+// as the interface opens them: one full-size solid layer of a colour, at 10 frames per second.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Render/Import/Model/Config.h"
+#include "support/TemplateFolder.h"
+
+namespace CameraTest {
+
+struct StickerPlacement {
+    bool absolute = true;
+    int anchor = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// A sticker template (type 128) whose main composition "name" is w x h of the colour
+// ("#AARRGGBB"), 20 frames long.
+std::string StickerJson(const std::string& name, int w, int h, const std::string& colour,
+                        const StickerPlacement& placement);
+// A filter template (type 4) whose main composition "name" is w x h of the colour.
+std::string FilterJson(const std::string& name, int w, int h, const std::string& colour);
+// Any template type with one solid layer.
+std::string SolidTemplateJson(int type, const std::string& name, int w, int h,
+                              const std::string& colour, const std::string& extra);
+
+// Opens the folder as the interface does (names prefixed for a shared tree).
+std::shared_ptr<Tolvane::Core::Config> OpenOverlay(const TolvaneTest::TemplateFolder& folder);
+
+}  // namespace CameraTest
