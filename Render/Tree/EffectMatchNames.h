@@ -74,6 +74,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ZE_Super_Frame",
         "ZE_Super_Glitch",
         "ZE_Super_Mosaic",
+        "ZE_Super_Pattern",
         "ZE_TrackMatte",
         "ZE_Transition_Kit",
         "ZE_Vignette",
