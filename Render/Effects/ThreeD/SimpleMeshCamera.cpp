@@ -62,6 +62,17 @@ Mat4T<float> SimpleMeshCamera::modelMatrix(const Vec3T<float>& position,
 Mat4T<float> SimpleMeshCamera::viewProjection(const RenderLayer& layer, const TimeUnit& parentTime,
                                               int workWidth, int filmWidth, int filmHeight) {
     if (mCamera == nullptr) return Mat4T<float>();
+    float focal = 0.0f;
+    const Mat4T<float> camera =
+        placement(layer, parentTime, workWidth, filmWidth, filmHeight, focal);
+    return mCamera->getProjectionMatrix() * camera.inverted();
+}
+
+Mat4T<float> SimpleMeshCamera::placement(const RenderLayer& layer, const TimeUnit& parentTime,
+                                         int workWidth, int filmWidth, int filmHeight,
+                                         float& focalLength) {
+    focalLength = static_cast<float>(workWidth) * kDefaultFocalFactor;
+    if (mCamera == nullptr) return Mat4T<float>();
     RenderComp* comp = layer.parentComp();
     const int cw = comp != nullptr ? comp->compWidth(false) : filmWidth;
     const int ch = comp != nullptr ? comp->compHeight(false) : filmHeight;
@@ -70,10 +81,11 @@ Mat4T<float> SimpleMeshCamera::viewProjection(const RenderLayer& layer, const Ti
     mCamera->setFilmSize(filmWidth, filmHeight, true);
     if (active != nullptr) {
         active->prepareForFrame(parentTime);
-        mCamera->setFocalLength(active->getFocalLength(), true);
+        focalLength = active->getFocalLength();
+        mCamera->setFocalLength(focalLength, true);
         world = active->getWorldAETransformNoCollapse(parentTime, true);
     } else {
-        const float focal = static_cast<float>(workWidth) * kDefaultFocalFactor;
+        const float focal = focalLength;
         mCamera->setFocalLength(focal, true);
         const float halfW = static_cast<float>(cw) * 0.5f;
         const float halfH = static_cast<float>(ch) * 0.5f;
@@ -81,7 +93,7 @@ Mat4T<float> SimpleMeshCamera::viewProjection(const RenderLayer& layer, const Ti
                               Vec3T<float>(0.0f, 0.0f, 0.0f), Vec3T<float>(1.0f, 1.0f, 1.0f));
         world = mCamera->getWorldAETransformNoCollapse(parentTime, true);
     }
-    return mCamera->getProjectionMatrix() * cameraWorldMatrix(world, cw, ch).inverted();
+    return cameraWorldMatrix(world, cw, ch);
 }
 
 void SimpleMeshCamera::RegisterProgram(const RenderPassOwner* owner, const std::string& key) {

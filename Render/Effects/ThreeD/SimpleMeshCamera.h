@@ -54,6 +54,11 @@ public:
     // camera of our own.
     Mat4T<float> viewProjection(const RenderLayer& layer, const TimeUnit& parentTime, int workWidth,
                                 int filmWidth, int filmHeight);
+    // The camera's placement in the mesh space (cameraWorldMatrix of its world matrix) for the
+    // same arguments; focalLength receives the focal length it was given. Identity (and the
+    // default focal length) without a camera of our own.
+    Mat4T<float> placement(const RenderLayer& layer, const TimeUnit& parentTime, int workWidth,
+                           int filmWidth, int filmHeight, float& focalLength);
 
     // Registers the mesh program under the key in the owner's shader manager.
     static void RegisterProgram(const RenderPassOwner* owner, const std::string& key);
