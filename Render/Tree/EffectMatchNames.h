@@ -74,6 +74,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ZE_Simple_Tile",
         "ZE_Slicer",
         "ZE_SuperGrid",
+        "ZE_Super_Frame",
         "ZE_Super_Glitch",
         "ZE_Super_Mosaic",
         "ZE_Super_Pattern",

@@ -1,5 +1,8 @@
-// Rows of the stylize effects and generators, each with parameters that give it work to do.
+// Rows of the stylize effects and generators, each with parameters that give it work to do. The
+// super frame reads the layer below, so it runs as its layer's chain in a composition
+// (LayerEffectBench.h).
 #include "EffectBench.h"
+#include "LayerEffectBench.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 
@@ -22,6 +25,17 @@ TL_EFFECT_BENCH(PixelScreen, "ZE_Pixel_Screen", nullptr);
 TL_EFFECT_BENCH(ShapeEcho, "ZE_Shape_Echo", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Shape_Echo-0001", 1.0);
     SetBenchParameter(e, "ZE_Shape_Echo-0004", PropertyValue(Vec2T<float>(640.0f, 360.0f), true));
+});
+// The layer below as a frame with margins of 40 repeating its middle, and as the content
+// covering the inner area over it.
+TL_LAYER_EFFECT_BENCH(SuperFrame, "ZE_Super_Frame", [](RenderEffect& e, const std::string& other) {
+    SetBenchParameter(e, "ZE_Super_Frame-0001", 2.0);
+    SetBenchParameter(e, "ZE_Super_Frame-0002", PropertyValue(other));
+    SetBenchParameter(e, "ZE_Super_Frame-0003", PropertyValue(other));
+    for (const char* key : {"ZE_Super_Frame-0005", "ZE_Super_Frame-0006", "ZE_Super_Frame-0007",
+                            "ZE_Super_Frame-0008", "ZE_Super_Frame-0012"}) {
+        SetBenchParameter(e, key, 40.0);
+    }
 });
 TL_EFFECT_BENCH(SuperGlitch, "ZE_Super_Glitch", nullptr);
 TL_EFFECT_BENCH(SuperPattern, "ZE_Super_Pattern", [](RenderEffect& e) {

@@ -1071,3 +1071,49 @@ TEST(ZE1EffectConstructor, GlitchAndMosaicTakeArraysAndNamedDataFiles) {
     EXPECT_DOUBLE_EQ(numberAt(stream(3, "ZE_Super_Mosaic-0002"), 0), 20.0);
     EXPECT_EQ(stream(3, "ZE_Super_Mosaic-0001")->keyframeSize(), 0);
 }
+
+// The super frame's loader: a flat array in stream order (ids as strings), or a named data file
+// whose string members give the layer ids and whose objects feed the other streams; a file
+// whose only member is "frame_id" changes the frame layer and nothing else.
+TEST(ZE1EffectConstructor, SuperFrameTakesArraysAndNamedDataFiles) {
+    ZE1Tree tree(description("1.5.0", ""),
+                 {{"datas/only.json", R"({"frame_id": "art"})"},
+                  {"datas/full.json",
+                   R"({"content_id": "photo", "c_order": {"index": 0, "value": [2]},
+                       "frame_id": 7})"}});
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
+        {"name": "ZE_Super_Frame", "data": [2, "art", "photo", 1, 2, 3, 4, 3, 5, 6, 7, 8, 2]},
+        {"name": "ZE_Super_Frame", "data": "only.json"},
+        {"name": "ZE_Super_Frame", "data": "full.json"}]})");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->effects().size(), 3u);
+    auto stream = [&](size_t i, const char* suffix) {
+        return layer->effects()[i]->streamGroup()->getKeyframeStreamByMatchName(
+            std::string("ZE_Super_Frame") + suffix);
+    };
+    auto number = [&](size_t i, const char* suffix) {
+        return stream(i, suffix)->defaultValue()->number();
+    };
+    auto id = [&](size_t i, const char* suffix) {
+        const std::string* text = stream(i, suffix)->defaultValue()->string();
+        return text != nullptr ? *text : std::string("(not a string)");
+    };
+    const struct {
+        const char* suffix;
+        double flat;
+        double only;
+    } numbers[] = {{"-0001", 2, 1}, {"-0005", 1, 0}, {"-0008", 4, 0}, {"-0010", 3, 1},
+                   {"-0012", 5, 0}, {"-0015", 8, 0}, {"-0017", 2, 1}};
+    for (const auto& c : numbers) {
+        EXPECT_DOUBLE_EQ(number(0, c.suffix), c.flat) << c.suffix;
+        EXPECT_DOUBLE_EQ(number(1, c.suffix), c.only) << c.suffix;
+    }
+    EXPECT_EQ(id(0, "-0002"), "art");
+    EXPECT_EQ(id(0, "-0003"), "photo");
+    EXPECT_EQ(id(1, "-0002"), "art");
+    EXPECT_EQ(id(1, "-0003"), "");
+    // A "frame_id" that is not a string is ignored.
+    EXPECT_EQ(id(2, "-0002"), "");
+    EXPECT_EQ(id(2, "-0003"), "photo");
+    EXPECT_DOUBLE_EQ(numberAt(stream(2, "-0017"), 0), 2.0);
+}

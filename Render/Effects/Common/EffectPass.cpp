@@ -164,10 +164,12 @@ void EffectPass::bindTexture(const char* sampler, GLuint texture, int unit) {
     if (mShader) mShader->setUniformTexture(sampler, GL_TEXTURE_2D, texture, unit);
 }
 
-void EffectPass::draw() {
+void EffectPass::draw() { draw(GL_TRIANGLE_FAN, 4); }
+
+void EffectPass::draw(GLenum mode, int count) {
     if (!mShader) return;
     OpenGLSuite* gl = Driver::GL();
-    gl->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl->glDrawArrays(mode, 0, count);
     mShader->disableVertexAttributeArray(kPositionLocation);
     mShader->disableVertexAttributeArray(kCoordsLocation);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -88,6 +88,9 @@ public:
     // Draws the quad and releases the attribute arrays and the array buffer; blending is
     // switched off again when begin switched it on.
     void draw();
+    // The same for an effect that binds its own vertex buffer to locations 0 and 1 after begin:
+    // draws count vertices in the mode (a triangle strip, say).
+    void draw(GLenum mode, int count);
 
     // Drops the cached program (the tree keeps it); the next begin fetches it again.
     void release();

@@ -19,8 +19,9 @@ RenderEffectRegistrar<ShapeEcho> ShapeEchoHelper(ShapeEcho::kMatchName);
 
 bool validType(int type) { return type >= ShapeEcho::kCircle && type <= ShapeEcho::kChevron; }
 
-// The driver's GL_MAX_FRAGMENT_UNIFORM_VECTORS, asked once per process.
-int maxFragmentUniformVectors() {
+}  // namespace
+
+int ShapeEcho::fragmentUniformVectors() const {
     static const int answer = [] {
         GLint value = 0;
         Driver::GL()->glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &value);
@@ -28,8 +29,6 @@ int maxFragmentUniformVectors() {
     }();
     return answer;
 }
-
-}  // namespace
 
 const ParameterTable<ShapeEcho>& ShapeEcho::Parameters() {
     using Row = ParameterTable<ShapeEcho>::Row;
@@ -167,7 +166,7 @@ bool ShapeEcho::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
         return false;
     }
     mTypeLog.clear();
-    const int vectors = maxFragmentUniformVectors();
+    const int vectors = fragmentUniformVectors();
     if (!uniformsFit(vectors)) {
         mUniformLog.once(*this, vectors,
                          "the driver offers %d fragment uniform vectors, too few for the echoes");

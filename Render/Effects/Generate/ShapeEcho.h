@@ -98,6 +98,11 @@ public:
     int shapeType() const { return mShapeType; }
     int instances() const { return mInstances; }
 
+protected:
+    // The driver's GL_MAX_FRAGMENT_UNIFORM_VECTORS, asked once per process; a subclass may give
+    // another limit (a driver that offers fewer).
+    virtual int fragmentUniformVectors() const;
+
 private:
     // Registers the program of a shape type in the tree's shader manager.
     void addShaderToManager(int type) const;

@@ -1,6 +1,7 @@
 // Pixels of the generators against values worked out from their formulas: a solid fill over a
 // half-transparent layer, and a circle cut out by the shape echo with its one-pixel soft edge;
-// values that name no program keep the input.
+// values that name no program keep the input; a driver with too few fragment uniform vectors
+// for the echoes keeps it too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Effects/Generate/ShapeEcho.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -40,6 +42,26 @@ protected:
     static PropertyValue number(double v) { return PropertyValue(v, PropertyValue::kNumber); }
     std::unique_ptr<GLTestTree> mTree;
 };
+
+// A shape echo on a driver that offers the given number of fragment uniform vectors.
+class LimitedShapeEcho : public ShapeEcho {
+public:
+    LimitedShapeEcho(RenderLayer* layer, int vectors) : ShapeEcho(layer), mVectors(vectors) {}
+
+protected:
+    int fragmentUniformVectors() const override { return mVectors; }
+
+private:
+    int mVectors;
+};
+
+size_t occurrences(const std::string& text, const std::string& word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -104,5 +126,29 @@ TEST_F(GeneratePixelTest, ValuesThatNameNoProgramKeepTheInput) {
         DrawnPicture out = RunEffect(*mTree, *effect, MakePatch(8, 8, {255, 0, 0, 255}), 8, 8);
         EXPECT_FALSE(out.drawn);
         EXPECT_TRUE(PixelNear(out.at(3, 3), {0, 0, 0, 0}, 0));
+    }
+}
+
+TEST_F(GeneratePixelTest, ShapeEchoNeedsItsFragmentUniformVectors) {
+    // The echo program declares 78 vectors; OpenGL ES 2 promises only 16. With fewer the effect
+    // answers false (input kept) and logs once however often it is drawn.
+    const struct {
+        int vectors;
+        bool drawn;
+    } cases[] = {{16, false}, {77, false}, {78, true}, {224, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vectors);
+        mTree = std::make_unique<GLTestTree>(8, 8);
+        LimitedShapeEcho effect(mTree.get(), c.vectors);
+        set(effect, "ZE_Shape_Echo-0001", number(1));
+        testing::internal::CaptureStdout();
+        DrawnPicture out = RunEffect(*mTree, effect, MakePatch(8, 8, {255, 0, 0, 255}), 8, 8);
+        RunEffect(*mTree, effect, MakePatch(8, 8, {255, 0, 0, 255}), 8, 8);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.drawn, c.drawn);
+        EXPECT_EQ(occurrences(log, "fragment uniform vectors"), c.drawn ? 0u : 1u) << log;
+        if (!c.drawn) {
+            EXPECT_TRUE(PixelNear(out.at(3, 3), {0, 0, 0, 0}, 0));
+        }
     }
 }

@@ -74,6 +74,39 @@ TEST_F(StylizePixelTest, HalfToneGreyGivesDotsOfAQuarterCellAtCellCentres) {
     }
 }
 
+TEST_F(StylizePixelTest, HalfToneAffectTypesOutOfRangeAreHeldToTheNearestKind) {
+    // A blue picture: by luminance it is dark, so a dot covers each cell centre; by its blue
+    // channel it is light, so no dot (transparent background). Values below 1 read luminance,
+    // values above 4 the blue channel, each with one log line.
+    const struct {
+        double value;
+        int index;
+        bool dot;
+        bool logged;
+    } cases[] = {{-3, 0, true, true},  {0, 0, true, true},  {1, 0, true, false},
+                 {4, 3, false, false}, {5, 3, false, true}, {99, 3, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto effect = make("ZE_Half_Tone", 50, 50);
+        ASSERT_NE(effect, nullptr);
+        set(*effect, "ZE_Half_Tone-0006", 1.0);
+        set(*effect, "ZE_Half_Tone-0007", c.value);
+        testing::internal::CaptureStdout();
+        DrawnPicture out = RunEffect(*mTree, *effect, MakePatch(50, 50, {0, 0, 255, 255}), 50, 50);
+        RunEffect(*mTree, *effect, MakePatch(50, 50, {0, 0, 255, 255}), 50, 50);
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(out.drawn);
+        EXPECT_EQ(dynamic_cast<HalfTone&>(*effect).affectType(), c.index);
+        const size_t first = log.find("Affect Type");
+        EXPECT_EQ(first != std::string::npos, c.logged) << log;
+        if (c.logged) {
+            EXPECT_EQ(first, log.rfind("Affect Type")) << log;
+        }
+        const Rgba8 centre = c.dot ? Rgba8{0, 0, 0, 255} : Rgba8{0, 0, 0, 0};
+        for (int cell : {12, 37}) EXPECT_TRUE(PixelNear(out.at(cell, cell), centre, 1)) << cell;
+    }
+}
+
 TEST_F(StylizePixelTest, LegoKeepsTheColourAtBrickCentresAndDarkensTheRightEdge) {
     // Bricks of 20 on 60 x 60: at a brick's centre the shading is neutral; the last column of
     // a brick's lower half lies in the right band, 0.5 mixed 30 % toward 0.3, so 0.88 x input.

@@ -36,6 +36,13 @@ TEST(StylizeEffectTemplate, EachEffectChangesTheFrameOfAZE2Template) {
                              R"({"m":"ZE_Super_Pattern-0006","g":0,"t":5,"v":3}])"},
         {"ZE_Money_Filter", R"([{"m":"ZE_Money_Filter-0001","g":0,"t":5,"v":8},)"
                             R"({"m":"ZE_Money_Filter-0002","g":0,"t":5,"v":4}])"},
+        // The layer frames its own picture, stretched into an area 10 pixels in on every side.
+        {"ZE_Super_Frame", R"([{"m":"ZE_Super_Frame-0003","g":0,"t":9,"v":1},)"
+                           R"({"m":"ZE_Super_Frame-0010","g":0,"t":5,"v":3},)"
+                           R"({"m":"ZE_Super_Frame-0012","g":0,"t":5,"v":10},)"
+                           R"({"m":"ZE_Super_Frame-0013","g":0,"t":5,"v":10},)"
+                           R"({"m":"ZE_Super_Frame-0014","g":0,"t":5,"v":10},)"
+                           R"({"m":"ZE_Super_Frame-0015","g":0,"t":5,"v":10}])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.matchName);

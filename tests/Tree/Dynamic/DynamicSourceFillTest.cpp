@@ -10,9 +10,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/BaseVideoSourceProvider.h"
@@ -21,6 +22,7 @@
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
 #include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/RenderEffect.h"
+#include "Render/Tree/RenderEffectManager.h"
 #include "ThreeDFixture.h"
 #include "support/MediaTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -255,26 +257,12 @@ TEST_F(DynamicSourceFillTest, SuperFrameFillShowsTheFileUnscaledOnlyOnAChosenLay
     }
 }
 
-namespace {
-
-// A frame generator as the composition sees it: an effect by the frame's match name that names
-// its content layer.
-class ContentFrameDouble : public RenderEffect, public ContentLayerEffect {
-public:
-    ContentFrameDouble(RenderLayer* layer, std::string contentId)
-        : RenderEffect(layer, ContentLayerEffect::kSuperFrameMatchName),
-          mContentId(std::move(contentId)) {}
-    std::string getContentLayerId() override { return mContentId; }
-
-private:
-    std::string mContentId;
-};
-
-}  // namespace
-
 TEST_F(DynamicSourceFillTest, SuperFrameFillPutsTheFileIntoTheFramesContentLayer) {
-    // The first solid layer carrying a frame decides: its content layer takes the file,
-    // unscaled; a content id that names no layer refuses the file.
+    // The first solid layer carrying a super frame decides: its content layer takes the file,
+    // unscaled, and the frame shows it. The frame layer (blue, on top) uses itself as the frame,
+    // stretched over the whole layer, and stretches the content into the inset square
+    // [250, 750) x [250, 750): the picture's red left half fills x 250 to 500 there, its blue
+    // half the rest. A content id that names no layer refuses the file.
     const struct {
         const char* name;
         bool named;
@@ -286,7 +274,22 @@ TEST_F(DynamicSourceFillTest, SuperFrameFillPutsTheFileIntoTheFramesContentLayer
         RenderAVLayer* content = comp->addSolid({0, 1, 0, 1}, "", 1000, 1000);
         content->setLayerId("content");
         RenderAVLayer* frame = comp->addSolid({0, 0, 1, 1}, "", 1000, 1000);
-        frame->addEffect(new ContentFrameDouble(frame, c.named ? "content" : "elsewhere"));
+        frame->setLayerId("frame");
+        RenderEffect* effect =
+            RenderEffectManager::createEffect(ContentLayerEffect::kSuperFrameMatchName, frame);
+        ASSERT_NE(effect, nullptr);
+        ASSERT_NE(dynamic_cast<ContentLayerEffect*>(effect), nullptr);
+        frame->addEffect(effect);
+        auto set = [&](const char* key, const PropertyValue& value) {
+            effect->streamGroup()->getKeyframeStreamByMatchName(key)->setDefaultValue(value);
+        };
+        set("ZE_Super_Frame-0002", PropertyValue(std::string("frame")));
+        set("ZE_Super_Frame-0003", PropertyValue(std::string(c.named ? "content" : "elsewhere")));
+        set("ZE_Super_Frame-0010", PropertyValue(3.0, PropertyValue::kNumber));
+        for (const char* key : {"ZE_Super_Frame-0012", "ZE_Super_Frame-0013", "ZE_Super_Frame-0014",
+                                "ZE_Super_Frame-0015"}) {
+            set(key, PropertyValue(250.0, PropertyValue::kNumber));
+        }
         ZeReplaceableAssetInfo file;
         file.path = mPicture;
         testing::internal::CaptureStdout();
@@ -297,11 +300,17 @@ TEST_F(DynamicSourceFillTest, SuperFrameFillPutsTheFileIntoTheFramesContentLayer
             EXPECT_NE(log.find("Illegal source comp!"), std::string::npos) << log;
             continue;
         }
+        EXPECT_EQ(log.find("Illegal source comp!"), std::string::npos) << log;
         EXPECT_EQ(layer, content);
         ASSERT_NE(content->layerSource(), nullptr);
         EXPECT_EQ(content->layerSource()->width(false), 2000);
         const Vec3T<float> scale = content->transformManager()->scaleAtTime(TimeUnit());
         EXPECT_FLOAT_EQ(scale.x, 100.0f);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        EXPECT_TRUE(PixelNear(at(pixels, 300, 500), kRed, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 700, 500), kBlue, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 300, 100), kBlue, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 100, 500), kBlue, 1));
     }
 }
 
