@@ -39,6 +39,7 @@ const CommandRegistrar registrar(Command{
     "       tolvane preview FOLDER --headless --frames N [--replace FILE.json] [--speed S]\n"
     "       tolvane preview FOLDER --camera DEVICE [--camera-size 0|1|2]\n"
     "               [--camera-template DIR] [--mirror] [--headless --frames N [--dump DIR]]\n"
+    "               [--face-lib LIB] [--seg-lib LIB --seg-model FILE --seg-digest SHA256]\n"
     "\n"
     "Plays the template in FOLDER at its frame rate with its sound (the folder's music.mp3/.aac/\n"
     "/.wav as loop music, and the sound of the template's videos); the picture follows the sound.\n"
@@ -61,6 +62,11 @@ const CommandRegistrar registrar(Command{
     "  --camera-template DIR\n"
     "                    show the camera inside the camera template in DIR\n"
     "  --mirror          mirror the camera left to right\n"
+    "  --face-lib LIB    load the face-landmark library at the absolute path LIB (the C entry\n"
+    "                    points of tolvane/TLFaceLibrary.h) for the face effects\n"
+    "  --seg-lib LIB     load the person-segmentation library at the absolute path LIB for\n"
+    "                    matting, with the model --seg-model FILE, accepted only when its SHA-256\n"
+    "                    digest is one given by --seg-digest (may be repeated)\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
     "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
     "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
@@ -139,7 +145,9 @@ int runPreview(const std::vector<std::string>& args) {
         if (!filesOnly) {
             const bool takesValue = arg == "--replace" || arg == "--speed" || arg == "--frames" ||
                                     arg == "--camera" || arg == "--camera-size" ||
-                                    arg == "--camera-template" || arg == "--dump";
+                                    arg == "--camera-template" || arg == "--dump" ||
+                                    arg == "--face-lib" || arg == "--seg-lib" ||
+                                    arg == "--seg-model" || arg == "--seg-digest";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -188,6 +196,16 @@ int runPreview(const std::vector<std::string>& args) {
                 cameraOptions = true;
                 continue;
             }
+            if (arg == "--face-lib" || arg == "--seg-lib" || arg == "--seg-model" ||
+                arg == "--seg-digest") {
+                const std::string& value = args[++i];
+                if (arg == "--face-lib") camera.faceLibrary = value;
+                if (arg == "--seg-lib") camera.segmentationLibrary = value;
+                if (arg == "--seg-model") camera.segmentationModel = value;
+                if (arg == "--seg-digest") camera.modelDigests.push_back(value);
+                cameraOptions = true;
+                continue;
+            }
             if (arg == "--dump") {
                 dumpFolder = args[++i];
                 continue;
@@ -206,7 +224,9 @@ int runPreview(const std::vector<std::string>& args) {
     if (haveFrames != headless) return usageError(command, "--headless and --frames N go together");
     if (!dumpFolder.empty() && !headless) return usageError(command, "--dump needs --headless");
     if (cameraOptions && !cameraMode)
-        return usageError(command, "--camera-size, --camera-template and --mirror need --camera");
+        return usageError(command,
+                          "--camera-size, --camera-template, --mirror and the libraries need "
+                          "--camera");
     if (cameraMode && (!replace.empty() || haveSpeed))
         return usageError(command, "--replace and --speed do not go with --camera");
     const int notFolder = checkTemplateFolder(command, folder);
