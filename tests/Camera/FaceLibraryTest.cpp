@@ -95,8 +95,9 @@ TEST_F(FaceLibraryTest, MissingEntriesAreNullAndBadPathsAreRefused) {
     EXPECT_EQ(table.startGraph, nullptr);
     EXPECT_EQ(table.faceLandmarks, nullptr);
 
-    for (const std::string& path : {std::string("libtlze_fakeface.so"), std::string("fixtures/x.so"),
-                                   std::string(), std::string("/nonexistent/libnothing.so")}) {
+    for (const std::string& path :
+         {std::string("libtlze_fakeface.so"), std::string("fixtures/x.so"), std::string(),
+          std::string("/nonexistent/libnothing.so")}) {
         const std::string log =
             captureLog([&] { EXPECT_FALSE(FaceLandmarkLibrary::load(path)) << path; });
         EXPECT_FALSE(log.empty()) << path;
@@ -170,4 +171,23 @@ TEST_F(FaceLibraryTest, MaskGoesIntoTheAlphaBytes) {
     pixels.assign(32, 0x11);
     EXPECT_FALSE(matting.portraitMatting(pixels.data(), 3, 2, 1, 1, 8));
     EXPECT_EQ(pixels, std::vector<unsigned char>(32, 0x11));
+}
+
+TEST_F(FaceLibraryTest, InstalledSegmentationServesTheMattingHook) {
+    PortraitMatting& matting = PortraitMatting::instance();
+    ASSERT_TRUE(matting.loadLibrary(TOLVANE_FAKE_SEG_LIB, kModel, {kModelDigest}));
+    matting.install();
+    EXPECT_TRUE(openPortraitMatting(7));
+    EXPECT_EQ(lastDevice(), 2);
+    EXPECT_TRUE(setPortraitMattingGrade(1));
+    // A 4 x 4 picture: the fake's ellipse leaves the four corner pixel centres outside.
+    std::vector<unsigned char> pixels(64, 0x11);
+    ASSERT_TRUE(runPortraitMatting(pixels.data(), 4, 4, 1, 1, 0));
+    const int expected[16] = {0,   255, 255, 0,   255, 255, 255, 255,
+                              255, 255, 255, 255, 0,   255, 255, 0};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(pixels[4 * i + 3], expected[i]) << i;
+    EXPECT_EQ(pixels[0], 0x11);
+    matting.destroyHandle();
+    setPortraitMattingFunction(nullptr);
+    setPortraitMattingControls(nullptr, nullptr);
 }

@@ -132,20 +132,24 @@ TEST_F(FacePixelTest, ReshapeFollowsTheCpuWarp) {
         int faces;
     };
     Strengths eyesBig;
-    eyesBig.eye = 0.8;
+    eyesBig.eye = 4;
     Strengths eyesSmall;
-    eyesSmall.eye = -0.8;
+    eyesSmall.eye = -4;
     Strengths shape;
     shape.slim = 1;
     shape.shave = 0.8;
     shape.chin = -0.8;
-    shape.noseWidth = 0.8;
-    shape.noseLength = 0.5;
+    shape.noseWidth = 2;
+    shape.noseLength = 1;
+    Strengths strong;
+    strong.slim = 4;
+    strong.shave = 4;
+    strong.chin = -4;
     const Case cases[] = {{"all zero", Strengths(), 1},
                           {"bigger eyes", eyesBig, 1},
                           {"smaller eyes", eyesSmall, 1},
                           {"face shape", shape, 1},
-                          {"three faces, two warped", eyesBig, 3}};
+                          {"three faces, two warped", strong, 3}};
     for (bool upsideDown : {false, true}) {
         for (const Case& c : cases) {
             GLTestTree& t = tree(256, 256);
@@ -164,6 +168,18 @@ TEST_F(FacePixelTest, ReshapeFollowsTheCpuWarp) {
             }
             // A face of another size is no face.
             EXPECT_FALSE(effect.addFace(faces[0].data(), 934));
+            // Each face's own warp moves some pixel by more than the tolerance, so a face left
+            // alone (or warped when it should not be) shows.
+            for (int k = 0; k < c.faces && c.strengths.eye + c.strengths.slim != 0; ++k) {
+                double moved = 0;
+                for (int y = 0; y < 256; y += 2) {
+                    for (int x = 0; x < 256; x += 2) {
+                        const V2 p{x + 0.5, y + 0.5};
+                        moved = std::max(moved, length(cpuWarp(p, faces[k], c.strengths) - p));
+                    }
+                }
+                EXPECT_GT(moved, 2.0) << c.label << " face " << k;
+            }
             const DrawnPicture out =
                 RunEffect(t, effect, MakePicture(256, 256, coordinate, upsideDown), 256, 256);
             ASSERT_TRUE(out.drawn) << c.label;
@@ -476,7 +492,7 @@ TEST_F(FacePixelTest, SixtyEightPointReshapeEnlargesTheEyes) {
     for (const Case& c : {Case{"full face", 136, true}, Case{"part of a face", 10, false}}) {
         GLTestTree& t = tree(128, 128);
         FaceReshapeEffect effect(&t);
-        effect.updateEyeEnlargeStrength(0.8f);
+        effect.updateEyeEnlargeStrength(4.0f);
         ASSERT_TRUE(effect.addFace(face.data(), c.values));
         const DrawnPicture out = RunEffect(t, effect, MakePicture(128, 128, coordinate), 128, 128);
         ASSERT_TRUE(out.drawn);
@@ -487,8 +503,8 @@ TEST_F(FacePixelTest, SixtyEightPointReshapeEnlargesTheEyes) {
                 if (c.warped) {
                     const V2 left{48, 64};
                     const V2 right{80, 64};
-                    p = bulge(p, left + (right - left) * 0.05, 32 * 0.33, 0.8);
-                    p = bulge(p, right + (left - right) * 0.05, 32 * 0.33, 0.8);
+                    p = bulge(p, left + (right - left) * 0.05, 32 * 0.33, 4.0);
+                    p = bulge(p, right + (left - right) * 0.05, 32 * 0.33, 4.0);
                 }
                 const Rgba8& got = out.at(x, y);
                 if (std::abs(got[0] - std::floor(p.x)) > 1 ||
