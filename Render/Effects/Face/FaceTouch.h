@@ -44,6 +44,8 @@ public:
     static std::string FragmentSource(int kernelSize, int blocks);
     // The key of the program drawn last (empty before the first draw).
     const std::string& programKey() const { return mPass.key(); }
+    // The blur amount read for the current frame.
+    float blurAmount() const { return mBlur; }
 
     void prepareForFrame(const TimeUnit& time) override;
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;

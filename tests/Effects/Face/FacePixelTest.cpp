@@ -16,6 +16,8 @@
 #include "Render/Effects/Face/FaceReshape.h"
 #include "Render/Effects/Face/FaceSticker.h"
 #include "Render/Effects/Face/FaceTouch.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "support/EffectTestSupport.h"
 
 using namespace Tolvane::Core;
@@ -331,7 +333,13 @@ TEST_F(FacePixelTest, TouchColourBlocksAndKernel) {
     FaceTouch effect(&t);
     effect.setBlurAmount(500);
     EXPECT_EQ(effect.getBlurAmount(), 30.0f);
-    const std::string text = FaceTouch::FragmentSource(static_cast<int>(effect.getBlurAmount()), 0);
+    // A template's value of 500 is held to 30 when it is read.
+    effect.streamGroup()
+        ->getKeyframeStreamByMatchName("ZE_Face_Touch-0001")
+        ->setDefaultValue(PropertyValue(500.0, PropertyValue::kNumber));
+    effect.prepareForFrame(TimeUnit());
+    EXPECT_EQ(effect.blurAmount(), 30.0f);
+    const std::string text = FaceTouch::FragmentSource(static_cast<int>(effect.blurAmount()), 0);
     size_t reads = 0;
     for (size_t at = text.find("cc = texture2D"); at != std::string::npos;
          at = text.find("cc = texture2D", at + 1)) {
