@@ -5,10 +5,14 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 pkg_check_modules(TLDEPS REQUIRED IMPORTED_TARGET
   egl glesv2
-  libavformat libavcodec libavutil libswscale libswresample libavdevice
+  libavformat libavcodec libavutil libswscale libswresample
   freetype2 harfbuzz fontconfig
   libpng libjpeg libwebp libwebpdemux libheif libtiff-4 libopenjp2
   sdl2 polyclipping)
+
+# libavdevice is opened at run time by the V4L2 camera alone (it brings some fifty libraries
+# that every other command would load at start): only its headers are needed here.
+pkg_check_modules(TLAVDEVICE REQUIRED libavdevice)
 
 find_library(GIF_LIBRARY gif REQUIRED)
 find_library(SONIC_LIBRARY sonic REQUIRED)

@@ -254,8 +254,11 @@ TEST_F(TLTemplateRenderTest, CancelAndUnwritableOutputWriteNothing) {
         e.render->cancel();
         {
             std::lock_guard<std::mutex> lock(e.recorder->mMutex);
-            ASSERT_FALSE(e.recorder->mEvents.empty());
-            EXPECT_EQ(e.recorder->mEvents.back(), "cancelled") << "heard before cancel returns";
+            // "started" comes through the main queue and may not have arrived yet: only the
+            // cancel itself must have been heard before cancel returns.
+            const std::vector<std::string>& heard = e.recorder->mEvents;
+            EXPECT_NE(std::find(heard.begin(), heard.end(), "cancelled"), heard.end())
+                << "heard before cancel returns";
         }
         e.wait();
         // Started is posted to the main queue, cancelled heard at once: both, once each.

@@ -50,7 +50,14 @@ TEST(CameraDevices, DeviceDescriptions) {
         {"", false},
     };
     for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(MakePlatformCameraDevice(request(c.device)) != nullptr, c.opens) << c.device;
+        const std::string log =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        // The V4L2 devices come from a library opened at the first capture: a missing device
+        // is the failure, not the library.
+        EXPECT_EQ(log.find("cannot be loaded"), std::string::npos) << log;
     }
 }
 

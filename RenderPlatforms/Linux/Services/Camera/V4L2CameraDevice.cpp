@@ -7,7 +7,9 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
-#include <mutex>
+#include <dlfcn.h>
+
+#include <string>
 
 #include "Camera/CameraFrameBuffer.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -22,9 +24,27 @@ constexpr const char* kInputFormats[] = {"yuyv422", "mjpeg", ""};
 // Packets in a row that may fail to decode before a capture gives up.
 constexpr int kMaxUndecodablePackets = 8;
 
-void registerDevices() {
-    static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
+// libavdevice, with the filter library and the many libraries it links, is needed only for a
+// live camera: it is opened at the first capture, so that every other command starts without
+// loading it. It stays loaded: the input formats it registers live in it.
+bool registerDevices() {
+    static const bool registered = [] {
+        const std::string name = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+        void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            ZELogError("%s cannot be loaded: %s", name.c_str(), dlerror());
+            return false;
+        }
+        using RegisterAll = void (*)();
+        auto registerAll = reinterpret_cast<RegisterAll>(dlsym(library, "avdevice_register_all"));
+        if (registerAll == nullptr) {
+            ZELogError("%s has no avdevice_register_all", name.c_str());
+            return false;
+        }
+        registerAll();
+        return true;
+    }();
+    return registered;
 }
 
 }  // namespace
@@ -51,7 +71,7 @@ int V4L2CameraDevice::interruptCallback(void* device) {
 }
 
 bool V4L2CameraDevice::openDevice() {
-    registerDevices();
+    if (!registerDevices()) return false;
     MediaInput::routeFFmpegLog();
     const AVInputFormat* format = av_find_input_format("video4linux2");
     if (format == nullptr) {
