@@ -79,6 +79,7 @@ inline const std::vector<std::string>& EffectMatchNames() {
         "ZE_SuperGrid",
         "ZE_Super_Glitch",
         "ZE_Super_Mosaic",
+        "ZE_Super_Pattern",
         "ZE_TrackMatte",
         "ZE_Transition_Kit",
         "ZE_Vignette",

@@ -24,6 +24,20 @@ TL_EFFECT_BENCH(ShapeEcho, "ZE_Shape_Echo", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Shape_Echo-0004", PropertyValue(Vec2T<float>(640.0f, 360.0f), true));
 });
 TL_EFFECT_BENCH(SuperGlitch, "ZE_Super_Glitch", nullptr);
+TL_EFFECT_BENCH(SuperPattern, "ZE_Super_Pattern", [](RenderEffect& e) {
+    SetBenchParameter(e, "ZE_Super_Pattern-0001", 16.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0002", 9.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0003", 3.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0004",
+                      PropertyValue(ColorT<float>(1.0f, 0.2f, 0.4f, 1.0f)));
+    SetBenchParameter(e, "ZE_Super_Pattern-0006", 3.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0010", 1.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0011", 30.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0012", 50.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0013", 100.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0023", 45.0);
+    SetBenchParameter(e, "ZE_Super_Pattern-0028", 50.0);
+});
 TL_EFFECT_BENCH(SuperMosaic, "ZE_Super_Mosaic", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Super_Mosaic-0005", 3.0);
     SetBenchParameter(e, "ZE_Super_Mosaic-0004", 50.0);

@@ -14,6 +14,7 @@
 
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Effects/Color/LookUpImageEffect.h"
+#include "Render/Effects/Generate/SuperPattern.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
@@ -425,8 +426,9 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
                   {"name": "Nothing", "type": 5, "frames": 1, "value": 3},
                   {"name": "", "frames": 1, "value": 3}]},
         {"name": "ZE_Super_Pattern", "define_version": 2, "original_size": [1920],
-         "data": [{"param_index": 12, "type": 9, "frames": 1, "value": 7.9},
-                  {"param_index": 3, "type": 3, "frames": 1, "value": [4, 5]},
+         "data": [{"param_index": 12, "type": 5, "frames": 1, "value": 7.9},
+                  {"param_index": 5, "type": 9, "frames": 1, "value": "content"},
+                  {"param_index": 4, "type": 6, "frames": 1, "value": [0, 0.5, 1, 1]},
                   {"param_index": 2, "type": 6, "frames": 0, "value": [1, 1, 1, 1]}]},
         {"name": "ZE_Super_Pattern", "data": "params.json"},
         {"name": "ZE_No_Such_Effect"},
@@ -436,6 +438,11 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
     // Unknown and nameless records give no effect; the others keep their order.
     ASSERT_EQ(layer->effects().size(), 4u);
     auto effect = [&](size_t i) { return static_cast<ParameterTestEffect*>(layer->effects()[i]); };
+    auto pattern = [&](size_t i, const char* suffix) {
+        EXPECT_NE(dynamic_cast<SuperPattern*>(layer->effects()[i]), nullptr);
+        return layer->effects()[i]->streamGroup()->getKeyframeStreamByMatchName(
+            std::string(SuperPattern::kMatchName) + suffix);
+    };
 
     // Without data: the blur with its constructor's defaults.
     auto* blur = dynamic_cast<GaussianBlurEffect*>(layer->effects()[0]);
@@ -451,17 +458,22 @@ TEST(ZE1EffectConstructor, EffectsThroughTheRegistryAndTheGenericLoaders) {
     EXPECT_EQ(effect(1)->stream("-0003")->keyframeSize(), 0);  // wrong type for the stream
     EXPECT_NE(effect(1)->stream("-0003")->defaultValue()->type(), PropertyValue::kNumber);
 
-    // By parameter index ("-0012", "-0003"); the define version is not stored for this name and
-    // a one-number size is ignored.
-    EXPECT_FLOAT_EQ(effect(2)->defineVersion(), 2.0f);
-    EXPECT_EQ(effect(2)->originalDataRatio(), Vec2i());
-    EXPECT_EQ(effect(2)->stream("-0012")->defaultValue()->integer(), 7);
-    EXPECT_EQ(effect(2)->stream("-0003")->defaultValue()->vec2(), Vec2T<float>(4.0f, 5.0f));
-    EXPECT_EQ(effect(2)->stream("-0002")->keyframeSize(), 0);
+    // By parameter index ("-0012", "-0005", "-0004"); the define version is not stored for this
+    // name and a one-number size is ignored.
+    EXPECT_FLOAT_EQ(layer->effects()[2]->defineVersion(), 2.0f);
+    EXPECT_EQ(layer->effects()[2]->originalDataRatio(), Vec2i());
+    EXPECT_DOUBLE_EQ(pattern(2, "-0012")->defaultValue()->number(), 7.9);
+    const std::string* contentId = pattern(2, "-0005")->defaultValue()->string();
+    ASSERT_NE(contentId, nullptr);
+    EXPECT_EQ(*contentId, "content");
+    const ColorT<float> colour = pattern(2, "-0004")->defaultValue()->color();
+    EXPECT_FLOAT_EQ(colour.g, 0.5f);
+    EXPECT_FLOAT_EQ(colour.b, 1.0f);
+    EXPECT_EQ(pattern(2, "-0002")->keyframeSize(), 0);
 
     // Records from a data file: frames 10, 11 and 12.
-    EXPECT_EQ(keyTimes(effect(3)->stream("-0001")), (std::vector<int64_t>{400, 440, 480}));
-    EXPECT_DOUBLE_EQ(numberAt(effect(3)->stream("-0001"), 440), 50.0);
+    EXPECT_EQ(keyTimes(pattern(3, "-0001")), (std::vector<int64_t>{400, 440, 480}));
+    EXPECT_DOUBLE_EQ(numberAt(pattern(3, "-0001"), 440), 50.0);
 }
 
 // Every Gaussian blur name fills Blur Scale from its record's "data": a flat array or a number

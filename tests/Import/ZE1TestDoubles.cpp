@@ -77,13 +77,10 @@ RenderLayerStyle* cloneStyle(RenderLayerStyle* style, RenderAVLayer* layer) {
 }
 
 char kParameters[] = "TL_Test_Parameters";
-char kPattern[] = "ZE_Super_Pattern";
 
 // Static registration: the names exist for every test of the program.
 const bool kRegistered = [] {
     RenderEffectManager::registerEffect(kParameters, &createParameterEffect<kParameters>,
-                                        &cloneParameterEffect);
-    RenderEffectManager::registerEffect(kPattern, &createParameterEffect<kPattern>,
                                         &cloneParameterEffect);
     RenderEffectManager::registerEffect(FillTestEffect::kMatchName, &createFill, &cloneFill);
     ParameterTestStyle::registerStyles();

@@ -1,7 +1,7 @@
 // Stand-ins registered by this test program under names the ZE1 constructors look for, so that
 // effect and layer-style records have classes to fill before the real ones exist:
 //
-//   ParameterTestEffect  "TL_Test_Parameters" and "ZE_Super_Pattern": draws nothing;
+//   ParameterTestEffect  "TL_Test_Parameters": draws nothing;
 //                        parameters with display names "Gamma Value" (number), "Tint" (colour),
 //                        "Centre" (2D point) and "Layer" (layer id), filed as "<match
 //                        name>-0001" ... "-0003" and "-0012".

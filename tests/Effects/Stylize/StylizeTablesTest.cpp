@@ -1,10 +1,13 @@
-// The constant tables of the stylize effects against their published values, and the fill's
-// colour stops: kept in ascending order, a stop at a position already held replacing that
-// stop's colour, at most eleven. No GL.
+// The constant tables of the stylize effects against their published values, the fill's
+// colour stops (kept in ascending order, a stop at a position already held replacing that
+// stop's colour, at most eleven), the pattern's program pieces per key and its grid. No GL.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "Render/Effects/Generate/SuperPattern.h"
 #include "Render/Effects/Generate/ZEFill.h"
 #include "Render/Effects/Stylize/GameScreenEffect.h"
 #include "Render/Effects/Stylize/GameScreenShaderLib.h"
@@ -77,5 +80,150 @@ TEST(StylizeTables, FillStopsSortAndCollapse) {
     ASSERT_EQ(fill.stopCount(), ZEFill::kMaxStops);
     for (int i = 1; i < fill.stopCount(); ++i) {
         EXPECT_LT(fill.stopPosition(i - 1), fill.stopPosition(i));
+    }
+}
+
+TEST(StylizeTables, PatternPiecesFollowTheKey) {
+    // The regular polygons: start angle, side angle and inradius.
+    const struct {
+        int type;
+        double turn;
+        double sector;
+        double radius;
+    } polygons[] = {{5, 1.0471975511965976, 2.0943951023931953, 0.25},
+                    {7, 0.5235987755982988, 1.0471975511965976, 0.4},
+                    {8, 0.39269908169872414, 0.7853981633974483, 0.4}};
+    for (const auto& p : polygons) {
+        bool found = false;
+        for (const SuperPattern::Piece& piece : SuperPattern::Pieces()) {
+            if (piece.role != SuperPattern::kContentPiece || piece.choice != p.type) continue;
+            found = true;
+            EXPECT_DOUBLE_EQ(piece.turn, p.turn);
+            EXPECT_DOUBLE_EQ(piece.sector, p.sector);
+            EXPECT_DOUBLE_EQ(piece.radius, p.radius);
+        }
+        EXPECT_TRUE(found) << p.type;
+    }
+    // Each key gets the body of its mode, content, affect and colour, in that order.
+    const struct {
+        SuperPattern::ProgramKey key;
+        std::vector<std::string> marks;
+    } cases[] = {
+        {{1, 1, false, true},
+         {"min(shapeSize.x / textureSize.x", "0.5 - edge, 0.5", "affectRand(center)",
+          "pixelStrength(getUVS(s))"}},
+        {{2, 3, true, true},
+         {"max(shapeSize.x / textureSize.x", "0.47572011286185856", "pointToLineLength(center",
+          "pixelStrength(getUVS(s))"}},
+        {{3, 8, false, true},
+         {"(m - s.sampleRectOrigin) / shapeSize", "0.392699082", "affectRand(center)", "getUVS"}},
+        {{4, 11, false, false},
+         {"/\n           viewPort", "texture2D(videoTexture", "affectRand(center)",
+          "fract(getUV(s))"}},
+        {{4, 5, true, false},
+         {"s.grid * gridSpace", "2.0943951", "pointToLineLength(center", "fract(getUV(s))"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = SuperPattern::FragmentSource(c.key);
+        size_t at = text.find("void main()");
+        ASSERT_NE(at, std::string::npos);
+        for (const std::string& mark : c.marks) {
+            const size_t next = text.find(mark, at);
+            EXPECT_NE(next, std::string::npos) << mark;
+            if (next != std::string::npos) at = next;
+        }
+        EXPECT_EQ(text.find("SECTOR"), std::string::npos);
+    }
+    // Content Type outside 1..11 or Content Mode outside 1..4 names no program.
+    for (const SuperPattern::ProgramKey& key :
+         {SuperPattern::ProgramKey{0, 1, false, true}, SuperPattern::ProgramKey{5, 1, false, true},
+          SuperPattern::ProgramKey{1, 0, false, true},
+          SuperPattern::ProgramKey{1, 12, true, true}}) {
+        EXPECT_TRUE(SuperPattern::FragmentSource(key).empty());
+    }
+}
+
+TEST(StylizeTables, PatternGridShiftsWrapsAndOrdersItsCells) {
+    // (columns, rows, offset mode, offset, X and Y overlap mods, spaces) on a canvas; the cells'
+    // top-left corners, column and row in the order they are drawn.
+    struct Cell {
+        float x, y;
+        int column, row;
+    };
+    const struct {
+        SuperPattern::GridValues grid;
+        Vec2i canvas;
+        std::vector<Cell> cells;
+    } cases[] = {
+        // Odd rows shift right by 250; column 3's shifted x is the wrap width and comes back at 0.
+        {{4, 2, 1, 250, 0, 0, 0, 0},
+         {1000, 1000},
+         {{0, 0, 0, 0},
+          {250, 0, 1, 0},
+          {500, 0, 2, 0},
+          {750, 0, 3, 0},
+          {250, 500, 0, 1},
+          {500, 500, 1, 1},
+          {750, 500, 2, 1},
+          {0, 500, 3, 1}}},
+        // Odd columns shift down; both overlap mods run backward.
+        {{2, 2, 2, 10, 1, 1, 0, 0},
+         {100, 60},
+         {{50, 40, 1, 1}, {0, 30, 0, 1}, {50, 10, 1, 0}, {0, 0, 0, 0}}},
+        // Spacing: the wrap area grows by it, so nothing wraps.
+        {{2, 1, 1, 0, 0, 0, 20, 0}, {100, 50}, {{0, 0, 0, 0}, {70, 0, 1, 0}}},
+        // Negative spacing pulls the cells over each other.
+        {{3, 1, 1, 0, 0, 0, -10, 0}, {90, 30}, {{0, 0, 0, 0}, {20, 0, 1, 0}, {40, 0, 2, 0}}},
+        // No rows: no cells.
+        {{4, 0, 1, 0, 0, 0, 0, 0}, {100, 100}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<SuperPattern::RectData> cells;
+        SuperPattern::BuildCells(cells, c.grid, c.canvas);
+        ASSERT_EQ(cells.size(), c.cells.size());
+        const float w = static_cast<float>(c.canvas.x) / c.grid.columns;
+        const float h = static_cast<float>(c.canvas.y) / std::max(c.grid.rows, 1);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& e = c.cells[i];
+            const float* v = cells[i].v;
+            // The six vertices: (x, y) (x, y + h) (x + w, y + h) (x + w, y + h) (x + w, y) (x, y).
+            const float dx[6] = {0, 0, w, w, w, 0};
+            const float dy[6] = {0, h, h, h, 0, 0};
+            for (int k = 0; k < 6; ++k) {
+                const float* vertex = v + k * SuperPattern::kVertexFloats;
+                EXPECT_FLOAT_EQ(vertex[0], e.x + dx[k]) << i << "/" << k;
+                EXPECT_FLOAT_EQ(vertex[1], e.y + dy[k]) << i << "/" << k;
+                EXPECT_EQ(vertex[2], e.column);
+                EXPECT_EQ(vertex[3], e.row);
+                EXPECT_EQ(vertex[4], e.x);
+                EXPECT_EQ(vertex[5], e.y);
+            }
+        }
+    }
+    // 1080 pixels in 7 columns: quads 154.2857 wide.
+    std::vector<SuperPattern::RectData> cells;
+    SuperPattern::BuildCells(cells, {7, 1, 1, 0, 0, 0, 0, 0}, {1080, 100});
+    ASSERT_EQ(cells.size(), 7u);
+    EXPECT_NEAR(cells[1].v[4], 154.2857, 1e-3);
+}
+
+TEST(StylizeTables, PatternWipeStartsAtTheCornerOfItsQuarter) {
+    const struct {
+        float angle;
+        Vec2T<float> start;
+        float corner[4];
+    } cases[] = {
+        {0, {0, 0}, {0, 0, 40, 20}},    {89, {0, 0}, {0, 0, 40, 20}},
+        {90, {40, 0}, {40, 0, 0, 20}},  {180, {40, 20}, {0, 0, 40, 20}},
+        {270, {0, 20}, {40, 0, 0, 20}}, {359.5f, {0, 20}, {40, 0, 0, 20}},
+        {360, {0, 0}, {0, 0, 40, 20}},  {-90, {0, 20}, {40, 0, 0, 20}},
+    };
+    for (const auto& c : cases) {
+        Vec2T<float> start;
+        float corner[4];
+        SuperPattern::LineTransitionCorner(c.angle, {40, 20}, start, corner);
+        EXPECT_EQ(start.x, c.start.x) << c.angle;
+        EXPECT_EQ(start.y, c.start.y) << c.angle;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(corner[i], c.corner[i]) << c.angle;
     }
 }

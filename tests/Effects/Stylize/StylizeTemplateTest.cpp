@@ -29,6 +29,11 @@ TEST(StylizeEffectTemplate, EachEffectChangesTheFrameOfAZE2Template) {
                             R"({"m":"ZE_Super_Glitch-0002","g":0,"t":5,"v":0}])"},
         {"ZE_Super_Mosaic", R"([{"m":"ZE_Super_Mosaic-0002","g":0,"t":5,"v":8},)"
                             R"({"m":"ZE_Super_Mosaic-0015","g":0,"t":5,"v":0}])"},
+        {"ZE_Super_Pattern", R"([{"m":"ZE_Super_Pattern-0001","g":0,"t":5,"v":4},)"
+                             R"({"m":"ZE_Super_Pattern-0002","g":0,"t":5,"v":4},)"
+                             R"({"m":"ZE_Super_Pattern-0003","g":0,"t":5,"v":1},)"
+                             R"({"m":"ZE_Super_Pattern-0004","g":0,"t":6,"v":[0,1,0,1]},)"
+                             R"({"m":"ZE_Super_Pattern-0006","g":0,"t":5,"v":3}])"},
         {"ZE_Money_Filter", R"([{"m":"ZE_Money_Filter-0001","g":0,"t":5,"v":8},)"
                             R"({"m":"ZE_Money_Filter-0002","g":0,"t":5,"v":4}])"},
     };
