@@ -7,6 +7,9 @@
 #include "Camera/CameraMainComp.h"
 #include "Camera/CameraTemplateTiming.h"
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
+#include "Render/Effects/Face/FaceBeauty.h"
+#include "Render/Effects/Face/FaceReshape.h"
+#include "Render/Effects/Face/FaceTouch.h"
 #include "Render/Effects/Keying/ChromaKeyEffect.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/Model/CameraTemplateData.h"
@@ -40,16 +43,6 @@ using ApplyFunction = void (*)(RenderEffect* effect, const LiveSettings& setting
 struct LiveEffect {
     int32_t bit;
     const char* matchName;
-    // Null while the effect's class does not exist: the record then makes no effect. The calls,
-    // in order, once the classes are there:
-    //  "ZE_Face_Touch": setBlurAmount, setWhiten, setRedden, setPinking, setSkinColorRange
-    //    (floats), setSkinHue(skin hue / 100);
-    //  "ZE_Face_Beauty": setAdjustIntensity(adjust), setComplexionIntensity(complexion);
-    //  "ZE_Face_ReShape_Mediapipe": updateFaceShaveStrength(small chin / 50),
-    //    updateEyeEnlargeStrength(big eye / 50), updateChinChangeStrength(chin strength / 50),
-    //    updateFaceSlimStrength(small face / 50), updateMouthAdjustStrength(small mouth / 100),
-    //    updateNoseAdjustStrength(nose strength / 50), updateNoseWidthStrength(nose width /
-    //    -50), updateForeHeadStrength(forehead strength / 50).
     ApplyFunction apply;
 };
 
@@ -65,11 +58,49 @@ void applyChromaKey(RenderEffect* effect, const LiveSettings& settings) {
     key->setSimilarity(static_cast<float>(record.similarity));
 }
 
+// Skin touch-up: the record's values as they stand, the hue in hundredths.
+void applySkinTouch(RenderEffect* effect, const LiveSettings& settings) {
+    auto* touch = dynamic_cast<FaceTouch*>(effect);
+    if (touch == nullptr) return;
+    const FaceBeautySettings& record = settings.skinTouch;
+    touch->setBlurAmount(static_cast<float>(record.blur));
+    touch->setWhiten(static_cast<float>(record.whiten));
+    touch->setRedden(static_cast<float>(record.redden));
+    touch->setPinking(static_cast<float>(record.pinking));
+    touch->setSkinColorRange(static_cast<float>(record.skinColorRange));
+    touch->setSkinHue(static_cast<float>(record.skinHue) / 100.0f);
+}
+
+// Negative intensities count as 0.
+void applyBeauty(RenderEffect* effect, const LiveSettings& settings) {
+    auto* beauty = dynamic_cast<FaceBeauty*>(effect);
+    if (beauty == nullptr) return;
+    const FaceBeautySettings2& record = settings.beauty;
+    beauty->setAdjustIntensity(static_cast<uint32_t>(std::max(record.adjust, 0)));
+    beauty->setComplexionIntensity(static_cast<uint32_t>(std::max(record.complexion, 0)));
+}
+
+// The record's values are percents of the warp strengths (the nose width runs the other way).
+void applyReshape(RenderEffect* effect, const LiveSettings& settings) {
+    auto* reshape = dynamic_cast<FaceReshape*>(effect);
+    if (reshape == nullptr) return;
+    const FaceReshapeSettings& record = settings.reshape;
+    const auto ratio = [](int32_t value, float scale) { return static_cast<float>(value) / scale; };
+    reshape->updateFaceShaveStrength(ratio(record.smallChin, 50));
+    reshape->updateEyeEnlargeStrength(ratio(record.bigEye, 50));
+    reshape->updateChinChangeStrength(ratio(record.chinStrength, 50));
+    reshape->updateFaceSlimStrength(ratio(record.smallFace, 50));
+    reshape->updateMouthAdjustStrength(ratio(record.smallMouth, 100));
+    reshape->updateNoseAdjustStrength(ratio(record.noseStrength, 50));
+    reshape->updateNoseWidthStrength(ratio(record.noseWidth, -50));
+    reshape->updateForeHeadStrength(ratio(record.foreheadStrength, 50));
+}
+
 constexpr LiveEffect kLiveEffects[] = {
     {CameraTemplateManager::kChromaKeyBit, ChromaKeyEffect::kMatchName, &applyChromaKey},
-    {CameraTemplateManager::kFaceBeautyBit, "ZE_Face_Touch", nullptr},
-    {CameraTemplateManager::kFaceBeauty2Bit, "ZE_Face_Beauty", nullptr},
-    {CameraTemplateManager::kFaceReshapeBit, "ZE_Face_ReShape_Mediapipe", nullptr},
+    {CameraTemplateManager::kFaceBeautyBit, FaceTouch::kMatchName, &applySkinTouch},
+    {CameraTemplateManager::kFaceBeauty2Bit, FaceBeauty::kMatchName, &applyBeauty},
+    {CameraTemplateManager::kFaceReshapeBit, FaceReshape::kMatchName, &applyReshape},
 };
 
 Vec3T<float> centreOf(float width, float height) {

@@ -140,6 +140,15 @@ public:
     // installed or it refuses.
     static bool openPortaitMatting(unsigned deviceMode);
     static bool changePortaitLevel(int level);
+    // Loads the face-landmark library at an absolute path (tolvane/TLFaceLibrary.h); its faces
+    // then reach the face effects of camera mode. False, with a log line, when refused.
+    static bool loadFaceLibrary(const std::string& path);
+    // Loads the segmentation library at an absolute path for a model file whose SHA-256 digest
+    // (64 hexadecimal characters) must be one of acceptedDigests, and installs it as the portrait
+    // matting; openPortaitMatting then opens the model. False, with a log line, when refused.
+    static bool loadSegmentationLibrary(const std::string& libraryPath,
+                                        const std::string& modelPath,
+                                        const std::vector<std::string>& acceptedDigests);
 
     // --- Inspection ---
     bool isVaild() const { return mIsVaild; }

@@ -41,6 +41,7 @@ const CommandRegistrar registrar(Command{
     "       tolvane preview FOLDER --camera DEVICE [--camera-size 0|1|2]\n"
     "               [--camera-template DIR [--camera-set PROPERTY=VALUE]...] [--mirror]\n"
     "               [--headless --frames N [--dump DIR]]\n"
+    "               [--face-lib LIB] [--seg-lib LIB --seg-model FILE --seg-digest SHA256]\n"
     "       any of these with [--sticker DIR]... [--filter DIR]\n"
     "\n"
     "Plays the template in FOLDER at its frame rate with its sound (the folder's music.mp3/.aac/\n"
@@ -74,6 +75,11 @@ const CommandRegistrar registrar(Command{
     "  --sticker DIR     lay the sticker template in DIR over the picture (repeatable; later\n"
     "                    stickers on top), placed and looped as its description says\n"
     "  --filter DIR      lay the colour-filter template in DIR over the whole picture\n"
+    "  --face-lib LIB    load the face-landmark library at the absolute path LIB (the C entry\n"
+    "                    points of tolvane/TLFaceLibrary.h) for the face effects\n"
+    "  --seg-lib LIB     load the person-segmentation library at the absolute path LIB for\n"
+    "                    matting, with the model --seg-model FILE, accepted only when its SHA-256\n"
+    "                    digest is one given by --seg-digest (may be repeated)\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
     "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
     "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
@@ -154,7 +160,9 @@ int runPreview(const std::vector<std::string>& args) {
             const bool takesValue =
                 arg == "--replace" || arg == "--speed" || arg == "--frames" || arg == "--camera" ||
                 arg == "--camera-size" || arg == "--camera-template" || arg == "--dump" ||
-                arg == "--sticker" || arg == "--filter" || arg == "--camera-set";
+                arg == "--sticker" || arg == "--filter" || arg == "--camera-set" ||
+                arg == "--face-lib" || arg == "--seg-lib" || arg == "--seg-model" ||
+                arg == "--seg-digest";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -222,6 +230,16 @@ int runPreview(const std::vector<std::string>& args) {
                 overlays.cameraSettings.push_back(setting);
                 continue;
             }
+            if (arg == "--face-lib" || arg == "--seg-lib" || arg == "--seg-model" ||
+                arg == "--seg-digest") {
+                const std::string& value = args[++i];
+                if (arg == "--face-lib") camera.faceLibrary = value;
+                if (arg == "--seg-lib") camera.segmentationLibrary = value;
+                if (arg == "--seg-model") camera.segmentationModel = value;
+                if (arg == "--seg-digest") camera.modelDigests.push_back(value);
+                cameraOptions = true;
+                continue;
+            }
             if (arg == "--dump") {
                 dumpFolder = args[++i];
                 continue;
@@ -240,7 +258,9 @@ int runPreview(const std::vector<std::string>& args) {
     if (haveFrames != headless) return usageError(command, "--headless and --frames N go together");
     if (!dumpFolder.empty() && !headless) return usageError(command, "--dump needs --headless");
     if (cameraOptions && !cameraMode)
-        return usageError(command, "--camera-size, --camera-template and --mirror need --camera");
+        return usageError(command,
+                          "--camera-size, --camera-template, --mirror and the libraries need "
+                          "--camera");
     if (!overlays.cameraSettings.empty() && camera.templateFolder.empty())
         return usageError(command, "--camera-set needs --camera-template");
     if (cameraMode && (!replace.empty() || haveSpeed))

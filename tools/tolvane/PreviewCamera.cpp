@@ -35,6 +35,12 @@ PreviewCamera::PreviewCamera(const CameraPreviewOptions& options, const TLTempla
 }
 
 std::string PreviewCamera::start() {
+    if (!mOptions.faceLibrary.empty() && !TLTemplate::loadFaceLibrary(mOptions.faceLibrary))
+        return "cannot load the face library " + mOptions.faceLibrary;
+    if (!mOptions.segmentationLibrary.empty() &&
+        !TLTemplate::loadSegmentationLibrary(mOptions.segmentationLibrary,
+                                             mOptions.segmentationModel, mOptions.modelDigests))
+        return "cannot load the segmentation library " + mOptions.segmentationLibrary;
     if (!mCamera->isValid() || !mCamera->start())
         return "cannot open the camera " + mOptions.device;
     if (mOptions.mirror) mCamera->videoMirrored(true);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tolvane/TLCamera.h"
 #include "tolvane/TLCameraTemplate.h"
@@ -20,6 +21,12 @@ struct CameraPreviewOptions {
     int size = 0;
     std::string templateFolder;
     bool mirror = false;
+    // Run-time libraries (absolute paths): face landmarks, person segmentation with its model
+    // and the model's accepted SHA-256 digests.
+    std::string faceLibrary;
+    std::string segmentationLibrary;
+    std::string segmentationModel;
+    std::vector<std::string> modelDigests;
 };
 
 // The form of a --camera value (the device itself is opened later): true for the three kinds,

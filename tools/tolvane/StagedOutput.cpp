@@ -1,5 +1,6 @@
 #include "StagedOutput.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,8 +51,15 @@ bool StagedOutput::open(std::string& error) {
     std::string pattern = folder + ".tolvane-stage-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // An interruption between making the file and handing it to the signal cleanup would leave
+    // it behind: the signals wait until the cleanup knows the file.
+    sigset_t interruptions, previous;
+    sigemptyset(&interruptions);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signal);
+    sigprocmask(SIG_BLOCK, &interruptions, &previous);
     const int fd = mkstemp(name.data());
     if (fd < 0) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
         error = "cannot create a file next to " + mDestination + ": " + std::strerror(errno);
         return false;
     }
@@ -62,6 +70,7 @@ bool StagedOutput::open(std::string& error) {
     close(fd);
     mTemporary = name.data();
     mCleanup = std::make_unique<SignalCleanup>(mTemporary);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "Camera/CameraSourceProvider.h"
 #include "Camera/CameraTemplateManager.h"
+#include "Camera/FaceLandmarkLibrary.h"
+#include "Camera/PortraitMatting.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Sources/PortraitMattingHook.h"
@@ -60,6 +62,19 @@ bool TLTemplate::openPortaitMatting(unsigned deviceMode) {
 
 bool TLTemplate::changePortaitLevel(int level) {
     return Tolvane::Core::setPortraitMattingGrade(level);
+}
+
+bool TLTemplate::loadFaceLibrary(const std::string& path) {
+    return Tolvane::Core::FaceLandmarkLibrary::load(path);
+}
+
+bool TLTemplate::loadSegmentationLibrary(const std::string& libraryPath,
+                                         const std::string& modelPath,
+                                         const std::vector<std::string>& acceptedDigests) {
+    Tolvane::Core::PortraitMatting& matting = Tolvane::Core::PortraitMatting::instance();
+    if (!matting.loadLibrary(libraryPath, modelPath, acceptedDigests)) return false;
+    matting.install();
+    return true;
 }
 
 void TLTemplate::setCameraTemplate(const std::shared_ptr<TLCameraTemplate>& cameraTemplate) {

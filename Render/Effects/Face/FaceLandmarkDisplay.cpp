@@ -1,0 +1,199 @@
+#include "Render/Effects/Face/FaceLandmarkDisplay.h"
+
+#include <algorithm>
+
+#include "Render/Effects/Common/EffectSize.h"
+#include "Render/Effects/Face/FaceLandmarkReader.h"
+#include "Render/GPU/GLShader.h"
+#include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/RenderEffectRegistrar.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+RenderEffectRegistrar<FaceLandmarkDisplay> FaceLandmarkDisplayHelper(
+    FaceLandmarkDisplay::kMatchName);
+RenderEffectRegistrar<FaceLandmarkTessellation> FaceLandmarkTessellationHelper(
+    FaceLandmarkTessellation::kMatchName);
+
+// Layer pixels (origin top left, y down, shifted by the layer's growth) to clip space.
+const char kVertex[] =
+    "attribute vec2 position;\n"
+    "uniform highp vec2 viewPort;\n"
+    "uniform highp vec2 offset;\n"
+    "uniform float pointSize;\n"
+    "void main() {\n"
+    "    vec2 v = vec2(position.x - viewPort.x * 0.5 + offset.x,\n"
+    "                  viewPort.y * 0.5 - position.y + offset.y);\n"
+    "    gl_Position = vec4(2.0 * v.x / viewPort.x, 2.0 * v.y / viewPort.y, 0.0, 1.0);\n"
+    "    gl_PointSize = pointSize;\n"
+    "}\n";
+
+const char kCopyFragment[] =
+    "varying highp vec2 textureCoords;\n"
+    "uniform sampler2D texture_q1k;\n"
+    "void main() { gl_FragColor = texture2D(texture_q1k, textureCoords); }\n";
+
+std::shared_ptr<GLShader> makeProgram(const char* colour) {
+    auto program = std::make_shared<GLShader>(
+        kVertex, std::string("void main() { gl_FragColor = vec4(") + colour + "); }\n", false);
+    program->addAttributeBinding("position", 0);
+    return program;
+}
+
+// The edges of the 468-point face mesh known here: the first and last triangles of the mesh.
+const uint16_t kKnownEdges[] = {127, 34,  34,  139, 139, 127, 11,  0,   0,   37,  37,  11,
+                                232, 231, 231, 120, 120, 232, 339, 448, 448, 255, 255, 339};
+
+// The size the overlays draw at (layer pixels; the tree's ratio applied) and the layer's growth.
+void viewOf(const RenderEffect& effect, Vec2i& size, Vec2T<float>& offset) {
+    size = EffectScaledWorkingSize(effect);
+    offset = Vec2T<float>(0, 0);
+    if (RenderLayer* layer = RenderLayer::parentLayerOf(effect)) {
+        const Vec2T<float>& grown = layer->layerSizeExtendData().offset;
+        const float ratio = effect.parent() != nullptr ? effect.parent()->resolutionRatio() : 1.0f;
+        offset = Vec2T<float>(grown.x * ratio, -grown.y * ratio);
+    }
+}
+
+}  // namespace
+
+FaceLandmarkDisplay::FaceLandmarkDisplay(RenderLayer* layer)
+    : RenderEffect(layer, kMatchName), mCopy(std::string(kMatchName) + "_copy", kCopyFragment) {
+    mCopy.registerProgram(mParent);
+}
+
+FaceLandmarkDisplay::FaceLandmarkDisplay(const FaceLandmarkDisplay& other)
+    : RenderEffect(other),
+      mLandmarks(other.mLandmarks),
+      mPointSize(other.mPointSize),
+      mCopy(other.mCopy) {}
+
+FaceLandmarkDisplay::~FaceLandmarkDisplay() {
+    if (mBuffer != 0) glDeleteBuffers(1, &mBuffer);
+}
+
+void FaceLandmarkDisplay::updateLandmark(const float* points, int count) {
+    mLandmarks.clear();
+    if (points != nullptr && count > 0) mLandmarks.assign(points, points + count);
+    mUploaded = false;
+}
+
+bool FaceLandmarkDisplay::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
+    if (!input || mParent == nullptr) return false;
+    if (mCopy.begin(mParent, *input) == nullptr) return false;
+    mCopy.draw();
+    const int points = std::min(static_cast<int>(mLandmarks.size() / 2), kMaxPoints);
+    if (points == 0) return true;
+    if (mBuffer == 0) glGenBuffers(1, &mBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
+    if (!mUploaded) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * 2 * points),
+                     mLandmarks.data(), GL_STATIC_DRAW);
+        mUploaded = true;
+    }
+    if (!mProgram) mProgram = makeProgram("0.0, 0.0, 0.0, 1.0");
+    mProgram->useProgram();
+    Vec2i size;
+    Vec2T<float> offset;
+    viewOf(*this, size, offset);
+    mProgram->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
+    mProgram->setUniform2f("offset", offset.x, offset.y);
+    mProgram->setUniform1f("pointSize", mPointSize);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glDrawArrays(GL_POINTS, 0, points);
+    glDisableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void FaceLandmarkDisplay::unprepare() {
+    mProgram.reset();
+    if (mBuffer != 0) glDeleteBuffers(1, &mBuffer);
+    mBuffer = 0;
+    mUploaded = false;
+    mCopy.release();
+    RenderEffect::unprepare();
+}
+
+FaceLandmarkTessellation::FaceLandmarkTessellation(RenderLayer* layer)
+    : RenderEffect(layer, kMatchName),
+      mEdges(std::begin(kKnownEdges), std::end(kKnownEdges)),
+      mCopy(std::string(kMatchName) + "_copy", kCopyFragment) {
+    mCopy.registerProgram(mParent);
+}
+
+FaceLandmarkTessellation::FaceLandmarkTessellation(const FaceLandmarkTessellation& other)
+    : RenderEffect(other), mEdges(other.mEdges), mLineWidth(other.mLineWidth), mCopy(other.mCopy) {}
+
+FaceLandmarkTessellation::~FaceLandmarkTessellation() { releaseBuffers(); }
+
+void FaceLandmarkTessellation::releaseBuffers() {
+    if (mVertexBuffer != 0) glDeleteBuffers(1, &mVertexBuffer);
+    if (mIndexBuffer != 0) glDeleteBuffers(1, &mIndexBuffer);
+    mVertexBuffer = 0;
+    mIndexBuffer = 0;
+    mEdgesUploaded = false;
+}
+
+void FaceLandmarkTessellation::setMeshEdges(const std::vector<uint16_t>& edges) {
+    mEdges.clear();
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+        if (edges[i] >= kFacePoints || edges[i + 1] >= kFacePoints) continue;
+        mEdges.push_back(edges[i]);
+        mEdges.push_back(edges[i + 1]);
+    }
+    mEdgesUploaded = false;
+}
+
+void FaceLandmarkTessellation::prepareForFrame(const TimeUnit& time) {
+    if (!ReadLayerFaces(*this, mFaces)) mFaces.clear();
+    RenderEffect::prepareForFrame(time);
+}
+
+bool FaceLandmarkTessellation::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
+    if (!input || mParent == nullptr || mFaces.empty() || mEdges.empty()) return false;
+    if (mCopy.begin(mParent, *input) == nullptr) return false;
+    mCopy.draw();
+    if (mVertexBuffer == 0) glGenBuffers(1, &mVertexBuffer);
+    if (mIndexBuffer == 0) glGenBuffers(1, &mIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+    if (!mEdgesUploaded) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(sizeof(uint16_t) * mEdges.size()), mEdges.data(),
+                     GL_STATIC_DRAW);
+        mEdgesUploaded = true;
+    }
+    if (!mProgram) mProgram = makeProgram("1.0, 0.0, 0.0, 1.0");
+    mProgram->useProgram();
+    Vec2i size;
+    Vec2T<float> offset;
+    viewOf(*this, size, offset);
+    mProgram->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
+    mProgram->setUniform2f("offset", offset.x, offset.y);
+    mProgram->setUniform1f("pointSize", 1.0f);
+    glLineWidth(mLineWidth);
+    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    glEnableVertexAttribArray(0);
+    for (const std::vector<float>& face : mFaces) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * face.size()),
+                     face.data(), GL_DYNAMIC_DRAW);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        glDrawElements(GL_LINES, static_cast<GLsizei>(mEdges.size()), GL_UNSIGNED_SHORT, nullptr);
+    }
+    glDisableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void FaceLandmarkTessellation::unprepare() {
+    mProgram.reset();
+    releaseBuffers();
+    mCopy.release();
+    RenderEffect::unprepare();
+}
+
+}  // namespace Tolvane::Core

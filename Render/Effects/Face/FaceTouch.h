@@ -1,0 +1,70 @@
+// "ZE_Face_Touch": a one-pass skin touch-up. Pixels whose hue lies near the skin hue get a
+// bilateral blur (a square kernel of "Skin Blur" pixels, unrolled into the program), then the
+// whole picture is whitened, reddened and pinked by the amounts set. The program is generated
+// from the kernel size and from which colour blocks are on (each at 1 % or more), and is made
+// again only when one of those changes; the strengths themselves are uniforms.
+//
+// "Skin Blur" is held to 0..kMaxBlur and the other four to 0..100, as set and as keyframed.
+// Drawing thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Render/Effects/Common/EffectPass.h"
+#include "Render/Foundation/Properties/ParameterTable.h"
+#include "Render/Tree/RenderEffect.h"
+
+namespace Tolvane::Core {
+
+class FaceTouch : public RenderEffect {
+public:
+    static constexpr const char* kMatchName = "ZE_Face_Touch";
+    // The largest kernel: 29 x 29 = 841 reads a pixel.
+    static constexpr float kMaxBlur = 30.0f;
+    enum Parameter { kBlur, kRange, kWhiten, kRedden, kPinking };
+    // Bits of the colour blocks a program holds.
+    enum Block { kWhitenBlock = 1, kReddenBlock = 2, kPinkingBlock = 4 };
+    static const ParameterTable<FaceTouch>& Parameters();
+
+    explicit FaceTouch(RenderLayer* layer);
+    FaceTouch(const FaceTouch& other);
+
+    void setBlurAmount(float value);
+    void setSkinColorRange(float value);
+    void setWhiten(float value);
+    void setRedden(float value);
+    void setPinking(float value);
+    // 0..1.
+    void setSkinHue(float hue);
+    float getBlurAmount() const;
+    float getWhiten() const;
+
+    // The fragment program for a kernel of kernelSize (truncated blur amount) and a block mask.
+    static std::string FragmentSource(int kernelSize, int blocks);
+    // The key of the program drawn last (empty before the first draw).
+    const std::string& programKey() const { return mPass.key(); }
+    // The blur amount read for the current frame.
+    float blurAmount() const { return mBlur; }
+
+    void prepareForFrame(const TimeUnit& time) override;
+    bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    void unprepare() override;
+
+private:
+    void setDefault(Parameter parameter, float value);
+    float defaultOf(Parameter parameter) const;
+
+    float mBlur = 9.0f;
+    float mRange = 10.0f;
+    float mWhiten = 30.0f;
+    float mRedden = 0.0f;
+    float mPinking = 0.0f;
+    float mSkinHue = 0.05f;
+    // The kernel size and blocks of the current program; -1 before the first.
+    int mProgramKernel = -1;
+    int mProgramBlocks = -1;
+    EffectPass mPass;
+};
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,40 @@
+precision highp float;
+varying highp vec2 textureCoords;
+uniform sampler2D videoTexture;
+uniform float skinColorRange;
+uniform float redden;
+uniform float whitening;
+uniform float pinking;
+uniform float skinHue;
+uniform highp vec2 viewSize;
+uniform float flip;
+vec4 colourOut;
+const vec3 lumaFactor = vec3(0.299, 0.587, 0.114);
+
+// Hue of a colour, 0..1 (branch-free RGB to HSV).
+float hueOf(vec3 c) {
+    vec4 k = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.bg, k.wz), vec4(c.gb, k.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    return abs(q.z + (q.w - q.y) / (6.0 * d + 1e-10));
+}
+
+// 1 for hues near the skin hue, falling to 0 at the range; the hue circle does not wrap.
+float skinFactor(vec3 c, float range) {
+    float dist = hueOf(c) - skinHue;
+    if (abs(dist) > 0.5) dist += sign(dist);
+    return 1.0 - smoothstep(range - 0.01, range, abs(dist) / 0.5);
+}
+
+float colourWeight(vec3 v) { return 0.39894 * exp(-0.5 * dot(v, v) / 0.01) / 0.1; }
+
+vec3 adjustColour(vec3 c);
+vec3 blurred();
+
+void main() {
+    vec2 uv = vec2(textureCoords.x, textureCoords.y * sign(flip) + step(flip, 0.0));
+    colourOut = texture2D(videoTexture, uv);
+    if (skinFactor(colourOut.rgb, skinColorRange) > 0.0) colourOut = vec4(blurred(), colourOut.a);
+    gl_FragColor = vec4(adjustColour(colourOut.rgb), colourOut.a);
+}
