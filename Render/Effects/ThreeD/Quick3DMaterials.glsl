@@ -34,8 +34,8 @@ vec3 phongLightRender(PhongLightRenderData d) {
     }
     vec3 H = normalize(d.V + L);
     vec3 diffuse = max(dot(L, d.N), 0.0) * d.albedo;
-    float spec = ((d.shininess + 2.0) / (2.0 * PI)) * pow(max(0.0, dot(d.N, H)), d.shininess);
-    return (diffuse + l.color * spec) * radiance;
+    float specular = ((d.shininess + 2.0) / (2.0 * PI)) * pow(max(0.0, dot(d.N, H)), d.shininess);
+    return (diffuse + l.color * specular) * radiance;
 }
 // @piece phong-main
 vec4 blinnPhongRender@I@(vec3 p, vec3 normal) {

@@ -624,8 +624,8 @@ TEST_F(Quick3DProgramGL, BlinnPhongUnderOneLight) {
         material.mShininess = shininess;
         const std::vector<Rgba8> pixels = drawSphere(material, lights);
         ASSERT_FALSE(pixels.empty());
-        const float spec = lightColour * (shininess + 2.0f) / (2.0f * 3.14159265f);
-        const auto lit = [&](float a) { return 0.1f * a + (a + spec) * c.radiance; };
+        const float specular = lightColour * (shininess + 2.0f) / (2.0f * 3.14159265f);
+        const auto lit = [&](float a) { return 0.1f * a + (a + specular) * c.radiance; };
         EXPECT_TRUE(PixelNear(sphereProbe(pixels, 0, 0),
                               ToRgba8(lit(albedo.r), lit(albedo.g), lit(albedo.b), 1.0), 2));
     }
