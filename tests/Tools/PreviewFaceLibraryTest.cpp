@@ -1,11 +1,16 @@
 // `tolvane preview --camera ... --face-lib LIB --seg-lib LIB --seg-model FILE --seg-digest D`:
 // the test libraries load from their absolute paths and the camera preview runs; a relative
 // library path or a library that does not load fails the command (exit 1, nothing dumped), and
-// the library options without a camera are a usage error.
+// the library options without a camera are a usage error. With the test face library and
+// `--camera-set enableFaceReshape=1 --camera-set bigEye=50` a ring round the scripted left eye of
+// a file camera grows by the eye warp's amount, and a ring far from the face keeps its size.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/MediaTestSupport.h"
@@ -24,7 +29,155 @@ const char kHost[] = R"({"config_v": 3, "type": 1, "main": "main", "fps": 10, "d
 const std::string kModel = std::string(TOLVANE_FIXTURES_DIR) + "/face/model.bin";
 const char kModelDigest[] = "e79df26d6345216038fde1828b711ed9b060f9c78fe5781bb59803f1e3ac715e";
 
+// 480 x 640, the camera's own picture size: the eye warp reaches a third of the eye distance
+// (25 px here) and moves the picture by at most 5 % of that, so a smaller picture would move it
+// by less than a pixel.
+constexpr int kWide = 480;
+constexpr int kHigh = 640;
+
+// A camera template whose one layer is the camera, filling the picture, with its effects switched
+// on (flag 4).
+const char kCameraTemplate[] = R"({"config_v": 3, "type": 256, "main": "cam", "fps": 10,
+    "duration": 20, "size": [480, 640], "camera": {"filling": 2, "camera_Key": "paint"},
+    "assets": [{"key": "paint", "type": 4, "name": "#FF000000", "size": [480, 640]}],
+    "comps": [{"name": "cam", "id": 1, "fps": 10, "duration": 20, "size": [480, 640],
+               "layers": [{"l": 0, "f": 5, "a": 1, "s": "paint", "r": [0, 0, 2]}]}]})";
+
+// The test library's left eye: x midway between points 33 and 133 (0.38, 0.46 of the width), y
+// midway between points 159 and 145 (0.40, 0.44 of the height); the right eye 0.16 of the width
+// further right. The eye warp is centred 5 % of the eye distance towards the other eye and
+// reaches a third of that distance.
+constexpr double kEyeDistance = 0.16 * kWide;
+constexpr double kEyeX = 0.42 * kWide + 0.05 * kEyeDistance;
+constexpr double kEyeY = 0.42 * kHigh;
+constexpr double kReach = 0.33 * kEyeDistance;
+// A control ring far from every landmark the warp reads.
+constexpr double kFarX = 240;
+constexpr double kFarY = 560;
+// The rings' inner and outer edges.
+constexpr double kInner = 8.0;
+constexpr double kOuter = 13.5;
+
+// Coverage of the ring about (cx, cy) at the pixel centred on (x, y): edges one pixel soft, so
+// the half-grey crossing lies on the edge radius.
+double ring(double x, double y, double cx, double cy) {
+    const double r = std::hypot(x - cx, y - cy);
+    const auto ramp = [](double v) { return std::fmin(std::fmax(v + 0.5, 0.0), 1.0); };
+    return ramp(r - kInner) * ramp(kOuter - r);
+}
+
+// A 3-frame clip of both white rings on black.
+void writeRingClip(const std::string& path) {
+    Tolvane::Core::MovieWriterSettings settings;
+    settings.width = kWide;
+    settings.height = kHigh;
+    settings.frameRate = 10;
+    settings.videoBitRate = 8000000;
+    settings.audio = false;
+    Tolvane::Core::MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, settings)) << writer.errorMessage();
+    Tolvane::Core::PixelBuffer picture;
+    ASSERT_TRUE(picture.allocate(kWide, kHigh, Tolvane::Core::PixelFormat::BGRA));
+    for (int y = 0; y < kHigh; ++y) {
+        for (int x = 0; x < kWide; ++x) {
+            const double v = std::fmax(ring(x + 0.5, y + 0.5, kEyeX, kEyeY),
+                                       ring(x + 0.5, y + 0.5, kFarX, kFarY));
+            uint8_t* p = picture.row(y) + x * 4;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(std::lround(255 * v));
+            p[3] = 255;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(writer.appendVideoFrame(picture, Tolvane::Core::MediaTime(k, 10)));
+    }
+    ASSERT_TRUE(writer.finish()) << writer.errorMessage();
+}
+
+struct RingRadii {
+    double inner = 0;
+    double outer = 0;
+};
+
+// The ring's edge radii along the row through its centre: where the green level crosses half
+// way, between pixel centres, on both sides of the centre.
+RingRadii measureRing(const PngPicture& picture, double cx, double cy) {
+    const int y = static_cast<int>(cy);
+    const auto level = [&](int x) { return picture.at(x, y)[1] / 255.0; };
+    // The position of the n-th half-way crossing from the centre outwards in direction step.
+    const auto crossing = [&](int step, int n) {
+        int x = static_cast<int>(cx);
+        double before = level(x);
+        for (int found = 0; x + step >= 0 && x + step < picture.width; x += step) {
+            const double after = level(x + step);
+            if ((before - 0.5) * (after - 0.5) <= 0 && before != after && ++found == n) {
+                return std::fabs(x + 0.5 + step * (before - 0.5) / (before - after) - cx);
+            }
+            before = after;
+        }
+        return -1.0;
+    };
+    return {(crossing(1, 1) + crossing(-1, 1)) / 2, (crossing(1, 2) + crossing(-1, 2)) / 2};
+}
+
+// Where the eye warp (strength 1, growing) shows the picture's radius r: the output radius d
+// whose sample radius d (1 - 0.12 (1 - (d / reach)^2)) is r, by bisection.
+double warpedRadius(double r) {
+    double lo = r;
+    double hi = kReach;
+    for (int i = 0; i < 60; ++i) {
+        const double d = (lo + hi) / 2;
+        const double w = d / kReach;
+        (d * (1 - 0.12 * (1 - w * w)) < r ? lo : hi) = d;
+    }
+    return (lo + hi) / 2;
+}
+
 }  // namespace
+
+TEST(HostPreviewFaceLibraries, BigEyeWidensARingRoundTheEye) {
+    const std::string clip = MediaTest::tempFile("camera-eye-ring.mp4");
+    writeRingClip(clip);
+    TemplateFolder host, frame;
+    host.write("ze.json", R"({"config_v": 3, "type": 1, "main": "main", "fps": 10,
+        "duration": 100, "size": [480, 640], "assets": [],
+        "comps": [{"name": "main", "id": 1, "fps": 10, "duration": 100, "size": [480, 640],
+                   "layers": []}]})");
+    frame.write("ze.json", kCameraTemplate);
+    RingRadii eye[2], far[2];
+    for (const bool reshaped : {false, true}) {
+        SCOPED_TRACE(reshaped);
+        CodecScratch files;
+        const std::string dump = files.path("dump");
+        ASSERT_EQ(
+            runHost(
+                "preview " + quoted(host.folder()) + " --camera " + quoted("file:" + clip) +
+                    " --camera-template " + quoted(frame.folder()) + " --face-lib " +
+                    quoted(TOLVANE_FAKE_FACE_LIB) +
+                    (reshaped ? " --camera-set enableFaceReshape=1 --camera-set bigEye=50" : "") +
+                    " --headless --frames 3 --dump " + quoted(dump),
+                files),
+            0)
+            << files.read("stderr");
+        PngPicture picture;
+        ASSERT_TRUE(picture.read(dump + "/frame-00002.png"));
+        ASSERT_EQ(picture.width, kWide);
+        ASSERT_EQ(picture.height, kHigh);
+        eye[reshaped] = measureRing(picture, kEyeX, kEyeY);
+        far[reshaped] = measureRing(picture, kFarX, kFarY);
+    }
+    // Without the warp the rings keep their drawn edges; with it the eye ring's edges move out
+    // to the warped radii (about one pixel); the far ring stays as it was.
+    constexpr double kTolerance = 0.3;
+    EXPECT_NEAR(eye[0].inner, kInner, kTolerance);
+    EXPECT_NEAR(eye[0].outer, kOuter, kTolerance);
+    EXPECT_NEAR(eye[1].inner, warpedRadius(kInner), kTolerance);
+    EXPECT_NEAR(eye[1].outer, warpedRadius(kOuter), kTolerance);
+    EXPECT_GT(eye[1].outer - eye[0].outer, 0.6);
+    EXPECT_NEAR(far[0].inner, kInner, kTolerance);
+    EXPECT_NEAR(far[0].outer, kOuter, kTolerance);
+    EXPECT_NEAR(far[1].inner, far[0].inner, 0.05);
+    EXPECT_NEAR(far[1].outer, far[0].outer, 0.05);
+}
 
 TEST(HostPreviewFaceLibraries, LoadFromAbsolutePathsOnly) {
     TemplateFolder host;
