@@ -240,10 +240,14 @@ void SuperPattern::BuildCells(std::vector<RectData>& cells, const GridValues& gr
 }
 
 void SuperPattern::buildGrid(const Vec2i& canvas) {
-    BuildCells(mCells, mGrid, canvas);
     OpenGLSuite* gl = Driver::GL();
+    const bool built = mBuffer != 0 && mBuiltGrid == mGrid && mBuiltCanvas == canvas;
     if (mBuffer == 0) gl->glGenBuffers(1, &mBuffer);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
+    if (built) return;
+    BuildCells(mCells, mGrid, canvas);
+    mBuiltGrid = mGrid;
+    mBuiltCanvas = canvas;
     gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mCells.size() * sizeof(RectData)),
                      mCells.empty() ? nullptr : mCells.data(), GL_DYNAMIC_DRAW);
 }

@@ -135,6 +135,11 @@ public:
         int yOverlapMod = 0;
         float spaceX = 0.0f;
         float spaceY = 0.0f;
+        bool operator==(const GridValues& o) const {
+            return columns == o.columns && rows == o.rows && offsetMode == o.offsetMode &&
+                   offset == o.offset && xOverlapMod == o.xOverlapMod &&
+                   yOverlapMod == o.yOverlapMod && spaceX == o.spaceX && spaceY == o.spaceY;
+        }
     };
     // Fills cells with the grid of a canvas: rows outer, columns inner, each run backward when
     // its overlap mod is 1; odd rows (offset mode 1) or odd columns shift by the offset, and a
@@ -176,7 +181,8 @@ protected:
 private:
     // Makes the program when there is none and the key names one.
     void buildShader();
-    // Fills the cells for the canvas and uploads them.
+    // Fills the cells for the canvas and uploads them, unless the buffer already holds the
+    // cells of this grid and canvas; leaves the buffer bound.
     void buildGrid(const Vec2i& canvas);
     // The content picture and its size: the content layer's when there is one, else the
     // placeholder and kPlaceholderSide.
@@ -189,6 +195,9 @@ private:
     ProgramKey mKey;
     std::vector<RectData> mCells;
     GLuint mBuffer = 0;
+    // The grid and canvas whose cells the buffer holds (meaningful while mBuffer is not 0).
+    GridValues mBuiltGrid;
+    Vec2i mBuiltCanvas;
     EffectValueLog mTypeLog;
     EffectValueLog mModeLog;
     EffectValueLog mCountLog;
