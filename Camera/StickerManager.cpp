@@ -566,6 +566,7 @@ void StickerManager::applyReplacements() {
         std::lock_guard<std::mutex> lock(mMutex);
         queued.swap(mReplaceQueue);
     }
+    if (queued.empty()) return;
     const ReplaceTextPainter painter =
         mTextPaint ? ReplaceTextPainter(mTextPaint) : ReplaceTextPainter(&engineTextPaint);
     for (const auto& entry : queued) {

@@ -106,10 +106,6 @@ Neon3DEffect::Neon3DEffect(const Neon3DEffect& other)
 
 Neon3DEffect::~Neon3DEffect() = default;
 
-Mat4T<float> Neon3DEffect::cameraWorldMatrix(const Mat4T<float>& world, int width, int height) {
-    return SimpleMeshCamera::cameraWorldMatrix(world, width, height);
-}
-
 Mat4T<float> Neon3DEffect::copyToLocal(int index) const {
     const float f = static_cast<float>(index);
     const Vec3T<float> position(mTranslateX + f * mStepTranslateX,

@@ -80,9 +80,6 @@ public:
     Neon3DEffect(const Neon3DEffect& other);
     ~Neon3DEffect() override;
 
-    // The camera's world matrix (y down, z into the picture, origin at the composition's top
-    // left) in the ray-marching space of a composition of width x height.
-    static Mat4T<float> cameraWorldMatrix(const Mat4T<float>& world, int width, int height);
     // The matrix that takes a world point into copy `index`'s space for the frame's values.
     Mat4T<float> copyToLocal(int index) const;
 

@@ -30,10 +30,6 @@ SDFRender::SDFRender(RenderPassOwner* layer)
 
 SDFRender::~SDFRender() { unprepare(); }
 
-int SDFRender::CalculateJFAIteration(int distance, int factor) {
-    return JumpFlood::CalculateJFAIteration(distance, factor);
-}
-
 void SDFRender::unprepare() {
     mPair.release();
     mSeed.release();

@@ -38,9 +38,6 @@ public:
     SDFRender(const SDFRender&) = delete;
     SDFRender& operator=(const SDFRender&) = delete;
 
-    // The pass-count rule without the minimum of this field.
-    static int CalculateJFAIteration(int distance, int factor);
-
     // size: the layer size in layer pixels; quality: the downsample factor; maxDist: layer pixels
     // that map to 1.0; smooth: blur size in pixels (below 1 no blur).
     bool draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size, int quality,

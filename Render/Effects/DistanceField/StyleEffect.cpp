@@ -155,10 +155,6 @@ std::string StyleEffect::FragmentSource(const Composition& c) {
     return text + piece("finish");
 }
 
-int StyleEffect::CalculateJFAIteration(int distance, int factor) {
-    return SDFRender::CalculateJFAIteration(distance, factor);
-}
-
 Vec2T<float> StyleEffect::OffsetVector(float offset, float angleDegrees) {
     if (angleDegrees == 0.0f) return Vec2T<float>(offset, 0.0f);
     const float a = -angleDegrees * kDegreesToRadians;

@@ -90,8 +90,6 @@ public:
     // The fragment text for a composition; empty for a kind outside 0..5.
     static std::string FragmentSource(const Composition& composition);
     static std::string VertexSource();
-    // The pass-count rule of the field (without its minimum).
-    static int CalculateJFAIteration(int distance, int factor);
     // (o, 0) for an angle of exactly 0, else o (cos -a, sin -a) with a in degrees.
     static Vec2T<float> OffsetVector(float offset, float angleDegrees);
 

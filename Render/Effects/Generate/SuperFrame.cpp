@@ -3,6 +3,7 @@
 #include "Render/Effects/Common/EffectLayerSourceTime.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
+#include "Render/GPU/AEBlendPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -25,18 +26,6 @@ constexpr int kPositionLocation = 0;
 constexpr int kCoordsLocation = 1;
 // Frame Scale Type from which the frame's edges and middle repeat.
 constexpr int kRepeatFrom = 2;
-
-// The orthographic projection of a canvas centred on the origin, near -1 and far 100.
-Mat4T<float> projection(const Vec2i& canvas) {
-    Mat4T<float> m;
-    for (float& e : m.elements) e = 0.0f;
-    m.elements[0] = canvas.x > 0 ? 2.0f / static_cast<float>(canvas.x) : 0.0f;
-    m.elements[5] = canvas.y > 0 ? 2.0f / static_cast<float>(canvas.y) : 0.0f;
-    m.elements[10] = -2.0f / 101.0f;
-    m.elements[14] = -99.0f / 101.0f;
-    m.elements[15] = 1.0f;
-    return m;
-}
 
 }  // namespace
 
@@ -180,7 +169,8 @@ bool SuperFrame::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     const SuperFrameGeometry::Insets margins{mMarginTop, mMarginBottom, mMarginLeft, mMarginRight};
     const SuperFrameGeometry::Insets insets{mInsetTop, mInsetBottom, mInsetLeft, mInsetRight};
     if (canvas != mProjectionSize) {
-        mProjection = projection(canvas);
+        mProjection = canvas.x > 0 && canvas.y > 0 ? MakeBlendViewProjection(canvas.x, canvas.y)
+                                                   : Mat4T<float>();
         mProjectionSize = canvas;
     }
     destinations->useCurrentDestination(true);

@@ -210,14 +210,11 @@ bool Quick3DEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const Time
         if (map.layer == nullptr) continue;
         map.texture = getTextureRefWithLayerID(cache, map.layer->layerID(), input, time);
     }
-    const Quick3DGeometryData* models[2] = {&mModel1, &mModel2};
-    Quick3DModelLayerData* active[2] = {mActive1, mActive2};
-    for (int i = 0; i < 2; ++i) {
-        Quick3DModelLayerData* ml = active[i];
-        if (models[i]->modelType == Quick3DGeometryData::kNone || ml == nullptr ||
-            ml->sourceLayer() == nullptr) {
-            continue;
-        }
+    // An active record exists only for a layer model; when both models extrude the same layer,
+    // its field is made once.
+    Quick3DModelLayerData* active[2] = {mActive1, mActive2 == mActive1 ? nullptr : mActive2};
+    for (Quick3DModelLayerData* ml : active) {
+        if (ml == nullptr || ml->sourceLayer() == nullptr) continue;
         ml->draw(getTextureRefWithLayerID(cache, ml->sourceLayer()->layerID(), input, time));
     }
 

@@ -129,7 +129,6 @@ void Quick3DMaterialData::read(const std::shared_ptr<NamedGroupStream>& group, i
     count = std::clamp(count, 0, kMaxColorStops);
     mDepth.stopIndex.clear();
     mDepth.colors.clear();
-    mDepth.stops.clear();
     for (int j = 0; j < count; ++j) {
         ColorT<float> color(0.0f, 0.0f, 0.0f, 0.0f);
         float position = 0.0f;
@@ -167,7 +166,6 @@ void Quick3DMaterialData::insertColorRecord(float position, const ColorT<float>&
     }
     depth->stopIndex.emplace(position, static_cast<int>(depth->colors.size()));
     depth->colors.push_back(color);
-    depth->stops.push_back(position);
 }
 
 Quick3DMaterialChoices Quick3DMaterialData::choices() const {

@@ -64,7 +64,6 @@ public:
         // Each stop position once, to the index of its colour in the lists.
         std::map<float, int> stopIndex;
         std::vector<ColorT<float>> colors;
-        std::vector<float> stops;
         Vec3T<float> origin{0.0f, 0.0f, 0.0f};
         Vec3T<float> direction{1.0f, 0.0f, 0.0f};
         float nearDistance = 0.0f;
