@@ -25,7 +25,7 @@ constexpr float kMinRoughness = 0.05f;
 
 // Key numbers of material 1; material 2 adds kMaterialKeyStride.
 enum Key : int {
-    kUvMapping = 152,
+    kUvMapping = Quick3DMaterialData::kFirstKey,
     kMaterialType = 154,
     kBaseColorType = 155,
     kBaseColor = 156,
@@ -51,17 +51,18 @@ enum Key : int {
     kFresnelFactor = 202,
     kFresnelIntensity = 203,
 };
+static_assert(kFresnelIntensity < Quick3DMaterialData::kFirstKey + Quick3DMaterialData::kKeyCount,
+              "every key of a material has its stream slot");
 
 class Reader {
 public:
-    Reader(const std::shared_ptr<NamedGroupStream>& group, int64_t ms, int index)
-        : mGroup(group), mMs(ms), mOffset(index * Quick3DMaterialData::kMaterialKeyStride) {}
+    Reader(const std::vector<std::shared_ptr<KeyframeStream>>& streams, int64_t ms)
+        : mStreams(streams), mMs(ms) {}
 
     std::shared_ptr<KeyframeStream> stream(int number) const {
-        if (!mGroup) return nullptr;
-        char key[32];
-        std::snprintf(key, sizeof key, "ZE_Quick3D-%04d", number + mOffset);
-        return mGroup->getKeyframeStreamByMatchName(key);
+        const int i = number - Quick3DMaterialData::kFirstKey;
+        if (i < 0 || i >= static_cast<int>(mStreams.size())) return nullptr;
+        return mStreams[static_cast<size_t>(i)];
     }
     void menu(int number, int& field) const {
         KeyframeStream::LoadValueForTime(stream(number), mMs, field, true);
@@ -83,16 +84,26 @@ public:
     }
 
 private:
-    const std::shared_ptr<NamedGroupStream>& mGroup;
+    const std::vector<std::shared_ptr<KeyframeStream>>& mStreams;
     int64_t mMs;
-    int mOffset;
 };
 
 }  // namespace
 
 void Quick3DMaterialData::read(const std::shared_ptr<NamedGroupStream>& group, int64_t ms,
                                int index) {
-    const Reader r(group, ms, index);
+    if (group.get() != mStreamsGroup || index != mStreamsIndex || mStreams.empty()) {
+        mStreamsGroup = group.get();
+        mStreamsIndex = index;
+        mStreams.assign(kKeyCount, nullptr);
+        const int offset = index * kMaterialKeyStride;
+        for (int i = 0; group && i < kKeyCount; ++i) {
+            char key[32];
+            std::snprintf(key, sizeof key, "ZE_Quick3D-%04d", kFirstKey + i + offset);
+            mStreams[static_cast<size_t>(i)] = group->getKeyframeStreamByMatchName(key);
+        }
+    }
+    const Reader r(mStreams, ms);
     int type = mEnabled ? (mKind > 0 ? static_cast<int>(std::log2(mKind)) + 1 : 0) : 0;
     r.menu(kMaterialType, type);
     mEnabled = type > 0;

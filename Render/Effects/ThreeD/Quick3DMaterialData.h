@@ -25,6 +25,8 @@
 
 namespace Tolvane::Core {
 
+class KeyframeStream;
+
 class GLShader;
 class NamedGroupStream;
 
@@ -110,6 +112,14 @@ public:
     float mFresnelFactor = 1.0f;
     float mFresnelIntensity = 2.0f;
     DepthMaterial mDepth;
+
+    // The material's streams by key number from its first key, found by name once per group
+    // (the reads of every frame then take no name lookups).
+    static constexpr int kFirstKey = 152;
+    static constexpr int kKeyCount = 52;
+    std::vector<std::shared_ptr<KeyframeStream>> mStreams;
+    const NamedGroupStream* mStreamsGroup = nullptr;
+    int mStreamsIndex = -1;
 };
 
 }  // namespace Tolvane::Core
