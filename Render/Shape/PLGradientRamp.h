@@ -3,8 +3,10 @@
 // every fragment. Texel i holds the gradient at t = tMin + (tMax - tMin) i / 1023, where
 // [tMin, tMax] is [0, 1] grown to the outermost stop: the colour stops blended piecewise
 // linearly (two stops at one position make a hard edge), the colour's alpha times the opacity
-// stops blended the same way. Linear filtering between texels reproduces the piecewise-linear
-// blend; outside the range the end texels hold, as the end stops do.
+// stops blended the same way. The texels are read without filtering: a texel is 1/1023 of the
+// range, so over a blend between stops at 0 and 1 the nearest texel is within an eighth of a
+// colour level of the exact blend, and a hard edge stays hard; a filtered read costs llvmpipe
+// nearly twice as much per fragment. Outside the range the end texels hold, as the end stops do.
 //
 // The ramp is rebuilt and uploaded only when the stops differ from those it was built from, so a
 // gradient whose stops do not move costs nothing per frame. Owned by a painter; used on the

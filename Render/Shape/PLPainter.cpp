@@ -130,10 +130,9 @@ void PLPainter::submitShaderData(const PLBrush& brush) {
             mFrag[4] = gradient->startPoint().y;
             mFrag[5] = static_cast<float>(gradient->radius());
         } else if (gradient->gradientType() == kPLGradientLinear) {
-            mFrag[0] = gradient->endPoint().x;
-            mFrag[1] = gradient->endPoint().y;
-            mFrag[3] = gradient->startPoint().x;
-            mFrag[4] = gradient->startPoint().y;
+            const float line[6] = {gradient->startPoint().x, gradient->startPoint().y, 0.0f,
+                                   gradient->endPoint().x,   gradient->endPoint().y,   0.0f};
+            program.setUniform3fv("ulinear", line, 2);
         }
     } else {
         ColorT<float> color(0.0f, 0.0f, 0.0f, 1.0f);

@@ -19,6 +19,31 @@ const char kVertex[] =
     "    vpos = (local * vec3(avertex, 1.0)).xy;\n"
     "}\n";
 
+// A linear gradient's parameter is an affine function of the position, so the vertex stage
+// works it out and the rasteriser interpolates it exactly: t is the projection of the paint
+// position on the start-to-end line over that line's squared length, mapped onto the ramp.
+// Every fragment is left with one texture read.
+const char kLinearVertex[] =
+    "attribute vec2 avertex;\n"
+    "attribute vec2 atcoord;\n"
+    "uniform mat4 umvp;\n"
+    "uniform mat3 local;\n"
+    "uniform mat3 paintMat;\n"
+    "uniform vec3 ulinear[2];\n"
+    "uniform vec2 urampMap;\n"
+    "varying vec2 vtcoord;\n"
+    "varying float vramp;\n"
+    "void main() {\n"
+    "    vtcoord = atcoord;\n"
+    "    vec4 position = umvp * vec4(avertex, 0.0, 1.0);\n"
+    "    gl_Position = vec4(position.x, - position.y, position.zw);\n"
+    "    vec2 pt = (paintMat * vec3((local * vec3(avertex, 1.0)).xy, 1.0)).xy;\n"
+    "    vec2 start = ulinear[0].xy;\n"
+    "    vec2 r = ulinear[1].xy - start;\n"
+    "    float t = dot(pt - start, r) / max(dot(r, r), 1e-12);\n"
+    "    vramp = t * urampMap.x + urampMap.y;\n"
+    "}\n";
+
 const char kCommon[] =
     "varying vec2 vtcoord;\n"
     "varying vec2 vpos;\n"
@@ -58,12 +83,10 @@ std::string fragmentFor(int32_t type) {
                  "    vec4 color = ucolors[0];\n";
             break;
         case kPLShaderLinear:
-            s += kGradientDecl;
-            s += "void main() {\n"
-                 "    vec2 pt = (paintMat * vec3(vpos, 1.0)).xy;\n"
-                 "    vec2 r = complexPoint - extent;\n"
-                 "    float t = dot(complexPoint - pt, r) / max(dot(r, r), 1e-12);\n";
-            s += kStopBlend;
+            s += "uniform sampler2D uramp;\n"
+                 "varying float vramp;\n"
+                 "void main() {\n"
+                 "    vec4 color = texture2D(uramp, vec2(vramp, 0.5));\n";
             break;
         case kPLShaderSweep:
             s += kGradientDecl;
@@ -128,7 +151,9 @@ std::string fragmentFor(int32_t type) {
 }  // namespace
 
 PLPatternShader::PLPatternShader(int32_t type)
-    : mType(type), mVertex(kVertex), mFragment(fragmentFor(type)) {}
+    : mType(type),
+      mVertex(type == kPLShaderLinear ? kLinearVertex : kVertex),
+      mFragment(fragmentFor(type)) {}
 
 std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type) {
     return std::make_shared<PLPatternShader>(type);
