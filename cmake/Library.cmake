@@ -45,10 +45,12 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/TLVersion.h.in
 add_library(tolvane_deps INTERFACE)
 target_include_directories(tolvane_deps INTERFACE
   ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include ${TOLVANE_GENERATED_INCLUDE_DIR}
-  ${RAPIDJSON_INCLUDE_DIR} ${EASYLOGGING_INCLUDE_DIR} ${TLAVDEVICE_INCLUDE_DIRS})
+  ${RAPIDJSON_INCLUDE_DIR} ${EASYLOGGING_INCLUDE_DIR} ${TLAVDEVICE_INCLUDE_DIRS}
+  ${TLRUNTIME_INCLUDE_DIRS})
 target_compile_definitions(tolvane_deps INTERFACE
   ELPP_THREAD_SAFE ELPP_NO_DEFAULT_LOG_FILE ELPP_NO_CHECK_MACROS
 )
+target_compile_options(tolvane_deps INTERFACE ${TLRUNTIME_CFLAGS_OTHER})
 # RapidJSON settings (assertions that never abort) reach every translation unit.
 target_compile_options(tolvane_deps INTERFACE
   "SHELL:-include ${CMAKE_SOURCE_DIR}/Render/Common/RapidJsonConfig.h")
@@ -68,7 +70,14 @@ set_source_files_properties(/usr/include/easylogging++.cc PROPERTIES COMPILE_OPT
 
 add_library(tolvane SHARED $<TARGET_OBJECTS:tolvane_objects>)
 add_library(Tolvane::tolvane ALIAS tolvane)
-target_link_options(tolvane PRIVATE -Wl,-Bsymbolic-functions)
+# Every function the library calls must come from a library it links: a call straight into a
+# library opened at run time (SDL2) fails the link instead of the program's start. Sanitizer and
+# fuzzing builds leave their runtimes' functions to the program, so they skip the check.
+set(TOLVANE_LINK_CHECK -Wl,--no-undefined)
+if(_san OR TOLVANE_FUZZ)
+  set(TOLVANE_LINK_CHECK)
+endif()
+target_link_options(tolvane PRIVATE -Wl,-Bsymbolic-functions ${TOLVANE_LINK_CHECK})
 target_link_libraries(tolvane PUBLIC $<BUILD_INTERFACE:tolvane_deps>)
 target_include_directories(tolvane INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # Only the public interface leaves the library (cmake/PublicSymbols.map): the engine's own
@@ -84,7 +93,7 @@ set_target_properties(tolvane PROPERTIES OUTPUT_NAME tolvane
 # programs of this build that reach the engine's internals (tests, benchmarks, fuzzers). Nothing
 # is compiled twice; it is never installed.
 add_library(tolvane_internal SHARED $<TARGET_OBJECTS:tolvane_objects>)
-target_link_options(tolvane_internal PRIVATE -Wl,-Bsymbolic-functions)
+target_link_options(tolvane_internal PRIVATE -Wl,-Bsymbolic-functions ${TOLVANE_LINK_CHECK})
 target_link_libraries(tolvane_internal PUBLIC tolvane_deps)
 
 # What a program outside the engine sees: the public headers and the library, none of the

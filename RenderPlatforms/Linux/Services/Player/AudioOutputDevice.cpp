@@ -1,11 +1,10 @@
 #include "RenderPlatforms/Linux/Services/Player/AudioOutputDevice.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Player/SDLLibrary.h"
 
 namespace Tolvane::Core {
 
@@ -19,53 +18,54 @@ bool AudioOutputDevice::open(AudioOutputSource* source, int sampleRate, int chan
                    channels, blockFrames);
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        ZELogError("AudioOutputDevice: no audio driver: %s", SDL_GetError());
+    if (!SDLLibrary::load()) return false;
+    if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ZELogError("AudioOutputDevice: no audio driver: %s", sdl().SDL_GetError());
         return false;
     }
     mSubsystem = true;
-    SDL_AudioSpec wanted;
-    SDL_zero(wanted);
+    SDL_AudioSpec wanted{};
     wanted.freq = sampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
     wanted.samples = static_cast<Uint16>(std::min(blockFrames, 32768));
     wanted.callback = &AudioOutputDevice::callback;
     wanted.userdata = this;
-    SDL_AudioSpec obtained;
+    SDL_AudioSpec obtained{};
     mSource = source;
     mChannels = channels;
     // The buffer is sized for the largest block SDL may ask before the device exists.
     mFloats.assign(static_cast<size_t>(65536) * static_cast<size_t>(channels), 0.0f);
-    mDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    mDevice = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (mDevice == 0) {
-        ZELogError("AudioOutputDevice: cannot open the playback device: %s", SDL_GetError());
+        ZELogError("AudioOutputDevice: cannot open the playback device: %s", sdl().SDL_GetError());
         close();
         return false;
     }
     mBlockFrames = obtained.samples;
     ZELogInfo("AudioOutputDevice: %s, %d Hz, %d channels, %d frames per block",
-              SDL_GetCurrentAudioDriver(), obtained.freq, obtained.channels, obtained.samples);
+              sdl().SDL_GetCurrentAudioDriver(), obtained.freq, obtained.channels,
+              obtained.samples);
     return true;
 }
 
 bool AudioOutputDevice::start() {
     if (mDevice == 0) return false;
-    SDL_PauseAudioDevice(mDevice, 0);
+    sdl().SDL_PauseAudioDevice(mDevice, 0);
     return true;
 }
 
 bool AudioOutputDevice::pause() {
     if (mDevice == 0) return false;
-    SDL_PauseAudioDevice(mDevice, 1);
+    sdl().SDL_PauseAudioDevice(mDevice, 1);
     return true;
 }
 
 void AudioOutputDevice::close() {
     // SDL_CloseAudioDevice waits for a running callback and joins the audio thread.
-    if (mDevice != 0) SDL_CloseAudioDevice(mDevice);
+    if (mDevice != 0) sdl().SDL_CloseAudioDevice(mDevice);
     mDevice = 0;
-    if (mSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (mSubsystem) sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     mSubsystem = false;
     mSource = nullptr;
     mBlockFrames = 0;

@@ -1,8 +1,7 @@
 #include "RenderPlatforms/Linux/Services/Player/MicrophoneCapture.h"
 
-#include <SDL2/SDL.h>
-
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Player/SDLLibrary.h"
 
 namespace Tolvane::Core {
 
@@ -10,8 +9,9 @@ MicrophoneCapture::~MicrophoneCapture() { stop(); }
 
 bool MicrophoneCapture::start(const std::string& path) {
     stop();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        ZELogWarn("MicrophoneCapture: no audio driver: %s", SDL_GetError());
+    if (!SDLLibrary::load()) return false;
+    if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ZELogWarn("MicrophoneCapture: no audio driver: %s", sdl().SDL_GetError());
         return false;
     }
     mSubsystem = true;
@@ -22,44 +22,43 @@ bool MicrophoneCapture::start(const std::string& path) {
             return false;
         }
     }
-    SDL_AudioSpec wanted;
-    SDL_zero(wanted);
+    SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = kChannels;
     wanted.samples = 1024;
     wanted.callback = &MicrophoneCapture::callback;
     wanted.userdata = this;
-    SDL_AudioSpec obtained;
+    SDL_AudioSpec obtained{};
     mFrames = 0;
     // The format asked for is the one delivered: SDL converts whatever the device gives.
-    mDevice = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
+    mDevice = sdl().SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
     if (mDevice == 0) {
-        ZELogWarn("MicrophoneCapture: no capture device: %s", SDL_GetError());
+        ZELogWarn("MicrophoneCapture: no capture device: %s", sdl().SDL_GetError());
         stop();
         return false;
     }
     mPaused = false;
-    SDL_PauseAudioDevice(mDevice, 0);
+    sdl().SDL_PauseAudioDevice(mDevice, 0);
     return true;
 }
 
 void MicrophoneCapture::pause() {
     if (mDevice == 0) return;
-    SDL_PauseAudioDevice(mDevice, 1);
+    sdl().SDL_PauseAudioDevice(mDevice, 1);
     mPaused = true;
 }
 
 void MicrophoneCapture::resume() {
     if (mDevice == 0) return;
-    SDL_PauseAudioDevice(mDevice, 0);
+    sdl().SDL_PauseAudioDevice(mDevice, 0);
     mPaused = false;
 }
 
 bool MicrophoneCapture::stop() {
     const bool wasRecording = mDevice != 0;
     // Closing waits for a running callback; none runs afterwards.
-    if (mDevice != 0) SDL_CloseAudioDevice(mDevice);
+    if (mDevice != 0) sdl().SDL_CloseAudioDevice(mDevice);
     mDevice = 0;
     mPaused = false;
     bool complete = false;
@@ -67,7 +66,7 @@ bool MicrophoneCapture::stop() {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mWav.isOpen()) complete = mWav.close();
     }
-    if (mSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (mSubsystem) sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     mSubsystem = false;
     return wasRecording && complete;
 }
