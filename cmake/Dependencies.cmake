@@ -5,16 +5,16 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 pkg_check_modules(TLDEPS REQUIRED IMPORTED_TARGET
   egl glesv2
-  libavformat libavcodec libavutil libswscale libswresample
   freetype2 harfbuzz fontconfig
   libpng libjpeg libwebp libwebpdemux libheif libtiff-4 libopenjp2
   polyclipping)
 
-# Libraries the engine opens at run time, when a command first needs them (SDL2: the preview
-# window, the sound device, the microphone), so that every other command starts without loading
-# them and the many libraries they link: the engine is built with their headers only. Tests link
-# them, as they call them directly.
-pkg_check_modules(TLRUNTIME REQUIRED IMPORTED_TARGET sdl2)
+# Libraries the engine opens at run time, when a command first needs them (FFmpeg: media reading
+# and writing; SDL2: the preview window, the sound device, the microphone), so that every other
+# command starts without loading them and the many libraries they link: the engine is built with
+# their headers only. Tests link them, as they call them directly.
+pkg_check_modules(TLRUNTIME REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libavutil libswscale libswresample sdl2)
 
 # libavdevice is opened at run time by the V4L2 camera alone (it brings some fifty libraries
 # that every other command would load at start): only its headers are needed here.

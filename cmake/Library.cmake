@@ -71,7 +71,7 @@ set_source_files_properties(/usr/include/easylogging++.cc PROPERTIES COMPILE_OPT
 add_library(tolvane SHARED $<TARGET_OBJECTS:tolvane_objects>)
 add_library(Tolvane::tolvane ALIAS tolvane)
 # Every function the library calls must come from a library it links: a call straight into a
-# library opened at run time (SDL2) fails the link instead of the program's start. Sanitizer and
+# library opened at run time (FFmpeg, SDL2) fails the link instead of the program's start. Sanitizer and
 # fuzzing builds leave their runtimes' functions to the program, so they skip the check.
 set(TOLVANE_LINK_CHECK -Wl,--no-undefined)
 if(_san OR TOLVANE_FUZZ)

@@ -9,10 +9,11 @@ extern "C" {
 
 #include "Camera/CameraFrameBuffer.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 
 namespace Tolvane::Core {
 
-CameraFrameFitter::~CameraFrameFitter() { sws_freeContext(mSws); }
+CameraFrameFitter::~CameraFrameFitter() { ffmpeg().sws_freeContext(mSws); }
 
 CameraFrameFitter::Crop CameraFrameFitter::centreCrop(int w, int h, int targetWidth,
                                                       int targetHeight) {
@@ -43,11 +44,12 @@ bool CameraFrameFitter::fit(const PixelBuffer& picture, int width, int height,
         for (int y = 0; y < height; ++y) std::memcpy(out.row(y), picture.row(y), row);
         return true;
     }
+    if (!FFmpegLibrary::load()) return false;
     const Crop crop = centreCrop(picture.width(), picture.height(), width, height);
     const AVPixelFormat format =
         picture.format() == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-    mSws = sws_getCachedContext(mSws, crop.width, crop.height, format, width, height,
-                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    mSws = ffmpeg().sws_getCachedContext(mSws, crop.width, crop.height, format, width, height,
+                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (mSws == nullptr) {
         ZELogError("No scaler for a camera picture of %d x %d", crop.width, crop.height);
         return false;
@@ -57,7 +59,7 @@ bool CameraFrameFitter::fit(const PixelBuffer& picture, int width, int height,
     const int sourceStride[4] = {picture.stride(), 0, 0, 0};
     uint8_t* target[4] = {out.data(), nullptr, nullptr, nullptr};
     const int targetStride[4] = {out.stride(), 0, 0, 0};
-    sws_scale(mSws, source, sourceStride, 0, crop.height, target, targetStride);
+    ffmpeg().sws_scale(mSws, source, sourceStride, 0, crop.height, target, targetStride);
     return true;
 }
 

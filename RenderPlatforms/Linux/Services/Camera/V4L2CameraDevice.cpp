@@ -13,6 +13,7 @@ extern "C" {
 
 #include "Camera/CameraFrameBuffer.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -71,9 +72,8 @@ int V4L2CameraDevice::interruptCallback(void* device) {
 }
 
 bool V4L2CameraDevice::openDevice() {
-    if (!registerDevices()) return false;
-    MediaInput::routeFFmpegLog();
-    const AVInputFormat* format = av_find_input_format("video4linux2");
+    if (!FFmpegLibrary::load() || !registerDevices()) return false;
+    const AVInputFormat* format = ffmpeg().av_find_input_format("video4linux2");
     if (format == nullptr) {
         ZELogError("FFmpeg was built without V4L2 devices");
         return false;
@@ -81,31 +81,32 @@ bool V4L2CameraDevice::openDevice() {
     const std::string size =
         std::to_string(mRequest.captureWidth) + "x" + std::to_string(mRequest.captureHeight);
     for (const char* pixelFormat : kInputFormats) {
-        AVFormatContext* context = avformat_alloc_context();
+        AVFormatContext* context = ffmpeg().avformat_alloc_context();
         if (context == nullptr) return false;
         context->interrupt_callback.callback = &V4L2CameraDevice::interruptCallback;
         context->interrupt_callback.opaque = this;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "video_size", size.c_str(), 0);
-        av_dict_set_int(&options, "framerate", mRequest.frameRate, 0);
-        if (*pixelFormat != '\0') av_dict_set(&options, "input_format", pixelFormat, 0);
-        const int opened = avformat_open_input(&context, mPath.c_str(), format, &options);
-        av_dict_free(&options);
+        ffmpeg().av_dict_set(&options, "video_size", size.c_str(), 0);
+        ffmpeg().av_dict_set_int(&options, "framerate", mRequest.frameRate, 0);
+        if (*pixelFormat != '\0') ffmpeg().av_dict_set(&options, "input_format", pixelFormat, 0);
+        const int opened = ffmpeg().avformat_open_input(&context, mPath.c_str(), format, &options);
+        ffmpeg().av_dict_free(&options);
         if (opened < 0) continue;  // the context is freed on failure
         mContext = context;
         break;
     }
     if (mContext == nullptr) return false;
-    mStream = av_find_best_stream(mContext, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    mStream = ffmpeg().av_find_best_stream(mContext, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVCodec* codec =
-        mStream >= 0 ? avcodec_find_decoder(mContext->streams[mStream]->codecpar->codec_id)
+        mStream >= 0 ? ffmpeg().avcodec_find_decoder(mContext->streams[mStream]->codecpar->codec_id)
                      : nullptr;
-    mDecoder = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
-    mPacket = av_packet_alloc();
-    mFrame = av_frame_alloc();
+    mDecoder = codec != nullptr ? ffmpeg().avcodec_alloc_context3(codec) : nullptr;
+    mPacket = ffmpeg().av_packet_alloc();
+    mFrame = ffmpeg().av_frame_alloc();
     if (mDecoder == nullptr || mPacket == nullptr || mFrame == nullptr ||
-        avcodec_parameters_to_context(mDecoder, mContext->streams[mStream]->codecpar) < 0 ||
-        avcodec_open2(mDecoder, codec, nullptr) < 0) {
+        ffmpeg().avcodec_parameters_to_context(mDecoder, mContext->streams[mStream]->codecpar) <
+            0 ||
+        ffmpeg().avcodec_open2(mDecoder, codec, nullptr) < 0) {
         closeDevice();
         return false;
     }
@@ -113,24 +114,25 @@ bool V4L2CameraDevice::openDevice() {
 }
 
 void V4L2CameraDevice::closeDevice() {
-    avcodec_free_context(&mDecoder);
-    av_packet_free(&mPacket);
-    av_frame_free(&mFrame);
-    if (mContext != nullptr) avformat_close_input(&mContext);
+    ffmpeg().avcodec_free_context(&mDecoder);
+    ffmpeg().av_packet_free(&mPacket);
+    ffmpeg().av_frame_free(&mFrame);
+    if (mContext != nullptr) ffmpeg().avformat_close_input(&mContext);
     mStream = -1;
 }
 
 bool V4L2CameraDevice::readFrame() {
     if (mContext == nullptr) return false;
     for (int failures = 0; failures < kMaxUndecodablePackets;) {
-        const int received = avcodec_receive_frame(mDecoder, mFrame);
+        const int received = ffmpeg().avcodec_receive_frame(mDecoder, mFrame);
         if (received == 0) return true;
         if (received != AVERROR(EAGAIN)) ++failures;
-        if (av_read_frame(mContext, mPacket) < 0) return false;
-        if (mPacket->stream_index == mStream && avcodec_send_packet(mDecoder, mPacket) < 0) {
+        if (ffmpeg().av_read_frame(mContext, mPacket) < 0) return false;
+        if (mPacket->stream_index == mStream &&
+            ffmpeg().avcodec_send_packet(mDecoder, mPacket) < 0) {
             ++failures;
         }
-        av_packet_unref(mPacket);
+        ffmpeg().av_packet_unref(mPacket);
     }
     return false;
 }

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioResampler.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -49,10 +50,10 @@ void AudioReader::close() {
 }
 
 void AudioReader::closeAll() {
-    swr_free(&mSwr);
-    avcodec_free_context(&mDecoder);
-    av_packet_free(&mPacket);
-    av_frame_free(&mFrame);
+    ffmpeg().swr_free(&mSwr);
+    ffmpeg().avcodec_free_context(&mDecoder);
+    ffmpeg().av_packet_free(&mPacket);
+    ffmpeg().av_frame_free(&mFrame);
     mInput.reset();
     mStreamIndex = -1;
     mOriginTicks = 0;
@@ -97,8 +98,8 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output, int t
         return false;
     }
     mDecoder = mInput->openDecoder(mStreamIndex, 1);
-    mPacket = av_packet_alloc();
-    mFrame = av_frame_alloc();
+    mPacket = ffmpeg().av_packet_alloc();
+    mFrame = ffmpeg().av_frame_alloc();
     if (!mDecoder || !mPacket || !mFrame) {
         if (mDecoder) ZELogError("Media: out of memory reading %s", path.c_str());
         closeAll();
@@ -109,7 +110,7 @@ bool AudioReader::open(const std::string& path, const AudioFormat& output, int t
 }
 
 int AudioReader::sourceBitsPerSample() const {
-    return mDecoder ? av_get_bytes_per_sample(mDecoder->sample_fmt) * 8 : 0;
+    return mDecoder ? ffmpeg().av_get_bytes_per_sample(mDecoder->sample_fmt) * 8 : 0;
 }
 
 bool AudioReader::prepareResampler(const AVFrame* f) {
@@ -117,7 +118,7 @@ bool AudioReader::prepareResampler(const AVFrame* f) {
     if (mSwr && f->sample_rate == mSwrInRate && f->format == mSwrInFormat &&
         channels == mSwrInChannels)
         return true;
-    swr_free(&mSwr);
+    ffmpeg().swr_free(&mSwr);
     int r = 0;
     mSwr = createAudioResampler(f->ch_layout, static_cast<AVSampleFormat>(f->format),
                                 f->sample_rate, mOutput.channels, toFFmpeg(mOutput.sampleFormat),
@@ -137,7 +138,7 @@ bool AudioReader::prepareResampler(const AVFrame* f) {
 // Decodes the next frame into mFrame. False at the end of the track or on error.
 bool AudioReader::receiveFrame() {
     for (;;) {
-        int r = avcodec_receive_frame(mDecoder, mFrame);
+        int r = ffmpeg().avcodec_receive_frame(mDecoder, mFrame);
         if (r >= 0) {
             mFeed.badPackets = 0;
             return true;
@@ -181,11 +182,11 @@ bool AudioReader::readNext(SampleBuffer& out) {
             if (mFailed || mResamplerFlushed || !mSwr) return false;
             // Hand out what the resampler still holds.
             mResamplerFlushed = true;
-            const int capacity = swr_get_out_samples(mSwr, 0);
+            const int capacity = ffmpeg().swr_get_out_samples(mSwr, 0);
             if (capacity <= 0) return false;
             out.pcm.resize(capacity * bpf);
             uint8_t* dst[1] = {out.pcm.data()};
-            const int n = swr_convert(mSwr, dst, capacity, nullptr, 0);
+            const int n = ffmpeg().swr_convert(mSwr, dst, capacity, nullptr, 0);
             return n > 0 && emit(n, mNextSample, out);
         }
         if (!prepareResampler(mFrame)) return false;
@@ -194,17 +195,18 @@ bool AudioReader::readNext(SampleBuffer& out) {
             const int64_t ts = mFrame->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {
                 const AVRational tb = mInput->context()->streams[mStreamIndex]->time_base;
-                blockStart = av_rescale_q(ts - mOriginTicks, tb, AVRational{1, mOutput.sampleRate});
+                blockStart =
+                    ffmpeg().av_rescale_q(ts - mOriginTicks, tb, AVRational{1, mOutput.sampleRate});
             }
             mNeedPosition = false;
         }
-        const int capacity = swr_get_out_samples(mSwr, mFrame->nb_samples);
+        const int capacity = ffmpeg().swr_get_out_samples(mSwr, mFrame->nb_samples);
         if (capacity <= 0) continue;
         out.pcm.resize(capacity * bpf);
         uint8_t* dst[1] = {out.pcm.data()};
-        const int n =
-            swr_convert(mSwr, dst, capacity, const_cast<const uint8_t**>(mFrame->extended_data),
-                        mFrame->nb_samples);
+        const int n = ffmpeg().swr_convert(mSwr, dst, capacity,
+                                           const_cast<const uint8_t**>(mFrame->extended_data),
+                                           mFrame->nb_samples);
         if (n < 0) {
             ZELogError("Media: audio resampling failed in %s", mInput->path().c_str());
             mFailed = true;
@@ -222,15 +224,15 @@ bool AudioReader::seek(double seconds) {
     const AVRational tb = ctx->streams[mStreamIndex]->time_base;
     const double from = std::max(0.0, seconds - kSeekPrerollSeconds);
     const int64_t ts = static_cast<int64_t>(std::llround(from * tb.den / tb.num)) + mOriginTicks;
-    int r = av_seek_frame(ctx, mStreamIndex, ts, AVSEEK_FLAG_BACKWARD);
-    if (r < 0) r = av_seek_frame(ctx, mStreamIndex, ts, 0);
+    int r = ffmpeg().av_seek_frame(ctx, mStreamIndex, ts, AVSEEK_FLAG_BACKWARD);
+    if (r < 0) r = ffmpeg().av_seek_frame(ctx, mStreamIndex, ts, 0);
     if (r < 0) {
         ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(),
                    MediaInput::errorText(r).c_str());
         return false;
     }
-    avcodec_flush_buffers(mDecoder);
-    swr_free(&mSwr);  // drop resampler history from before the jump
+    ffmpeg().avcodec_flush_buffers(mDecoder);
+    ffmpeg().swr_free(&mSwr);  // drop resampler history from before the jump
     mSwrInRate = mSwrInChannels = 0;
     mSwrInFormat = -1;
     mFeed.demuxerEnded = false;

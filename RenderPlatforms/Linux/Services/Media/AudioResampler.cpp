@@ -8,31 +8,37 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
+
 namespace Tolvane::Core {
 
 SwrContext* createAudioResampler(const AVChannelLayout& inLayoutGiven, AVSampleFormat inFormat,
                                  int inRate, int outChannels, AVSampleFormat outFormat, int outRate,
                                  int* error) {
+    if (!FFmpegLibrary::load()) {
+        if (error) *error = AVERROR(ENOSYS);
+        return nullptr;
+    }
     AVChannelLayout inLayout{};  // zeroed: av_channel_layout_copy first frees what dst holds
     if (inLayoutGiven.order == AV_CHANNEL_ORDER_UNSPEC ||
-        av_channel_layout_copy(&inLayout, &inLayoutGiven) < 0)
-        av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
+        ffmpeg().av_channel_layout_copy(&inLayout, &inLayoutGiven) < 0)
+        ffmpeg().av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
     AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, outChannels);
+    ffmpeg().av_channel_layout_default(&outLayout, outChannels);
     SwrContext* swr = nullptr;
-    int r = swr_alloc_set_opts2(&swr, &outLayout, outFormat, outRate, &inLayout, inFormat, inRate,
-                                0, nullptr);
+    int r = ffmpeg().swr_alloc_set_opts2(&swr, &outLayout, outFormat, outRate, &inLayout, inFormat,
+                                         inRate, 0, nullptr);
     const int inChannels = inLayout.nb_channels;
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (r >= 0) r = av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
+    ffmpeg().av_channel_layout_uninit(&inLayout);
+    ffmpeg().av_channel_layout_uninit(&outLayout);
+    if (r >= 0) r = ffmpeg().av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
     if (r >= 0 && inChannels == 1 && outChannels > 1) {
         const std::vector<double> copyToAll(static_cast<size_t>(outChannels), 1.0);
-        r = swr_set_matrix(swr, copyToAll.data(), 1);
+        r = ffmpeg().swr_set_matrix(swr, copyToAll.data(), 1);
     }
-    if (r >= 0) r = swr_init(swr);
+    if (r >= 0) r = ffmpeg().swr_init(swr);
     if (r < 0) {
-        swr_free(&swr);
+        ffmpeg().swr_free(&swr);
         if (error) *error = r;
         return nullptr;
     }

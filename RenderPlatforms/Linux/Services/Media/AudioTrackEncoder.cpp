@@ -15,6 +15,7 @@ extern "C" {
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioResampler.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 
@@ -34,13 +35,13 @@ constexpr int kMaxInputChannels = 8;
 AudioTrackEncoder::~AudioTrackEncoder() { close(); }
 
 void AudioTrackEncoder::close() {
-    avcodec_free_context(&mCodec);
-    av_frame_free(&mFrame);
-    av_packet_free(&mPacket);
-    swr_free(&mSwr);
-    if (mFifo) av_audio_fifo_free(mFifo);
+    ffmpeg().avcodec_free_context(&mCodec);
+    ffmpeg().av_frame_free(&mFrame);
+    ffmpeg().av_packet_free(&mPacket);
+    ffmpeg().swr_free(&mSwr);
+    if (mFifo) ffmpeg().av_audio_fifo_free(mFifo);
     mFifo = nullptr;
-    av_freep(&mConverted[0]);
+    ffmpeg().av_freep(&mConverted[0]);
     mConverted[1] = nullptr;
     mConvertedCapacity = 0;
     mStream = nullptr;
@@ -57,22 +58,22 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     }
     mInputRate = s.audioInputSampleRate;
     mInputChannels = s.audioInputChannels;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVCodec* codec = ffmpeg().avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) {
         error = "the AAC encoder is not available";
         return false;
     }
-    mCodec = avcodec_alloc_context3(codec);
-    mFrame = av_frame_alloc();
-    mPacket = av_packet_alloc();
-    mStream = avformat_new_stream(muxer, nullptr);
+    mCodec = ffmpeg().avcodec_alloc_context3(codec);
+    mFrame = ffmpeg().av_frame_alloc();
+    mPacket = ffmpeg().av_packet_alloc();
+    mStream = ffmpeg().avformat_new_stream(muxer, nullptr);
     if (!mCodec || !mFrame || !mPacket || !mStream) {
         error = "out of memory";
         return false;
     }
     mCodec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     mCodec->sample_rate = kSampleRate;
-    av_channel_layout_default(&mCodec->ch_layout, kChannels);
+    ffmpeg().av_channel_layout_default(&mCodec->ch_layout, kChannels);
     mCodec->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
     mCodec->time_base = AVRational{1, kSampleRate};
     if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", error)) return false;
@@ -81,16 +82,16 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mFrame->format = AV_SAMPLE_FMT_FLTP;
     mFrame->sample_rate = kSampleRate;
     mFrame->nb_samples = mFrameSize;
-    av_channel_layout_default(&mFrame->ch_layout, kChannels);
+    ffmpeg().av_channel_layout_default(&mFrame->ch_layout, kChannels);
     AVChannelLayout inLayout;
-    av_channel_layout_default(&inLayout, mInputChannels);
-    int r = av_frame_get_buffer(mFrame, 0);
+    ffmpeg().av_channel_layout_default(&inLayout, mInputChannels);
+    int r = ffmpeg().av_frame_get_buffer(mFrame, 0);
     if (r >= 0)
         mSwr = createAudioResampler(inLayout, AV_SAMPLE_FMT_FLT, mInputRate, kChannels,
                                     AV_SAMPLE_FMT_FLTP, kSampleRate);
-    av_channel_layout_uninit(&inLayout);
+    ffmpeg().av_channel_layout_uninit(&inLayout);
     if (!mSwr) r = -1;
-    mFifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kChannels, mFrameSize * 4);
+    mFifo = ffmpeg().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kChannels, mFrameSize * 4);
     if (r < 0 || !mFifo) {
         error = "cannot set up the audio conversion";
         return false;
@@ -133,18 +134,18 @@ bool AudioTrackEncoder::append(const float* samples, int frameCount, MediaTime p
 bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketSink& sink,
                              std::string& error) {
     mNextInputSample += frameCount;
-    if (!reserveConverted(swr_get_out_samples(mSwr, frameCount), error)) return false;
+    if (!reserveConverted(ffmpeg().swr_get_out_samples(mSwr, frameCount), error)) return false;
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-    const int n = swr_convert(mSwr, mConverted, mConvertedCapacity, in, frameCount);
+    const int n = ffmpeg().swr_convert(mSwr, mConverted, mConvertedCapacity, in, frameCount);
     if (n < 0) {
         error = "audio resampling failed";
         return false;
     }
-    if (n > 0 && av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), n) < n) {
+    if (n > 0 && ffmpeg().av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), n) < n) {
         error = "out of memory";
         return false;
     }
-    while (av_audio_fifo_size(mFifo) >= mFrameSize) {
+    while (ffmpeg().av_audio_fifo_size(mFifo) >= mFrameSize) {
         if (!encodeFromFifo(mFrameSize, sink, error)) return false;
     }
     return true;
@@ -152,10 +153,11 @@ bool AudioTrackEncoder::push(const float* samples, int frameCount, const PacketS
 
 bool AudioTrackEncoder::reserveConverted(int samples, std::string& error) {
     if (samples <= mConvertedCapacity) return true;
-    av_freep(&mConverted[0]);
+    ffmpeg().av_freep(&mConverted[0]);
     mConverted[1] = nullptr;
     int linesize = 0;
-    if (av_samples_alloc(mConverted, &linesize, kChannels, samples, AV_SAMPLE_FMT_FLTP, 0) < 0) {
+    if (ffmpeg().av_samples_alloc(mConverted, &linesize, kChannels, samples, AV_SAMPLE_FMT_FLTP,
+                                  0) < 0) {
         mConvertedCapacity = 0;
         error = "out of memory";
         return false;
@@ -165,19 +167,20 @@ bool AudioTrackEncoder::reserveConverted(int samples, std::string& error) {
 }
 
 bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std::string& error) {
-    int r = av_frame_make_writable(mFrame);
+    int r = ffmpeg().av_frame_make_writable(mFrame);
     if (r < 0) {
         error = "out of memory";
         return false;
     }
     mFrame->nb_samples = samples;
-    if (av_audio_fifo_read(mFifo, reinterpret_cast<void**>(mFrame->data), samples) < samples) {
+    if (ffmpeg().av_audio_fifo_read(mFifo, reinterpret_cast<void**>(mFrame->data), samples) <
+        samples) {
         error = "audio buffering failed";
         return false;
     }
     mFrame->pts = mEncodedSamples;
     mEncodedSamples += samples;
-    r = avcodec_send_frame(mCodec, mFrame);
+    r = ffmpeg().avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
         error = "audio encoding failed: " + MediaInput::errorText(r);
         return false;
@@ -192,13 +195,13 @@ bool AudioTrackEncoder::drain(const PacketSink& sink, std::string& error) {
 bool AudioTrackEncoder::finish(const PacketSink& sink, std::string& error) {
     if (!mCodec) return false;
     // What the resampler still holds, then the FIFO's remainder as a last, shorter frame.
-    const int n = swr_get_out_samples(mSwr, 0);
+    const int n = ffmpeg().swr_get_out_samples(mSwr, 0);
     if (n > 0 && reserveConverted(n, error)) {
-        const int got = swr_convert(mSwr, mConverted, mConvertedCapacity, nullptr, 0);
-        if (got > 0) av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), got);
+        const int got = ffmpeg().swr_convert(mSwr, mConverted, mConvertedCapacity, nullptr, 0);
+        if (got > 0) ffmpeg().av_audio_fifo_write(mFifo, reinterpret_cast<void**>(mConverted), got);
     }
-    while (av_audio_fifo_size(mFifo) > 0) {
-        if (!encodeFromFifo(std::min(mFrameSize, av_audio_fifo_size(mFifo)), sink, error))
+    while (ffmpeg().av_audio_fifo_size(mFifo) > 0) {
+        if (!encodeFromFifo(std::min(mFrameSize, ffmpeg().av_audio_fifo_size(mFifo)), sink, error))
             return false;
     }
     return finishTrackEncoder(mCodec, mPacket, mStream, "audio", nullptr, sink, error);

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -27,8 +28,8 @@ bool isRawAdts(const MediaInput& input, int stream) {
 // Length of the ADTS frame at offset; 0 when there is no valid header.
 int adtsFrameLength(AVIOContext* io, int64_t offset) {
     uint8_t header[kAdtsHeaderBytes];
-    if (avio_seek(io, offset, SEEK_SET) < 0 ||
-        avio_read(io, header, kAdtsHeaderBytes) != kAdtsHeaderBytes) {
+    if (ffmpeg().avio_seek(io, offset, SEEK_SET) < 0 ||
+        ffmpeg().avio_read(io, header, kAdtsHeaderBytes) != kAdtsHeaderBytes) {
         return 0;
     }
     if (header[0] != 0xFF || (header[1] & 0xF6) != 0xF0) return 0;
@@ -76,7 +77,7 @@ int64_t FFmpegAudioFileDecoder::countAdtsFrames() {
     AVFormatContext* context = mReader.input()->context();
     AVIOContext* io = context->pb;
     int64_t frames = 0;
-    const int64_t fileSize = io != nullptr ? avio_size(io) : -1;
+    const int64_t fileSize = io != nullptr ? ffmpeg().avio_size(io) : -1;
     if (fileSize > 0) {
         int64_t offset = 0;
         while (offset < fileSize) {
@@ -88,9 +89,9 @@ int64_t FFmpegAudioFileDecoder::countAdtsFrames() {
             offset += length;
             ++frames;
         }
-        avio_seek(io, 0, SEEK_SET);
+        ffmpeg().avio_seek(io, 0, SEEK_SET);
     }
-    av_seek_frame(context, -1, 0, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    ffmpeg().av_seek_frame(context, -1, 0, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     return frames;
 }
 
@@ -108,12 +109,12 @@ int64_t FFmpegAudioFileDecoder::lengthInSamples() {
         int64_t duration = stream->duration;
         // MPEG-TS streams count their duration from their own start already.
         if (std::strcmp(context->iformat->name, "mpegts") != 0) duration -= start;
-        const int64_t micros = av_rescale_q(duration, stream->time_base, AV_TIME_BASE_Q);
+        const int64_t micros = ffmpeg().av_rescale_q(duration, stream->time_base, AV_TIME_BASE_Q);
         length = static_cast<int64_t>(rate * static_cast<double>(micros) / 1000000.0);
     }
     if (length <= 0 && context->duration != AV_NOPTS_VALUE) {
         const int64_t micros =
-            context->duration - av_rescale_q(start, stream->time_base, AV_TIME_BASE_Q);
+            context->duration - ffmpeg().av_rescale_q(start, stream->time_base, AV_TIME_BASE_Q);
         length = static_cast<int64_t>(rate * static_cast<double>(micros) / 1000000.0);
     }
     return length;

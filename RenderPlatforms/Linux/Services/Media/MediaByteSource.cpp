@@ -14,6 +14,7 @@ extern "C" {
 
 #include "Render/Common/RegularFile.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 
 namespace Tolvane::Core {
 
@@ -41,11 +42,16 @@ bool MediaByteSource::openMemory(const uint8_t* data, size_t size) {
 }
 
 bool MediaByteSource::makeContext() {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (!FFmpegLibrary::load()) {
+        close();
+        return false;
+    }
+    auto* buffer = static_cast<unsigned char*>(ffmpeg().av_malloc(kBufferSize));
     if (buffer != nullptr)
-        mIo = avio_alloc_context(buffer, kBufferSize, 0, this, &readPacket, nullptr, &seek);
+        mIo =
+            ffmpeg().avio_alloc_context(buffer, kBufferSize, 0, this, &readPacket, nullptr, &seek);
     if (mIo == nullptr) {
-        av_free(buffer);
+        ffmpeg().av_free(buffer);
         ZELogError("Media: out of memory opening an input");
         close();
         return false;
@@ -55,8 +61,8 @@ bool MediaByteSource::makeContext() {
 
 void MediaByteSource::close() {
     if (mIo != nullptr) {
-        av_freep(&mIo->buffer);
-        avio_context_free(&mIo);
+        ffmpeg().av_freep(&mIo->buffer);
+        ffmpeg().avio_context_free(&mIo);
     }
     if (mFd >= 0) ::close(mFd);
     mFd = -1;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 
 namespace Tolvane::Core {
 
@@ -24,36 +24,17 @@ const char* const MediaInput::kFormatWhitelist =
 
 namespace {
 
-void forwardFFmpegLog(void* avClass, int level, const char* format, va_list args) {
-    if (level > AV_LOG_WARNING) return;
-    // The lines go out at debug level (2): while that is filtered, skip formatting them (damaged
-    // inputs make FFmpeg warn for every packet).
-    const int engineLevel = getLoggerLevel();
-    if (engineLevel == 0 || engineLevel > 2) return;
-    char line[1024];
-    thread_local int printPrefix = 1;
-    av_log_format_line2(avClass, level, format, args, line, sizeof line, &printPrefix);
-    size_t n = std::char_traits<char>::length(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-    if (n > 0) ZELogDebug("FFmpeg: %s", line);
-}
-
 bool validRational(AVRational r) { return r.num > 0 && r.den > 0; }
 
 }  // namespace
 
 MediaInput::~MediaInput() { close(); }
 
-void MediaInput::routeFFmpegLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(forwardFFmpegLog); });
-}
-
 std::string MediaInput::fileUrl(const std::string& path) { return "file:" + path; }
 
 std::string MediaInput::errorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    ffmpeg().av_strerror(error, text, sizeof text);
     return text;
 }
 
@@ -61,7 +42,7 @@ double MediaInput::clockwiseRotation(const int32_t* m) {
     if (!m) return 0;
     // FFmpeg measures the angle counter-clockwise; the engine, like the original transform's
     // atan2(b, a), measures it clockwise.
-    const double ccw = av_display_rotation_get(m);
+    const double ccw = ffmpeg().av_display_rotation_get(m);
     if (std::isnan(ccw)) return 0;
     double cw = -ccw;
     if (std::fabs(cw - std::round(cw)) < 1e-6) cw = std::round(cw);
@@ -72,7 +53,7 @@ double MediaInput::clockwiseRotation(const int32_t* m) {
 
 bool MediaInput::open(const std::string& path) {
     close();
-    routeFFmpegLog();
+    if (!FFmpegLibrary::load()) return false;
     mPath = path;
     if (path.empty()) {
         ZELogError("Media: empty file path");
@@ -89,14 +70,14 @@ bool MediaInput::open(const std::string& path) {
 
 bool MediaInput::openMemory(const uint8_t* data, size_t size, const std::string& name) {
     close();
-    routeFFmpegLog();
+    if (!FFmpegLibrary::load()) return false;
     mPath = name;
     if (!mSource.openMemory(data, size)) return false;
     return openSource(fileUrl(name));
 }
 
 bool MediaInput::openSource(const std::string& url) {
-    AVFormatContext* context = avformat_alloc_context();
+    AVFormatContext* context = ffmpeg().avformat_alloc_context();
     if (context == nullptr) {
         ZELogError("Media: out of memory opening %s", mPath.c_str());
         mSource.close();
@@ -107,10 +88,10 @@ bool MediaInput::openSource(const std::string& url) {
     context->pb = mSource.context();
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    int r = avformat_open_input(&context, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ffmpeg().av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    int r = ffmpeg().avformat_open_input(&context, url.c_str(), nullptr, &options);
+    ffmpeg().av_dict_free(&options);
     if (r < 0) {
         // FFmpeg answers a format or protocol outside the whitelists with EINVAL.
         ZELogError("Media: cannot open %s: %s%s", mPath.c_str(), errorText(r).c_str(),
@@ -124,11 +105,12 @@ bool MediaInput::openSource(const std::string& url) {
     // decoders refuse oversized pictures like the ones opened to decode.
     std::vector<AVDictionary*> streamOptions(mContext->nb_streams, nullptr);
     for (AVDictionary*& entry : streamOptions) {
-        av_dict_set(&entry, "threads", "1", 0);
-        av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
+        ffmpeg().av_dict_set(&entry, "threads", "1", 0);
+        ffmpeg().av_dict_set_int(&entry, "max_pixels", kMaxVideoPixels, 0);
     }
-    r = avformat_find_stream_info(mContext, streamOptions.empty() ? nullptr : streamOptions.data());
-    for (AVDictionary*& entry : streamOptions) av_dict_free(&entry);
+    r = ffmpeg().avformat_find_stream_info(mContext,
+                                           streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& entry : streamOptions) ffmpeg().av_dict_free(&entry);
     if (r < 0) {
         ZELogError("Media: cannot read the streams of %s: %s", mPath.c_str(), errorText(r).c_str());
         close();
@@ -138,7 +120,7 @@ bool MediaInput::openSource(const std::string& url) {
 }
 
 void MediaInput::close() {
-    if (mContext) avformat_close_input(&mContext);
+    if (mContext) ffmpeg().avformat_close_input(&mContext);
     mContext = nullptr;
     mSource.close();
 }
@@ -172,7 +154,8 @@ int MediaInput::streamCount(AVMediaType type) const {
 int MediaInput::selectStream(AVMediaType type, int n) {
     const int index = nthStream(type, n);
     if (index < 0) {
-        ZELogError("Media: no %s track: %s", av_get_media_type_string(type), mPath.c_str());
+        ZELogError("Media: no %s track: %s", ffmpeg().av_get_media_type_string(type),
+                   mPath.c_str());
         return -1;
     }
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
@@ -183,28 +166,28 @@ int MediaInput::selectStream(AVMediaType type, int n) {
 
 AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const {
     const AVStream* st = mContext->streams[stream];
-    const char* kind = av_get_media_type_string(st->codecpar->codec_type);
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const char* kind = ffmpeg().av_get_media_type_string(st->codecpar->codec_type);
+    const AVCodec* codec = ffmpeg().avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
-        ZELogError("Media: no decoder for %s %s in %s", avcodec_get_name(st->codecpar->codec_id),
-                   kind, mPath.c_str());
+        ZELogError("Media: no decoder for %s %s in %s",
+                   ffmpeg().avcodec_get_name(st->codecpar->codec_id), kind, mPath.c_str());
         return nullptr;
     }
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    if (!decoder || avcodec_parameters_to_context(decoder, st->codecpar) < 0) {
+    AVCodecContext* decoder = ffmpeg().avcodec_alloc_context3(codec);
+    if (!decoder || ffmpeg().avcodec_parameters_to_context(decoder, st->codecpar) < 0) {
         ZELogError("Media: cannot set up the %s decoder for %s", kind, mPath.c_str());
-        avcodec_free_context(&decoder);
+        ffmpeg().avcodec_free_context(&decoder);
         return nullptr;
     }
     decoder->pkt_timebase = st->time_base;
     decoder->thread_count = std::max(0, threadCount);
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     decoder->max_pixels = kMaxVideoPixels;
-    const int r = avcodec_open2(decoder, codec, nullptr);
+    const int r = ffmpeg().avcodec_open2(decoder, codec, nullptr);
     if (r < 0) {
         ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(),
                    errorText(r).c_str());
-        avcodec_free_context(&decoder);
+        ffmpeg().avcodec_free_context(&decoder);
         return nullptr;
     }
     return decoder;
@@ -212,8 +195,8 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const {
 
 int64_t MediaInput::originTicks(int stream) const {
     return mContext->start_time != AV_NOPTS_VALUE && mContext->start_time > 0
-               ? av_rescale_q(mContext->start_time, AV_TIME_BASE_Q,
-                              mContext->streams[stream]->time_base)
+               ? ffmpeg().av_rescale_q(mContext->start_time, AV_TIME_BASE_Q,
+                                       mContext->streams[stream]->time_base)
                : 0;
 }
 
@@ -233,7 +216,7 @@ void MediaInput::describe(MediaInfo& info) const {
         info.hasVideo = true;
         info.width = par->width;
         info.height = par->height;
-        info.videoCodec = avcodec_get_name(par->codec_id);
+        info.videoCodec = ffmpeg().avcodec_get_name(par->codec_id);
         info.frameCount = st->nb_frames > 0 ? st->nb_frames : 0;
         if (validRational(st->avg_frame_rate))
             info.fps = av_q2d(st->avg_frame_rate);
@@ -248,7 +231,8 @@ void MediaInput::describe(MediaInfo& info) const {
         if (validRational(sar)) info.pixelAspectRatio = static_cast<float>(av_q2d(sar));
 
         size_t size = 0;
-        const uint8_t* side = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        const uint8_t* side =
+            ffmpeg().av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
         if (side && size >= 9 * sizeof(int32_t)) {
             int32_t m[9];
             std::memcpy(m, side, sizeof m);
@@ -271,26 +255,26 @@ void MediaInput::describe(MediaInfo& info) const {
         info.audioTrackCount = streamCount(AVMEDIA_TYPE_AUDIO);
         info.audioSampleRate = par->sample_rate;
         info.audioChannels = par->ch_layout.nb_channels;
-        info.audioCodec = avcodec_get_name(par->codec_id);
+        info.audioCodec = ffmpeg().avcodec_get_name(par->codec_id);
     }
 }
 
 bool MediaInput::feedDecoder(AVCodecContext* decoder, AVPacket* packet, int stream,
                              DecoderFeed& feed) const {
-    int r = av_read_frame(mContext, packet);
+    int r = ffmpeg().av_read_frame(mContext, packet);
     if (r < 0) {
         if (r != AVERROR_EOF)
             ZELogDebug("Media: reading %s stopped: %s", mPath.c_str(), errorText(r).c_str());
         feed.demuxerEnded = true;
-        avcodec_send_packet(decoder, nullptr);
+        ffmpeg().avcodec_send_packet(decoder, nullptr);
         return true;
     }
     if (packet->stream_index != stream) {
-        av_packet_unref(packet);
+        ffmpeg().av_packet_unref(packet);
         return true;
     }
-    r = avcodec_send_packet(decoder, packet);
-    av_packet_unref(packet);
+    r = ffmpeg().avcodec_send_packet(decoder, packet);
+    ffmpeg().av_packet_unref(packet);
     if (r < 0 && r != AVERROR(EAGAIN)) return ++feed.badPackets <= DecoderFeed::kMaxBadPackets;
     return true;
 }

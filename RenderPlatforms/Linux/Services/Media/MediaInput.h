@@ -77,8 +77,6 @@ public:
     // Clockwise rotation in degrees in (-180, 180] of a display matrix (FFmpeg measures it
     // counter-clockwise); 0 for a null or degenerate matrix.
     static double clockwiseRotation(const int32_t* displayMatrix);
-    // Sends FFmpeg's own messages to the engine log (once per process).
-    static void routeFFmpegLog();
     // A path given to FFmpeg, forced onto the file protocol whatever characters it holds.
     static std::string fileUrl(const std::string& path);
 

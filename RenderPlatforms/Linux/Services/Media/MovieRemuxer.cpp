@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/StagedFile.h"
 
@@ -17,8 +18,8 @@ struct OutputContext {
     AVFormatContext* context = nullptr;
     ~OutputContext() {
         if (context != nullptr) {
-            if (context->pb != nullptr) avio_closep(&context->pb);
-            avformat_free_context(context);
+            if (context->pb != nullptr) ffmpeg().avio_closep(&context->pb);
+            ffmpeg().avformat_free_context(context);
         }
     }
 };
@@ -28,7 +29,10 @@ struct OutputContext {
 bool MovieRemuxer::copy(const std::string& input, const std::string& output,
                         const std::string& description, std::string& error,
                         const std::atomic<bool>* cancel) {
-    MediaInput::routeFFmpegLog();
+    if (!FFmpegLibrary::load()) {
+        error = "FFmpeg cannot be loaded";
+        return false;
+    }
     MediaInput in;
     if (!in.open(input)) {
         error = "cannot read " + input;
@@ -41,12 +45,12 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
     }
     const std::string url = MediaInput::fileUrl(staged.stagingPath());
     OutputContext out;
-    int r = avformat_alloc_output_context2(&out.context, nullptr, "mp4", url.c_str());
+    int r = ffmpeg().avformat_alloc_output_context2(&out.context, nullptr, "mp4", url.c_str());
     if (r < 0 || out.context == nullptr) {
         error = "cannot set up the mp4 muxer";
         return false;
     }
-    out.context->protocol_whitelist = av_strdup("file");
+    out.context->protocol_whitelist = ffmpeg().av_strdup("file");
 
     AVFormatContext* source = in.context();
     std::vector<int> mapping(source->nb_streams, -1);
@@ -57,8 +61,8 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
     for (int index : picked) {
         if (index < 0) continue;
         const AVStream* from = source->streams[index];
-        AVStream* to = avformat_new_stream(out.context, nullptr);
-        if (to == nullptr || avcodec_parameters_copy(to->codecpar, from->codecpar) < 0) {
+        AVStream* to = ffmpeg().avformat_new_stream(out.context, nullptr);
+        if (to == nullptr || ffmpeg().avcodec_parameters_copy(to->codecpar, from->codecpar) < 0) {
             error = "cannot copy a stream description";
             return false;
         }
@@ -66,7 +70,7 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
         to->time_base = from->time_base;
         for (int i = 0; i < from->nb_side_data; ++i) {
             const AVPacketSideData& side = from->side_data[i];
-            uint8_t* data = av_stream_new_side_data(to, side.type, side.size);
+            uint8_t* data = ffmpeg().av_stream_new_side_data(to, side.type, side.size);
             if (data != nullptr) memcpy(data, side.data, side.size);
         }
         mapping[index] = to->index;
@@ -76,32 +80,32 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
         return false;
     }
     if (!description.empty())
-        av_dict_set(&out.context->metadata, "description", description.c_str(), 0);
+        ffmpeg().av_dict_set(&out.context->metadata, "description", description.c_str(), 0);
 
     AVDictionary* ioOptions = nullptr;
-    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-    r = avio_open2(&out.context->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
-    av_dict_free(&ioOptions);
+    ffmpeg().av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    r = ffmpeg().avio_open2(&out.context->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
+    ffmpeg().av_dict_free(&ioOptions);
     if (r < 0) {
         error = "cannot open the output file: " + MediaInput::errorText(r);
         return false;
     }
     AVDictionary* muxOptions = nullptr;
-    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    r = avformat_write_header(out.context, &muxOptions);
-    av_dict_free(&muxOptions);
+    ffmpeg().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    r = ffmpeg().avformat_write_header(out.context, &muxOptions);
+    ffmpeg().av_dict_free(&muxOptions);
     if (r < 0) {
         error = "the mp4 muxer refuses the input's streams: " + MediaInput::errorText(r);
         return false;
     }
 
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ffmpeg().av_packet_alloc();
     if (packet == nullptr) {
         error = "out of memory";
         return false;
     }
     bool ok = true;
-    while (ok && (r = av_read_frame(source, packet)) >= 0) {
+    while (ok && (r = ffmpeg().av_read_frame(source, packet)) >= 0) {
         if (cancel != nullptr && cancel->load()) {
             error = "cancelled";
             ok = false;
@@ -109,23 +113,23 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
                    mapping[packet->stream_index] >= 0) {
             const AVStream* from = source->streams[packet->stream_index];
             AVStream* to = out.context->streams[mapping[packet->stream_index]];
-            av_packet_rescale_ts(packet, from->time_base, to->time_base);
+            ffmpeg().av_packet_rescale_ts(packet, from->time_base, to->time_base);
             packet->stream_index = to->index;
             packet->pos = -1;
-            r = av_interleaved_write_frame(out.context, packet);
+            r = ffmpeg().av_interleaved_write_frame(out.context, packet);
             if (r < 0) {
                 error = "cannot write a packet: " + MediaInput::errorText(r);
                 ok = false;
             }
         }
-        av_packet_unref(packet);
+        ffmpeg().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
-    if (ok && (r = av_write_trailer(out.context)) < 0) {
+    ffmpeg().av_packet_free(&packet);
+    if (ok && (r = ffmpeg().av_write_trailer(out.context)) < 0) {
         error = "cannot complete the file: " + MediaInput::errorText(r);
         ok = false;
     }
-    if (out.context->pb != nullptr) avio_closep(&out.context->pb);
+    if (out.context->pb != nullptr) ffmpeg().avio_closep(&out.context->pb);
     if (!ok) return false;
     if (!staged.commit()) {
         error = "cannot move the file into place";

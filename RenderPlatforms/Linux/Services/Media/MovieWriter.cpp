@@ -11,6 +11,7 @@ extern "C" {
 #include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioTrackEncoder.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoTrackEncoder.h"
 
@@ -55,8 +56,8 @@ void MovieWriter::closeFile() {
     if (mVideo) mVideo->close();
     if (mAudio) mAudio->close();
     if (mMuxer) {
-        if (mMuxer->pb) avio_closep(&mMuxer->pb);
-        avformat_free_context(mMuxer);
+        if (mMuxer->pb) ffmpeg().avio_closep(&mMuxer->pb);
+        ffmpeg().avformat_free_context(mMuxer);
         mMuxer = nullptr;
     }
 }
@@ -85,7 +86,10 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         setFailed("unusable movie settings");
         return false;
     }
-    MediaInput::routeFFmpegLog();
+    if (!FFmpegLibrary::load()) {
+        setFailed("FFmpeg cannot be loaded");
+        return false;
+    }
     std::unique_lock<std::mutex> stagingLock(mStagingMutex);
     const bool staged = mStaged.begin(outputPath);
     const std::string stagingPath = mStaged.stagingPath();
@@ -100,14 +104,14 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         format = "ipod";
     else if (settings.container == MovieContainer::MOV)
         format = "mov";
-    int r = avformat_alloc_output_context2(&mMuxer, nullptr, format, url.c_str());
+    int r = ffmpeg().avformat_alloc_output_context2(&mMuxer, nullptr, format, url.c_str());
     if (r < 0 || !mMuxer) {
         setFailed("cannot set up the " + std::string(format) + " muxer");
         closeFile();
         return false;
     }
     // The faststart pass reads the file back through the muxer's own I/O: keep it on local files.
-    mMuxer->protocol_whitelist = av_strdup("file");
+    mMuxer->protocol_whitelist = ffmpeg().av_strdup("file");
 
     std::string error;
     bool ok = true;
@@ -124,12 +128,12 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         mAudio.reset();
     }
     if (ok && !settings.description.empty())
-        av_dict_set(&mMuxer->metadata, "description", settings.description.c_str(), 0);
+        ffmpeg().av_dict_set(&mMuxer->metadata, "description", settings.description.c_str(), 0);
     if (ok) {
         AVDictionary* ioOptions = nullptr;
-        av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
-        r = avio_open2(&mMuxer->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
-        av_dict_free(&ioOptions);
+        ffmpeg().av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+        r = ffmpeg().avio_open2(&mMuxer->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
+        ffmpeg().av_dict_free(&ioOptions);
         if (r < 0) {
             error = "cannot open the output file: " + MediaInput::errorText(r);
             ok = false;
@@ -137,9 +141,9 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
     }
     if (ok) {
         AVDictionary* muxOptions = nullptr;
-        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-        r = avformat_write_header(mMuxer, &muxOptions);
-        av_dict_free(&muxOptions);
+        ffmpeg().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        r = ffmpeg().avformat_write_header(mMuxer, &muxOptions);
+        ffmpeg().av_dict_free(&muxOptions);
         if (r < 0) {
             error = "cannot start the movie: " + MediaInput::errorText(r);
             ok = false;
@@ -157,7 +161,7 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
 bool MovieWriter::writePacket(AVPacket* packet) {
     std::lock_guard<std::mutex> lock(mMuxMutex);
     if (!mMuxer) return false;
-    const int r = av_interleaved_write_frame(mMuxer, packet);
+    const int r = ffmpeg().av_interleaved_write_frame(mMuxer, packet);
     if (r < 0) {
         ZELogError("MovieWriter: writing %s failed: %s", mOutputPath.c_str(),
                    MediaInput::errorText(r).c_str());
@@ -225,9 +229,9 @@ bool MovieWriter::finish(MediaTime end) {
     ok = ok && (!mAudio || mAudio->finish(sink, error));
     if (ok) {
         std::lock_guard<std::mutex> muxLock(mMuxMutex);
-        int r = av_write_trailer(mMuxer);
+        int r = ffmpeg().av_write_trailer(mMuxer);
         if (r >= 0 && mMuxer->pb) r = mMuxer->pb->error;
-        const int closed = avio_closep(&mMuxer->pb);
+        const int closed = ffmpeg().avio_closep(&mMuxer->pb);
         if (r >= 0) r = closed;
         if (r < 0) {
             error = "cannot complete the movie: " + MediaInput::errorText(r);

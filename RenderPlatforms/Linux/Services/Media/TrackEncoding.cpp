@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -13,13 +14,13 @@ bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatCon
                       AVStream* stream, const char* encoderName, const char* track,
                       std::string& error) {
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(codec, encoder, nullptr);
+    int r = ffmpeg().avcodec_open2(codec, encoder, nullptr);
     if (r < 0) {
         error =
             std::string("cannot open the ") + encoderName + " encoder: " + MediaInput::errorText(r);
         return false;
     }
-    r = avcodec_parameters_from_context(stream->codecpar, codec);
+    r = ffmpeg().avcodec_parameters_from_context(stream->codecpar, codec);
     if (r < 0) {
         error = std::string("cannot describe the ") + track + " track: " + MediaInput::errorText(r);
         return false;
@@ -32,7 +33,7 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
                        const std::function<void(AVPacket*)>& stamp, const EncodedPacketSink& sink,
                        std::string& error) {
     for (;;) {
-        const int r = avcodec_receive_packet(codec, packet);
+        const int r = ffmpeg().avcodec_receive_packet(codec, packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) {
             error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
@@ -40,9 +41,9 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
         }
         if (stamp) stamp(packet);
         packet->stream_index = stream->index;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        ffmpeg().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         const bool ok = sink(packet);
-        av_packet_unref(packet);
+        ffmpeg().av_packet_unref(packet);
         if (!ok) {
             error = std::string("cannot write the ") + track + " track";
             return false;
@@ -53,7 +54,7 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
 bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream,
                         const char* track, const std::function<void(AVPacket*)>& stamp,
                         const EncodedPacketSink& sink, std::string& error) {
-    const int r = avcodec_send_frame(codec, nullptr);
+    const int r = ffmpeg().avcodec_send_frame(codec, nullptr);
     if (r < 0 && r != AVERROR_EOF) {
         error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
         return false;

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelRotation.h"
 
 namespace Tolvane::Core {
@@ -49,7 +50,7 @@ bool fullRange(const AVFrame* f) {
 
 }  // namespace
 
-VideoFrameConverter::~VideoFrameConverter() { sws_freeContext(mSws); }
+VideoFrameConverter::~VideoFrameConverter() { ffmpeg().sws_freeContext(mSws); }
 
 void VideoFrameConverter::setOutput(PixelFormat format, int clockwiseQuarterTurns) {
     mFormat = format;
@@ -61,21 +62,24 @@ bool VideoFrameConverter::prepare(const AVFrame* f) {
     if (mSws && f->width == mSrcWidth && f->height == mSrcHeight && f->format == mSrcFormat &&
         f->colorspace == mColorspace && range == mRange && mFormat == mPreparedFormat)
         return true;
+    if (!FFmpegLibrary::load()) return false;
 
     const AVPixelFormat dstFormat =
         mFormat == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-    sws_freeContext(mSws);
-    mSws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                          f->height, dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    ffmpeg().sws_freeContext(mSws);
+    mSws = ffmpeg().sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                   f->width, f->height, dstFormat, SWS_BILINEAR, nullptr, nullptr,
+                                   nullptr);
     if (!mSws) {
-        const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format));
+        const char* name = ffmpeg().av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format));
         ZELogError("Media: cannot convert %dx%d %s frames", f->width, f->height,
                    name ? name : "unknown");
         return false;
     }
     const int cs = swsColorspace(f->colorspace, f->height);
-    sws_setColorspaceDetails(mSws, sws_getCoefficients(cs), range,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    ffmpeg().sws_setColorspaceDetails(mSws, ffmpeg().sws_getCoefficients(cs), range,
+                                      ffmpeg().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                      1 << 16);
     mSrcWidth = f->width;
     mSrcHeight = f->height;
     mSrcFormat = f->format;
@@ -94,7 +98,7 @@ bool VideoFrameConverter::convert(const AVFrame* f, PixelBuffer& out) {
     }
     uint8_t* dst[4] = {target.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {target.stride(), 0, 0, 0};
-    const int rows = sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    const int rows = ffmpeg().sws_scale(mSws, f->data, f->linesize, 0, f->height, dst, dstStride);
     if (rows != f->height) {
         ZELogError("Media: frame conversion failed");
         return false;

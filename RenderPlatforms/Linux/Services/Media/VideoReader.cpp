@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelRotation.h"
 
@@ -33,10 +34,10 @@ void VideoReader::close() {
 }
 
 void VideoReader::closeDecoder() {
-    avcodec_free_context(&mDecoder);
-    av_packet_free(&mPacket);
-    av_frame_free(&mReady);
-    av_frame_free(&mPeek);
+    ffmpeg().avcodec_free_context(&mDecoder);
+    ffmpeg().av_packet_free(&mPacket);
+    ffmpeg().av_frame_free(&mReady);
+    ffmpeg().av_frame_free(&mPeek);
     mInput.reset();
     mReadyValid = mPeekValid = false;
     mStreamIndex = -1;
@@ -86,9 +87,9 @@ bool VideoReader::openStream(const VideoReaderOptions& options) {
         return false;
     }
     mDecoder = mInput->openDecoder(mStreamIndex, options.decoderThreads);
-    mPacket = av_packet_alloc();
-    mReady = av_frame_alloc();
-    mPeek = av_frame_alloc();
+    mPacket = ffmpeg().av_packet_alloc();
+    mReady = ffmpeg().av_frame_alloc();
+    mPeek = ffmpeg().av_frame_alloc();
     if (!mDecoder || !mPacket || !mReady || !mPeek) {
         if (mDecoder) ZELogError("Media: out of memory reading %s", path.c_str());
         closeDecoder();
@@ -100,7 +101,7 @@ bool VideoReader::openStream(const VideoReaderOptions& options) {
         st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
         : st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0   ? st->r_frame_rate
                                                                  : AVRational{30, 1};
-    mFrameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
+    mFrameTicks = std::max<int64_t>(1, ffmpeg().av_rescale_q(1, av_inv_q(rate), st->time_base));
     mOriginTicks = mInput->originTicks(mStreamIndex);
     mQuarterTurns = options.rotateUpright ? quarterTurnsForRotation(mInfo.rotation) : 0;
     mConverter.setOutput(options.pixelFormat, mQuarterTurns);
@@ -131,7 +132,7 @@ void VideoReader::fail(const char* what) {
 bool VideoReader::decodeNext(AVFrame* frame) {
     if (mFailed) return false;
     for (;;) {
-        int r = avcodec_receive_frame(mDecoder, frame);
+        int r = ffmpeg().avcodec_receive_frame(mDecoder, frame);
         if (r >= 0) {
             int64_t ts = frame->best_effort_timestamp;
             if (ts == AV_NOPTS_VALUE) ts = mHaveDecoded ? mLastDecodedPts + mFrameTicks : 0;
@@ -163,8 +164,8 @@ bool VideoReader::decodeNext(AVFrame* frame) {
 bool VideoReader::fillReady() {
     if (mReadyValid) return true;
     if (mPeekValid) {
-        av_frame_unref(mReady);
-        av_frame_move_ref(mReady, mPeek);
+        ffmpeg().av_frame_unref(mReady);
+        ffmpeg().av_frame_move_ref(mReady, mPeek);
         mPeekValid = false;
         mReadyValid = true;
         return true;
@@ -180,20 +181,20 @@ bool VideoReader::fillPeek() {
 
 void VideoReader::advanceWhileBefore(int64_t target) {
     while (fillPeek() && mPeek->pts <= target) {
-        av_frame_unref(mReady);
-        av_frame_move_ref(mReady, mPeek);
+        ffmpeg().av_frame_unref(mReady);
+        ffmpeg().av_frame_move_ref(mReady, mPeek);
         mPeekValid = false;
     }
 }
 
 void VideoReader::resetPosition() {
-    av_frame_unref(mReady);
-    av_frame_unref(mPeek);
+    ffmpeg().av_frame_unref(mReady);
+    ffmpeg().av_frame_unref(mPeek);
     mReadyValid = mPeekValid = false;
     mHaveCurrent = false;
     mFeed.demuxerEnded = false;
     mDecoderDrained = false;
-    avcodec_flush_buffers(mDecoder);
+    ffmpeg().avcodec_flush_buffers(mDecoder);
 }
 
 bool VideoReader::seekInternal(int64_t target) {
@@ -209,9 +210,9 @@ bool VideoReader::seekInternal(int64_t target) {
     bool rewind = false;
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
         resetPosition();
-        int r = rewind ? av_seek_frame(ctx, mStreamIndex, 0, AVSEEK_FLAG_BYTE)
-                       : av_seek_frame(ctx, mStreamIndex, seekTs, AVSEEK_FLAG_BACKWARD);
-        if (r < 0 && !rewind) r = av_seek_frame(ctx, mStreamIndex, seekTs, 0);
+        int r = rewind ? ffmpeg().av_seek_frame(ctx, mStreamIndex, 0, AVSEEK_FLAG_BYTE)
+                       : ffmpeg().av_seek_frame(ctx, mStreamIndex, seekTs, AVSEEK_FLAG_BACKWARD);
+        if (r < 0 && !rewind) r = ffmpeg().av_seek_frame(ctx, mStreamIndex, seekTs, 0);
         if (r < 0) {
             ZELogError("Media: cannot seek %s: %s", mInput->path().c_str(),
                        MediaInput::errorText(r).c_str());
@@ -238,9 +239,9 @@ bool VideoReader::seekInternal(int64_t target) {
 
 bool VideoReader::seekCheaperThanDecoding(int64_t target) const {
     AVStream* st = mInput->context()->streams[mStreamIndex];
-    const int idx = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+    const int idx = ffmpeg().av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
     if (idx >= 0) {
-        const AVIndexEntry* entry = avformat_index_get_entry(st, idx);
+        const AVIndexEntry* entry = ffmpeg().avformat_index_get_entry(st, idx);
         if (entry) return entry->timestamp > mReady->pts;
     }
     return target - mReady->pts > toTicks(kForwardDecodeSeconds) - mOriginTicks;
@@ -258,7 +259,7 @@ bool VideoReader::deliver(SampleBuffer& out) {
     out.frameCount = 0;
     mHaveCurrent = true;
     mCurrentPts = mReady->pts;
-    av_frame_unref(mReady);
+    ffmpeg().av_frame_unref(mReady);
     mReadyValid = false;
     return true;
 }

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 #include "RenderPlatforms/Linux/Services/Media/Yuv420Converter.h"
@@ -29,10 +30,10 @@ constexpr double kDefaultBitsPerPixel = 0.25;
 VideoTrackEncoder::~VideoTrackEncoder() { close(); }
 
 void VideoTrackEncoder::close() {
-    avcodec_free_context(&mCodec);
-    av_frame_free(&mFrame);
-    av_packet_free(&mPacket);
-    sws_freeContext(mSws);
+    ffmpeg().avcodec_free_context(&mCodec);
+    ffmpeg().av_frame_free(&mFrame);
+    ffmpeg().av_packet_free(&mPacket);
+    ffmpeg().sws_freeContext(mSws);
     mSws = nullptr;
     mStream = nullptr;
     mSwsWidth = mSwsHeight = 0;
@@ -47,20 +48,20 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     close();
     mWidth = s.width & ~1;
     mHeight = s.height & ~1;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* codec = ffmpeg().avcodec_find_encoder_by_name("libx264");
     if (!codec) {
         error = "the libx264 encoder is not available";
         return false;
     }
-    mCodec = avcodec_alloc_context3(codec);
-    mFrame = av_frame_alloc();
-    mPacket = av_packet_alloc();
-    mStream = avformat_new_stream(muxer, nullptr);
+    mCodec = ffmpeg().avcodec_alloc_context3(codec);
+    mFrame = ffmpeg().av_frame_alloc();
+    mPacket = ffmpeg().av_packet_alloc();
+    mStream = ffmpeg().avformat_new_stream(muxer, nullptr);
     if (!mCodec || !mFrame || !mPacket || !mStream) {
         error = "out of memory";
         return false;
     }
-    const AVRational rate = av_d2q(s.frameRate, 1 << 16);
+    const AVRational rate = ffmpeg().av_d2q(s.frameRate, 1 << 16);
     mFrameTicks = std::max<int64_t>(1, std::llround(kTimeBase.den / s.frameRate));
     mCodec->width = mWidth;
     mCodec->height = mHeight;
@@ -89,21 +90,21 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mCodec->colorspace = AVCOL_SPC_SMPTE170M;
     mCodec->color_range = AVCOL_RANGE_MPEG;
     mCodec->thread_count = std::max(0, s.encoderThreads);
-    av_opt_set(mCodec->priv_data, "preset", s.encoderPreset.c_str(), 0);
+    ffmpeg().av_opt_set(mCodec->priv_data, "preset", s.encoderPreset.c_str(), 0);
     if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", error)) return false;
     mStream->avg_frame_rate = rate;
     for (const auto& entry : s.videoTrackMetadata)
-        av_dict_set(&mStream->metadata, entry.first.c_str(), entry.second.c_str(), 0);
+        ffmpeg().av_dict_set(&mStream->metadata, entry.first.c_str(), entry.second.c_str(), 0);
     if (s.rotation != 0) {
-        auto* matrix = reinterpret_cast<int32_t*>(
-            av_stream_new_side_data(mStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        auto* matrix = reinterpret_cast<int32_t*>(ffmpeg().av_stream_new_side_data(
+            mStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         if (!matrix) {
             error = "out of memory";
             return false;
         }
         // av_display_rotation_set(m, a) makes atan2(m[1], m[0]) = a: the clockwise angle of the
         // engine (FFmpeg itself reads the same matrix as a counter-clockwise -a).
-        av_display_rotation_set(matrix, s.rotation);
+        ffmpeg().av_display_rotation_set(matrix, s.rotation);
     }
 
     mFrame->format = AV_PIX_FMT_YUV420P;
@@ -113,7 +114,7 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mFrame->color_trc = mCodec->color_trc;
     mFrame->colorspace = mCodec->colorspace;
     mFrame->color_range = mCodec->color_range;
-    if (av_frame_get_buffer(mFrame, 0) < 0) {
+    if (ffmpeg().av_frame_get_buffer(mFrame, 0) < 0) {
         error = "out of memory";
         return false;
     }
@@ -123,13 +124,13 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
 
 bool VideoTrackEncoder::prepareScaler(int width, int height, PixelFormat format) {
     if (mSws && width == mSwsWidth && height == mSwsHeight && format == mSwsFormat) return true;
-    sws_freeContext(mSws);
+    ffmpeg().sws_freeContext(mSws);
     const AVPixelFormat src = format == PixelFormat::BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
-    mSws = sws_getContext(width, height, src, mWidth, mHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                          nullptr, nullptr, nullptr);
+    mSws = ffmpeg().sws_getContext(width, height, src, mWidth, mHeight, AV_PIX_FMT_YUV420P,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!mSws) return false;
-    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(mSws, bt601, 1, bt601, 0, 0, 1 << 16, 1 << 16);
+    const int* bt601 = ffmpeg().sws_getCoefficients(SWS_CS_ITU601);
+    ffmpeg().sws_setColorspaceDetails(mSws, bt601, 1, bt601, 0, 0, 1 << 16, 1 << 16);
     mSwsWidth = width;
     mSwsHeight = height;
     mSwsFormat = format;
@@ -145,9 +146,9 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
         timeOrderError = true;  // the call is refused, the track is unharmed
         return false;
     }
-    const int64_t ticks =
-        av_rescale_q_rnd(pts.value, AVRational{1, pts.timescale}, kTimeBase,
-                         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const int64_t ticks = ffmpeg().av_rescale_q_rnd(
+        pts.value, AVRational{1, pts.timescale}, kTimeBase,
+        static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     if (mFramesEncoded > 0 && ticks <= mLastPts) {
         error = "frame time is not after the previous frame's";
         timeOrderError = true;
@@ -161,7 +162,7 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
         return false;
     }
     // The encoder may still hold a reference to the previous picture.
-    int r = av_frame_make_writable(mFrame);
+    int r = ffmpeg().av_frame_make_writable(mFrame);
     if (r < 0) {
         error = "out of memory";
         return false;
@@ -174,10 +175,10 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
     } else {
         const uint8_t* src[4] = {pixels, nullptr, nullptr, nullptr};
         const int srcStride[4] = {stride, 0, 0, 0};
-        sws_scale(mSws, src, srcStride, 0, height, mFrame->data, mFrame->linesize);
+        ffmpeg().sws_scale(mSws, src, srcStride, 0, height, mFrame->data, mFrame->linesize);
     }
     mFrame->pts = ticks;
-    r = avcodec_send_frame(mCodec, mFrame);
+    r = ffmpeg().avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
         error = "video encoding failed: " + MediaInput::errorText(r);
         return false;
@@ -220,15 +221,16 @@ bool VideoTrackEncoder::drain(const PacketSink& sink, std::string& error) {
 bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::string& error) {
     if (!mCodec) return false;
     mFinishing = true;
-    mEndTicks =
-        end.isValid() ? av_rescale_q(end.value, AVRational{1, end.timescale}, kTimeBase) : 0;
+    mEndTicks = end.isValid()
+                    ? ffmpeg().av_rescale_q(end.value, AVRational{1, end.timescale}, kTimeBase)
+                    : 0;
     // The file's track lasts as long as the durations of its samples in decode order add up to:
     // the dts steps, then the last packet's own duration. So that it ends at the end time, the
     // last packet (known only once the encoder is empty) is held back and given what is left,
     // as long as that does not show its frame past the end time (or past its own duration for
     // a frame at the end time itself): the muxer also ends the track's presentation at the
     // latest frame end.
-    AVPacket* held = av_packet_alloc();
+    AVPacket* held = ffmpeg().av_packet_alloc();
     if (!held) {
         error = "out of memory";
         return false;
@@ -236,8 +238,8 @@ bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::strin
     bool holding = false;
     const auto holdBack = [&](AVPacket* packet) {
         const bool ok = !holding || sink(held);
-        av_packet_unref(held);
-        av_packet_move_ref(held, packet);
+        ffmpeg().av_packet_unref(held);
+        ffmpeg().av_packet_move_ref(held, packet);
         holding = true;
         return ok;
     };
@@ -248,12 +250,13 @@ bool VideoTrackEncoder::finish(MediaTime end, const PacketSink& sink, std::strin
         const int64_t rest = (mEndTicks - mFirstPts) - (mLastStamped.dts - mFirstDts);
         const int64_t shown = std::max(mEndTicks - mLastStamped.pts, mLastStamped.duration);
         if (end.isValid() && rest > 0) {
-            held->duration = av_rescale_q(std::min(rest, shown), kTimeBase, mStream->time_base);
+            held->duration =
+                ffmpeg().av_rescale_q(std::min(rest, shown), kTimeBase, mStream->time_base);
         }
         ok = sink(held);
         if (!ok) error = "cannot write the video track";
     }
-    av_packet_free(&held);
+    ffmpeg().av_packet_free(&held);
     return ok;
 }
 

@@ -32,7 +32,7 @@ std::string SDLLibrary::open() {
         return "SDL2 cannot be loaded: " + std::string(reason != nullptr ? reason : gLibraryName);
     }
     static SDLFunctions table;
-#define TL_SDL_RESOLVE(name)                                                     \
+#define TL_SDL_RESOLVE(name)                                                    \
     table.name = reinterpret_cast<decltype(table.name)>(dlsym(library, #name)); \
     if (table.name == nullptr) return gLibraryName + " has no " #name;
     TL_SDL_FUNCTIONS(TL_SDL_RESOLVE)

@@ -14,7 +14,7 @@
 #include "RenderPlatforms/Linux/Services/Common/UnloadedFunction.h"
 
 // X(name): every SDL function the engine calls.
-#define TL_SDL_FUNCTIONS(X)    \
+#define TL_SDL_FUNCTIONS(X)      \
     X(SDL_CloseAudioDevice)      \
     X(SDL_CreateRenderer)        \
     X(SDL_CreateTexture)         \

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
@@ -40,13 +41,13 @@ int64_t videoEnd(const std::string& path, int32_t timescale, int64_t lastFrameTi
     const AVStream* stream = input.context()->streams[index];
     const AVRational clock{1, timescale};
     if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) {
-        const int64_t baseFrame = av_rescale_q(1, av_inv_q(stream->r_frame_rate), clock);
+        const int64_t baseFrame = ffmpeg().av_rescale_q(1, av_inv_q(stream->r_frame_rate), clock);
         if (baseFrame > 0) end = lastFrameTime + baseFrame;
     }
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         const int64_t recorded = start + stream->duration - input.originTicks(index);
-        end = std::max(end, av_rescale_q(recorded, stream->time_base, clock));
+        end = std::max(end, ffmpeg().av_rescale_q(recorded, stream->time_base, clock));
     }
     return end;
 }
@@ -59,8 +60,8 @@ std::vector<std::pair<std::string, std::string>> videoTrackMetadata(const std::s
     const int index = input.firstStream(AVMEDIA_TYPE_VIDEO);
     if (index < 0) return entries;
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(input.context()->streams[index]->metadata, "", entry,
-                                AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+    while ((entry = ffmpeg().av_dict_get(input.context()->streams[index]->metadata, "", entry,
+                                         AV_DICT_IGNORE_SUFFIX)) != nullptr) {
         entries.emplace_back(entry->key, entry->value);
     }
     return entries;
@@ -134,7 +135,7 @@ ReversePassOutcome ReverseFirstPass::run(const std::string& input,
         return wrote;
     };
     const auto onIntermediateClock = [&](int64_t clipTime) {
-        return av_rescale_q(clipTime, AVRational{1, clipClock}, AVRational{1, kTimescale});
+        return ffmpeg().av_rescale_q(clipTime, AVRational{1, clipClock}, AVRational{1, kTimescale});
     };
 
     while (reader.readNextFrame(frame)) {
