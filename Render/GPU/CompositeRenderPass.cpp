@@ -340,21 +340,55 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
         shader.setUniformTexture("maskTexture", GL_TEXTURE_2D, mMaskTexture->id, unit++);
         shader.setUniform1f("maskFlip", mMaskTexture->upsideDown ? -1.0f : 1.0f);
     }
+    // The viewport turns gl_FragCoord into the screen position s in 0..1 (s = f * scale + shift).
+    GLint viewport[4] = {0, 0, 1, 1};
+    Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
+    const float scaleX = 1.0f / static_cast<float>(std::max(viewport[2], 1));
+    const float scaleY = 1.0f / static_cast<float>(std::max(viewport[3], 1));
+    const float shiftX = -static_cast<float>(viewport[0]) * scaleX;
+    const float shiftY = -static_cast<float>(viewport[1]) * scaleY;
+    shader.setUniform4f("screenMap", scaleX, scaleY, shiftX, shiftY);
     if (withBackground) {
         shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, mPreviousId, unit++);
-        shader.setUniform1f("flip_previous", mPreviousUpsideDown ? -1.0f : 1.0f);
-        shader.setUniform4f("previousRect", mPreviousRect[0], mPreviousRect[1], mPreviousRect[2],
-                            mPreviousRect[3]);
+        // b = s * rect.xy + rect.zw, its y then flipped (1 - y) for an upside-down picture.
+        float bx = scaleX * mPreviousRect[0];
+        float cx = shiftX * mPreviousRect[0] + mPreviousRect[2];
+        float by = scaleY * mPreviousRect[1];
+        float cy = shiftY * mPreviousRect[1] + mPreviousRect[3];
+        if (mPreviousUpsideDown) {
+            by = -by;
+            cy = 1.0f - cy;
+        }
+        shader.setUniform4f("backgroundMap", bx, by, cx, cy);
     }
     const GLuint sourceId = mSourceTexture ? mSourceTexture->id : settings->mTransparentTexture.id;
     shader.setUniformTexture("sourceTexture", GL_TEXTURE_2D, sourceId, unit++);
     shader.setUniform1f("flip_source", mSourceTexture && mSourceTexture->upsideDown ? -1.0f : 1.0f);
     if (mMatteType == kMatteNone) return unit;
 
-    shader.setUniformMatrix4f("matteTransform", mMatteInverseTransform);
-    shader.setUniform2f("matteSize", mMatteSize);
-    shader.setUniform2f("viewPort", static_cast<float>(compWidth()),
-                        static_cast<float>(compHeight()));
+    // The matte position of a screen position s: the inverse matte transform applied to the
+    // composition pixel (s.x w, (1 - s.y) h), over the matte's size, y turned up. Affine in s and
+    // so in gl_FragCoord: its coefficients come from three fragment positions.
+    const float compW = static_cast<float>(compWidth());
+    const float compH = static_cast<float>(compHeight());
+    const bool sized = mMatteSize.x > 0.0f && mMatteSize.y > 0.0f;
+    auto matteAt = [&](float fx, float fy) {
+        const float sx = fx * scaleX + shiftX;
+        const float sy = fy * scaleY + shiftY;
+        const Vec4T<float> p =
+            mMatteInverseTransform * Vec4T<float>(sx * compW, (1.0f - sy) * compH, 0.0f, 1.0f);
+        return Vec2T<float>(p.x / mMatteSize.x, 1.0f - p.y / mMatteSize.y);
+    };
+    // A matte without size has no inside: every fragment maps outside it. The slopes are taken
+    // over a long step, so that they keep their precision.
+    constexpr float kStep = 1024.0f;
+    const Vec2T<float> origin = sized ? matteAt(0.0f, 0.0f) : Vec2T<float>(-1.0f, -1.0f);
+    const Vec2T<float> alongX = sized ? matteAt(kStep, 0.0f) : origin;
+    const Vec2T<float> alongY = sized ? matteAt(0.0f, kStep) : origin;
+    shader.setUniform3f("matteMapX", (alongX.x - origin.x) / kStep, (alongY.x - origin.x) / kStep,
+                        origin.x);
+    shader.setUniform3f("matteMapY", (alongX.y - origin.y) / kStep, (alongY.y - origin.y) / kStep,
+                        origin.y);
     if (!mMatteDegenerate && mMatteTexture && mMatteTexture->id != 0) {
         shader.setUniform1f("flip_matte", mMatteTexture->upsideDown ? -1.0f : 1.0f);
         shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, mMatteTexture->id, unit++);
@@ -558,10 +592,10 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             }
         }
         // Over an opaque background the program's Normal blend is source over background,
-        // which GL blending does in place.
+        // which GL blending does in place; a matte only scales the source's alpha.
         const bool blendByGL = inPlace && copyBackground && backgroundOpaque &&
-                               mBlendMode == kBlendNormal && mMatteType == kMatteNone && !is3D &&
-                               !parentIsAdjustment() && !mUseScreenTexture;
+                               mBlendMode == kBlendNormal && !is3D && !parentIsAdjustment() &&
+                               !mUseScreenTexture;
         if (blendByGL) {
             destinations.useCurrentDestination(false);
             settings->enableBlend();

@@ -6,10 +6,13 @@
 // Colours are straight (not premultiplied) everywhere.
 //
 // textureCoords: (u, flipped v of the source, v as given, coverage), see the vertex stage.
-// Without background, peeling, matte or screen source the screen position is not computed, so
-// a plain layer costs one interpolated vector and one texture read per fragment.
+// Every coordinate that depends on the fragment's place on the screen (the screen position, the
+// background's and the matte's texture coordinates) is an affine function of gl_FragCoord whose
+// coefficients the pass works out once per draw (screenMap, backgroundMap, matteMapX/Y), so a
+// fragment pays one multiply-add for each instead of a division and a matrix product.
 varying vec4 textureCoords;
-varying vec4 location;
+// gl_FragCoord.xy * screenMap.xy + screenMap.zw: the position in the viewport, 0..1.
+uniform vec4 screenMap;
 #ifdef SCREEN_SOURCE
 uniform lowp float useScreenCoord;
 #endif
@@ -23,16 +26,16 @@ uniform lowp float alpha;
 uniform lowp float flip_source;
 #ifdef BLEND_WITH_BACKGROUND
 uniform sampler2D previousTexture;
-uniform lowp float flip_previous;
-// Where the output's screen position falls in previousTexture: scale (xy) and offset (zw).
-// (1, 1, 0, 0) when it holds the whole picture; a snapshot of part of it is mapped here.
-uniform vec4 previousRect;
+// gl_FragCoord.xy * backgroundMap.xy + backgroundMap.zw: the fragment's texture coordinate in
+// previousTexture (the part of the picture it holds and its flip folded in).
+uniform vec4 backgroundMap;
 #endif
 #if MATTE_TYPE != 0
 uniform sampler2D matteTexture;
-uniform vec2 viewPort;
-uniform mat4 matteTransform;
-uniform vec2 matteSize;
+// dot(matteMapX / Y, (gl_FragCoord.xy, 1)): the fragment's place on the matte, 0..1 inside it,
+// before the matte picture's flip.
+uniform vec3 matteMapX;
+uniform vec3 matteMapY;
 uniform lowp float matteAlpha;
 uniform lowp float flip_matte;
 #endif
@@ -48,7 +51,7 @@ float flipY(float y, float f) {
 }
 
 void main() {
-    vec2 screenCoordsOrigin = location.xy / location.w / 2.0 + 0.5;
+    vec2 screenCoordsOrigin = gl_FragCoord.xy * screenMap.xy + screenMap.zw;
 #ifdef USE_PEEL
     float lastDepth = texture2D(lastDepthTexture, screenCoordsOrigin * 0.9999999).r;
     if (lastDepth == 0.0 || gl_FragCoord.z >= lastDepth) {
@@ -56,9 +59,8 @@ void main() {
     }
 #endif
 #ifdef BLEND_WITH_BACKGROUND
-    vec2 backgroundCoords = screenCoordsOrigin * previousRect.xy + previousRect.zw;
-    vec4 background = texture2D(previousTexture,
-                                vec2(backgroundCoords.x, flipY(backgroundCoords.y, flip_previous)));
+    vec4 background =
+        texture2D(previousTexture, gl_FragCoord.xy * backgroundMap.xy + backgroundMap.zw);
 #endif
 #ifdef SCREEN_SOURCE
     vec2 coords = mix(textureCoords.xz, screenCoordsOrigin, useScreenCoord);
@@ -73,10 +75,8 @@ void main() {
 #endif
     float alpha_s = textureCoords.w;
 #if MATTE_TYPE != 0
-    vec4 p = matteTransform * vec4(screenCoordsOrigin.x * viewPort.x,
-                                   (1.0 - screenCoordsOrigin.y) * viewPort.y, 0.0, 1.0);
-    vec2 mc = p.xy / matteSize;
-    mc.y = 1.0 - mc.y;
+    vec3 fragment = vec3(gl_FragCoord.xy, 1.0);
+    vec2 mc = vec2(dot(matteMapX, fragment), dot(matteMapY, fragment));
     float inside = pixelStrength(mc);
     mc.y = flipY(mc.y, flip_matte);
     vec4 matte = texture2D(matteTexture, mc) * inside;

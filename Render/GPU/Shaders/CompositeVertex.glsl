@@ -12,13 +12,11 @@ uniform mat4 camera;
 uniform mat4 projection;
 uniform lowp float flip_source;
 varying vec4 textureCoords;
-varying vec4 location;
 
 void main() {
     vec4 result = projection * camera * transform * vec4(position, 0.0, 1.0);
     result = vec4(result.x, - result.y, result.zw);
     gl_Position = result;
-    location = result;
     textureCoords = vec4(inCoords.x, inCoords.y * sign(flip_source) + step(flip_source, 0.0),
                          inCoords.y, inCoords.w);
 }
