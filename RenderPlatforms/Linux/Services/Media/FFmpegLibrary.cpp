@@ -46,8 +46,7 @@ bool FFmpegLibrary::load() {
     return failure.empty();
 }
 
-void FFmpegLibrary::setLibraryNamesForTesting(
-    const std::array<std::string, kLibraryCount>& names) {
+void FFmpegLibrary::setLibraryNamesForTesting(const std::array<std::string, kLibraryCount>& names) {
     gLibraryNames = names;
 }
 
@@ -63,7 +62,7 @@ std::string FFmpegLibrary::open() {
         }
     }
     static FFmpegFunctions table;
-#define TL_FFMPEG_RESOLVE(library, name)                                                  \
+#define TL_FFMPEG_RESOLVE(library, name)                                                   \
     table.name = reinterpret_cast<decltype(table.name)>(dlsym(libraries[library], #name)); \
     if (table.name == nullptr) return gLibraryNames[library] + " has no " #name;
     TL_FFMPEG_FUNCTIONS(TL_FFMPEG_RESOLVE)

@@ -40,7 +40,7 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Common/UnloadedFunction.h"
 
 // X(library, name): every FFmpeg function the engine calls, by the library that holds it.
-#define TL_FFMPEG_FUNCTIONS(X)                 \
+#define TL_FFMPEG_FUNCTIONS(X)                \
     X(Util, av_audio_fifo_alloc)              \
     X(Util, av_audio_fifo_free)               \
     X(Util, av_audio_fifo_read)               \
