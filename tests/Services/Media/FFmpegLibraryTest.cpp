@@ -68,8 +68,6 @@ TEST(FFmpegLibraryTest, TheFirstMediaCallLoadsEveryFunction) {
 
 TEST(FFmpegLibraryTest, WithoutTheLibrariesMediaCallsFail) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TolvaneTest::ScratchFolder scratch("no-ffmpeg");
-    const std::string output = scratch.path() + "/out.mp4";
     EXPECT_EXIT(
         {
             FFmpegLibrary::setLibraryNamesForTesting(
@@ -78,6 +76,8 @@ TEST(FFmpegLibraryTest, WithoutTheLibrariesMediaCallsFail) {
                  "libtolvane-missing-avformat.so"});
             bool refused = false;
             {
+                TolvaneTest::ScratchFolder scratch("no-ffmpeg");
+                const std::string output = scratch.path() + "/out.mp4";
                 VideoReader reader;
                 MovieWriterSettings settings;
                 settings.width = 16;

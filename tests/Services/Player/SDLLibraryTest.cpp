@@ -23,20 +23,22 @@ TEST(SDLLibraryTest, WithoutTheLibraryEveryDeviceRefusesToOpen) {
     // A fresh process, in which nothing has loaded SDL2 through the engine yet. The log lines go
     // to standard output, which the check does not read.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TolvaneTest::ScratchFolder scratch("no-sdl");
-    const std::string wav = scratch.path() + "/mic.wav";
     EXPECT_EXIT(
         {
             SDLLibrary::setLibraryNameForTesting("libtolvane-no-such-sdl.so.0");
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            VideoWindow window;
-            Silence silence;
-            AudioOutputDevice device;
-            MicrophoneCapture microphone;
-            const bool refused = !window.open("none", 8, 8) && !window.isOpen() &&
-                                 !device.open(&silence, 48000, 2, 512) && !device.start() &&
-                                 !microphone.start(wav) && !microphone.stop();
+            bool refused = false;
+            {
+                TolvaneTest::ScratchFolder scratch("no-sdl");
+                VideoWindow window;
+                Silence silence;
+                AudioOutputDevice device;
+                MicrophoneCapture microphone;
+                refused = !window.open("none", 8, 8) && !window.isOpen() &&
+                          !device.open(&silence, 48000, 2, 512) && !device.start() &&
+                          !microphone.start(scratch.path() + "/mic.wav") && !microphone.stop();
+            }  // the devices that never opened are destroyed here
             std::exit(refused ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
