@@ -200,6 +200,7 @@ protected:
     // Lets go of this frame's matte picture.
     void releaseMatte() {
         mMatteRendered = false;
+        mMatteBoxed = false;
         mMatteTexture.reset();
     }
     // For layers whose picture is already drawn in composition space (shape and text layers):
@@ -247,6 +248,10 @@ private:
     std::shared_ptr<GLTexture> mMatteTexture;
     std::shared_ptr<GLTexture> mMaskedTexture;
     bool mMatteRendered = false;
+    // The rendered matte was cleared and drawn only within mMatteBox of its picture; the rest
+    // holds whatever the pool left there.
+    bool mMatteBoxed = false;
+    PixelBox mMatteBox;
     AVSource* mSource = nullptr;
     std::string mSourceID;
     int mMatteType = CompositeRenderPass::kMatteNone;
