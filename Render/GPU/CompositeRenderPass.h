@@ -23,6 +23,10 @@
 // drawn as final), the snapshot covers the whole output and the picture is cleared first: the
 // pixels are the same as the ordinary path's.
 //
+// Track mattes drawn within a box: a matte layer's own composite over nothing may clear and draw
+// only the box its quad covers (setClearOnlyWhereDrawn), and the matted layer's composite then
+// reads the matte picture only within that box (setMatteBox), whatever the pool left beside it.
+//
 // GL blending: drawn in place over a picture the composition knows to be opaque
 // (setBackgroundOpaque), a Normal layer without matte is blended by GL instead of the program:
 // over an opaque background the program's blend is exactly source over background, so nothing is

@@ -7,7 +7,9 @@
 // Per frame the composition calls draw (prepareForFrame, then drawSelf). prepareForFrame
 // renders the track matte when it needs rendering and brings the source to the layer's time;
 // drawSelf draws the masks, runs the effect chain and composites with opacity, transform,
-// camera, matte and blend mode. Effects that read another layer call prepareForFrameForce and
+// camera, matte and blend mode. A rendered 2D matte costs its own pixels: its picture is cleared
+// and drawn only within the box its layer draws in, and the compositor reads the rest as
+// transparent. Effects that read another layer call prepareForFrameForce and
 // getPureSourceTexture on it.
 //
 // The layer registers as a user of its source and unregisters before it is destroyed; the
