@@ -80,12 +80,20 @@ bool BoundedCanvas::beginDraw(GLGlobalSettings& settings, int width, int height,
                               const PixelBox& box, bool wipe) {
     if (!bind(settings, width, height)) return false;
     mDrawing = box.intersected(PixelBox::Whole(mTexture->width, mTexture->height));
-    clearOutsideUsed(mDrawing);
     OpenGLSuite* gl = Driver::GL();
-    gl->glEnable(GL_SCISSOR_TEST);
-    if (wipe) {
+    if (wipe && mUsed.empty()) {
+        // Nothing in use yet: the wipe is the only clear the box needs.
+        mUsed = mDrawing;
+        gl->glEnable(GL_SCISSOR_TEST);
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         clearBox(mDrawing);
+    } else {
+        clearOutsideUsed(mDrawing);
+        gl->glEnable(GL_SCISSOR_TEST);
+        if (wipe) {
+            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            clearBox(mDrawing);
+        }
     }
     gl->glScissor(mDrawing.x, mDrawing.y, mDrawing.width, mDrawing.height);
     return true;

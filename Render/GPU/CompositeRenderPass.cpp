@@ -615,10 +615,10 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             }
         }
         // Over an opaque background the program's Normal blend is source over background,
-        // which GL blending does in place.
+        // which GL blending does in place; a matte only scales the source's alpha.
         const bool blendByGL = inPlace && copyBackground && backgroundOpaque &&
-                               mBlendMode == kBlendNormal && mMatteType == kMatteNone && !is3D &&
-                               !parentIsAdjustment() && !mUseScreenTexture;
+                               mBlendMode == kBlendNormal && !is3D && !parentIsAdjustment() &&
+                               !mUseScreenTexture;
         if (blendByGL) {
             destinations.useCurrentDestination(false);
             settings->enableBlend();

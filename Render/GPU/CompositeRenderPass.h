@@ -28,9 +28,9 @@
 // reads the matte picture only within that box (setMatteBox), whatever the pool left beside it.
 //
 // GL blending: drawn in place over a picture the composition knows to be opaque
-// (setBackgroundOpaque), a Normal layer without matte is blended by GL instead of the program:
-// over an opaque background the program's blend is exactly source over background, so nothing is
-// copied at all.
+// (setBackgroundOpaque), a Normal layer (with or without a track matte, which only scales the
+// source's alpha) is blended by GL instead of the program: over an opaque background the
+// program's blend is exactly source over background, so nothing is copied at all.
 #pragma once
 
 #include <cstdint>

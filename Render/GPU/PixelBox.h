@@ -57,4 +57,11 @@ struct PixelBox {
 PixelBox ProjectedPixelBox(const Mat4T<float>& mvp, const float* xy, size_t count, size_t stride,
                            bool flipY, int width, int height, int margin);
 
+// Whether the polygon through the points (x, y) (count of them, two floats apart), taken to a
+// width x height target as ProjectedPixelBox takes them, is convex and holds every pixel of the
+// target: its four corners lie inside or on its outline. False for fewer than three points, a
+// point behind the eye or off any finite position, or a polygon that turns both ways.
+bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t count, bool flipY,
+                            int width, int height);
+
 }  // namespace Tolvane::Core

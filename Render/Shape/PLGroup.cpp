@@ -516,6 +516,17 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     return true;
 }
 
+bool PLGroup::paintsOpaqueCover(int width, int height) const {
+    for (const PLShape* shape : mPainted) {
+        if (shape->paintsOpaqueCover(width, height)) return true;
+    }
+    for (const Item& item : mEntries) {
+        if (item.group && item.enabled() && item.group->paintsOpaqueCover(width, height))
+            return true;
+    }
+    return false;
+}
+
 void PLGroup::drawDepth() {
     for (const Item& item : mEntries) {
         if (item.group && item.enabled()) item.group->drawDepth();

@@ -127,6 +127,11 @@ public:
     // (canvas); true when the group painted something. The picture is then also the current
     // destination's texture, and stays with the group until the caller takes or releases it.
     bool draw(const TimeUnit& time, ShapeCollectData& data);
+    // Whether the picture the last draw made is opaque over the whole width x height
+    // destination: one of its paints, or of its child groups' paints, covers it with an opaque
+    // fill (PLShape::paintsOpaqueCover). Painting more over an opaque pixel, in any mode, leaves
+    // it opaque.
+    bool paintsOpaqueCover(int width, int height) const;
     BoundedCanvas& canvas() { return mCanvas; }
     // Writes the depth of everything the last draw painted into the current destination (the
     // caller binds it with its depth buffer and masks colour writes).

@@ -165,6 +165,21 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
     appendDrawCommand();
 }
 
+bool PLMeshConstruct::singleOutline(std::vector<float>& xy) const {
+    xy.clear();
+    if (mTree.ChildCount() != 1) return false;
+    const ClipperLib::PolyNode* node = mTree.Childs[0];
+    if (node == nullptr || node->IsHole() || node->ChildCount() != 0) return false;
+    const ClipperLib::Path& contour = node->Contour;
+    if (contour.size() < 3 || contour.size() > kMaxOutlinePoints) return false;
+    xy.reserve(contour.size() * 2);
+    for (const ClipperLib::IntPoint& p : contour) {
+        xy.push_back(static_cast<float>(static_cast<double>(p.X) / kFixedScale));
+        xy.push_back(static_cast<float>(static_cast<double>(p.Y) / kFixedScale));
+    }
+    return true;
+}
+
 void PLMeshConstruct::reportRange(bool rangeError) {
     if (!rangeError || mRangeLogged) return;
     mRangeLogged = true;

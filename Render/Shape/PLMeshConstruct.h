@@ -72,6 +72,11 @@ public:
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
     // last construct (it outlives the CPU copies); empty (all zero) for an empty mesh.
     const RectT<float>& bounds() const { return mBounds; }
+    // The outline of the last construct as x, y pairs in the mesh's coordinates when it came out
+    // as one ring of at most kMaxOutlinePoints points without holes (a rectangle, a polygon);
+    // false, with xy empty, for anything else.
+    bool singleOutline(std::vector<float>& xy) const;
+    static constexpr size_t kMaxOutlinePoints = 64;
 
     // Triangulates the simple polygon of count vertices from first; appends indices (offset by
     // first) and returns false for fewer than 3 vertices or a polygon it cannot cut.

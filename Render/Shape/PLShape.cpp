@@ -7,8 +7,10 @@
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLBrush.h"
 #include "Render/Shape/PLFillBrush.h"
+#include "Render/Shape/PLGradientPattern.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLSolidFillBrush.h"
 #include "Render/Shape/PLStrokeBrush.h"
 
 namespace Tolvane::Core {
@@ -286,6 +288,36 @@ PixelBox PLShape::screenBox(int width, int height) const {
                               b.x + b.width, b.y + b.height};
     // The painter's vertex stage negates y after its matrix.
     return ProjectedPixelBox(mPainter->transform(), corners, 4, 2, true, width, height, 1);
+}
+
+namespace {
+
+// Every colour the fill can paint is opaque.
+bool opaqueFill(const PLBrush& brush) {
+    if (const auto* solid = dynamic_cast<const PLSolidFillBrush*>(&brush))
+        return solid->color().a >= 1.0f;
+    const auto* gradient = dynamic_cast<const PLGradientPattern*>(&brush);
+    if (gradient == nullptr) return false;
+    for (const ColorT<float>& c : gradient->colors()) {
+        if (c.a < 1.0f) return false;
+    }
+    for (float opacity : gradient->opacities()) {
+        if (opacity < 1.0f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PLShape::paintsOpaqueCover(int width, int height) const {
+    if (!mDrawable || !mBrush || mBrushAttr.type != 1 || mOpacity < 100.0f ||
+        mBrush->opacity() < 100.0f || mBrush->blendMode() != kBlendNormal || !opaqueFill(*mBrush))
+        return false;
+    std::vector<float> outline;
+    if (!mMesher->singleOutline(outline)) return false;
+    // The painter's vertex stage negates y after its matrix.
+    return ProjectedPolygonCovers(mPainter->transform(), outline.data(), outline.size() / 2, true,
+                                  width, height);
 }
 
 void PLShape::unprepare() {

@@ -80,6 +80,10 @@ public:
     // The pixels of a width x height destination that draw can touch: the prepared mesh under
     // the painter's transform, with a pixel to spare. Empty when the shape is not drawable.
     PixelBox screenBox(int width, int height) const;
+    // Whether the last draw left every pixel of a width x height destination opaque: an opaque
+    // fill (solid, or a gradient whose colours and opacity stops are all opaque) at full
+    // opacity in the Normal mode, over one convex outline that holds the whole destination.
+    bool paintsOpaqueCover(int width, int height) const;
     // Releases the painter's GL objects.
     void unprepare();
 

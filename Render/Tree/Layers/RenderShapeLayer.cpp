@@ -120,6 +120,7 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
                                 const TimeUnit& time) {
     std::shared_ptr<GLTexture> picture = getPureSourceTexture();
+    mHandedOverOpaque = false;
     if (handOverAsBottomLayer(background)) {
         if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
         mPicture.release();
@@ -152,6 +153,9 @@ bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& b
         getCurrentAlpha() < 1.0f) {
         return false;
     }
+    // An opaque fill over the whole picture (a background rectangle) makes the composition's
+    // picture opaque, so that the layers above may blend over it by GL.
+    mHandedOverOpaque = mRootShapeGroup->paintsOpaqueCover(picture->width, picture->height);
     mPicture.fillUnused(*settings);
     destination->setTexture(picture);
     destinations->useCurrentDestination(false);

@@ -49,6 +49,7 @@ public:
     // A plain 2D layer (no effects, styles, adjustment or mipmaps; a track matte is fine) whose
     // picture is drawn into the composition's picture in place.
     bool compositesInPlace() const override;
+    bool handedOverOpaquePicture() const override { return mHandedOverOpaque; }
     // The picture is used only within the painted box: no effect, style, adjustment or 3D
     // drawing reads it whole.
     bool pictureBoundedByPaint() const;
@@ -70,6 +71,8 @@ private:
     BoundedCanvas mPicture;
     PixelBox mPictureBox;
     bool mPictureBounded = false;
+    // The last drawSelf handed over a picture that an opaque fill covers whole.
+    bool mHandedOverOpaque = false;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };

@@ -709,6 +709,80 @@ TEST_F(ShapeLayerRenderTest, PaintUnderATurnedParentLandsWhereItsTurnedOutlineSa
     EXPECT_EQ(wrong, 0);
 }
 
+// A bottom rectangle filled opaque over the whole picture makes the composition's picture
+// opaque, and the layers above then blend by GL instead of copying what lies under them: the
+// pixels are the same either way. A rectangle a pixel short of an edge, or a gradient with a
+// translucent stop, does not count.
+TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByGL) {
+    struct Case {
+        const char* name;
+        float width;      // of the bottom rectangle, centred on the picture
+        float stopAlpha;  // of the bottom gradient's end (percent)
+        bool byGL;
+        bool matte = false;  // the square shows only under a matte over its left half
+    };
+    const Case cases[] = {
+        {"covers the picture", 80, 100, true},
+        {"a pixel short on each side", 78, 100, false},
+        {"translucent gradient stop", 80, 60, false},
+        {"covers the picture, the square under an alpha matte", 80, 100, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTree(80, 80);
+        RenderShapeLayer* bottom = addShapeLayer();
+        // Blue to green from left to right, its end stop as translucent as the case says.
+        auto gradient = std::make_shared<PLGradientFillBrush>();
+        gradient->addColorStop(0, 0, 0, 1);
+        gradient->addColorStop(10000, 0, 1, 0);
+        gradient->addOpacityStop(0, 100.0f);
+        gradient->addOpacityStop(10000, c.stopAlpha);
+        gradient->setStartPoint({0, 0});
+        gradient->setEndPoint({80, 0});
+        bottom->rootShapeGroup()->addPath(rectangle(c.width, 80, 40, 40, 0.0f), -1);
+        bottom->rootShapeGroup()->addBrush(gradient, -1);
+        // A red square at half opacity over its middle.
+        RenderShapeLayer* top = addShapeLayer();
+        auto red = fill(1, 0, 0);
+        red->setOpacity(50.0f);
+        top->rootShapeGroup()->addPath(rectangle(20, 20, 40, 40, 0.0f), -1);
+        top->rootShapeGroup()->addBrush(red, -1);
+
+        if (c.matte) {
+            // An alpha matte over the square's left half: the right half keeps the background.
+            top->setMatteType(1);
+            RenderShapeLayer* matte = addShapeLayer();
+            matte->rootShapeGroup()->addPath(rectangle(10, 20, 35, 40, 0.0f), -1);
+            matte->rootShapeGroup()->addBrush(fill(1, 1, 1), -1);
+            matte->setEnabled(false);
+        }
+
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        ASSERT_NE(top->compositeRenderPass(), nullptr);
+        EXPECT_EQ(top->compositeRenderPass()->lastBlendedByGL(), c.byGL);
+        // Under the square: half red over the gradient at its centre pixel's t = 40.5 / 80
+        // (blue to green, the alpha blended between the stops the same way). The straight
+        // colour of a source over a background of alpha ab: (s as + b ab (1 - as)) / a.
+        for (int x : {32, 38, 42, 47}) {
+            const double t = (x + 0.5) / 80.0;
+            const double ab = 1.0 + (c.stopAlpha / 100.0 - 1.0) * t;
+            const double as = c.matte && x >= 40 ? 0.0 : 0.5;
+            const double a = as + ab * (1.0 - as);
+            const Rgba8 want = {
+                static_cast<uint8_t>(std::lround(255 * as / a)),
+                static_cast<uint8_t>(std::lround(255 * t * ab * (1 - as) / a)),
+                static_cast<uint8_t>(std::lround(255 * (1 - t) * ab * (1 - as) / a)),
+                static_cast<uint8_t>(std::lround(255 * a))};
+            EXPECT_TRUE(PixelNear(at(pixels, x, 40), want, 2))
+                << "pixel " << x << " is " << int(at(pixels, x, 40)[0]) << ","
+                << int(at(pixels, x, 40)[1]) << "," << int(at(pixels, x, 40)[2]) << ","
+                << int(at(pixels, x, 40)[3]);
+        }
+        // Beside a short rectangle nothing is drawn.
+        if (c.width < 80) EXPECT_EQ(at(pixels, 0, 40)[3], 0);
+    }
+}
+
 // Two 3D shape layers turned about the vertical axis in opposite directions cross along the
 // centre line: on one side of it the one, on the other the other is in front, whichever is
 // listed first.
