@@ -38,9 +38,7 @@ TEST(PixelBoxTest, ProjectedPolygonCoversTheTargetOnlyWhenItHoldsEveryCorner) {
         // A square turned by 45 degrees about the centre, its corners far enough out.
         {"turned square holding the corners", {40, -60, 140, 30, 40, 120, -60, 30}, true},
         {"turned square cutting the corners", {40, -20, 100, 30, 40, 80, -20, 30}, false},
-        {"concave outline round the target",
-         {-10, -10, 90, -10, 90, 70, 40, 30, -10, 70},
-         false},
+        {"concave outline round the target", {-10, -10, 90, -10, 90, 70, 40, 30, -10, 70}, false},
         {"two points", {0, 0, 80, 60}, false},
         {"a line", {0, 0, 40, 30, 80, 60}, false},
     };
