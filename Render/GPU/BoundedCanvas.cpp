@@ -58,7 +58,13 @@ bool BoundedCanvas::bind(GLGlobalSettings& settings, int width, int height) {
 
 void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
     const PixelBox whole = PixelBox::Whole(mTexture->width, mTexture->height);
-    const PixelBox grown = mUsed.united(box).intersected(whole);
+    // A fresh picture clears a margin beyond the first box, so that a paint reaching a little
+    // past it (a stroke over a fill) finds its pixels in use instead of clearing four strips.
+    const PixelBox first =
+        mUsed.empty() ? PixelBox{box.x - kClearMargin, box.y - kClearMargin,
+                                 box.width + 2 * kClearMargin, box.height + 2 * kClearMargin}
+                      : box;
+    const PixelBox grown = mUsed.united(box.empty() ? box : first).intersected(whole);
     if (mUsed.contains(grown)) return;
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_SCISSOR_TEST);
@@ -81,19 +87,13 @@ bool BoundedCanvas::beginDraw(GLGlobalSettings& settings, int width, int height,
     if (!bind(settings, width, height)) return false;
     mDrawing = box.intersected(PixelBox::Whole(mTexture->width, mTexture->height));
     OpenGLSuite* gl = Driver::GL();
-    if (wipe && mUsed.empty()) {
-        // Nothing in use yet: the wipe is the only clear the box needs.
-        mUsed = mDrawing;
-        gl->glEnable(GL_SCISSOR_TEST);
+    // On a fresh picture the first clear covers the box: a wipe has nothing more to clear.
+    const bool fresh = mUsed.empty();
+    clearOutsideUsed(mDrawing);
+    gl->glEnable(GL_SCISSOR_TEST);
+    if (wipe && !fresh) {
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         clearBox(mDrawing);
-    } else {
-        clearOutsideUsed(mDrawing);
-        gl->glEnable(GL_SCISSOR_TEST);
-        if (wipe) {
-            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            clearBox(mDrawing);
-        }
     }
     gl->glScissor(mDrawing.x, mDrawing.y, mDrawing.width, mDrawing.height);
     return true;

@@ -47,6 +47,8 @@ public:
     // destination or a texture.
     bool beginDraw(GLGlobalSettings& settings, int width, int height, const PixelBox& box,
                    bool wipe);
+    // Pixels cleared beyond the first box of a fresh picture on every side.
+    static constexpr int kClearMargin = 32;
     // Lifts the scissor; with drew the box counts as drawn.
     void endDraw(bool drew);
     // Clears every pixel not in use: the whole texture then holds the picture, transparent

@@ -78,6 +78,20 @@ void BackgroundUnderlay::composeRow(const uint8_t* src, uint8_t* dst, int width)
         }
         return;
     }
+    if (mColour[3] <= 0.0f) {
+        // Over nothing a pixel stays as it is (w is 1), and a transparent one becomes
+        // transparent black.
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* s = src + x * 4;
+            uint8_t* d = dst + x * 4;
+            const uint8_t keep = s[3] != 0 ? 0xFF : 0x00;
+            d[0] = s[0] & keep;
+            d[1] = s[1] & keep;
+            d[2] = s[2] & keep;
+            d[3] = s[3];
+        }
+        return;
+    }
     const float cr = mColour[0], cg = mColour[1], cb = mColour[2], ca = mColour[3];
     constexpr float kInv255 = 1.0f / 255.0f;
     for (int x = 0; x < width; ++x) {

@@ -2,7 +2,8 @@
 // template's final pass does on the GPU: with s the pixel and c the colour (both straight, in
 // 0..1), alpha = s.a + c.a (1 - s.a) and colour = (1 - w) c.rgb + w s.rgb with w = s.a / alpha;
 // where both are fully transparent the result is transparent black. Results are rounded to the
-// nearest of 256 levels. An opaque colour takes an integer path.
+// nearest of 256 levels. An opaque colour takes an integer path; a transparent one copies the
+// pixels, zeroing those of no alpha.
 #pragma once
 
 #include <cstdint>
