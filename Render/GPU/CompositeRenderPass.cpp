@@ -29,6 +29,13 @@ constexpr float kRotationEpsilon = 1e-6f;
 // as covered: a quarter pixel.
 constexpr float kCornerTolerance = 0.25f;
 
+// box with margin pixels added on every side; an empty box stays empty.
+PixelBox grownBy(const PixelBox& box, int margin) {
+    if (box.empty()) return PixelBox{};
+    return PixelBox{box.x - margin, box.y - margin, box.width + 2 * margin,
+                    box.height + 2 * margin};
+}
+
 float lengthOfColumn(const Mat4T<float>& m, int col) {
     const float x = m.at(0, col), y = m.at(1, col), z = m.at(2, col);
     return std::sqrt(x * x + y * y + z * z);
@@ -389,16 +396,29 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
                         origin.x);
     shader.setUniform3f("matteMapY", (alongX.y - origin.y) / kStep, (alongY.y - origin.y) / kStep,
                         origin.y);
+    // The part of the matte picture that holds the matte, in its texture coordinates: all of it
+    // (and more) without a box.
+    float box[4] = {-1.0f, -1.0f, 2.0f, 2.0f};
     if (!mMatteDegenerate && mMatteTexture && mMatteTexture->id != 0) {
         shader.setUniform1f("flip_matte", mMatteTexture->upsideDown ? -1.0f : 1.0f);
         shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, mMatteTexture->id, unit++);
         shader.setUniform1f("matteAlpha", mMatteAlpha);
+        if (mHasMatteBox && mMatteTexture->width > 0 && mMatteTexture->height > 0) {
+            const float w = static_cast<float>(mMatteTexture->width);
+            const float h = static_cast<float>(mMatteTexture->height);
+            box[0] = static_cast<float>(mMatteBox.x) / w;
+            box[1] = static_cast<float>(mMatteBox.y) / h;
+            box[2] = static_cast<float>(mMatteBox.right()) / w;
+            box[3] = static_cast<float>(mMatteBox.top()) / h;
+        }
+        shader.setUniform4f("matteBox", box[0], box[1], box[2], box[3]);
     } else {
         // No usable matte: an alpha or luma matte hides the layer, an inverted one shows it whole.
         shader.setUniform1f("flip_matte", 1.0f);
         shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, settings->mTransparentTexture.id,
                                  unit++);
         shader.setUniform1f("matteAlpha", 0.0f);
+        shader.setUniform4f("matteBox", box[0], box[1], box[2], box[3]);
     }
     return unit;
 }
@@ -532,8 +552,11 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mBackgroundOpaque = false;
     const bool solidFill = mSolidFill;
     mSolidFill = false;
-    const bool bounded = mHasContentBox;
+    const bool bounded = boundByMatteBox(withBackground && backgroundOpaque) || mHasContentBox;
     mHasContentBox = false;
+    const bool clearOnlyWhereDrawn = mClearOnlyWhereDrawn;
+    mClearOnlyWhereDrawn = false;
+    mLastDrewWithinBox = false;
     mLastClearedToSolid = false;
     mPreviousId = withBackground ? background->id : 0;
     mPreviousUpsideDown = withBackground && background->upsideDown;
@@ -629,6 +652,27 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             // The blend's alpha, source + background x (1 - source), is 1 over an opaque
             // background wherever the background is kept.
             mLastKeptOpaque = backgroundOpaque && copyBackground && !parentIsAdjustment();
+        } else if (clearOnlyWhereDrawn && !withBackground && !is3D && destination) {
+            // Nothing below and nothing read beside the quad: the clear keeps to the box the
+            // quad draws in, and so does the draw.
+            destinations.useCurrentDestination(false);
+            const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
+            const PixelBox whole =
+                target ? PixelBox::Whole(target->width, target->height)
+                       : PixelBox::Whole(destination->width(), destination->height());
+            PixelBox box = screenBounds(edges, whole.width, whole.height);
+            if (bounded) box = box.intersected(mContentBox);
+            const PixelBox cleared = grownBy(box, kClearMargin).intersected(whole);
+            gl->glEnable(GL_SCISSOR_TEST);
+            if (!cleared.empty()) {
+                gl->glScissor(cleared.x, cleared.y, cleared.width, cleared.height);
+                gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+                gl->glClear(GL_COLOR_BUFFER_BIT);
+            }
+            gl->glScissor(box.x, box.y, box.width, box.height);
+            scissor = true;
+            mLastDrewWithinBox = true;
+            mLastDrawnBox = grownBy(box, 1).intersected(whole);
         } else {
             destinations.useCurrentDestination(clear);
             if (bounded && destination) {
@@ -673,8 +717,36 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     // draw (llvmpipe copies about 33 KB per draw).
     mMaskTexture.reset();
     mMatteTexture.reset();
+    mHasMatteBox = false;
     mSourceTexture.reset();
     mSnapshot.reset();
+    return true;
+}
+
+bool CompositeRenderPass::boundByMatteBox(bool overOpaque) {
+    if (!mHasMatteBox || (mMatteType != kMatteAlpha && mMatteType != kMatteLuma) || !overOpaque ||
+        !mDrawAsFinal || mMatteDegenerate || !mMatteTexture || mOITLastDepthTexture != 0 ||
+        parentIs3D() || parentIsAdjustment() || mUseScreenTexture) {
+        return false;
+    }
+    std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
+    std::shared_ptr<GLRenderDestination> destination =
+        settings && settings->mFrameBufferManager
+            ? settings->mFrameBufferManager->currentDestination()
+            : nullptr;
+    if (!destination) return false;
+    const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
+    const int width = target ? target->width : destination->width();
+    const int height = target ? target->height : destination->height();
+    // A matte pixel is a target pixel when the matte is placed untransformed at the
+    // composition's size and its picture has the target's size.
+    if (mMatteInverseTransform != Mat4T<float>() ||
+        mMatteSize.x != static_cast<float>(compWidth()) ||
+        mMatteSize.y != static_cast<float>(compHeight()) || mMatteTexture->width != width ||
+        mMatteTexture->height != height) {
+        return false;
+    }
+    mContentBox = mHasContentBox ? mContentBox.intersected(mMatteBox) : mMatteBox;
     return true;
 }
 
@@ -690,6 +762,8 @@ void CompositeRenderPass::unprepare() {
     mShaderKey.clear();
     mMaskTexture.reset();
     mMatteTexture.reset();
+    mHasMatteBox = false;
+    mClearOnlyWhereDrawn = false;
     mSourceTexture.reset();
 }
 

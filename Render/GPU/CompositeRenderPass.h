@@ -23,6 +23,10 @@
 // drawn as final), the snapshot covers the whole output and the picture is cleared first: the
 // pixels are the same as the ordinary path's.
 //
+// Track mattes drawn within a box: a matte layer's own composite over nothing may clear and draw
+// only the box its quad covers (setClearOnlyWhereDrawn), and the matted layer's composite then
+// reads the matte picture only within that box (setMatteBox), whatever the pool left beside it.
+//
 // GL blending: drawn in place over a picture the composition knows to be opaque
 // (setBackgroundOpaque), a Normal layer (with or without a track matte, which only scales the
 // source's alpha) is blended by GL instead of the program: over an opaque background the
@@ -110,6 +114,27 @@ public:
         mHasContentBox = true;
     }
     void setMatteTexture(std::shared_ptr<GLTexture> texture) { mMatteTexture = std::move(texture); }
+    // For the next drawSelf only: the matte picture holds the matte only within these of its
+    // pixels (origin bottom left, as it was drawn) and counts as transparent outside them,
+    // whatever they hold. An alpha or luma matte then hides the layer there; drawn over an opaque
+    // background onto which the matte maps pixel for pixel, the layer is drawn only within the
+    // box.
+    void setMatteBox(const PixelBox& box) {
+        mMatteBox = box;
+        mHasMatteBox = true;
+    }
+    // For the next drawSelf only, drawn over nothing: the pixels of the target the quad cannot
+    // touch (beside the content box too, when one is set) are never read, so the pass clears
+    // only the box it draws in (grown by kClearMargin) instead of the whole target. Forgets what
+    // the last drawSelf reported.
+    void setClearOnlyWhereDrawn(bool only) {
+        mClearOnlyWhereDrawn = only;
+        mLastDrewWithinBox = false;
+    }
+    // Pixels around the drawn box that a bounded clear clears too: reading the picture within
+    // lastDrawnBox with linear filtering then gives what it would give had the whole target been
+    // cleared.
+    static constexpr int kClearMargin = 2;
     void setResampleMode(LayerResampleMode mode) {
         if (mode != mResampleMode) mResampleMode = mode;
     }
@@ -158,6 +183,11 @@ public:
     bool lastCoveredWholeOutput() const { return mLastCoveredWholeOutput; }
     // The last drawSelf was a clear to the solid fill colour.
     bool lastClearedToSolid() const { return mLastClearedToSolid; }
+    // The last drawSelf cleared and drew only within a box of the target (setClearOnlyWhereDrawn):
+    // the target holds the picture within lastDrawnBox (the drawn box grown by one pixel, clipped
+    // to the target) and its old pixels outside it.
+    bool lastDrewWithinBox() const { return mLastDrewWithinBox; }
+    const PixelBox& lastDrawnBox() const { return mLastDrawnBox; }
 
 private:
     int sourceWidth() const;
@@ -180,6 +210,11 @@ private:
     // Every corner of the output lies inside the projected quad or on its edge.
     bool coversWholeOutput(int width, int height) const;
     void drawArrays(const std::vector<float>& data, GLenum mode);
+    // A final draw over an opaque background with an alpha or luma matte whose box lies on the
+    // target pixel for pixel (a matte drawn in composition space at the target's size): outside
+    // the box the layer is transparent and the program would give the background unchanged, so
+    // the content box narrows to the matte's box. True when it did.
+    bool boundByMatteBox(bool overOpaque);
 
     std::shared_ptr<GLShader> mShader;
     std::string mShaderKey;
@@ -228,6 +263,11 @@ private:
     ColorT<float> mSolidColour;
     PixelBox mContentBox;
     bool mHasContentBox = false;
+    PixelBox mMatteBox;
+    bool mHasMatteBox = false;
+    bool mClearOnlyWhereDrawn = false;
+    bool mLastDrewWithinBox = false;
+    PixelBox mLastDrawnBox;
 };
 
 }  // namespace Tolvane::Core

@@ -38,6 +38,9 @@ uniform vec3 matteMapX;
 uniform vec3 matteMapY;
 uniform lowp float matteAlpha;
 uniform lowp float flip_matte;
+// The part of the matte picture that holds the matte, in its texture coordinates (lower left xy,
+// upper right zw): outside it the matte is transparent, whatever the picture holds there.
+uniform vec4 matteBox;
 #endif
 
 // 1 inside the unit square [0, 1) x [0, 1), else 0.
@@ -79,6 +82,8 @@ void main() {
     vec2 mc = vec2(dot(matteMapX, fragment), dot(matteMapY, fragment));
     float inside = pixelStrength(mc);
     mc.y = flipY(mc.y, flip_matte);
+    vec2 inBox = step(matteBox.xy, mc) * (1.0 - step(matteBox.zw, mc));
+    inside *= inBox.x * inBox.y;
     vec4 matte = texture2D(matteTexture, mc) * inside;
 #if MATTE_TYPE == 1
     alpha_s *= matte.a * matteAlpha;

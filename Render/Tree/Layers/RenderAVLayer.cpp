@@ -223,8 +223,7 @@ void RenderAVLayer::prepareForFrameForce(const TimeUnit& time) {
 }
 
 void RenderAVLayer::renderMatte(const TimeUnit& time) {
-    mMatteTexture.reset();
-    mMatteRendered = false;
+    releaseMatte();
     RenderLayer* matte = matteLayer();
     if (matte == nullptr || !matte->visibleAtCurrentTime() || !matte->hasContent()) return;
     RenderAVLayer* matteAV = asAVLayer(matte);
@@ -271,13 +270,24 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
         gl->glClear(GL_DEPTH_BUFFER_BIT);
         destination->setDepthBufferEnable(false);
     }
+    // A 2D matte whose drawing ends in one composite of its own, over nothing, into this
+    // picture is cleared and drawn only where its quad (or its painted box) lies; the compositor
+    // reads the rest of the picture as transparent. Sampled through mipmaps the whole picture
+    // would count, so a layer with mipmaps keeps it whole.
+    CompositeRenderPass* mattePass = matteAV != nullptr ? matteAV->compositeRenderPass() : nullptr;
+    const bool boxed = mattePass != nullptr && !matte->is3D() && !matte->isAdjustmentLayer() &&
+                       matteAV->numValidLayerStyle() == 0 && !mipmapEnabled();
+    if (boxed) mattePass->setClearOnlyWhereDrawn(true);
     const bool savedSuppress = matte->suppressCollapse();
     matte->setSuppressCollapse(suppress);
     if (matte->draw(nullptr, time)) {
         mMatteTexture = texture;
         mMatteRendered = true;
+        mMatteBoxed = boxed && mattePass->lastDrewWithinBox();
+        if (mMatteBoxed) mMatteBox = mattePass->lastDrawnBox();
     }
     matte->setSuppressCollapse(savedSuppress);
+    if (boxed) mattePass->setClearOnlyWhereDrawn(false);
 }
 
 void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks,
@@ -405,6 +415,7 @@ void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp,
         pass.setMatteTransform(Mat4T<float>());
         pass.setMatteSize(Vec2T<float>(static_cast<float>(comp->width(false)),
                                        static_cast<float>(comp->height(false))));
+        if (mMatteBoxed) pass.setMatteBox(mMatteBox);
     } else {
         pass.setMatteAlpha(matte->getCurrentAlpha());
         pass.setMatteTransform(matte->getCurrentWorldAETransformWithLocal());
@@ -430,8 +441,7 @@ bool RenderAVLayer::drawSelf(const std::shared_ptr<GLTexture>& background, const
             drawNormal(background, runEffects(source, time), comp, local);
         }
     }
-    mMatteRendered = false;
-    mMatteTexture.reset();
+    releaseMatte();
     return true;
 }
 
@@ -581,8 +591,7 @@ void RenderAVLayer::unprepare() {
     releaseStyles();
     delete mCollapsePass;
     mCollapsePass = nullptr;
-    mMatteRendered = false;
-    mMatteTexture.reset();
+    releaseMatte();
     if (mDepthRenderbuffer != 0) {
         Driver::GL()->glDeleteRenderbuffers(1, &mDepthRenderbuffer);
         mDepthRenderbuffer = 0;

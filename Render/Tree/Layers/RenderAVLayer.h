@@ -7,7 +7,9 @@
 // Per frame the composition calls draw (prepareForFrame, then drawSelf). prepareForFrame
 // renders the track matte when it needs rendering and brings the source to the layer's time;
 // drawSelf draws the masks, runs the effect chain and composites with opacity, transform,
-// camera, matte and blend mode. Effects that read another layer call prepareForFrameForce and
+// camera, matte and blend mode. A rendered 2D matte costs its own pixels: its picture is cleared
+// and drawn only within the box its layer draws in, and the compositor reads the rest as
+// transparent. Effects that read another layer call prepareForFrameForce and
 // getPureSourceTexture on it.
 //
 // The layer registers as a user of its source and unregisters before it is destroyed; the
@@ -203,6 +205,7 @@ protected:
     // Lets go of this frame's matte picture.
     void releaseMatte() {
         mMatteRendered = false;
+        mMatteBoxed = false;
         mMatteTexture.reset();
     }
     // For layers whose picture is already drawn in composition space (shape and text layers):
@@ -250,6 +253,10 @@ private:
     std::shared_ptr<GLTexture> mMatteTexture;
     std::shared_ptr<GLTexture> mMaskedTexture;
     bool mMatteRendered = false;
+    // The rendered matte was cleared and drawn only within mMatteBox of its picture; the rest
+    // holds whatever the pool left there.
+    bool mMatteBoxed = false;
+    PixelBox mMatteBox;
     AVSource* mSource = nullptr;
     std::string mSourceID;
     int mMatteType = CompositeRenderPass::kMatteNone;

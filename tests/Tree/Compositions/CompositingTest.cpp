@@ -2,12 +2,18 @@
 // mattes and keyframed motion, checked against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CompositionFixture.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Shape/PLPathData.h"
+#include "Render/Shape/PLRect.h"
+#include "Render/Shape/PLSolidFillBrush.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Layers/RenderNullLayer.h"
+#include "Render/Tree/Layers/RenderShapeLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskPath.h"
@@ -26,6 +32,14 @@ const Rgba8 kClear = {0, 0, 0, 0};
 ::testing::AssertionResult Shows(const Rgba8& actual, const Rgba8& expected) {
     if (expected[3] == 0) return PixelNear(Rgba8{0, 0, 0, actual[3]}, kClear, 1);
     return PixelNear(actual, expected, 1);
+}
+
+// A w x h rectangle about (cx, cy) for a shape layer's content.
+std::shared_ptr<PLRect> rectangle(float w, float h, float cx, float cy) {
+    auto rect = std::make_shared<PLRect>(Vec2T<float>(w, h), Vec2T<float>(cx, cy), 0.0f);
+    rect->sizeStream()->setDefaultValue(PropertyValue(Vec2T<float>(w, h), false));
+    rect->positionStream()->setDefaultValue(PropertyValue(Vec2T<float>(cx, cy), true));
+    return rect;
 }
 
 // Linear keyframes of the layer's position at the given milliseconds.
@@ -194,4 +208,121 @@ TEST_F(CompositingTest, MatteTypeWithoutAMatteLayerDrawsUnmatted) {
     red->setMatteType(1);  // the top layer: nothing above it
     EXPECT_EQ(red->matteLayer(), nullptr);
     EXPECT_TRUE(PixelNear(at(drawAt(0.0), 2, 2), {255, 0, 0, 255}, 0));
+}
+
+// Processed mattes (a shape layer, a masked solid) are cleared and drawn only within their boxes,
+// in pictures from the tree's pool that still hold earlier mattes beside those boxes. Each case
+// draws a red layer (a full-size shape layer, or a solid) matted over a blue solid and checks
+// every pixel more than a margin from the matte's outline: where the matte lies the red shows by
+// the matte's strength s (1 alpha, L = 0.587 for the green matte's luma, inverted 1 - s), beside
+// it by the strength of a transparent matte (0, inverted 1). The first case fills the pool's
+// pictures with a matte covering everything, and nothing of it may show afterwards.
+TEST_F(CompositingTest, ProcessedMattesHoldUpToTheEdgesOfTheirBoxesOnly) {
+    constexpr double kLuma = 0.587;  // of pure green
+    constexpr double kPi = 3.14159265358979;
+    enum MatteKind { kShape, kTurnedShape, kMaskedSolid };
+    struct Case {
+        const char* name;
+        int matteType;
+        MatteKind kind;
+        float w, h, cx, cy;  // the matte's rectangle (for the masked solid: the solid's)
+        bool mattedSolid;    // the red layer is a solid, not a shape layer
+        double inside, outside;
+        double margin;  // pixels this near the outline are not checked
+    };
+    const Case cases[] = {
+        {"covering everything", 1, kShape, 40, 40, 16, 16, false, 1, 0, 0},
+        {"alpha", 1, kShape, 10, 8, 11, 8, false, 1, 0, 0},
+        {"luma", 3, kShape, 10, 8, 11, 8, false, kLuma, 0, 0},
+        {"inverted alpha", 2, kShape, 10, 8, 11, 8, false, 0, 1, 0},
+        {"inverted luma", 4, kShape, 10, 8, 11, 8, true, 1 - kLuma, 1, 0},
+        {"alpha on a solid", 1, kShape, 10, 8, 11, 8, true, 1, 0, 0},
+        {"cut by the left edge", 1, kShape, 10, 8, 0, 24, false, 1, 0, 0},
+        {"under a turned parent", 2, kTurnedShape, 14, 6, 20, 16, false, 0, 1, 1},
+        // The solid's left half survives its mask (smoothed over a pixel): the matte is 4 x 8
+        // of the 8 x 8 quad.
+        {"masked solid", 3, kMaskedSolid, 8, 8, 24, 24, false, kLuma, 0, 1},
+    };
+    makeTree(32, 32, 30.0, 30);
+    mManager->addSolid({0, 0, 1, 1}, "blue", 32, 32);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RenderLayer*> added;
+        RenderAVLayer* red = nullptr;
+        if (c.mattedSolid) {
+            red = mManager->addSolid({1, 0, 0, 1}, "red", 32, 32);
+        } else {
+            RenderShapeLayer* shape = mManager->addShape();
+            shape->setAnchor(Vec3T<float>(0, 0, 0));
+            shape->setPosition(Vec3T<float>(0, 0, 0));
+            shape->rootShapeGroup()->addPath(rectangle(40, 40, 16, 16), -1);
+            shape->rootShapeGroup()->addBrush(std::make_shared<PLSolidFillBrush>(1, 0, 0), -1);
+            red = shape;
+        }
+        red->setMatteType(c.matteType);
+        added.push_back(red);
+        // The outline's signed distance (negative inside) in composition pixels; a lower bound
+        // of the true distance outside, which is all the margin needs.
+        double cx = c.cx, cy = c.cy, hw = c.w / 2, hh = c.h / 2, turn = 0;
+        if (c.kind == kMaskedSolid) {
+            RenderAVLayer* matte = mManager->addSolid({0, 1, 0, 1}, "matte", 8, 8);
+            matte->setPosition(Vec3T<float>(c.cx, c.cy, 0));
+            auto mask = std::make_shared<MaskPath>();
+            PLPathData half;
+            half.moveTo({-10, -10});
+            half.lineTo({4, -10});
+            half.lineTo({4, 18});
+            half.lineTo({-10, 18});
+            half.closePath();
+            mask->pathStream()->setDefaultValue(PropertyValue(half));
+            matte->maskGroup()->addMask(mask);
+            matte->setEnabled(false);
+            added.push_back(matte);
+            cx = c.cx - 2;
+            hw = 2;
+        } else {
+            RenderShapeLayer* matte = mManager->addShape();
+            matte->setAnchor(Vec3T<float>(0, 0, 0));
+            matte->setPosition(Vec3T<float>(0, 0, 0));
+            const bool turned = c.kind == kTurnedShape;
+            matte->rootShapeGroup()->addPath(
+                rectangle(c.w, c.h, turned ? 0 : c.cx, turned ? 0 : c.cy), -1);
+            matte->rootShapeGroup()->addBrush(std::make_shared<PLSolidFillBrush>(0, 1, 0), -1);
+            matte->setEnabled(false);
+            added.push_back(matte);
+            if (turned) {
+                RenderNullLayer* parent = mManager->addNull();
+                parent->setAnchor(Vec3T<float>(0, 0, 0));
+                parent->setPosition(Vec3T<float>(c.cx, c.cy, 0));
+                parent->setRotation(Vec3T<float>(0, 0, 30));
+                matte->setLinkedLayerID(parent->layerID());
+                added.push_back(parent);
+                turn = 30 * kPi / 180;
+            }
+        }
+        const std::vector<Rgba8> out = drawAt(0.0);
+        int wrong = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                // Into the outline's own axes: turned back by the parent's turn (clockwise on
+                // the screen, y down).
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                const double u = dx * std::cos(turn) + dy * std::sin(turn);
+                const double v = -dx * std::sin(turn) + dy * std::cos(turn);
+                const double du = std::fabs(u) - hw, dv = std::fabs(v) - hh;
+                const double d = std::max(du, dv);
+                // The paint's anti-aliasing softens the corner pixels themselves.
+                const bool corner = d < 0 && du > -1 && dv > -1;
+                if (std::fabs(d) <= c.margin || corner) continue;
+                const double s = d < 0 ? c.inside : c.outside;
+                if (!PixelNear(at(out, x, y), ToRgba8(s, 0, 1 - s, 1), 1) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        for (RenderLayer* layer : added) {
+            mManager->removeLayer(layer);
+            delete layer;
+        }
+    }
 }
