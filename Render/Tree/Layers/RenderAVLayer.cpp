@@ -400,8 +400,7 @@ void RenderAVLayer::setPlacement(CompositeRenderPass& pass, RenderComp* comp, bo
     pass.setProjection(camera->getProjectionMatrix());
 }
 
-void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp,
-                             bool renderedMatteOpaque) {
+void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp) {
     if (mMatteType == CompositeRenderPass::kMatteNone) return;
     RenderLayer* matte = matteLayer();
     if (matte == nullptr) {
@@ -411,7 +410,8 @@ void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp,
     pass.setMatteType(mMatteType);
     pass.setMatteTexture(mMatteTexture);
     if (mMatteRendered) {
-        pass.setMatteAlpha(renderedMatteOpaque ? 1.0f : matte->getCurrentAlpha());
+        // The rendered picture already carries the matte layer's opacity.
+        pass.setMatteAlpha(1.0f);
         pass.setMatteTransform(Mat4T<float>());
         pass.setMatteSize(Vec2T<float>(static_cast<float>(comp->width(false)),
                                        static_cast<float>(comp->height(false))));
@@ -478,7 +478,7 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
     if (paintsOpaqueSolid()) pass.setSolidFill(mSource->sourceColor());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
-    setMatte(pass, comp, false);
+    setMatte(pass, comp);
     pass.setResampleMode(resampleMode());
     pass.setDrawEdge(true);
     pass.draw(background, local);
@@ -501,7 +501,7 @@ void RenderAVLayer::drawAdjustment(const std::shared_ptr<GLTexture>& background,
     const bool styled = beginComposite(pass, comp, local);
     pass.setSourceTexture(adjusted);
     pass.setSourceSize(mSizeExtendData.size.x, mSizeExtendData.size.y);
-    setMatte(pass, comp, true);
+    setMatte(pass, comp);
     pass.setDrawEdge(false);
     pass.setResampleMode(resampleMode());
     pass.draw(background, local);
@@ -557,7 +557,7 @@ void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
     pass.setProjection(comp->compOrthoProjectionMatrix());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(comp->width(false), comp->height(false));
-    setMatte(pass, comp, true);
+    setMatte(pass, comp);
     pass.setResampleMode(resampleMode());
     pass.setDrawEdge(false);
     pass.draw(background, local);

@@ -199,9 +199,10 @@ protected:
     bool contentFollowsVisibility() const override;
     // For layers that draw their own way (shape layers): the per-frame pictures and the matte.
     const std::shared_ptr<GLTexture>& maskedTexture() const { return mMaskedTexture; }
-    // The matte of this frame: the rendered one in composition space (opaque when asked) or
-    // the raw matte source placed by its transform; matte type 0 without a matte layer.
-    void setMatte(CompositeRenderPass& pass, RenderComp* comp, bool renderedMatteOpaque);
+    // The matte of this frame: the rendered one in composition space (its picture carries the
+    // matte layer's opacity) or the raw matte source placed by its transform, at the layer's
+    // opacity; matte type 0 without a matte layer.
+    void setMatte(CompositeRenderPass& pass, RenderComp* comp);
     // Lets go of this frame's matte picture.
     void releaseMatte() {
         mMatteRendered = false;

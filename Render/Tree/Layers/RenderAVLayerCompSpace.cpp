@@ -103,7 +103,7 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     pass.setSourceTexture(src);
     const bool asPicture = !adjustment || adjustmentAsPicture;
     if (asPicture) pass.setSourceSize(comp->width(false), comp->height(false));
-    setMatte(pass, comp, asPicture);
+    setMatte(pass, comp);
     if (pictureBox != nullptr) pass.setContentBox(*pictureBox);
     pass.draw(background, local);
     if (styled) endOfDrawStyle(background, local);

@@ -157,17 +157,23 @@ TEST_F(CompositingTest, AlphaAndLumaTrackMattes) {
 }
 
 TEST_F(CompositingTest, RenderedMatteMatchesTheRawOne) {
-    // A collapsed matte layer is rendered at composition size first; the result is the same.
-    makeTree(8, 4, 30.0, 30);
-    RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 8, 4);
-    red->setMatteType(1);
-    RenderAVLayer* matte = mManager->addSolid({1, 1, 1, 1}, "matte", 4, 4);
-    matte->setPosition(Vec3T<float>(2, 2, 0));
-    matte->addLayerFlags(RenderLayer::kFlagCollapse);
-    matte->setEnabled(false);
-    const std::vector<Rgba8> out = drawAt(0.0);
-    EXPECT_TRUE(Shows(at(out, 1, 1), {255, 0, 0, 255}));
-    EXPECT_TRUE(Shows(at(out, 6, 2), kClear));
+    // A collapsed matte layer is rendered at composition size first; the result is the same,
+    // its opacity counted once (the rendered picture already carries it).
+    for (float opacity : {1.0f, 0.5f}) {
+        SCOPED_TRACE(opacity);
+        makeTree(8, 4, 30.0, 30);
+        RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 8, 4);
+        red->setMatteType(1);
+        RenderAVLayer* matte = mManager->addSolid({1, 1, 1, 1}, "matte", 4, 4);
+        matte->setPosition(Vec3T<float>(2, 2, 0));
+        matte->setAlpha(opacity);
+        matte->addLayerFlags(RenderLayer::kFlagCollapse);
+        matte->setEnabled(false);
+        const std::vector<Rgba8> out = drawAt(0.0);
+        EXPECT_TRUE(Shows(at(out, 1, 1), ToRgba8(1, 0, 0, opacity)));
+        EXPECT_TRUE(Shows(at(out, 6, 2), kClear));
+        mManager.reset();
+    }
 }
 
 TEST_F(CompositingTest, MaskedLayerShowsOnlyInsideItsMask) {
