@@ -159,11 +159,11 @@ bool CompositeRenderPass::parentIsAdjustment() const {
 }
 
 std::string CompositeRenderPass::ShaderKey(BlendMode mode, int matteType, bool blendWithBackground,
-                                           bool peel, bool mask, bool is3D, bool adjustment,
+                                           bool peel, int mask, bool is3D, bool adjustment,
                                            bool final, bool screenSource) {
     std::string key = kPassName;
     for (int value : {static_cast<int>(mode), matteType, blendWithBackground ? 1 : 0, peel ? 1 : 0,
-                      mask ? 1 : 0, is3D ? 1 : 0, adjustment ? 1 : 0, final ? 1 : 0}) {
+                      mask, is3D ? 1 : 0, adjustment ? 1 : 0, final ? 1 : 0}) {
         key += '_';
         key += std::to_string(value);
     }
@@ -174,7 +174,7 @@ std::string CompositeRenderPass::ShaderKey(BlendMode mode, int matteType, bool b
 
 std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, BlendMode mode,
                                                            int matteType, bool blendWithBackground,
-                                                           bool peel, bool mask, bool is3D,
+                                                           bool peel, int mask, bool is3D,
                                                            bool adjustment, bool final,
                                                            bool screenSource) {
     // A code that names no mode or matte composites as Normal without a matte.
@@ -182,7 +182,8 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
     if (matteType < kMatteNone || matteType > kMatteLumaInverted) matteType = kMatteNone;
 
     std::string fragment;
-    appendDefine(fragment, "USE_MASK", mask);
+    appendDefine(fragment, "USE_MASK", mask != kMaskNone);
+    appendDefine(fragment, "MASK_IS_SOURCE", mask == kMaskIsSource);
     appendDefine(fragment, "USE_PEEL", peel);
     appendDefine(fragment, "BLEND_WITH_BACKGROUND", blendWithBackground);
     appendDefine(fragment, "IS_3D", is3D);
@@ -219,7 +220,13 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
 
 void CompositeRenderPass::cacheShader(bool blendWithBackground) {
     const bool peel = mOITLastDepthTexture != 0;
-    const bool mask = mMaskTexture != nullptr;
+    // A mask that is the source picture itself, read at the same place, is the source's alpha:
+    // the program reads the picture once.
+    mMaskIsSource = mMaskTexture != nullptr && mSourceTexture != nullptr &&
+                    mMaskTexture->id == mSourceTexture->id &&
+                    mMaskTexture->upsideDown == mSourceTexture->upsideDown && !mUseScreenTexture &&
+                    !parentIsAdjustment();
+    const int mask = mMaskTexture == nullptr ? kMaskNone : mMaskIsSource ? kMaskIsSource : kMaskTexture;
     const bool is3D = parentIs3D();
     const bool adjustment = parentIsAdjustment();
     const std::string key = ShaderKey(mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
@@ -343,7 +350,7 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
     if (mOITLastDepthTexture != 0) {
         shader.setUniformTexture("lastDepthTexture", GL_TEXTURE_2D, mOITLastDepthTexture, unit++);
     }
-    if (mMaskTexture) {
+    if (mMaskTexture && !mMaskIsSource) {
         shader.setUniformTexture("maskTexture", GL_TEXTURE_2D, mMaskTexture->id, unit++);
         shader.setUniform1f("maskFlip", mMaskTexture->upsideDown ? -1.0f : 1.0f);
     }

@@ -66,6 +66,9 @@ public:
         kMatteLuma = 3,
         kMatteLumaInverted = 4,
     };
+    // How the program reads the mask: none, from its own texture, or as the source picture's
+    // alpha (the mask is the source itself).
+    enum MaskRead : int32_t { kMaskNone = 0, kMaskTexture = 1, kMaskIsSource = 2 };
 
     // width, height 0: the parent layer's size. useScreenTexture: the source covers the whole
     // output and is sampled at the fragment's screen position (adjustment layers).
@@ -148,7 +151,7 @@ public:
     // registerOnly: registers the program in the tree's shader manager and returns nothing;
     // otherwise builds it (unregistered) and returns it.
     std::shared_ptr<GLShader> buildShader(bool registerOnly, BlendMode mode, int matteType,
-                                          bool blendWithBackground, bool peel, bool mask, bool is3D,
+                                          bool blendWithBackground, bool peel, int mask, bool is3D,
                                           bool adjustment, bool final, bool screenSource = false);
     // Makes mShader the program of the current feature combination.
     void cacheShader(bool blendWithBackground);
@@ -159,7 +162,7 @@ public:
     bool checkRotation();
 
     static std::string ShaderKey(BlendMode mode, int matteType, bool blendWithBackground, bool peel,
-                                 bool mask, bool is3D, bool adjustment, bool final,
+                                 int mask, bool is3D, bool adjustment, bool final,
                                  bool screenSource = false);
     const std::string& shaderKey() const { return mShaderKey; }
     const std::vector<float>& vertexData() const { return mVertexData; }
@@ -218,6 +221,8 @@ private:
 
     std::shared_ptr<GLShader> mShader;
     std::string mShaderKey;
+    // The current mask is the source picture itself (see cacheShader).
+    bool mMaskIsSource = false;
     int32_t mSourceWidth = 0;
     int32_t mSourceHeight = 0;
     bool mDrawEdge = false;
