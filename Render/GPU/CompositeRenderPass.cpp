@@ -226,7 +226,9 @@ void CompositeRenderPass::cacheShader(bool blendWithBackground) {
                     mMaskTexture->id == mSourceTexture->id &&
                     mMaskTexture->upsideDown == mSourceTexture->upsideDown && !mUseScreenTexture &&
                     !parentIsAdjustment();
-    const int mask = mMaskTexture == nullptr ? kMaskNone : mMaskIsSource ? kMaskIsSource : kMaskTexture;
+    const int mask = mMaskTexture == nullptr ? kMaskNone
+                     : mMaskIsSource         ? kMaskIsSource
+                                             : kMaskTexture;
     const bool is3D = parentIs3D();
     const bool adjustment = parentIsAdjustment();
     const std::string key = ShaderKey(mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
@@ -343,6 +345,50 @@ void CompositeRenderPass::generateMipmaps(const std::shared_ptr<GLTexture>& back
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+bool CompositeRenderPass::sourceTexelsOnPixels() const {
+    // Texel and pixel steps agree within this, and texel edges fall on pixel edges within this
+    // many pixels.
+    constexpr float kScaleTolerance = 1e-4f;
+    constexpr float kEdgeTolerance = 1e-3f;
+    const float w = static_cast<float>(sourceWidth());
+    const float h = static_cast<float>(sourceHeight());
+    if (!(w > 0.0f) || !(h > 0.0f) || mSourceTexture->width <= 0 || mSourceTexture->height <= 0)
+        return false;
+    const Mat4T<float> m = mProjection * mCamera * mTransform;
+    // The window position of a source point, as the vertex stage places it (y negated).
+    auto window = [&](float x, float y, Vec2T<float>& out) {
+        const Vec4T<float> p = m * Vec4T<float>(x, y, 0.0f, 1.0f);
+        if (std::fabs(p.w - 1.0f) > kScaleTolerance) return false;
+        out.x = (p.x + 1.0f) * 0.5f * static_cast<float>(mViewport[2]) + mViewport[0];
+        out.y = (1.0f - p.y) * 0.5f * static_cast<float>(mViewport[3]) + mViewport[1];
+        return std::isfinite(out.x) && std::isfinite(out.y);
+    };
+    Vec2T<float> origin, alongX, alongY;
+    if (!window(0.0f, 0.0f, origin) || !window(w, 0.0f, alongX) || !window(0.0f, h, alongY))
+        return false;
+    // Window pixels per texel along the texture's two axes.
+    const float texW = static_cast<float>(mSourceTexture->width);
+    const float texH = static_cast<float>(mSourceTexture->height);
+    const float xu = (alongX.x - origin.x) / texW, yu = (alongX.y - origin.y) / texW;
+    const float xv = (alongY.x - origin.x) / texH, yv = (alongY.y - origin.y) / texH;
+    const auto near = [](float a, float b, float tolerance) {
+        return std::fabs(a - b) <= tolerance;
+    };
+    return near(std::fabs(xu), 1.0f, kScaleTolerance) && near(yu, 0.0f, kScaleTolerance) &&
+           near(xv, 0.0f, kScaleTolerance) && near(std::fabs(yv), 1.0f, kScaleTolerance) &&
+           near(origin.x, std::round(origin.x), kEdgeTolerance) &&
+           near(origin.y, std::round(origin.y), kEdgeTolerance);
+}
+
+void CompositeRenderPass::setSourceFilter(GLint filter) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glActiveTexture(GL_TEXTURE0 + mSourceUnit);
+    gl->glBindTexture(GL_TEXTURE_2D, mSourceTexture->id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl->glActiveTexture(GL_TEXTURE0);
+}
+
 int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr<GLTexture>&) {
     GLShader& shader = *mShader;
     std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
@@ -355,7 +401,9 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
         shader.setUniform1f("maskFlip", mMaskTexture->upsideDown ? -1.0f : 1.0f);
     }
     // The viewport turns gl_FragCoord into the screen position s in 0..1 (s = f * scale + shift).
-    GLint viewport[4] = {0, 0, 1, 1};
+    GLint* viewport = mViewport;
+    viewport[0] = viewport[1] = 0;
+    viewport[2] = viewport[3] = 1;
     Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
     const float scaleX = 1.0f / static_cast<float>(std::max(viewport[2], 1));
     const float scaleY = 1.0f / static_cast<float>(std::max(viewport[3], 1));
@@ -376,6 +424,7 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
         shader.setUniform4f("backgroundMap", bx, by, cx, cy);
     }
     const GLuint sourceId = mSourceTexture ? mSourceTexture->id : settings->mTransparentTexture.id;
+    mSourceUnit = unit;
     shader.setUniformTexture("sourceTexture", GL_TEXTURE_2D, sourceId, unit++);
     shader.setUniform1f("flip_source", mSourceTexture && mSourceTexture->upsideDown ? -1.0f : 1.0f);
     if (mMatteType == kMatteNone) return unit;
@@ -540,6 +589,8 @@ bool CompositeRenderPass::coversWholeOutput(int width, int height) const {
 }
 
 bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit&) {
+    const bool fromPool = mSourceFromPool;
+    mSourceFromPool = false;
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
     if (!settings) return true;
     OpenGLSuite* gl = Driver::GL();
@@ -708,10 +759,18 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     shader.setUniform1f("alpha", mAlpha);
     shader.setUniform1f("useScreenCoord", mUseScreenTexture ? 1.0f : 0.0f);
 
+    // A picture of the tree's own whose texels land one to one on the target's pixels is read
+    // unfiltered: every read falls on a texel's centre, where filtering changes nothing, and an
+    // unfiltered read costs llvmpipe about a third less.
+    const bool unfiltered =
+        fromPool && mSourceTexture && !edges && !mParent->mipmapEnabled() && sourceTexelsOnPixels();
+    if (unfiltered) setSourceFilter(GL_NEAREST);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     drawArrays(mVertexData, GL_TRIANGLE_STRIP);
     if (edges && !mEdgeBuilder.result().empty())
         drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
+    // The pool hands its pictures out filtered.
+    if (unfiltered) setSourceFilter(GL_LINEAR);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (scissor) gl->glDisable(GL_SCISSOR_TEST);
     if (mLastBlendedByGL) settings->disableBlend();

@@ -83,6 +83,10 @@ public:
     void setMatteType(int type) { mMatteType = type; }
     int matteType() const { return mMatteType; }
     void setUseScreenTexture(bool use) { mUseScreenTexture = use; }
+    // For the next draw only: the source is a picture from the tree's pool (handed out with
+    // linear filtering), which the pass may read unfiltered where its texels land one to one on
+    // the target's pixels.
+    void setSourceFromPool(bool fromPool) { mSourceFromPool = fromPool; }
     // A GL depth texture name; 0 switches peeling off.
     void setOITLastDepthTexture(GLuint texture) { mOITLastDepthTexture = texture; }
     GLuint oitLastDepthTexture() const { return mOITLastDepthTexture; }
@@ -202,6 +206,12 @@ private:
     void generateMipmaps(const std::shared_ptr<GLTexture>& background);
     // The number of texture units used.
     int bindTextures(bool withBackground, const std::shared_ptr<GLTexture>& background);
+    // The source's texels land one to one on the target's pixels (a unit scale along both axes,
+    // no turn or perspective, texel edges on pixel edges), as the current matrices and the
+    // viewport bindTextures read place it.
+    bool sourceTexelsOnPixels() const;
+    // Sets the source picture's minifying and magnifying filter.
+    void setSourceFilter(GLint filter);
     // The pixels the quad (and its rim when edges) can touch on a width x height target, grown
     // by one pixel and clipped to it; the whole target where the projection puts a corner behind
     // the eye.
@@ -223,6 +233,10 @@ private:
     std::string mShaderKey;
     // The current mask is the source picture itself (see cacheShader).
     bool mMaskIsSource = false;
+    // See setSourceFromPool; the viewport and the source's texture unit of the current draw.
+    bool mSourceFromPool = false;
+    GLint mViewport[4] = {0, 0, 1, 1};
+    int mSourceUnit = 0;
     int32_t mSourceWidth = 0;
     int32_t mSourceHeight = 0;
     bool mDrawEdge = false;
