@@ -53,18 +53,9 @@ bool BevelDistanceField::draw(const std::shared_ptr<GLTexture>& input, const Vec
     const Vec2i floodSize = JumpFlood::FloodSize(mLayer, size.x, size.y, downsample);
     if (floodSize.x <= 0 || floodSize.y <= 0) return false;
     if (!mPair.begin(floodSize)) return false;
-    const float w = static_cast<float>(floodSize.x);
-    const float h = static_cast<float>(floodSize.y);
 
     bool drawn = mPair.pass(mSeed, *input, [](GLShader&) {});
-    for (int level = 0; drawn && level <= iterations; ++level) {
-        drawn = mPair.pass(mFlood, *mPair.readTexture(), [&](GLShader& shader) {
-            shader.setUniform1f("level", static_cast<float>(level));
-            shader.setUniform1f("maxLevel", static_cast<float>(iterations));
-            shader.setUniform2f("viewSize", w, h);
-        });
-    }
-    mPair.setLinear();
+    drawn = drawn && mPair.flood(mFlood, iterations);
     if (drawn) {
         // The height pass reads the flood on unit 0 and the picture, through its flip, on unit 1.
         const std::shared_ptr<GLTexture> flood = mPair.readTexture();

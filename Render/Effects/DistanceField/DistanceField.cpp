@@ -64,14 +64,7 @@ bool DistanceField::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<fl
         shader.setUniform2f("viewSize", w, h);
         shader.setUniform1f("inner", type == kInner ? 1.0f : 0.0f);
     });
-    for (int level = 0; drawn && level <= iterations; ++level) {
-        drawn = mPair.pass(mFlood, *mPair.readTexture(), [&](GLShader& shader) {
-            shader.setUniform1f("level", static_cast<float>(level));
-            shader.setUniform1f("maxLevel", static_cast<float>(iterations));
-            shader.setUniform2f("viewSize", w, h);
-        });
-    }
-    mPair.setLinear();
+    drawn = drawn && mPair.flood(mFlood, iterations);
     if (drawn) {
         drawn = mPair.pass(mOutput, *mPair.readTexture(), [&](GLShader& shader) {
             shader.setUniform2f("mapSize", w, h);

@@ -94,4 +94,19 @@ bool JumpFloodPair::pass(EffectPass& program, const GLTexture& source,
     return drawn;
 }
 
+bool JumpFloodPair::flood(EffectPass& program, int iterations) {
+    const float w = static_cast<float>(mSize.x);
+    const float h = static_cast<float>(mSize.y);
+    bool drawn = true;
+    for (int level = 0; drawn && level <= iterations; ++level) {
+        drawn = pass(program, *readTexture(), [&](GLShader& shader) {
+            shader.setUniform1f("level", static_cast<float>(level));
+            shader.setUniform1f("maxLevel", static_cast<float>(iterations));
+            shader.setUniform2f("viewSize", w, h);
+        });
+    }
+    setLinear();
+    return drawn;
+}
+
 }  // namespace Tolvane::Core

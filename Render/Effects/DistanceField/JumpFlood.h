@@ -66,6 +66,10 @@ public:
     // setUniforms. Then the index moves on. False when the program does not build.
     bool pass(EffectPass& program, const GLTexture& source,
               const std::function<void(GLShader&)>& setUniforms, const char* sampler = "t0");
+    // The flood passes of levels 0..iterations with `program` (uniforms "level", "maxLevel" and
+    // "viewSize", the pair's size), each reading the last result; then both members back to
+    // linear filtering for the output pass. False when a pass fails (the rest are skipped).
+    bool flood(EffectPass& program, int iterations);
     // Both members back to linear filtering (for the output pass and the smoothing).
     void setLinear();
     // Gives the textures back.

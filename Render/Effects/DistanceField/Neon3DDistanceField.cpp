@@ -61,14 +61,7 @@ bool Neon3DDistanceField::draw(const std::shared_ptr<GLTexture>& input, const Ve
     const float h = static_cast<float>(floodSize.y);
 
     bool drawn = mPair.pass(mSeed, *input, [](GLShader&) {});
-    for (int level = 0; drawn && level <= mIterations; ++level) {
-        drawn = mPair.pass(mFlood, *mPair.readTexture(), [&](GLShader& shader) {
-            shader.setUniform1f("level", static_cast<float>(level));
-            shader.setUniform1f("maxLevel", static_cast<float>(mIterations));
-            shader.setUniform2f("viewSize", w, h);
-        });
-    }
-    mPair.setLinear();
+    drawn = drawn && mPair.flood(mFlood, mIterations);
     if (drawn) {
         const std::shared_ptr<GLTexture> flood = mPair.readTexture();
         drawn = mPair.pass(

@@ -64,14 +64,7 @@ bool SDFRender::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>
 
     bool drawn =
         mPair.pass(mSeed, *input, [&](GLShader& shader) { shader.setUniform2f("viewSize", w, h); });
-    for (int level = 0; drawn && level <= mIterations; ++level) {
-        drawn = mPair.pass(mFlood, *mPair.readTexture(), [&](GLShader& shader) {
-            shader.setUniform1f("level", static_cast<float>(level));
-            shader.setUniform1f("maxLevel", static_cast<float>(mIterations));
-            shader.setUniform2f("viewSize", w, h);
-        });
-    }
-    mPair.setLinear();
+    drawn = drawn && mPair.flood(mFlood, mIterations);
     if (drawn) {
         drawn = mPair.pass(mOutput, *mPair.readTexture(), [&](GLShader& shader) {
             shader.setUniform2f("mapSize", w, h);
