@@ -5,21 +5,34 @@
 
 namespace Tolvane::Core {
 
+namespace {
+
+// The window position of the point (x, y, 0, 1) taken to clip space by mvp (clip y negated first
+// with flipY) on a width x height target; false behind the eye (w <= 0) or off any finite place.
+bool ProjectToWindow(const Mat4T<float>& mvp, float x, float y, bool flipY, int width, int height,
+                     float& wx, float& wy) {
+    const float pw = mvp.at(3, 0) * x + mvp.at(3, 1) * y + mvp.at(3, 3);
+    if (!(pw > 0.0f)) return false;
+    const float px = (mvp.at(0, 0) * x + mvp.at(0, 1) * y + mvp.at(0, 3)) / pw;
+    float py = (mvp.at(1, 0) * x + mvp.at(1, 1) * y + mvp.at(1, 3)) / pw;
+    if (flipY) py = -py;
+    if (!std::isfinite(px) || !std::isfinite(py)) return false;
+    wx = (px + 1.0f) * 0.5f * static_cast<float>(width);
+    wy = (py + 1.0f) * 0.5f * static_cast<float>(height);
+    return true;
+}
+
+}  // namespace
+
 PixelBox ProjectedPixelBox(const Mat4T<float>& mvp, const float* xy, size_t count, size_t stride,
                            bool flipY, int width, int height, int margin) {
     const PixelBox whole = PixelBox::Whole(width, height);
     if (count == 0 || xy == nullptr) return PixelBox{};
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
     for (size_t i = 0; i < count; ++i) {
-        const float x = xy[i * stride], y = xy[i * stride + 1];
-        const float pw = mvp.at(3, 0) * x + mvp.at(3, 1) * y + mvp.at(3, 3);
-        if (!(pw > 0.0f)) return whole;
-        const float px = (mvp.at(0, 0) * x + mvp.at(0, 1) * y + mvp.at(0, 3)) / pw;
-        float py = (mvp.at(1, 0) * x + mvp.at(1, 1) * y + mvp.at(1, 3)) / pw;
-        if (flipY) py = -py;
-        if (!std::isfinite(px) || !std::isfinite(py)) return whole;
-        const float wx = (px + 1.0f) * 0.5f * static_cast<float>(width);
-        const float wy = (py + 1.0f) * 0.5f * static_cast<float>(height);
+        float wx = 0.0f, wy = 0.0f;
+        if (!ProjectToWindow(mvp, xy[i * stride], xy[i * stride + 1], flipY, width, height, wx, wy))
+            return whole;
         minX = i == 0 ? wx : std::min(minX, wx);
         maxX = i == 0 ? wx : std::max(maxX, wx);
         minY = i == 0 ? wy : std::min(minY, wy);
@@ -42,15 +55,11 @@ bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t cou
     if (count < 3 || xy == nullptr || width <= 0 || height <= 0) return false;
     std::vector<double> window(count * 2);
     for (size_t i = 0; i < count; ++i) {
-        const float x = xy[i * 2], y = xy[i * 2 + 1];
-        const float pw = mvp.at(3, 0) * x + mvp.at(3, 1) * y + mvp.at(3, 3);
-        if (!(pw > 0.0f)) return false;
-        const float px = (mvp.at(0, 0) * x + mvp.at(0, 1) * y + mvp.at(0, 3)) / pw;
-        float py = (mvp.at(1, 0) * x + mvp.at(1, 1) * y + mvp.at(1, 3)) / pw;
-        if (flipY) py = -py;
-        if (!std::isfinite(px) || !std::isfinite(py)) return false;
-        window[i * 2] = (px + 1.0) * 0.5 * width;
-        window[i * 2 + 1] = (py + 1.0) * 0.5 * height;
+        float wx = 0.0f, wy = 0.0f;
+        if (!ProjectToWindow(mvp, xy[i * 2], xy[i * 2 + 1], flipY, width, height, wx, wy))
+            return false;
+        window[i * 2] = wx;
+        window[i * 2 + 1] = wy;
     }
     // The turn of every edge pair: all one way for a convex outline (straight runs aside).
     double turn = 0.0;
