@@ -16,6 +16,7 @@
 
 extern const char Render_Effects_Face_FaceStickerVertex_glsl[];
 extern const char Render_Effects_Face_FaceStickerFragment_glsl[];
+extern const char Render_Effects_Keying_KeyingCopyFragment_glsl[];
 
 namespace Tolvane::Core {
 
@@ -23,11 +24,6 @@ namespace {
 
 // A placement whose determinant is smaller than this collapses the sticker to nothing.
 constexpr float kMinDeterminant = 1e-6f;
-
-const char kCopyFragment[] =
-    "varying highp vec2 textureCoords;\n"
-    "uniform sampler2D texture_q1k;\n"
-    "void main() { gl_FragColor = texture2D(texture_q1k, textureCoords); }\n";
 
 Vec2T<float> landmark(const std::vector<float>& points, int index) {
     return Vec2T<float>(points[2 * index], points[2 * index + 1]);
@@ -54,7 +50,8 @@ FaceSticker::FaceSticker(RenderLayer* layer)
       mStickerPass(std::string(kMatchName) + "_shaderFirst",
                    Render_Effects_Face_FaceStickerFragment_glsl, EffectPassNaming::kA,
                    Render_Effects_Face_FaceStickerVertex_glsl),
-      mCopy(std::string(kMatchName) + "_shaderFlat", kCopyFragment) {
+      mCopy(std::string(kMatchName) + "_shaderFlat",
+            Render_Effects_Keying_KeyingCopyFragment_glsl) {
     mStickerPass.registerProgram(mParent);
     mCopy.registerProgram(mParent);
 }

@@ -13,6 +13,7 @@
 #include "Render/Tree/RenderEffectRegistrar.h"
 
 extern const char Render_Effects_Face_FaceTouchHead_glsl[];
+extern const char Render_Effects_Common_EffectVertexPlainA_glsl[];
 
 namespace Tolvane::Core {
 
@@ -22,15 +23,6 @@ RenderEffectRegistrar<FaceTouch> FaceTouchHelper(FaceTouch::kMatchName);
 
 // Sigma of the kernel's spatial weights, in pixels.
 constexpr float kSpatialSigma = 10.0f;
-
-const char kVertex[] =
-    "attribute vec4 position;\n"
-    "attribute vec4 inCoords;\n"
-    "varying highp vec2 textureCoords;\n"
-    "void main() {\n"
-    "    gl_Position = vec4(position.xy, 0.0, 1.0);\n"
-    "    textureCoords = inCoords.xy;\n"
-    "}\n";
 
 std::string literal(float value) {
     char text[32];
@@ -145,8 +137,10 @@ bool FaceTouch::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
                        (mPinking >= 1.0f ? kPinkingBlock : 0);
     if (kernel != mProgramKernel || blocks != mProgramBlocks) {
         const std::string fragment = FragmentSource(kernel, blocks);
-        mPass.setProgram(mParent, EffectPass::GeneratedKey(kMatchName, kVertex, fragment), fragment,
-                         kVertex);
+        mPass.setProgram(mParent,
+                         EffectPass::GeneratedKey(
+                             kMatchName, Render_Effects_Common_EffectVertexPlainA_glsl, fragment),
+                         fragment, Render_Effects_Common_EffectVertexPlainA_glsl);
         mProgramKernel = kernel;
         mProgramBlocks = blocks;
     }

@@ -8,6 +8,8 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 
 extern const char Render_Effects_Face_FaceReshapeWarp_glsl[];
+extern const char Render_Effects_Common_EffectVertexPlainA_glsl[];
+extern const char Render_Effects_Keying_KeyingCopyFragment_glsl[];
 
 namespace Tolvane::Core {
 
@@ -15,20 +17,6 @@ namespace {
 
 // Faces a warp program can take (uniform names end in 1..kMaxProgramFaces).
 constexpr int kMaxProgramFaces = 3;
-
-const char kVertex[] =
-    "attribute vec4 position;\n"
-    "attribute vec4 inCoords;\n"
-    "varying highp vec2 textureCoords;\n"
-    "void main() {\n"
-    "    gl_Position = vec4(position.xy, 0.0, 1.0);\n"
-    "    textureCoords = inCoords.xy;\n"
-    "}\n";
-
-const char kCopyFragment[] =
-    "varying highp vec2 textureCoords;\n"
-    "uniform sampler2D texture_q1k;\n"
-    "void main() { gl_FragColor = texture2D(texture_q1k, textureCoords); }\n";
 
 std::string warpFragment(int faces) {
     std::ostringstream s;
@@ -74,8 +62,8 @@ FaceWarpEffect::FaceWarpEffect(RenderLayer* layer, const std::string& matchName,
       mEyeStrengthFloor(eyeStrengthFloor),
       mWarp(matchName + (layout.maxFaces == 2 ? "_firstShader" : "_shader"),
             warpFragment(std::min(layout.maxFaces, kMaxProgramFaces)), EffectPassNaming::kA,
-            kVertex),
-      mCopy(matchName + "_flatShader", kCopyFragment) {
+            Render_Effects_Common_EffectVertexPlainA_glsl),
+      mCopy(matchName + "_flatShader", Render_Effects_Keying_KeyingCopyFragment_glsl) {
     mWarp.registerProgram(mParent);
     mCopy.registerProgram(mParent);
 }
