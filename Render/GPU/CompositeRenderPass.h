@@ -186,6 +186,19 @@ public:
     }
     // The last drawSelf drew in place over an opaque background and left it opaque.
     bool lastKeptBackgroundOpaque() const { return mLastKeptOpaque; }
+    // For a layer that paints itself straight into the background instead of through drawSelf:
+    // whether setBackgroundOpaque promised an opaque background for this draw (the promise is
+    // used up), and, once it painted, its report that it drew in place and left the background
+    // opaque.
+    bool takeBackgroundOpaque() {
+        const bool opaque = mBackgroundOpaque;
+        mBackgroundOpaque = false;
+        return opaque;
+    }
+    void reportPaintedInPlaceKeepingOpaque() {
+        mLastDrewInPlace = mLastKeptOpaque = true;
+        mLastCopiedPixels = 0;
+    }
     // The last drawSelf's quad covered every pixel of the output (2D, no anti-aliased rim).
     bool lastCoveredWholeOutput() const { return mLastCoveredWholeOutput; }
     // The last drawSelf was a clear to the solid fill colour.

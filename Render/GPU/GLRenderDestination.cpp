@@ -41,6 +41,24 @@ void GLRenderDestination::setAttachmentEnable(bool depth, bool stencil) {
     mState.stencilEnabled = stencil;
 }
 
+int GLRenderDestination::beginOverPaint(int count, int limit) {
+    if (mIsExternal || mState.depth < 0 || count < 0 || count > limit) return -1;
+    mState.depthEnabled = true;
+    bind(false);
+    OpenGLSuite* gl = Driver::GL();
+    if (mOverPaintLevel < 0 || mOverPaintDepth != mState.depth || mOverPaintLevel + count > limit) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDepthMask(GL_TRUE);
+        gl->glClearDepthf(1.0f);
+        gl->glClear(GL_DEPTH_BUFFER_BIT);
+        mOverPaintLevel = 0;
+        mOverPaintDepth = mState.depth;
+    }
+    const int first = mOverPaintLevel;
+    mOverPaintLevel += count;
+    return first;
+}
+
 void GLRenderDestination::setAttachment(Attachment attachment, int32_t name, bool isTexture) {
     if (attachment == GL_DEPTH_ATTACHMENT) {
         mState.depth = name;

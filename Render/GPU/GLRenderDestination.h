@@ -62,11 +62,26 @@ public:
     void save();
     void restore();
 
-    void setDepthBufferEnable(bool enable) { mState.depthEnabled = enable; }
+    // Switching the depth buffer on hands it to the caller: the levels of beginOverPaint start
+    // over.
+    void setDepthBufferEnable(bool enable) {
+        mState.depthEnabled = enable;
+        if (enable) mOverPaintLevel = -1;
+    }
     bool depthBufferEnabled() const { return mState.depthEnabled; }
     void setStencilBufferEnable(bool enable) { mState.stencilEnabled = enable; }
     void setAttachmentEnable(bool depth, bool stencil);
     void setAttachment(Attachment attachment, int32_t name, bool isTexture);
+
+    // For paints blended straight into the picture, each pixel at most once per paint by the
+    // depth test (PLPainter::drawOver): binds the destination with its depth buffer switched on
+    // and returns the first of count depth levels below every level handed out before, out of
+    // limit levels. The depth buffer is cleared first when the levels run out or when anything
+    // else switched it on since (its depths would stand in the way). -1, with nothing bound,
+    // without a depth buffer (an external destination, none set). The buffer stays switched on
+    // for the next paint; setDepthBufferEnable(false) switches it off at the next bind.
+    int beginOverPaint(int count, int limit);
+    bool canOverPaint() const { return !mIsExternal && mState.depth >= 0; }
 
 private:
     void attach(GLenum point, int32_t name, bool isTexture);
@@ -83,6 +98,10 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     bool mIsBound = false;
+    // The next level beginOverPaint hands out, for the depth buffer mOverPaintDepth; -1 when
+    // the buffer must be cleared first.
+    int mOverPaintLevel = -1;
+    int32_t mOverPaintDepth = -1;
 
     friend class GLFrameBufferManager;
 };

@@ -417,6 +417,25 @@ bool PLGroup::reversibleBrush(const Item& item) {
 }
 
 bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
+    return drawOrCollect(time, data, false);
+}
+
+bool PLGroup::collectPaints(const TimeUnit& time, ShapeCollectData& data) {
+    return drawOrCollect(time, data, true);
+}
+
+bool PLGroup::blendsNormally() const {
+    if (blendMode() != kBlendNormal) return false;
+    for (const Item& item : mEntries) {
+        if (!item.enabled()) continue;
+        if (item.brush && item.brush->valid() && item.brush->blendMode() != kBlendNormal)
+            return false;
+        if (item.group && !item.group->blendsNormally()) return false;
+    }
+    return true;
+}
+
+bool PLGroup::drawOrCollect(const TimeUnit& time, ShapeCollectData& data, bool collect) {
     const int w = mOwner != nullptr ? mOwner->containerWidth(true) : 0;
     const int h = mOwner != nullptr ? mOwner->containerHeight(true) : 0;
     std::shared_ptr<GLGlobalSettings> settings =
@@ -431,6 +450,7 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     local.transform.multiply(data.transform);
     mCanvas.release();
     mPainted.clear();
+    mPaintOrder.clear();
     mOldShapes.swap(mShapes);
     mShapes.clear();
 
@@ -457,8 +477,18 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
         shape->setOpacity(local.opacity);
         shape->setTransform(local.transform);
         shape->prepareForTime(time);
-        if (paintBrush(*settings, *shape, *item.brush, above, w, h, time))
+        if (collect) {
+            // Above what the group painted so far, or under it.
+            if (shape->screenBox(w, h).empty()) return;
+            if (above) {
+                mPaintOrder.push_back(shape.get());
+            } else {
+                mPaintOrder.push_front(shape.get());
+            }
             mPainted.push_back(shape.get());
+        } else if (paintBrush(*settings, *shape, *item.brush, above, w, h, time)) {
+            mPainted.push_back(shape.get());
+        }
     };
 
     for (size_t index = 0; index < mEntries.size(); ++index) {
@@ -471,8 +501,15 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
             local.paths.push_back(item->path);
             local.pathTransforms.emplace_back();
         } else if (item->group) {
-            if (item->group->draw(time, local) && canDraw) {
-                mergeChild(*settings, *item->group, time);
+            PLGroup& child = *item->group;
+            if (child.drawOrCollect(time, local, collect) && canDraw) {
+                // The child's paints go under what the group painted so far.
+                if (collect) {
+                    mPaintOrder.insert(mPaintOrder.begin(), child.mPaintOrder.begin(),
+                                       child.mPaintOrder.end());
+                } else {
+                    mergeChild(*settings, child, time);
+                }
             } else {
                 item->group->mCanvas.release();
             }
@@ -481,7 +518,8 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
             // (a fill under its stroke): painted last-first, each over the ones before, so the
             // small paint is the one blended.
             size_t last = index;
-            if (!mCanvas.drewSomething() && reversibleBrush(entry)) {
+            const bool nothingYet = collect ? mPaintOrder.empty() : !mCanvas.drewSomething();
+            if (nothingYet && reversibleBrush(entry)) {
                 for (size_t next = index + 1; next < mEntries.size(); ++next) {
                     if (!mEntries[next].enabled()) continue;
                     if (!reversibleBrush(mEntries[next])) break;
@@ -508,6 +546,7 @@ bool PLGroup::draw(const TimeUnit& time, ShapeCollectData& data) {
     data.paths.insert(data.paths.end(), local.paths.begin(), local.paths.end());
     data.pathTransforms.insert(data.pathTransforms.end(), local.pathTransforms.begin(),
                                local.pathTransforms.end());
+    if (collect) return !mPaintOrder.empty();
     if (!mCanvas.drewSomething()) {
         mCanvas.release();
         return false;

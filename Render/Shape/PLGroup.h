@@ -17,6 +17,7 @@
 // "4_effector_<n>". Used on the drawing thread of its tree.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +128,16 @@ public:
     // (canvas); true when the group painted something. The picture is then also the current
     // destination's texture, and stays with the group until the caller takes or releases it.
     bool draw(const TimeUnit& time, ShapeCollectData& data);
+    // As draw, but paints nothing: prepares every shape and lists the ones draw would paint in
+    // paintOrder, bottom to top, for a caller that paints them itself straight over an opaque
+    // picture (PLShape::drawOver). Only for a tree that blendsNormally, where painting them one
+    // over the other in that order gives what compositing the picture draw makes would give.
+    // True when something is to be painted.
+    bool collectPaints(const TimeUnit& time, ShapeCollectData& data);
+    const std::deque<PLShape*>& paintOrder() const { return mPaintOrder; }
+    // The group, every valid enabled brush and every enabled child group blend Normal (for the
+    // values prepareForTime evaluated).
+    bool blendsNormally() const;
     // Whether the picture the last draw made is opaque over the whole width x height
     // destination: one of its paints, or of its child groups' paints, covers it with an opaque
     // fill (PLShape::paintsOpaqueCover). Painting more over an opaque pixel, in any mode, leaves
@@ -172,6 +183,8 @@ private:
                     int width, int height, const TimeUnit& time);
     // A valid Normal brush whose paint goes under what the group drew before it.
     static bool reversibleBrush(const Item& item);
+    // draw, or with collect collectPaints.
+    bool drawOrCollect(const TimeUnit& time, ShapeCollectData& data, bool collect);
 
     ShapeDrawingOwner* mOwner;
     std::shared_ptr<KeyframeStream> mBlendModeStream;
@@ -205,6 +218,8 @@ private:
     BoundedCanvas mScratch;
     // The shapes the last draw painted, for drawDepth.
     std::vector<PLShape*> mPainted;
+    // What the last collectPaints listed, bottom to top.
+    std::deque<PLShape*> mPaintOrder;
     // Per-frame scratch kept for its storage.
     PathCollectData mRootPathData;
     PathCollectData mPathScratch;

@@ -189,7 +189,7 @@ void PLPainter::prepareAntiArrayBuffer() {
                               reinterpret_cast<const void*>(8));
 }
 
-bool PLPainter::draw() {
+bool PLPainter::beginPaint() {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     if (!brush || owner == nullptr) return false;
@@ -209,49 +209,128 @@ bool PLPainter::draw() {
         ++mProgramFetches;
     }
     if (!mProgram) return false;
-
-    auto* gl = Driver::GL();
     mProgram->useProgram();
     submitShaderData(*brush);
+    return true;
+}
+
+void PLPainter::endPaint() {
+    mShape->mesher().handleChanged();
+    mProgram->unuseProgram();
+    auto* gl = Driver::GL();
+    gl->glDisableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void PLPainter::drawTriangles() {
+    auto* gl = Driver::GL();
+    for (const PLDrawCommand& command : mShape->mesher().drawCommands()) {
+        if (command.count == 0) continue;
+        gl->glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
+    }
+}
+
+bool PLPainter::draw() {
+    if (!beginPaint()) return false;
+    auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
-    const bool is3D = owner->is3D();
+    const bool is3D = mShape->owner()->is3D();
     if (is3D) {
         gl->glEnable(GL_POLYGON_OFFSET_FILL);
         gl->glPolygonOffset(1.0f, 1.0f);
     }
-    if (mBandBuffer != 0 && !mesh.fringeVertices().empty()) {
+    const bool band = mBandBuffer != 0 && !mesh.fringeVertices().empty();
+    if (band) {
         mProgram->setUniform1f("strokeMult", kBandStrokeMult);
+        mProgram->setUniform1f("bandInvert", 0.0f);
         gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
     }
     if (is3D) gl->glDisable(GL_POLYGON_OFFSET_FILL);
     mProgram->setUniform1f("strokeMult", -1.0f);
     prepareArrayBuffer();
     const bool subtract = mBandBuffer != 0 && !mShape->allowedBlend();
-    for (const PLDrawCommand& command : mesh.drawCommands()) {
-        if (command.count == 0) continue;
-        if (subtract) {
-            gl->glEnable(GL_BLEND);
-            gl->glBlendEquation(GL_FUNC_SUBTRACT);
-            gl->glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ONE);
-        }
-        gl->glDrawElements(
-            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
-        if (subtract) {
-            gl->glBlendEquation(GL_FUNC_ADD);
-            gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                    GL_ONE_MINUS_SRC_ALPHA);
-            gl->glDisable(GL_BLEND);
-        }
+    if (subtract) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendEquation(GL_FUNC_SUBTRACT);
+        gl->glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ONE);
     }
-    mesh.handleChanged();
-    mProgram->unuseProgram();
-    gl->glDisableVertexAttribArray(0);
-    gl->glDisableVertexAttribArray(1);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    drawTriangles();
+    if (subtract) {
+        gl->glBlendEquation(GL_FUNC_ADD);
+        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+        gl->glDisable(GL_BLEND);
+    }
+    endPaint();
     return true;
+}
+
+float PLPainter::OverDepth(int level) {
+    return 1.0f - static_cast<float>(level + 1) * kOverDepthStep;
+}
+
+bool PLPainter::drawOver(int firstLevel) {
+    if (!beginPaint()) return false;
+    auto* gl = Driver::GL();
+    // Depth values of this paint, all below the earlier paints' and decreasing in this order.
+    const float outerBand = OverDepth(firstLevel);
+    const float innerBand = OverDepth(firstLevel + 1);
+    const float paintedInside = OverDepth(firstLevel + 2);
+    const float inside = OverDepth(firstLevel + 3);
+    auto depthAt = [gl](float depth, GLenum test) {
+        gl->glDepthRangef(depth, depth);
+        gl->glDepthFunc(test);
+    };
+    prepareAntiArrayBuffer();
+    PLMeshConstruct& mesh = mShape->mesher();
+    const bool band = mBandBuffer != 0 && !mesh.fringeVertices().empty();
+    if (band) {
+        // The triangles' pixels first, in depth only, so that the band can tell its inner half
+        // (over them) from its outer half.
+        prepareArrayBuffer();
+        gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        depthAt(inside, GL_LESS);
+        drawTriangles();
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // The inner half ramps from the band's coverage at the outline up to full: 1 - c where
+        // draw paints the band's c and subtracts it from the triangles' alpha.
+        prepareAntiArrayBuffer();
+        mProgram->setUniform1f("strokeMult", kBandStrokeMult);
+        mProgram->setUniform1f("bandInvert", 1.0f);
+        depthAt(innerBand, GL_GREATER);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+        mProgram->setUniform1f("bandInvert", 0.0f);
+        depthAt(outerBand, GL_LESS);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+    }
+    mProgram->setUniform1f("strokeMult", -1.0f);
+    // Inside the band: where only the depth pass reached. Without a band: once per pixel.
+    if (band) {
+        bindTriangles();
+        depthAt(paintedInside, GL_GREATER);
+    } else {
+        prepareArrayBuffer();
+        depthAt(inside, GL_LESS);
+    }
+    drawTriangles();
+    gl->glDepthRangef(0.0f, 1.0f);
+    gl->glDepthFunc(GL_LEQUAL);
+    endPaint();
+    return true;
+}
+
+void PLPainter::bindTriangles() {
+    auto* gl = Driver::GL();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+    gl->glEnableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(1);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
 }
 
 void PLPainter::drawGeometry() {
@@ -265,15 +344,8 @@ void PLPainter::drawGeometry() {
         gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
     }
     if (mVertexBuffer != 0 && mIndexBuffer != 0) {
-        gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
-        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
-        for (const PLDrawCommand& command : mesh.drawCommands()) {
-            if (command.count == 0) continue;
-            gl->glDrawElements(
-                GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
-                reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
-        }
+        bindTriangles();
+        drawTriangles();
     }
     gl->glDisableVertexAttribArray(0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -286,12 +358,7 @@ bool PLPainter::drawDepth() {
     mProgram->useProgram();
     mProgram->setUniformMatrix4f("umvp", mTransform);
     prepareArrayBuffer();
-    for (const PLDrawCommand& command : mShape->mesher().drawCommands()) {
-        if (command.count == 0) continue;
-        gl->glDrawElements(
-            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
-    }
+    drawTriangles();
     mProgram->unuseProgram();
     gl->glDisableVertexAttribArray(0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -34,6 +34,21 @@ public:
 
     // False when nothing could be drawn (no program for the brush, not in a tree).
     bool draw();
+    // Paints blended over what the bound destination holds, each pixel at most once and with
+    // the coverage draw gives (the band's outer half ramping up to half at the outline, its
+    // inner half on to full): the destination's depth buffer keeps the band, the triangles and
+    // any overlap of either from painting a pixel twice. For straight colour over an opaque
+    // picture, where GL's source-over blend is exact. Uses kOverLevels depth levels from
+    // firstLevel, each below every level before it (OverDepth); the caller has enabled the
+    // depth test with depth writes and source-over blending. Leaves the depth range whole and
+    // the depth test at GL_LEQUAL.
+    bool drawOver(int firstLevel);
+    static constexpr int kOverLevels = 4;
+    // The depth of a level: 1 less (level + 1) steps; 2^18 levels fit in a 24-bit buffer with
+    // 64 of its units between two of them.
+    static constexpr float kOverDepthStep = 1.0f / 262144.0f;
+    static constexpr int kOverDepthLevels = 262143;
+    static float OverDepth(int level);
     // Writes the depth of the mesh's triangles (not of the anti-alias band) into the bound
     // destination, as the last draw placed them; the caller masks colour writes. False when draw
     // never found its program.
@@ -59,6 +74,13 @@ public:
     static constexpr float kBandStrokeMult = 0.5f;
 
 private:
+    // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
+    bool beginPaint();
+    void endPaint();
+    // The mesh's triangles, with the element buffer bound.
+    void drawTriangles();
+    // Binds the uploaded triangle buffers to attribute 0.
+    void bindTriangles();
     void registerShaders();
     void buildShader(int32_t patternType, int32_t gradientType);
     void submitShaderData(const PLBrush& brush);

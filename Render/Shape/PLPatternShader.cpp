@@ -48,6 +48,7 @@ const char kCommon[] =
     "varying vec2 vtcoord;\n"
     "varying vec2 vpos;\n"
     "uniform float strokeMult;\n"
+    "uniform float bandInvert;\n"
     "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, "
     "vtcoord.y))\n"
     "uniform vec3 ufrag[3];\n"
@@ -70,7 +71,8 @@ const char kStopBlend[] =
     "    vec4 color = texture2D(uramp, vec2(t * urampMap.x + urampMap.y, 0.5));\n";
 
 const char kEnd[] =
-    "    float stroke_mask_a = step(strokeMult, 0.0) + step(0.0, strokeMult) * stroke_mask;\n"
+    "    float stroke_mask_a = step(strokeMult, 0.0) +\n"
+    "                          step(0.0, strokeMult) * abs(bandInvert - stroke_mask);\n"
     "    gl_FragColor = vec4(color.rgb, color.a * alpha * stroke_mask_a);\n"
     "}\n";
 

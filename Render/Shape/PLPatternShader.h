@@ -4,6 +4,8 @@
 // (y negated) and paints with the parameters of "ufrag" (three vec3: extent, edge type,
 // complex point, radius, alpha, colour count, opacity count). "strokeMult" > 0 turns the fringe
 // coordinate into a coverage that falls to 0 at both long edges of the band; < 0 paints fully.
+// "bandInvert" 1 turns that coverage c into 1 - c (the inner half of the band when the band and
+// the triangles are painted each pixel once, PLPainter::drawOver); 0 leaves it.
 //
 // Gradient programs read the colour at their parameter t from the gradient's ramp texture
 // (PLGradientRamp: the stops blended piecewise linearly, two stops at one position a hard

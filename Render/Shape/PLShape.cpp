@@ -276,6 +276,11 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
+bool PLShape::drawOver(int firstLevel) {
+    if (!mDrawable || !mBrush) return false;
+    return mPainter->drawOver(firstLevel);
+}
+
 void PLShape::drawDepth() {
     if (mDrawable && mBrush) mPainter->drawDepth();
 }

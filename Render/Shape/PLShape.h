@@ -74,6 +74,9 @@ public:
     void prepareForTime(const TimeUnit& time);
     // Paints into the current render destination; false when nothing was drawn.
     bool draw();
+    // Paints blended over the current destination's picture, each pixel once
+    // (PLPainter::drawOver, depth levels from firstLevel); false when nothing was drawn.
+    bool drawOver(int firstLevel);
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();

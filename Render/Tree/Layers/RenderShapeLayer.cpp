@@ -8,7 +8,10 @@
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLShape.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -71,8 +74,12 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mPicture.release();
     mPictureBounded = false;
     mPictureBox = PixelBox{};
+    mPaintInPlace = false;
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-    if (destination && settings) {
+    if (destination && settings && paintsStraightOver(*destination)) {
+        // Painted in drawSelf, straight into the composition's picture: no picture of its own.
+        mPaintInPlace = mRootShapeGroup->collectPaints(local, mCollectData);
+    } else if (destination && settings) {
         // A 3D shape layer outside depth peeling is painted against the depth its batch has
         // drawn so far (the layers before it in the batch hide what lies behind them), then
         // writes its own depth: crossing 3D layers cut through each other as solids do. The
@@ -117,10 +124,59 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     RenderAVLayer::prepareForFrame(time);
 }
 
+bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination) {
+    // Over an opaque picture GL's source-over blend of straight colour is exact, so painting
+    // the shapes one over the other into it gives what compositing their picture would: at
+    // full opacity, Normal everywhere, with nothing that reads or cuts the picture. The
+    // composition's promise of an opaque picture is taken last (it is used up).
+    CompositeRenderPass* pass = compositeRenderPass();
+    return pass != nullptr && pictureBoundedByPaint() && !hasMask() &&
+           matteType() == CompositeRenderPass::kMatteNone && blendMode() == kBlendNormal &&
+           getCurrentAlpha() >= 1.0f && destination.canOverPaint() &&
+           mRootShapeGroup->blendsNormally() && pass->takeBackgroundOpaque();
+}
+
+void RenderShapeLayer::paintStraightOver() {
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    const std::deque<PLShape*>& order = mRootShapeGroup->paintOrder();
+    if (!destination || order.empty()) return;
+    int level = destination->beginOverPaint(static_cast<int>(order.size()) * PLPainter::kOverLevels,
+                                            PLPainter::kOverDepthLevels);
+    if (level < 0) {
+        ZELogError("Shape layer %s: no depth buffer to paint over the composition with",
+                   mLayerID.c_str());
+        return;
+    }
+    OpenGLSuite* gl = Driver::GL();
+    // The depth test stays on while the depth buffer is attached, as binding the destination
+    // left it; the next bind without it switches both off.
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthMask(GL_TRUE);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (PLShape* shape : order) {
+        shape->drawOver(level);
+        level += PLPainter::kOverLevels;
+    }
+    gl->glDisable(GL_BLEND);
+    destination->setDepthBufferEnable(false);
+    if (CompositeRenderPass* pass = compositeRenderPass())
+        pass->reportPaintedInPlaceKeepingOpaque();
+}
+
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
                                 const TimeUnit& time) {
-    std::shared_ptr<GLTexture> picture = getPureSourceTexture();
     mHandedOverOpaque = false;
+    if (mPaintInPlace) {
+        mPaintInPlace = false;
+        paintStraightOver();
+        releaseMatte();
+        return true;
+    }
+    std::shared_ptr<GLTexture> picture = getPureSourceTexture();
     if (handOverAsBottomLayer(background)) {
         if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
         mPicture.release();

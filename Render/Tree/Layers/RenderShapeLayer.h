@@ -11,6 +11,12 @@
 // compositor, which draws straight into the composition's picture within it. Otherwise the rest
 // of the picture is cleared, so that what reads the whole picture finds it transparent.
 //
+// Over a composition picture known to be opaque (the compositor's promise), a plain Normal layer
+// at full opacity whose shapes all blend Normal has no picture at all: prepareForFrame only
+// prepares its shapes and lists them bottom to top, and drawSelf paints them straight into the
+// composition's picture with GL blending, each pixel once per paint (PLShape::drawOver), which
+// over opaque pixels gives what compositing the picture would.
+//
 // A shape layer that is also an adjustment layer applies its effects to what lies below and
 // uses its painted shapes (or its masks) as the mask of the adjustment.
 //
@@ -26,6 +32,8 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
+
+class GLRenderDestination;
 
 class RenderShapeLayer : public RenderAVLayer {
 public:
@@ -61,6 +69,11 @@ public:
 
 private:
     void createTextureSource();
+    // Whether this frame's shapes are painted straight into the destination's picture in
+    // drawSelf (an opaque composition picture, a plain Normal layer at full opacity whose
+    // shapes all blend Normal); takes the compositor's promise of an opaque picture.
+    bool paintsStraightOver(const GLRenderDestination& destination);
+    void paintStraightOver();
     // As the bottom layer of its composition (the background is the tree's transparent
     // picture), a plain layer at full opacity hands its picture over as the composition's
     // picture; true when it did.
@@ -73,6 +86,8 @@ private:
     bool mPictureBounded = false;
     // The last drawSelf handed over a picture that an opaque fill covers whole.
     bool mHandedOverOpaque = false;
+    // prepareForFrame listed the shapes for paintStraightOver instead of painting a picture.
+    bool mPaintInPlace = false;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };

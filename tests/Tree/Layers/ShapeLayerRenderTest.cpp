@@ -710,22 +710,23 @@ TEST_F(ShapeLayerRenderTest, PaintUnderATurnedParentLandsWhereItsTurnedOutlineSa
 }
 
 // A bottom rectangle filled opaque over the whole picture makes the composition's picture
-// opaque, and the layers above then blend by GL instead of copying what lies under them: the
-// pixels are the same either way. A rectangle a pixel short of an edge, or a gradient with a
-// translucent stop, does not count.
+// opaque, and the layers above then paint straight into it or blend their picture by GL instead
+// of copying what lies under them: the pixels are the same every way. A rectangle a pixel short
+// of an edge, or a gradient with a translucent stop, does not count.
 TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByGL) {
+    enum How { kCopy, kByGL, kPaintedOver };
     struct Case {
         const char* name;
         float width;      // of the bottom rectangle, centred on the picture
         float stopAlpha;  // of the bottom gradient's end (percent)
-        bool byGL;
+        How how;
         bool matte = false;  // the square shows only under a matte over its left half
     };
     const Case cases[] = {
-        {"covers the picture", 80, 100, true},
-        {"a pixel short on each side", 78, 100, false},
-        {"translucent gradient stop", 80, 60, false},
-        {"covers the picture, the square under an alpha matte", 80, 100, true, true},
+        {"covers the picture", 80, 100, kPaintedOver},
+        {"a pixel short on each side", 78, 100, kCopy},
+        {"translucent gradient stop", 80, 60, kCopy},
+        {"covers the picture, the square under an alpha matte", 80, 100, kByGL, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -759,7 +760,11 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
 
         const std::vector<Rgba8> pixels = drawAt(0.0);
         ASSERT_NE(top->compositeRenderPass(), nullptr);
-        EXPECT_EQ(top->compositeRenderPass()->lastBlendedByGL(), c.byGL);
+        const CompositeRenderPass& pass = *top->compositeRenderPass();
+        EXPECT_EQ(pass.lastBlendedByGL(), c.how == kByGL);
+        EXPECT_EQ(pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
+                      !pass.lastBlendedByGL(),
+                  c.how == kPaintedOver);
         // Under the square: half red over the gradient at its centre pixel's t = 40.5 / 80
         // (blue to green, the alpha blended between the stops the same way). The straight
         // colour of a source over a background of alpha ab: (s as + b ab (1 - as)) / a.
@@ -781,6 +786,86 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
         // Beside a short rectangle nothing is drawn.
         if (c.width < 80) EXPECT_EQ(at(pixels, 0, 40)[3], 0);
     }
+}
+
+// Over an opaque picture a plain shape layer at full opacity paints its shapes straight into it,
+// one over the other, each pixel once per paint; a hair below full opacity it composites its own
+// picture as before. Both give the same pixels where paints overlap each other, where a
+// translucent stroke overlaps itself at its joins, at anti-aliased edges, for gradients, for a
+// paint that goes under what its group painted and for child groups' paints. (Where a fill's
+// anti-aliased rim overlaps itself, at a crossing of two filled paths, the straight paint keeps
+// the first strip's coverage and the picture the last one's: such a crossing is left out.)
+TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositingThePicture) {
+    auto draw = [this](float alpha, bool& paintedOver) {
+        makeTree(100, 100);
+        RenderShapeLayer* bottom = addShapeLayer();
+        bottom->rootShapeGroup()->addPath(rectangle(100, 100, 50, 50, 0.0f), -1);
+        bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
+
+        RenderShapeLayer* layer = addShapeLayer();
+        PLGroup& root = *layer->rootShapeGroup();
+        // An ellipse with a translucent gradient fill, and a stroke that goes under it.
+        root.addPath(std::make_shared<PLEllipse>(Vec2T<float>(56, 40), Vec2T<float>(50, 50)), -1);
+        auto gradient = std::make_shared<PLGradientFillBrush>();
+        gradient->addColorStop(0, 1, 0, 0);
+        gradient->addColorStop(10000, 0, 0, 1);
+        gradient->addOpacityStop(0, 90.0f);
+        gradient->addOpacityStop(10000, 30.0f);
+        gradient->setStartPoint({22, 50});
+        gradient->setEndPoint({78, 50});
+        root.addBrush(gradient, -1);
+        auto under = stroke(0, 1, 0, 6);
+        under->setOpacity(70.0f);
+        under->setCompositeOrder(1);
+        root.addBrush(under, -1);
+        // Child groups go under everything the root painted before them: a zig-zag under a
+        // translucent round-joined stroke, whose joins overlap, and a translucent square.
+        auto lines = std::make_shared<PLGroup>(layer);
+        auto zigzag = std::make_shared<PLPath>();
+        zigzag->moveTo({10, 80});
+        zigzag->lineTo({30, 20});
+        zigzag->lineTo({50, 80});
+        zigzag->lineTo({70, 20});
+        zigzag->lineTo({90, 80});
+        lines->addPath(zigzag, -1);
+        auto zigzagStroke = stroke(1, 0.8f, 0, 12, kPLLineCapRound, kPLLineJoinRound);
+        zigzagStroke->setOpacity(60.0f);
+        lines->addBrush(zigzagStroke, -1);
+        root.addGroup(lines, -1);
+        auto child = std::make_shared<PLGroup>(layer);
+        child->addPath(rectangle(30, 30, 70, 35, 0.0f), -1);
+        auto square = fill(1, 1, 1);
+        square->setOpacity(50.0f);
+        child->addBrush(square, -1);
+        root.addGroup(child, -1);
+        layer->setAlpha(alpha);
+
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        const CompositeRenderPass& pass = *layer->compositeRenderPass();
+        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
+                      !pass.lastBlendedByGL();
+        return pixels;
+    };
+    bool paintedOver = false;
+    const std::vector<Rgba8> straight = draw(1.0f, paintedOver);
+    EXPECT_TRUE(paintedOver);
+    const std::vector<Rgba8> composited = draw(0.999f, paintedOver);
+    EXPECT_FALSE(paintedOver);
+    ASSERT_EQ(straight.size(), composited.size());
+    int painted = 0, wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
+            if (!PixelNear(a, {51, 77, 102, 255}, 1)) ++painted;
+            if (!PixelNear(a, b, 2) && wrong++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << "," << int(a[1])
+                              << "," << int(a[2]) << "," << int(a[3]) << " against " << int(b[0])
+                              << "," << int(b[1]) << "," << int(b[2]) << "," << int(b[3]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(painted, 3000);
 }
 
 // Two 3D shape layers turned about the vertical axis in opposite directions cross along the
