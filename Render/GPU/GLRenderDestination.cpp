@@ -42,7 +42,7 @@ void GLRenderDestination::setAttachmentEnable(bool depth, bool stencil) {
 }
 
 int GLRenderDestination::beginOverPaint(int count, int limit) {
-    if (mIsExternal || mState.depth < 0 || count < 0 || count > limit) return -1;
+    if (!canOverPaint() || count < 0 || count > limit) return -1;
     mState.depthEnabled = true;
     bind(false);
     OpenGLSuite* gl = Driver::GL();

@@ -81,7 +81,13 @@ public:
     // without a depth buffer (an external destination, none set). The buffer stays switched on
     // for the next paint; setDepthBufferEnable(false) switches it off at the next bind.
     int beginOverPaint(int count, int limit);
-    bool canOverPaint() const { return !mIsExternal && mState.depth >= 0; }
+    // A depth buffer to paint over with, and the texture to paint has the destination's size
+    // (the buffer's).
+    bool canOverPaint() const {
+        return !mIsExternal && mState.depth >= 0 &&
+               (!mState.colorTexture ||
+                (mState.colorTexture->width == mWidth && mState.colorTexture->height == mHeight));
+    }
 
 private:
     void attach(GLenum point, int32_t name, bool isTexture);

@@ -43,6 +43,31 @@ protected:
         return name;
     }
 
+    // A program drawing attribute 0 (clip-space x, y) in opaque white.
+    static GLuint whiteProgram() {
+        OpenGLSuite* gl = Driver::GL();
+        auto stage = [gl](GLenum kind, const char* text) {
+            GLuint shader = gl->glCreateShader(kind);
+            gl->glShaderSource(shader, 1, &text, nullptr);
+            gl->glCompileShader(shader);
+            return shader;
+        };
+        const GLuint vertex = stage(GL_VERTEX_SHADER,
+                                    "attribute vec2 p;\n"
+                                    "void main() { gl_Position = vec4(p, 0.0, 1.0); }\n");
+        const GLuint fragment = stage(GL_FRAGMENT_SHADER,
+                                      "precision mediump float;\n"
+                                      "void main() { gl_FragColor = vec4(1.0); }\n");
+        const GLuint program = gl->glCreateProgram();
+        gl->glAttachShader(program, vertex);
+        gl->glAttachShader(program, fragment);
+        gl->glBindAttribLocation(program, 0, "p");
+        gl->glLinkProgram(program);
+        gl->glDeleteShader(vertex);
+        gl->glDeleteShader(fragment);
+        return program;
+    }
+
     static std::vector<GLint> viewport() {
         std::vector<GLint> box(4);
         Driver::GL()->glGetIntegerv(GL_VIEWPORT, box.data());
@@ -164,6 +189,79 @@ TEST_F(DestinationTest, DepthTextureAttachmentEnablesTheDepthTest) {
     EXPECT_EQ(attachedName(GL_DEPTH_ATTACHMENT), 0);
     EXPECT_FALSE(gl->glIsEnabled(GL_DEPTH_TEST));
     gl->glDeleteTextures(1, &depth);
+}
+
+// Depth levels for paints over the picture run down from where the buffer was last cleared for
+// them: the buffer is cleared (to 1) when they run out or when anyone else switched the buffer
+// on since, and there are none without a depth buffer of the destination's size.
+TEST_F(DestinationTest, OverPaintLevelsRunDownAndStartOverAfterAClear) {
+    OpenGLSuite* gl = Driver::GL();
+    GLuint depth = 0;
+    gl->glGenRenderbuffers(1, &depth);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 4, 4);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLRenderDestination destination(4, 4);
+    destination.setTexture(MakeTargetTexture(4, 4));
+    EXPECT_FALSE(destination.canOverPaint());
+    EXPECT_EQ(destination.beginOverPaint(4, 10), -1);
+    destination.setAttachment(GL_DEPTH_ATTACHMENT, static_cast<int32_t>(depth), false);
+    EXPECT_TRUE(destination.canOverPaint());
+
+    // Writes a depth of 0 everywhere, as another user of the buffer would.
+    auto scribble = [&] {
+        gl->glDepthMask(GL_TRUE);
+        gl->glClearDepthf(0.0f);
+        gl->glClear(GL_DEPTH_BUFFER_BIT);
+    };
+    // Whether the buffer holds 1: a draw at depth 0.99 passes the less test only then.
+    auto cleared = [&] {
+        gl->glEnable(GL_DEPTH_TEST);
+        gl->glDepthFunc(GL_LESS);
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(0, 0, 4, 4);
+        gl->glDepthRangef(0.99f, 0.99f);
+        // A quad over the whole picture in white: depth cannot be read back, only tested.
+        GLuint program = whiteProgram();
+        gl->glUseProgram(program);
+        const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl->glEnableVertexAttribArray(0);
+        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl->glDisableVertexAttribArray(0);
+        gl->glUseProgram(0);
+        gl->glDeleteProgram(program);
+        gl->glDepthRangef(0.0f, 1.0f);
+        gl->glDisable(GL_SCISSOR_TEST);
+        return ReadFramebuffer(4, 4)[5][3] == 255;
+    };
+
+    EXPECT_EQ(destination.beginOverPaint(4, 10), 0);
+    EXPECT_EQ(attachedName(GL_DEPTH_ATTACHMENT), static_cast<GLint>(depth));
+    EXPECT_TRUE(cleared());
+    scribble();
+    EXPECT_EQ(destination.beginOverPaint(4, 10), 4);
+    EXPECT_FALSE(cleared());
+    // 8 + 4 levels are more than 10: cleared and counted from 0 again.
+    EXPECT_EQ(destination.beginOverPaint(4, 10), 0);
+    EXPECT_TRUE(cleared());
+    // Anyone switching the buffer on takes it over.
+    scribble();
+    destination.setDepthBufferEnable(true);
+    EXPECT_EQ(destination.beginOverPaint(4, 10), 0);
+    EXPECT_TRUE(cleared());
+    EXPECT_EQ(destination.beginOverPaint(11, 10), -1);
+    // A picture of another size than the buffer's.
+    destination.setTexture(MakeTargetTexture(8, 4));
+    EXPECT_FALSE(destination.canOverPaint());
+    EXPECT_EQ(destination.beginOverPaint(4, 10), -1);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDepthFunc(GL_LEQUAL);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDeleteRenderbuffers(1, &depth);
 }
 
 TEST_F(DestinationTest, ExternalFramebufferIsNeverAttachedOrDeleted) {

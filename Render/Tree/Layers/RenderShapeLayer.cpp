@@ -9,7 +9,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Log/corelog/ZELog.h"
-#include "Render/Shape/PLPainter.h"
+#include "Render/Shape/PLOverPaint.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLShape.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -128,12 +128,15 @@ bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination
     // Over an opaque picture GL's source-over blend of straight colour is exact, so painting
     // the shapes one over the other into it gives what compositing their picture would: at
     // full opacity, Normal everywhere, with nothing that reads or cuts the picture. The
-    // composition's promise of an opaque picture is taken last (it is used up).
+    // composition's promise of an opaque picture is taken last (it is used up). The picture
+    // would have the destination's size, composited pixel for pixel.
     CompositeRenderPass* pass = compositeRenderPass();
     return pass != nullptr && pictureBoundedByPaint() && !hasMask() &&
            matteType() == CompositeRenderPass::kMatteNone && blendMode() == kBlendNormal &&
            getCurrentAlpha() >= 1.0f && destination.canOverPaint() &&
-           mRootShapeGroup->blendsNormally() && pass->takeBackgroundOpaque();
+           destination.width() == containerWidth(true) &&
+           destination.height() == containerHeight(true) && mRootShapeGroup->blendsNormally() &&
+           pass->takeBackgroundOpaque();
 }
 
 void RenderShapeLayer::paintStraightOver() {
@@ -142,27 +145,14 @@ void RenderShapeLayer::paintStraightOver() {
         destinations ? destinations->currentDestination() : nullptr;
     const std::deque<PLShape*>& order = mRootShapeGroup->paintOrder();
     if (!destination || order.empty()) return;
-    int level = destination->beginOverPaint(static_cast<int>(order.size()) * PLPainter::kOverLevels,
-                                            PLPainter::kOverDepthLevels);
-    if (level < 0) {
+    PLOverPaint over;
+    if (!over.begin(*destination, static_cast<int>(order.size()))) {
         ZELogError("Shape layer %s: no depth buffer to paint over the composition with",
                    mLayerID.c_str());
         return;
     }
-    OpenGLSuite* gl = Driver::GL();
-    // The depth test stays on while the depth buffer is attached, as binding the destination
-    // left it; the next bind without it switches both off.
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glDepthMask(GL_TRUE);
-    gl->glEnable(GL_BLEND);
-    gl->glBlendEquation(GL_FUNC_ADD);
-    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (PLShape* shape : order) {
-        shape->drawOver(level);
-        level += PLPainter::kOverLevels;
-    }
-    gl->glDisable(GL_BLEND);
-    destination->setDepthBufferEnable(false);
+    for (PLShape* shape : order) over.paint(*shape);
+    over.end();
     if (CompositeRenderPass* pass = compositeRenderPass())
         pass->reportPaintedInPlaceKeepingOpaque();
 }

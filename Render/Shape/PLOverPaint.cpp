@@ -1,0 +1,60 @@
+#include "Render/Shape/PLOverPaint.h"
+
+#include <algorithm>
+
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLRenderDestination.h"
+#include "Render/Shape/PLPainter.h"
+#include "Render/Shape/PLShape.h"
+
+namespace Tolvane::Core {
+
+bool PLOverPaint::takeLevels() {
+    // At most as many paints as the depth buffer has levels for; the next ones take more, the
+    // buffer cleared between (each paint needs only its own levels below what it paints over).
+    const int paints = std::min(mPaintsLeft, PLPainter::kOverDepthLevels / PLPainter::kOverLevels);
+    const int level =
+        mDestination->beginOverPaint(paints * PLPainter::kOverLevels, PLPainter::kOverDepthLevels);
+    if (level < 0) return false;
+    mLevel = level;
+    mLevelsLeft = paints;
+    return true;
+}
+
+bool PLOverPaint::begin(GLRenderDestination& destination, int count) {
+    end();
+    mDestination = &destination;
+    mPaintsLeft = count;
+    if (count <= 0 || !takeLevels()) {
+        mDestination = nullptr;
+        return false;
+    }
+    OpenGLSuite* gl = Driver::GL();
+    // The depth test stays on while the depth buffer is attached, as binding the destination
+    // left it; the next bind without the buffer switches both off.
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthMask(GL_TRUE);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    return true;
+}
+
+bool PLOverPaint::paint(PLShape& shape) {
+    if (mDestination == nullptr || mPaintsLeft <= 0) return false;
+    if (mLevelsLeft == 0 && !takeLevels()) return false;
+    const bool drew = shape.drawOver(mLevel);
+    mLevel += PLPainter::kOverLevels;
+    --mLevelsLeft;
+    --mPaintsLeft;
+    return drew;
+}
+
+void PLOverPaint::end() {
+    if (mDestination == nullptr) return;
+    Driver::GL()->glDisable(GL_BLEND);
+    mDestination->setDepthBufferEnable(false);
+    mDestination = nullptr;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,41 @@
+// Paints shapes straight over the picture a destination holds, with GL's source-over blend of
+// straight colour, which is exact where the picture is opaque: the caller paints only over
+// opaque pixels. Each pixel takes each paint once (PLShape::drawOver, by the destination's depth
+// buffer). Usage: begin with the number of paints, paint each bottom to top, end. Drawing thread
+// only.
+#pragma once
+
+namespace Tolvane::Core {
+
+class GLRenderDestination;
+class PLShape;
+
+class PLOverPaint {
+public:
+    PLOverPaint() = default;
+    PLOverPaint(const PLOverPaint&) = delete;
+    PLOverPaint& operator=(const PLOverPaint&) = delete;
+    ~PLOverPaint() { end(); }
+
+    // Binds the destination with its depth buffer, takes depth levels for count paints (as
+    // many as it has, the rest when they come) and switches blending on; false, with nothing
+    // changed, when the destination has no depth buffer or count is not positive.
+    bool begin(GLRenderDestination& destination, int count);
+    // Paints the shape over what is painted so far; false when it drew nothing or the count
+    // given to begin is used up.
+    bool paint(PLShape& shape);
+    // Switches blending off and leaves the depth buffer to be switched off at the next bind.
+    void end();
+
+private:
+    // Levels for the next paints, up to mPaintsLeft; false without a depth buffer.
+    bool takeLevels();
+
+    GLRenderDestination* mDestination = nullptr;
+    int mLevel = 0;
+    // Paints the levels taken last still cover, and paints still to come.
+    int mLevelsLeft = 0;
+    int mPaintsLeft = 0;
+};
+
+}  // namespace Tolvane::Core
