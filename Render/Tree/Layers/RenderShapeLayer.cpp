@@ -78,7 +78,8 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
     if (destination && settings && paintsStraightOver(*destination)) {
         // Painted in drawSelf, straight into the composition's picture: no picture of its own.
-        mPaintInPlace = mRootShapeGroup->collectPaints(local, mCollectData);
+        mPaintInPlace = true;
+        mRootShapeGroup->collectPaints(local, mCollectData);
     } else if (destination && settings) {
         // A 3D shape layer outside depth peeling is painted against the depth its batch has
         // drawn so far (the layers before it in the batch hide what lies behind them), then
@@ -144,7 +145,13 @@ void RenderShapeLayer::paintStraightOver() {
     std::shared_ptr<GLRenderDestination> destination =
         destinations ? destinations->currentDestination() : nullptr;
     const std::deque<PLShape*>& order = mRootShapeGroup->paintOrder();
-    if (!destination || order.empty()) return;
+    CompositeRenderPass* pass = compositeRenderPass();
+    if (!destination || !pass) return;
+    // With nothing to paint the picture stays as it is, opaque.
+    if (order.empty()) {
+        pass->reportPaintedInPlaceKeepingOpaque();
+        return;
+    }
     PLOverPaint over;
     if (!over.begin(*destination, static_cast<int>(order.size()))) {
         ZELogError("Shape layer %s: no depth buffer to paint over the composition with",
@@ -153,8 +160,7 @@ void RenderShapeLayer::paintStraightOver() {
     }
     for (PLShape* shape : order) over.paint(*shape);
     over.end();
-    if (CompositeRenderPass* pass = compositeRenderPass())
-        pass->reportPaintedInPlaceKeepingOpaque();
+    pass->reportPaintedInPlaceKeepingOpaque();
 }
 
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,

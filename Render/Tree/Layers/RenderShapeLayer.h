@@ -86,7 +86,8 @@ private:
     bool mPictureBounded = false;
     // The last drawSelf handed over a picture that an opaque fill covers whole.
     bool mHandedOverOpaque = false;
-    // prepareForFrame listed the shapes for paintStraightOver instead of painting a picture.
+    // prepareForFrame listed the shapes (perhaps none) for paintStraightOver instead of
+    // painting a picture.
     bool mPaintInPlace = false;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;

@@ -801,6 +801,10 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
         RenderShapeLayer* bottom = addShapeLayer();
         bottom->rootShapeGroup()->addPath(rectangle(100, 100, 50, 50, 0.0f), -1);
         bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
+        // A layer that paints nothing on the picture leaves it opaque for the next one.
+        RenderShapeLayer* outside = addShapeLayer();
+        outside->rootShapeGroup()->addPath(rectangle(10, 10, -50, 50, 0.0f), -1);
+        outside->rootShapeGroup()->addBrush(fill(1, 1, 1), -1);
 
         RenderShapeLayer* layer = addShapeLayer();
         PLGroup& root = *layer->rootShapeGroup();
