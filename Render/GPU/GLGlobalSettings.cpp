@@ -35,30 +35,50 @@ GLGlobalSettings::~GLGlobalSettings() {
     mVertexArraySupported.reset();
     mGLVersion.reset();
     mHalfFloatRenderable.reset();
+    mFramebufferFetch.reset();
     // Destinations first: they hand their textures back to the pool, which goes last.
     mFrameBufferManager.reset();
     mShaderManager.reset();
     mTextureManager.reset();
 }
 
+bool GLGlobalSettings::hasExtension(const char* wanted) {
+    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
+    OpenGLSuite* gl = Driver::GL();
+    if (GLBase::IsOpenGLES3(*mGLVersion) && gl->glGetStringi != nullptr) {
+        GLint count = 0;
+        gl->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const char* name = reinterpret_cast<const char*>(gl->glGetStringi(GL_EXTENSIONS, i));
+            if (name != nullptr && std::strcmp(name, wanted) == 0) return true;
+        }
+        return false;
+    }
+    // One string of names separated by spaces.
+    const char* names = reinterpret_cast<const char*>(gl->glGetString(GL_EXTENSIONS));
+    const size_t length = std::strlen(wanted);
+    for (const char* at = names; at != nullptr && (at = std::strstr(at, wanted)) != nullptr;
+         at += length) {
+        const bool starts = at == names || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0')) return true;
+    }
+    return false;
+}
+
 bool GLGlobalSettings::halfFloatRenderable() {
     if (mHalfFloatRenderable) return *mHalfFloatRenderable;
     if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
     const int code = *mGLVersion;
-    bool renderable = code >= 28;
-    if (GLBase::IsOpenGLES3(code)) {
-        OpenGLSuite* gl = Driver::GL();
-        GLint count = 0;
-        gl->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-        for (GLint i = 0; i < count && !renderable && gl->glGetStringi != nullptr; ++i) {
-            const char* name = reinterpret_cast<const char*>(gl->glGetStringi(GL_EXTENSIONS, i));
-            if (name == nullptr) continue;
-            renderable = std::strcmp(name, "GL_EXT_color_buffer_half_float") == 0 ||
-                         std::strcmp(name, "GL_EXT_color_buffer_float") == 0;
-        }
-    }
+    const bool renderable = code >= 28 || (GLBase::IsOpenGLES3(code) &&
+                                           (hasExtension("GL_EXT_color_buffer_half_float") ||
+                                            hasExtension("GL_EXT_color_buffer_float")));
     mHalfFloatRenderable = renderable;
     return renderable;
+}
+
+bool GLGlobalSettings::framebufferFetch() {
+    if (!mFramebufferFetch) mFramebufferFetch = hasExtension("GL_EXT_shader_framebuffer_fetch");
+    return *mFramebufferFetch;
 }
 
 void GLGlobalSettings::initDefaultGLSource() {

@@ -59,6 +59,9 @@ public:
     // GL_EXT_color_buffer_half_float or GL_EXT_color_buffer_float, or desktop GL 3.0 and later.
     // OpenGL ES 2 answers false. Asked of GL once per tree, on the drawing thread.
     bool halfFloatRenderable();
+    // Fragment stages may read the pixel they write (GL_EXT_shader_framebuffer_fetch, coherent):
+    // asked once per context.
+    bool framebufferFetch();
     int glVersion() const { return mGLVersion.value_or(0); }
 
     std::shared_ptr<GLFrameBufferManager> mFrameBufferManager;
@@ -74,6 +77,12 @@ public:
     std::optional<bool> mVertexArraySupported;
     std::optional<int32_t> mGLVersion;
     std::optional<bool> mHalfFloatRenderable;
+    std::optional<bool> mFramebufferFetch;
+
+private:
+    // The context names the extension (GL_NUM_EXTENSIONS names on OpenGL ES 3, the one string
+    // otherwise).
+    bool hasExtension(const char* name);
 };
 
 }  // namespace Tolvane::Core

@@ -57,9 +57,17 @@ void GLShader::addAttributeBinding(const std::string& name, int32_t location) {
 GLuint GLShader::compile(GLenum kind, const char* versionLine, const std::string& source,
                          const char* label) {
     OpenGLSuite* gl = Driver::GL();
+    // #extension lines at the start of the source go ahead of the preamble: GLSL takes them only
+    // before every statement.
+    size_t body = 0;
+    while (source.compare(body, 10, "#extension") == 0) {
+        const size_t end = source.find('\n', body);
+        body = end == std::string::npos ? source.size() : end + 1;
+    }
     std::string text = versionLine;
+    text.append(source, 0, body);
     text += kPreamble;
-    text += source;
+    text.append(source, body, std::string::npos);
     GLuint shader = gl->glCreateShader(kind);
     const char* pointer = text.c_str();
     gl->glShaderSource(shader, 1, &pointer, nullptr);

@@ -14,6 +14,7 @@
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLBrush.h"
 #include "Render/Shape/PLEffector.h"
+#include "Render/Shape/PLOverPaint.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLShape.h"
@@ -388,6 +389,23 @@ bool PLGroup::paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBru
         const bool drew = shape.draw();
         mCanvas.endDraw(drew);
         return drew;
+    }
+    if (mOwner != nullptr && !mOwner->is3D() && brush.blendMode() == kBlendNormal &&
+        settings.framebufferFetch()) {
+        // The paint program lays the paint over (or under) what the group painted, reading it
+        // back, each pixel once: no scratch picture, copy or blend pass.
+        if (!mCanvas.beginDraw(settings, width, height, box, false)) return false;
+        std::shared_ptr<GLRenderDestination> destination =
+            settings.mFrameBufferManager->currentDestination();
+        PLOverPaint over;
+        if (destination &&
+            over.begin(*destination, 1, above ? PLPaintBlend::kOver : PLPaintBlend::kUnder)) {
+            const bool drew = over.paint(shape);
+            over.end();
+            mCanvas.endDraw(drew);
+            return drew;
+        }
+        mCanvas.endDraw(false);
     }
     if (!mScratch.beginDraw(settings, width, height, box, true)) return false;
     const bool drew = shape.draw();

@@ -21,10 +21,11 @@ bool PLOverPaint::takeLevels() {
     return true;
 }
 
-bool PLOverPaint::begin(GLRenderDestination& destination, int count) {
+bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlend blend) {
     end();
     mDestination = &destination;
     mPaintsLeft = count;
+    mBlend = blend;
     if (count <= 0 || !takeLevels()) {
         mDestination = nullptr;
         return false;
@@ -34,16 +35,21 @@ bool PLOverPaint::begin(GLRenderDestination& destination, int count) {
     // left it; the next bind without the buffer switches both off.
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDepthMask(GL_TRUE);
-    gl->glEnable(GL_BLEND);
-    gl->glBlendEquation(GL_FUNC_ADD);
-    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (blend == PLPaintBlend::kPlain) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendEquation(GL_FUNC_ADD);
+        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl->glDisable(GL_BLEND);
+    }
     return true;
 }
 
 bool PLOverPaint::paint(PLShape& shape) {
     if (mDestination == nullptr || mPaintsLeft <= 0) return false;
     if (mLevelsLeft == 0 && !takeLevels()) return false;
-    const bool drew = shape.drawOver(mLevel);
+    const bool drew = shape.drawOver(mLevel, mBlend);
     mLevel += PLPainter::kOverLevels;
     --mLevelsLeft;
     --mPaintsLeft;

@@ -1,9 +1,12 @@
-// Paints shapes straight over the picture a destination holds, with GL's source-over blend of
-// straight colour, which is exact where the picture is opaque: the caller paints only over
-// opaque pixels. Each pixel takes each paint once (PLShape::drawOver, by the destination's depth
-// buffer). Usage: begin with the number of paints, paint each bottom to top, end. Drawing thread
-// only.
+// Paints shapes straight over the picture a destination holds, each pixel once per paint
+// (PLShape::drawOver, by the destination's depth buffer): with GL's source-over blend of
+// straight colour, which is exact where the picture is opaque (the caller paints only over
+// opaque pixels), or with the paint programs laying each paint over or under the pixel they read
+// back (framebuffer fetch), exact over any picture. Usage: begin with the number of paints,
+// paint each in order, end. Drawing thread only.
 #pragma once
+
+#include "Render/Shape/PLPatternShader.h"
 
 namespace Tolvane::Core {
 
@@ -20,7 +23,8 @@ public:
     // Binds the destination with its depth buffer, takes depth levels for count paints (as
     // many as it has, the rest when they come) and switches blending on; false, with nothing
     // changed, when the destination has no depth buffer or count is not positive.
-    bool begin(GLRenderDestination& destination, int count);
+    bool begin(GLRenderDestination& destination, int count,
+               PLPaintBlend blend = PLPaintBlend::kPlain);
     // Paints the shape over what is painted so far; false when it drew nothing or the count
     // given to begin is used up.
     bool paint(PLShape& shape);
@@ -36,6 +40,7 @@ private:
     // Paints the levels taken last still cover, and paints still to come.
     int mLevelsLeft = 0;
     int mPaintsLeft = 0;
+    PLPaintBlend mBlend = PLPaintBlend::kPlain;
 };
 
 }  // namespace Tolvane::Core

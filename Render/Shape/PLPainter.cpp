@@ -54,8 +54,11 @@ bool programOf(const PLBrush& brush, int32_t& pattern, int32_t& second) {
     return pattern == kPLPatternSolid || pattern == kPLPatternImage;
 }
 
-std::string keyOf(int32_t pattern, int32_t second) {
-    return "PLPainter_" + std::to_string(pattern) + "_" + std::to_string(second);
+std::string keyOf(int32_t pattern, int32_t second, PLPaintBlend blend = PLPaintBlend::kPlain) {
+    std::string key = "PLPainter_" + std::to_string(pattern) + "_" + std::to_string(second);
+    if (blend == PLPaintBlend::kOver) key += "_over";
+    if (blend == PLPaintBlend::kUnder) key += "_under";
+    return key;
 }
 
 }  // namespace
@@ -65,33 +68,35 @@ std::string PLPainter::programKey(const PLBrush& brush) {
     return programOf(brush, pattern, second) ? keyOf(pattern, second) : std::string();
 }
 
-void PLPainter::buildShader(int32_t patternType, int32_t gradientType) {
+void PLPainter::buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend) {
     ShapeDrawingOwner* owner = mShape->owner();
     std::shared_ptr<GLShaderManager> manager = owner ? owner->shaderManager() : nullptr;
     if (!manager) return;
     std::shared_ptr<PLPatternShader> shader =
-        patternType == kPLPatternGradient ? PLPatternShader::CreateShaderByGradient(gradientType)
-                                          : PLPatternShader::CreateShaderByPattern(patternType);
+        patternType == kPLPatternGradient
+            ? PLPatternShader::CreateShaderByGradient(gradientType, blend)
+            : PLPatternShader::CreateShaderByPattern(patternType, blend);
     if (!shader) return;
     GLShaderProperty property;
     property.vertexSource = shader->getVertexString();
     property.fragmentSource = shader->getFragmentString();
     property.priority = kGLShaderPriority2;
     property.attributeBindings = {{"avertex", 0}, {"atcoord", 1}};
-    manager->addShader(keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1),
-                       property);
+    manager->addShader(
+        keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1, blend), property);
 }
 
-void PLPainter::registerShaders() {
-    if (mRegistered) return;
+void PLPainter::registerShaders(PLPaintBlend blend) {
+    const auto index = static_cast<size_t>(blend);
+    if (mRegistered[index]) return;
     ShapeDrawingOwner* owner = mShape->owner();
     if (!owner || !owner->shaderManager()) return;
-    buildShader(kPLPatternSolid, 1);
-    buildShader(kPLPatternImage, 1);
-    buildShader(kPLPatternGradient, kPLGradientLinear);
-    buildShader(kPLPatternGradient, kPLGradientRadial);
-    buildShader(kPLPatternGradient, kPLGradientSweep);
-    mRegistered = true;
+    buildShader(kPLPatternSolid, 1, blend);
+    buildShader(kPLPatternImage, 1, blend);
+    buildShader(kPLPatternGradient, kPLGradientLinear, blend);
+    buildShader(kPLPatternGradient, kPLGradientRadial, blend);
+    buildShader(kPLPatternGradient, kPLGradientSweep, blend);
+    mRegistered[index] = true;
 }
 
 void PLPainter::submitShaderData(const PLBrush& brush) {
@@ -189,7 +194,7 @@ void PLPainter::prepareAntiArrayBuffer() {
                               reinterpret_cast<const void*>(8));
 }
 
-bool PLPainter::beginPaint() {
+bool PLPainter::beginPaint(PLPaintBlend blend) {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     if (!brush || owner == nullptr) return false;
@@ -199,13 +204,15 @@ bool PLPainter::beginPaint() {
             ZELogWarn("Shape brush with a gradient type that has no program paints nothing");
         return false;
     }
-    registerShaders();
+    registerShaders(blend);
     // The key string is built only when the brush's program changes.
-    if (!mProgram || pattern != mProgramPattern || second != mProgramSecond) {
+    if (!mProgram || pattern != mProgramPattern || second != mProgramSecond ||
+        blend != mProgramBlend) {
         std::shared_ptr<GLShaderManager> manager = owner->shaderManager();
-        mProgram = manager ? manager->getShader(keyOf(pattern, second)) : nullptr;
+        mProgram = manager ? manager->getShader(keyOf(pattern, second, blend)) : nullptr;
         mProgramPattern = mProgram ? pattern : 0;
         mProgramSecond = mProgram ? second : 0;
+        mProgramBlend = blend;
         ++mProgramFetches;
     }
     if (!mProgram) return false;
@@ -235,7 +242,7 @@ void PLPainter::drawTriangles() {
 }
 
 bool PLPainter::draw() {
-    if (!beginPaint()) return false;
+    if (!beginPaint(PLPaintBlend::kPlain)) return false;
     auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
@@ -274,8 +281,8 @@ float PLPainter::OverDepth(int level) {
     return 1.0f - static_cast<float>(level + 1) * kOverDepthStep;
 }
 
-bool PLPainter::drawOver(int firstLevel) {
-    if (!beginPaint()) return false;
+bool PLPainter::drawOver(int firstLevel, PLPaintBlend blend) {
+    if (!beginPaint(blend)) return false;
     auto* gl = Driver::GL();
     // Depth values of this paint, all below the earlier paints' and decreasing in this order.
     const float outerBand = OverDepth(firstLevel);
@@ -374,6 +381,7 @@ void PLPainter::unprepare() {
     }
     mProgramPattern = 0;
     mProgramSecond = 0;
+    mProgramBlend = PLPaintBlend::kPlain;
     mProgram.reset();
     mRamp.release();
 }

@@ -18,6 +18,7 @@
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/Shape/PLGradientRamp.h"
+#include "Render/Shape/PLPatternShader.h"
 
 namespace Tolvane::Core {
 
@@ -38,11 +39,12 @@ public:
     // the coverage draw gives (the band's outer half ramping up to half at the outline, its
     // inner half on to full): the destination's depth buffer keeps the band, the triangles and
     // any overlap of either from painting a pixel twice. For straight colour over an opaque
-    // picture, where GL's source-over blend is exact. Uses kOverLevels depth levels from
-    // firstLevel, each below every level before it (OverDepth); the caller has enabled the
-    // depth test with depth writes and source-over blending. Leaves the depth range whole and
-    // the depth test at GL_LEQUAL.
-    bool drawOver(int firstLevel);
+    // picture, where GL's source-over blend is exact; or, with blend kOver or kUnder, over or
+    // under any picture, the program laying it there itself (framebuffer fetch, where the GL
+    // blend is off). Uses kOverLevels depth levels from firstLevel, each below every level
+    // before it (OverDepth); the caller has enabled the depth test with depth writes and the
+    // blending. Leaves the depth range whole and the depth test at GL_LEQUAL.
+    bool drawOver(int firstLevel, PLPaintBlend blend = PLPaintBlend::kPlain);
     static constexpr int kOverLevels = 4;
     // The depth of a level: 1 less (level + 1) steps; 2^18 levels fit in a 24-bit buffer with
     // 64 of its units between two of them.
@@ -75,14 +77,14 @@ public:
 
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
-    bool beginPaint();
+    bool beginPaint(PLPaintBlend blend);
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();
     // Binds the uploaded triangle buffers to attribute 0.
     void bindTriangles();
-    void registerShaders();
-    void buildShader(int32_t patternType, int32_t gradientType);
+    void registerShaders(PLPaintBlend blend);
+    void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend);
     void submitShaderData(const PLBrush& brush);
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
@@ -97,12 +99,14 @@ private:
     int mVertexCapacity = 0;
     int mIndexCapacity = 0;
     int mBandCapacity = 0;
-    bool mRegistered = false;
+    // Per PLPaintBlend: its programs are registered with the shader manager.
+    bool mRegistered[3] = {};
     int mProgramFetches = 0;
     int mUploads = 0;
     // The program in use, as (pattern type, gradient type or 1); 0 when none.
     int32_t mProgramPattern = 0;
     int32_t mProgramSecond = 0;
+    PLPaintBlend mProgramBlend = PLPaintBlend::kPlain;
     std::shared_ptr<GLShader> mProgram;
     // The colours of a gradient brush, kept while its stops stay the same.
     PLGradientRamp mRamp;

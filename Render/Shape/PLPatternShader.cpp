@@ -73,11 +73,32 @@ const char kStopBlend[] =
 const char kEnd[] =
     "    float stroke_mask_a = step(strokeMult, 0.0) +\n"
     "                          step(0.0, strokeMult) * abs(bandInvert - stroke_mask);\n"
-    "    gl_FragColor = vec4(color.rgb, color.a * alpha * stroke_mask_a);\n"
+    "    PAINT_OUT(vec4(color.rgb, color.a * alpha * stroke_mask_a));\n"
     "}\n";
 
-std::string fragmentFor(int32_t type) {
-    std::string s = kCommon;
+// The paint as it is, or laid over (under) the pixel it lands on, read back by framebuffer
+// fetch: straight colour, top over bottom.
+const char kPlainOut[] = "#define PAINT_OUT(p) gl_FragColor = p\n";
+const char kFetchOut[] =
+    "vec4 straightOver(vec4 top, vec4 bottom) {\n"
+    "    float a = top.a + bottom.a * (1.0 - top.a);\n"
+    "    if (a <= 0.0) return top;\n"
+    "    return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / a, a);\n"
+    "}\n";
+const char kOverOut[] = "#define PAINT_OUT(p) gl_FragColor = straightOver(p, gl_LastFragData[0])\n";
+const char kUnderOut[] =
+    "#define PAINT_OUT(p) gl_FragColor = straightOver(gl_LastFragData[0], p)\n";
+
+std::string fragmentFor(int32_t type, PLPaintBlend blend) {
+    std::string s;
+    if (blend == PLPaintBlend::kPlain) {
+        s = kPlainOut;
+    } else {
+        s = "#extension GL_EXT_shader_framebuffer_fetch : require\n";
+        s += kFetchOut;
+        s += blend == PLPaintBlend::kOver ? kOverOut : kUnderOut;
+    }
+    s += kCommon;
     switch (type) {
         case kPLShaderSolid:
             s += "uniform vec4 ucolors[21];\n"
@@ -152,34 +173,36 @@ std::string fragmentFor(int32_t type) {
 
 }  // namespace
 
-PLPatternShader::PLPatternShader(int32_t type)
+PLPatternShader::PLPatternShader(int32_t type, PLPaintBlend blend)
     : mType(type),
       mVertex(type == kPLShaderLinear ? kLinearVertex : kVertex),
-      mFragment(fragmentFor(type)) {}
+      mFragment(fragmentFor(type, blend)) {}
 
-std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type) {
-    return std::make_shared<PLPatternShader>(type);
+std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type, PLPaintBlend blend) {
+    return std::make_shared<PLPatternShader>(type, blend);
 }
 
-std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByPattern(int32_t patternType) {
+std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByPattern(int32_t patternType,
+                                                                        PLPaintBlend blend) {
     switch (patternType) {
         case 0:
-            return Create(kPLShaderSolid);
+            return Create(kPLShaderSolid, blend);
         case 1:
-            return Create(kPLShaderImage);
+            return Create(kPLShaderImage, blend);
         default:
             return nullptr;
     }
 }
 
-std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByGradient(int32_t gradientType) {
+std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByGradient(int32_t gradientType,
+                                                                         PLPaintBlend blend) {
     switch (gradientType) {
         case 1:
-            return Create(kPLShaderLinear);
+            return Create(kPLShaderLinear, blend);
         case 2:
-            return Create(kPLShaderRadial);
+            return Create(kPLShaderRadial, blend);
         case 3:
-            return Create(kPLShaderSweep);
+            return Create(kPLShaderSweep, blend);
         default:
             return nullptr;
     }

@@ -26,15 +26,23 @@ enum PLPatternShaderType : int32_t {
     kPLShaderImage = 5,
 };
 
+// What a program writes: the paint itself, or the paint laid over or under the pixel it lands
+// on (read back with GL_EXT_shader_framebuffer_fetch), straight colour in and out, as the
+// Normal mode lays one straight picture over another.
+enum class PLPaintBlend { kPlain, kOver, kUnder };
+
 class PLPatternShader {
 public:
-    explicit PLPatternShader(int32_t type);
+    PLPatternShader(int32_t type, PLPaintBlend blend);
 
-    static std::shared_ptr<PLPatternShader> Create(int32_t type);
+    static std::shared_ptr<PLPatternShader> Create(int32_t type,
+                                                   PLPaintBlend blend = PLPaintBlend::kPlain);
     // Pattern type 0 (solid) or 1 (image); empty for anything else.
-    static std::shared_ptr<PLPatternShader> CreateShaderByPattern(int32_t patternType);
+    static std::shared_ptr<PLPatternShader> CreateShaderByPattern(
+        int32_t patternType, PLPaintBlend blend = PLPaintBlend::kPlain);
     // Gradient type 1 (linear), 2 (radial) or 3 (sweep); empty for anything else.
-    static std::shared_ptr<PLPatternShader> CreateShaderByGradient(int32_t gradientType);
+    static std::shared_ptr<PLPatternShader> CreateShaderByGradient(
+        int32_t gradientType, PLPaintBlend blend = PLPaintBlend::kPlain);
 
     int32_t type() const { return mType; }
     const std::string& getVertexString() const { return mVertex; }

@@ -276,9 +276,9 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
-bool PLShape::drawOver(int firstLevel) {
+bool PLShape::drawOver(int firstLevel, PLPaintBlend blend) {
     if (!mDrawable || !mBrush) return false;
-    return mPainter->drawOver(firstLevel);
+    return mPainter->drawOver(firstLevel, blend);
 }
 
 void PLShape::drawDepth() {

@@ -23,6 +23,7 @@
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/PixelBox.h"
 #include "Render/Shape/PLMeshConstruct.h"
+#include "Render/Shape/PLPatternShader.h"
 
 namespace Tolvane::Core {
 
@@ -74,9 +75,9 @@ public:
     void prepareForTime(const TimeUnit& time);
     // Paints into the current render destination; false when nothing was drawn.
     bool draw();
-    // Paints blended over the current destination's picture, each pixel once
+    // Paints blended over (or under) the current destination's picture, each pixel once
     // (PLPainter::drawOver, depth levels from firstLevel); false when nothing was drawn.
-    bool drawOver(int firstLevel);
+    bool drawOver(int firstLevel, PLPaintBlend blend = PLPaintBlend::kPlain);
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();

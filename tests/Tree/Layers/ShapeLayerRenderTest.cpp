@@ -491,23 +491,39 @@ TEST_F(ShapeLayerRenderTest, RepeaterOfThreePaintsThreeCopies) {
     for (int x : {27, 52, 77, 90}) EXPECT_EQ(at(pixels, x, 20)[3], 0) << x;
 }
 
+// A stroke over or under the fill it outlines, opaque and at half opacity (the translucent
+// overlap is straight colour laid one over the other: alpha 0.75, the upper paint's colour
+// two thirds of it).
 TEST_F(ShapeLayerRenderTest, StrokeOverFillInBothCompositeOrders) {
     makeTree(80, 80);
-    for (int order : {2, 1}) {
+    struct Case {
+        int order;
+        float opacity;
+        Rgba8 stroke, overlap, fill;
+    };
+    const Case cases[] = {
+        {2, 100, {0, 0, 255, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}},
+        {1, 100, {0, 0, 255, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}},
+        {2, 50, {0, 0, 255, 128}, {85, 0, 170, 191}, {255, 0, 0, 128}},
+        {1, 50, {0, 0, 255, 128}, {170, 0, 85, 191}, {255, 0, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.order << ", opacity " << c.opacity);
         RenderShapeLayer* layer = addShapeLayer();
         PLGroup& root = *layer->rootShapeGroup();
         root.addPath(rectangle(40, 40, 40, 40, 0.0f), -1);
-        root.addBrush(fill(1, 0, 0), -1);
+        auto inside = fill(1, 0, 0);
+        inside->setOpacity(c.opacity);
+        root.addBrush(inside, -1);
         auto outline = stroke(0, 0, 1, 10);
-        outline->setCompositeOrder(order);
+        outline->setCompositeOrder(c.order);
+        outline->setOpacity(c.opacity);
         root.addBrush(outline, -1);
         const std::vector<Rgba8> pixels = drawAt(0.0);
         // The outline runs along x = 20; the stroke covers 15..25, the fill 20..60.
-        EXPECT_TRUE(PixelNear(at(pixels, 17, 40), {0, 0, 255, 255}, 1)) << order;
-        EXPECT_TRUE(PixelNear(at(pixels, 22, 40),
-                              order == 2 ? Rgba8{0, 0, 255, 255} : Rgba8{255, 0, 0, 255}, 1))
-            << order;
-        EXPECT_TRUE(PixelNear(at(pixels, 40, 40), {255, 0, 0, 255}, 1)) << order;
+        EXPECT_TRUE(PixelNear(at(pixels, 17, 40), c.stroke, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 22, 40), c.overlap, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 40, 40), c.fill, 1));
         mManager->removeLayer(layer);
         delete layer;
     }
@@ -794,7 +810,9 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
 // translucent stroke overlaps itself at its joins, at anti-aliased edges, for gradients, for a
 // paint that goes under what its group painted and for child groups' paints. (Where a fill's
 // anti-aliased rim overlaps itself, at a crossing of two filled paths, the straight paint keeps
-// the first strip's coverage and the picture the last one's: such a crossing is left out.)
+// the first strip's coverage and the picture the last one's: such a crossing is left out.) The
+// picture keeps straight colour in 8 bits between its paints, which moves translucent pixels by
+// up to 3 levels after compositing.
 TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositingThePicture) {
     auto draw = [this](float alpha, bool& paintedOver) {
         makeTree(100, 100);
@@ -861,7 +879,7 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
         for (int x = 0; x < 100; ++x) {
             const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
             if (!PixelNear(a, {51, 77, 102, 255}, 1)) ++painted;
-            if (!PixelNear(a, b, 2) && wrong++ < 5) {
+            if (!PixelNear(a, b, 3) && wrong++ < 5) {
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << "," << int(a[1])
                               << "," << int(a[2]) << "," << int(a[3]) << " against " << int(b[0])
                               << "," << int(b[1]) << "," << int(b[2]) << "," << int(b[3]);
