@@ -398,14 +398,14 @@ bool PLGroup::paintBrush(GLGlobalSettings& settings, PLShape& shape, const PLBru
         std::shared_ptr<GLRenderDestination> destination =
             settings.mFrameBufferManager->currentDestination();
         PLOverPaint over;
-        if (destination &&
-            over.begin(*destination, 1, above ? PLPaintBlend::kOver : PLPaintBlend::kUnder)) {
-            const bool drew = over.paint(shape);
-            over.end();
-            mCanvas.endDraw(drew);
-            return drew;
-        }
-        mCanvas.endDraw(false);
+        const bool drew =
+            destination &&
+            over.begin(*destination, 1, above ? PLPaintBlend::kOver : PLPaintBlend::kUnder) &&
+            over.paint(shape);
+        over.end();
+        mCanvas.endDraw(drew);
+        // Otherwise (no depth buffer, no program) the way through the scratch picture.
+        if (drew) return true;
     }
     if (!mScratch.beginDraw(settings, width, height, box, true)) return false;
     const bool drew = shape.draw();

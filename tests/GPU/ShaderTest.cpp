@@ -50,6 +50,20 @@ TEST_F(ShaderTest, BothDialectsBuildOnOpenGLES3) {
     EXPECT_EQ(std::string(GLShader::kPreamble).size(), 93u);
 }
 
+// GLSL takes #extension only ahead of every statement: lines at the start of a source go before
+// the preamble's precision statement, and the program links.
+TEST_F(ShaderTest, ExtensionLinesGoAheadOfThePreamble) {
+    GLShader shader(kVertex100,
+                    "#extension GL_OES_standard_derivatives : enable\n"
+                    "#extension GL_EXT_shader_framebuffer_fetch : enable\n"
+                    "void main() { gl_FragColor = vec4(dFdx(gl_FragCoord.x)); }\n",
+                    false);
+    shader.buildShader();
+    GLint linked = GL_FALSE;
+    Driver::GL()->glGetProgramiv(shader.program(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+}
+
 TEST_F(ShaderTest, FailedCompilationIsKeptAndLoggedOnce) {
     GLShader broken(kVertex100, "void main() { gl_FragColor = undefinedThing; }\n", false);
     testing::internal::CaptureStdout();
