@@ -46,6 +46,13 @@ int GLRenderDestination::beginOverPaint(int count, int limit) {
     mState.depthEnabled = true;
     bind(false);
     OpenGLSuite* gl = Driver::GL();
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // A depth buffer the driver cannot draw with (bind logged it): never again.
+        mOverPaintUnusable = true;
+        mState.depthEnabled = false;
+        bind(false);
+        return -1;
+    }
     if (mOverPaintLevel < 0 || mOverPaintDepth != mState.depth || mOverPaintLevel + count > limit) {
         gl->glDisable(GL_SCISSOR_TEST);
         gl->glDepthMask(GL_TRUE);

@@ -84,7 +84,7 @@ public:
     // A depth buffer to paint over with, and the texture to paint has the destination's size
     // (the buffer's).
     bool canOverPaint() const {
-        return !mIsExternal && mState.depth >= 0 &&
+        return !mIsExternal && !mOverPaintUnusable && mState.depth >= 0 &&
                (!mState.colorTexture ||
                 (mState.colorTexture->width == mWidth && mState.colorTexture->height == mHeight));
     }
@@ -108,6 +108,8 @@ private:
     // the buffer must be cleared first.
     int mOverPaintLevel = -1;
     int32_t mOverPaintDepth = -1;
+    // The depth buffer left the framebuffer incomplete.
+    bool mOverPaintUnusable = false;
 
     friend class GLFrameBufferManager;
 };

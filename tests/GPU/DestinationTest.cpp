@@ -264,6 +264,26 @@ TEST_F(DestinationTest, OverPaintLevelsRunDownAndStartOverAfterAClear) {
     gl->glDeleteRenderbuffers(1, &depth);
 }
 
+// A depth buffer the framebuffer cannot be complete with (a renderbuffer without storage) gives
+// no levels, is switched off again and is not offered any more.
+TEST_F(DestinationTest, AnUnusableDepthBufferGivesNoOverPaintLevels) {
+    OpenGLSuite* gl = Driver::GL();
+    GLuint depth = 0;
+    gl->glGenRenderbuffers(1, &depth);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLRenderDestination destination(4, 4);
+    destination.setTexture(MakeTargetTexture(4, 4));
+    destination.setAttachment(GL_DEPTH_ATTACHMENT, static_cast<int32_t>(depth), false);
+    EXPECT_TRUE(destination.canOverPaint());
+    EXPECT_EQ(destination.beginOverPaint(4, 10), -1);
+    EXPECT_FALSE(destination.canOverPaint());
+    EXPECT_EQ(attachedName(GL_DEPTH_ATTACHMENT), 0);
+    EXPECT_EQ(gl->glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDeleteRenderbuffers(1, &depth);
+}
+
 TEST_F(DestinationTest, ExternalFramebufferIsNeverAttachedOrDeleted) {
     OpenGLSuite* gl = Driver::GL();
     GLuint framebuffer = 0;

@@ -81,40 +81,7 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
         mPaintInPlace = true;
         mRootShapeGroup->collectPaints(local, mCollectData);
     } else if (destination && settings) {
-        // A 3D shape layer outside depth peeling is painted against the depth its batch has
-        // drawn so far (the layers before it in the batch hide what lies behind them), then
-        // writes its own depth: crossing 3D layers cut through each other as solids do. The
-        // paint itself writes no depth, so the brushes of one layer, which share its plane,
-        // never hide each other.
-        const bool depth = is3D() && compositeRenderPass() != nullptr &&
-                           compositeRenderPass()->oitLastDepthTexture() == 0;
-        OpenGLSuite* gl = Driver::GL();
-        destination->save();
-        if (depth) {
-            destination->setDepthBufferEnable(true);
-            gl->glDepthMask(GL_FALSE);
-        }
-        const bool drew = mRootShapeGroup->draw(local, mCollectData);
-        if (depth) {
-            gl->glDepthMask(GL_TRUE);
-            if (drew) {
-                destination->setTexture(mRootShapeGroup->canvas().texture());
-                destinations->useCurrentDestination(false);
-                gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                mRootShapeGroup->drawDepth();
-                gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            }
-            destination->setDepthBufferEnable(false);
-            destinations->useCurrentDestination(false);
-        }
-        if (drew) {
-            mPicture.adopt(mRootShapeGroup->canvas());
-            mPictureBounded = pictureBoundedByPaint();
-            if (!mPictureBounded) mPicture.fillUnused(*settings);
-            mPictureBox = mPicture.drawn();
-            painted = mPicture.texture();
-        }
-        destination->restore();
+        painted = paintPicture(local, *destination, *settings);
     }
     mRootShapeGroup->handleChanged();
 
@@ -123,6 +90,49 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
         source->setMainTexture(painted);
     }
     RenderAVLayer::prepareForFrame(time);
+}
+
+std::shared_ptr<GLTexture> RenderShapeLayer::paintPicture(const TimeUnit& local,
+                                                          GLRenderDestination& destination,
+                                                          GLGlobalSettings& settings) {
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    if (!destinations) return nullptr;
+    // A 3D shape layer outside depth peeling is painted against the depth its batch has drawn
+    // so far (the layers before it in the batch hide what lies behind them), then writes its
+    // own depth: crossing 3D layers cut through each other as solids do. The paint itself
+    // writes no depth, so the brushes of one layer, which share its plane, never hide each
+    // other.
+    const bool depth = is3D() && compositeRenderPass() != nullptr &&
+                       compositeRenderPass()->oitLastDepthTexture() == 0;
+    OpenGLSuite* gl = Driver::GL();
+    destination.save();
+    if (depth) {
+        destination.setDepthBufferEnable(true);
+        gl->glDepthMask(GL_FALSE);
+    }
+    const bool drew = mRootShapeGroup->draw(local, mCollectData);
+    if (depth) {
+        gl->glDepthMask(GL_TRUE);
+        if (drew) {
+            destination.setTexture(mRootShapeGroup->canvas().texture());
+            destinations->useCurrentDestination(false);
+            gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            mRootShapeGroup->drawDepth();
+            gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
+        destination.setDepthBufferEnable(false);
+        destinations->useCurrentDestination(false);
+    }
+    std::shared_ptr<GLTexture> painted;
+    if (drew) {
+        mPicture.adopt(mRootShapeGroup->canvas());
+        mPictureBounded = pictureBoundedByPaint();
+        if (!mPictureBounded) mPicture.fillUnused(settings);
+        mPictureBox = mPicture.drawn();
+        painted = mPicture.texture();
+    }
+    destination.restore();
+    return painted;
 }
 
 bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination) {
@@ -140,27 +150,24 @@ bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination
            pass->takeBackgroundOpaque();
 }
 
-void RenderShapeLayer::paintStraightOver() {
+bool RenderShapeLayer::paintStraightOver() {
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
     std::shared_ptr<GLRenderDestination> destination =
         destinations ? destinations->currentDestination() : nullptr;
     const std::deque<PLShape*>& order = mRootShapeGroup->paintOrder();
     CompositeRenderPass* pass = compositeRenderPass();
-    if (!destination || !pass) return;
+    if (!destination || !pass) return false;
     // With nothing to paint the picture stays as it is, opaque.
     if (order.empty()) {
         pass->reportPaintedInPlaceKeepingOpaque();
-        return;
+        return true;
     }
     PLOverPaint over;
-    if (!over.begin(*destination, static_cast<int>(order.size()))) {
-        ZELogError("Shape layer %s: no depth buffer to paint over the composition with",
-                   mLayerID.c_str());
-        return;
-    }
+    if (!over.begin(*destination, static_cast<int>(order.size()))) return false;
     for (PLShape* shape : order) over.paint(*shape);
     over.end();
     pass->reportPaintedInPlaceKeepingOpaque();
+    return true;
 }
 
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
@@ -168,9 +175,23 @@ bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
     mHandedOverOpaque = false;
     if (mPaintInPlace) {
         mPaintInPlace = false;
-        paintStraightOver();
-        releaseMatte();
-        return true;
+        if (paintStraightOver()) {
+            releaseMatte();
+            return true;
+        }
+        // The depth buffer could not be used after all: the picture is painted now and
+        // composited as any other.
+        ZELogWarn("Shape layer %s: painted into a picture of its own, not over the composition",
+                  mLayerID.c_str());
+        std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+        std::shared_ptr<GLRenderDestination> destination =
+            destinations ? destinations->currentDestination() : nullptr;
+        std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+        AVSource* source = layerSource();
+        if (destination && settings && source != nullptr) {
+            source->setMainTexture(
+                paintPicture(parentTimeToLocalTime(time), *destination, *settings));
+        }
     }
     std::shared_ptr<GLTexture> picture = getPureSourceTexture();
     if (handOverAsBottomLayer(background)) {

@@ -33,6 +33,7 @@
 
 namespace Tolvane::Core {
 
+class GLGlobalSettings;
 class GLRenderDestination;
 
 class RenderShapeLayer : public RenderAVLayer {
@@ -73,7 +74,12 @@ private:
     // drawSelf (an opaque composition picture, a plain Normal layer at full opacity whose
     // shapes all blend Normal); takes the compositor's promise of an opaque picture.
     bool paintsStraightOver(const GLRenderDestination& destination);
-    void paintStraightOver();
+    // False, with nothing painted, when the destination's depth buffer cannot be used.
+    bool paintStraightOver();
+    // Paints the shapes into the layer's picture (mPicture) through destination; the picture's
+    // texture, or null when nothing was painted.
+    std::shared_ptr<GLTexture> paintPicture(const TimeUnit& local, GLRenderDestination& destination,
+                                            GLGlobalSettings& settings);
     // As the bottom layer of its composition (the background is the tree's transparent
     // picture), a plain layer at full opacity hands its picture over as the composition's
     // picture; true when it did.

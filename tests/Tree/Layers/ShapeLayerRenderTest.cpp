@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/GPU/Driver.h"
 #include "Render/Shape/PLEllipse.h"
 #include "Render/Shape/PLGradientFillBrush.h"
 #include "Render/Shape/PLGroup.h"
@@ -888,6 +889,38 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(painted, 3000);
+}
+
+// Where the driver will not draw with the composition's depth buffer, a layer chosen to paint
+// straight over the picture paints a picture of its own after all and composites it.
+TEST_F(ShapeLayerRenderTest, AnUnusableDepthBufferFallsBackToThePicture) {
+    OpenGLSuite* gl = Driver::GL();
+    static decltype(OpenGLSuite::glCheckFramebufferStatus) real;
+    static decltype(OpenGLSuite::glGetFramebufferAttachmentParameteriv) attachment;
+    real = gl->glCheckFramebufferStatus;
+    attachment = gl->glGetFramebufferAttachmentParameteriv;
+    // Incomplete whenever a depth buffer is attached.
+    gl->glCheckFramebufferStatus = [](GLenum target) -> GLenum {
+        GLint kind = GL_NONE;
+        attachment(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+        return kind == GL_NONE ? real(target) : GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+    };
+    makeTree(40, 40);
+    RenderShapeLayer* bottom = addShapeLayer();
+    bottom->rootShapeGroup()->addPath(rectangle(40, 40, 20, 20, 0.0f), -1);
+    bottom->rootShapeGroup()->addBrush(fill(0, 0, 1), -1);
+    RenderShapeLayer* top = addShapeLayer();
+    top->rootShapeGroup()->addPath(rectangle(20, 20, 20, 20, 0.0f), -1);
+    auto red = fill(1, 0, 0);
+    red->setOpacity(50.0f);
+    top->rootShapeGroup()->addBrush(red, -1);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    gl->glCheckFramebufferStatus = real;
+    EXPECT_TRUE(PixelNear(at(pixels, 20, 20), {128, 0, 127, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 5, 5), {0, 0, 255, 255}, 1));
+    EXPECT_GT(top->compositeRenderPass()->lastCopiedBackgroundPixels() +
+                  (top->compositeRenderPass()->lastBlendedByGL() ? 1 : 0),
+              0);
 }
 
 // Two 3D shape layers turned about the vertical axis in opposite directions cross along the
