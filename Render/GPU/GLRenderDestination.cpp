@@ -45,14 +45,14 @@ int GLRenderDestination::beginOverPaint(int count, int limit) {
     if (!canOverPaint() || count < 0 || count > limit) return -1;
     mState.depthEnabled = true;
     bind(false);
-    OpenGLSuite* gl = Driver::GL();
-    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!mComplete) {
         // A depth buffer the driver cannot draw with (bind logged it): never again.
         mOverPaintUnusable = true;
         mState.depthEnabled = false;
         bind(false);
         return -1;
     }
+    OpenGLSuite* gl = Driver::GL();
     if (mOverPaintLevel < 0 || mOverPaintDepth != mState.depth || mOverPaintLevel + count > limit) {
         gl->glDisable(GL_SCISSOR_TEST);
         gl->glDepthMask(GL_TRUE);
@@ -138,9 +138,8 @@ void GLRenderDestination::bind(bool clear) {
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         gl->glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        ZELogError("framebuffer incomplete:%d", static_cast<int>(mFramebuffer));
-    }
+    mComplete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!mComplete) ZELogError("framebuffer incomplete:%d", static_cast<int>(mFramebuffer));
     if (mState.colorTexture) {
         gl->glViewport(0, 0, mState.colorTexture->width, mState.colorTexture->height);
     } else {

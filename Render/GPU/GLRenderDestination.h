@@ -104,6 +104,8 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     bool mIsBound = false;
+    // The last bind of an own framebuffer found it complete.
+    bool mComplete = true;
     // The next level beginOverPaint hands out, for the depth buffer mOverPaintDepth; -1 when
     // the buffer must be cleared first.
     int mOverPaintLevel = -1;

@@ -168,9 +168,7 @@ void PLPainter::prepareArrayBuffer() {
     if (uploadGLBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.indices(), mIndexCapacity,
                        changed))
         ++mUploads;
-    gl->glEnableVertexAttribArray(0);
-    gl->glDisableVertexAttribArray(1);
-    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+    bindTriangles();
 }
 
 void PLPainter::prepareAntiArrayBuffer() {
@@ -187,6 +185,12 @@ void PLPainter::prepareAntiArrayBuffer() {
     if (uploadGLBuffer(GL_ARRAY_BUFFER, mBandBuffer, mesh.fringeVertices(), mBandCapacity,
                        mesh.changed()))
         ++mUploads;
+    bindBand();
+}
+
+void PLPainter::bindBand() {
+    auto* gl = Driver::GL();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, mBandBuffer);
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);
@@ -293,20 +297,21 @@ bool PLPainter::drawOver(int firstLevel, PLPaintBlend blend) {
         gl->glDepthRangef(depth, depth);
         gl->glDepthFunc(test);
     };
+    // Both meshes uploaded once, then bound in turn.
     prepareAntiArrayBuffer();
+    prepareArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
     const bool band = mBandBuffer != 0 && !mesh.fringeVertices().empty();
     if (band) {
         // The triangles' pixels first, in depth only, so that the band can tell its inner half
         // (over them) from its outer half.
-        prepareArrayBuffer();
         gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         depthAt(inside, GL_LESS);
         drawTriangles();
         gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // The inner half ramps from the band's coverage at the outline up to full: 1 - c where
         // draw paints the band's c and subtracts it from the triangles' alpha.
-        prepareAntiArrayBuffer();
+        bindBand();
         mProgram->setUniform1f("strokeMult", kBandStrokeMult);
         mProgram->setUniform1f("bandInvert", 1.0f);
         depthAt(innerBand, GL_GREATER);
@@ -321,7 +326,6 @@ bool PLPainter::drawOver(int firstLevel, PLPaintBlend blend) {
         bindTriangles();
         depthAt(paintedInside, GL_GREATER);
     } else {
-        prepareArrayBuffer();
         depthAt(inside, GL_LESS);
     }
     drawTriangles();

@@ -81,8 +81,9 @@ private:
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();
-    // Binds the uploaded triangle buffers to attribute 0.
+    // Binds the uploaded triangle buffers to attribute 0, or the band's to attributes 0 and 1.
     void bindTriangles();
+    void bindBand();
     void registerShaders(PLPaintBlend blend);
     void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend);
     void submitShaderData(const PLBrush& brush);

@@ -43,6 +43,18 @@ protected:
         return name;
     }
 
+    // A 4 x 4 depth-and-stencil renderbuffer, or without storage one no framebuffer can be
+    // complete with; the caller deletes it.
+    static GLuint depthRenderbuffer(bool withStorage) {
+        OpenGLSuite* gl = Driver::GL();
+        GLuint depth = 0;
+        gl->glGenRenderbuffers(1, &depth);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        if (withStorage) gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 4, 4);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        return depth;
+    }
+
     // A program drawing attribute 0 (clip-space x, y) in opaque white.
     static GLuint whiteProgram() {
         OpenGLSuite* gl = Driver::GL();
@@ -196,11 +208,7 @@ TEST_F(DestinationTest, DepthTextureAttachmentEnablesTheDepthTest) {
 // on since, and there are none without a depth buffer of the destination's size.
 TEST_F(DestinationTest, OverPaintLevelsRunDownAndStartOverAfterAClear) {
     OpenGLSuite* gl = Driver::GL();
-    GLuint depth = 0;
-    gl->glGenRenderbuffers(1, &depth);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 4, 4);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLuint depth = depthRenderbuffer(true);
     GLRenderDestination destination(4, 4);
     destination.setTexture(MakeTargetTexture(4, 4));
     EXPECT_FALSE(destination.canOverPaint());
@@ -268,10 +276,7 @@ TEST_F(DestinationTest, OverPaintLevelsRunDownAndStartOverAfterAClear) {
 // no levels, is switched off again and is not offered any more.
 TEST_F(DestinationTest, AnUnusableDepthBufferGivesNoOverPaintLevels) {
     OpenGLSuite* gl = Driver::GL();
-    GLuint depth = 0;
-    gl->glGenRenderbuffers(1, &depth);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLuint depth = depthRenderbuffer(false);
     GLRenderDestination destination(4, 4);
     destination.setTexture(MakeTargetTexture(4, 4));
     destination.setAttachment(GL_DEPTH_ATTACHMENT, static_cast<int32_t>(depth), false);
