@@ -15,8 +15,8 @@
 //   export_speed_vs_rlottie = rlottie's median / the engine's median: at least 1 means the engine
 //   exports no slower.
 //
-// The rasterizer threads are chosen as `tolvane render` chooses them (a quarter of the cores,
-// none below four) unless LP_NUM_THREADS is set; the counter lp_threads names them. Without
+// The rasterizer threads are chosen as `tolvane render` chooses them (half the cores, none
+// below two) unless LP_NUM_THREADS is set; the counter lp_threads names them. Without
 // rlottie only the engine's figures are given.
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,7 @@ namespace {
 
 // As `tolvane render` does: set before any GL use; a value in the environment wins.
 const bool kRasterizerThreadsChosen =
-    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 4).c_str(), 0) ==
+    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 2).c_str(), 0) ==
     0;
 
 int rasterizerThreads() {

@@ -14,6 +14,7 @@ endforeach()
 # vectorisation, which -O2 applies only to the simplest loops.
 set_source_files_properties(
   ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.cpp
+  ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Export/FrameFinish.cpp
   ${CMAKE_SOURCE_DIR}/RenderPlatforms/Linux/Services/Media/Yuv420Converter.cpp
   PROPERTIES COMPILE_OPTIONS -O3)
 

@@ -18,8 +18,9 @@ struct TextureReadbackResult {
 // Reads level 0 of texture (width x height, RGBA) into rows of width x 4 bytes in GL's order
 // (bottom row first for an upright texture), through framebuffer with the texture attached for
 // this read only; the framebuffer binding in force before is restored. Errors pending before the
-// read are dropped first so that they are not taken for the read's.
+// read are dropped first so that they are not taken for the read's. rowPixels, when more than
+// width, spaces the rows that many pixels apart in memory.
 TextureReadbackResult ReadTexturePixels(GLuint framebuffer, GLuint texture, int32_t width,
-                                        int32_t height, uint8_t* rows);
+                                        int32_t height, uint8_t* rows, int32_t rowPixels = 0);
 
 }  // namespace Tolvane::Core

@@ -105,11 +105,11 @@ bool isMovieName(const std::string& path) {
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
-    // Mesa's software rasterizer gets a quarter of the cores (none below four): the encoder
-    // runs beside the drawing and takes most of them, while shape-heavy frames, where drawing
-    // is the slower stage, need more than the render thread alone. Set before any GL use; a
-    // value in the environment wins.
-    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 4).c_str(), 0);
+    // Mesa's software rasterizer gets half the cores (none below two): llvmpipe rasterizes a
+    // batch while the render thread waits, so on large frames drawing bounds the export and
+    // gains from more threads, while the encoder beside it keeps the other half. Set before
+    // any GL use; a value in the environment wins.
+    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 2).c_str(), 0);
     std::string folder, output, replace, gen1Records;
     bool gen1Replace = false;
     bool haveRange = false, haveSize = false, haveBitRate = false;

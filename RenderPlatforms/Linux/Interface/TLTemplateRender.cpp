@@ -55,10 +55,10 @@ public:
         mAudio->start();
     }
 
-    bool renderFrame(int64_t frame, PixelBuffer& pixels) override {
+    bool renderFrame(int64_t frame, PixelBuffer& pixels, FrameFinish& finish) override {
         mContext->setCurrentCompTime(TimeUnit(frame, mContext->frameRate()));
         mContext->draw();
-        return mReader->valid() ? mReader->readFrame(pixels) : mTarget->readPixels(pixels);
+        return mReader->valid() ? mReader->readFrame(pixels, finish) : mTarget->readPixels(pixels);
     }
 
     void pullAudio(float* interleaved, int frames) override {

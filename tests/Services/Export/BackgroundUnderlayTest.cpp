@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.h"
+#include "RenderPlatforms/Linux/Services/Export/FrameFinish.h"
 
 using namespace Tolvane::Core;
 
@@ -95,6 +97,47 @@ TEST(BackgroundUnderlay, OpaqueColourRoundsEveryLevelAndAlpha) {
                     << "alpha " << a << " pixel " << x << " channel " << ch;
             }
             ASSERT_EQ(dst[size_t(x) * 4 + 3], 255);
+        }
+    }
+}
+
+// The export's encoder thread finishes a picture read from GL in place: rows turned top first
+// when they came bottom first (an odd height keeps its middle row), each laid over the
+// background; a picture with nothing pending is left as it is.
+TEST(FrameFinish, TurnsRowsAndLaysTheBackgroundUnder) {
+    const BackgroundUnderlay grey(ColorT<float>(32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f));
+    struct Case {
+        int height;
+        bool bottomFirst;
+        bool pending;
+    };
+    const Case cases[] = {
+        {1, true, true}, {2, true, true}, {5, true, true}, {4, false, true}, {3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " rows, bottom first " << c.bottomFirst
+                                        << ", pending " << c.pending);
+        // Three pixels a row: the rows are spaced wider than they are (stride > width * 4).
+        PixelBuffer picture;
+        ASSERT_TRUE(picture.allocate(3, c.height, PixelFormat::RGBA));
+        const auto source = [](int y) { return Pixel{uint8_t(40 * y), 200, 10, 128}; };
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < 3; ++x) std::copy_n(source(y).begin(), 4, picture.row(y) + x * 4);
+        }
+        FrameFinish finish;
+        finish.pending = c.pending;
+        finish.bottomFirst = c.bottomFirst;
+        finish.underlay = grey;
+        std::vector<uint8_t> scratch;
+        finish.apply(picture, scratch);
+        EXPECT_FALSE(finish.pending);
+        for (int y = 0; y < c.height; ++y) {
+            const Pixel from = source(c.pending && c.bottomFirst ? c.height - 1 - y : y);
+            Pixel expected = from;
+            if (c.pending) grey.composeRow(from.data(), expected.data(), 1);
+            for (int x = 0; x < 3; ++x) {
+                const uint8_t* p = picture.row(y) + x * 4;
+                ASSERT_EQ((Pixel{p[0], p[1], p[2], p[3]}), expected) << "row " << y;
+            }
         }
     }
 }

@@ -36,7 +36,7 @@ public:
         audioStart = seconds;
         block = blockFrames;
     }
-    bool renderFrame(int64_t frame, PixelBuffer& pixels) override {
+    bool renderFrame(int64_t frame, PixelBuffer& pixels, FrameFinish&) override {
         frames.push_back(frame);
         if (onFrame) onFrame(frame);
         if (frame == failAt) return false;

@@ -21,7 +21,7 @@ void CompositionFrameReader::release() {
     mFramebuffer = 0;
     mContext = nullptr;
     mWidth = mHeight = 0;
-    std::vector<uint8_t>().swap(mRows);
+    std::vector<uint8_t>().swap(mScratch);
 }
 
 bool CompositionFrameReader::drawsAtSize(Config* config, int width, int height) {
@@ -53,7 +53,6 @@ bool CompositionFrameReader::attach(RenderManager* context, int width, int heigh
         ZELogError("Frame reader: no framebuffer");
         return false;
     }
-    mRows.resize(static_cast<size_t>(width) * height * 4);
     mUnderlay = BackgroundUnderlay(context->backgroundColor());
     // Without a background the tree ends the frame with its composited picture.
     context->setBackgroundColor(ColorT<float>(0.0f, 0.0f, 0.0f, 0.0f));
@@ -64,6 +63,14 @@ bool CompositionFrameReader::attach(RenderManager* context, int width, int heigh
 }
 
 bool CompositionFrameReader::readFrame(PixelBuffer& picture) {
+    FrameFinish finish;
+    if (!readFrame(picture, finish)) return false;
+    finish.apply(picture, mScratch);
+    return true;
+}
+
+bool CompositionFrameReader::readFrame(PixelBuffer& picture, FrameFinish& finish) {
+    finish.pending = false;
     if (mContext == nullptr) {
         ZELogError("Frame reader: nothing to read");
         return false;
@@ -79,19 +86,17 @@ bool CompositionFrameReader::readFrame(PixelBuffer& picture) {
         return true;
     }
     const TextureReadbackResult read =
-        ReadTexturePixels(mFramebuffer, drawn->id, mWidth, mHeight, mRows.data());
+        ReadTexturePixels(mFramebuffer, drawn->id, mWidth, mHeight, picture.data(),
+                          picture.stride() / PixelBuffer::kBytesPerPixel);
     if (!read.ok()) {
         ZELogError("Frame reader: reading %dx%d pixels failed (status 0x%x, GL error 0x%x)", mWidth,
                    mHeight, static_cast<unsigned>(read.status), static_cast<unsigned>(read.error));
         return false;
     }
     // GL's first row is the picture's bottom one, unless the texture is stored top row first.
-    const size_t rowBytes = static_cast<size_t>(mWidth) * 4;
-    for (int y = 0; y < mHeight; ++y) {
-        const int source = drawn->upsideDown ? y : mHeight - 1 - y;
-        mUnderlay.composeRow(mRows.data() + static_cast<size_t>(source) * rowBytes, picture.row(y),
-                             mWidth);
-    }
+    finish.pending = true;
+    finish.bottomFirst = !drawn->upsideDown;
+    finish.underlay = mUnderlay;
     return true;
 }
 

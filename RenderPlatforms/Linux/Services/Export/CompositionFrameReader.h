@@ -5,6 +5,7 @@
 // texture out with glReadPixels and lays the background under it row by row on the CPU while
 // turning GL's bottom-up rows into top-first ones: one pass over memory instead of a GPU pass
 // over every pixel plus the clear before it, with the same picture (see BackgroundUnderlay).
+// The export reads with a FrameFinish and leaves that pass to its encoder thread.
 //
 // GL work (attach, readFrame, release) runs on the thread whose GL context is current, the
 // context the render context draws with.
@@ -14,6 +15,7 @@
 
 #include "Render/GPU/GLHeaders.h"
 #include "RenderPlatforms/Linux/Services/Export/BackgroundUnderlay.h"
+#include "RenderPlatforms/Linux/Services/Export/FrameFinish.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
 namespace Tolvane::Core {
@@ -52,6 +54,9 @@ public:
     // alone. The framebuffer binding is restored. False, with a log line, when nothing is
     // attached, the buffer cannot be sized or GL reports an error.
     bool readFrame(PixelBuffer& picture);
+    // The same read with the background and the turn of the rows left undone: picture holds the
+    // frame as GL keeps it and finish says what remains (FrameFinish::apply does it).
+    bool readFrame(PixelBuffer& picture, FrameFinish& finish);
 
 private:
     RenderManager* mContext = nullptr;
@@ -59,7 +64,7 @@ private:
     GLuint mFramebuffer = 0;
     int mWidth = 0;
     int mHeight = 0;
-    std::vector<uint8_t> mRows;  // the read picture, bottom row first
+    std::vector<uint8_t> mScratch;  // a row, for finishing a picture in place
 };
 
 }  // namespace Tolvane::Core

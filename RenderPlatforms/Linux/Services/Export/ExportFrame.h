@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "RenderPlatforms/Linux/Services/Export/FrameFinish.h"
 #include "RenderPlatforms/Linux/Services/Media/FrameRing.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
@@ -12,7 +13,8 @@ namespace Tolvane::Core {
 
 struct ExportFrame {
     int64_t frame = 0;         // the template frame drawn into pixels
-    PixelBuffer pixels;        // the picture, top row first
+    PixelBuffer pixels;        // the picture, top row first once finish is applied
+    FrameFinish finish;        // what the encoder thread still does to pixels
     std::vector<float> audio;  // interleaved stereo samples
     int audioFrames = 0;       // samples per channel held in audio
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "RenderPlatforms/Linux/Services/Export/FrameFinish.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
 namespace Tolvane::Core {
@@ -16,9 +17,11 @@ public:
     // Puts the mixed audio's playhead at `seconds` of the template, to be read in blocks of
     // blockFrames samples per channel at 44100 Hz.
     virtual void startAudio(double seconds, int blockFrames) = 0;
-    // Draws template frame `frame` into pixels (upright, top row first, the export's size),
-    // reusing the buffer's memory. False, with a log line, when the frame cannot be drawn.
-    virtual bool renderFrame(int64_t frame, PixelBuffer& pixels) = 0;
+    // Draws template frame `frame` into pixels (the export's size), reusing the buffer's memory:
+    // upright and top row first once `finish`, which the encoder thread applies before writing
+    // them, is done (a source that draws finished pictures leaves it pending false). False, with
+    // a log line, when the frame cannot be drawn.
+    virtual bool renderFrame(int64_t frame, PixelBuffer& pixels, FrameFinish& finish) = 0;
     // The next block of mixed audio as interleaved stereo float samples: exactly `frames` samples
     // per channel, silence where the template has no sound (or its sound has ended).
     virtual void pullAudio(float* interleaved, int frames) = 0;

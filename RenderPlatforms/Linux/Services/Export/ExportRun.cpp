@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -102,7 +103,8 @@ void ExportRun::renderLoop() {
         ExportFrame* slot = mQueue->acquire();
         if (slot == nullptr) break;
         slot->frame = frame;
-        if (!mSource->renderFrame(frame, slot->pixels)) {
+        slot->finish.pending = false;
+        if (!mSource->renderFrame(frame, slot->pixels, slot->finish)) {
             fail("cannot draw frame " + std::to_string(frame));
             break;
         }
@@ -151,9 +153,11 @@ void ExportRun::encodeLoop() {
     const int32_t timescale = static_cast<int32_t>(std::llround(mJob.frameRate * 1000.0));
     int64_t written = 0;
     int64_t samples = 0;
+    std::vector<uint8_t> scratchRow;
     while (ok) {
         ExportFrame* frame = mQueue->take();
         if (frame == nullptr) break;
+        frame->finish.apply(frame->pixels, scratchRow);
         const MediaTime pts(written * 1000, timescale);
         if (written == mFailWriterAt || !mWriter->appendVideoFrame(frame->pixels, pts)) {
             ok = false;
