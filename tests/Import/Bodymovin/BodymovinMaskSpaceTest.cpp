@@ -31,12 +31,14 @@ std::string mask(const char* mode, bool inverted, int x0, int x1, const std::str
            R"(, 25]], "i": [[0, 0], [0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0], [0, 0]]}}})";
 }
 
-// The masked square as a layer row of index `ind`.
-std::string maskedSquare(int ind, const std::string& transform, const std::string& masks) {
+// The masked square as a layer row of index `ind`, its fill at `fillOpacity` percent.
+std::string maskedSquare(int ind, const std::string& transform, const std::string& masks,
+                         int fillOpacity = 100) {
     return R"({"ind": )" + std::to_string(ind) + R"(, "ty": 4, "ip": 0, "op": 20, "ks": {)" +
            transform + R"(}, "masksProperties": [)" + masks + R"(], "shapes": [
         {"ty": "rc", "s": {"k": [20, 20]}, "p": {"k": [10, 10]}, "r": {"k": 0}},
-        {"ty": "fl", "c": {"k": [1, 0, 0, 1]}, "o": {"k": 100}}]})";
+        {"ty": "fl", "c": {"k": [1, 0, 0, 1]}, "o": {"k": )" +
+           std::to_string(fillOpacity) + "}}]}";
 }
 
 std::string file(const std::string& assets, const std::string& layers) {
@@ -129,6 +131,29 @@ TEST_F(BodymovinMaskSpace, ShapeLayerMasksFollowTheLayersTransform) {
             EXPECT_TRUE(PixelNear(pixel, p.red ? red : black, 2))
                 << "(" << p.x << ", " << p.y << ") " << int(pixel[0]) << " " << int(pixel[1]);
         }
+    }
+}
+
+// A translucent layer keeps its opacity under a mask that covers it: half red over black is
+// level 128 inside the mask, as without one, and black outside (the mask is not taken twice).
+TEST_F(BodymovinMaskSpace, TranslucentContentKeepsItsOpacityUnderAMask) {
+    const struct {
+        const char* name;
+        std::string json;
+    } cases[] = {
+        {"fill at half opacity", file("", maskedSquare(1, kAtTen, mask("a", false, -5, 10), 50))},
+        {"layer at half opacity",
+         file("", maskedSquare(1, std::string(kAtTen) + R"(, "o": {"k": 50})",
+                               mask("a", false, -5, 10)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Rgba8> rows = frame(c.json);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(kSide * kSide));
+        const Rgba8& inside = rows[20 * kSide + 15];
+        const Rgba8& outside = rows[20 * kSide + 25];
+        EXPECT_TRUE(PixelNear(inside, Rgba8{128, 0, 0, 255}, 2)) << int(inside[0]);
+        EXPECT_TRUE(PixelNear(outside, Rgba8{0, 0, 0, 255}, 2)) << int(outside[0]);
     }
 }
 
