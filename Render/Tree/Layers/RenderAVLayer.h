@@ -226,6 +226,13 @@ protected:
     void drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
                               const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
                               bool adjustmentAsPicture, const PixelBox* pictureBox = nullptr);
+    // A masked picture that would be composited Normal over an opaque composition picture in
+    // place (no effect, style or matte, 2D): the masks paint it straight over that picture with
+    // GL's source-over blend, with no masked picture of its own and no composite. False, with
+    // nothing drawn, when the layer does not qualify or the depth buffer cannot be used.
+    bool paintMaskedStraightOver(const std::shared_ptr<GLTexture>& picture,
+                                 const std::shared_ptr<GLTexture>& background,
+                                 const TimeUnit& local, const PixelBox* pictureBox);
 
 private:
     // The composite pass, the layer-style group and the mask group: new, or copies of model's.

@@ -1,7 +1,10 @@
 // Drawing of layers whose picture is already in composition space (shape and text layers).
 #include "Render/GPU/CompositeRenderPass.h"
+#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
@@ -43,6 +46,48 @@ void RenderAVLayer::updateCompSpaceMVP(Mat4T<float>& mvp) {
     }
 }
 
+bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& picture,
+                                            const std::shared_ptr<GLTexture>& background,
+                                            const TimeUnit& local, const PixelBox* pictureBox) {
+    std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+    CompositeRenderPass* pass = compositeRenderPass();
+    MaskGroup& masks = *maskGroup();
+    // Source-over of straight colour onto opaque pixels is what GL's blend does, and the masked
+    // picture would be drawn into the composition's picture itself, pixel for pixel. The
+    // composition's promise of an opaque picture is taken last (it is used up).
+    const bool qualifies =
+        pass != nullptr && picture && background && destination && settings &&
+        background->id != settings->mTransparentTexture.id && !background->upsideDown &&
+        destination->wantedTexture() && destination->wantedTexture()->id == background->id &&
+        hasMask() && !masks.isCompatible() && !isAdjustmentLayer() && !is3D() && !mipmapEnabled() &&
+        numValidEffects() == 0 && numValidLayerStyle() == 0 &&
+        mMatteType == CompositeRenderPass::kMatteNone && mBlendMode == kBlendNormal &&
+        destination->canOverPaint() && picture->width == destination->width() &&
+        picture->height == destination->height() &&
+        masks.contentSize(true) == Vec2i(picture->width, picture->height) &&
+        pass->takeBackgroundOpaque();
+    if (!qualifies) return false;
+    const int level = destination->beginOverPaint(2, PLPainter::kOverDepthLevels);
+    if (level < 0) return false;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthMask(GL_TRUE);
+    settings->enableBlend();
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (pictureBox != nullptr) masks.setPixelBox(*pictureBox);
+    masks.drawOver(picture, local, getCurrentAlpha(), level);
+    gl->glDisable(GL_BLEND);
+    settings->mBlendEnabled = false;
+    destination->setDepthBufferEnable(false);
+    mMaskedTexture.reset();
+    pass->reportPaintedInPlaceKeepingOpaque();
+    return true;
+}
+
 void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
                                          const std::shared_ptr<GLTexture>& background,
                                          const TimeUnit& time, bool adjustmentAsPicture,
@@ -80,6 +125,7 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     } else {
         if (hasMask()) {
             setCompSpaceMaskMatrices(comp);
+            if (paintMaskedStraightOver(src, background, local, pictureBox)) return;
             drawMask(src, local, pictureBox);
             src = maskedTexture();
             pass.setMaskTexture(src);

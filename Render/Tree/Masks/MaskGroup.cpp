@@ -245,6 +245,18 @@ bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& t
     return drawn;
 }
 
+bool MaskGroup::drawOver(const std::shared_ptr<GLTexture>& source, const TimeUnit& time,
+                         float opacity, int firstLevel) {
+    bool drawn = false;
+    if (!mCompatible) {
+        prepareForTime(time);
+        drawn = mPainter->drawOver(source, opacity, firstLevel);
+    }
+    mHasPixelBox = false;
+    handleChanged();
+    return drawn;
+}
+
 void MaskGroup::unprepare() {
     if (mCompatible) {
         if (mMaskRender) mMaskRender->unprepare();

@@ -3,6 +3,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
@@ -45,17 +46,47 @@ bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
     return drawn;
 }
 
-bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
-    RenderLayer* layer = &owner;
-    if (auto framebuffers = layer->frameBufferManager()) framebuffers->useCurrentDestination(true);
+bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opacity,
+                           int firstLevel) {
+    RenderLayer* layer = mGroup->parent();
+    if (layer == nullptr || !source) return false;
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     if (mesh.fillVertices().empty()) return true;
+    if (!useProgram(source, opacity, *layer)) return false;
+    auto* gl = Driver::GL();
+    const PixelBox* box = mGroup->pixelBox();
+    if (box != nullptr) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(box->x, box->y, box->width, box->height);
+    }
+    // The fill overwrites the fringe where both reach in a picture of its own: here the fill
+    // goes first and the fringe only where nothing of this mask painted yet.
+    gl->glDepthFunc(GL_LESS);
+    prepareAntiArrayBuffer();
+    prepareArrayBuffer();
+    const float fill = PLPainter::OverDepth(firstLevel + 1);
+    gl->glDepthRangef(fill, fill);
+    drawFill();
+    if (mFringeBuffer != 0) {
+        const float fringe = PLPainter::OverDepth(firstLevel);
+        gl->glDepthRangef(fringe, fringe);
+        bindFringe();
+        drawFringe();
+    }
+    gl->glDepthRangef(0.0f, 1.0f);
+    gl->glDepthFunc(GL_LEQUAL);
+    if (box != nullptr) gl->glDisable(GL_SCISSOR_TEST);
+    finishDraw();
+    return true;
+}
 
+bool MaskPainter::useProgram(const std::shared_ptr<GLTexture>& source, float opacity,
+                             RenderLayer& owner) {
     registerShaders();
-    std::shared_ptr<GLShaderManager> manager = layer->shaderManager();
+    std::shared_ptr<GLShaderManager> manager = owner.shaderManager();
     mShader =
         manager ? manager->getShader(source ? kSourceShaderKey : kNoSourceShaderKey) : nullptr;
-    if (!mShader) return true;
+    if (!mShader) return false;
     mShader->useProgram();
     mShader->setUniformMatrix4f("umvp", mGroup->finalMatrix());
     const Vec2i size = mGroup->contentSize(true);
@@ -63,30 +94,51 @@ bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer
     if (source) {
         mShader->setUniformTexture("ze1_texture", GL_TEXTURE_2D, source->id, 0);
         mShader->setUniform1f("flip", source->upsideDown ? -1.0f : 1.0f);
+        mShader->setUniform1f("opacity", opacity);
     }
+    return true;
+}
 
+void MaskPainter::drawFringe() {
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    mShader->setUniform1f("anti", 0.0f);
+    mShader->setUniform1f("strokeMult", kFringeStrokeMult);
+    Driver::GL()->glDrawArrays(GL_TRIANGLE_STRIP, 0,
+                               static_cast<GLsizei>(mesh.fringeVertices().size()));
+}
+
+void MaskPainter::drawFill() {
     auto* gl = Driver::GL();
-    prepareAntiArrayBuffer();
-    if (mFringeBuffer != 0) {
-        mShader->setUniform1f("anti", 0.0f);
-        mShader->setUniform1f("strokeMult", kFringeStrokeMult);
-        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
-    }
     mShader->setUniform1f("anti", 1.0f);
     mShader->setUniform1f("strokeMult", 1.0f);
-    prepareArrayBuffer();
-    for (const PLDrawCommand& command : mesh.drawCommands()) {
+    for (const PLDrawCommand& command : mGroup->meshConstructor().drawCommands()) {
         if (command.count == 0) continue;
         gl->glDrawElements(
             GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
     }
-    mesh.handleChanged();
+}
+
+void MaskPainter::finishDraw() {
+    mGroup->meshConstructor().handleChanged();
     mShader->unuseProgram();
+    auto* gl = Driver::GL();
     gl->glDisableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
+    if (auto framebuffers = owner.frameBufferManager()) framebuffers->useCurrentDestination(true);
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (mesh.fillVertices().empty()) return true;
+    if (!useProgram(source, 1.0f, owner)) return true;
+    prepareAntiArrayBuffer();
+    if (mFringeBuffer != 0) drawFringe();
+    prepareArrayBuffer();
+    drawFill();
+    finishDraw();
     return true;
 }
 
@@ -125,6 +177,12 @@ void MaskPainter::prepareAntiArrayBuffer() {
     if (mFringeBuffer == 0) gl->glGenBuffers(1, &mFringeBuffer);
     uploadGLBuffer(GL_ARRAY_BUFFER, mFringeBuffer, mesh.fringeVertices(), mFringeVertexCapacity,
                    mesh.stateChanged());
+    bindFringe();
+}
+
+void MaskPainter::bindFringe() {
+    auto* gl = Driver::GL();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, mFringeBuffer);
     gl->glEnableVertexAttribArray(0);
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertexAnti), nullptr);

@@ -3,7 +3,11 @@
 // side of every outline (the fringe strip first, alpha rising to 0.75 on the outline, then the
 // fill). Without a source texture it draws black with the coverage as alpha.
 //
-// It neither sets nor restores blending, depth or stencil state. Buffers grow to the largest
+// drawOver paints the masked source over what the destination holds instead, for a layer whose
+// masked picture would be composited by source-over onto an opaque picture.
+//
+// It neither sets nor restores blending, depth or stencil state, beyond drawOver's depth range
+// and test. Buffers grow to the largest
 // mesh seen and are re-created smaller when a large one (over 1000 vertices) is less than half
 // used. Drawing thread only.
 #pragma once
@@ -31,6 +35,14 @@ public:
     // Clears the destination and paints the masked source (within the group's pixel box when it
     // has one); always true.
     bool draw(const std::shared_ptr<GLTexture>& source);
+    // Paints the masked source at `opacity` over what the bound destination holds, each pixel
+    // once: the fill at depth level firstLevel + 1 first, then the fringe at firstLevel where
+    // neither the fill nor an earlier part of the fringe painted (test LESS, levels as
+    // PLPainter::OverDepth gives them). The caller has bound the destination with its depth
+    // buffer and levels (GLRenderDestination::beginOverPaint), the depth test with writes and
+    // the blend on. Within the group's pixel box when it has one. False when there is no source
+    // or program.
+    bool drawOver(const std::shared_ptr<GLTexture>& source, float opacity, int firstLevel);
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
     // Deletes the GL buffers and drops the shader; the next draw makes them again.
@@ -49,6 +61,15 @@ public:
 
 private:
     void registerShaders();
+    // The source (or no-source) program in use with the group's matrix and the source's
+    // uniforms; false without a layer, shader manager or program.
+    bool useProgram(const std::shared_ptr<GLTexture>& source, float opacity, RenderLayer& owner);
+    // The mesh's parts, their buffers bound first.
+    void drawFringe();
+    void drawFill();
+    void bindFringe();
+    // Unbinds the program and the buffers; the mesh's changes are taken in.
+    void finishDraw();
     // The clear and the draw, within whatever scissor draw set.
     bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
 

@@ -1,14 +1,15 @@
-// The layer's picture where the mask covers it; the edge factor scales alpha only (pictures
-// between drawing steps hold straight alpha).
+// The layer's picture where the mask covers it; the edge factor and opacity scale alpha only
+// (pictures between drawing steps hold straight alpha).
 varying vec2 vtCoord;
 uniform float strokeMult;
 uniform vec2 viewPort;
 uniform sampler2D ze1_texture;
 uniform float flip;
+uniform float opacity;
 
 void main() {
     float stroke_mask = min(1.0, (1.0 - abs(vtCoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, vtCoord.y);
     vec2 coord = gl_FragCoord.xy / viewPort;
     vec4 color = texture2D(ze1_texture, vec2(coord.x, coord.y * sign(flip) + step(flip, 0.0)));
-    gl_FragColor = vec4(color.rgb, color.a * stroke_mask);
+    gl_FragColor = vec4(color.rgb, color.a * stroke_mask * opacity);
 }

@@ -891,6 +891,89 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
     EXPECT_GT(painted, 3000);
 }
 
+// A masked layer over an opaque picture, drawn Normal without effect or matte, is painted by its
+// masks straight over the picture (no masked picture, no composite): the pixels are those of
+// compositing its masked picture, which it still does where the depth buffer cannot be used. A
+// translucent gradient ellipse at 70% opacity, under a diamond mask (anti-aliased slanted
+// edges) from which a square mask is subtracted.
+TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingItsMaskedPicture) {
+    OpenGLSuite* gl = Driver::GL();
+    static decltype(OpenGLSuite::glCheckFramebufferStatus) real;
+    static decltype(OpenGLSuite::glGetFramebufferAttachmentParameteriv) attachment;
+    real = gl->glCheckFramebufferStatus;
+    attachment = gl->glGetFramebufferAttachmentParameteriv;
+    auto draw = [this, gl](bool depthUsable, bool& paintedOver) {
+        if (!depthUsable) {
+            // Incomplete whenever a depth buffer is attached.
+            gl->glCheckFramebufferStatus = [](GLenum target) -> GLenum {
+                GLint kind = GL_NONE;
+                attachment(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                           &kind);
+                return kind == GL_NONE ? real(target)
+                                       : GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+            };
+        }
+        makeTree(100, 100);
+        RenderShapeLayer* bottom = addShapeLayer();
+        bottom->rootShapeGroup()->addPath(rectangle(100, 100, 50, 50, 0.0f), -1);
+        bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
+        RenderShapeLayer* layer = addShapeLayer();
+        PLGroup& root = *layer->rootShapeGroup();
+        root.addPath(std::make_shared<PLEllipse>(Vec2T<float>(70, 60), Vec2T<float>(50, 50)), -1);
+        auto gradient = std::make_shared<PLGradientFillBrush>();
+        gradient->addColorStop(0, 1, 0, 0);
+        gradient->addColorStop(10000, 0, 1, 0);
+        gradient->addOpacityStop(0, 90.0f);
+        gradient->addOpacityStop(10000, 40.0f);
+        gradient->setStartPoint({15, 50});
+        gradient->setEndPoint({85, 50});
+        root.addBrush(gradient, -1);
+        layer->setAlpha(0.7f);
+        PLPathData diamond;
+        diamond.moveTo({50, 12});
+        diamond.lineTo({88, 50});
+        diamond.lineTo({50, 88});
+        diamond.lineTo({12, 50});
+        diamond.closePath();
+        auto add = std::make_shared<MaskPath>();
+        add->pathStream()->setDefaultValue(PropertyValue(diamond));
+        layer->maskGroup()->addMask(add);
+        auto hole = std::make_shared<MaskPath>();
+        hole->pathStream()->setDefaultValue(PropertyValue(squareData(44, 44, 56, 56)));
+        hole->setMaskMode(kMaskModeSubtract);
+        layer->maskGroup()->addMask(hole);
+
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        gl->glCheckFramebufferStatus = real;
+        const CompositeRenderPass& pass = *layer->compositeRenderPass();
+        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
+                      !pass.lastBlendedByGL();
+        return pixels;
+    };
+    bool paintedOver = false;
+    const std::vector<Rgba8> straight = draw(true, paintedOver);
+    EXPECT_TRUE(paintedOver);
+    const std::vector<Rgba8> composited = draw(false, paintedOver);
+    EXPECT_FALSE(paintedOver);
+    ASSERT_EQ(straight.size(), composited.size());
+    // The hole shows the bottom layer; inside the diamond the ellipse shows.
+    EXPECT_TRUE(PixelNear(at(straight, 50, 50), {51, 77, 102, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(straight, 5, 50), {51, 77, 102, 255}, 1));
+    EXPECT_FALSE(PixelNear(at(straight, 30, 50), {51, 77, 102, 255}, 10));
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
+            if (!PixelNear(a, b, 2) && wrong++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << "," << int(a[1])
+                              << "," << int(a[2]) << " against " << int(b[0]) << "," << int(b[1])
+                              << "," << int(b[2]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Where the driver will not draw with the composition's depth buffer, a layer chosen to paint
 // straight over the picture paints a picture of its own after all and composites it.
 TEST_F(ShapeLayerRenderTest, AnUnusableDepthBufferFallsBackToThePicture) {
