@@ -25,6 +25,8 @@ constexpr GLsizei kStride = kFloatsPerVertex * sizeof(float);
 constexpr float kDegenerateColumn = 1e-5f;
 // Any Euler angle above this (radians) counts as a rotation that needs anti-aliased edges.
 constexpr float kRotationEpsilon = 1e-6f;
+// Output pixels beyond which a quad's anti-aliased rim (about one pixel wide) cannot reach.
+constexpr float kRimMargin = 2.0f;
 // How near (in output pixels) a corner of the output may lie to the quad's edge and still count
 // as covered: a quarter pixel.
 constexpr float kCornerTolerance = 0.25f;
@@ -555,7 +557,7 @@ void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidt
     mPreviousUpsideDown = false;
 }
 
-bool CompositeRenderPass::coversWholeOutput(int width, int height) const {
+bool CompositeRenderPass::coversWholeOutput(int width, int height, float margin) const {
     // A hundredth of a pixel: pixel centres lie half a pixel inside the output's edges.
     constexpr float kTolerance = 0.01f;
     const Mat4T<float> mvp = mProjection * mCamera * mTransform;
@@ -568,10 +570,9 @@ bool CompositeRenderPass::coversWholeOutput(int width, int height) const {
         q[i] = Vec2T<float>((c.x + 1.0f) * 0.5f * static_cast<float>(width),
                             (c.y + 1.0f) * 0.5f * static_cast<float>(height));
     }
-    const Vec2T<float> corners[4] = {
-        Vec2T<float>(0, 0), Vec2T<float>(static_cast<float>(width), 0),
-        Vec2T<float>(0, static_cast<float>(height)),
-        Vec2T<float>(static_cast<float>(width), static_cast<float>(height))};
+    const float w = static_cast<float>(width) + margin, h = static_cast<float>(height) + margin;
+    const Vec2T<float> corners[4] = {Vec2T<float>(-margin, -margin), Vec2T<float>(w, -margin),
+                                     Vec2T<float>(-margin, h), Vec2T<float>(w, h)};
     for (const Vec2T<float>& p : corners) {
         // Inside a convex quad: on the same side of every edge (either winding).
         bool left = true, right = true;
@@ -745,10 +746,13 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
         }
     }
 
-    mLastCoveredWholeOutput = mOITLastDepthTexture == 0 && !is3D && !edges && destination &&
-                              coversWholeOutput(destination->width(), destination->height()) &&
-                              (!bounded || mContentBox.contains(PixelBox::Whole(
-                                               destination->width(), destination->height())));
+    // An anti-aliased rim reaches about a pixel each side of the quad's edges: with a margin of
+    // two pixels it stays beyond the output's.
+    mLastCoveredWholeOutput =
+        mOITLastDepthTexture == 0 && !is3D && destination &&
+        coversWholeOutput(destination->width(), destination->height(), edges ? kRimMargin : 0.0f) &&
+        (!bounded ||
+         mContentBox.contains(PixelBox::Whole(destination->width(), destination->height())));
     cacheShader(withBackground && !mLastBlendedByGL);
     GLShader& shader = *mShader;
     shader.useProgram();

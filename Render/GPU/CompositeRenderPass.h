@@ -199,7 +199,8 @@ public:
         mLastDrewInPlace = mLastKeptOpaque = true;
         mLastCopiedPixels = 0;
     }
-    // The last drawSelf's quad covered every pixel of the output (2D, no anti-aliased rim).
+    // The last drawSelf's quad covered every pixel of the output at full coverage (2D; an
+    // anti-aliased rim, if any, lies beyond the output's edges).
     bool lastCoveredWholeOutput() const { return mLastCoveredWholeOutput; }
     // The last drawSelf was a clear to the solid fill colour.
     bool lastClearedToSolid() const { return mLastClearedToSolid; }
@@ -234,7 +235,7 @@ private:
     // points the background sampling at it. The picture goes back to the pool after the draw.
     void snapshotBackground(const PixelBox& box, int targetWidth, int targetHeight);
     // Every corner of the output lies inside the projected quad or on its edge.
-    bool coversWholeOutput(int width, int height) const;
+    bool coversWholeOutput(int width, int height, float margin = 0.0f) const;
     void drawArrays(const std::vector<float>& data, GLenum mode);
     // A final draw over an opaque background with an alpha or luma matte whose box lies on the
     // target pixel for pixel (a matte drawn in composition space at the target's size): outside

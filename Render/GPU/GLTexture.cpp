@@ -16,7 +16,8 @@ GLTexture::GLTexture(const GLTexture& other)
       width(other.width),
       height(other.height),
       upsideDown(other.upsideDown),
-      format(other.format) {}
+      format(other.format),
+      opaque(other.opaque) {}
 
 GLTexture& GLTexture::operator=(const GLTexture& other) {
     id = other.id;
@@ -24,6 +25,7 @@ GLTexture& GLTexture::operator=(const GLTexture& other) {
     height = other.height;
     upsideDown = other.upsideDown;
     format = other.format;
+    opaque = other.opaque;
     // The value now names another texture: handing it to the pool would return a texture the
     // pool never lent. The texture this object named stays listed as busy until its pool ends.
     manager = nullptr;

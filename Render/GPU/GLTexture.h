@@ -33,6 +33,9 @@ public:
     // texture the engine renders into.
     bool upsideDown = false;
     ColorFormat format = ColorFormatRGBA;
+    // Every pixel is known to be opaque (a picture uploaded without alpha, or one whose alpha
+    // was found to be full everywhere); false whenever that is not known.
+    bool opaque = false;
     // Back link to the pool that handed this object out; null everywhere else. Not owned.
     GLTextureManager* manager = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Render/GPU/GLTextureUtil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,20 @@ void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
     } else {
         texture.id = createFilledTexture(width, height, layout, pixels);
     }
+    texture.opaque = layout == GL_RGB;
+}
+
+bool PixelsOpaque(const uint8_t* pixels, size_t count) {
+    if (pixels == nullptr) return false;
+    // Alphas ANDed a block at a time, so that the loop has no branch per pixel.
+    constexpr size_t kBlock = 256;
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t end = std::min(count, start + kBlock);
+        uint8_t all = 0xFF;
+        for (size_t i = start; i < end; ++i) all &= pixels[i * 4 + 3];
+        if (all != 0xFF) return false;
+    }
+    return true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // textures by the sources (Render/Sources/SourceTextureUtil.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,10 +26,14 @@ void DeleteTexture(const GLTexture& texture);
 
 // Fills the texture with 8-bit pixels of the given layout (GL_RGB, GL_RGBA or GL_BGRA_EXT): a
 // texture with an id keeps its GL texture and gets the new content, one without gets a new GL
-// texture made like CreateTexture's. Only the id of the value is set; the caller records size,
-// format and orientation.
+// texture made like CreateTexture's. Only the id and `opaque` of the value are set (opaque for
+// GL_RGB; a caller that finds four-byte pixels opaque with PixelsOpaque says so); the caller
+// records size, format and orientation.
 void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
                        const void* pixels);
+
+// Whether every one of `count` four-byte pixels (R, G, B, A or B, G, R, A) has full alpha.
+bool PixelsOpaque(const uint8_t* pixels, size_t count);
 
 // Decoding encoded pictures (JPEG, PNG, ...) is the image loader's job, above the GPU code; it
 // installs its entry point here at start-up, and the tree's GPU state decodes its placeholder

@@ -16,6 +16,9 @@ bool uploadDecodedImage(uint8_t* pixels, int width, int height, ColorFormat form
     const GLenum layout = format == ColorFormatRGB ? GL_RGB : GL_BGRA_EXT;
     const bool fresh = texture.id == 0;
     FillTexturePixels(texture, width, height, layout, pixels);
+    if (layout != GL_RGB) {
+        texture.opaque = PixelsOpaque(pixels, static_cast<size_t>(width) * height);
+    }
     if (fresh) {
         texture.width = width;
         texture.height = height;
@@ -52,6 +55,13 @@ bool UpdatePixelDataTexture(GLTexture& texture, const std::shared_ptr<TLPixelDat
         layout = GL_RGBA;
     }
     FillTexturePixels(texture, data->width, data->height, layout, data->pixels);
+    // A still picture is looked at once: an image whose alpha is full everywhere lets the
+    // composition know its picture is opaque where the image covers it.
+    if (layout != GL_RGB &&
+        (fileType == kAVFileTypeImage || fileType == kAVFileTypeImageSequence)) {
+        texture.opaque = PixelsOpaque(static_cast<const uint8_t*>(data->pixels),
+                                      static_cast<size_t>(data->width) * data->height);
+    }
     texture.width = data->width;
     texture.height = data->height;
     texture.format = data->colorFormat;

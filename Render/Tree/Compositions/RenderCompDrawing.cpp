@@ -188,11 +188,11 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     next->draw(mOutputTexture, time);
     mOutputTexture = mDestination->texture();
     // Whether every pixel of the picture is now opaque: kept by a layer drawn in place over an
-    // opaque picture, made by an opaque solid covering the whole output or by an opaque picture
-    // handed over as the composition's.
+    // opaque picture, made by an opaque solid or picture covering the whole output or by an
+    // opaque picture handed over as the composition's.
     mOutputOpaque =
         pass != nullptr && ((pass->lastDrewInPlace() && pass->lastKeptBackgroundOpaque()) ||
-                            (av->paintsOpaqueSolid() && pass->lastCoveredWholeOutput()) ||
+                            (av->paintsOpaquePicture() && pass->lastCoveredWholeOutput()) ||
                             av->handedOverOpaquePicture());
 }
 

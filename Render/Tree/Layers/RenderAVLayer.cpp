@@ -457,6 +457,16 @@ bool RenderAVLayer::paintsOpaqueSolid() const {
            numValidEffects() == 0;
 }
 
+bool RenderAVLayer::paintsOpaquePicture() const {
+    if (paintsOpaqueSolid()) return true;
+    if (!compositesInPlace() || mSource == nullptr || getCurrentAlpha() < 1.0f || hasMask() ||
+        numValidEffects() != 0) {
+        return false;
+    }
+    const std::shared_ptr<GLTexture> picture = mSource->glTexture();
+    return picture && picture->opaque;
+}
+
 bool RenderAVLayer::beginComposite(CompositeRenderPass& pass, RenderComp* comp,
                                    const TimeUnit& local) {
     const bool styled = numValidLayerStyle() > 0;

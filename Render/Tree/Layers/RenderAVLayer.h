@@ -112,6 +112,9 @@ public:
     // The layer paints every pixel it covers fully opaque: a plain 2D layer showing an opaque
     // solid at full opacity, with nothing that cuts or changes it.
     bool paintsOpaqueSolid() const;
+    // The same for any picture: an opaque solid, or a source picture known to be opaque (an
+    // image without alpha), shown plainly at full opacity with nothing that cuts or changes it.
+    bool paintsOpaquePicture() const;
     // The last draw handed the layer's own picture over as its composition's picture, and that
     // picture is opaque in every pixel.
     virtual bool handedOverOpaquePicture() const { return false; }

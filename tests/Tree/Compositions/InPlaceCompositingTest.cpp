@@ -195,6 +195,55 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
         }
 }
 
+// An image whose every pixel is opaque, drawn plainly over the whole picture, leaves the picture
+// opaque, so a Normal layer above it blends by GL; an image with a single translucent pixel, one
+// at less than full opacity, or one whose turned edge (and its anti-aliased rim) comes within a
+// pixel or two of a corner of the picture does not.
+TEST_F(InPlaceCompositingTest, AnOpaqueImageCoveringThePictureLetsTheLayerAboveBlendByGL) {
+    CodecScratch scratch;
+    std::vector<Rgba8> onePixelTranslucent = gradient(32, 24, 255);
+    onePixelTranslucent[5 * 32 + 7][3] = 254;
+    const std::string opaquePng =
+        WritePng(scratch.path("opaque.png"), 32, 24, gradient(32, 24, 255));
+    const std::string almostPng = WritePng(scratch.path("almost.png"), 32, 24, onePixelTranslucent);
+    struct Case {
+        const char* name;
+        bool almost;
+        float degrees, scale, alpha;
+        bool blendedByGL;
+    } cases[] = {
+        {"opaque, exactly covering", false, 0.0f, 1.0f, 1.0f, true},
+        {"one translucent pixel", true, 0.0f, 1.0f, 1.0f, false},
+        {"at 99% opacity", false, 0.0f, 1.0f, 0.99f, false},
+        // Turned by 10 degrees at 1.5 times: the corners of the picture lie over 3 pixels inside
+        // the image's edges.
+        {"turned, covering with room to spare", false, 10.0f, 1.5f, 1.0f, true},
+        // At 1.25 times the top-left corner of the picture lies under a pixel from the edge.
+        {"turned, its rim over a corner", false, 10.0f, 1.25f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTree(32, 24, 30.0, 30);
+        AVSource* image = mManager->source(
+            mManager->createAVFileSource(c.almost ? almostPng : opaquePng, "image", 0.0, "", true));
+        ASSERT_NE(image, nullptr);
+        RenderAVLayer* below = mManager->addAVLayer(image);
+        below->setPosition(Vec3T<float>(16, 12, 0));
+        below->setRotation(Vec3T<float>(0, 0, c.degrees));
+        below->setScale(Vec3T<float>(c.scale, c.scale, 1));
+        below->setAlpha(c.alpha);
+        RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 8, 6);
+        red->setPosition(Vec3T<float>(12, 10, 0));
+        red->setAlpha(0.5f);
+        const std::vector<Rgba8> out = drawAt(0.0);
+        EXPECT_TRUE(red->compositeRenderPass()->lastDrewInPlace());
+        EXPECT_EQ(red->compositeRenderPass()->lastBlendedByGL(), c.blendedByGL);
+        // Either way the red half covers what lies below it.
+        EXPECT_GE(at(out, 12, 10)[0], 127);
+        mManager.reset();
+    }
+}
+
 TEST_F(InPlaceCompositingTest, FirstLayerAndMattedLayerDrawIntoFreshTextures) {
     makeTree(16, 16, 30.0, 30);
     RenderAVLayer* below = mManager->addSolid({0, 0, 1, 1}, "below", 16, 16);
