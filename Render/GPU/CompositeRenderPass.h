@@ -138,6 +138,14 @@ public:
         mClearOnlyWhereDrawn = only;
         mLastDrewWithinBox = false;
     }
+    bool clearsOnlyWhereDrawn() const { return mClearOnlyWhereDrawn; }
+    // For a layer that, asked to draw over nothing with setClearOnlyWhereDrawn, hands its own
+    // picture over as the target instead of drawing: the picture holds what it shows within box
+    // and nothing defined outside it (lastDrewWithinBox and lastDrawnBox report it).
+    void reportHandedOverWithinBox(const PixelBox& box) {
+        mLastDrewWithinBox = true;
+        mLastDrawnBox = box;
+    }
     // Pixels around the drawn box that a bounded clear clears too: reading the picture within
     // lastDrawnBox with linear filtering then gives what it would give had the whole target been
     // cleared.

@@ -281,7 +281,8 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
     const bool savedSuppress = matte->suppressCollapse();
     matte->setSuppressCollapse(suppress);
     if (matte->draw(nullptr, time)) {
-        mMatteTexture = texture;
+        // A matte may have handed its own picture over as the target instead of drawing.
+        mMatteTexture = destination->wantedTexture() ? destination->wantedTexture() : texture;
         mMatteRendered = true;
         mMatteBoxed = boxed && mattePass->lastDrewWithinBox();
         if (mMatteBoxed) mMatteBox = mattePass->lastDrawnBox();

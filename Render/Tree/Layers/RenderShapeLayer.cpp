@@ -214,15 +214,20 @@ bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
 bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& background) {
     // Composited over nothing at full opacity, without mask, matte or another blend, a picture
     // comes out as it is: the composition's picture becomes the layer's own, cleared beside the
-    // painted box, instead of a copy drawn into a fresh texture.
+    // painted box, instead of a copy drawn into a fresh texture. A track matte drawn over nothing
+    // whose reader looks only within the drawn box (clearsOnlyWhereDrawn) takes the picture as
+    // it is, with its box.
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
     std::shared_ptr<GLRenderDestination> destination =
         destinations ? destinations->currentDestination() : nullptr;
     const std::shared_ptr<GLTexture>& picture = mPicture.texture();
-    if (!mPictureBounded || !picture || !settings || !destination || !background ||
-        background->id != settings->mTransparentTexture.id || !destination->wantedTexture() ||
-        destination->wantedTexture()->width != picture->width ||
+    CompositeRenderPass* pass = compositeRenderPass();
+    const bool asBoxedMatte = !background && pass != nullptr && pass->clearsOnlyWhereDrawn();
+    const bool overNothing = asBoxedMatte || (background && settings &&
+                                              background->id == settings->mTransparentTexture.id);
+    if (!mPictureBounded || !picture || !settings || !destination || !overNothing ||
+        !destination->wantedTexture() || destination->wantedTexture()->width != picture->width ||
         destination->wantedTexture()->height != picture->height || hasMask() ||
         matteType() != CompositeRenderPass::kMatteNone || blendMode() != kBlendNormal ||
         getCurrentAlpha() < 1.0f) {
@@ -231,7 +236,12 @@ bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& b
     // An opaque fill over the whole picture (a background rectangle) makes the composition's
     // picture opaque, so that the layers above may blend over it by GL.
     mHandedOverOpaque = mRootShapeGroup->paintsOpaqueCover(picture->width, picture->height);
-    mPicture.fillUnused(*settings);
+    if (asBoxedMatte) {
+        pass->reportHandedOverWithinBox(
+            mPictureBox.intersected(PixelBox::Whole(picture->width, picture->height)));
+    } else {
+        mPicture.fillUnused(*settings);
+    }
     destination->setTexture(picture);
     destinations->useCurrentDestination(false);
     return true;

@@ -891,6 +891,68 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
     EXPECT_GT(painted, 3000);
 }
 
+// A shape layer used as a track matte at full opacity hands its painted picture over as the
+// matte, with its box, instead of compositing it into a picture of its own: the pixels are those
+// of the drawn matte (the same layer at 99.9% opacity), for a translucent matte with slanted
+// anti-aliased edges, and again after the matte shrinks, when the reused picture still holds
+// the larger matte outside the new box.
+TEST_F(ShapeLayerRenderTest, AShapeMatteHandedOverMatchesTheDrawnMatte) {
+    RenderShapeLayer* matteLayer = nullptr;
+    std::shared_ptr<PLRect> matteShape;
+    auto build = [&](float matteAlpha) {
+        makeTree(80, 80);
+        RenderShapeLayer* bottom = addShapeLayer();
+        bottom->rootShapeGroup()->addPath(rectangle(80, 80, 40, 40, 0.0f), -1);
+        bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
+        RenderShapeLayer* top = addShapeLayer();
+        top->rootShapeGroup()->addPath(rectangle(60, 60, 40, 40, 0.0f), -1);
+        top->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        top->setMatteType(1);
+        matteLayer = addShapeLayer();
+        matteLayer->setAnchor(Vec3T<float>(0, 0, 0));
+        matteLayer->setPosition(Vec3T<float>(40, 40, 0));
+        matteLayer->setRotation(Vec3T<float>(0, 0, 20));
+        matteShape = rectangle(50, 30, 0, 0, 0.0f);
+        matteLayer->rootShapeGroup()->addPath(matteShape, -1);
+        auto white = fill(1, 1, 1);
+        white->setOpacity(70.0f);
+        matteLayer->rootShapeGroup()->addBrush(white, -1);
+        matteLayer->setAlpha(matteAlpha);
+        matteLayer->setEnabled(false);
+    };
+    auto compare = [this](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        int wrong = 0, matted = 0;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                if (!PixelNear(at(a, x, y), {51, 77, 102, 255}, 1)) ++matted;
+                if (!PixelNear(at(a, x, y), at(b, x, y), 1) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(at(a, x, y)[0])
+                                  << " against " << int(at(b, x, y)[0]);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(matted, 200);
+    };
+    const Vec2T<float> smaller(20, 12);
+    build(1.0f);
+    const std::vector<Rgba8> handedOver = drawAt(0.0);
+    matteShape->sizeStream()->setDefaultValue(PropertyValue(smaller, false));
+    const std::vector<Rgba8> handedOverSmaller = drawAt(0.0);
+    build(0.999f);
+    const std::vector<Rgba8> drawn = drawAt(0.0);
+    matteShape->sizeStream()->setDefaultValue(PropertyValue(smaller, false));
+    const std::vector<Rgba8> drawnSmaller = drawAt(0.0);
+    {
+        SCOPED_TRACE("the matte as built");
+        compare(handedOver, drawn);
+    }
+    {
+        SCOPED_TRACE("after the matte shrank");
+        compare(handedOverSmaller, drawnSmaller);
+    }
+}
+
 // A masked layer over an opaque picture, drawn Normal without effect or matte, is painted by its
 // masks straight over the picture (no masked picture, no composite): the pixels are those of
 // compositing its masked picture, which it still does where the depth buffer cannot be used. A
