@@ -127,8 +127,18 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
             setCompSpaceMaskMatrices(comp);
             if (paintMaskedStraightOver(src, background, local, pictureBox)) return;
             drawMask(src, local, pictureBox);
-            src = maskedTexture();
-            pass.setMaskTexture(src);
+            src = mMaskedTexture;
+            if (numValidEffects() > 0) {
+                // What the effects make of the masked picture is cut by the masks' coverage:
+                // the masked picture's alpha is its own alpha times the coverage, which would
+                // take the picture's alpha twice.
+                const std::shared_ptr<GLTexture> masked = src;
+                drawMask(nullptr, local, pictureBox);
+                pass.setMaskTexture(mMaskedTexture);
+                mMaskedTexture = masked;
+            } else {
+                pass.setMaskTexture(src);
+            }
         } else {
             pass.setMaskTexture(nullptr);
         }

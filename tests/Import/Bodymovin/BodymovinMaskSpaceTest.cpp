@@ -33,9 +33,9 @@ std::string mask(const char* mode, bool inverted, int x0, int x1, const std::str
 
 // The masked square as a layer row of index `ind`, its fill at `fillOpacity` percent.
 std::string maskedSquare(int ind, const std::string& transform, const std::string& masks,
-                         int fillOpacity = 100) {
+                         int fillOpacity = 100, const std::string& more = "") {
     return R"({"ind": )" + std::to_string(ind) + R"(, "ty": 4, "ip": 0, "op": 20, "ks": {)" +
-           transform + R"(}, "masksProperties": [)" + masks + R"(], "shapes": [
+           transform + R"(}, "masksProperties": [)" + masks + "]" + more + R"(, "shapes": [
         {"ty": "rc", "s": {"k": [20, 20]}, "p": {"k": [10, 10]}, "r": {"k": 0}},
         {"ty": "fl", "c": {"k": [1, 0, 0, 1]}, "o": {"k": )" +
            std::to_string(fillOpacity) + "}}]}";
@@ -145,6 +145,11 @@ TEST_F(BodymovinMaskSpace, TranslucentContentKeepsItsOpacityUnderAMask) {
         {"layer at half opacity",
          file("", maskedSquare(1, std::string(kAtTen) + R"(, "o": {"k": 50})",
                                mask("a", false, -5, 10)))},
+        // A tint of amount 0 leaves the picture as it is; the masks still cut what it gives.
+        {"fill at half opacity through an effect",
+         file("", maskedSquare(1, kAtTen, mask("a", false, -5, 10), 50,
+                               R"(, "ef": [{"mn": "ADBE Tint", "ef": [
+                                   {"mn": "ADBE Tint-0003", "v": {"k": 0}}]}])"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
