@@ -15,9 +15,9 @@
 //   export_speed_vs_rlottie = rlottie's median / the engine's median: at least 1 means the engine
 //   exports no slower.
 //
-// The rasterizer threads are chosen as `tolvane render` chooses them (half the cores, none
-// below two) unless LP_NUM_THREADS is set; the counter lp_threads names them. Without
-// rlottie only the engine's figures are given.
+// The rasterizer threads are chosen as `tolvane render` chooses them (half the cores; none, the
+// render thread rasterizing, below four cores) unless LP_NUM_THREADS is set; the counter lp_threads
+// names them. Without rlottie only the engine's figures are given.
 #include <benchmark/benchmark.h>
 
 #ifdef TOLVANE_HAVE_RLOTTIE
@@ -52,9 +52,12 @@ using namespace Tolvane::Core;
 namespace {
 
 // As `tolvane render` does: set before any GL use; a value in the environment wins.
+unsigned halfTheCores() {
+    const unsigned half = std::thread::hardware_concurrency() / 2;
+    return half >= 2 ? half : 0;
+}
 const bool kRasterizerThreadsChosen =
-    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 2).c_str(), 0) ==
-    0;
+    setenv("LP_NUM_THREADS", std::to_string(halfTheCores()).c_str(), 0) == 0;
 
 int rasterizerThreads() {
     const char* value = std::getenv("LP_NUM_THREADS");

@@ -105,11 +105,13 @@ bool isMovieName(const std::string& path) {
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
-    // Mesa's software rasterizer gets half the cores (none below two): llvmpipe rasterizes a
-    // batch while the render thread waits, so on large frames drawing bounds the export and
-    // gains from more threads, while the encoder beside it keeps the other half. Set before
-    // any GL use; a value in the environment wins.
-    setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency() / 2).c_str(), 0);
+    // Mesa's software rasterizer gets half the cores: llvmpipe rasterizes a batch while the
+    // render thread waits, so on large frames drawing bounds the export and gains from more
+    // threads, while the encoder beside it keeps the other half. A single rasterizer thread
+    // would only hand the render thread's work over, so below four cores the render thread
+    // rasterizes itself. Set before any GL use; a value in the environment wins.
+    const unsigned half = std::thread::hardware_concurrency() / 2;
+    setenv("LP_NUM_THREADS", std::to_string(half >= 2 ? half : 0).c_str(), 0);
     std::string folder, output, replace, gen1Records;
     bool gen1Replace = false;
     bool haveRange = false, haveSize = false, haveBitRate = false;
