@@ -609,6 +609,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mLastKeptOpaque = false;
     const bool backgroundOpaque = mBackgroundOpaque;
     mBackgroundOpaque = false;
+    mBackgroundInPlace = false;
     const bool solidFill = mSolidFill;
     mSolidFill = false;
     const bool bounded = boundByMatteBox(withBackground && backgroundOpaque) || mHasContentBox;

@@ -28,7 +28,7 @@
 // reads the matte picture only within that box (setMatteBox), whatever the pool left beside it.
 //
 // GL blending: drawn in place over a picture the composition knows to be opaque
-// (setBackgroundOpaque), a Normal layer (with or without a track matte, which only scales the
+// (setBackground), a Normal layer (with or without a track matte, which only scales the
 // source's alpha) is blended by GL instead of the program: over an opaque background the
 // program's blend is exactly source over background, so nothing is copied at all.
 #pragma once
@@ -185,17 +185,19 @@ public:
     bool lastDrewInPlace() const { return mLastDrewInPlace; }
     // The last drawSelf blended with GL (no copy of the background).
     bool lastBlendedByGL() const { return mLastBlendedByGL; }
-    // For the next drawSelf only: every pixel of the background is opaque. Forgets what the
-    // last drawSelf reported, so that a draw that never reaches drawSelf reports nothing.
-    void setBackgroundOpaque(bool opaque) {
-        mBackgroundOpaque = opaque;
+    // For the next drawSelf only: the layer draws into the background itself (in place), and
+    // every pixel of the background is opaque (only in place). Forgets what the last drawSelf
+    // reported, so that a draw that never reaches drawSelf reports nothing.
+    void setBackground(bool inPlace, bool opaque) {
+        mBackgroundInPlace = inPlace;
+        mBackgroundOpaque = inPlace && opaque;
         mLastDrewInPlace = mLastBlendedByGL = mLastKeptOpaque = mLastCoveredWholeOutput =
             mLastClearedToSolid = false;
     }
     // The last drawSelf drew in place over an opaque background and left it opaque.
     bool lastKeptBackgroundOpaque() const { return mLastKeptOpaque; }
     // For a layer that paints itself straight into the background instead of through drawSelf:
-    // whether setBackgroundOpaque promised an opaque background for this draw (the promise is
+    // whether setBackground promised an opaque background for this draw (the promise is
     // used up), and, once it painted, its report that it drew in place and left the background
     // opaque.
     bool takeBackgroundOpaque() {
@@ -203,8 +205,17 @@ public:
         mBackgroundOpaque = false;
         return opaque;
     }
-    void reportPaintedInPlaceKeepingOpaque() {
-        mLastDrewInPlace = mLastKeptOpaque = true;
+    // Whether setBackground said this draw goes into the background itself (used up).
+    bool takeBackgroundInPlace() {
+        const bool inPlace = mBackgroundInPlace;
+        mBackgroundInPlace = false;
+        return inPlace;
+    }
+    void reportPaintedInPlaceKeepingOpaque() { reportPaintedInPlace(true); }
+    // keptOpaque: the background was opaque and still is.
+    void reportPaintedInPlace(bool keptOpaque) {
+        mLastDrewInPlace = true;
+        mLastKeptOpaque = keptOpaque;
         mLastCopiedPixels = 0;
     }
     // The last drawSelf's quad covered every pixel of the output at full coverage (2D; an
@@ -297,6 +308,7 @@ private:
     bool mLastDrewInPlace = false;
     bool mLastBlendedByGL = false;
     bool mBackgroundOpaque = false;
+    bool mBackgroundInPlace = false;
     bool mLastKeptOpaque = false;
     bool mLastCoveredWholeOutput = false;
     bool mLastClearedToSolid = false;

@@ -198,7 +198,16 @@ void PLPainter::bindBand() {
                               reinterpret_cast<const void*>(8));
 }
 
+bool PLPainter::hasProgram(PLPaintBlend blend) { return findProgram(blend); }
+
 bool PLPainter::beginPaint(PLPaintBlend blend) {
+    if (!findProgram(blend)) return false;
+    mProgram->useProgram();
+    submitShaderData(*mShape->brush());
+    return true;
+}
+
+bool PLPainter::findProgram(PLPaintBlend blend) {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     if (!brush || owner == nullptr) return false;
@@ -219,10 +228,7 @@ bool PLPainter::beginPaint(PLPaintBlend blend) {
         mProgramBlend = blend;
         ++mProgramFetches;
     }
-    if (!mProgram) return false;
-    mProgram->useProgram();
-    submitShaderData(*brush);
-    return true;
+    return mProgram != nullptr;
 }
 
 void PLPainter::endPaint() {

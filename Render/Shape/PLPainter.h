@@ -45,6 +45,8 @@ public:
     // before it (OverDepth); the caller has enabled the depth test with depth writes and the
     // blending. Leaves the depth range whole and the depth test at GL_LEQUAL.
     bool drawOver(int firstLevel, PLPaintBlend blend = PLPaintBlend::kPlain);
+    // Whether the brush has a program for blend (compiling it when it is new).
+    bool hasProgram(PLPaintBlend blend);
     static constexpr int kOverLevels = 4;
     // The depth of a level: 1 less (level + 1) steps; 2^18 levels fit in a 24-bit buffer with
     // 64 of its units between two of them.
@@ -78,6 +80,8 @@ public:
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
     bool beginPaint(PLPaintBlend blend);
+    // Fetches the brush's program into mProgram; false without one.
+    bool findProgram(PLPaintBlend blend);
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();

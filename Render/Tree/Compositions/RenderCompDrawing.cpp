@@ -184,7 +184,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     if (next->is3D()) clearColourAndDepth();
     if (av != nullptr) av->useOITLastDepthTexture(0);
     CompositeRenderPass* pass = av != nullptr ? av->compositeRenderPass() : nullptr;
-    if (pass != nullptr) pass->setBackgroundOpaque(inPlace && mOutputOpaque);
+    if (pass != nullptr) pass->setBackground(inPlace, mOutputOpaque);
     next->draw(mOutputTexture, time);
     mOutputTexture = mDestination->texture();
     // Whether every pixel of the picture is now opaque: kept by a layer drawn in place over an

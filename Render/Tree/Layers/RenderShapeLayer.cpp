@@ -10,6 +10,7 @@
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLOverPaint.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLShape.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -76,7 +77,7 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mPictureBox = PixelBox{};
     mPaintInPlace = false;
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-    if (destination && settings && paintsStraightOver(*destination)) {
+    if (destination && settings && paintsStraightOver(*destination, *settings)) {
         // Painted in drawSelf, straight into the composition's picture: no picture of its own.
         mPaintInPlace = true;
         mRootShapeGroup->collectPaints(local, mCollectData);
@@ -135,19 +136,29 @@ std::shared_ptr<GLTexture> RenderShapeLayer::paintPicture(const TimeUnit& local,
     return painted;
 }
 
-bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination) {
-    // Over an opaque picture GL's source-over blend of straight colour is exact, so painting
-    // the shapes one over the other into it gives what compositing their picture would: at
-    // full opacity, Normal everywhere, with nothing that reads or cuts the picture. The
-    // composition's promise of an opaque picture is taken last (it is used up). The picture
+bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination,
+                                          GLGlobalSettings& settings) {
+    // Source-over is associative: painting the shapes one over the other into the picture gives
+    // what compositing their picture over it would, at full opacity, Normal everywhere, with
+    // nothing that reads or cuts the picture. Over an opaque picture GL's blend of straight
+    // colour is exact; over any other the paint programs lay each paint over the pixel they
+    // read back. The composition's promises are taken last (they are used up). The picture
     // would have the destination's size, composited pixel for pixel.
     CompositeRenderPass* pass = compositeRenderPass();
-    return pass != nullptr && pictureBoundedByPaint() && !hasMask() &&
-           matteType() == CompositeRenderPass::kMatteNone && blendMode() == kBlendNormal &&
-           getCurrentAlpha() >= 1.0f && destination.canOverPaint() &&
-           destination.width() == containerWidth(true) &&
-           destination.height() == containerHeight(true) && mRootShapeGroup->blendsNormally() &&
-           pass->takeBackgroundOpaque();
+    const bool plain = pass != nullptr && pictureBoundedByPaint() && !hasMask() &&
+                       matteType() == CompositeRenderPass::kMatteNone &&
+                       blendMode() == kBlendNormal && getCurrentAlpha() >= 1.0f &&
+                       destination.canOverPaint() && destination.width() == containerWidth(true) &&
+                       destination.height() == containerHeight(true) &&
+                       mRootShapeGroup->blendsNormally();
+    if (!plain) return false;
+    const bool inPlace = pass->takeBackgroundInPlace();
+    if (pass->takeBackgroundOpaque()) {
+        mPaintBlend = PLPaintBlend::kPlain;
+        return true;
+    }
+    mPaintBlend = PLPaintBlend::kOver;
+    return inPlace && settings.framebufferFetch();
 }
 
 bool RenderShapeLayer::paintStraightOver() {
@@ -157,16 +168,23 @@ bool RenderShapeLayer::paintStraightOver() {
     const std::deque<PLShape*>& order = mRootShapeGroup->paintOrder();
     CompositeRenderPass* pass = compositeRenderPass();
     if (!destination || !pass) return false;
-    // With nothing to paint the picture stays as it is, opaque.
+    const bool opaque = mPaintBlend == PLPaintBlend::kPlain;
+    // With nothing to paint the picture stays as it is.
     if (order.empty()) {
-        pass->reportPaintedInPlaceKeepingOpaque();
+        pass->reportPaintedInPlace(opaque);
         return true;
     }
+    // A paint whose program is missing would be lost halfway: every program is asked for first.
+    if (!opaque) {
+        for (PLShape* shape : order) {
+            if (!shape->painter().hasProgram(mPaintBlend)) return false;
+        }
+    }
     PLOverPaint over;
-    if (!over.begin(*destination, static_cast<int>(order.size()))) return false;
+    if (!over.begin(*destination, static_cast<int>(order.size()), mPaintBlend)) return false;
     for (PLShape* shape : order) over.paint(*shape);
     over.end();
-    pass->reportPaintedInPlaceKeepingOpaque();
+    pass->reportPaintedInPlace(opaque);
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/BoundedCanvas.h"
 #include "Render/Shape/PLGroup.h"
+#include "Render/Shape/PLPatternShader.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
 namespace Tolvane::Core {
@@ -71,10 +72,13 @@ public:
 private:
     void createTextureSource();
     // Whether this frame's shapes are painted straight into the destination's picture in
-    // drawSelf (an opaque composition picture, a plain Normal layer at full opacity whose
-    // shapes all blend Normal); takes the compositor's promise of an opaque picture.
-    bool paintsStraightOver(const GLRenderDestination& destination);
-    // False, with nothing painted, when the destination's depth buffer cannot be used.
+    // drawSelf (a plain Normal layer at full opacity whose shapes all blend Normal, drawn into
+    // the composition's picture itself): over an opaque picture by GL's blend, over any other
+    // by the paint programs that read the picture back (where the context has them). Takes the
+    // compositor's promises of an in-place draw and an opaque picture; sets mPaintBlend.
+    bool paintsStraightOver(const GLRenderDestination& destination, GLGlobalSettings& settings);
+    // False, with nothing painted, when the destination's depth buffer or a paint's program
+    // cannot be used.
     bool paintStraightOver();
     // Paints the shapes into the layer's picture (mPicture) through destination; the picture's
     // texture, or null when nothing was painted.
@@ -95,6 +99,9 @@ private:
     // prepareForFrame listed the shapes (perhaps none) for paintStraightOver instead of
     // painting a picture.
     bool mPaintInPlace = false;
+    // How the listed shapes are laid over the picture: by GL's blend (opaque picture) or by
+    // their programs.
+    PLPaintBlend mPaintBlend = PLPaintBlend::kPlain;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };

@@ -727,11 +727,13 @@ TEST_F(ShapeLayerRenderTest, PaintUnderATurnedParentLandsWhereItsTurnedOutlineSa
 }
 
 // A bottom rectangle filled opaque over the whole picture makes the composition's picture
-// opaque, and the layers above then paint straight into it or blend their picture by GL instead
-// of copying what lies under them: the pixels are the same every way. A rectangle a pixel short
-// of an edge, or a gradient with a translucent stop, does not count.
+// opaque, and the layers above then paint straight into it by GL's blend or blend their picture
+// by GL instead of copying what lies under them: the pixels are the same every way. A rectangle
+// a pixel short of an edge, or a gradient with a translucent stop, does not count: a plain layer
+// over such a picture is painted straight by its programs, which read the picture back, and it
+// does not leave the picture opaque.
 TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByGL) {
-    enum How { kCopy, kByGL, kPaintedOver };
+    enum How { kPaintedOverTranslucent, kByGL, kPaintedOver };
     struct Case {
         const char* name;
         float width;      // of the bottom rectangle, centred on the picture
@@ -741,8 +743,8 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
     };
     const Case cases[] = {
         {"covers the picture", 80, 100, kPaintedOver},
-        {"a pixel short on each side", 78, 100, kCopy},
-        {"translucent gradient stop", 80, 60, kCopy},
+        {"a pixel short on each side", 78, 100, kPaintedOverTranslucent},
+        {"translucent gradient stop", 80, 60, kPaintedOverTranslucent},
         {"covers the picture, the square under an alpha matte", 80, 100, kByGL, true},
     };
     for (const Case& c : cases) {
@@ -781,7 +783,8 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
         EXPECT_EQ(pass.lastBlendedByGL(), c.how == kByGL);
         EXPECT_EQ(pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
                       !pass.lastBlendedByGL(),
-                  c.how == kPaintedOver);
+                  c.how != kByGL);
+        EXPECT_EQ(pass.lastKeptBackgroundOpaque(), c.how != kPaintedOverTranslucent);
         // Under the square: half red over the gradient at its centre pixel's t = 40.5 / 80
         // (blue to green, the alpha blended between the stops the same way). The straight
         // colour of a source over a background of alpha ab: (s as + b ab (1 - as)) / a.
@@ -813,13 +816,17 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
 // anti-aliased rim overlaps itself, at a crossing of two filled paths, the straight paint keeps
 // the first strip's coverage and the picture the last one's: such a crossing is left out.) The
 // picture keeps straight colour in 8 bits between its paints, which moves translucent pixels by
-// up to 3 levels after compositing.
+// up to 3 levels after compositing. Over a translucent picture, with a strip of it left
+// transparent, the paints are laid over it by their programs, reading it back: the same pixels.
 TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositingThePicture) {
-    auto draw = [this](float alpha, bool& paintedOver) {
+    bool translucent = false;
+    auto draw = [this, &translucent](float alpha, bool& paintedOver) {
         makeTree(100, 100);
         RenderShapeLayer* bottom = addShapeLayer();
-        bottom->rootShapeGroup()->addPath(rectangle(100, 100, 50, 50, 0.0f), -1);
-        bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
+        bottom->rootShapeGroup()->addPath(rectangle(translucent ? 80 : 100, 100, 50, 50, 0.0f), -1);
+        auto ground = fill(0.2f, 0.3f, 0.4f);
+        if (translucent) ground->setOpacity(60.0f);
+        bottom->rootShapeGroup()->addBrush(ground, -1);
         // A layer that paints nothing on the picture leaves it opaque for the next one.
         RenderShapeLayer* outside = addShapeLayer();
         outside->rootShapeGroup()->addPath(rectangle(10, 10, -50, 50, 0.0f), -1);
@@ -867,28 +874,37 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
         const CompositeRenderPass& pass = *layer->compositeRenderPass();
         paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
                       !pass.lastBlendedByGL();
+        // The picture stays opaque only where it was.
+        EXPECT_EQ(pass.lastKeptBackgroundOpaque(), !translucent);
         return pixels;
     };
-    bool paintedOver = false;
-    const std::vector<Rgba8> straight = draw(1.0f, paintedOver);
-    EXPECT_TRUE(paintedOver);
-    const std::vector<Rgba8> composited = draw(0.999f, paintedOver);
-    EXPECT_FALSE(paintedOver);
-    ASSERT_EQ(straight.size(), composited.size());
-    int painted = 0, wrong = 0;
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 100; ++x) {
-            const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
-            if (!PixelNear(a, {51, 77, 102, 255}, 1)) ++painted;
-            if (!PixelNear(a, b, 3) && wrong++ < 5) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << "," << int(a[1])
-                              << "," << int(a[2]) << "," << int(a[3]) << " against " << int(b[0])
-                              << "," << int(b[1]) << "," << int(b[2]) << "," << int(b[3]);
+    for (const bool overTranslucent : {false, true}) {
+        translucent = overTranslucent;
+        SCOPED_TRACE(translucent ? "over a translucent picture" : "over an opaque picture");
+        bool paintedOver = false;
+        const std::vector<Rgba8> straight = draw(1.0f, paintedOver);
+        EXPECT_TRUE(paintedOver);
+        const std::vector<Rgba8> composited = draw(0.999f, paintedOver);
+        EXPECT_FALSE(paintedOver);
+        ASSERT_EQ(straight.size(), composited.size());
+        int painted = 0, wrong = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
+                if (!PixelNear(a, {51, 77, 102, 255}, 1)) ++painted;
+                // A pixel of no alpha has no colour to speak of.
+                const bool bothClear = a[3] == 0 && b[3] == 0;
+                if (!bothClear && !PixelNear(a, b, 3) && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << ","
+                                  << int(a[1]) << "," << int(a[2]) << "," << int(a[3])
+                                  << " against " << int(b[0]) << "," << int(b[1]) << ","
+                                  << int(b[2]) << "," << int(b[3]);
+                }
             }
         }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(painted, 3000);
     }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(painted, 3000);
 }
 
 // A shape layer used as a track matte at full opacity hands its painted picture over as the
