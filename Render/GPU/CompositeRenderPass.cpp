@@ -185,7 +185,6 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
 
     std::string fragment;
     appendDefine(fragment, "USE_MASK", mask != kMaskNone);
-    appendDefine(fragment, "MASK_IS_SOURCE", mask == kMaskIsSource);
     appendDefine(fragment, "USE_PEEL", peel);
     appendDefine(fragment, "BLEND_WITH_BACKGROUND", blendWithBackground);
     appendDefine(fragment, "IS_3D", is3D);
@@ -222,15 +221,7 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
 
 void CompositeRenderPass::cacheShader(bool blendWithBackground) {
     const bool peel = mOITLastDepthTexture != 0;
-    // A mask that is the source picture itself, read at the same place, is the source's alpha:
-    // the program reads the picture once.
-    mMaskIsSource = mMaskTexture != nullptr && mSourceTexture != nullptr &&
-                    mMaskTexture->id == mSourceTexture->id &&
-                    mMaskTexture->upsideDown == mSourceTexture->upsideDown && !mUseScreenTexture &&
-                    !parentIsAdjustment();
-    const int mask = mMaskTexture == nullptr ? kMaskNone
-                     : mMaskIsSource         ? kMaskIsSource
-                                             : kMaskTexture;
+    const int mask = mMaskTexture == nullptr ? kMaskNone : kMaskTexture;
     const bool is3D = parentIs3D();
     const bool adjustment = parentIsAdjustment();
     const std::string key = ShaderKey(mBlendMode, mMatteType, blendWithBackground, peel, mask, is3D,
@@ -398,7 +389,7 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
     if (mOITLastDepthTexture != 0) {
         shader.setUniformTexture("lastDepthTexture", GL_TEXTURE_2D, mOITLastDepthTexture, unit++);
     }
-    if (mMaskTexture && !mMaskIsSource) {
+    if (mMaskTexture) {
         shader.setUniformTexture("maskTexture", GL_TEXTURE_2D, mMaskTexture->id, unit++);
         shader.setUniform1f("maskFlip", mMaskTexture->upsideDown ? -1.0f : 1.0f);
     }

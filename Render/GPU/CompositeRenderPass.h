@@ -66,9 +66,8 @@ public:
         kMatteLuma = 3,
         kMatteLumaInverted = 4,
     };
-    // How the program reads the mask: none, from its own texture, or as the source picture's
-    // alpha (the mask is the source itself).
-    enum MaskRead : int32_t { kMaskNone = 0, kMaskTexture = 1, kMaskIsSource = 2 };
+    // How the program reads the mask: none, or from its own texture.
+    enum MaskRead : int32_t { kMaskNone = 0, kMaskTexture = 1 };
 
     // width, height 0: the parent layer's size. useScreenTexture: the source covers the whole
     // output and is sampled at the fragment's screen position (adjustment layers).
@@ -211,7 +210,6 @@ public:
         mBackgroundInPlace = false;
         return inPlace;
     }
-    void reportPaintedInPlaceKeepingOpaque() { reportPaintedInPlace(true); }
     // keptOpaque: the background was opaque and still is.
     void reportPaintedInPlace(bool keptOpaque) {
         mLastDrewInPlace = true;
@@ -265,7 +263,6 @@ private:
     std::shared_ptr<GLShader> mShader;
     std::string mShaderKey;
     // The current mask is the source picture itself (see cacheShader).
-    bool mMaskIsSource = false;
     // See setSourceFromPool; the viewport and the source's texture unit of the current draw.
     bool mSourceFromPool = false;
     GLint mViewport[4] = {0, 0, 1, 1};

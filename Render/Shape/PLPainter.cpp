@@ -198,16 +198,14 @@ void PLPainter::bindBand() {
                               reinterpret_cast<const void*>(8));
 }
 
-bool PLPainter::hasProgram(PLPaintBlend blend) { return findProgram(blend); }
-
 bool PLPainter::beginPaint(PLPaintBlend blend) {
-    if (!findProgram(blend)) return false;
+    if (!hasProgram(blend)) return false;
     mProgram->useProgram();
     submitShaderData(*mShape->brush());
     return true;
 }
 
-bool PLPainter::findProgram(PLPaintBlend blend) {
+bool PLPainter::hasProgram(PLPaintBlend blend) {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     if (!brush || owner == nullptr) return false;
@@ -241,15 +239,17 @@ void PLPainter::endPaint() {
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void PLPainter::drawTriangles() {
+void PLPainter::DrawTriangles(const std::vector<PLDrawCommand>& commands) {
     auto* gl = Driver::GL();
-    for (const PLDrawCommand& command : mShape->mesher().drawCommands()) {
+    for (const PLDrawCommand& command : commands) {
         if (command.count == 0) continue;
         gl->glDrawElements(
             GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
     }
 }
+
+void PLPainter::drawTriangles() { DrawTriangles(mShape->mesher().drawCommands()); }
 
 bool PLPainter::draw() {
     if (!beginPaint(PLPaintBlend::kPlain)) return false;

@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/Shape/PLGradientRamp.h"
 #include "Render/Shape/PLPatternShader.h"
+#include "Render/Shape/PLVertex.h"
 
 namespace Tolvane::Core {
 
@@ -45,8 +47,11 @@ public:
     // before it (OverDepth); the caller has enabled the depth test with depth writes and the
     // blending. Leaves the depth range whole and the depth test at GL_LEQUAL.
     bool drawOver(int firstLevel, PLPaintBlend blend = PLPaintBlend::kPlain);
-    // Whether the brush has a program for blend (compiling it when it is new).
+    // Whether the brush has a program for blend (compiling it when it is new); it is kept as
+    // the program of the next paint with that blend.
     bool hasProgram(PLPaintBlend blend);
+    // Draws runs of indices of the bound element buffer as GL_TRIANGLES.
+    static void DrawTriangles(const std::vector<PLDrawCommand>& commands);
     static constexpr int kOverLevels = 4;
     // The depth of a level: 1 less (level + 1) steps; 2^18 levels fit in a 24-bit buffer with
     // 64 of its units between two of them.
@@ -80,8 +85,6 @@ public:
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
     bool beginPaint(PLPaintBlend blend);
-    // Fetches the brush's program into mProgram; false without one.
-    bool findProgram(PLPaintBlend blend);
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();

@@ -1,7 +1,6 @@
 // Fragment stage of the layer compositor. The feature switches are defined in front of this
 // text by the pass: USE_MASK, USE_PEEL, BLEND_WITH_BACKGROUND, IS_3D, ADJUSTMENT, DRAW_FINAL,
-// MASK_IS_SOURCE (the mask is the source picture, which carries it in its alpha already), MATTE_TYPE (0 none,
-// 1 alpha, 2 inverted alpha, 3 luma, 4 inverted luma), LAST_DEPTH_PRECISION,
+// MATTE_TYPE (0 none, 1 alpha, 2 inverted alpha, 3 luma, 4 inverted luma), LAST_DEPTH_PRECISION,
 // SCREEN_SOURCE (the source may be sampled at the fragment's screen position, chosen by
 // useScreenCoord) and BLEND_FUNCTION, the name of the blend mode's function pasted before it.
 // Colours are straight (not premultiplied) everywhere.
@@ -17,7 +16,7 @@ uniform vec4 screenMap;
 #ifdef SCREEN_SOURCE
 uniform lowp float useScreenCoord;
 #endif
-#if defined(USE_MASK) && !defined(MASK_IS_SOURCE)
+#ifdef USE_MASK
 uniform sampler2D maskTexture;
 uniform float maskFlip;
 #endif
@@ -74,13 +73,8 @@ void main() {
 #endif
     float mask_a = 1.0;
 #ifdef USE_MASK
-#ifdef MASK_IS_SOURCE
-    // The source is the masked picture itself: the mask is in its alpha already.
-    mask_a = source.a;
-#else
     mask_a = texture2D(maskTexture, vec2(textureCoords.x, flipY(textureCoords.z, maskFlip))).a;
     source.a *= mask_a;
-#endif
 #endif
     float alpha_s = textureCoords.w;
 #if MATTE_TYPE != 0

@@ -84,7 +84,7 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
     settings->mBlendEnabled = false;
     destination->setDepthBufferEnable(false);
     mMaskedTexture.reset();
-    pass->reportPaintedInPlaceKeepingOpaque();
+    pass->reportPaintedInPlace(true);
     return true;
 }
 
@@ -137,7 +137,8 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
                 pass.setMaskTexture(mMaskedTexture);
                 mMaskedTexture = masked;
             } else {
-                pass.setMaskTexture(src);
+                // The masked picture carries the masks in its alpha: nothing more to cut.
+                pass.setMaskTexture(nullptr);
             }
         } else {
             pass.setMaskTexture(nullptr);

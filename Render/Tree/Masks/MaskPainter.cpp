@@ -108,15 +108,9 @@ void MaskPainter::drawFringe() {
 }
 
 void MaskPainter::drawFill() {
-    auto* gl = Driver::GL();
     mShader->setUniform1f("anti", 1.0f);
     mShader->setUniform1f("strokeMult", 1.0f);
-    for (const PLDrawCommand& command : mGroup->meshConstructor().drawCommands()) {
-        if (command.count == 0) continue;
-        gl->glDrawElements(
-            GL_TRIANGLES, static_cast<GLsizei>(command.count), GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(static_cast<uintptr_t>(command.first) * 4));
-    }
+    PLPainter::DrawTriangles(mGroup->meshConstructor().drawCommands());
 }
 
 void MaskPainter::finishDraw() {

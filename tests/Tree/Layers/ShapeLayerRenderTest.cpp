@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Render/Foundation/Properties/PropertyValue.h"
@@ -107,6 +108,30 @@ std::vector<std::pair<double, double>> turnedRectangle(double w, double h, doubl
     }
     return corners;
 }
+
+// While it lives, the driver reports every framebuffer with a depth buffer attached as
+// incomplete, as a driver that cannot draw with the composition's depth buffer would.
+class DepthBufferRefused {
+public:
+    DepthBufferRefused() {
+        OpenGLSuite* gl = Driver::GL();
+        sReal = gl->glCheckFramebufferStatus;
+        sAttachment = gl->glGetFramebufferAttachmentParameteriv;
+        gl->glCheckFramebufferStatus = [](GLenum target) -> GLenum {
+            GLint kind = GL_NONE;
+            sAttachment(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+            return kind == GL_NONE ? sReal(target) : GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+        };
+    }
+    ~DepthBufferRefused() { Driver::GL()->glCheckFramebufferStatus = sReal; }
+    DepthBufferRefused(const DepthBufferRefused&) = delete;
+    DepthBufferRefused& operator=(const DepthBufferRefused&) = delete;
+
+private:
+    static inline decltype(OpenGLSuite::glCheckFramebufferStatus) sReal = nullptr;
+    static inline decltype(OpenGLSuite::glGetFramebufferAttachmentParameteriv) sAttachment =
+        nullptr;
+};
 
 class ShapeLayerRenderTest : public TreeTest {
 protected:
@@ -975,22 +1000,9 @@ TEST_F(ShapeLayerRenderTest, AShapeMatteHandedOverMatchesTheDrawnMatte) {
 // translucent gradient ellipse at 70% opacity, under a diamond mask (anti-aliased slanted
 // edges) from which a square mask is subtracted.
 TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingItsMaskedPicture) {
-    OpenGLSuite* gl = Driver::GL();
-    static decltype(OpenGLSuite::glCheckFramebufferStatus) real;
-    static decltype(OpenGLSuite::glGetFramebufferAttachmentParameteriv) attachment;
-    real = gl->glCheckFramebufferStatus;
-    attachment = gl->glGetFramebufferAttachmentParameteriv;
-    auto draw = [this, gl](bool depthUsable, bool& paintedOver) {
-        if (!depthUsable) {
-            // Incomplete whenever a depth buffer is attached.
-            gl->glCheckFramebufferStatus = [](GLenum target) -> GLenum {
-                GLint kind = GL_NONE;
-                attachment(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                           &kind);
-                return kind == GL_NONE ? real(target)
-                                       : GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
-            };
-        }
+    auto draw = [this](bool depthUsable, bool& paintedOver) {
+        std::optional<DepthBufferRefused> refused;
+        if (!depthUsable) refused.emplace();
         makeTree(100, 100);
         RenderShapeLayer* bottom = addShapeLayer();
         bottom->rootShapeGroup()->addPath(rectangle(100, 100, 50, 50, 0.0f), -1);
@@ -1022,7 +1034,6 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
         layer->maskGroup()->addMask(hole);
 
         std::vector<Rgba8> pixels = drawAt(0.0);
-        gl->glCheckFramebufferStatus = real;
         const CompositeRenderPass& pass = *layer->compositeRenderPass();
         paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
                       !pass.lastBlendedByGL();
@@ -1055,17 +1066,7 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
 // Where the driver will not draw with the composition's depth buffer, a layer chosen to paint
 // straight over the picture paints a picture of its own after all and composites it.
 TEST_F(ShapeLayerRenderTest, AnUnusableDepthBufferFallsBackToThePicture) {
-    OpenGLSuite* gl = Driver::GL();
-    static decltype(OpenGLSuite::glCheckFramebufferStatus) real;
-    static decltype(OpenGLSuite::glGetFramebufferAttachmentParameteriv) attachment;
-    real = gl->glCheckFramebufferStatus;
-    attachment = gl->glGetFramebufferAttachmentParameteriv;
-    // Incomplete whenever a depth buffer is attached.
-    gl->glCheckFramebufferStatus = [](GLenum target) -> GLenum {
-        GLint kind = GL_NONE;
-        attachment(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
-        return kind == GL_NONE ? real(target) : GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
-    };
+    std::optional<DepthBufferRefused> refused(std::in_place);
     makeTree(40, 40);
     RenderShapeLayer* bottom = addShapeLayer();
     bottom->rootShapeGroup()->addPath(rectangle(40, 40, 20, 20, 0.0f), -1);
@@ -1076,7 +1077,7 @@ TEST_F(ShapeLayerRenderTest, AnUnusableDepthBufferFallsBackToThePicture) {
     red->setOpacity(50.0f);
     top->rootShapeGroup()->addBrush(red, -1);
     const std::vector<Rgba8> pixels = drawAt(0.0);
-    gl->glCheckFramebufferStatus = real;
+    refused.reset();
     EXPECT_TRUE(PixelNear(at(pixels, 20, 20), {128, 0, 127, 255}, 1));
     EXPECT_TRUE(PixelNear(at(pixels, 5, 5), {0, 0, 255, 255}, 1));
     EXPECT_GT(top->compositeRenderPass()->lastCopiedBackgroundPixels() +
