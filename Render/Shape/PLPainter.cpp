@@ -264,7 +264,7 @@ bool PLPainter::draw() {
     const bool band = mBandBuffer != 0 && !mesh.fringeVertices().empty();
     if (band) {
         mProgram->setUniform1f("strokeMult", kBandStrokeMult);
-        mProgram->setUniform1f("bandInvert", 0.0f);
+        mProgram->setUniform1f("bandRamp", 0.0f);
         gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
     }
     if (is3D) gl->glDisable(GL_POLYGON_OFFSET_FILL);
@@ -291,49 +291,27 @@ float PLPainter::OverDepth(int level) {
     return 1.0f - static_cast<float>(level + 1) * kOverDepthStep;
 }
 
-bool PLPainter::drawOver(int firstLevel, PLPaintBlend blend) {
+bool PLPainter::drawOver(int level, PLPaintBlend blend) {
     if (!beginPaint(blend)) return false;
     auto* gl = Driver::GL();
-    // Depth values of this paint, all below the earlier paints' and decreasing in this order.
-    const float outerBand = OverDepth(firstLevel);
-    const float innerBand = OverDepth(firstLevel + 1);
-    const float paintedInside = OverDepth(firstLevel + 2);
-    const float inside = OverDepth(firstLevel + 3);
-    auto depthAt = [gl](float depth, GLenum test) {
-        gl->glDepthRangef(depth, depth);
-        gl->glDepthFunc(test);
-    };
+    // One depth level below every earlier paint's: what this paint drew turns it away.
+    gl->glDepthRangef(OverDepth(level), OverDepth(level));
+    gl->glDepthFunc(GL_LESS);
     // Both meshes uploaded once, then bound in turn.
     prepareAntiArrayBuffer();
     prepareArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
-    const bool band = mBandBuffer != 0 && !mesh.fringeVertices().empty();
-    if (band) {
-        // The triangles' pixels first, in depth only, so that the band can tell its inner half
-        // (over them) from its outer half.
-        gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        depthAt(inside, GL_LESS);
-        drawTriangles();
-        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        // The inner half ramps from the band's coverage at the outline up to full: 1 - c where
-        // draw paints the band's c and subtracts it from the triangles' alpha.
+    if (mBandBuffer != 0 && !mesh.fringeVertices().empty()) {
+        // The band first, at its whole coverage across the outline (its inner half lies over
+        // the triangles), so that the triangles paint only the pixels it left.
         bindBand();
         mProgram->setUniform1f("strokeMult", kBandStrokeMult);
-        mProgram->setUniform1f("bandInvert", 1.0f);
-        depthAt(innerBand, GL_GREATER);
+        mProgram->setUniform1f("bandRamp", 1.0f);
         gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
-        mProgram->setUniform1f("bandInvert", 0.0f);
-        depthAt(outerBand, GL_LESS);
-        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mesh.fringeVertices().size()));
+        mProgram->setUniform1f("bandRamp", 0.0f);
+        bindTriangles();
     }
     mProgram->setUniform1f("strokeMult", -1.0f);
-    // Inside the band: where only the depth pass reached. Without a band: once per pixel.
-    if (band) {
-        bindTriangles();
-        depthAt(paintedInside, GL_GREATER);
-    } else {
-        depthAt(inside, GL_LESS);
-    }
     drawTriangles();
     gl->glDepthRangef(0.0f, 1.0f);
     gl->glDepthFunc(GL_LEQUAL);

@@ -38,21 +38,22 @@ public:
     // False when nothing could be drawn (no program for the brush, not in a tree).
     bool draw();
     // Paints blended over what the bound destination holds, each pixel at most once and with
-    // the coverage draw gives (the band's outer half ramping up to half at the outline, its
-    // inner half on to full): the destination's depth buffer keeps the band, the triangles and
-    // any overlap of either from painting a pixel twice. For straight colour over an opaque
+    // the coverage draw gives (a ramp across the band, half at the outline, full inside it):
+    // the band first, then the triangles where it did not paint, the destination's depth
+    // buffer keeping the two and any overlap of the band with itself from painting a pixel
+    // twice. For straight colour over an opaque
     // picture, where GL's source-over blend is exact; or, with blend kOver or kUnder, over or
     // under any picture, the program laying it there itself (framebuffer fetch, where the GL
-    // blend is off). Uses kOverLevels depth levels from firstLevel, each below every level
-    // before it (OverDepth); the caller has enabled the depth test with depth writes and the
+    // blend is off). Uses one depth level (kOverLevels), below every level before it
+    // (OverDepth); the caller has enabled the depth test with depth writes and the
     // blending. Leaves the depth range whole and the depth test at GL_LEQUAL.
-    bool drawOver(int firstLevel, PLPaintBlend blend = PLPaintBlend::kPlain);
+    bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain);
     // Whether the brush has a program for blend (compiling it when it is new); it is kept as
     // the program of the next paint with that blend.
     bool hasProgram(PLPaintBlend blend);
     // Draws runs of indices of the bound element buffer as GL_TRIANGLES.
     static void DrawTriangles(const std::vector<PLDrawCommand>& commands);
-    static constexpr int kOverLevels = 4;
+    static constexpr int kOverLevels = 1;
     // The depth of a level: 1 less (level + 1) steps; 2^18 levels fit in a 24-bit buffer with
     // 64 of its units between two of them.
     static constexpr float kOverDepthStep = 1.0f / 262144.0f;

@@ -48,9 +48,11 @@ const char kCommon[] =
     "varying vec2 vtcoord;\n"
     "varying vec2 vpos;\n"
     "uniform float strokeMult;\n"
-    "uniform float bandInvert;\n"
+    "uniform float bandRamp;\n"
     "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, "
     "vtcoord.y))\n"
+    // Every ring of the mesh keeps the shape on the side of its band where vtcoord.x is 1.
+    "#define BAND_RAMP (vtcoord.x * min(1.0, vtcoord.y))\n"
     "uniform vec3 ufrag[3];\n"
     "#define extent ufrag[0].xy\n"
     "#define edgeType ufrag[0].z\n"
@@ -72,7 +74,7 @@ const char kStopBlend[] =
 
 const char kEnd[] =
     "    float stroke_mask_a = step(strokeMult, 0.0) +\n"
-    "                          step(0.0, strokeMult) * abs(bandInvert - stroke_mask);\n"
+    "                          step(0.0, strokeMult) * mix(stroke_mask, BAND_RAMP, bandRamp);\n"
     "    PAINT_OUT(vec4(color.rgb, color.a * alpha * stroke_mask_a));\n"
     "}\n";
 

@@ -4,8 +4,9 @@
 // (y negated) and paints with the parameters of "ufrag" (three vec3: extent, edge type,
 // complex point, radius, alpha, colour count, opacity count). "strokeMult" > 0 turns the fringe
 // coordinate into a coverage that falls to 0 at both long edges of the band; < 0 paints fully.
-// "bandInvert" 1 turns that coverage c into 1 - c (the inner half of the band when the band and
-// the triangles are painted each pixel once, PLPainter::drawOver); 0 leaves it.
+// "bandRamp" 1 paints the band at its own coverage instead: a ramp across it from 0 at the edge
+// outside the shape to 1 at the edge inside, half at the outline (the band painted before the
+// triangles, each pixel once, PLPainter::drawOver); 0 leaves the falling coverage.
 //
 // Gradient programs read the colour at their parameter t from the gradient's ramp texture
 // (PLGradientRamp: the stops blended piecewise linearly, two stops at one position a hard

@@ -829,7 +829,9 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
                 << int(at(pixels, x, 40)[3]);
         }
         // Beside a short rectangle nothing is drawn.
-        if (c.width < 80) EXPECT_EQ(at(pixels, 0, 40)[3], 0);
+        if (c.width < 80) {
+            EXPECT_EQ(at(pixels, 0, 40)[3], 0);
+        }
     }
 }
 
