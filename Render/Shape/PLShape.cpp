@@ -276,9 +276,9 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
-bool PLShape::drawOver(int firstLevel, PLPaintBlend blend) {
+bool PLShape::drawOver(int level, PLPaintBlend blend) {
     if (!mDrawable || !mBrush) return false;
-    return mPainter->drawOver(firstLevel, blend);
+    return mPainter->drawOver(level, blend);
 }
 
 void PLShape::drawDepth() {

@@ -76,8 +76,8 @@ public:
     // Paints into the current render destination; false when nothing was drawn.
     bool draw();
     // Paints blended over (or under) the current destination's picture, each pixel once
-    // (PLPainter::drawOver, depth levels from firstLevel); false when nothing was drawn.
-    bool drawOver(int firstLevel, PLPaintBlend blend = PLPaintBlend::kPlain);
+    // (PLPainter::drawOver, at depth level level); false when nothing was drawn.
+    bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain);
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();
