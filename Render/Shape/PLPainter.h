@@ -41,12 +41,12 @@ public:
     // the coverage draw gives (a ramp across the band, half at the outline, full inside it):
     // the band first, then the triangles where it did not paint, the destination's depth
     // buffer keeping the two and any overlap of the band with itself from painting a pixel
-    // twice. For straight colour over an opaque
-    // picture, where GL's source-over blend is exact; or, with blend kOver or kUnder, over or
-    // under any picture, the program laying it there itself (framebuffer fetch, where the GL
-    // blend is off). Uses one depth level (kOverLevels), below every level before it
-    // (OverDepth); the caller has enabled the depth test with depth writes and the
-    // blending. Leaves the depth range whole and the depth test at GL_LEQUAL.
+    // twice. For straight colour over an opaque picture, where GL's source-over blend is
+    // exact; or, with blend kOver or kUnder, over or under any picture, the program laying it
+    // there itself (framebuffer fetch, where the GL blend is off). Uses one depth level
+    // (kOverLevels), below every level before it (OverDepth); the caller has enabled the depth
+    // test with depth writes and the blending. Leaves the depth range whole and the depth test
+    // at GL_LEQUAL.
     bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain);
     // Whether the brush has a program for blend (compiling it when it is new); it is kept as
     // the program of the next paint with that blend.
