@@ -291,12 +291,23 @@ float PLPainter::OverDepth(int level) {
     return 1.0f - static_cast<float>(level + 1) * kOverDepthStep;
 }
 
+void PLPainter::DepthAtLevel(int level) {
+    auto* gl = Driver::GL();
+    gl->glDepthRangef(OverDepth(level), OverDepth(level));
+    gl->glDepthFunc(GL_LESS);
+}
+
+void PLPainter::EndDepthLevels() {
+    auto* gl = Driver::GL();
+    gl->glDepthRangef(0.0f, 1.0f);
+    gl->glDepthFunc(GL_LEQUAL);
+}
+
 bool PLPainter::drawOver(int level, PLPaintBlend blend) {
     if (!beginPaint(blend)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.
-    gl->glDepthRangef(OverDepth(level), OverDepth(level));
-    gl->glDepthFunc(GL_LESS);
+    DepthAtLevel(level);
     // Both meshes uploaded once, then bound in turn.
     prepareAntiArrayBuffer();
     prepareArrayBuffer();
@@ -313,8 +324,7 @@ bool PLPainter::drawOver(int level, PLPaintBlend blend) {
     }
     mProgram->setUniform1f("strokeMult", -1.0f);
     drawTriangles();
-    gl->glDepthRangef(0.0f, 1.0f);
-    gl->glDepthFunc(GL_LEQUAL);
+    EndDepthLevels();
     endPaint();
     return true;
 }

@@ -59,6 +59,11 @@ public:
     static constexpr float kOverDepthStep = 1.0f / 262144.0f;
     static constexpr int kOverDepthLevels = 262143;
     static float OverDepth(int level);
+    // What a paint over a picture draws next lands at level's depth and passes only where
+    // nothing at that level or below it was drawn (GL_LESS); EndDepthLevels puts back the whole
+    // depth range and GL_LEQUAL.
+    static void DepthAtLevel(int level);
+    static void EndDepthLevels();
     // Writes the depth of the mesh's triangles (not of the anti-alias band) into the bound
     // destination, as the last draw placed them; the caller masks colour writes. False when draw
     // never found its program.

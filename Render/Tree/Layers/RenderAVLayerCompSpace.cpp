@@ -9,6 +9,7 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskPainter.h"
 
 namespace Tolvane::Core {
 
@@ -70,7 +71,8 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
         masks.contentSize(true) == Vec2i(picture->width, picture->height) &&
         pass->takeBackgroundOpaque();
     if (!qualifies) return false;
-    const int level = destination->beginOverPaint(2, PLPainter::kOverDepthLevels);
+    const int level =
+        destination->beginOverPaint(MaskPainter::kOverLevels, PLPainter::kOverDepthLevels);
     if (level < 0) return false;
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_DEPTH_TEST);

@@ -34,16 +34,20 @@ void MaskPainter::registerShaders() {
 bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
     RenderLayer* layer = mGroup->parent();
     if (!layer) return true;
-    auto* gl = Driver::GL();
     // A bounded source: the clear and the mask's triangles stay within its box.
-    const PixelBox* box = mGroup->pixelBox();
-    if (box != nullptr) {
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(box->x, box->y, box->width, box->height);
-    }
+    const bool boxed = scissorToPixelBox();
     const bool drawn = drawMesh(source, *layer);
-    if (box != nullptr) gl->glDisable(GL_SCISSOR_TEST);
+    if (boxed) Driver::GL()->glDisable(GL_SCISSOR_TEST);
     return drawn;
+}
+
+bool MaskPainter::scissorToPixelBox() {
+    const PixelBox* box = mGroup->pixelBox();
+    if (box == nullptr) return false;
+    auto* gl = Driver::GL();
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glScissor(box->x, box->y, box->width, box->height);
+    return true;
 }
 
 bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opacity,
@@ -53,29 +57,20 @@ bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opaci
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     if (mesh.fillVertices().empty()) return true;
     if (!useProgram(source, opacity, *layer)) return false;
-    auto* gl = Driver::GL();
-    const PixelBox* box = mGroup->pixelBox();
-    if (box != nullptr) {
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(box->x, box->y, box->width, box->height);
-    }
+    const bool boxed = scissorToPixelBox();
     // The fill overwrites the fringe where both reach in a picture of its own: here the fill
     // goes first and the fringe only where nothing of this mask painted yet.
-    gl->glDepthFunc(GL_LESS);
     prepareAntiArrayBuffer();
     prepareArrayBuffer();
-    const float fill = PLPainter::OverDepth(firstLevel + 1);
-    gl->glDepthRangef(fill, fill);
+    PLPainter::DepthAtLevel(firstLevel + 1);
     drawFill();
     if (mFringeBuffer != 0) {
-        const float fringe = PLPainter::OverDepth(firstLevel);
-        gl->glDepthRangef(fringe, fringe);
+        PLPainter::DepthAtLevel(firstLevel);
         bindFringe();
         drawFringe();
     }
-    gl->glDepthRangef(0.0f, 1.0f);
-    gl->glDepthFunc(GL_LEQUAL);
-    if (box != nullptr) gl->glDisable(GL_SCISSOR_TEST);
+    PLPainter::EndDepthLevels();
+    if (boxed) Driver::GL()->glDisable(GL_SCISSOR_TEST);
     finishDraw();
     return true;
 }

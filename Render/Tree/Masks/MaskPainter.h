@@ -38,7 +38,7 @@ public:
     // Paints the masked source at `opacity` over what the bound destination holds, each pixel
     // once: the fill at depth level firstLevel + 1 first, then the fringe at firstLevel where
     // neither the fill nor an earlier part of the fringe painted (test LESS, levels as
-    // PLPainter::OverDepth gives them). The caller has bound the destination with its depth
+    // PLPainter::DepthAtLevel places them). The caller has bound the destination with its depth
     // buffer and levels (GLRenderDestination::beginOverPaint), the depth test with writes and
     // the blend on. Within the group's pixel box when it has one. False when there is no source
     // or program.
@@ -58,6 +58,8 @@ public:
     static constexpr const char* kNoSourceShaderKey = "MaskPainter_no_source";
     // Edge factor of the fringe on the outline.
     static constexpr float kFringeStrokeMult = 0.75f;
+    // The depth levels drawOver takes: the fill's and the fringe's.
+    static constexpr int kOverLevels = 2;
 
 private:
     void registerShaders();
@@ -68,6 +70,8 @@ private:
     void drawFringe();
     void drawFill();
     void bindFringe();
+    // Limits drawing to the group's pixel box when it has one; whether it did.
+    bool scissorToPixelBox();
     // Unbinds the program and the buffers; the mesh's changes are taken in.
     void finishDraw();
     // The clear and the draw, within whatever scissor draw set.

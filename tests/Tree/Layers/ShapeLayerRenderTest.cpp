@@ -85,14 +85,39 @@ std::shared_ptr<PLRect> rectangle(float w, float h, float cx, float cy, float ra
     return rect;
 }
 
-PLPathData squareData(double x0, double y0, double x1, double y1) {
+// A closed path through the corners in turn.
+PLPathData polygonData(const std::vector<std::pair<double, double>>& corners) {
     PLPathData d;
-    d.moveTo({x0, y0});
-    d.lineTo({x1, y0});
-    d.lineTo({x1, y1});
-    d.lineTo({x0, y1});
+    d.moveTo({corners[0].first, corners[0].second});
+    for (size_t i = 1; i < corners.size(); ++i) d.lineTo({corners[i].first, corners[i].second});
     d.closePath();
     return d;
+}
+
+PLPathData squareData(double x0, double y0, double x1, double y1) {
+    return polygonData({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+// A mask of the path added to the layer, in the mode given.
+void addMask(RenderAVLayer* layer, const PLPathData& path, int mode = kMaskModeAdd) {
+    auto mask = std::make_shared<MaskPath>();
+    mask->pathStream()->setDefaultValue(PropertyValue(path));
+    mask->setMaskMode(mode);
+    layer->maskGroup()->addMask(mask);
+}
+
+// A linear gradient fill from one colour and opacity at x0 to another at x1 (along y = 50).
+std::shared_ptr<PLGradientFillBrush> horizontalGradient(std::array<float, 3> from,
+                                                        std::array<float, 3> to, float fromOpacity,
+                                                        float toOpacity, float x0, float x1) {
+    auto gradient = std::make_shared<PLGradientFillBrush>();
+    gradient->addColorStop(0, from[0], from[1], from[2]);
+    gradient->addColorStop(10000, to[0], to[1], to[2]);
+    gradient->addOpacityStop(0, fromOpacity);
+    gradient->addOpacityStop(10000, toOpacity);
+    gradient->setStartPoint({x0, 50});
+    gradient->setEndPoint({x1, 50});
+    return gradient;
 }
 
 // The corners of a w x h rectangle about the origin, turned by degrees (clockwise on the screen,
@@ -661,12 +686,7 @@ TEST_F(ShapeLayerRenderTest, PaintIsWholeUpToTheEdgesOfItsBoxAndNothingLeaksBesi
         RenderShapeLayer* layer = addShapeLayer();
         layer->rootShapeGroup()->addPath(rectangle(c.w, c.h, c.cx, c.cy, 0.0f), -1);
         layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
-        if (c.mask) {
-            auto mask = std::make_shared<MaskPath>();
-            mask->pathStream()->setDefaultValue(
-                PropertyValue(squareData(-1000, -1000, 1000, 1000)));
-            layer->maskGroup()->addMask(mask);
-        }
+        if (c.mask) addMask(layer, squareData(-1000, -1000, 1000, 1000));
         SCOPED_TRACE(c.name);
         expectCoverage(drawAt(0.0), c.expected, red);
         mManager->removeLayer(layer);
@@ -863,14 +883,7 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
         PLGroup& root = *layer->rootShapeGroup();
         // An ellipse with a translucent gradient fill, and a stroke that goes under it.
         root.addPath(std::make_shared<PLEllipse>(Vec2T<float>(56, 40), Vec2T<float>(50, 50)), -1);
-        auto gradient = std::make_shared<PLGradientFillBrush>();
-        gradient->addColorStop(0, 1, 0, 0);
-        gradient->addColorStop(10000, 0, 0, 1);
-        gradient->addOpacityStop(0, 90.0f);
-        gradient->addOpacityStop(10000, 30.0f);
-        gradient->setStartPoint({22, 50});
-        gradient->setEndPoint({78, 50});
-        root.addBrush(gradient, -1);
+        root.addBrush(horizontalGradient({1, 0, 0}, {0, 0, 1}, 90.0f, 30.0f, 22, 78), -1);
         auto under = stroke(0, 1, 0, 6);
         under->setOpacity(70.0f);
         under->setCompositeOrder(1);
@@ -1012,28 +1025,10 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
         RenderShapeLayer* layer = addShapeLayer();
         PLGroup& root = *layer->rootShapeGroup();
         root.addPath(std::make_shared<PLEllipse>(Vec2T<float>(70, 60), Vec2T<float>(50, 50)), -1);
-        auto gradient = std::make_shared<PLGradientFillBrush>();
-        gradient->addColorStop(0, 1, 0, 0);
-        gradient->addColorStop(10000, 0, 1, 0);
-        gradient->addOpacityStop(0, 90.0f);
-        gradient->addOpacityStop(10000, 40.0f);
-        gradient->setStartPoint({15, 50});
-        gradient->setEndPoint({85, 50});
-        root.addBrush(gradient, -1);
+        root.addBrush(horizontalGradient({1, 0, 0}, {0, 1, 0}, 90.0f, 40.0f, 15, 85), -1);
         layer->setAlpha(0.7f);
-        PLPathData diamond;
-        diamond.moveTo({50, 12});
-        diamond.lineTo({88, 50});
-        diamond.lineTo({50, 88});
-        diamond.lineTo({12, 50});
-        diamond.closePath();
-        auto add = std::make_shared<MaskPath>();
-        add->pathStream()->setDefaultValue(PropertyValue(diamond));
-        layer->maskGroup()->addMask(add);
-        auto hole = std::make_shared<MaskPath>();
-        hole->pathStream()->setDefaultValue(PropertyValue(squareData(44, 44, 56, 56)));
-        hole->setMaskMode(kMaskModeSubtract);
-        layer->maskGroup()->addMask(hole);
+        addMask(layer, polygonData({{50, 12}, {88, 50}, {50, 88}, {12, 50}}));
+        addMask(layer, squareData(44, 44, 56, 56), kMaskModeSubtract);
 
         std::vector<Rgba8> pixels = drawAt(0.0);
         const CompositeRenderPass& pass = *layer->compositeRenderPass();
