@@ -197,6 +197,7 @@ std::shared_ptr<GLShader> CompositeRenderPass::buildShader(bool registerOnly, Bl
     fragment += "#define BLEND_FUNCTION " + BlendModes::GetBlendName(mode) + "\n";
     fragment += BlendModes::GetBlendDefineStr(mode);
     fragment += "\n";
+    fragment += Render_GPU_Shaders_TrackMatte_glsl;
     fragment += Render_GPU_Shaders_CompositeFragment_glsl;
 
     if (registerOnly) {
@@ -420,7 +421,22 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
     mSourceUnit = unit;
     shader.setUniformTexture("sourceTexture", GL_TEXTURE_2D, sourceId, unit++);
     shader.setUniform1f("flip_source", mSourceTexture && mSourceTexture->upsideDown ? -1.0f : 1.0f);
+    return bindMatte(shader, scaleX, scaleY, shiftX, shiftY, unit);
+}
+
+int CompositeRenderPass::bindMatteToPaint(GLShader& shader, int unit) {
+    GLint viewport[4] = {0, 0, 1, 1};
+    Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
+    const float scaleX = 1.0f / static_cast<float>(std::max(viewport[2], 1));
+    const float scaleY = 1.0f / static_cast<float>(std::max(viewport[3], 1));
+    return bindMatte(shader, scaleX, scaleY, -static_cast<float>(viewport[0]) * scaleX,
+                     -static_cast<float>(viewport[1]) * scaleY, unit);
+}
+
+int CompositeRenderPass::bindMatte(GLShader& shader, float scaleX, float scaleY, float shiftX,
+                                   float shiftY, int unit) {
     if (mMatteType == kMatteNone) return unit;
+    std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
 
     // The matte position of a screen position s: the inverse matte transform applied to the
     // composition pixel (s.x w, (1 - s.y) h), over the matte's size, y turned up. Affine in s and

@@ -204,6 +204,18 @@ public:
         mBackgroundOpaque = false;
         return opaque;
     }
+    // Whether setBackground promised, without using the promises up.
+    bool backgroundInPlace() const { return mBackgroundInPlace; }
+    bool backgroundOpaque() const { return mBackgroundOpaque; }
+    // Submits the matte set for this draw (type, picture, placement, box) to a program that
+    // reads it through trackMatte() (TrackMatte.glsl), for paints laid straight into the
+    // composition's picture over the current viewport, from texture unit `unit`; the next free
+    // unit. The matte is the compositor's until the next draw or releaseMatte.
+    int bindMatteToPaint(GLShader& shader, int unit);
+    void releaseMatte() {
+        mMatteTexture.reset();
+        mHasMatteBox = false;
+    }
     // Whether setBackground said this draw goes into the background itself (used up).
     bool takeBackgroundInPlace() {
         const bool inPlace = mBackgroundInPlace;
@@ -237,6 +249,10 @@ private:
     void generateMipmaps(const std::shared_ptr<GLTexture>& background);
     // The number of texture units used.
     int bindTextures(bool withBackground, const std::shared_ptr<GLTexture>& background);
+    // The matte's uniforms for a fragment stage whose screen position is gl_FragCoord * scale +
+    // shift; the next free unit.
+    int bindMatte(GLShader& shader, float scaleX, float scaleY, float shiftX, float shiftY,
+                  int unit);
     // The source's texels land one to one on the target's pixels (a unit scale along both axes,
     // no turn or perspective, texel edges on pixel edges), as the current matrices and the
     // viewport bindTextures read place it.

@@ -21,11 +21,13 @@ bool PLOverPaint::takeLevels() {
     return true;
 }
 
-bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlend blend) {
+bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlend blend,
+                        const PLPaintMatte* matte) {
     end();
     mDestination = &destination;
     mPaintsLeft = count;
     mBlend = blend;
+    mMatte = matte;
     if (count <= 0 || !takeLevels()) {
         mDestination = nullptr;
         return false;
@@ -49,7 +51,7 @@ bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlen
 bool PLOverPaint::paint(PLShape& shape) {
     if (mDestination == nullptr || mPaintsLeft <= 0) return false;
     if (mLevelsLeft == 0 && !takeLevels()) return false;
-    const bool drew = shape.drawOver(mLevel, mBlend);
+    const bool drew = shape.drawOver(mLevel, mBlend, mMatte);
     mLevel += PLPainter::kOverLevels;
     --mLevelsLeft;
     --mPaintsLeft;
@@ -61,6 +63,7 @@ void PLOverPaint::end() {
     Driver::GL()->glDisable(GL_BLEND);
     mDestination->setDepthBufferEnable(false);
     mDestination = nullptr;
+    mMatte = nullptr;
 }
 
 }  // namespace Tolvane::Core

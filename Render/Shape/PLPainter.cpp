@@ -54,10 +54,12 @@ bool programOf(const PLBrush& brush, int32_t& pattern, int32_t& second) {
     return pattern == kPLPatternSolid || pattern == kPLPatternImage;
 }
 
-std::string keyOf(int32_t pattern, int32_t second, PLPaintBlend blend = PLPaintBlend::kPlain) {
+std::string keyOf(int32_t pattern, int32_t second, PLPaintBlend blend = PLPaintBlend::kPlain,
+                  int matteType = 0) {
     std::string key = "PLPainter_" + std::to_string(pattern) + "_" + std::to_string(second);
     if (blend == PLPaintBlend::kOver) key += "_over";
     if (blend == PLPaintBlend::kUnder) key += "_under";
+    if (matteType != 0) key += "_matte" + std::to_string(matteType);
     return key;
 }
 
@@ -68,14 +70,15 @@ std::string PLPainter::programKey(const PLBrush& brush) {
     return programOf(brush, pattern, second) ? keyOf(pattern, second) : std::string();
 }
 
-void PLPainter::buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend) {
+void PLPainter::buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend,
+                            int matteType) {
     ShapeDrawingOwner* owner = mShape->owner();
     std::shared_ptr<GLShaderManager> manager = owner ? owner->shaderManager() : nullptr;
     if (!manager) return;
     std::shared_ptr<PLPatternShader> shader =
         patternType == kPLPatternGradient
-            ? PLPatternShader::CreateShaderByGradient(gradientType, blend)
-            : PLPatternShader::CreateShaderByPattern(patternType, blend);
+            ? PLPatternShader::CreateShaderByGradient(gradientType, blend, matteType)
+            : PLPatternShader::CreateShaderByPattern(patternType, blend, matteType);
     if (!shader) return;
     GLShaderProperty property;
     property.vertexSource = shader->getVertexString();
@@ -83,19 +86,21 @@ void PLPainter::buildShader(int32_t patternType, int32_t gradientType, PLPaintBl
     property.priority = kGLShaderPriority2;
     property.attributeBindings = {{"avertex", 0}, {"atcoord", 1}};
     manager->addShader(
-        keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1, blend), property);
+        keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1, blend, matteType),
+        property);
 }
 
-void PLPainter::registerShaders(PLPaintBlend blend) {
-    const auto index = static_cast<size_t>(blend);
+void PLPainter::registerShaders(PLPaintBlend blend, int matteType) {
+    const auto index = static_cast<size_t>(blend) * (PLPatternShader::kMaxMatteType + 1) +
+                       static_cast<size_t>(matteType);
     if (mRegistered[index]) return;
     ShapeDrawingOwner* owner = mShape->owner();
     if (!owner || !owner->shaderManager()) return;
-    buildShader(kPLPatternSolid, 1, blend);
-    buildShader(kPLPatternImage, 1, blend);
-    buildShader(kPLPatternGradient, kPLGradientLinear, blend);
-    buildShader(kPLPatternGradient, kPLGradientRadial, blend);
-    buildShader(kPLPatternGradient, kPLGradientSweep, blend);
+    buildShader(kPLPatternSolid, 1, blend, matteType);
+    buildShader(kPLPatternImage, 1, blend, matteType);
+    buildShader(kPLPatternGradient, kPLGradientLinear, blend, matteType);
+    buildShader(kPLPatternGradient, kPLGradientRadial, blend, matteType);
+    buildShader(kPLPatternGradient, kPLGradientSweep, blend, matteType);
     mRegistered[index] = true;
 }
 
@@ -198,14 +203,18 @@ void PLPainter::bindBand() {
                               reinterpret_cast<const void*>(8));
 }
 
-bool PLPainter::beginPaint(PLPaintBlend blend) {
-    if (!hasProgram(blend)) return false;
+bool PLPainter::beginPaint(PLPaintBlend blend, const PLPaintMatte* matte) {
+    const int matteType = matte != nullptr && matte->bind ? matte->type : 0;
+    if (!hasProgram(blend, matteType)) return false;
     mProgram->useProgram();
     submitShaderData(*mShape->brush());
+    // Unit 0 holds the brush's ramp or picture.
+    if (matteType != 0) matte->bind(*mProgram, 1);
     return true;
 }
 
-bool PLPainter::hasProgram(PLPaintBlend blend) {
+bool PLPainter::hasProgram(PLPaintBlend blend, int matteType) {
+    if (matteType < 0 || matteType > PLPatternShader::kMaxMatteType) return false;
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     if (!brush || owner == nullptr) return false;
@@ -215,15 +224,16 @@ bool PLPainter::hasProgram(PLPaintBlend blend) {
             ZELogWarn("Shape brush with a gradient type that has no program paints nothing");
         return false;
     }
-    registerShaders(blend);
+    registerShaders(blend, matteType);
     // The key string is built only when the brush's program changes.
     if (!mProgram || pattern != mProgramPattern || second != mProgramSecond ||
-        blend != mProgramBlend) {
+        blend != mProgramBlend || matteType != mProgramMatte) {
         std::shared_ptr<GLShaderManager> manager = owner->shaderManager();
-        mProgram = manager ? manager->getShader(keyOf(pattern, second, blend)) : nullptr;
+        mProgram = manager ? manager->getShader(keyOf(pattern, second, blend, matteType)) : nullptr;
         mProgramPattern = mProgram ? pattern : 0;
         mProgramSecond = mProgram ? second : 0;
         mProgramBlend = blend;
+        mProgramMatte = matteType;
         ++mProgramFetches;
     }
     return mProgram != nullptr;
@@ -252,7 +262,7 @@ void PLPainter::DrawTriangles(const std::vector<PLDrawCommand>& commands) {
 void PLPainter::drawTriangles() { DrawTriangles(mShape->mesher().drawCommands()); }
 
 bool PLPainter::draw() {
-    if (!beginPaint(PLPaintBlend::kPlain)) return false;
+    if (!beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
     auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
@@ -303,8 +313,8 @@ void PLPainter::EndDepthLevels() {
     gl->glDepthFunc(GL_LEQUAL);
 }
 
-bool PLPainter::drawOver(int level, PLPaintBlend blend) {
-    if (!beginPaint(blend)) return false;
+bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte) {
+    if (!beginPaint(blend, matte)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.
     DepthAtLevel(level);
@@ -380,6 +390,7 @@ void PLPainter::unprepare() {
     mProgramPattern = 0;
     mProgramSecond = 0;
     mProgramBlend = PLPaintBlend::kPlain;
+    mProgramMatte = 0;
     mProgram.reset();
     mRamp.release();
 }

@@ -47,10 +47,12 @@ public:
     // (kOverLevels), below every level before it (OverDepth); the caller has enabled the depth
     // test with depth writes and the blending. Leaves the depth range whole and the depth test
     // at GL_LEQUAL.
-    bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain);
-    // Whether the brush has a program for blend (compiling it when it is new); it is kept as
-    // the program of the next paint with that blend.
-    bool hasProgram(PLPaintBlend blend);
+    // With a matte, the paint's alpha is cut by it as well (PLPaintMatte).
+    bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain,
+                  const PLPaintMatte* matte = nullptr);
+    // Whether the brush has a program for blend and matte type (compiling it when it is new);
+    // it is kept as the program of the next paint with them.
+    bool hasProgram(PLPaintBlend blend, int matteType = 0);
     // Draws runs of indices of the bound element buffer as GL_TRIANGLES.
     static void DrawTriangles(const std::vector<PLDrawCommand>& commands);
     static constexpr int kOverLevels = 1;
@@ -90,15 +92,15 @@ public:
 
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
-    bool beginPaint(PLPaintBlend blend);
+    bool beginPaint(PLPaintBlend blend, const PLPaintMatte* matte);
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();
     // Binds the uploaded triangle buffers to attribute 0, or the band's to attributes 0 and 1.
     void bindTriangles();
     void bindBand();
-    void registerShaders(PLPaintBlend blend);
-    void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend);
+    void registerShaders(PLPaintBlend blend, int matteType);
+    void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend, int matteType);
     void submitShaderData(const PLBrush& brush);
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
@@ -113,14 +115,15 @@ private:
     int mVertexCapacity = 0;
     int mIndexCapacity = 0;
     int mBandCapacity = 0;
-    // Per PLPaintBlend: its programs are registered with the shader manager.
-    bool mRegistered[3] = {};
+    // Per PLPaintBlend and matte type: its programs are registered with the shader manager.
+    bool mRegistered[3 * (PLPatternShader::kMaxMatteType + 1)] = {};
     int mProgramFetches = 0;
     int mUploads = 0;
     // The program in use, as (pattern type, gradient type or 1); 0 when none.
     int32_t mProgramPattern = 0;
     int32_t mProgramSecond = 0;
     PLPaintBlend mProgramBlend = PLPaintBlend::kPlain;
+    int mProgramMatte = 0;
     std::shared_ptr<GLShader> mProgram;
     // The colours of a gradient brush, kept while its stops stay the same.
     PLGradientRamp mRamp;

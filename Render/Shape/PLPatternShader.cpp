@@ -1,5 +1,7 @@
 #include "Render/Shape/PLPatternShader.h"
 
+#include "Render/GPU/Shaders/ShaderSources.h"
+
 namespace Tolvane::Core {
 
 namespace {
@@ -75,6 +77,9 @@ const char kStopBlend[] =
 const char kEnd[] =
     "    float stroke_mask_a = step(strokeMult, 0.0) +\n"
     "                          step(0.0, strokeMult) * mix(stroke_mask, BAND_RAMP, bandRamp);\n"
+    "#if MATTE_TYPE != 0\n"
+    "    stroke_mask_a *= trackMatte();\n"
+    "#endif\n"
     "    PAINT_OUT(vec4(color.rgb, color.a * alpha * stroke_mask_a));\n"
     "}\n";
 
@@ -91,7 +96,7 @@ const char kOverOut[] = "#define PAINT_OUT(p) gl_FragColor = straightOver(p, gl_
 const char kUnderOut[] =
     "#define PAINT_OUT(p) gl_FragColor = straightOver(gl_LastFragData[0], p)\n";
 
-std::string fragmentFor(int32_t type, PLPaintBlend blend) {
+std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
     std::string s;
     if (blend == PLPaintBlend::kPlain) {
         s = kPlainOut;
@@ -100,6 +105,8 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend) {
         s += kFetchOut;
         s += blend == PLPaintBlend::kOver ? kOverOut : kUnderOut;
     }
+    s += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";
+    s += Render_GPU_Shaders_TrackMatte_glsl;
     s += kCommon;
     switch (type) {
         case kPLShaderSolid:
@@ -175,36 +182,40 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend) {
 
 }  // namespace
 
-PLPatternShader::PLPatternShader(int32_t type, PLPaintBlend blend)
+PLPatternShader::PLPatternShader(int32_t type, PLPaintBlend blend, int matteType)
     : mType(type),
       mVertex(type == kPLShaderLinear ? kLinearVertex : kVertex),
-      mFragment(fragmentFor(type, blend)) {}
+      mFragment(
+          fragmentFor(type, blend, matteType < 0 || matteType > kMaxMatteType ? 0 : matteType)) {}
 
-std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type, PLPaintBlend blend) {
-    return std::make_shared<PLPatternShader>(type, blend);
+std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type, PLPaintBlend blend,
+                                                         int matteType) {
+    return std::make_shared<PLPatternShader>(type, blend, matteType);
 }
 
 std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByPattern(int32_t patternType,
-                                                                        PLPaintBlend blend) {
+                                                                        PLPaintBlend blend,
+                                                                        int matteType) {
     switch (patternType) {
         case 0:
-            return Create(kPLShaderSolid, blend);
+            return Create(kPLShaderSolid, blend, matteType);
         case 1:
-            return Create(kPLShaderImage, blend);
+            return Create(kPLShaderImage, blend, matteType);
         default:
             return nullptr;
     }
 }
 
 std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByGradient(int32_t gradientType,
-                                                                         PLPaintBlend blend) {
+                                                                         PLPaintBlend blend,
+                                                                         int matteType) {
     switch (gradientType) {
         case 1:
-            return Create(kPLShaderLinear, blend);
+            return Create(kPLShaderLinear, blend, matteType);
         case 2:
-            return Create(kPLShaderRadial, blend);
+            return Create(kPLShaderRadial, blend, matteType);
         case 3:
-            return Create(kPLShaderSweep, blend);
+            return Create(kPLShaderSweep, blend, matteType);
         default:
             return nullptr;
     }

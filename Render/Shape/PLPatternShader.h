@@ -11,9 +11,15 @@
 // Gradient programs read the colour at their parameter t from the gradient's ramp texture
 // (PLGradientRamp: the stops blended piecewise linearly, two stops at one position a hard
 // edge). Any other type gives a program that paints opaque red.
+//
+// A program made with a matte type (1 alpha, 2 inverted alpha, 3 luma, 4 inverted luma) also
+// cuts its paint's alpha by a track matte read at the fragment's place (trackMatte(), the
+// compositor's own matte reading, with the compositor's matte uniforms), for a paint laid
+// straight into a composition's picture in place of compositing a matted picture.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,18 +38,31 @@ enum PLPatternShaderType : int32_t {
 // Normal mode lays one straight picture over another.
 enum class PLPaintBlend { kPlain, kOver, kUnder };
 
+class GLShader;
+
+// A track matte laid on paints: its type (as above, 0 for none) and what submits its picture and
+// placement to a paint's program, from the first texture unit the paint leaves free; returns the
+// next free unit.
+struct PLPaintMatte {
+    int type = 0;
+    std::function<int(GLShader& program, int unit)> bind;
+};
+
 class PLPatternShader {
 public:
-    PLPatternShader(int32_t type, PLPaintBlend blend);
+    PLPatternShader(int32_t type, PLPaintBlend blend, int matteType = 0);
 
     static std::shared_ptr<PLPatternShader> Create(int32_t type,
-                                                   PLPaintBlend blend = PLPaintBlend::kPlain);
+                                                   PLPaintBlend blend = PLPaintBlend::kPlain,
+                                                   int matteType = 0);
     // Pattern type 0 (solid) or 1 (image); empty for anything else.
     static std::shared_ptr<PLPatternShader> CreateShaderByPattern(
-        int32_t patternType, PLPaintBlend blend = PLPaintBlend::kPlain);
+        int32_t patternType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0);
     // Gradient type 1 (linear), 2 (radial) or 3 (sweep); empty for anything else.
     static std::shared_ptr<PLPatternShader> CreateShaderByGradient(
-        int32_t gradientType, PLPaintBlend blend = PLPaintBlend::kPlain);
+        int32_t gradientType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0);
+    // The highest matte type.
+    static constexpr int kMaxMatteType = 4;
 
     int32_t type() const { return mType; }
     const std::string& getVertexString() const { return mVertex; }

@@ -276,9 +276,9 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
-bool PLShape::drawOver(int level, PLPaintBlend blend) {
+bool PLShape::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte) {
     if (!mDrawable || !mBrush) return false;
-    return mPainter->drawOver(level, blend);
+    return mPainter->drawOver(level, blend, matte);
 }
 
 void PLShape::drawDepth() {

@@ -77,7 +77,8 @@ public:
     bool draw();
     // Paints blended over (or under) the current destination's picture, each pixel once
     // (PLPainter::drawOver, at depth level level); false when nothing was drawn.
-    bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain);
+    bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain,
+                  const PLPaintMatte* matte = nullptr);
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();

@@ -30,23 +30,6 @@ uniform sampler2D previousTexture;
 // previousTexture (the part of the picture it holds and its flip folded in).
 uniform vec4 backgroundMap;
 #endif
-#if MATTE_TYPE != 0
-uniform sampler2D matteTexture;
-// dot(matteMapX / Y, (gl_FragCoord.xy, 1)): the fragment's place on the matte, 0..1 inside it,
-// before the matte picture's flip.
-uniform vec3 matteMapX;
-uniform vec3 matteMapY;
-uniform lowp float matteAlpha;
-uniform lowp float flip_matte;
-// The part of the matte picture that holds the matte, in its texture coordinates (lower left xy,
-// upper right zw): outside it the matte is transparent, whatever the picture holds there.
-uniform vec4 matteBox;
-#endif
-
-// 1 inside the unit square [0, 1) x [0, 1), else 0.
-float pixelStrength(vec2 pos) {
-    return step(0.0, pos.x) * (1.0 - step(1.0, pos.x)) * step(0.0, pos.y) * (1.0 - step(1.0, pos.y));
-}
 
 // 1 - y for a flip of -1, y for 1.
 float flipY(float y, float f) {
@@ -78,22 +61,7 @@ void main() {
 #endif
     float alpha_s = textureCoords.w;
 #if MATTE_TYPE != 0
-    vec3 fragment = vec3(gl_FragCoord.xy, 1.0);
-    vec2 mc = vec2(dot(matteMapX, fragment), dot(matteMapY, fragment));
-    float inside = pixelStrength(mc);
-    mc.y = flipY(mc.y, flip_matte);
-    vec2 inBox = step(matteBox.xy, mc) * (1.0 - step(matteBox.zw, mc));
-    inside *= inBox.x * inBox.y;
-    vec4 matte = texture2D(matteTexture, mc) * inside;
-#if MATTE_TYPE == 1
-    alpha_s *= matte.a * matteAlpha;
-#elif MATTE_TYPE == 2
-    alpha_s *= 1.0 - matte.a * matteAlpha;
-#elif MATTE_TYPE == 3
-    alpha_s *= dot(matte.rgb, vec3(0.299, 0.587, 0.114)) * matte.a * matteAlpha;
-#else
-    alpha_s *= 1.0 - dot(matte.rgb, vec3(0.299, 0.587, 0.114)) * matte.a * matteAlpha;
-#endif
+    alpha_s *= trackMatte();
 #endif
     source.a *= alpha_s;
 #ifdef DRAW_FINAL

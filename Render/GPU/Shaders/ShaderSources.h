@@ -21,3 +21,4 @@ extern const char Render_GPU_Shaders_GlowMergeVertex_glsl[];
 extern const char Render_GPU_Shaders_GlowMergeFragment_glsl[];
 extern const char Render_GPU_Shaders_CompositeVertex_glsl[];
 extern const char Render_GPU_Shaders_CompositeFragment_glsl[];
+extern const char Render_GPU_Shaders_TrackMatte_glsl[];

@@ -76,12 +76,14 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mPictureBounded = false;
     mPictureBox = PixelBox{};
     mPaintInPlace = false;
+    mPaintsListed = false;
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-    if (destination && settings && paintsStraightOver(*destination, *settings)) {
+    if (destination && settings && paintsStraightOver(*destination, *settings, local)) {
         // Painted in drawSelf, straight into the composition's picture: no picture of its own.
         mPaintInPlace = true;
-        mRootShapeGroup->collectPaints(local, mCollectData);
+        if (!mPaintsListed) mRootShapeGroup->collectPaints(local, mCollectData);
     } else if (destination && settings) {
+        if (mPaintsListed) mCollectData.reset();
         painted = paintPicture(local, *destination, *settings);
     }
     mRootShapeGroup->handleChanged();
@@ -137,7 +139,7 @@ std::shared_ptr<GLTexture> RenderShapeLayer::paintPicture(const TimeUnit& local,
 }
 
 bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination,
-                                          GLGlobalSettings& settings) {
+                                          GLGlobalSettings& settings, const TimeUnit& local) {
     // Source-over is associative: painting the shapes one over the other into the picture gives
     // what compositing their picture over it would, at full opacity, Normal everywhere, with
     // nothing that reads or cuts the picture. Over an opaque picture GL's blend of straight
@@ -145,13 +147,23 @@ bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination
     // read back. The composition's promises are taken last (they are used up). The picture
     // would have the destination's size, composited pixel for pixel.
     CompositeRenderPass* pass = compositeRenderPass();
-    const bool plain = pass != nullptr && pictureBoundedByPaint() && !hasMask() &&
-                       matteType() == CompositeRenderPass::kMatteNone &&
-                       blendMode() == kBlendNormal && getCurrentAlpha() >= 1.0f &&
-                       destination.canOverPaint() && destination.width() == containerWidth(true) &&
-                       destination.height() == containerHeight(true) &&
-                       mRootShapeGroup->blendsNormally();
+    const bool matted = matteType() != CompositeRenderPass::kMatteNone;
+    const bool plain =
+        pass != nullptr && pictureBoundedByPaint() && !hasMask() && (!matted || !is3D()) &&
+        blendMode() == kBlendNormal && getCurrentAlpha() >= 1.0f && destination.canOverPaint() &&
+        destination.width() == containerWidth(true) &&
+        destination.height() == containerHeight(true) && mRootShapeGroup->blendsNormally();
     if (!plain) return false;
+    if (matted) {
+        // A matte cut into each paint gives what cutting their picture gives only for a single
+        // paint (over is not linear in the cut where paints overlap partly covered).
+        const bool over =
+            pass->backgroundOpaque() || (pass->backgroundInPlace() && settings.framebufferFetch());
+        if (!over) return false;
+        mRootShapeGroup->collectPaints(local, mCollectData);
+        mPaintsListed = true;
+        if (mRootShapeGroup->paintOrder().size() > 1) return false;
+    }
     const bool inPlace = pass->takeBackgroundInPlace();
     if (pass->takeBackgroundOpaque()) {
         mPaintBlend = PLPaintBlend::kPlain;
@@ -174,18 +186,36 @@ bool RenderShapeLayer::paintStraightOver() {
         pass->reportPaintedInPlace(opaque);
         return true;
     }
+    // The matte, as the compositor would have read it, read by the paints themselves.
+    PLPaintMatte matte;
+    RenderComp* comp = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    if (matteType() != CompositeRenderPass::kMatteNone && matteLayer() != nullptr &&
+        comp != nullptr) {
+        setMatte(*pass, comp);
+        matte.type = matteType();
+        matte.bind = [pass](GLShader& program, int unit) {
+            return pass->bindMatteToPaint(program, unit);
+        };
+    }
     // A paint whose program is missing would be lost halfway: every program is asked for first.
-    if (!opaque) {
+    if (!opaque || matte.type != 0) {
         for (PLShape* shape : order) {
-            if (!shape->painter().hasProgram(mPaintBlend)) return false;
+            if (!shape->painter().hasProgram(mPaintBlend, matte.type)) {
+                pass->releaseMatte();
+                return false;
+            }
         }
     }
     PLOverPaint over;
-    if (!over.begin(*destination, static_cast<int>(order.size()), mPaintBlend)) return false;
-    for (PLShape* shape : order) over.paint(*shape);
-    over.end();
-    pass->reportPaintedInPlace(opaque);
-    return true;
+    const bool began = over.begin(*destination, static_cast<int>(order.size()), mPaintBlend,
+                                  matte.type != 0 ? &matte : nullptr);
+    if (began) {
+        for (PLShape* shape : order) over.paint(*shape);
+        over.end();
+        pass->reportPaintedInPlace(opaque);
+    }
+    pass->releaseMatte();
+    return began;
 }
 
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,

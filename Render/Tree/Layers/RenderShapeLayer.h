@@ -75,8 +75,12 @@ private:
     // drawSelf (a plain Normal layer at full opacity whose shapes all blend Normal, drawn into
     // the composition's picture itself): over an opaque picture by GL's blend, over any other
     // by the paint programs that read the picture back (where the context has them). Takes the
-    // compositor's promises of an in-place draw and an opaque picture; sets mPaintBlend.
-    bool paintsStraightOver(const GLRenderDestination& destination, GLGlobalSettings& settings);
+    // compositor's promises of an in-place draw and an opaque picture; sets mPaintBlend. A
+    // layer under a track matte qualifies with one paint (the matte cut into that paint's
+    // alpha gives what cutting the picture would); its shapes are listed here to count them
+    // (mPaintsListed).
+    bool paintsStraightOver(const GLRenderDestination& destination, GLGlobalSettings& settings,
+                            const TimeUnit& local);
     // False, with nothing painted, when the destination's depth buffer or a paint's program
     // cannot be used.
     bool paintStraightOver();
@@ -102,6 +106,7 @@ private:
     // How the listed shapes are laid over the picture: by GL's blend (opaque picture) or by
     // their programs.
     PLPaintBlend mPaintBlend = PLPaintBlend::kPlain;
+    bool mPaintsListed = false;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };

@@ -790,7 +790,8 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
         {"covers the picture", 80, 100, kPaintedOver},
         {"a pixel short on each side", 78, 100, kPaintedOverTranslucent},
         {"translucent gradient stop", 80, 60, kPaintedOverTranslucent},
-        {"covers the picture, the square under an alpha matte", 80, 100, kByGL, true},
+        // One paint under a matte is painted straight too, the matte cut into its alpha.
+        {"covers the picture, the square under an alpha matte", 80, 100, kPaintedOver, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1007,6 +1008,91 @@ TEST_F(ShapeLayerRenderTest, AShapeMatteHandedOverMatchesTheDrawnMatte) {
         SCOPED_TRACE("after the matte shrank");
         compare(handedOverSmaller, drawnSmaller);
     }
+}
+
+// A shape layer of one paint under a track matte is painted straight into the composition's
+// picture, the paint program cutting its alpha by the matte, instead of painting a picture and
+// compositing it through the matte: for every matte type, over an opaque picture (GL's blend)
+// and a translucent one (the program's own blend), the pixels are those of the composited
+// picture (the same layer at 99.9% opacity) and, over the opaque picture, the values worked out
+// by hand. A translucent red square (80%) under a turned orange rectangle at 70% (luma 0.5925).
+// Two paints keep the picture: the matte cuts their picture, not each paint.
+TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCompositedPicture) {
+    auto draw = [this](int matteType, bool translucent, float alpha, bool twoPaints,
+                       bool& paintedOver) {
+        makeTree(80, 80);
+        RenderShapeLayer* bottom = addShapeLayer();
+        bottom->rootShapeGroup()->addPath(rectangle(80, 80, 40, 40, 0.0f), -1);
+        auto ground = fill(0.2f, 0.3f, 0.4f);
+        if (translucent) ground->setOpacity(60.0f);
+        bottom->rootShapeGroup()->addBrush(ground, -1);
+        RenderShapeLayer* top = addShapeLayer();
+        top->rootShapeGroup()->addPath(rectangle(60, 60, 40, 40, 0.0f), -1);
+        auto red = fill(1, 0, 0);
+        red->setOpacity(80.0f);
+        top->rootShapeGroup()->addBrush(red, -1);
+        if (twoPaints) top->rootShapeGroup()->addBrush(stroke(0, 0, 1, 2), -1);
+        top->setMatteType(matteType);
+        top->setAlpha(alpha);
+        RenderShapeLayer* matte = addShapeLayer();
+        matte->setPosition(Vec3T<float>(40, 40, 0));
+        matte->setRotation(Vec3T<float>(0, 0, 20));
+        matte->rootShapeGroup()->addPath(rectangle(50, 30, 0, 0, 0.0f), -1);
+        auto orange = fill(1, 0.5f, 0);
+        orange->setOpacity(70.0f);
+        matte->rootShapeGroup()->addBrush(orange, -1);
+        matte->setEnabled(false);
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        const CompositeRenderPass& pass = *top->compositeRenderPass();
+        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
+                      !pass.lastBlendedByGL();
+        return pixels;
+    };
+    struct Case {
+        int type;
+        Rgba8 centre;  // inside the matte
+        Rgba8 corner;  // beside it, inside the square
+    };
+    const Case cases[] = {
+        {CompositeRenderPass::kMatteAlpha, {165, 34, 45, 255}, {51, 77, 102, 255}},
+        {CompositeRenderPass::kMatteAlphaInverted, {100, 59, 78, 255}, {214, 15, 20, 255}},
+        {CompositeRenderPass::kMatteLuma, {119, 51, 68, 255}, {51, 77, 102, 255}},
+        {CompositeRenderPass::kMatteLumaInverted, {147, 41, 54, 255}, {214, 15, 20, 255}},
+    };
+    for (const Case& c : cases) {
+        for (const bool translucent : {false, true}) {
+            SCOPED_TRACE(std::string("matte type ") + std::to_string(c.type) +
+                         (translucent ? " over a translucent picture" : " over an opaque one"));
+            bool paintedOver = false;
+            const std::vector<Rgba8> straight = draw(c.type, translucent, 1.0f, false, paintedOver);
+            EXPECT_TRUE(paintedOver);
+            const std::vector<Rgba8> composited =
+                draw(c.type, translucent, 0.999f, false, paintedOver);
+            EXPECT_FALSE(paintedOver);
+            if (!translucent) {
+                EXPECT_TRUE(PixelNear(at(straight, 40, 40), c.centre, 2));
+                EXPECT_TRUE(PixelNear(at(straight, 14, 14), c.corner, 2));
+            }
+            int wrong = 0;
+            for (int y = 0; y < 80; ++y) {
+                for (int x = 0; x < 80; ++x) {
+                    const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
+                    if (!PixelNear(a, b, 2) && wrong++ < 5) {
+                        ADD_FAILURE()
+                            << "pixel " << x << "," << y << ": " << int(a[0]) << "," << int(a[1])
+                            << "," << int(a[2]) << "," << int(a[3]) << " against " << int(b[0])
+                            << "," << int(b[1]) << "," << int(b[2]) << "," << int(b[3]);
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    bool paintedOver = true;
+    const std::vector<Rgba8> twoPaints =
+        draw(CompositeRenderPass::kMatteAlpha, false, 1.0f, true, paintedOver);
+    EXPECT_FALSE(paintedOver);
+    EXPECT_TRUE(PixelNear(at(twoPaints, 40, 40), {165, 34, 45, 255}, 2));
 }
 
 // A masked layer over an opaque picture, drawn Normal without effect or matte, is painted by its
