@@ -802,9 +802,19 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
 }
 
 bool CompositeRenderPass::boundByMatteBox(bool overOpaque) {
-    if (!mHasMatteBox || (mMatteType != kMatteAlpha && mMatteType != kMatteLuma) || !overOpaque ||
-        !mDrawAsFinal || mMatteDegenerate || !mMatteTexture || mOITLastDepthTexture != 0 ||
-        parentIs3D() || parentIsAdjustment() || mUseScreenTexture) {
+    if (!overOpaque || !mDrawAsFinal || mOITLastDepthTexture != 0 || parentIs3D() ||
+        parentIsAdjustment() || mUseScreenTexture) {
+        return false;
+    }
+    PixelBox box;
+    if (!matteHidesBeyondBox(box)) return false;
+    mContentBox = mHasContentBox ? mContentBox.intersected(box) : box;
+    return true;
+}
+
+bool CompositeRenderPass::matteHidesBeyondBox(PixelBox& box) const {
+    if (!mHasMatteBox || (mMatteType != kMatteAlpha && mMatteType != kMatteLuma) ||
+        mMatteDegenerate || !mMatteTexture) {
         return false;
     }
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
@@ -824,7 +834,7 @@ bool CompositeRenderPass::boundByMatteBox(bool overOpaque) {
         mMatteTexture->height != height) {
         return false;
     }
-    mContentBox = mHasContentBox ? mContentBox.intersected(mMatteBox) : mMatteBox;
+    box = mMatteBox;
     return true;
 }
 

@@ -212,6 +212,10 @@ public:
     // composition's picture over the current viewport, from texture unit `unit`; the next free
     // unit. The matte is the compositor's until the next draw or releaseMatte.
     int bindMatteToPaint(GLShader& shader, int unit);
+    // Whether the matte set for this draw leaves nothing of the layer beyond its drawn box (an
+    // alpha or luma matte whose picture lies on the current target pixel for pixel, drawn only
+    // within a box), and that box in target pixels.
+    bool matteHidesBeyondBox(PixelBox& box) const;
     void releaseMatte() {
         mMatteTexture.reset();
         mHasMatteBox = false;

@@ -210,7 +210,16 @@ bool RenderShapeLayer::paintStraightOver() {
     const bool began = over.begin(*destination, static_cast<int>(order.size()), mPaintBlend,
                                   matte.type != 0 ? &matte : nullptr);
     if (began) {
+        // Beyond the box a matte was drawn in, it leaves nothing of the paints to draw.
+        PixelBox box;
+        const bool boxed = matte.type != 0 && pass->matteHidesBeyondBox(box);
+        OpenGLSuite* gl = Driver::GL();
+        if (boxed) {
+            gl->glEnable(GL_SCISSOR_TEST);
+            gl->glScissor(box.x, box.y, box.width, box.height);
+        }
         for (PLShape* shape : order) over.paint(*shape);
+        if (boxed) gl->glDisable(GL_SCISSOR_TEST);
         over.end();
         pass->reportPaintedInPlace(opaque);
     }
