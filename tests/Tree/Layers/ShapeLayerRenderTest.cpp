@@ -1015,7 +1015,8 @@ TEST_F(ShapeLayerRenderTest, AShapeMatteHandedOverMatchesTheDrawnMatte) {
 // compositing it through the matte: for every matte type, over an opaque picture (GL's blend)
 // and a translucent one (the program's own blend), the pixels are those of the composited
 // picture (the same layer at 99.9% opacity) and, over the opaque picture, the values worked out
-// by hand. A translucent red square (80%) under a turned orange rectangle at 70% (luma 0.5925).
+// by hand. A translucent red square (80%) under a turned orange rectangle at 70% (luma 0.5925)
+// above the middle (its drawn box, to which the paint is cut, lies off the centre line).
 // Two paints keep the picture: the matte cuts their picture, not each paint.
 TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCompositedPicture) {
     auto draw = [this](int matteType, bool translucent, float alpha, bool twoPaints,
@@ -1035,7 +1036,7 @@ TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCo
         top->setMatteType(matteType);
         top->setAlpha(alpha);
         RenderShapeLayer* matte = addShapeLayer();
-        matte->setPosition(Vec3T<float>(40, 40, 0));
+        matte->setPosition(Vec3T<float>(40, 34, 0));
         matte->setRotation(Vec3T<float>(0, 0, 20));
         matte->rootShapeGroup()->addPath(rectangle(50, 30, 0, 0, 0.0f), -1);
         auto orange = fill(1, 0.5f, 0);
