@@ -63,7 +63,9 @@ public:
         mFolder.write("config.json", config);
         if (!words.empty()) mFolder.write("datas/words.json", words);
         for (const auto& file : files) mFolder.write(file.first, file.second);
-        if (packWords) EXPECT_TRUE(mFolder.pack("datas/words.json", false));
+        if (packWords) {
+            EXPECT_TRUE(mFolder.pack("datas/words.json", false));
+        }
         OpenedTemplate opened = TemplateOpener::Open(mFolder.folder(), ReaderOptions());
         EXPECT_TRUE(opened.reader);
         config_ = std::make_unique<Config>(mFolder.folder(), opened.type, std::move(opened.reader));
@@ -395,7 +397,9 @@ TEST(ZE1TextConstructor, FontFilesStayInsideTheTemplate) {
         const std::string file = defaultDocument(layer).fontFile;
         EXPECT_EQ(file == tree->folder().path("fonts/f.ttf"), c.inside) << file;
         EXPECT_EQ(layer->provider()->getTextBuilder()->fontFile, file);
-        if (!c.inside) EXPECT_TRUE(file.empty()) << file;
+        if (!c.inside) {
+            EXPECT_TRUE(file.empty()) << file;
+        }
         EXPECT_EQ(log.find("Template file name refused") != std::string::npos, c.refused) << log;
         EXPECT_EQ(defaultDocument(layer).fontFamily, "Sans");
     }
@@ -476,6 +480,8 @@ TEST(ZE1LayerConstructor, TextAssetsMakeTextLayers) {
         EXPECT_EQ(text != nullptr, c.text);
         EXPECT_EQ(layer->layerKind() == RenderLayer::kKindText, c.text);
         EXPECT_EQ((layer->layerFlags() & RenderLayer::kFlagAdjustment) != 0, c.adjustment);
-        if (text != nullptr) EXPECT_EQ(text->sourceID(), "words");
+        if (text != nullptr) {
+            EXPECT_EQ(text->sourceID(), "words");
+        }
     }
 }

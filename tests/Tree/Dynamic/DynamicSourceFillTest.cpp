@@ -244,7 +244,9 @@ TEST_F(DynamicSourceFillTest, SuperFrameFillShowsTheFileUnscaledOnlyOnAChosenLay
             continue;
         }
         ASSERT_NE(layer, nullptr);
-        if (own != nullptr) EXPECT_EQ(layer, own);
+        if (own != nullptr) {
+            EXPECT_EQ(layer, own);
+        }
         EXPECT_EQ(log.find("Illegal source comp!"), std::string::npos) << log;
         ASSERT_NE(layer->layerSource(), nullptr);
         EXPECT_EQ(layer->layerSource()->width(false), 2000);
