@@ -282,7 +282,6 @@ private:
 
     std::shared_ptr<GLShader> mShader;
     std::string mShaderKey;
-    // The current mask is the source picture itself (see cacheShader).
     // See setSourceFromPool; the viewport and the source's texture unit of the current draw.
     bool mSourceFromPool = false;
     GLint mViewport[4] = {0, 0, 1, 1};

@@ -153,24 +153,21 @@ bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination
         blendMode() == kBlendNormal && getCurrentAlpha() >= 1.0f && destination.canOverPaint() &&
         destination.width() == containerWidth(true) &&
         destination.height() == containerHeight(true) && mRootShapeGroup->blendsNormally();
-    if (!plain) return false;
+    const bool opaque = pass != nullptr && pass->backgroundOpaque();
+    if (!plain || (!opaque && !(pass->backgroundInPlace() && settings.framebufferFetch()))) {
+        return false;
+    }
     if (matted) {
         // A matte cut into each paint gives what cutting their picture gives only for a single
         // paint (over is not linear in the cut where paints overlap partly covered).
-        const bool over =
-            pass->backgroundOpaque() || (pass->backgroundInPlace() && settings.framebufferFetch());
-        if (!over) return false;
         mRootShapeGroup->collectPaints(local, mCollectData);
         mPaintsListed = true;
         if (mRootShapeGroup->paintOrder().size() > 1) return false;
     }
-    const bool inPlace = pass->takeBackgroundInPlace();
-    if (pass->takeBackgroundOpaque()) {
-        mPaintBlend = PLPaintBlend::kPlain;
-        return true;
-    }
-    mPaintBlend = PLPaintBlend::kOver;
-    return inPlace && settings.framebufferFetch();
+    pass->takeBackgroundInPlace();
+    pass->takeBackgroundOpaque();
+    mPaintBlend = opaque ? PLPaintBlend::kPlain : PLPaintBlend::kOver;
+    return true;
 }
 
 bool RenderShapeLayer::paintStraightOver() {

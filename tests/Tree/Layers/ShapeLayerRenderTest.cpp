@@ -169,8 +169,20 @@ protected:
         return layer;
     }
 
-    static std::shared_ptr<PLSolidFillBrush> fill(float r, float g, float b) {
-        return std::make_shared<PLSolidFillBrush>(r, g, b);
+    // A shape layer painting one rectangle (w x h about cx, cy) with brush.
+    RenderShapeLayer* addRectangleLayer(float w, float h, float cx, float cy,
+                                        const std::shared_ptr<PLBrush>& brush) {
+        RenderShapeLayer* layer = addShapeLayer();
+        layer->rootShapeGroup()->addPath(rectangle(w, h, cx, cy, 0.0f), -1);
+        layer->rootShapeGroup()->addBrush(brush, -1);
+        return layer;
+    }
+
+    static std::shared_ptr<PLSolidFillBrush> fill(float r, float g, float b,
+                                                  float opacity = 100.0f) {
+        auto brush = std::make_shared<PLSolidFillBrush>(r, g, b);
+        brush->setOpacity(opacity);
+        return brush;
     }
 
     static std::shared_ptr<PLSolidStrokeBrush> stroke(float r, float g, float b, float width,
@@ -683,9 +695,7 @@ TEST_F(ShapeLayerRenderTest, PaintIsWholeUpToTheEdgesOfItsBoxAndNothingLeaksBesi
          [](double x, double y) { return boxDistance(x, y, 40, 40, 20, 20, 0); }},
     };
     for (const Case& c : cases) {
-        RenderShapeLayer* layer = addShapeLayer();
-        layer->rootShapeGroup()->addPath(rectangle(c.w, c.h, c.cx, c.cy, 0.0f), -1);
-        layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        RenderShapeLayer* layer = addRectangleLayer(c.w, c.h, c.cx, c.cy, fill(1, 0, 0));
         if (c.mask) addMask(layer, squareData(-1000, -1000, 1000, 1000));
         SCOPED_TRACE(c.name);
         expectCoverage(drawAt(0.0), c.expected, red);
@@ -796,7 +806,6 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeTree(80, 80);
-        RenderShapeLayer* bottom = addShapeLayer();
         // Blue to green from left to right, its end stop as translucent as the case says.
         auto gradient = std::make_shared<PLGradientFillBrush>();
         gradient->addColorStop(0, 0, 0, 1);
@@ -805,21 +814,14 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
         gradient->addOpacityStop(10000, c.stopAlpha);
         gradient->setStartPoint({0, 0});
         gradient->setEndPoint({80, 0});
-        bottom->rootShapeGroup()->addPath(rectangle(c.width, 80, 40, 40, 0.0f), -1);
-        bottom->rootShapeGroup()->addBrush(gradient, -1);
+        addRectangleLayer(c.width, 80, 40, 40, gradient);
         // A red square at half opacity over its middle.
-        RenderShapeLayer* top = addShapeLayer();
-        auto red = fill(1, 0, 0);
-        red->setOpacity(50.0f);
-        top->rootShapeGroup()->addPath(rectangle(20, 20, 40, 40, 0.0f), -1);
-        top->rootShapeGroup()->addBrush(red, -1);
+        RenderShapeLayer* top = addRectangleLayer(20, 20, 40, 40, fill(1, 0, 0, 50.0f));
 
         if (c.matte) {
             // An alpha matte over the square's left half: the right half keeps the background.
             top->setMatteType(1);
-            RenderShapeLayer* matte = addShapeLayer();
-            matte->rootShapeGroup()->addPath(rectangle(10, 20, 35, 40, 0.0f), -1);
-            matte->rootShapeGroup()->addBrush(fill(1, 1, 1), -1);
+            RenderShapeLayer* matte = addRectangleLayer(10, 20, 35, 40, fill(1, 1, 1));
             matte->setEnabled(false);
         }
 
@@ -870,15 +872,10 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
     bool translucent = false;
     auto draw = [this, &translucent](float alpha, bool& paintedOver) {
         makeTree(100, 100);
-        RenderShapeLayer* bottom = addShapeLayer();
-        bottom->rootShapeGroup()->addPath(rectangle(translucent ? 80 : 100, 100, 50, 50, 0.0f), -1);
-        auto ground = fill(0.2f, 0.3f, 0.4f);
-        if (translucent) ground->setOpacity(60.0f);
-        bottom->rootShapeGroup()->addBrush(ground, -1);
+        addRectangleLayer(translucent ? 80 : 100, 100, 50, 50,
+                          fill(0.2f, 0.3f, 0.4f, translucent ? 60.0f : 100.0f));
         // A layer that paints nothing on the picture leaves it opaque for the next one.
-        RenderShapeLayer* outside = addShapeLayer();
-        outside->rootShapeGroup()->addPath(rectangle(10, 10, -50, 50, 0.0f), -1);
-        outside->rootShapeGroup()->addBrush(fill(1, 1, 1), -1);
+        addRectangleLayer(10, 10, -50, 50, fill(1, 1, 1));
 
         RenderShapeLayer* layer = addShapeLayer();
         PLGroup& root = *layer->rootShapeGroup();
@@ -958,12 +955,8 @@ TEST_F(ShapeLayerRenderTest, AShapeMatteHandedOverMatchesTheDrawnMatte) {
     std::shared_ptr<PLRect> matteShape;
     auto build = [&](float matteAlpha) {
         makeTree(80, 80);
-        RenderShapeLayer* bottom = addShapeLayer();
-        bottom->rootShapeGroup()->addPath(rectangle(80, 80, 40, 40, 0.0f), -1);
-        bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
-        RenderShapeLayer* top = addShapeLayer();
-        top->rootShapeGroup()->addPath(rectangle(60, 60, 40, 40, 0.0f), -1);
-        top->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        addRectangleLayer(80, 80, 40, 40, fill(0.2f, 0.3f, 0.4f));
+        RenderShapeLayer* top = addRectangleLayer(60, 60, 40, 40, fill(1, 0, 0));
         top->setMatteType(1);
         matteLayer = addShapeLayer();
         matteLayer->setAnchor(Vec3T<float>(0, 0, 0));
@@ -1022,26 +1015,14 @@ TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCo
     auto draw = [this](int matteType, bool translucent, float alpha, bool twoPaints,
                        bool& paintedOver) {
         makeTree(80, 80);
-        RenderShapeLayer* bottom = addShapeLayer();
-        bottom->rootShapeGroup()->addPath(rectangle(80, 80, 40, 40, 0.0f), -1);
-        auto ground = fill(0.2f, 0.3f, 0.4f);
-        if (translucent) ground->setOpacity(60.0f);
-        bottom->rootShapeGroup()->addBrush(ground, -1);
-        RenderShapeLayer* top = addShapeLayer();
-        top->rootShapeGroup()->addPath(rectangle(60, 60, 40, 40, 0.0f), -1);
-        auto red = fill(1, 0, 0);
-        red->setOpacity(80.0f);
-        top->rootShapeGroup()->addBrush(red, -1);
+        addRectangleLayer(80, 80, 40, 40, fill(0.2f, 0.3f, 0.4f, translucent ? 60.0f : 100.0f));
+        RenderShapeLayer* top = addRectangleLayer(60, 60, 40, 40, fill(1, 0, 0, 80.0f));
         if (twoPaints) top->rootShapeGroup()->addBrush(stroke(0, 0, 1, 2), -1);
         top->setMatteType(matteType);
         top->setAlpha(alpha);
-        RenderShapeLayer* matte = addShapeLayer();
+        RenderShapeLayer* matte = addRectangleLayer(50, 30, 0, 0, fill(1, 0.5f, 0, 70.0f));
         matte->setPosition(Vec3T<float>(40, 34, 0));
         matte->setRotation(Vec3T<float>(0, 0, 20));
-        matte->rootShapeGroup()->addPath(rectangle(50, 30, 0, 0, 0.0f), -1);
-        auto orange = fill(1, 0.5f, 0);
-        orange->setOpacity(70.0f);
-        matte->rootShapeGroup()->addBrush(orange, -1);
         matte->setEnabled(false);
         std::vector<Rgba8> pixels = drawAt(0.0);
         const CompositeRenderPass& pass = *top->compositeRenderPass();
@@ -1106,9 +1087,7 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
         std::optional<DepthBufferRefused> refused;
         if (!depthUsable) refused.emplace();
         makeTree(100, 100);
-        RenderShapeLayer* bottom = addShapeLayer();
-        bottom->rootShapeGroup()->addPath(rectangle(100, 100, 50, 50, 0.0f), -1);
-        bottom->rootShapeGroup()->addBrush(fill(0.2f, 0.3f, 0.4f), -1);
+        addRectangleLayer(100, 100, 50, 50, fill(0.2f, 0.3f, 0.4f));
         RenderShapeLayer* layer = addShapeLayer();
         PLGroup& root = *layer->rootShapeGroup();
         root.addPath(std::make_shared<PLEllipse>(Vec2T<float>(70, 60), Vec2T<float>(50, 50)), -1);
@@ -1152,14 +1131,8 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
 TEST_F(ShapeLayerRenderTest, AnUnusableDepthBufferFallsBackToThePicture) {
     std::optional<DepthBufferRefused> refused(std::in_place);
     makeTree(40, 40);
-    RenderShapeLayer* bottom = addShapeLayer();
-    bottom->rootShapeGroup()->addPath(rectangle(40, 40, 20, 20, 0.0f), -1);
-    bottom->rootShapeGroup()->addBrush(fill(0, 0, 1), -1);
-    RenderShapeLayer* top = addShapeLayer();
-    top->rootShapeGroup()->addPath(rectangle(20, 20, 20, 20, 0.0f), -1);
-    auto red = fill(1, 0, 0);
-    red->setOpacity(50.0f);
-    top->rootShapeGroup()->addBrush(red, -1);
+    addRectangleLayer(40, 40, 20, 20, fill(0, 0, 1));
+    RenderShapeLayer* top = addRectangleLayer(20, 20, 20, 20, fill(1, 0, 0, 50.0f));
     const std::vector<Rgba8> pixels = drawAt(0.0);
     refused.reset();
     EXPECT_TRUE(PixelNear(at(pixels, 20, 20), {128, 0, 127, 255}, 1));
