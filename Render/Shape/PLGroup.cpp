@@ -591,6 +591,23 @@ void PLGroup::drawDepth() {
     for (PLShape* shape : mPainted) shape->drawDepth();
 }
 
+bool PLGroup::paintedAreaDrawable() const {
+    for (const Item& item : mEntries) {
+        if (item.group && item.enabled() && !item.group->paintedAreaDrawable()) return false;
+    }
+    for (const PLShape* shape : mPainted) {
+        if (!shape->hasPaintedArea()) return false;
+    }
+    return true;
+}
+
+void PLGroup::drawPaintedArea() {
+    for (const Item& item : mEntries) {
+        if (item.group && item.enabled()) item.group->drawPaintedArea();
+    }
+    for (PLShape* shape : mPainted) shape->drawPaintedArea();
+}
+
 void PLGroup::unprepare() {
     mPainted.clear();
     mCanvas.release();

@@ -149,6 +149,12 @@ public:
     // Writes the depth of everything the last draw painted into the current destination (the
     // caller binds it with its depth buffer and masks colour writes).
     void drawDepth();
+    // Whether drawPaintedArea can draw the area of every shape the last draw painted.
+    bool paintedAreaDrawable() const;
+    // Draws the area of every shape the last draw painted (bands included) into the current
+    // destination; the caller masks colour writes. The picture draw made is transparent
+    // outside it.
+    void drawPaintedArea();
     void unprepare();
 
     const AffineT<double>& transform() const { return mTransform; }

@@ -381,6 +381,15 @@ bool PLPainter::drawDepth() {
     return true;
 }
 
+bool PLPainter::drawArea() {
+    if (!hasArea()) return false;
+    mProgram->useProgram();
+    mProgram->setUniformMatrix4f("umvp", mTransform);
+    drawGeometry();
+    mProgram->unuseProgram();
+    return true;
+}
+
 void PLPainter::unprepare() {
     if (mBandBuffer != 0 || mVertexBuffer != 0 || mIndexBuffer != 0) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);

@@ -70,6 +70,12 @@ public:
     // destination, as the last draw placed them; the caller masks colour writes. False when draw
     // never found its program.
     bool drawDepth();
+    // Whether drawArea can draw: the last draw found its program and uploaded its mesh.
+    bool hasArea() const { return mProgram && mVertexBuffer != 0 && mIndexBuffer != 0; }
+    // Draws the area the last draw painted (its band and its triangles, as uploaded then) into
+    // the bound destination with the paint's program and transform, for a caller that writes
+    // only depth (colour writes masked). False without hasArea.
+    bool drawArea();
     // Draws the mesh and its band as the last draw uploaded them (attribute 0 only, two floats)
     // with whatever program is in use: the area a paint covers, for passes that work within it.
     void drawGeometry();

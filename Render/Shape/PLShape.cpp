@@ -285,6 +285,12 @@ void PLShape::drawDepth() {
     if (mDrawable && mBrush) mPainter->drawDepth();
 }
 
+bool PLShape::hasPaintedArea() const { return !mDrawable || !mBrush || mPainter->hasArea(); }
+
+void PLShape::drawPaintedArea() {
+    if (mDrawable && mBrush) mPainter->drawArea();
+}
+
 PixelBox PLShape::screenBox(int width, int height) const {
     if (!mDrawable || !mBrush) return PixelBox{};
     const RectT<float>& b = mMesher->bounds();

@@ -82,6 +82,11 @@ public:
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();
+    // Whether drawPaintedArea can draw what the last draw painted (PLPainter::drawArea).
+    bool hasPaintedArea() const;
+    // Draws the area the last draw painted, band included, into the current destination; the
+    // caller masks colour writes.
+    void drawPaintedArea();
     // The pixels of a width x height destination that draw can touch: the prepared mesh under
     // the painter's transform, with a pixel to spare. Empty when the shape is not drawable.
     PixelBox screenBox(int width, int height) const;

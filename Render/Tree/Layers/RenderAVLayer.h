@@ -206,6 +206,10 @@ protected:
     // matte layer's opacity) or the raw matte source placed by its transform, at the layer's
     // opacity; matte type 0 without a matte layer.
     void setMatte(CompositeRenderPass& pass, RenderComp* comp);
+    // This frame's matte picture, and whether it was rendered in composition space (else it is
+    // the matte layer's own source picture, placed by its transform).
+    const std::shared_ptr<GLTexture>& mattePicture() const { return mMatteTexture; }
+    bool matteRendered() const { return mMatteRendered; }
     // Lets go of this frame's matte picture.
     void releaseMatte() {
         mMatteRendered = false;

@@ -1077,6 +1077,56 @@ TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCo
     EXPECT_TRUE(PixelNear(at(twoPaints, 40, 40), {165, 34, 45, 255}, 2));
 }
 
+// Under a matte that is a shape layer's paints alone, the matted paint is drawn only where the
+// matte's shapes painted: the same pixels as compositing the matted picture, for an alpha and a
+// luma matte (an ellipse, whose box holds corners it leaves transparent), and a layer above
+// still paints in those corners of the box afterwards.
+TEST_F(ShapeLayerRenderTest, AMattedPaintDrawnWithinItsShapeMatteMatchesItsCompositedPicture) {
+    auto draw = [this](int matteType, float alpha, bool& paintedOver) {
+        makeTree(80, 80);
+        addRectangleLayer(80, 80, 40, 40, fill(0.2f, 0.3f, 0.4f));
+        RenderShapeLayer* matted = addRectangleLayer(60, 60, 40, 40, fill(1, 0, 0, 80.0f));
+        matted->setMatteType(matteType);
+        matted->setAlpha(alpha);
+        RenderShapeLayer* matte = addShapeLayer();
+        matte->rootShapeGroup()->addPath(
+            std::make_shared<PLEllipse>(Vec2T<float>(48, 32), Vec2T<float>(44, 36)), -1);
+        matte->rootShapeGroup()->addBrush(fill(1, 0.5f, 0, 70.0f), -1);
+        matte->setEnabled(false);
+        // Over the box's upper left corner, outside the ellipse.
+        addRectangleLayer(8, 8, 24, 23, fill(0, 0, 1));
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        const CompositeRenderPass& pass = *matted->compositeRenderPass();
+        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
+                      !pass.lastBlendedByGL();
+        return pixels;
+    };
+    for (const int type : {CompositeRenderPass::kMatteAlpha, CompositeRenderPass::kMatteLuma}) {
+        SCOPED_TRACE("matte type " + std::to_string(type));
+        bool paintedOver = false;
+        const std::vector<Rgba8> straight = draw(type, 1.0f, paintedOver);
+        EXPECT_TRUE(paintedOver);
+        const std::vector<Rgba8> composited = draw(type, 0.999f, paintedOver);
+        EXPECT_FALSE(paintedOver);
+        // The layer above, in the corner; the bottom layer beside the ellipse.
+        EXPECT_TRUE(PixelNear(at(straight, 22, 21), {0, 0, 255, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(straight, 66, 22), {51, 77, 102, 255}, 1));
+        EXPECT_FALSE(PixelNear(at(straight, 44, 36), {51, 77, 102, 255}, 10));
+        int wrong = 0;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
+                if (!PixelNear(a, b, 2) && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << ","
+                                  << int(a[1]) << "," << int(a[2]) << " against " << int(b[0])
+                                  << "," << int(b[1]) << "," << int(b[2]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A masked layer over an opaque picture, drawn Normal without effect or matte, is painted by its
 // masks straight over the picture (no masked picture, no composite): the pixels are those of
 // compositing its masked picture, which it still does where the depth buffer cannot be used. A
