@@ -1112,18 +1112,7 @@ TEST_F(ShapeLayerRenderTest, AMattedPaintDrawnWithinItsShapeMatteMatchesItsCompo
         EXPECT_TRUE(PixelNear(at(straight, 22, 21), {0, 0, 255, 255}, 1));
         EXPECT_TRUE(PixelNear(at(straight, 66, 22), {51, 77, 102, 255}, 1));
         EXPECT_FALSE(PixelNear(at(straight, 44, 36), {51, 77, 102, 255}, 10));
-        int wrong = 0;
-        for (int y = 0; y < 80; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
-                if (!PixelNear(a, b, 2) && wrong++ < 5) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << ","
-                                  << int(a[1]) << "," << int(a[2]) << " against " << int(b[0])
-                                  << "," << int(b[1]) << "," << int(b[2]);
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(PixelsNear(straight, composited, 2));
     }
 }
 
