@@ -4,6 +4,7 @@
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Shape/PLGroup.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLShape.h"
 
@@ -56,6 +57,26 @@ bool PLOverPaint::paint(PLShape& shape) {
     --mLevelsLeft;
     --mPaintsLeft;
     return drew;
+}
+
+void PLOverPaint::passOnlyWithin(PLGroup& area) {
+    if (mDestination == nullptr) return;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl->glClearDepthf(0.0f);
+    gl->glClear(GL_DEPTH_BUFFER_BIT);
+    gl->glDepthFunc(GL_ALWAYS);
+    gl->glDepthRangef(1.0f, 1.0f);
+    area.drawPaintedArea();
+    PLPainter::EndDepthLevels();
+    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void PLOverPaint::passEverywhere() {
+    if (mDestination == nullptr) return;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glClearDepthf(1.0f);
+    gl->glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void PLOverPaint::end() {

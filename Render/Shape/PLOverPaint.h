@@ -11,6 +11,7 @@
 namespace Tolvane::Core {
 
 class GLRenderDestination;
+class PLGroup;
 class PLShape;
 
 class PLOverPaint {
@@ -29,6 +30,12 @@ public:
     // Paints the shape over what is painted so far; false when it drew nothing or the count
     // given to begin is used up.
     bool paint(PLShape& shape);
+    // Within the scissor box the caller set: lets the next paints through only where the
+    // shapes of area last painted (PLGroup::drawPaintedArea; the nearest depth across the box,
+    // the farthest over that area, which every level lies nearer than), or opens the box to
+    // every later paint again.
+    void passOnlyWithin(PLGroup& area);
+    void passEverywhere();
     // Switches blending off and leaves the depth buffer to be switched off at the next bind.
     void end();
 

@@ -368,7 +368,7 @@ void PLPainter::drawGeometry() {
 }
 
 bool PLPainter::drawDepth() {
-    if (!mProgram || mVertexBuffer == 0 || mIndexBuffer == 0) return false;
+    if (!hasArea()) return false;
     auto* gl = Driver::GL();
     mProgram->useProgram();
     mProgram->setUniformMatrix4f("umvp", mTransform);

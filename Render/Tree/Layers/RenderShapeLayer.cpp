@@ -218,9 +218,9 @@ bool RenderShapeLayer::paintStraightOver() {
         // Where the matte is a picture of shapes, the paints are drawn only where those shapes
         // painted: elsewhere in the box the matte leaves nothing of them either.
         RenderShapeLayer* area = boxed ? matteOfPaintedArea() : nullptr;
-        if (area != nullptr) passOnlyWithin(*area);
+        if (area != nullptr) over.passOnlyWithin(*area->rootShapeGroup());
         for (PLShape* shape : order) over.paint(*shape);
-        if (area != nullptr) passEverywhere();
+        if (area != nullptr) over.passEverywhere();
         if (boxed) gl->glDisable(GL_SCISSOR_TEST);
         over.end();
         pass->reportPaintedInPlace(opaque);
@@ -240,25 +240,6 @@ RenderShapeLayer* RenderShapeLayer::matteOfPaintedArea() const {
 
 bool RenderShapeLayer::paintsOnlyItsShapes() const {
     return pictureBoundedByPaint() && !hasMask() && mRootShapeGroup->paintedAreaDrawable();
-}
-
-void RenderShapeLayer::passOnlyWithin(RenderShapeLayer& matte) {
-    OpenGLSuite* gl = Driver::GL();
-    gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl->glClearDepthf(0.0f);
-    gl->glClear(GL_DEPTH_BUFFER_BIT);
-    // Every level a paint takes lies nearer than the far depth and passes there.
-    gl->glDepthFunc(GL_ALWAYS);
-    gl->glDepthRangef(1.0f, 1.0f);
-    matte.drawPaintedArea();
-    PLPainter::EndDepthLevels();
-    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-}
-
-void RenderShapeLayer::passEverywhere() {
-    OpenGLSuite* gl = Driver::GL();
-    gl->glClearDepthf(1.0f);
-    gl->glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,

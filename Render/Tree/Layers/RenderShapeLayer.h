@@ -69,12 +69,9 @@ public:
     const PixelBox& pictureBox() const { return mPictureBox; }
     const PLGroup::ShapeCollectData& collectData() const { return mCollectData; }
     // Whether what the layer shows is its shapes' paints and nothing more (no masks, effects,
-    // styles or 3D): transparent outside the area drawPaintedArea draws. For a layer above that
-    // reads it as its matte.
+    // styles or 3D): transparent outside the area its root group's drawPaintedArea draws. For
+    // a layer above that reads it as its matte.
     bool paintsOnlyItsShapes() const;
-    // Draws the area the shapes painted this frame into the current destination, bands
-    // included; the caller masks colour writes.
-    void drawPaintedArea() { mRootShapeGroup->drawPaintedArea(); }
 
 private:
     void createTextureSource();
@@ -94,11 +91,6 @@ private:
     // The matte layer when this frame's matte is nothing but its shapes' paints
     // (paintsOnlyItsShapes); null otherwise.
     RenderShapeLayer* matteOfPaintedArea() const;
-    // Within the scissor box, with the depth buffer bound for paints laid over (PLOverPaint):
-    // lets the next paints through only where the matte's shapes painted (depth 0 across the
-    // box, the far depth over their area), or opens the box to every later paint again.
-    static void passOnlyWithin(RenderShapeLayer& matte);
-    static void passEverywhere();
     // Paints the shapes into the layer's picture (mPicture) through destination; the picture's
     // texture, or null when nothing was painted.
     std::shared_ptr<GLTexture> paintPicture(const TimeUnit& local, GLRenderDestination& destination,

@@ -185,6 +185,14 @@ protected:
         return brush;
     }
 
+    // Whether the layer's last draw painted its shapes straight into the composition's picture:
+    // in place, with no background copied and no blend by GL (the paint programs' own blend or
+    // none, the paints having gone straight in).
+    static bool paintedStraightOver(const CompositeRenderPass& pass) {
+        return pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
+               !pass.lastBlendedByGL();
+    }
+
     static std::shared_ptr<PLSolidStrokeBrush> stroke(float r, float g, float b, float width,
                                                       PLLineCapStyle cap = kPLLineCapButt,
                                                       PLLineJoinStyle join = kPLLineJoinMiter) {
@@ -829,9 +837,7 @@ TEST_F(ShapeLayerRenderTest, OpaqueBackgroundRectangleLetsTheLayersAboveBlendByG
         ASSERT_NE(top->compositeRenderPass(), nullptr);
         const CompositeRenderPass& pass = *top->compositeRenderPass();
         EXPECT_EQ(pass.lastBlendedByGL(), c.how == kByGL);
-        EXPECT_EQ(pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
-                      !pass.lastBlendedByGL(),
-                  c.how != kByGL);
+        EXPECT_EQ(paintedStraightOver(pass), c.how != kByGL);
         EXPECT_EQ(pass.lastKeptBackgroundOpaque(), c.how != kPaintedOverTranslucent);
         // Under the square: half red over the gradient at its centre pixel's t = 40.5 / 80
         // (blue to green, the alpha blended between the stops the same way). The straight
@@ -910,8 +916,7 @@ TEST_F(ShapeLayerRenderTest, PaintingStraightOverAnOpaquePictureMatchesCompositi
 
         std::vector<Rgba8> pixels = drawAt(0.0);
         const CompositeRenderPass& pass = *layer->compositeRenderPass();
-        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
-                      !pass.lastBlendedByGL();
+        paintedOver = paintedStraightOver(pass);
         // The picture stays opaque only where it was.
         EXPECT_EQ(pass.lastKeptBackgroundOpaque(), !translucent);
         return pixels;
@@ -1025,9 +1030,7 @@ TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCo
         matte->setRotation(Vec3T<float>(0, 0, 20));
         matte->setEnabled(false);
         std::vector<Rgba8> pixels = drawAt(0.0);
-        const CompositeRenderPass& pass = *top->compositeRenderPass();
-        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
-                      !pass.lastBlendedByGL();
+        paintedOver = paintedStraightOver(*top->compositeRenderPass());
         return pixels;
     };
     struct Case {
@@ -1096,9 +1099,7 @@ TEST_F(ShapeLayerRenderTest, AMattedPaintDrawnWithinItsShapeMatteMatchesItsCompo
         // Over the box's upper left corner, outside the ellipse.
         addRectangleLayer(8, 8, 24, 23, fill(0, 0, 1));
         std::vector<Rgba8> pixels = drawAt(0.0);
-        const CompositeRenderPass& pass = *matted->compositeRenderPass();
-        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
-                      !pass.lastBlendedByGL();
+        paintedOver = paintedStraightOver(*matted->compositeRenderPass());
         return pixels;
     };
     for (const int type : {CompositeRenderPass::kMatteAlpha, CompositeRenderPass::kMatteLuma}) {
@@ -1136,9 +1137,7 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
         addMask(layer, squareData(44, 44, 56, 56), kMaskModeSubtract);
 
         std::vector<Rgba8> pixels = drawAt(0.0);
-        const CompositeRenderPass& pass = *layer->compositeRenderPass();
-        paintedOver = pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
-                      !pass.lastBlendedByGL();
+        paintedOver = paintedStraightOver(*layer->compositeRenderPass());
         return pixels;
     };
     bool paintedOver = false;
