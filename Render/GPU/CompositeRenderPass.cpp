@@ -436,7 +436,6 @@ int CompositeRenderPass::bindMatteToPaint(GLShader& shader, int unit) {
 int CompositeRenderPass::bindMatte(GLShader& shader, float scaleX, float scaleY, float shiftX,
                                    float shiftY, int unit) {
     if (mMatteType == kMatteNone) return unit;
-    std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
 
     // The matte position of a screen position s: the inverse matte transform applied to the
     // composition pixel (s.x w, (1 - s.y) h), over the matte's size, y turned up. Affine in s and
@@ -479,6 +478,7 @@ int CompositeRenderPass::bindMatte(GLShader& shader, float scaleX, float scaleY,
         shader.setUniform4f("matteBox", box[0], box[1], box[2], box[3]);
     } else {
         // No usable matte: an alpha or luma matte hides the layer, an inverted one shows it whole.
+        std::shared_ptr<GLGlobalSettings> settings = mParent->glGlobalSettings();
         shader.setUniform1f("flip_matte", 1.0f);
         shader.setUniformTexture("matteTexture", GL_TEXTURE_2D, settings->mTransparentTexture.id,
                                  unit++);

@@ -584,28 +584,33 @@ bool PLGroup::paintsOpaqueCover(int width, int height) const {
     return false;
 }
 
-void PLGroup::drawDepth() {
+template <class F>
+bool PLGroup::everyPainted(F&& f) const {
     for (const Item& item : mEntries) {
-        if (item.group && item.enabled()) item.group->drawDepth();
+        if (item.group && item.enabled() && !item.group->everyPainted(f)) return false;
     }
-    for (PLShape* shape : mPainted) shape->drawDepth();
-}
-
-bool PLGroup::paintedAreaDrawable() const {
-    for (const Item& item : mEntries) {
-        if (item.group && item.enabled() && !item.group->paintedAreaDrawable()) return false;
-    }
-    for (const PLShape* shape : mPainted) {
-        if (!shape->hasPaintedArea()) return false;
+    for (PLShape* shape : mPainted) {
+        if (!f(*shape)) return false;
     }
     return true;
 }
 
+void PLGroup::drawDepth() {
+    everyPainted([](PLShape& shape) {
+        shape.drawDepth();
+        return true;
+    });
+}
+
+bool PLGroup::paintedAreaDrawable() const {
+    return everyPainted([](const PLShape& shape) { return shape.hasPaintedArea(); });
+}
+
 void PLGroup::drawPaintedArea() {
-    for (const Item& item : mEntries) {
-        if (item.group && item.enabled()) item.group->drawPaintedArea();
-    }
-    for (PLShape* shape : mPainted) shape->drawPaintedArea();
+    everyPainted([](PLShape& shape) {
+        shape.drawPaintedArea();
+        return true;
+    });
 }
 
 void PLGroup::unprepare() {

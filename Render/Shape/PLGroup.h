@@ -174,6 +174,10 @@ private:
         std::shared_ptr<PLEffector> effector;
         bool enabled() const;
     };
+    // Calls f on every shape the last draw painted (child groups' first) while f returns true;
+    // whether every call did.
+    template <class F>
+    bool everyPainted(F&& f) const;
 
     void createTransformStreams();
     std::string insertItem(Item item, int index);

@@ -367,11 +367,16 @@ void PLPainter::drawGeometry() {
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-bool PLPainter::drawDepth() {
+bool PLPainter::useAreaProgram() {
     if (!hasArea()) return false;
-    auto* gl = Driver::GL();
     mProgram->useProgram();
     mProgram->setUniformMatrix4f("umvp", mTransform);
+    return true;
+}
+
+bool PLPainter::drawDepth() {
+    if (!useAreaProgram()) return false;
+    auto* gl = Driver::GL();
     prepareArrayBuffer();
     drawTriangles();
     mProgram->unuseProgram();
@@ -382,9 +387,7 @@ bool PLPainter::drawDepth() {
 }
 
 bool PLPainter::drawArea() {
-    if (!hasArea()) return false;
-    mProgram->useProgram();
-    mProgram->setUniformMatrix4f("umvp", mTransform);
+    if (!useAreaProgram()) return false;
     drawGeometry();
     mProgram->unuseProgram();
     return true;

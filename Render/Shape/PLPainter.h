@@ -99,6 +99,9 @@ public:
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
     bool beginPaint(PLPaintBlend blend, const PLPaintMatte* matte);
+    // Uses the last draw's program with its transform, for drawDepth and drawArea; false
+    // without hasArea.
+    bool useAreaProgram();
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();
