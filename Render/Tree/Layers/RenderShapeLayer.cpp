@@ -76,14 +76,14 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mPictureBounded = false;
     mPictureBox = PixelBox{};
     mPaintInPlace = false;
-    mPaintsListed = false;
+    bool listed = false;
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-    if (destination && settings && paintsStraightOver(*destination, *settings, local)) {
+    if (destination && settings && paintsStraightOver(*destination, *settings, local, listed)) {
         // Painted in drawSelf, straight into the composition's picture: no picture of its own.
         mPaintInPlace = true;
-        if (!mPaintsListed) mRootShapeGroup->collectPaints(local, mCollectData);
+        if (!listed) mRootShapeGroup->collectPaints(local, mCollectData);
     } else if (destination && settings) {
-        if (mPaintsListed) mCollectData.reset();
+        if (listed) mCollectData.reset();
         painted = paintPicture(local, *destination, *settings);
     }
     mRootShapeGroup->handleChanged();
@@ -139,7 +139,8 @@ std::shared_ptr<GLTexture> RenderShapeLayer::paintPicture(const TimeUnit& local,
 }
 
 bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination,
-                                          GLGlobalSettings& settings, const TimeUnit& local) {
+                                          GLGlobalSettings& settings, const TimeUnit& local,
+                                          bool& listed) {
     // Source-over is associative: painting the shapes one over the other into the picture gives
     // what compositing their picture over it would, at full opacity, Normal everywhere, with
     // nothing that reads or cuts the picture. Over an opaque picture GL's blend of straight
@@ -161,7 +162,7 @@ bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination
         // A matte cut into each paint gives what cutting their picture gives only for a single
         // paint (over is not linear in the cut where paints overlap partly covered).
         mRootShapeGroup->collectPaints(local, mCollectData);
-        mPaintsListed = true;
+        listed = true;
         if (mRootShapeGroup->paintOrder().size() > 1) return false;
     }
     pass->takeBackgroundInPlace();

@@ -81,10 +81,10 @@ private:
     // by the paint programs that read the picture back (where the context has them). Takes the
     // compositor's promises of an in-place draw and an opaque picture; sets mPaintBlend. A
     // layer under a track matte qualifies with one paint (the matte cut into that paint's
-    // alpha gives what cutting the picture would); its shapes are listed here to count them
-    // (mPaintsListed).
+    // alpha gives what cutting the picture would); its shapes are listed here to count them,
+    // and listed says so.
     bool paintsStraightOver(const GLRenderDestination& destination, GLGlobalSettings& settings,
-                            const TimeUnit& local);
+                            const TimeUnit& local, bool& listed);
     // False, with nothing painted, when the destination's depth buffer or a paint's program
     // cannot be used.
     bool paintStraightOver();
@@ -113,7 +113,6 @@ private:
     // How the listed shapes are laid over the picture: by GL's blend (opaque picture) or by
     // their programs.
     PLPaintBlend mPaintBlend = PLPaintBlend::kPlain;
-    bool mPaintsListed = false;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };

@@ -1058,19 +1058,7 @@ TEST_F(ShapeLayerRenderTest, AMattedLayerOfOnePaintPaintsStraightAndMatchesItsCo
                 EXPECT_TRUE(PixelNear(at(straight, 40, 40), c.centre, 2));
                 EXPECT_TRUE(PixelNear(at(straight, 14, 14), c.corner, 2));
             }
-            int wrong = 0;
-            for (int y = 0; y < 80; ++y) {
-                for (int x = 0; x < 80; ++x) {
-                    const Rgba8 a = at(straight, x, y), b = at(composited, x, y);
-                    if (!PixelNear(a, b, 2) && wrong++ < 5) {
-                        ADD_FAILURE()
-                            << "pixel " << x << "," << y << ": " << int(a[0]) << "," << int(a[1])
-                            << "," << int(a[2]) << "," << int(a[3]) << " against " << int(b[0])
-                            << "," << int(b[1]) << "," << int(b[2]) << "," << int(b[3]);
-                    }
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+            EXPECT_TRUE(PixelsNear(straight, composited, 2));
         }
     }
     bool paintedOver = true;
