@@ -35,7 +35,13 @@ RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigne
     if (!valid()) return;
     createSourceManager();
     loadOrInvalidate();
-    startSourceManager();
+    // A refused tree is never drawn, and its first weighing would walk all of it (a tree refused
+    // for its size has millions of paths): the cache goes with it unstarted.
+    if (valid()) {
+        startSourceManager();
+    } else {
+        removeSourceManamger();
+    }
 }
 
 RenderContext::RenderContext(Config* config, bool flip, unsigned int outputTexture,

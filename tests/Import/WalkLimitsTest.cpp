@@ -9,6 +9,7 @@
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
+#include "support/GLTestContext.h"
 #include "support/TemplateFolder.h"
 
 namespace {
@@ -117,6 +118,25 @@ TEST(WalkLimits, TreesDrawingTooManyLayerInstancesAreRefused) {
         const bool fits = expected <= WorkLimits::kMaxLayerInstances;
         EXPECT_EQ(context.valid(), fits);
         if (fits) EXPECT_EQ(context.layerInstances(WorkLimits::kMaxLayerInstances), expected);
+    }
+}
+
+class WalkLimitsGL : public TolvaneTest::GLTest {};
+
+// With a GL context the decode cache is made before the tree is built and weighs the sources
+// of the first frames once the tree stands; a refused tree must not be weighed (the weighing
+// walks every path of it).
+TEST_F(WalkLimitsGL, RefusedTreesAreNotWeighedByTheDecodeCache) {
+    for (const int levels : {8, 22}) {
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        TemplateFolder folder;
+        folder.write("ze.json", fanOut(levels, 3));
+        Config config = TemplateOpener::OpenConfig(folder.folder());
+        ASSERT_TRUE(config.isValid());
+        config.getSettings()->enableSourceCache(true);
+        RenderContext context(&config, mGL->context(), false, 0, -1);
+        EXPECT_FALSE(context.valid());
+        EXPECT_EQ(context.sourceManager(), nullptr);
     }
 }
 

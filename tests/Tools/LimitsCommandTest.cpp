@@ -111,16 +111,26 @@ TEST(HostLimits, CompositionsThatMultiplyAreRefusedAtOnce) {
                       std::to_string(i + 1) + R"("}, )";
     }
     assets += R"({"key": "solid", "type": 4, "name": "#FF0000", "size": [8, 8]})";
-    CodecScratch folder, files;
+    CodecScratch folder;
     folder.write("ze.json", R"({"type": 1, "main": "c0", "fps": 10, "size": [8, 8], "comps": [)" +
                                 comps + R"(], "assets": [)" + assets + "]}");
-    EXPECT_EQ(
-        runHost("frame " + quoted(folder.folder()) + " --frame 0 -o " + quoted(files.path("f.png")),
-                files),
-        1);
-    EXPECT_NE(files.read("stderr").find("more than 4096 layers"), std::string::npos)
-        << files.read("stderr");
-    EXPECT_FALSE(files.exists("f.png"));
+    // With the decode cache too (render's default): a refused tree is never weighed by it.
+    for (const std::string command :
+         {"frame --frame 0 -o out.png", "frame --frame 0 --cache-mb 64 -o out.png",
+          "render -o out.mp4"}) {
+        SCOPED_TRACE(command);
+        CodecScratch files;
+        const size_t space = command.find(' ');
+        const size_t output = command.rfind(' ');
+        EXPECT_EQ(runHost(command.substr(0, space) + " " + quoted(folder.folder()) +
+                              command.substr(space, output - space) + " " +
+                              quoted(files.path(command.substr(output + 1))),
+                          files),
+                  1);
+        EXPECT_NE(files.read("stderr").find("more than 4096 layers"), std::string::npos)
+            << files.read("stderr");
+        EXPECT_FALSE(files.exists(command.substr(output + 1)));
+    }
 }
 
 }  // namespace
