@@ -6,6 +6,7 @@
 #include "Camera/CameraLayerFit.h"
 #include "Camera/CameraMainComp.h"
 #include "Camera/CameraTemplateTiming.h"
+#include "Camera/OverlayLimits.h"
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Effects/Face/FaceBeauty.h"
 #include "Render/Effects/Face/FaceReshape.h"
@@ -160,7 +161,8 @@ bool CameraTemplateManager::setTemplate(Config* config, std::function<void()> on
         return false;
     }
     if (config != nullptr && config->isValid() &&
-        (config->templateType() & TemplateTypeCamera) != 0) {
+        (config->templateType() & TemplateTypeCamera) != 0 &&
+        OverlayLimits::templateFits(*config, "camera")) {
         mPending = std::make_unique<Config>(*config);
         return true;
     }
@@ -231,11 +233,14 @@ void CameraTemplateManager::addTemplate() {
         loadCameraTemplate(mCurrent.get());
         if (!mTemplateSourceId.empty()) {
             mCameraLayer->setSourceID(mTemplateSourceId, true);
-            placeCameraLayer();
-            mCameraLayer->setEnabled(true);
-            mCameraLayer->contentLoaded();
-            mDirty = kAllSettingsBits;
-            return;
+            if (OverlayLimits::treeFits(*mContext, "camera template")) {
+                placeCameraLayer();
+                mCameraLayer->setEnabled(true);
+                mCameraLayer->contentLoaded();
+                mDirty = kAllSettingsBits;
+                return;
+            }
+            mCameraLayer->removeSource();
         }
         ZELogError("The camera template could not be built; the camera is shown alone");
         removeBuiltTemplate();

@@ -69,10 +69,12 @@ public:
     // takes the camera away. The first provider adds the camera layer (disabled, id
     // "ze_camera_default_<counter>") to the context's main composition.
     void setProvider(const std::shared_ptr<BaseVideoSourceProvider>& provider);
-    // Queues a copy of a valid camera template (type bit 0x100) for the next check: true. Any
-    // other config, or null, asks the current template away: false. False with "no camera
-    // provider" while no camera source is set. onLoaded is kept in every case and called once,
-    // on the drawing thread, after a queued template has been shown.
+    // Queues a copy of a valid camera template (type bit 0x100) within the table of limits
+    // (OverlayLimits) for the next check: true. Any other config, or null, asks the current
+    // template away: false. A template that, once built, would make a frame of the tree draw
+    // more layers than the table allows is taken out again, as one that cannot be built. False with
+    // "no camera provider" while no camera source is set. onLoaded is kept in every case and called
+    // once, on the drawing thread, after a queued template has been shown.
     bool setTemplate(Config* config, std::function<void()> onLoaded);
     // The drawing thread, before each draw.
     void checkTemplateChange();

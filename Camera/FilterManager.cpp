@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Camera/FilterMainComp.h"
+#include "Camera/OverlayLimits.h"
 #include "Camera/OverlayTemplateId.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
@@ -38,6 +39,7 @@ std::string FilterManager::addFilter(const std::shared_ptr<Config>& config, floa
         mContext->addLayer(filter.layer, mContext->layerCount() > 0, GroupFilter);
         return id;
     }
+    if (!OverlayLimits::templateFits(*config, "filter")) return std::string();
     Filter filter;
     filter.config = config;
     if (!loadFilterTemplate(config.get(), filter)) {
@@ -53,6 +55,10 @@ std::string FilterManager::addFilter(const std::shared_ptr<Config>& config, floa
     layer->setLayerDuration(
         TimeUnit(static_cast<int64_t>(mContext->durationFrame()), mContext->frameRate()));
     mContext->addLayer(layer, false, GroupFilter);
+    if (!OverlayLimits::treeFits(*mContext, "filter")) {
+        freeFilter(filter);
+        return std::string();
+    }
     layer->contentLoaded();
     mFilters.emplace(id, std::move(filter));
     return id;

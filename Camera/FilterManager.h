@@ -47,7 +47,7 @@ public:
     // top of the filter band, enabled. A filter already held (same id) keeps its layer and
     // tree: it is placed anew, moved to the bottom of the band and taken off the removal queue.
     // The id, or "" (nothing built, one log line) for a null description, one not of the filter
-    // kind, or a template that cannot be built.
+    // kind, one past the table of limits (OverlayLimits), or a template that cannot be built.
     std::string addFilter(const std::shared_ptr<Config>& config, float x, float y);
     // Queues the filter for the next clearRemovedFilter; its layer stays until then.
     void removeFilter(const std::string& id);

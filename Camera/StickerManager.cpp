@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Camera/OverlayLimits.h"
 #include "Camera/OverlayTemplateId.h"
 #include "Camera/StickerMainComp.h"
 #include "Render/Foundation/PrivateTempFile.h"
@@ -119,12 +120,14 @@ std::string StickerManager::place(const std::shared_ptr<Config>& config, int64_t
         reference = next->layer;
     }
     Sticker* sticker = find(id);
+    const bool loaded = sticker == nullptr;
     if (sticker != nullptr) {
         // Asked again before a queued removal was carried out: the sticker stays.
         std::lock_guard<std::mutex> lock(mMutex);
         mRemovalQueue.erase(std::remove(mRemovalQueue.begin(), mRemovalQueue.end(), id),
                             mRemovalQueue.end());
     } else {
+        if (!OverlayLimits::templateFits(*config, "sticker")) return std::string();
         sticker = loadStickerTemplate(config, id);
         if (sticker == nullptr) {
             ZELogError("StickerManager: the sticker template %s could not be built", id.c_str());
@@ -148,6 +151,11 @@ std::string StickerManager::place(const std::shared_ptr<Config>& config, int64_t
         case Placing::Below:
             if (reference != layer) mContext->insertLayerBelow(layer, reference);
             break;
+    }
+    if (loaded && !OverlayLimits::treeFits(*mContext, "sticker")) {
+        freeSticker(*sticker);
+        mStickers.erase(id);
+        return std::string();
     }
     layer->contentLoaded();
     return id;

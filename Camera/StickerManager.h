@@ -56,7 +56,9 @@ public:
     // (atFront) or the top of the sticker band. A sticker of the same id already held is placed
     // anew from its own description and moved (and taken off the removal queue); the
     // description passed is then not kept. The id, or "" (nothing placed) for a description that
-    // is null, not of the sticker kind, not valid or cannot be built.
+    // is null, not of the sticker kind, not valid, past the table of limits (OverlayLimits: its
+    // size, rate and length, or the layers a frame of the tree would draw with it) or cannot be
+    // built.
     std::string add(const std::shared_ptr<Config>& config, int64_t startFrame, bool atFront);
     // The same at an index of the sticker band.
     std::string insertAt(const std::shared_ptr<Config>& config, int64_t startFrame, uint64_t index);

@@ -1,7 +1,7 @@
 // `tolvane preview` with overlays: a sticker and a half-transparent filter laid over a green
 // camera on a 60 x 80 canvas (the sticker band above the filter band), a camera template's value
 // set from the command line (its chroma key takes the green away), and the refusals: bad command
-// lines exit 2, missing or wrong folders exit 1.
+// lines exit 2, missing or wrong folders and overlays past the table of limits exit 1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/CodecScratch.h"
+#include "support/FanOutTemplate.h"
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
 #include "support/TemplateFolder.h"
@@ -118,6 +119,15 @@ TEST(HostPreviewOverlays, CameraSetReachesTheCameraTemplate) {
 TEST(HostPreviewOverlays, Refusals) {
     Folders f;
     TemplateFolder empty;
+    // Overlays past the table of limits: 16384 x 16384 pixels (8192 x 8192 at most), and a
+    // sticker whose frames draw 5466 layers (4096 at most).
+    TemplateFolder hugeSticker, hugeFilter, hugeFrame, crowd;
+    hugeSticker.write("ze.json", solidTemplate(128, "star", 16384, 16384, "#FFFF0000", ""));
+    hugeFilter.write("ze.json", solidTemplate(4, "wash", 16384, 16384, "#80FF0000", ""));
+    hugeFrame.write("ze.json",
+                    solidTemplate(256, "cam_main", 16384, 16384, "#FF000000",
+                                  R"(, "camera": {"filling": 2, "camera_Key": "paint"})"));
+    crowd.write("ze.json", FanOutTemplateJson(128, "crowd", 8));
     const std::string host = "preview " + quoted(f.host.folder()) + " ";
     const std::string camera = "--camera synthetic:48x64 ";
     const std::string run = " --headless --frames 1";
@@ -137,6 +147,10 @@ TEST(HostPreviewOverlays, Refusals) {
         {camera + "--filter " + quoted(f.star.folder()), 1},
         {camera + "--sticker " + quoted(f.wash.folder()), 1},
         {"--sticker " + quoted(empty.folder()), 1},
+        {camera + "--sticker " + quoted(hugeSticker.folder()), 1},
+        {camera + "--filter " + quoted(hugeFilter.folder()), 1},
+        {camera + "--camera-template " + quoted(hugeFrame.folder()), 1},
+        {camera + "--sticker " + quoted(crowd.folder()), 1},
     };
     for (const Case& c : cases) {
         CodecScratch files;

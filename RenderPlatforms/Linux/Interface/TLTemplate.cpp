@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
-#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Foundation/VersionManager.h"
 #include "Render/Import/Model/Config.h"
+#include "Render/Import/Model/TemplateLimits.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
@@ -51,12 +51,8 @@ constexpr unsigned long kMaxCountedFrames = 1ul << 40;
 // Without `needFrames` only the upper bound of the length is checked.
 bool withinLimits(int64_t width, int64_t height, double frameRate, int64_t frames,
                   bool needFrames) {
-    using Tolvane::Core::WorkLimits;
-    std::string problem =
-        WorkLimits::sizeProblem(Tolvane::Core::PictureKind::kPicture, width, height);
-    if (problem.empty())
-        problem = WorkLimits::lengthProblem(frameRate,
-                                            needFrames ? frames : std::max<int64_t>(frames, 1));
+    const std::string problem =
+        Tolvane::Core::TemplateLimits::problem(width, height, frameRate, frames, needFrames);
     if (problem.empty()) return true;
     ZELogError("Template refused: %s", problem.c_str());
     return false;
