@@ -109,10 +109,9 @@ public:
     // --- Media (ReplaceSourceManager2Media.cpp) ---
     AVSource* replaceMediaFile(AVSource* newSource, AVSource* oldSource, const MediaAttr& attr,
                                RenderAVLayer* layer);
-    // Largest side of a fit composition's box: the largest image the engine decodes.
-    static constexpr int kMaxFitBoxSide = 16384;
-    // A fit composition can be made for the box and media sizes: every side above 0, the box's
-    // at most kMaxFitBoxSide.
+    // A fit composition can be made for the box and media sizes: every side above 0, the box
+    // within the table of limits for a template's pictures (WorkLimits, PictureKind::kPicture:
+    // its sides and its pixels in all).
     static bool fitBoxUsable(int width, int height, int mediaWidth, int mediaHeight);
     // The fit composition of the source in a width x height box; null for adapt type 0 and,
     // with a warning, for sizes fitBoxUsable refuses.

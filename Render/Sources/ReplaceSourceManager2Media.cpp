@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Math/EulerT.h"
 #include "Render/Foundation/Math/Mat4T.h"
@@ -102,8 +103,8 @@ AVSource* ReplaceSourceManager2::replaceMediaFile(AVSource* newSource, AVSource*
 }
 
 bool ReplaceSourceManager2::fitBoxUsable(int width, int height, int mediaWidth, int mediaHeight) {
-    return width > 0 && height > 0 && width <= kMaxFitBoxSide && height <= kMaxFitBoxSide &&
-           mediaWidth > 0 && mediaHeight > 0;
+    return WorkLimits::sizeFits(PictureKind::kPicture, width, height) && mediaWidth > 0 &&
+           mediaHeight > 0;
 }
 
 RenderComp* ReplaceSourceManager2::createCompToCrop(RenderManager* manager, int width, int height,

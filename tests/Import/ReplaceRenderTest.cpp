@@ -177,6 +177,13 @@ TEST_F(ReplaceRenderTest, FittingsShowTheReplacementAsWorkedOut) {
          R"({"adapt_type": 1, "size": [640]})",
          {{5, 50, kRed}, {150, 50, kRed}}},
         {"box past the limit", R"({"adapt_type": 2, "size": [16385, 100]})", {{150, 50, kRed}}},
+        // Sides within the limit, pixels in all past it (8192 x 8192).
+        {"box of too many pixels",
+         R"({"adapt_type": 2, "size": [16384, 16384]})",
+         {{150, 50, kRed}}},
+        {"box one row past the pixels",
+         R"({"adapt_type": 2, "size": [8192, 8193]})",
+         {{150, 50, kRed}}},
     };
     for (const FitCase& fit : cases) {
         SCOPED_TRACE(fit.name);

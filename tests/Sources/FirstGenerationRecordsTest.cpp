@@ -214,6 +214,9 @@ TEST_F(FirstGenerationRecordsTest, BoxesNoCompositionTakesLeaveTheMediaUnfitted)
         // [200] is 200 wide and 0 high.
         {R"({"adapt_type": 1, "size": [200]})", false},
         {R"({"adapt_type": 1, "size": [16385, 100]})", false},
+        // Each side within the limit, the pixels in all (8192 x 8192 at most) past it.
+        {R"({"adapt_type": 1, "size": [16384, 16384]})", false},
+        {R"({"adapt_type": 1, "size": [8193, 8192]})", false},
         {R"({"adapt_type": 1, "size": [-5, 100]})", false},
         // Sizes that are no size: the layer's own 200 x 200.
         {R"({"adapt_type": 1, "size": []})", true},
