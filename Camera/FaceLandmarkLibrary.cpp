@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Camera/FaceLibraryAbi.h"
+#include "Camera/RuntimeLibrary.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/FaceLandmarkFunctions.h"
 #include "Render/Sources/SharedFrameBuffer.h"
@@ -59,18 +60,9 @@ Function lookUp(void* library, const char* name) {
 }  // namespace
 
 bool FaceLandmarkLibrary::load(const std::string& path) {
-    if (path.empty() || path[0] != '/') {
-        ZELogError("face-landmark library refused: '%s' is not an absolute path", path.c_str());
-        return false;
-    }
     // Kept open for the process's life: graphs made from it may outlive a later load.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        ZELogError("face-landmark library '%s' did not load: %s", path.c_str(),
-                   why != nullptr ? why : "unknown error");
-        return false;
-    }
+    void* library = RuntimeLibrary::open(path, "face-landmark library");
+    if (library == nullptr) return false;
     FaceLandmarkFunctions table;
     table.createGraph =
         lookUp<FaceLibraryAbi::CreateGraph>(library, "tl_createFaceLandmarkGpuGraph");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Camera/RuntimeLibrary.h"
 #include "Render/Foundation/Packs/SHA256.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/PortraitMattingHook.h"
@@ -47,18 +48,8 @@ PortraitMatting::~PortraitMatting() { destroyHandle(); }
 
 bool PortraitMatting::loadLibrary(const std::string& libraryPath, const std::string& modelPath,
                                   const std::vector<std::string>& acceptedDigests) {
-    if (libraryPath.empty() || libraryPath[0] != '/') {
-        ZELogError("segmentation library refused: '%s' is not an absolute path",
-                   libraryPath.c_str());
-        return false;
-    }
-    void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        ZELogError("segmentation library '%s' did not load: %s", libraryPath.c_str(),
-                   why != nullptr ? why : "unknown error");
-        return false;
-    }
+    void* library = RuntimeLibrary::open(libraryPath, "segmentation library");
+    if (library == nullptr) return false;
     std::lock_guard<std::mutex> lock(mMutex);
     // The library stays loaded: a handle it opened is closed through it.
     mCreate = reinterpret_cast<FaceLibraryAbi::SegmentCreate>(dlsym(library, "tl_segment_create"));

@@ -1,8 +1,9 @@
-// The run-time face-landmark and segmentation libraries: loaded from absolute paths only, a
-// missing entry left null, model files accepted by their SHA-256 digest, and the segmentation
-// mask written into the alpha bytes of the caller's pixels.
+// The run-time face-landmark and segmentation libraries: loaded from absolute paths of regular
+// files only, a missing entry left null, model files accepted by their SHA-256 digest, and the
+// segmentation mask written into the alpha bytes of the caller's pixels.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Render/Sources/FaceLandmarkFunctions.h"
 #include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Sources/SharedFrameBuffer.h"
+#include "support/ScratchFolder.h"
 
 using namespace Tolvane::Core;
 
@@ -108,6 +110,23 @@ TEST_F(FaceLibraryTest, MissingEntriesAreNullAndBadPathsAreRefused) {
     const std::string log =
         captureLog([&] { EXPECT_FALSE(matting.loadLibrary("libtlze_fakeseg.so", kModel, {})); });
     EXPECT_NE(log.find("not an absolute path"), std::string::npos) << log;
+}
+
+// dlopen opens whatever a path names: a named pipe would keep it waiting for a writer forever.
+TEST_F(FaceLibraryTest, OnlyRegularFilesAreOpenedAsLibraries) {
+    TolvaneTest::ScratchFolder scratch("tlze-libs");
+    const std::string pipe = scratch.path() + "/libpipe.so";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = scratch.path() + "/libfolder.so";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& path : {pipe, folder, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        std::string log = captureLog([&] { EXPECT_FALSE(FaceLandmarkLibrary::load(path)); });
+        EXPECT_NE(log.find("not a readable regular file"), std::string::npos) << log;
+        PortraitMatting matting;
+        log = captureLog([&] { EXPECT_FALSE(matting.loadLibrary(path, kModel, {kModelDigest})); });
+        EXPECT_NE(log.find("not a readable regular file"), std::string::npos) << log;
+    }
 }
 
 TEST_F(FaceLibraryTest, SegmentationOpensAcceptedModelsOnly) {

@@ -1,10 +1,12 @@
 // `tolvane preview --camera ... --face-lib LIB --seg-lib LIB --seg-model FILE --seg-digest D`:
 // the test libraries load from their absolute paths and the camera preview runs; a relative
-// library path or a library that does not load fails the command (exit 1, nothing dumped), and
+// library path, a path that is not a regular file (a named pipe, a folder) or a library that does
+// not load fails the command (exit 1, nothing dumped), and
 // the library options without a camera are a usage error. With the test face library and
 // `--camera-set enableFaceReshape=1 --camera-set bigEye=50` a ring round the scripted left eye of
 // a file camera grows by the eye warp's amount, and a ring far from the face keeps its size.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <string>
@@ -182,6 +184,10 @@ TEST(HostPreviewFaceLibraries, BigEyeWidensARingRoundTheEye) {
 TEST(HostPreviewFaceLibraries, LoadFromAbsolutePathsOnly) {
     TemplateFolder host;
     host.write("ze.json", kHost);
+    // A named pipe where a library should be: opening it would wait for a writer forever.
+    CodecScratch pipes;
+    const std::string pipe = pipes.path("libpipe.so");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string camera = " --camera synthetic:480x640:00FF00 --headless --frames 3";
     struct Case {
         std::string options;
@@ -195,6 +201,9 @@ TEST(HostPreviewFaceLibraries, LoadFromAbsolutePathsOnly) {
         {" --face-lib libtlze_fakeface.so", 1},
         {" --face-lib /nonexistent/libface.so", 1},
         {" --seg-lib fixtures/libseg.so --seg-model " + quoted(kModel), 1},
+        {" --face-lib " + quoted(pipe), 1},
+        {" --seg-lib " + quoted(pipe) + " --seg-model " + quoted(kModel), 1},
+        {" --face-lib " + quoted(pipes.folder()), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
