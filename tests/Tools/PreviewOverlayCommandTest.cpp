@@ -116,6 +116,32 @@ TEST(HostPreviewOverlays, CameraSetReachesTheCameraTemplate) {
     }
 }
 
+// A camera template whose frames would draw 5466 layers (4096 at most) is built on the drawing
+// thread and taken out again there: the camera is shown alone, filling the canvas.
+TEST(HostPreviewOverlays, ACameraTemplatePastTheLayerBoundLeavesTheCameraAlone) {
+    Folders f;
+    TemplateFolder crowd;
+    std::string json = FanOutTemplateJson(256, "cam_main", 8);
+    const std::string header = R"("size": [20, 20])";
+    json.insert(json.find(header) + header.size(),
+                R"(, "camera": {"filling": 2, "camera_Key": "paint"})");
+    crowd.write("ze.json", json);
+    CodecScratch files;
+    const std::string dump = files.path("dump");
+    ASSERT_EQ(runHost("preview " + quoted(f.host.folder()) +
+                          " --camera synthetic:480x640:00FF00 --camera-template " +
+                          quoted(crowd.folder()) + " --headless --frames 2 --dump " + quoted(dump),
+                      files),
+              0)
+        << files.read("stderr");
+    EXPECT_NE(files.read("stderr").find("more than 4096 layers"), std::string::npos)
+        << files.read("stderr");
+    PngPicture picture;
+    ASSERT_TRUE(picture.read(dump + "/frame-00001.png"));
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{30, 40}, std::pair{55, 75}})
+        EXPECT_TRUE(near(picture, x, y, {0, 255, 0, 255})) << x << "," << y;
+}
+
 TEST(HostPreviewOverlays, Refusals) {
     Folders f;
     TemplateFolder empty;
