@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -7,8 +9,11 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
+using TolvaneTest::CapturedStdout;
+using TolvaneTest::CountOccurrences;
 
 namespace {
 
@@ -16,7 +21,18 @@ PropertyValue number(double v) { return PropertyValue(v, PropertyValue::kNumber)
 
 // An owner with one field of every kind, described by one table.
 struct Probe {
-    enum Parameter { kSize, kOpacity, kMode, kSteps, kInvert, kTint, kCentre, kOrigin, kSource };
+    enum Parameter {
+        kSize,
+        kOpacity,
+        kMode,
+        kSteps,
+        kInvert,
+        kTint,
+        kCentre,
+        kOrigin,
+        kSource,
+        kAngle
+    };
 
     float mSize = 10.0f;
     float mOpacity = 1.0f;
@@ -27,6 +43,7 @@ struct Probe {
     Vec2T<float> mCentre{0.0f, 0.0f};
     Vec3T<float> mOrigin{0.0f, 0.0f, 0.0f};
     std::string mSource;
+    float mAngle = 0.0f;
 
     static const ParameterTable<Probe>& Parameters() {
         using Row = ParameterTable<Probe>::Row;
@@ -41,6 +58,7 @@ struct Probe {
             Row::Point3D("TL Probe Origin", "Origin", &Probe::mOrigin,
                          Vec3T<float>(1.0f, 2.0f, 3.0f)),
             Row::Layer(13, "Source Layer", &Probe::mSource),
+            Row::Number(14, "Angle", &Probe::mAngle, 45.0),
         });
         return table;
     }
@@ -70,6 +88,7 @@ TEST(ParameterTable, TableYieldsKeyedStreamsWithDefaultsAndRanges) {
         {Probe::kCentre, "TL_Probe-0012", "Centre", PropertyValue::kSpatial2D},
         {Probe::kOrigin, "TL Probe Origin", "Origin", PropertyValue::kSpatial3D},
         {Probe::kSource, "TL_Probe-0013", "Source Layer", PropertyValue::kString},
+        {Probe::kAngle, "TL_Probe-0014", "Angle", PropertyValue::kNumber},
     };
     ASSERT_EQ(probe.streams.size(), Probe::Parameters().size());
     for (const Case& c : cases) {
@@ -82,7 +101,7 @@ TEST(ParameterTable, TableYieldsKeyedStreamsWithDefaultsAndRanges) {
         EXPECT_EQ(stream->valueType(), c.type);
         ASSERT_NE(stream->defaultValue(), nullptr);
     }
-    EXPECT_EQ(probe.group.streamSize(), 9);
+    EXPECT_EQ(probe.group.streamSize(), 10);
     EXPECT_DOUBLE_EQ(probe.streams.stream(Probe::kSize)->defaultValue()->number(), 10.0);
     EXPECT_DOUBLE_EQ(probe.streams.stream(Probe::kSize)->minValue()->number(), 0.0);
     EXPECT_DOUBLE_EQ(probe.streams.stream(Probe::kSize)->maxValue()->number(), 100.0);
@@ -173,6 +192,69 @@ TEST(ParameterTable, ReadClampsToTheRangeInTheFieldsUnits) {
         EXPECT_FLOAT_EQ(owner.mOpacity, c.wantOpacity);
         EXPECT_EQ(owner.mMode, c.wantMode);
     }
+}
+
+TEST(ParameterTable, ReadHoldsNumbersTheFieldCannotHold) {
+    // A number beyond the field's type (1e308 for a float or an int) or NaN gives the nearest end
+    // of the row's range, or the default where the row has none or the value is NaN.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        float wantAngle;
+        float wantSize;
+        int wantSteps;
+        int wantMode;
+    };
+    const Case cases[] = {
+        {1e308, 45.0f, 100.0f, 4, 2},
+        {-1e308, 45.0f, 0.0f, 4, 0},
+        {nan, 45.0f, 10.0f, 4, 1},
+        // Large numbers the fields can hold stay.
+        {1e9, 1e9f, 100.0f, 1000000000, 2},
+        {-3e38, -3e38f, 0.0f, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ProbeStreams probe;
+        for (Probe::Parameter row : {Probe::kAngle, Probe::kSize, Probe::kSteps, Probe::kMode}) {
+            probe.streams.setConstant(row, number(c.value));
+        }
+        Probe owner;
+        Probe::Parameters().load(probe.streams, 0, owner);
+        EXPECT_FLOAT_EQ(owner.mAngle, c.wantAngle);
+        EXPECT_FLOAT_EQ(owner.mSize, c.wantSize);
+        EXPECT_EQ(owner.mSteps, c.wantSteps);
+        EXPECT_EQ(owner.mMode, c.wantMode);
+    }
+}
+
+TEST(ParameterTable, ReadHoldsVectorsWithComponentsThatAreNotFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    ProbeStreams probe;
+    probe.streams.setConstant(Probe::kTint, PropertyValue(ColorT<float>(0.5f, inf, 0.0f, 1.0f)));
+    probe.streams.setConstant(
+        Probe::kCentre,
+        PropertyValue(Vec2T<float>(std::numeric_limits<float>::quiet_NaN(), 1.0f), true));
+    probe.streams.setConstant(Probe::kOrigin, PropertyValue(Vec3T<float>(1.0f, 1.0f, -inf), true));
+    Probe owner;
+    Probe::Parameters().load(probe.streams, 0, owner);
+    EXPECT_TRUE(owner.mTint.equal(ColorT<float>(1.0f, 0.5f, 0.25f, 1.0f)));
+    EXPECT_FLOAT_EQ(owner.mCentre.x, 960.0f);
+    EXPECT_FLOAT_EQ(owner.mCentre.y, 540.0f);
+    EXPECT_FLOAT_EQ(owner.mOrigin.z, 3.0f);
+}
+
+TEST(ParameterTable, AHeldValueLogsOnceForItsRow) {
+    ProbeStreams probe;
+    probe.streams.setConstant(Probe::kAngle, number(1e308));
+    probe.streams.setConstant(Probe::kSteps, number(-1e308));
+    Probe owner;
+    const std::string log = CapturedStdout([&] {
+        for (int64_t ms = 0; ms < 3; ++ms) Probe::Parameters().load(probe.streams, ms, owner);
+    });
+    EXPECT_EQ(CountOccurrences(log, "TL_Probe-0014 (Angle)"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "TL_Probe-0004 (Steps)"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "TL_Probe-0001"), 0u) << log;
 }
 
 TEST(ParameterTable, CopyKeepsKeyframesInNewStreams) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Foundation/Math/MathConstants.h"
 #include "Render/Foundation/ZeSeconds.h"
@@ -58,7 +59,10 @@ bool DirectionalBlurEffect::willExtendLayerSize(LayerSizeExtendData& data, const
     if (length < 1.0f) return false;
     // The grown texture must stay drawable: the growth is cut to what the GL allows.
     const float ratio = mParent->resolutionRatio() > 0.0f ? mParent->resolutionRatio() : 1.0f;
-    const float largest = static_cast<float>(EffectMaxTextureSide()) / ratio;
+    // Sides of at most the square root of the picture limit keep the area within it too.
+    const double areaSide = std::sqrt(static_cast<double>(WorkLimits::kPictureLimit.maxPixels));
+    const float largest =
+        static_cast<float>(std::min(static_cast<double>(EffectMaxTextureSide()), areaSide)) / ratio;
     const float before = static_cast<float>(std::max(data.inputSize.x, data.inputSize.y));
     const float room = std::floor((largest - before) * 0.5f);
     if (length > room) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLGlobalSettings.h"
@@ -33,8 +35,11 @@ std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int w
     std::shared_ptr<GLGlobalSettings> settings = owner->glGlobalSettings();
     if (!settings || !settings->mTextureManager) return nullptr;
     const int limit = EffectMaxTextureSide();
-    if (width <= 0 || height <= 0 || width > limit || height > limit) {
-        ZELogError("Effect picture of %d x %d refused (sides 1 to %d)", width, height, limit);
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    if (width <= 0 || height <= 0 || width > limit || height > limit ||
+        pixels > WorkLimits::kPictureLimit.maxPixels) {
+        ZELogError("Effect picture of %d x %d refused (sides 1 to %d, at most %lld pixels)", width,
+                   height, limit, static_cast<long long>(WorkLimits::kPictureLimit.maxPixels));
         return nullptr;
     }
     return settings->mTextureManager->generateTexture(width, height, format);

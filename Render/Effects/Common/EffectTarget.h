@@ -23,7 +23,8 @@ constexpr int kMaxEffectTextureSide = 16384;
 
 // A pooled texture of the owner's tree (half float when asked; the tree must say it can draw
 // into one, GLGlobalSettings::halfFloatRenderable). Null, with a log line, when the owner has no
-// tree, a side is not in 1..kMaxEffectTextureSide or above the driver's GL_MAX_TEXTURE_SIZE.
+// tree, a side is not in 1..kMaxEffectTextureSide or above the driver's GL_MAX_TEXTURE_SIZE, or
+// the picture holds more pixels than the picture limit of WorkLimits (8192 x 8192).
 std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int width, int height,
                                              ColorFormat format = ColorFormatRGBA);
 

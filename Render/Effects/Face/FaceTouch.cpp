@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "Render/Effects/Blur/BilateralBlurEffect.h"
 #include "Render/Effects/Common/EffectSize.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
@@ -82,9 +81,17 @@ void FaceTouch::setSkinHue(float hue) { mSkinHue = clampedOrZero(hue, 1.0f); }
 float FaceTouch::getBlurAmount() const { return defaultOf(kBlur); }
 float FaceTouch::getWhiten() const { return defaultOf(kWhiten); }
 
-std::string FaceTouch::FragmentSource(int kernelSize, int blocks) {
+int FaceTouch::KernelHalf(float blurAmount) {
+    const int kernel = static_cast<int>(clampedOrZero(blurAmount, kMaxBlur));
+    return kernel > 0 ? (kernel - 1) / 2 : -1;
+}
+
+std::string FaceTouch::FragmentSource(int blocks) {
+    const int maxSide = 2 * KernelHalf(kMaxBlur) + 1;
     std::ostringstream s;
-    s << Render_Effects_Face_FaceTouchHead_glsl;
+    s << "#define kMaxTaps " << maxSide * maxSide << "\n#define kSpatialSigma "
+      << literal(kSpatialSigma) << "\n"
+      << Render_Effects_Face_FaceTouchHead_glsl;
     s << "vec3 adjustColour(vec3 c) {\n";
     if (blocks & kWhitenBlock) {
         s << "    c = clamp(mix(c, 1.0 - (1.0 - c) * (1.0 - c), whitening * dot(lumaFactor, c)), "
@@ -103,25 +110,6 @@ std::string FaceTouch::FragmentSource(int kernelSize, int blocks) {
              "    c = clamp(mix(c, p, pinking * dot(lumaFactor, c)), 0.0, 1.0);\n";
     }
     s << "    return c;\n}\n";
-    s << "vec3 blurred() {\n";
-    if (kernelSize <= 0) {
-        s << "    return colourOut.rgb;\n}\n";
-        return s.str();
-    }
-    const int half = (kernelSize - 1) / 2;
-    s << "    vec3 total = vec3(0.0);\n    float z = 0.0;\n    vec3 cc;\n    float factor;\n";
-    for (int i = -half; i <= half; ++i) {
-        for (int j = -half; j <= half; ++j) {
-            const float weight = normpdf(static_cast<float>(j), kSpatialSigma) * 0.25066426f *
-                                 normpdf(static_cast<float>(i), kSpatialSigma);
-            s << "    cc = texture2D(videoTexture, vec2(textureCoords.x + " << i
-              << ".0 / viewSize.x, (textureCoords.y + " << j
-              << ".0 / viewSize.y) * sign(flip) + step(flip, 0.0))).rgb;\n"
-              << "    factor = colourWeight(cc - colourOut.rgb) * " << literal(weight) << ";\n"
-              << "    z += factor;\n    total += factor * cc;\n";
-        }
-    }
-    s << "    return total / z;\n}\n";
     return s.str();
 }
 
@@ -132,16 +120,14 @@ void FaceTouch::prepareForFrame(const TimeUnit& time) {
 
 bool FaceTouch::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input || mParent == nullptr) return false;
-    const int kernel = static_cast<int>(clampedOrZero(mBlur, kMaxBlur));
     const int blocks = (mWhiten >= 1.0f ? kWhitenBlock : 0) | (mRedden >= 1.0f ? kReddenBlock : 0) |
                        (mPinking >= 1.0f ? kPinkingBlock : 0);
-    if (kernel != mProgramKernel || blocks != mProgramBlocks) {
-        const std::string fragment = FragmentSource(kernel, blocks);
+    if (blocks != mProgramBlocks) {
+        const std::string fragment = FragmentSource(blocks);
         mPass.setProgram(mParent,
                          EffectPass::GeneratedKey(
                              kMatchName, Render_Effects_Common_EffectVertexPlainA_glsl, fragment),
                          fragment, Render_Effects_Common_EffectVertexPlainA_glsl);
-        mProgramKernel = kernel;
         mProgramBlocks = blocks;
     }
     const Vec2i size = EffectScaledWorkingSize(*this);
@@ -154,13 +140,13 @@ bool FaceTouch::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit
     shader->setUniform1f("pinking", mPinking / 100.0f);
     shader->setUniform1f("whitening", mWhiten / 100.0f);
     shader->setUniform1f("skinColorRange", mRange / 100.0f);
+    shader->setUniform1f("kernelHalf", static_cast<float>(KernelHalf(mBlur)));
     mPass.draw();
     return true;
 }
 
 void FaceTouch::unprepare() {
     mPass.release();
-    mProgramKernel = -1;
     mProgramBlocks = -1;
     RenderEffect::unprepare();
 }

@@ -1,8 +1,10 @@
 // "ZE_Face_Touch": a one-pass skin touch-up. Pixels whose hue lies near the skin hue get a
-// bilateral blur (a square kernel of "Skin Blur" pixels, unrolled into the program), then the
-// whole picture is whitened, reddened and pinked by the amounts set. The program is generated
-// from the kernel size and from which colour blocks are on (each at 1 % or more), and is made
-// again only when one of those changes; the strengths themselves are uniforms.
+// bilateral blur (a square kernel of "Skin Blur" pixels, truncated to an odd side), then the
+// whole picture is whitened, reddened and pinked by the amounts set. The kernel is walked by one
+// loop whose end is a uniform, so the program is the same for every kernel and compiles as
+// quickly at Skin Blur 30 as at 3. The program is generated from which colour blocks are on
+// (each at 1 % or more) and made again only when those change; the kernel and the strengths are
+// uniforms.
 //
 // "Skin Blur" is held to 0..kMaxBlur and the other four to 0..100, as set and as keyframed.
 // Drawing thread only.
@@ -20,7 +22,7 @@ namespace Tolvane::Core {
 class FaceTouch : public RenderEffect {
 public:
     static constexpr const char* kMatchName = "ZE_Face_Touch";
-    // The largest kernel: 29 x 29 = 841 reads a pixel.
+    // The largest kernel: 29 x 29 = 841 reads a pixel, in a loop of the program.
     static constexpr float kMaxBlur = 30.0f;
     enum Parameter { kBlur, kRange, kWhiten, kRedden, kPinking };
     // Bits of the colour blocks a program holds.
@@ -40,8 +42,11 @@ public:
     float getBlurAmount() const;
     float getWhiten() const;
 
-    // The fragment program for a kernel of kernelSize (truncated blur amount) and a block mask.
-    static std::string FragmentSource(int kernelSize, int blocks);
+    // Half the side of the square kernel of a blur amount: (truncated amount - 1) / 2, so that
+    // an even kernel reads as the odd one below; -1 (no blur) below 1.
+    static int KernelHalf(float blurAmount);
+    // The fragment program for a block mask.
+    static std::string FragmentSource(int blocks);
     // The key of the program drawn last (empty before the first draw).
     const std::string& programKey() const { return mPass.key(); }
     // The blur amount read for the current frame.
@@ -61,8 +66,7 @@ private:
     float mRedden = 0.0f;
     float mPinking = 0.0f;
     float mSkinHue = 0.05f;
-    // The kernel size and blocks of the current program; -1 before the first.
-    int mProgramKernel = -1;
+    // The blocks of the current program; -1 before the first.
     int mProgramBlocks = -1;
     EffectPass mPass;
 };

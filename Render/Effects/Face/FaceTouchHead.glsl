@@ -6,6 +6,8 @@ uniform float redden;
 uniform float whitening;
 uniform float pinking;
 uniform float skinHue;
+// Half the kernel's side in pixels; below 0 no blur.
+uniform float kernelHalf;
 uniform highp vec2 viewSize;
 uniform float flip;
 vec4 colourOut;
@@ -30,7 +32,35 @@ float skinFactor(vec3 c, float range) {
 float colourWeight(vec3 v) { return 0.39894 * exp(-0.5 * dot(v, v) / 0.01) / 0.1; }
 
 vec3 adjustColour(vec3 c);
-vec3 blurred();
+
+// The bilateral mean of the square kernel around the pixel: each read weighted by the spatial
+// Gaussian of its offset (kSpatialSigma) times the colour weight of its difference from the
+// centre. Defined in front of this text: kMaxTaps (the largest kernel's reads) and kSpatialSigma.
+// The loop's end is the uniform, so the program does not grow with the kernel.
+vec3 blurred() {
+    if (kernelHalf < 0.0) return colourOut.rgb;
+    vec3 total = vec3(0.0);
+    float z = 0.0;
+    float i = -kernelHalf;
+    float j = -kernelHalf;
+    for (int k = 0; k < kMaxTaps; ++k) {
+        if (i > kernelHalf) break;
+        vec3 cc = texture2D(videoTexture, vec2(textureCoords.x + i / viewSize.x,
+                                               (textureCoords.y + j / viewSize.y) * sign(flip) +
+                                                   step(flip, 0.0)))
+                      .rgb;
+        float factor = colourWeight(cc - colourOut.rgb) *
+                       exp(-0.5 * (i * i + j * j) / (kSpatialSigma * kSpatialSigma));
+        z += factor;
+        total += factor * cc;
+        j += 1.0;
+        if (j > kernelHalf) {
+            j = -kernelHalf;
+            i += 1.0;
+        }
+    }
+    return total / z;
+}
 
 void main() {
     vec2 uv = vec2(textureCoords.x, textureCoords.y * sign(flip) + step(flip, 0.0));

@@ -254,11 +254,12 @@ void SuperPattern::buildGrid(const Vec2i& canvas) {
 
 void SuperPattern::LineTransitionCorner(float angleDegrees, const Vec2i& canvas,
                                         Vec2T<float>& start, float corner[4]) {
-    float angle = std::fmod(angleDegrees, 360.0f);
+    // An angle that is not finite has no quarter: it starts at the first corner.
+    float angle = std::isfinite(angleDegrees) ? std::fmod(angleDegrees, 360.0f) : 0.0f;
     if (angle < 0.0f) angle += 360.0f;
     const float w = static_cast<float>(canvas.x);
     const float h = static_cast<float>(canvas.y);
-    const int quarter = std::min(static_cast<int>(angle / 90.0f), 3);
+    const int quarter = std::clamp(static_cast<int>(angle / 90.0f), 0, 3);
     static const float kStarts[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     start = Vec2T<float>(kStarts[quarter][0] * w, kStarts[quarter][1] * h);
     const bool even = quarter % 2 == 0;

@@ -154,7 +154,7 @@ public:
     static void InitRectData(RectData& data, const Vec2T<float>& origin, float width, float height,
                              int column, int row);
     // The wipe's start point and the two corners that measure its length, by the quarter of the
-    // angle (degrees, taken modulo 360) on a canvas.
+    // angle (degrees, taken modulo 360; an angle that is not finite counts as 0) on a canvas.
     static void LineTransitionCorner(float angleDegrees, const Vec2i& canvas, Vec2T<float>& start,
                                      float corner[4]);
 

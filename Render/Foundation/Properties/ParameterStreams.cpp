@@ -1,7 +1,10 @@
 #include "Render/Foundation/Properties/ParameterStreams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -12,15 +15,26 @@ namespace Tolvane::Core {
 
 namespace {
 
-// Clamps a field to the description's range; scale and offset carry the range from the template's
-// units into the field's (a percent range 0..100 bounds a factor 0..1, a menu range 1..n an index
-// 0..n-1).
-template <typename T>
-void clampToRange(const ParameterDescription& description, double scale, double offset, T& field) {
-    if (description.minValue)
-        field = std::max(field, static_cast<T>(*description.minValue * scale + offset));
-    if (description.maxValue)
-        field = std::min(field, static_cast<T>(*description.maxValue * scale + offset));
+// The number a row's field may take, or nothing for a number it cannot hold (NaN, or beyond the
+// field's type). Range in the template's units.
+bool heldNumber(const ParameterDescription& description, double& number, double low, double high) {
+    if (std::isnan(number)) return false;
+    if (description.minValue) number = std::max(number, *description.minValue);
+    if (description.maxValue) number = std::min(number, *description.maxValue);
+    return number >= low && number <= high;
+}
+
+double defaultNumber(const ParameterDescription& description) {
+    const double value = description.defaultValue.number();
+    return std::isfinite(value) ? value : 0.0;
+}
+
+bool finite(const Vec2T<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(const Vec3T<float>& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool finite(const ColorT<float>& c) {
+    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
 }
 
 }  // namespace
@@ -53,6 +67,7 @@ void ParameterStreams::create(const std::vector<ParameterDescription>& descripti
                               NamedGroupStream& group) {
     mStreams.clear();
     mStreams.reserve(descriptions.size());
+    mHeldLogged.assign(descriptions.size(), false);
     for (const ParameterDescription& description : descriptions) {
         const std::string key = description.key.resolve(group.matchName());
         std::shared_ptr<KeyframeStream> stream =
@@ -73,6 +88,7 @@ void ParameterStreams::create(const std::vector<ParameterDescription>& descripti
 void ParameterStreams::copyFrom(const ParameterStreams& other, NamedGroupStream& group) {
     mStreams.clear();
     mStreams.reserve(other.mStreams.size());
+    mHeldLogged.assign(other.mStreams.size(), false);
     for (const std::shared_ptr<KeyframeStream>& stream : other.mStreams) {
         std::shared_ptr<KeyframeStream> copy =
             stream ? group.addKeyframeStreamByCopy(stream) : nullptr;
@@ -95,18 +111,53 @@ bool ParameterStreams::setConstant(size_t row, const PropertyValue& value) {
     return target->setDefaultValue(value);
 }
 
+void ParameterStreams::logHeld(size_t row, const ParameterDescription& description,
+                               const char* value, const char* used) const {
+    if (row >= mHeldLogged.size() || mHeldLogged[row]) return;
+    mHeldLogged[row] = true;
+    const std::shared_ptr<KeyframeStream>& held = stream(row);
+    ZELogWarn("Parameter %s (%s): the value %s cannot be drawn; %s is used instead",
+              held ? held->matchName().c_str() : "?", description.name.c_str(), value, used);
+}
+
+bool ParameterStreams::readNumber(size_t row, const ParameterDescription& description, int64_t ms,
+                                  double low, double high, double& out) const {
+    const std::shared_ptr<KeyframeStream>& source = stream(row);
+    PropertyValue value;
+    if (!source || !source->valueAt(ms, value)) return false;
+    double number = value.number();
+    if (heldNumber(description, number, low, high)) {
+        out = number;
+        return true;
+    }
+    out = defaultNumber(description);
+    if (!heldNumber(description, out, low, high)) out = std::clamp(out, low, high);
+    char given[32];
+    char used[32];
+    std::snprintf(given, sizeof given, "%g", value.number());
+    std::snprintf(used, sizeof used, "the default %g", out);
+    logHeld(row, description, given, used);
+    return true;
+}
+
 void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
                             float& field) const {
-    const bool percent = description.kind == ParameterKind::kPercent;
-    KeyframeStream::LoadValueForTime(stream(row), ms, field, percent);
-    clampToRange(description, percent ? 0.01 : 1.0, 0.0, field);
+    const double limit = static_cast<double>(std::numeric_limits<float>::max());
+    double number = 0.0;
+    if (!readNumber(row, description, ms, -limit, limit, number)) return;
+    if (description.kind == ParameterKind::kPercent) number /= 100.0;
+    field = static_cast<float>(number);
 }
 
 void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
                             int32_t& field) const {
     const bool menu = description.kind == ParameterKind::kMenu;
-    KeyframeStream::LoadValueForTime(stream(row), ms, field, menu);
-    clampToRange(description, 1.0, menu ? -1.0 : 0.0, field);
+    // A menu's field is one less than the template's choice.
+    const double low = static_cast<double>(std::numeric_limits<int32_t>::min()) + (menu ? 1 : 0);
+    const double high = static_cast<double>(std::numeric_limits<int32_t>::max());
+    double number = 0.0;
+    if (!readNumber(row, description, ms, low, high, number)) return;
+    field = static_cast<int32_t>(std::trunc(number)) - (menu ? 1 : 0);
 }
 
 void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
@@ -114,19 +165,41 @@ void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
     KeyframeStream::LoadValueForTime(stream(row), ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
+template <typename T>
+void ParameterStreams::loadFinite(size_t row, const ParameterDescription& description, int64_t ms,
+                                  T& field) const {
+    T value = field;
+    KeyframeStream::LoadValueForTime(stream(row), ms, value);
+    if (finite(value)) {
+        field = value;
+        return;
+    }
+    const PropertyValue& fallback = description.defaultValue;
+    T held{};
+    if constexpr (std::is_same_v<T, ColorT<float>>) {
+        held = fallback.color();
+    } else if constexpr (std::is_same_v<T, Vec3T<float>>) {
+        held = fallback.vec3();
+    } else {
+        held = fallback.vec2();
+    }
+    field = finite(held) ? held : T{};
+    logHeld(row, description, "with a component that is not a finite number", "the default");
+}
+
+void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
                             ColorT<float>& field) const {
-    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+    loadFinite(row, description, ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
                             Vec2T<float>& field) const {
-    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+    loadFinite(row, description, ms, field);
 }
 
-void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,
+void ParameterStreams::load(size_t row, const ParameterDescription& description, int64_t ms,
                             Vec3T<float>& field) const {
-    KeyframeStream::LoadValueForTime(stream(row), ms, field);
+    loadFinite(row, description, ms, field);
 }
 
 void ParameterStreams::load(size_t row, const ParameterDescription&, int64_t ms,

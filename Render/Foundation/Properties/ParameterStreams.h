@@ -42,7 +42,10 @@ public:
     bool setConstant(size_t row, const PropertyValue& value);
 
     // The row's stream at ms into its field, converted and clamped as the description says; a row
-    // without a stream or value leaves the field as it is.
+    // without a stream or value leaves the field as it is. A value the field cannot hold (a number
+    // that is NaN or, once clamped to the range, beyond the field's type, such as 1e308 for a
+    // float; a vector or colour with a component that is not finite) gives the row's default
+    // instead, with one log line per row; so no infinity or NaN reaches an owner's arithmetic.
     void load(size_t row, const ParameterDescription& description, int64_t ms, float& field) const;
     void load(size_t row, const ParameterDescription& description, int64_t ms,
               int32_t& field) const;
@@ -57,7 +60,21 @@ public:
               std::string& field) const;
 
 private:
+    // The row's number at ms, clamped to the description's range and held to [low, high] (the
+    // field's type): the default when the value is NaN or still outside. False when there is no
+    // value.
+    bool readNumber(size_t row, const ParameterDescription& description, int64_t ms, double low,
+                    double high, double& out) const;
+    template <typename T>
+    void loadFinite(size_t row, const ParameterDescription& description, int64_t ms,
+                    T& field) const;
+    // The warning of a held value, once per row.
+    void logHeld(size_t row, const ParameterDescription& description, const char* value,
+                 const char* used) const;
+
     std::vector<std::shared_ptr<KeyframeStream>> mStreams;
+    // Rows whose held value has been logged; the per-frame read is const to its owners.
+    mutable std::vector<bool> mHeldLogged;
 };
 
 }  // namespace Tolvane::Core

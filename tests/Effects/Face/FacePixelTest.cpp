@@ -1,10 +1,11 @@
 // Pixels of the face effects on OpenGL ES 2 and 3 against values worked out here: the beauty
 // effect's complexion look-up and its skin-only smoothing, the touch-up's colour blocks and its
-// generated kernel, the reshape warp of a coordinate-coded picture against a CPU warp of a
-// scripted face, the face sticker's placement and sequence, and the landmark points.
+// kernel against a CPU bilateral mean, the reshape warp of a coordinate-coded picture against a CPU
+// warp of a scripted face, the face sticker's placement and sequence, and the landmark points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -328,7 +329,11 @@ TEST_F(FacePixelTest, TouchColourBlocksAndKernel) {
     }
 
     // Even kernels read as the odd one below; the blur is held to 30 (29 x 29 reads).
-    EXPECT_EQ(FaceTouch::FragmentSource(4, 1), FaceTouch::FragmentSource(3, 1));
+    EXPECT_EQ(FaceTouch::KernelHalf(4), FaceTouch::KernelHalf(3));
+    EXPECT_EQ(FaceTouch::KernelHalf(3), 1);
+    EXPECT_EQ(FaceTouch::KernelHalf(0.5f), -1);
+    EXPECT_EQ(FaceTouch::KernelHalf(1), 0);
+    EXPECT_EQ(FaceTouch::KernelHalf(500), 14);
     GLTestTree& t = tree(8, 8);
     FaceTouch effect(&t);
     effect.setBlurAmount(500);
@@ -339,13 +344,115 @@ TEST_F(FacePixelTest, TouchColourBlocksAndKernel) {
         ->setDefaultValue(PropertyValue(500.0, PropertyValue::kNumber));
     effect.prepareForFrame(TimeUnit());
     EXPECT_EQ(effect.blurAmount(), 30.0f);
-    const std::string text = FaceTouch::FragmentSource(static_cast<int>(effect.blurAmount()), 0);
-    size_t reads = 0;
-    for (size_t at = text.find("cc = texture2D"); at != std::string::npos;
-         at = text.find("cc = texture2D", at + 1)) {
-        ++reads;
+}
+
+namespace {
+
+// The hue of a colour, 0..1, as the touch-up's program works it out.
+double hueOf(double r, double g, double b) {
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    const double d = high - low;
+    if (d <= 0.0) return 0.0;
+    double h = high == r ? (g - b) / d : high == g ? 2.0 + (b - r) / d : 4.0 + (r - g) / d;
+    h /= 6.0;
+    return h < 0.0 ? h + 1.0 : h;
+}
+
+// The touch-up's bilateral blur of pixel (x, y) of a w x h picture (top row first) with half
+// kernel `half`, skin hue 0.05 and range 10 %, colour blocks off: the centre when its hue is no
+// skin, else the mean of the clamped kernel weighted by the spatial Gaussian (sigma 10) times
+// the colour weight of the difference from the centre.
+std::array<double, 3> touchReference(const std::vector<Rgba8>& picture, int w, int h, int x, int y,
+                                     int half) {
+    const auto at = [&](int px, int py) {
+        const Rgba8& p =
+            picture[static_cast<size_t>(std::clamp(py, 0, h - 1)) * w + std::clamp(px, 0, w - 1)];
+        return std::array<double, 3>{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+    };
+    const std::array<double, 3> centre = at(x, y);
+    double dist = hueOf(centre[0], centre[1], centre[2]) - 0.05;
+    if (std::abs(dist) > 0.5) dist += dist > 0 ? 1.0 : -1.0;
+    if (std::abs(dist) / 0.5 >= 0.1) return centre;
+    std::array<double, 3> total{0, 0, 0};
+    double z = 0.0;
+    for (int i = -half; i <= half; ++i) {
+        for (int j = -half; j <= half; ++j) {
+            const std::array<double, 3> c = at(x + i, y + j);
+            double d2 = 0.0;
+            for (int k = 0; k < 3; ++k) d2 += (c[k] - centre[k]) * (c[k] - centre[k]);
+            const double factor =
+                std::exp(-0.5 * d2 / 0.01) * std::exp(-0.5 * (i * i + j * j) / 100.0);
+            z += factor;
+            for (int k = 0; k < 3; ++k) total[k] += factor * c[k];
+        }
     }
-    EXPECT_EQ(reads, 841u);
+    for (double& v : total) v /= z;
+    return total;
+}
+
+}  // namespace
+
+TEST_F(FacePixelTest, TouchKernelMatchesTheBilateralMean) {
+    // Skin tones with steps the colour weight tells apart, and a blue band that is no skin.
+    constexpr int kSide = 24;
+    std::vector<Rgba8> picture(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool band = x >= 18;
+            const int step = ((x / 3 + y / 4) % 3) * 14;
+            picture[static_cast<size_t>(y) * kSide + x] =
+                band
+                    ? Rgba8{{40, 60, 200, 255}}
+                    : Rgba8{{static_cast<uint8_t>(190 + step / 2), static_cast<uint8_t>(110 + step),
+                             static_cast<uint8_t>(80 + step / 2), 255}};
+        }
+    }
+    for (bool upsideDown : {false, true}) {
+        // Skin Blur 9 gives a 9 x 9 kernel; the blur is a loop whatever the kernel.
+        for (float blur : {3.0f, 9.0f}) {
+            SCOPED_TRACE(blur);
+            GLTestTree& t = tree(kSide, kSide);
+            FaceTouch effect(&t);
+            effect.setWhiten(0);
+            effect.setBlurAmount(blur);
+            const DrawnPicture out = RunEffect(
+                t, effect,
+                MakePicture(
+                    kSide, kSide,
+                    [&](int x, int y) { return picture[static_cast<size_t>(y) * kSide + x]; },
+                    upsideDown),
+                kSide, kSide);
+            ASSERT_TRUE(out.drawn);
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    const std::array<double, 3> expected =
+                        touchReference(picture, kSide, kSide, x, y, FaceTouch::KernelHalf(blur));
+                    const Rgba8 want = ToRgba8(expected[0], expected[1], expected[2], 1.0);
+                    EXPECT_TRUE(PixelNear(out.at(x, y), want, 1)) << x << "," << y;
+                }
+            }
+            // The blur changes the skin: the picture is not passed through.
+            EXPECT_NE(out.at(5, 5), picture[5 * kSide + 5]);
+        }
+    }
+}
+
+TEST_F(FacePixelTest, TouchLargestKernelIsOneProgramAndDraws) {
+    // Skin Blur 30 (29 x 29 reads) uses the program of Skin Blur 3: the kernel is a uniform.
+    GLTestTree& t = tree(16, 16);
+    FaceTouch effect(&t);
+    effect.setWhiten(0);
+    effect.setBlurAmount(3);
+    const Rgba8 skin{{200, 120, 90, 255}};
+    ASSERT_TRUE(RunEffect(t, effect, MakePatch(16, 16, skin), 16, 16).drawn);
+    const std::string key = effect.programKey();
+    effect.setBlurAmount(30);
+    const DrawnPicture out = RunEffect(t, effect, MakePatch(16, 16, skin), 16, 16);
+    ASSERT_TRUE(out.drawn);
+    EXPECT_EQ(effect.programKey(), key);
+    // A flat picture blurs to itself.
+    EXPECT_TRUE(PixelNear(out.at(8, 8), skin, 1));
 }
 
 namespace {

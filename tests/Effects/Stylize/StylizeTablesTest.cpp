@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -213,10 +214,19 @@ TEST(StylizeTables, PatternWipeStartsAtTheCornerOfItsQuarter) {
         Vec2T<float> start;
         float corner[4];
     } cases[] = {
-        {0, {0, 0}, {0, 0, 40, 20}},    {89, {0, 0}, {0, 0, 40, 20}},
-        {90, {40, 0}, {40, 0, 0, 20}},  {180, {40, 20}, {0, 0, 40, 20}},
-        {270, {0, 20}, {40, 0, 0, 20}}, {359.5f, {0, 20}, {40, 0, 0, 20}},
-        {360, {0, 0}, {0, 0, 40, 20}},  {-90, {0, 20}, {40, 0, 0, 20}},
+        {0, {0, 0}, {0, 0, 40, 20}},
+        {89, {0, 0}, {0, 0, 40, 20}},
+        {90, {40, 0}, {40, 0, 0, 20}},
+        {180, {40, 20}, {0, 0, 40, 20}},
+        {270, {0, 20}, {40, 0, 0, 20}},
+        {359.5f, {0, 20}, {40, 0, 0, 20}},
+        {360, {0, 0}, {0, 0, 40, 20}},
+        {-90, {0, 20}, {40, 0, 0, 20}},
+        // Angles that are not finite (a template's 1e308 read as a float) start at the first
+        // corner instead of reading outside the table.
+        {std::numeric_limits<float>::infinity(), {0, 0}, {0, 0, 40, 20}},
+        {-std::numeric_limits<float>::infinity(), {0, 0}, {0, 0, 40, 20}},
+        {std::numeric_limits<float>::quiet_NaN(), {0, 0}, {0, 0, 40, 20}},
     };
     for (const auto& c : cases) {
         Vec2T<float> start;

@@ -388,3 +388,28 @@ TEST_F(SuperPatternPixelTest, ProgramOutlivesUnprepareAndCountsAreHeld) {
     EXPECT_EQ(pattern->gridValues().columns, SuperPattern::kMaxGridCount);
     EXPECT_EQ(pattern->gridValues().rows, 0);
 }
+
+TEST_F(SuperPatternPixelTest, AffectAngleBeyondTheFloatRangeDrawsTheUnturnedWipe) {
+    // 4 x 3 circles in the Fit mode with the linear affect: an Affect Angle of +-1e308 is no
+    // float; it is read as the default 0 and the wipe starts at the first corner, as at 0.
+    DrawnPicture pictures[3];
+    const double angles[3] = {0.0, 1e308, -1e308};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(angles[i]);
+        auto effect = make(32, 24);
+        ASSERT_NE(effect, nullptr);
+        set(*effect, 1, 4);
+        set(*effect, 2, 3);
+        set(*effect, 3, 1);
+        set(*effect, 6, 1);
+        set(*effect, 10, 1);
+        set(*effect, 11, angles[i]);
+        set(*effect, 12, 50);
+        set(*effect, 33, 100);
+        setColour(*effect, 1.0, 0.5, 0.25);
+        pictures[i] = RunEffect(*mTree, *effect, MakePatch(32, 24, {0, 0, 255, 255}), 32, 24);
+        EXPECT_TRUE(pictures[i].drawn);
+    }
+    EXPECT_TRUE(PixelsNear(pictures[1].pixels, pictures[0].pixels, 0));
+    EXPECT_TRUE(PixelsNear(pictures[2].pixels, pictures[0].pixels, 0));
+}
