@@ -1072,6 +1072,45 @@ TEST(ZE1EffectConstructor, GlitchAndMosaicTakeArraysAndNamedDataFiles) {
     EXPECT_EQ(stream(3, "ZE_Super_Mosaic-0001")->keyframeSize(), 0);
 }
 
+// The choices of the glitch and the mosaic (glitch kind, cell shape, transition, use alpha) are
+// hold-only: a data file keyed 2 then 1 keeps 2 until the second key, and a clone keeps that.
+TEST(ZE1EffectConstructor, GlitchAndMosaicChoicesHoldBetweenKeys) {
+    ZE1Tree tree(description("1.5.0", ""),
+                 {{"datas/glitch.json", R"({"type": {"index": 0, "value": [2, 1]}})"},
+                  {"datas/mosaic.json",
+                   R"({"shape_type": {"index": 0, "value": [2, 1]},
+                       "transition_type": {"index": 0, "value": [2, 1]},
+                       "use_alpha": {"index": 0, "value": [2, 1]},
+                       "size": {"index": 0, "value": [20, 10]}})"}});
+    std::unique_ptr<RenderLayer> layer = tree.layer(R"({"type": 1, "source": "red", "effects": [
+        {"name": "ZE_Super_Glitch", "data": "glitch.json"},
+        {"name": "ZE_Super_Mosaic", "data": "mosaic.json"}]})");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->effects().size(), 2u);
+    const struct {
+        size_t effect;
+        const char* key;
+        double between;  // the value at 20 ms, half way between the keys at 0 and 40 ms
+    } cases[] = {{0, "ZE_Super_Glitch-0001", 2.0},
+                 {1, "ZE_Super_Mosaic-0001", 2.0},
+                 {1, "ZE_Super_Mosaic-0009", 2.0},
+                 {1, "ZE_Super_Mosaic-0015", 2.0},
+                 {1, "ZE_Super_Mosaic-0002", 15.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        RenderEffect* effect = layer->effects()[c.effect];
+        std::unique_ptr<RenderEffect> clone(RenderEffectManager::cloneEffect(effect, layer.get()));
+        ASSERT_NE(clone, nullptr);
+        for (RenderEffect* e : {effect, clone.get()}) {
+            const auto stream = e->streamGroup()->getKeyframeStreamByMatchName(c.key);
+            ASSERT_NE(stream, nullptr);
+            EXPECT_EQ(keyTimes(stream), (std::vector<int64_t>{0, 40}));
+            EXPECT_DOUBLE_EQ(numberAt(stream, 20), c.between);
+            EXPECT_DOUBLE_EQ(numberAt(stream, 40), c.between == 15.0 ? 10.0 : 1.0);
+        }
+    }
+}
+
 // The super frame's loader: a flat array in stream order (ids as strings), or a named data file
 // whose string members give the layer ids and whose objects feed the other streams; a file
 // whose only member is "frame_id" changes the frame layer and nothing else.

@@ -1,8 +1,9 @@
 // An edge-preserving blur: each output pixel is the mean of a (2 kSize + 1)^2 window of texels
 // (`viewSize` pixels), weighted by a spatial Gaussian (`kernel`, filled by fillKernel) times a
 // range Gaussian of the colour difference from the centre (exp(-|d|^2 / (2 BSIGMA^2)) once
-// scaled by BZ). Defined in front of this text: kSize, BSIGMA and BZ; after it: fillKernel.
-// The alpha is the centre's.
+// scaled by BZ), each texel's colour weighted by its alpha as well (the picture holds straight
+// colour). Defined in front of this text: kSize, BSIGMA and BZ; after it: fillKernel. The alpha
+// is the centre's.
 varying highp vec2 textureCoords;
 uniform sampler2D texture_q1k;
 uniform int blurSize;
@@ -22,14 +23,13 @@ void main() {
     float z = 0.0;
     for (int i = -kSize; i <= kSize; ++i) {
         for (int j = -kSize; j <= kSize; ++j) {
-            vec3 cc = texture2D(texture_q1k,
-                                (textureCoords * viewSize + vec2(float(i), float(j))) / viewSize)
-                          .rgb;
-            float factor =
-                normpdf3(cc - centre.rgb, BSIGMA) * BZ * kernel[kSize + j] * kernel[kSize + i];
+            vec4 cc = texture2D(texture_q1k,
+                                (textureCoords * viewSize + vec2(float(i), float(j))) / viewSize);
+            float factor = normpdf3(cc.rgb - centre.rgb, BSIGMA) * BZ * kernel[kSize + j] *
+                           kernel[kSize + i] * cc.a;
             z += factor;
-            result += factor * cc;
+            result += factor * cc.rgb;
         }
     }
-    gl_FragColor = vec4(result / z, centre.a);
+    gl_FragColor = vec4(z > 0.0 ? result / z : centre.rgb, centre.a);
 }

@@ -80,7 +80,11 @@ bool CCRadialBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeU
     }
     const float ratio = mParent->resolutionRatio();
     const float quality = std::isfinite(mQuality) ? std::max(mQuality, kMinQuality) : kMinQuality;
-    GLShader* shader = mPass.begin(mParent, *input);
+    // Samples fall between texels: they read a premultiplied copy, so that the linear fetches
+    // mix colour weighted by alpha.
+    const std::shared_ptr<GLTexture> source = mPremultiply.draw(mParent, input);
+    if (!source) return false;
+    GLShader* shader = mPass.begin(mParent, *source);
     if (shader == nullptr) return false;
     shader->setUniform2f("texSize", static_cast<float>(size.x), static_cast<float>(size.y));
     shader->setUniform2f("center", (mCenter.x + offset.x) * ratio, (mCenter.y + offset.y) * ratio);
@@ -92,6 +96,7 @@ bool CCRadialBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeU
 
 void CCRadialBlur::unprepare() {
     mPass.release();
+    mPremultiply.release();
     mProgramType = 0;
     RenderEffect::unprepare();
 }

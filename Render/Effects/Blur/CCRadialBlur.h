@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Render/Effects/Common/EffectPass.h"
+#include "Render/Effects/Common/PremultiplyPass.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
 #include "Render/Tree/RenderEffect.h"
@@ -53,6 +54,7 @@ private:
     int32_t mProgramType = 0;
     bool mTypeLogged = false;
     EffectPass mPass;
+    PremultiplyPass mPremultiply;
 };
 
 }  // namespace Tolvane::Core

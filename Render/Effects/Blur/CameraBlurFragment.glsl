@@ -1,6 +1,7 @@
 // The lens blur: each pixel averages a disc (`shape` 1), hexagon (2) or pentagon (3) of radius
 // R = `blurAmount` x blur scale / `JDStep` scan texels (at most kMaxRadius) from the row prefix
-// sums in `t1` (two reads a row), and blends it with the sharp pixel by R / 10. The blur scale is
+// sums of premultiplied colour in `t1` (two reads a row) and blends it with the premultiplied
+// sharp pixel by R / 10; the result's colour is divided by its alpha. The blur scale is
 // |map weight (or 1 without a map, inverted on request) - `focalDistance`|; `showBlurMap` shows it
 // as grey instead. A radius of 0 shows the input.
 varying highp vec2 uv;
@@ -33,7 +34,9 @@ float halfWidth(float i, float R) {
     return min(f1, f2) * R;
 }
 
-// The kernel's mean of the scan picture (centred around zero) at scan position q.
+// The kernel's mean of the scan picture (centred around zero) at scan position q. A row's reads
+// past the scan's left or right edge clamp to the edge texels' sums, so the row covers the span
+// from the first texel's centre to the last one's; its weight counts that span alone.
 vec4 kernelMean(highp vec2 q, float R) {
     highp vec2 pw = 1.0 / jfMapSize;
     highp vec2 u0 = q * pw;
@@ -44,7 +47,7 @@ vec4 kernelMean(highp vec2 q, float R) {
         int i = k - n;
         if (i > n) break;
         float w = halfWidth(float(i), R);
-        cw += 2.0 * w - max(0.0, w - q.x) - max(0.0, q.x - jfMapSize.x + w);
+        cw += 2.0 * w - max(0.0, w - q.x + 0.5) - max(0.0, q.x + w - jfMapSize.x + 0.5);
         float y = u0.y + pw.y * float(i);
         sum += texture2D(t1, vec2(u0.x + w * pw.x, y)) - texture2D(t1, vec2(u0.x - w * pw.x, y));
     }
@@ -63,8 +66,11 @@ void main() {
     vec4 base = texture2D(t0, vec2(uv.x, uv.y * sign(flip) + step(flip, 0.0)));
     vec4 colour = base;
     if (R > 0.0) {
-        vec4 K = kernelMean(gl_FragCoord.xy / JDStep, R) + 0.5;
-        colour = mix(base, clamp(K, 0.0, 1.0), clamp(R / 10.0, 0.0, 1.0));
+        // The mean of premultiplied colour blends with the premultiplied pixel, then back to
+        // straight colour.
+        vec4 K = clamp(kernelMean(gl_FragCoord.xy / JDStep, R) + 0.5, 0.0, 1.0);
+        vec4 m = mix(vec4(base.rgb * base.a, base.a), K, clamp(R / 10.0, 0.0, 1.0));
+        colour = m.a > 0.0 ? vec4(min(m.rgb / m.a, 1.0), m.a) : vec4(0.0);
     }
     gl_FragColor = mix(colour, vec4(vec3(blurScale), 1.0), showBlurMap);
 }

@@ -1,8 +1,10 @@
 // The lens blur's scan input: the picture sampled at the scan texels (scaled down by the scan
-// step), centred around zero so that the row sums stay small.
+// step) with its colour premultiplied, so that the kernel averages colour weighted by alpha,
+// centred around zero so that the row sums stay small.
 varying highp vec2 uv;
 uniform sampler2D t0;
 
 void main() {
-    gl_FragColor = texture2D(t0, uv) - 0.5;
+    vec4 c = texture2D(t0, uv);
+    gl_FragColor = vec4(c.rgb * c.a, c.a) - 0.5;
 }

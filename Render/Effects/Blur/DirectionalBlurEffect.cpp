@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Render/Common/WorkLimits.h"
 #include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Effects/Geometric/LayerGrowth.h"
 #include "Render/Foundation/Math/MathConstants.h"
 #include "Render/Foundation/ZeSeconds.h"
-#include "Render/GPU/GLFrameBufferManager.h"
-#include "Render/GPU/GLRenderDestination.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
@@ -49,6 +47,27 @@ DirectionalBlurEffect::DirectionalBlurEffect(const DirectionalBlurEffect& other)
       mBlurLength(other.mBlurLength),
       mPass(other.mPass) {}
 
+int DirectionalBlurEffect::MaxGrowth(const Vec2i& before, float resolutionRatio) {
+    const double maxSide = LayerGrowth::MaxSide(resolutionRatio);
+    const double w = before.x;
+    const double h = before.y;
+    // Each side: before + 2 g <= maxSide.
+    double growth = std::floor((maxSide - std::max(w, h)) * 0.5);
+    // The area: (w + 2 g)(h + 2 g) <= P, the larger root of 4 g^2 + 2 (w + h) g + w h - P.
+    const double area = (std::sqrt((w - h) * (w - h) + 4.0 * kMaxGrownLayerPixels) - (w + h)) / 4.0;
+    growth = std::min(growth, std::floor(area));
+    if (!(growth > 0.0)) return 0;
+    // Rounding may leave the area a pixel row over: step back until the clamp keeps the size.
+    int g = static_cast<int>(growth);
+    const int side = static_cast<int>(maxSide);
+    while (g > 0) {
+        const Vec2i grown(before.x + 2 * g, before.y + 2 * g);
+        if (LayerGrowth::Clamp(grown, side, kMaxGrownLayerPixels) == grown) break;
+        --g;
+    }
+    return g;
+}
+
 bool DirectionalBlurEffect::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit&) {
     if (mParent == nullptr || mParent->isCollapse() || mParent->isAdjustmentLayer()) return false;
     // Nothing to grow from when the layer gave no size (an effect drawn outside a layer's chain).
@@ -57,14 +76,9 @@ bool DirectionalBlurEffect::willExtendLayerSize(LayerSizeExtendData& data, const
     }
     float length = std::round(mBlurLength);
     if (length < 1.0f) return false;
-    // The grown texture must stay drawable: the growth is cut to what the GL allows.
-    const float ratio = mParent->resolutionRatio() > 0.0f ? mParent->resolutionRatio() : 1.0f;
-    // Sides of at most the square root of the picture limit keep the area within it too.
-    const double areaSide = std::sqrt(static_cast<double>(WorkLimits::kPictureLimit.maxPixels));
-    const float largest =
-        static_cast<float>(std::min(static_cast<double>(EffectMaxTextureSide()), areaSide)) / ratio;
-    const float before = static_cast<float>(std::max(data.inputSize.x, data.inputSize.y));
-    const float room = std::floor((largest - before) * 0.5f);
+    // The grown texture must stay drawable and bounded: the growth is cut to the side and area
+    // limits every growing effect keeps (LayerGrowth).
+    const float room = static_cast<float>(MaxGrowth(data.inputSize, mParent->resolutionRatio()));
     if (length > room) {
         if (!mCapLogged) {
             ZELogWarn("%s: a growth of %g pixels on each side is cut to %g", kMatchName,
@@ -102,15 +116,14 @@ void DirectionalBlurEffect::prepareForFrame(const TimeUnit& time) {
 
 bool DirectionalBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input || mParent == nullptr || !(mBlurLength > 1.0f)) return false;
-    std::shared_ptr<GLFrameBufferManager> destinations = mParent->frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination =
-        destinations ? destinations->currentDestination() : nullptr;
-    if (!destination || input->width <= 0 || input->height <= 0) return false;
-    // The input (w x h) sits at the latest growth inside the target (W x H), in pixels.
+    if (input->width <= 0 || input->height <= 0) return false;
+    // The input (w x h) sits at the latest growth inside the target (W x H), in pixels. The
+    // target is the texture the layer grew for this effect, not the destination's own size.
+    const Vec2i target = EffectDestinationSize(mParent);
     const float w = static_cast<float>(input->width);
     const float h = static_cast<float>(input->height);
-    const float W = static_cast<float>(destination->width());
-    const float H = static_cast<float>(destination->height());
+    const float W = static_cast<float>(target.x);
+    const float H = static_cast<float>(target.y);
     if (W <= 0.0f || H <= 0.0f) return false;
     Vec2T<float> growth(0.0f, 0.0f);
     if (RenderLayer* layer = RenderLayer::parentLayerOf(*this)) {
@@ -119,14 +132,20 @@ bool DirectionalBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, co
     const float ratio = mParent->resolutionRatio();
     growth = Vec2T<float>(growth.x * ratio, growth.y * ratio);
     const float length = mBlurLength * ratio;
-    const float e = std::round(length * 0.5f);
+    // The quad reaches e past the picture; past the target it draws nothing, so a longer reach
+    // is cut there (the texture coordinates keep the same scale).
+    const float e = std::min(std::round(length * 0.5f), std::max(W, H));
     const float x0 = growth.x - e;
     const float x1 = growth.x + w + e;
     const float y0 = growth.y - e;
     const float y1 = growth.y + h + e;
     const float theta = (mDirection - 270.0f) * kDegreesToRadians;
 
-    GLShader* shader = mPass.begin(mParent, *input);
+    // The smear's jittered samples fall between texels: they read a premultiplied copy, so that
+    // the linear fetches mix colour weighted by alpha.
+    const std::shared_ptr<GLTexture> source = mPremultiply.draw(mParent, input);
+    if (!source) return false;
+    GLShader* shader = mPass.begin(mParent, *source);
     if (shader == nullptr) return false;
     shader->setUniform4f("quadRect", 2.0f * x0 / W - 1.0f, 1.0f - 2.0f * y1 / H,
                          2.0f * x1 / W - 1.0f, 1.0f - 2.0f * y0 / H);
@@ -139,6 +158,7 @@ bool DirectionalBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, co
 
 void DirectionalBlurEffect::unprepare() {
     mPass.release();
+    mPremultiply.release();
     RenderEffect::unprepare();
 }
 

@@ -1,14 +1,17 @@
 // "ADBE Motion Blur", the directional blur: smears the layer along Direction (degrees; 0
 // vertical, 90 horizontal) over Blur Length layer pixels with jittered, distance-weighted
 // samples (at most 16 each way). It grows the layer by the rounded length on every side when it
-// prepares a frame, so the smear has room, but never beyond the largest texture the GL can draw
-// into (a larger growth is cut, with one log line; above 4096 it warns). A length of 1 or less
+// prepares a frame, so the smear has room, within the side and area limits of every grown layer
+// texture (LayerGrowth: a larger growth is cut, with one log line; above 4096 it warns). The
+// picture keeps its place inside the grown texture and is only smeared. A length of 1 or less
 // draws nothing. Drawing thread only.
 #pragma once
 
 #include <memory>
 
 #include "Render/Effects/Common/EffectPass.h"
+#include "Render/Effects/Common/PremultiplyPass.h"
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
 #include "Render/Tree/RenderEffect.h"
 
@@ -21,6 +24,10 @@ public:
     static constexpr int kLargeSide = 4096;
     enum Parameter { kDirection, kBlurLength };
     static const ParameterTable<DirectionalBlurEffect>& Parameters();
+
+    // The largest growth on every side that keeps a layer of that size (layer pixels) within
+    // the grown-texture limits at the resolution ratio; 0 when none fits.
+    static int MaxGrowth(const Vec2i& before, float resolutionRatio);
 
     explicit DirectionalBlurEffect(RenderLayer* layer);
     DirectionalBlurEffect(const DirectionalBlurEffect& other);
@@ -35,6 +42,7 @@ private:
     float mBlurLength = 0.0f;
     bool mCapLogged = false;
     EffectPass mPass;
+    PremultiplyPass mPremultiply;
 };
 
 }  // namespace Tolvane::Core

@@ -1,8 +1,9 @@
 // A smear along `direction` (texture units for the whole `blur` length): the centre sample and
 // up to kMaxSamples jittered samples each way, spread over half the length on either side and
-// weighted by 1 - |offset| (the centre by 1). Colour is summed premultiplied and divided back;
-// samples that fall off the picture add nothing but still count, so the smear fades at the
-// picture's border, and a uniform picture keeps its alpha.
+// weighted by 1 - |offset| (the centre by 1). Colour is summed premultiplied and divided by the
+// alpha of the samples on the picture, so it keeps its colour up to the border; samples that
+// fall off the picture add nothing but still count in the alpha's weight, so the smear fades at
+// the picture's border, and a uniform picture keeps its alpha.
 varying highp vec2 textureCoords;
 uniform sampler2D texture_q1k;
 uniform highp vec2 direction;
@@ -18,9 +19,9 @@ float random(vec2 t, vec2 p) {
     return fract(sin((t.x + 151.7182) * p.x + (t.y + 151.7182) * p.y) * 43758.5453 + 151.7182);
 }
 
+// The input holds premultiplied colour.
 vec4 premultiplied(vec2 p) {
-    vec4 c = texture2D(texture_q1k, p);
-    return vec4(c.rgb * c.a, c.a);
+    return texture2D(texture_q1k, p);
 }
 
 void main() {
@@ -36,8 +37,8 @@ void main() {
         float percent = (i + random(t, t + vec2(i)) * stepSize) / blur - 0.5;
         float weight = 1.0 - abs(percent);
         vec2 p = t + direction * percent;
-        vec4 s = premultiplied(p);
-        sum += s * pixelStrength(p) * weight;
+        vec4 s = premultiplied(p) * pixelStrength(p);
+        sum += s * weight;
         amount += weight * s.a;
         alphaAmount += weight;
     }
@@ -47,8 +48,8 @@ void main() {
         float percent = (i + random(t, t + vec2(i)) * stepSize) / blur - 0.5;
         float weight = 1.0 - abs(percent);
         vec2 p = t - direction * percent;
-        vec4 s = premultiplied(p);
-        sum += s * pixelStrength(p) * weight;
+        vec4 s = premultiplied(p) * pixelStrength(p);
+        sum += s * weight;
         amount += weight * s.a;
         alphaAmount += weight;
     }

@@ -50,10 +50,20 @@ void FastBlur::setBlurRadius(float amount) {
     }
 }
 
+// The shrunk and blurred pictures hold premultiplied colour: the shrink premultiplies, the
+// Gaussian reads them as stored and the enlargement divides by alpha again.
+void FastBlur::makeRenderers() {
+    if (!mGaussian) mGaussian = std::make_unique<GaussianBlurRender>(false);
+    if (!mShrink)
+        mShrink = std::make_unique<ResizeEffect>(mParent, ResizeEffect::Mode::kPremultiply);
+    if (!mEnlarge) {
+        mEnlarge = std::make_unique<ResizeEffect>(mParent, ResizeEffect::Mode::kUnpremultiply);
+    }
+}
+
 void FastBlur::prepareForFrame(const TimeUnit& time) {
     Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
-    if (!mGaussian) mGaussian = std::make_unique<GaussianBlurRender>(false);
-    if (!mResize) mResize = std::make_unique<ResizeEffect>(mParent);
+    makeRenderers();
     RenderPass::prepareForFrame(time);
 }
 
@@ -65,8 +75,7 @@ bool FastBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&
         mAmountLogged = true;
         return false;
     }
-    if (!mGaussian) mGaussian = std::make_unique<GaussianBlurRender>(false);
-    if (!mResize) mResize = std::make_unique<ResizeEffect>(mParent);
+    makeRenderers();
     const Vec2i size = EffectScaledWorkingSize(*this);
     if (size.x <= 0 || size.y <= 0) return false;
     int blur = mParent->convertByResolutionRatio(mAmount);
@@ -89,7 +98,7 @@ bool FastBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&
     std::shared_ptr<GLTexture> shrunk = EffectTempTexture(mParent, small.x, small.y);
     std::shared_ptr<GLTexture> blurred = EffectTempTexture(mParent, small.x, small.y);
     if (!shrunk || !blurred) return false;
-    if (!WithTempTarget(mParent, shrunk, [&] { return mResize->draw(small, input); })) {
+    if (!WithTempTarget(mParent, shrunk, [&] { return mShrink->draw(small, input); })) {
         return false;
     }
     mGaussian->setBlurScale(static_cast<float>(blur));
@@ -97,12 +106,13 @@ bool FastBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&
                         [&] { return mGaussian->draw(mParent, small, shrunk, 0.0f); })) {
         return false;
     }
-    return mResize->draw(size, blurred);
+    return mEnlarge->draw(size, blurred);
 }
 
 void FastBlur::unprepare() {
     mGaussian.reset();
-    mResize.reset();
+    mShrink.reset();
+    mEnlarge.reset();
     mStrengthOne.reset();
     RenderEffect::unprepare();
 }

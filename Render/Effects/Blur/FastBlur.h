@@ -1,6 +1,7 @@
 // "ZE_Fast_Blur": a cheap blur at reduced size. Blur Strength e > 1 shrinks the picture e times
-// (ResizeEffect), blurs it there with the Gaussian at Blur Amount pixels (GaussianBlurRender)
-// and enlarges it back; Blur Strength 1 runs FastBlurStrengthEqualOneRender at full size.
+// (ResizeEffect, premultiplying the layer's straight colour as it reads it), blurs it there with
+// the Gaussian at Blur Amount pixels (GaussianBlurRender) and enlarges it back (straight colour
+// again); Blur Strength 1 runs FastBlurStrengthEqualOneRender at full size.
 // Blur Amount 0 draws nothing. A strength below 1 works as 1 and a negative amount draws
 // nothing, each with one log line. Drawing thread only.
 #pragma once
@@ -36,12 +37,15 @@ public:
     void unprepare() override;
 
 private:
+    void makeRenderers();
+
     int32_t mStrength = 1;
     int32_t mAmount = 8;
     bool mStrengthLogged = false;
     bool mAmountLogged = false;
     std::unique_ptr<FastBlurStrengthEqualOneRender> mStrengthOne;
-    std::unique_ptr<ResizeEffect> mResize;
+    std::unique_ptr<ResizeEffect> mShrink;
+    std::unique_ptr<ResizeEffect> mEnlarge;
     std::unique_ptr<GaussianBlurRender> mGaussian;
 };
 

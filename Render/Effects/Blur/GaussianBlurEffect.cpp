@@ -84,6 +84,9 @@ void GaussianBlurEffect::applyStyle() {
     style.color = colorMode() ? mColor : ColorT<float>(-1.0f, -1.0f, -1.0f, -1.0f);
     style.digits = kDigits;
     mRender.setStyle(style);
+    // The layer's picture holds straight colour: premultiplied before it is averaged, divided by
+    // the blurred alpha after. A solid colour with the blurred alpha needs the alpha alone.
+    mRender.setPremultiplied(colorMode());
 }
 
 std::string GaussianBlurEffect::getVertexFunction() {

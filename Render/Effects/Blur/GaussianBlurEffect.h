@@ -7,9 +7,9 @@
 //
 // Blur Scale is in template pixels; the tree's resolution ratio scales it, and the rounded result
 // is sigma. The program is generated from the kernel (GaussianBlurKernel, four significant
-// digits) and rebuilt only when the rounded scaled size or the colour changes. The input is
-// blurred as stored; the horizontal pass divides the colour by the blurred alpha. An upside-down
-// input comes out upright.
+// digits) and rebuilt only when the rounded scaled size or the colour changes. The input holds
+// straight colour: it is premultiplied before the blur and the horizontal pass divides the colour
+// by the blurred alpha. An upside-down input comes out upright.
 //
 // Two modes for code that builds it directly: a rect (only that part of the effect size is drawn,
 // the rest stays transparent) and a colour (the colour's rgb with the blurred alpha; on when no

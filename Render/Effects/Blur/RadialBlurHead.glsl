@@ -1,7 +1,8 @@
 // What the radial blur's programs share; RADIAL_TYPE (1, 2, 3 zoom; 5, 6, 7 spin) is defined in
 // front of this text and the type's body (RadialBlurZoom.glsl or RadialBlurSpin.glsl) follows.
-// Positions are pixels of `texSize`, y downwards; `center` is the blur's centre there. Samples
-// off the picture read as transparent black. At most kMaxSamples samples a direction: a longer
+// Positions are pixels of `texSize`, y downwards; `center` is the blur's centre there. The input
+// holds premultiplied colour; the result is straight colour. Samples off the picture read as
+// transparent black. At most kMaxSamples samples a direction: a longer
 // smear spreads them further apart.
 varying highp vec2 textureCoords;
 uniform sampler2D texture_q1k;
@@ -38,7 +39,7 @@ highp vec2 rotate2d(highp vec2 v, float a) {
 }
 
 void accumulate(vec4 s, float weight) {
-    colour += s.rgb * s.a * weight;
+    colour += s.rgb * weight;
     alpha += s.a * weight;
     samples += s.a * weight;
     samplesA += weight;
@@ -54,7 +55,7 @@ float sampleStep(float len) {
 // Starts the sums with the pixel itself and answers its position.
 highp vec2 start(highp vec2 t) {
     vec4 c = readTexture(t);
-    colour = c.rgb * c.a;
+    colour = c.rgb;
     alpha = c.a;
     samples = c.a;
     samplesA = 1.0;

@@ -79,10 +79,11 @@ void ColorCurveEffect::BuildTable(const ColorCurveProperty::ArbData& curve, Tabl
         builder.format(points);
         uint8_t* levels = &table[static_cast<size_t>(row) * kTableWidth];
         size_t next = 0;
+        // The first point at k, else the last one below it: a level past the last point keeps
+        // that point, so the curve holds its end values beyond its first and last anchors.
+        const Vec2T<float>* chosen = nullptr;
         for (int k = 0; k < kTableWidth; ++k) {
             const float level = static_cast<float>(k);
-            // The first point at k, else the last one below it.
-            const Vec2T<float>* chosen = nullptr;
             while (next < points.size() && points[next].x < level) chosen = &points[next++];
             if (next < points.size() && points[next].x == level) chosen = &points[next];
             if (chosen == nullptr) {

@@ -45,6 +45,18 @@ std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int w
     return settings->mTextureManager->generateTexture(width, height, format);
 }
 
+Vec2i EffectDestinationSize(const RenderPassOwner* owner) {
+    if (owner == nullptr) return Vec2i(0, 0);
+    std::shared_ptr<GLFrameBufferManager> destinations = owner->frameBufferManager();
+    std::shared_ptr<GLRenderDestination> destination =
+        destinations ? destinations->currentDestination() : nullptr;
+    if (!destination) return Vec2i(0, 0);
+    if (const std::shared_ptr<GLTexture>& wanted = destination->wantedTexture()) {
+        return Vec2i(wanted->width, wanted->height);
+    }
+    return Vec2i(destination->width(), destination->height());
+}
+
 bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTexture>& target,
                     const std::function<bool()>& draw) {
     if (owner == nullptr || !target) return false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/ColorFormat.h"
 #include "Render/GPU/GLTexture.h"
 
@@ -33,6 +34,12 @@ std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int w
 // draw's answer.
 bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTexture>& target,
                     const std::function<bool()>& draw);
+
+// The size in texels of what the owner's current destination draws into, as its bind sets the
+// viewport: the texture it is given, else the destination's own size. The effect chain points the
+// composition-sized destination at layer-sized textures, so an effect placing or clipping by
+// pixels asks this, not the destination's own size. (0, 0) without a destination.
+Vec2i EffectDestinationSize(const RenderPassOwner* owner);
 
 // The driver's GL_MAX_TEXTURE_SIZE (asked once per process), at most kMaxEffectTextureSide.
 int EffectMaxTextureSide();

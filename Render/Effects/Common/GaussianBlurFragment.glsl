@@ -3,14 +3,13 @@
 // (or, without taps, finishCopy of the texel at `uv`). Switches defined in front of this text:
 //   BLUR_THRESHOLD  keep only texels whose luma exceeds `threshold` (soft edge 0.01 wide);
 //   BLUR_COLOR      write `color`'s rgb with the blurred alpha.
-// `premultiply` 1 multiplies each texel's colour by its alpha first; `unpremultiply` 1 divides
-// the sum's colour by its alpha (straight colour out).
+// Texels are summed as stored (a straight input is premultiplied by a pass before);
+// `unpremultiply` 1 divides the sum's colour by its alpha (straight colour out).
 varying highp vec2 uv;
 uniform sampler2D videoTexture;
 uniform highp vec2 texelOffset;
 uniform highp vec2 viewSize;
 uniform float threshold;
-uniform int premultiply;
 uniform float unpremultiply;
 uniform vec4 color;
 
@@ -18,7 +17,6 @@ const vec3 lumaWeight = vec3(0.299, 0.587, 0.114);
 
 vec4 readTexture(sampler2D tex, vec2 p) {
     vec4 colour = texture2D(tex, p);
-    if (premultiply == 1) colour.rgb = colour.rgb * colour.a;
 #ifdef BLUR_THRESHOLD
     float v = dot(colour.rgb, lumaWeight);
     colour = mix(vec4(0.0), colour, smoothstep(threshold, threshold + 0.01, v));

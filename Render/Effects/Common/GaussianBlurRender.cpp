@@ -7,8 +7,6 @@
 
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/GPU/Driver.h"
-#include "Render/GPU/GLFrameBufferManager.h"
-#include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -61,6 +59,7 @@ void GaussianBlurRender::setKernel(const GaussianBlurKernel& kernel) {
 
 void GaussianBlurRender::release() {
     mPass.release();
+    mPremultiply.release();
     mTempTexture.reset();
 }
 
@@ -138,7 +137,6 @@ void GaussianBlurRender::setUniforms(GLShader& shader, const Vec2i& viewSize, bo
     shader.setUniform2f("viewSize", static_cast<float>(viewSize.x), static_cast<float>(viewSize.y));
     shader.setUniform2f("texelOffset", firstPass ? 0.0f : 1.0f, firstPass ? 1.0f : 0.0f);
     shader.setUniform1f("threshold", firstPass ? 1.0f - threshold : -1.0f);
-    shader.setUniform1i("premultiply", firstPass && !mPremultiplied ? 1 : 0);
     shader.setUniform1f("unpremultiply", !firstPass && mStyle.straightOutput ? 1.0f : 0.0f);
     shader.setUniform4f("color", mStyle.color.r, mStyle.color.g, mStyle.color.b, mStyle.color.a);
 }
@@ -150,12 +148,10 @@ void GaussianBlurRender::clip(RenderPassOwner* layer) {
         mDrawSize.y <= 0) {
         return;
     }
-    std::shared_ptr<GLFrameBufferManager> destinations = layer->frameBufferManager();
-    std::shared_ptr<GLRenderDestination> destination =
-        destinations ? destinations->currentDestination() : nullptr;
-    if (!destination) return;
-    const float w = static_cast<float>(destination->width());
-    const float h = static_cast<float>(destination->height());
+    const Vec2i target = EffectDestinationSize(layer);
+    if (target.x <= 0 || target.y <= 0) return;
+    const float w = static_cast<float>(target.x);
+    const float h = static_cast<float>(target.y);
     const float left = mClipRect.x / static_cast<float>(mDrawSize.x);
     const float right = mClipRect.right() / static_cast<float>(mDrawSize.x);
     const float top = mClipRect.y / static_cast<float>(mDrawSize.y);
@@ -200,10 +196,17 @@ bool GaussianBlurRender::draw(RenderPassOwner* layer, const Vec2i& size,
 
     if (mKernel.sampleRadius <= 0) return pass(*input, true);
 
+    // Straight colour is premultiplied texel by texel before any tap mixes neighbours (the
+    // taps' linear fetches included), so that colour is weighted by its alpha.
+    std::shared_ptr<GLTexture> source = input;
+    if (!mPremultiplied) {
+        source = mPremultiply.draw(layer, input);
+        if (!source) return false;
+    }
     std::shared_ptr<GLTexture> temp =
         mTempTexture ? mTempTexture : EffectTempTexture(layer, scaled.x, scaled.y);
     if (!temp) return false;
-    if (!WithTempTarget(layer, temp, [&] { return pass(*input, true); })) return false;
+    if (!WithTempTarget(layer, temp, [&] { return pass(*source, true); })) return false;
     return pass(*temp, false);
 }
 

@@ -9,7 +9,9 @@
 //     change; sigma is the rounded size and the sample radius follows GaussianBlurKernel (sizes
 //     below 0.5 copy; sizes above 60 keep the radius of 60);
 //   - setPremultiplied(false) when the input holds straight colour that the blur is to multiply
-//     by alpha first (the default true reads texels as stored);
+//     by alpha first (the default true reads texels as stored): a pass before the blur copies
+//     the input premultiplied into a pooled texture of its size, so that no fetch mixes straight
+//     colours of neighbours;
 //   - setTempTexture(t) to give the first pass a texture of the user's own (otherwise a pooled
 //     one of the converted size is taken for each draw);
 //   - draw(layer, size, input, threshold) blurs input into the layer's current render
@@ -33,6 +35,7 @@
 
 #include "Render/Effects/Blur/GaussianBlurKernel.h"
 #include "Render/Effects/Common/EffectPass.h"
+#include "Render/Effects/Common/PremultiplyPass.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2i.h"
@@ -93,6 +96,7 @@ private:
     void setUniforms(GLShader& shader, const Vec2i& viewSize, bool firstPass, float threshold);
 
     EffectPass mPass;
+    PremultiplyPass mPremultiply;
     std::shared_ptr<GLTexture> mTempTexture;
     GaussianBlurKernel mKernel;
     bool mDirty = true;

@@ -61,7 +61,7 @@ const ParameterTable<NeonEffect>& NeonEffect::Parameters() {
         Row::Percent(27, "Glow Random", &NeonEffect::mGlowRandom, 0.0),
         Row::Integer(28, "Glow Random Seed", &NeonEffect::mGlowRandomSeed, 0),
         Row::Number(30, "Smooth", &NeonEffect::mSmooth, 2.0),
-        Row::Menu(31, "Composite", &NeonEffect::mComposite, 2, 2),
+        Row::Menu(31, "Composite", &NeonEffect::mComposite, 1, 2),
         Row::Menu(32, "Quality", &NeonEffect::mQuality, 4, 4),
     });
     return table;

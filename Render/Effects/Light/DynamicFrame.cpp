@@ -5,6 +5,7 @@
 
 #include "Render/Effects/Common/EffectLayerPicture.h"
 #include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Effects/Geometric/LayerGrowth.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/Driver.h"
@@ -237,8 +238,10 @@ bool DynamicFrame::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit
     mGrownSize = grown;
     const float largest = static_cast<float>(EffectMaxTextureSide());
     const float ratio = mParent->resolutionRatio();
+    // Within the limits of every grown layer texture: each side drawable, the area bounded.
     if (!(grown.x >= 1.0f && grown.y >= 1.0f) || grown.x * ratio > largest ||
-        grown.y * ratio > largest) {
+        grown.y * ratio > largest ||
+        static_cast<double>(grown.x) * static_cast<double>(grown.y) > kMaxGrownLayerPixels) {
         if (!mSizeLogged) {
             ZELogWarn("%s: a frame of %g x %g cannot be drawn; the layer passes", kMatchName,
                       static_cast<double>(grown.x), static_cast<double>(grown.y));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Render/Effects/Common/EffectShaderText.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
@@ -40,6 +41,8 @@ SuperGlitch::SuperGlitch(RenderLayer* layer)
       mSlices(programKey(kSlices), fragment("slices"), EffectPassNaming::kB),
       mWaves(programKey(kWaves), fragment("waves"), EffectPassNaming::kB) {
     Parameters().create(*mStreamGroup, mParameters);
+    // A choice, not an amount: between two keys the earlier kind holds.
+    if (const auto& type = mParameters.stream(kGlitchType)) type->setHoldOnly(true);
     mSlices.registerProgram(layer);
     mWaves.registerProgram(layer);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Render/Foundation/Math/MathConstants.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -61,6 +62,10 @@ const ParameterTable<SuperMosaic>& SuperMosaic::Parameters() {
 
 SuperMosaic::SuperMosaic(RenderLayer* layer) : RenderEffect(layer, kMatchName) {
     Parameters().create(*mStreamGroup, mParameters);
+    // Choices, not amounts: between two keys the earlier choice holds.
+    for (Parameter hold : {kShapeType, kTransitionType, kUseAlpha}) {
+        if (const auto& stream = mParameters.stream(hold)) stream->setHoldOnly(true);
+    }
 }
 
 // The clone builds its own programs.

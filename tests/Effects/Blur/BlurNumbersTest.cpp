@@ -96,7 +96,9 @@ TEST(BilateralBlurEffect, KernelOfTheWindow) {
 
 // The layer grows by the rounded Blur Length on every side: 1920 x 1080 with 20 gives 1960 x
 // 1120 and an offset of 20; 1.5 grows by 2 and 0.4 not at all. A length that would make the
-// texture larger than the GL can draw into is cut to what it can.
+// texture larger than a grown layer texture may be is cut to the largest growth within its side
+// and area limits: 1000 x 500 grows by 2524 to 6048 x 5548 (33 554 304 pixels; 2525 would pass
+// kMaxGrownLayerPixels); a layer 384 short of the largest side grows by 192.
 TEST_F(GLTest, DirectionalBlurGrowsTheLayerWithinTheLargestTexture) {
     GLTestTree tree(64, 64);
     DirectionalBlurEffect effect(&tree);
@@ -110,7 +112,8 @@ TEST_F(GLTest, DirectionalBlurGrowsTheLayerWithinTheLargestTexture) {
     } cases[] = {{20, {1920, 1080}, true, {1960, 1120}},
                  {1.5, {100, 50}, true, {104, 54}},
                  {0.4, {100, 50}, false, {100, 50}},
-                 {1e9, {1000, 500}, true, {largest, largest - 500}}};
+                 {1e9, {1000, 500}, true, {6048, 5548}},
+                 {1e9, {largest - 384, 10}, true, {largest, 394}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         length->setDefaultValue(PropertyValue(c.length, PropertyValue::kNumber));

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/Effects/Blur/BilateralBlurEffect.h"
@@ -17,10 +20,14 @@
 #include "Render/Effects/Blur/FastBlurLowQuality.h"
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Effects/Common/GaussianBlurRender.h"
+#include "Render/Effects/Geometric/LayerGrowth.h"
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+#include "support/EffectScene.h"
 #include "support/EffectTestSupport.h"
 
 using namespace Tolvane::Core;
@@ -99,7 +106,7 @@ Rgba8 halves(int x, int y, int w, int h) {
 // so each is its own row blurred across. The plain renderer sums texels as stored and keeps
 // the input's orientation; the premultiplying one multiplies colour by alpha first; the
 // threshold one drops the blue (luma 0.114 under the 0.2 cut of threshold 0.8); the effect's
-// finish comes out upright and divides the colour by the blurred alpha.
+// finish premultiplies too, comes out upright and divides the colour by the blurred alpha.
 TEST_F(BlurPixelTest, GaussianFollowsTheKernelForEachFinish) {
     enum Kind { kPlain, kPremultiplying, kThreshold, kEffect };
     const struct {
@@ -136,7 +143,7 @@ TEST_F(BlurPixelTest, GaussianFollowsTheKernelForEachFinish) {
                 for (int i = -4; i <= 4; ++i) {
                     std::array<double, 4> p =
                         channels(halves(std::clamp(x + i, 0, w - 1), source, w, h));
-                    if (c.kind == kPremultiplying) {
+                    if (c.kind == kPremultiplying || c.kind == kEffect) {
                         for (int k = 0; k < 3; ++k) p[k] *= p[3];
                     }
                     if (c.kind == kThreshold && 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] < 0.2) {
@@ -155,7 +162,8 @@ TEST_F(BlurPixelTest, GaussianFollowsTheKernelForEachFinish) {
 }
 
 // The box blur: a vertical then a horizontal mean of 2N + 1 texels a step apart (edges
-// repeated), rgb only; the alpha is the pixel's own.
+// repeated), each texel's colour weighted by its alpha; the alpha is the pixel's own. The
+// alpha changes from column to column, so the horizontal mean weighs its texels differently.
 TEST_F(BlurPixelTest, LowQualityBlurAveragesABoxOfColourAndKeepsAlpha) {
     constexpr int w = 12;
     constexpr int h = 10;
@@ -190,9 +198,14 @@ TEST_F(BlurPixelTest, LowQualityBlurAveragesABoxOfColourAndKeepsAlpha) {
                 double rgb[3];
                 for (int k = 0; k < 3; ++k) {
                     double v = 0.0;
-                    for (int i = -n; i <= n; ++i)
-                        v += column(std::clamp(x + i * s, 0, w - 1), y, k);
-                    rgb[k] = v / (2 * n + 1) / 255.0;
+                    double weight = 0.0;
+                    for (int i = -n; i <= n; ++i) {
+                        const int xi = std::clamp(x + i * s, 0, w - 1);
+                        const double a = pattern(xi, y)[3] / 255.0;
+                        v += column(xi, y, k) * a;
+                        weight += a;
+                    }
+                    rgb[k] = v / weight / 255.0;
                 }
                 EXPECT_TRUE(PixelNear(out.at(x, y),
                                       ToRgba8(rgb[0], rgb[1], rgb[2], pattern(x, y)[3] / 255.0), 1))
@@ -206,8 +219,8 @@ TEST_F(BlurPixelTest, LowQualityBlurAveragesABoxOfColourAndKeepsAlpha) {
     EXPECT_FALSE(RunEffect(t, off, MakePatch(4, 4, {9, 9, 9, 255}), 4, 4).drawn);
 }
 
-// Blur Scale 5: a 5 x 5 window weighted by exp(-d^2 / 200) in space and exp(-50 |dc|^2) in
-// colour; the alpha is the centre's. Blur Scale 0.5 copies.
+// Blur Scale 5: a 5 x 5 window weighted by exp(-d^2 / 200) in space, exp(-50 |dc|^2) in colour
+// and each texel's alpha; the alpha is the centre's. Blur Scale 0.5 copies.
 TEST_F(BlurPixelTest, BilateralBlurWeighsNeighboursBySpaceAndColour) {
     constexpr int w = 10;
     constexpr int h = 8;
@@ -239,7 +252,7 @@ TEST_F(BlurPixelTest, BilateralBlurWeighsNeighboursBySpaceAndColour) {
                             for (int k = 0; k < 3; ++k)
                                 d2 += (cc[k] - centre[k]) * (cc[k] - centre[k]);
                             const double f =
-                                std::exp(-(i * i + j * j) / 200.0) * std::exp(-50.0 * d2);
+                                std::exp(-(i * i + j * j) / 200.0) * std::exp(-50.0 * d2) * cc[3];
                             z += f;
                             for (int k = 0; k < 3; ++k) sum[k] += f * cc[k];
                         }
@@ -409,6 +422,247 @@ TEST_F(BlurPixelTest, OutOfRangeValuesPassOrAreClamped) {
         for (int y : {0, 12, 23}) {
             for (int x : {0, 16, 31})
                 EXPECT_TRUE(PixelNear(out.at(x, y), grey, 1)) << x << "," << y;
+        }
+    }
+}
+
+// The directional blur smears the picture where it is. A 100 x 100 layer centred on a 200 x 200
+// composition with a translucent dot at layer pixel (50, 50), smeared by 10 vertically or
+// across: the smear's alpha centroid stays on composition pixel (100, 100).
+TEST_F(BlurPixelTest, DirectionalBlurKeepsTheDotInPlace) {
+    const Rgba8 dot{200, 120, 40, 200};
+    for (double direction : {0.0, 90.0}) {
+        SCOPED_TRACE(direction);
+        EffectScene scene(200, 200);
+        RenderAVLayer* layer = scene.addPicture(100, 100, [&](int x, int y) {
+            return x == 50 && y == 50 ? dot : Rgba8{0, 0, 0, 0};
+        });
+        RenderEffect* blur = scene.addEffect(layer, "ADBE Motion Blur");
+        ASSERT_NE(blur, nullptr);
+        SetEffectValue(*blur, "ADBE Motion Blur-0001", direction);
+        SetEffectValue(*blur, "ADBE Motion Blur-0002", 10.0);
+        const DrawnPicture out = scene.draw();
+        ASSERT_TRUE(out.drawn);
+        double total = 0.0, sx = 0.0, sy = 0.0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const double a = out.at(x, y)[3];
+                total += a;
+                sx += a * x;
+                sy += a * y;
+            }
+        }
+        ASSERT_GT(total, 0.0);
+        // Within the jitter of the smear's samples.
+        EXPECT_NEAR(sx / total, 100.0, 0.75);
+        EXPECT_NEAR(sy / total, 100.0, 0.75);
+        EXPECT_GT(out.at(100, 100)[3], 0);
+    }
+}
+
+// In the layer's chain the output is the grown texture (the picture plus the length on every
+// side), larger than the composition's destination: the picture lands at the growth, unscaled.
+// A translucent picture whose colour changes only across the smear (columns, smeared
+// vertically) comes out as it went in wherever the smear stays inside it.
+TEST_F(BlurPixelTest, DirectionalBlurKeepsThePictureUnscaledInItsGrownTexture) {
+    constexpr int w = 320;
+    constexpr int h = 240;
+    constexpr int length = 12;
+    const Pixel columns = [](int x, int) {
+        return Rgba8{static_cast<uint8_t>(x * 255 / (w - 1)), 150, static_cast<uint8_t>(x % 7 * 30),
+                     170};
+    };
+    EffectScene scene(100, 80);
+    RenderAVLayer* layer = scene.addPicture(w, h, columns);
+    RenderEffect* blur = scene.addEffect(layer, "ADBE Motion Blur");
+    ASSERT_NE(blur, nullptr);
+    SetEffectValue(*blur, "ADBE Motion Blur-0002", static_cast<double>(length));
+    for (bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown);
+        const DrawnPicture out = scene.runChain(layer, MakePicture(w, h, columns, upsideDown));
+        ASSERT_TRUE(out.drawn);
+        ASSERT_EQ(out.width, w + 2 * length);
+        ASSERT_EQ(out.height, h + 2 * length);
+        for (int y : {length + 10, length + h / 2, length + h - 11}) {
+            for (int x = 0; x < w; x += 7) {
+                EXPECT_TRUE(PixelNear(out.at(x + length, y), columns(x, 0), 1))
+                    << x << "," << y << " got " << ToString(out.at(x + length, y));
+            }
+            // Beside the picture nothing is smeared in.
+            EXPECT_EQ(out.at(length / 2, y)[3], 0);
+            EXPECT_EQ(out.at(w + length + length / 2, y)[3], 0);
+        }
+    }
+}
+
+// A hostile length grows the layer no further than the limits of every grown texture: each side
+// within the largest texture, the area within kMaxGrownLayerPixels; the layer's final size
+// follows.
+TEST_F(BlurPixelTest, DirectionalBlurGrowthIsBounded) {
+    const struct {
+        Vec2i before;
+        int growth;
+    } cases[] = {
+        {Vec2i(100, 100), 2846},  // (100 + 2 g)^2 <= 32 Mi
+        {Vec2i(16000, 10), 192},  // the side: 16000 + 2 g <= 16384
+        {Vec2i(6000, 6000), 0},   // already above the area
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before.x << "x" << c.before.y);
+        const int g = DirectionalBlurEffect::MaxGrowth(c.before, 1.0f);
+        EXPECT_EQ(g, c.growth);
+        const Vec2i grown(c.before.x + 2 * g, c.before.y + 2 * g);
+        if (g > 0) {
+            EXPECT_EQ(LayerGrowth::Clamp(grown, LayerGrowth::MaxSide(1.0f), kMaxGrownLayerPixels),
+                      grown);
+        }
+        // One more pixel on each side would break a limit.
+        const Vec2i over(grown.x + 2, grown.y + 2);
+        EXPECT_NE(LayerGrowth::Clamp(over, LayerGrowth::MaxSide(1.0f), kMaxGrownLayerPixels), over);
+    }
+    EffectScene scene(100, 100);
+    RenderAVLayer* layer = scene.addPicture(100, 100, [](int, int) { return Rgba8{9, 9, 9, 99}; });
+    RenderEffect* blur = scene.addEffect(layer, "ADBE Motion Blur");
+    ASSERT_NE(blur, nullptr);
+    SetEffectValue(*blur, "ADBE Motion Blur-0002", 1e9);
+    const TimeUnit time(0.0, 30.0);
+    layer->prepareForFrame(time);
+    blur->prepareForFrame(time);
+    Mat4T<float> matrix;
+    const LayerSizeExtendData record = layer->calculateFinalSize(time, matrix);
+    EXPECT_EQ(record.size, Vec2i(100 + 2 * 2846, 100 + 2 * 2846));
+    EXPECT_LE(static_cast<double>(record.size.x) * record.size.y, kMaxGrownLayerPixels);
+}
+
+namespace {
+
+// Every blur of the picture straight from a layer, with values that blur it visibly.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<RenderEffect>(GLTestTree&)>>>
+AveragingBlurs() {
+    return {
+        {"gaussian",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<GaussianBlurEffect>(&t);
+             e->setBlurScale(5.0f);
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"fast, strength 1",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<FastBlur>(&t);
+             e->setBlurStrength(1);
+             e->setBlurRadius(20.0f);
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"fast, strength 2",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<FastBlur>(&t);
+             e->setBlurStrength(2);
+             e->setBlurRadius(4.0f);
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"low quality",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<FastBlurLowQuality>(&t);
+             e->setBlurStepCount(3);
+             e->setBlurStep(1);
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"bilateral",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<BilateralBlurEffect>(&t);
+             e->setBlurScale(5.0f);
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"directional",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<DirectionalBlurEffect>(&t);
+             setNumber(*e, "ADBE Motion Blur-0001", 60.0);
+             setNumber(*e, "ADBE Motion Blur-0002", 9.0);
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"radial zoom",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<CCRadialBlur>(&t);
+             setNumber(*e, "CC Radial Blur-0001", 1.0);
+             setNumber(*e, "CC Radial Blur-0002", 30.0);
+             e->streamGroup()
+                 ->getKeyframeStreamByMatchName("CC Radial Blur-0004")
+                 ->setDefaultValue(PropertyValue(Vec2T<float>(5.0f, 7.0f), true));
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+        {"radial spin",
+         [](GLTestTree& t) {
+             auto e = std::make_unique<CCRadialBlur>(&t);
+             setNumber(*e, "CC Radial Blur-0001", 6.0);
+             setNumber(*e, "CC Radial Blur-0002", 20.0);
+             e->streamGroup()
+                 ->getKeyframeStreamByMatchName("CC Radial Blur-0004")
+                 ->setDefaultValue(PropertyValue(Vec2T<float>(20.0f, 16.0f), true));
+             return std::unique_ptr<RenderEffect>(std::move(e));
+         }},
+    };
+}
+
+}  // namespace
+
+// Layer pictures hold straight colour, so every blur averages colour weighted by alpha. A
+// uniform translucent picture of a colour that is no primary stays as it is (here in its middle,
+// where the blurs that fade at the picture's border do not reach).
+TEST_F(BlurPixelTest, BlursKeepAUniformTranslucentPicture) {
+    constexpr int w = 40;
+    constexpr int h = 32;
+    const Rgba8 colour{200, 100, 50, 128};
+    for (const auto& [name, make] : AveragingBlurs()) {
+        for (bool upsideDown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << " upside down " << upsideDown);
+            GLTestTree& t = tree(w, h);
+            std::unique_ptr<RenderEffect> effect = make(t);
+            const DrawnPicture out =
+                RunEffect(t, *effect, MakePatch(w, h, colour, upsideDown), w, h);
+            ASSERT_TRUE(out.drawn);
+            for (int y = 12; y < 20; y += 2) {
+                for (int x = 16; x < 24; x += 2) {
+                    EXPECT_TRUE(PixelNear(out.at(x, y), colour, 2))
+                        << x << "," << y << " got " << ToString(out.at(x, y));
+                }
+            }
+        }
+    }
+}
+
+// An opaque square over transparency, whose transparent pixels hold black or white: the blurred
+// edge is the square's colour at a lower alpha, neither darker nor brighter, wherever enough
+// alpha is left to show a colour.
+TEST_F(BlurPixelTest, BlursGiveAnOpaqueShapeNoFringe) {
+    constexpr int w = 40;
+    constexpr int h = 32;
+    const Rgba8 colour{128, 128, 128, 255};
+    for (const Rgba8 clear : {Rgba8{0, 0, 0, 0}, Rgba8{255, 255, 255, 0}}) {
+        const Pixel square = [&](int x, int y) {
+            return x >= 12 && x < 28 && y >= 8 && y < 24 ? colour : clear;
+        };
+        for (const auto& [name, make] : AveragingBlurs()) {
+            SCOPED_TRACE(testing::Message() << name << " clear " << ToString(clear));
+            GLTestTree& t = tree(w, h);
+            std::unique_ptr<RenderEffect> effect = make(t);
+            const DrawnPicture out =
+                RunEffect(t, *effect, MakePicture(w, h, square, false, true), w, h);
+            ASSERT_TRUE(out.drawn);
+            int edge = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const Rgba8 p = out.at(x, y);
+                    if (p[3] < 64) continue;
+                    if (p[3] < 250) ++edge;
+                    EXPECT_TRUE(PixelNear(Rgba8{p[0], p[1], p[2], 255}, colour, 3))
+                        << x << "," << y << " got " << ToString(p);
+                }
+            }
+            // The blur did soften the edge (the low-quality and bilateral blurs keep each pixel's
+            // own alpha).
+            if (std::string(name) != "low quality" && std::string(name) != "bilateral") {
+                EXPECT_GT(edge, 0);
+            }
         }
     }
 }

@@ -47,7 +47,7 @@ TEST_F(GLTest, LensBlurShowsItsTwoHalvesMap) {
 }
 
 // Without a map every pixel gets the full strength: a uniform, half-transparent picture stays
-// as it is away from its left and right edges (where the row sums read half a texel short). A focal
+// as it is. A focal
 // distance of 100 (the blur scale |1 - 1| = 0) shows the input, pixel for pixel, upright whichever
 // way it was stored.
 TEST_F(GLTest, LensBlurKeepsUniformPicturesAndShowsTheInputAtScaleZero) {
@@ -78,6 +78,50 @@ TEST_F(GLTest, LensBlurKeepsUniformPicturesAndShowsTheInputAtScaleZero) {
                 EXPECT_TRUE(PixelNear(out.at(x, y), pattern(x, y), 0)) << x << "," << y;
             }
         }
+    }
+}
+
+// A uniform picture stays uniform up to its left and right borders (a row's weight counts only
+// the texels its sums cover), opaque or translucent of a colour that is no primary; and an opaque
+// square over transparency (black or white transparent pixels) blurs into its own colour at a
+// lower alpha, with no dark or bright fringe.
+TEST_F(GLTest, LensBlurAveragesColourByAlphaUpToTheBorders) {
+    constexpr int w = 48;
+    constexpr int h = 32;
+    for (const Rgba8 colour : {Rgba8{90, 160, 220, 255}, Rgba8{200, 100, 50, 128}}) {
+        SCOPED_TRACE(ToString(colour));
+        GLTestTree tree(w, h);
+        CameraBlur effect(&tree);
+        const DrawnPicture out = RunEffect(tree, effect, MakePatch(w, h, colour), w, h);
+        ASSERT_TRUE(out.drawn);
+        for (int y : {0, h / 2, h - 1}) {
+            for (int x = 0; x < w; ++x) {
+                EXPECT_TRUE(PixelNear(out.at(x, y), colour, 2))
+                    << x << "," << y << " got " << ToString(out.at(x, y));
+            }
+        }
+    }
+    const Rgba8 grey{128, 128, 128, 255};
+    for (const Rgba8 clear : {Rgba8{0, 0, 0, 0}, Rgba8{255, 255, 255, 0}}) {
+        SCOPED_TRACE(ToString(clear));
+        GLTestTree tree(w, h);
+        CameraBlur effect(&tree);
+        const auto square = [&](int x, int y) {
+            return x >= 16 && x < 32 && y >= 8 && y < 24 ? grey : clear;
+        };
+        const DrawnPicture out = RunEffect(tree, effect, MakePicture(w, h, square), w, h);
+        ASSERT_TRUE(out.drawn);
+        int edge = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const Rgba8 p = out.at(x, y);
+                if (p[3] < 64) continue;
+                if (p[3] < 250) ++edge;
+                EXPECT_TRUE(PixelNear(Rgba8{p[0], p[1], p[2], 255}, grey, 3))
+                    << x << "," << y << " got " << ToString(p);
+            }
+        }
+        EXPECT_GT(edge, 0);
     }
 }
 

@@ -4,9 +4,11 @@
 // table row runs upright and upside down (ColorTestSupport.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Color/ColorTestSupport.h"
 #include "Render/Effects/Color/ColorCurveEffect.h"
@@ -189,6 +191,70 @@ TEST_F(ColorGradeTest, CurveTableIsRebuiltWhenTheCurveChanges) {
         RenderEffectManager::cloneEffect(effect.get(), mTree.get()));
     ASSERT_NE(clone, nullptr);
     ExpectBlocks(*mTree, *clone, {{in, {108, 192, 0, 255}}, {{0, 0, 0, 0}, {0, 0, 0, 0}}});
+}
+
+// Each of the five curves (master, red, green, blue, alpha) with its anchors inside the range:
+// a natural spline through (0.2, 0.9), (0.5, 0.3), (0.75, 0.1) (y from the top) that holds its
+// end values below the first anchor and above the last. Row 0 is an opaque grey ramp, row 1 a
+// translucent ramp of other colours; the other curves stay the identity (its top level 255).
+TEST_F(ColorGradeTest, CurvesHoldTheirEndsOutsideTheirAnchors) {
+    const std::vector<Vec2T<double>> anchors = {{0.2, 0.9}, {0.5, 0.3}, {0.75, 0.1}};
+    // Natural spline through the anchors in levels (x, 255 - 255 y): with three anchors the one
+    // inner second derivative is r / b of its row.
+    std::vector<double> xs, ys;
+    for (const auto& a : anchors) {
+        xs.push_back(a.x * 255.0);
+        ys.push_back(255.0 - a.y * 255.0);
+    }
+    const double m1 = ((ys[2] - ys[1]) / (xs[2] - xs[1]) - (ys[1] - ys[0]) / (xs[1] - xs[0])) /
+                      ((xs[2] - xs[0]) / 3.0);
+    auto curved = [&](int k) {
+        const double x = std::clamp(static_cast<double>(k), xs[0], xs[2]);
+        const int i = x < xs[1] ? 0 : 1;
+        const double h = xs[i + 1] - xs[i];
+        const double t = (x - xs[i]) / h;
+        const double u = 1.0 - t;
+        const double mi = i == 0 ? 0.0 : m1;
+        const double mj = i == 0 ? m1 : 0.0;
+        return std::round(t * ys[i + 1] + u * ys[i] +
+                          h * h / 6.0 * ((t * t * t - t) * mj + (u * u * u - u) * mi));
+    };
+    // The reference holds the first and the last anchors' levels at the ends.
+    EXPECT_EQ(curved(0), std::round(255.0 * 0.1));
+    EXPECT_EQ(curved(255), std::round(255.0 * 0.9));
+    auto ramp = [](int x, int y) {
+        const uint8_t k = static_cast<uint8_t>(x);
+        if (y == 0) return Rgba8{k, k, k, 255};
+        return Rgba8{k, static_cast<uint8_t>(255 - k), static_cast<uint8_t>((k * 3) % 256),
+                     static_cast<uint8_t>((k + 128) % 256)};
+    };
+    for (int curve = 0; curve < static_cast<int>(ColorCurveProperty::kSplineCount); ++curve) {
+        for (bool upsideDown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "curve " << curve << " upside down " << upsideDown);
+            mTree = std::make_unique<GLTestTree>(256, 2);
+            std::unique_ptr<RenderEffect> effect = make("ZE_Color_Curve");
+            ASSERT_NE(effect, nullptr);
+            ColorCurveProperty::ArbData data;
+            data.splines[static_cast<size_t>(curve)].points = anchors;
+            SetStream(*effect, "ZE_Color_Curve-0003", ColorCurveProperty(data));
+            const DrawnPicture out =
+                RunEffect(*mTree, *effect, MakePicture(256, 2, ramp, upsideDown), 256, 2);
+            ASSERT_TRUE(out.drawn);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 256; ++x) {
+                    const Rgba8 in = ramp(x, y);
+                    Rgba8 expected = in;
+                    for (int c = 0; c < 4; ++c) {
+                        const bool curvedHere = curve == 0 ? c < 3 : c == curve - 1;
+                        if (curvedHere) expected[c] = static_cast<uint8_t>(curved(in[c]));
+                    }
+                    EXPECT_TRUE(PixelNear(out.at(x, y), expected, 1))
+                        << x << "," << y << " got " << ToString(out.at(x, y)) << " want "
+                        << ToString(expected);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ColorGradeTest, StudioWithoutSectionsDrawsNothing) {

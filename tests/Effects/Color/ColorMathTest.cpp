@@ -44,7 +44,7 @@ TEST(ColorCurveTable, LevelsBySpline) {
         // Anchors inside the range: flat beyond the first and the last.
         {"inner anchors",
          {{0.2, 1}, {0.8, 0}},
-         {{0, 0}, {51, 0}, {128, 128}, {204, 255}, {255, 255}}},
+         {{0, 0}, {30, 0}, {51, 0}, {128, 128}, {204, 255}, {230, 255}, {255, 255}}},
         // Fewer than two usable anchors leave the row the identity.
         {"one anchor", {{0.5, 0.5}}, {{0, 0}, {200, 200}}},
         {"not a number", {{nan, 0.5}, {0.5, nan}}, {{10, 10}, {240, 240}}},

@@ -67,7 +67,8 @@ class NeonTest : public GLTest {};
 
 // Red strokes (Color Count 1) on 96 x 8; Quality 1 and Smooth 0 keep the field exact. Cases: the
 // bands of three strokes, Start above End (every stroke at End), Visibility revealing from the
-// first or the last stroke and 0 hiding all, a glow, the inner neon, the strokes over the layer.
+// first or the last stroke and 0 hiding all, a glow, the inner neon, the strokes over the layer
+// and Composite left at its default.
 TEST_F(NeonTest, StrokesFollowTheirFormula) {
     const NeonCase cases[] = {
         {"three bands", 4, 40, 6, 0, 0, 1, 3, 1, 2, 1, false},
@@ -78,6 +79,8 @@ TEST_F(NeonTest, StrokesFollowTheirFormula) {
         {"glow", 10, 30, 4, 8, 0.5, 1, 2, 1, 2, 1, false},
         {"inner", 4, 40, 6, 0, 0, 1, 3, 1, 1, 1, true},
         {"over the layer", 4, 40, 6, 0, 0, 1, 3, 1, 2, 2, false},
+        // Composite 0 leaves the stream at its default: strokes only.
+        {"composite left out", 4, 40, 6, 0, 0, 1, 3, 1, 2, 0, false},
     };
     for (const NeonCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +100,7 @@ TEST_F(NeonTest, StrokesFollowTheirFormula) {
         setNumber(effect, 25, c.glow);
         setNumber(effect, 26, c.glowOpacity * 100);
         setNumber(effect, 30, 0);
-        setNumber(effect, 31, c.composite);
+        if (c.composite != 0) setNumber(effect, 31, c.composite);
         setNumber(effect, 32, 1);
         const bool inner = c.neonType == 1;
         const Rgba8 shape{0, 255, 0, 255};

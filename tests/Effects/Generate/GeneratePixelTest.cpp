@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "Render/Effects/Generate/ShapeEcho.h"
@@ -150,5 +153,35 @@ TEST_F(GeneratePixelTest, ShapeEchoNeedsItsFragmentUniformVectors) {
         if (!c.drawn) {
             EXPECT_TRUE(PixelNear(out.at(3, 3), {0, 0, 0, 0}, 0));
         }
+    }
+}
+
+// GLSL ES 1.00 promises a fragment stage only uniform-array indexes built from loop indices and
+// constants; a strict driver refuses any other. Every shape's program indexes its transforms so.
+TEST(ShapeEchoProgram, IndexesItsTransformsByLoopIndicesAndConstants) {
+    const std::regex loop(R"(for\s*\(\s*int\s+(\w+))");
+    const std::regex use(R"(transforms\s*\[([^\]]*)\])");
+    const std::regex token(R"(\s*([A-Za-z_]\w*|\d+|[-+*()])\s*)");
+    for (int type = 1; type <= 9; ++type) {
+        SCOPED_TRACE(type);
+        const std::string text = ShapeEcho::fragmentSource(type);
+        ASSERT_FALSE(text.empty());
+        std::set<std::string> loopIndices;
+        for (std::sregex_iterator it(text.begin(), text.end(), loop), end; it != end; ++it) {
+            loopIndices.insert((*it)[1]);
+        }
+        int indexed = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
+            const std::string index = (*it)[1];
+            if (index == "20") continue;  // the declaration
+            ++indexed;
+            for (std::sregex_iterator t(index.begin(), index.end(), token), tend; t != tend; ++t) {
+                const std::string name = (*t)[1];
+                if (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_') {
+                    EXPECT_EQ(loopIndices.count(name), 1u) << "index " << index;
+                }
+            }
+        }
+        EXPECT_GT(indexed, 0);
     }
 }
