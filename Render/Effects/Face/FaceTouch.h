@@ -37,8 +37,12 @@ public:
     void setPinking(float value);
     // 0..1.
     void setSkinHue(float hue);
+    // The values set (the parameters' defaults), not those read for a frame.
     float getBlurAmount() const;
+    float getSkinColorRange() const;
     float getWhiten() const;
+    float getRedden() const;
+    float getPinking() const;
 
     // The fragment program for a kernel of kernelSize (truncated blur amount) and a block mask.
     static std::string FragmentSource(int kernelSize, int blocks);
