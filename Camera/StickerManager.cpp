@@ -6,6 +6,8 @@
 #include "Camera/OverlayLimits.h"
 #include "Camera/OverlayTemplateId.h"
 #include "Camera/StickerMainComp.h"
+#include "Render/Foundation/Math/EulerT.h"
+#include "Render/Foundation/Math/QuaternionT.h"
 #include "Render/Foundation/PrivateTempFile.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/Model/Config.h"
@@ -25,6 +27,8 @@ namespace Tolvane::Core {
 namespace {
 
 const StickerData kDefaultStickerData;
+
+constexpr float kDegreesPerRadian = 57.29578f;
 
 const StickerData& descriptionOf(const Config& config) {
     const StickerData* data = config.stickerData();
@@ -471,6 +475,44 @@ bool StickerManager::withCropLayer(const std::string& id, int index,
         if (RenderComp* parent = found->second->parentComp()) parent->markContentDirty(true);
     }
     return true;
+}
+
+bool StickerManager::getCropLayerTransform(const std::string& id, int index, Mat4T<float>& local,
+                                           Mat4T<float>& world) const {
+    DrawLockHold hold(mContext);
+    const Sticker* sticker = find(id);
+    if (sticker == nullptr || sticker->layer == nullptr) return false;
+    auto crop = sticker->cropLayers.find(index);
+    if (crop == sticker->cropLayers.end() || crop->second == nullptr) return false;
+    local = crop->second->getAETransform(true);
+    Mat4T<float> asset;
+    auto users = sticker->assetLayers.find(index);
+    if (users != sticker->assetLayers.end() && !users->second.empty()) {
+        asset = users->second.front()->getWorldAETransformNoCollapse(
+            TimeUnit(static_cast<int64_t>(0), 1.0), true);
+    }
+    world = sticker->layer->getAETransform(true) * asset * local;
+    return true;
+}
+
+bool StickerManager::setCropLayerTransform(const std::string& id, int index,
+                                           const Mat4T<float>& matrix) {
+    return withCropLayer(
+        id, index,
+        [&matrix](RenderAVLayer& layer) {
+            Vec3T<float> position;
+            Vec3T<float> scale;
+            QuaternionT<float> rotation;
+            matrix.decompose(layer.anchor(), position, rotation, scale);
+            Mat4T<float> turn;
+            turn.setWithQuaternion(rotation);
+            EulerT<float> angles;
+            angles.setWithMat4(turn, EulerT<float>::ORDER_NONE);
+            layer.setPosition(position);
+            layer.setScale(scale);
+            layer.setRotation(Vec3T<float>(0.0f, 0.0f, angles.z * kDegreesPerRadian));
+        },
+        true);
 }
 
 std::map<int, std::string> StickerManager::getReplacedSourcePaths(const std::string& id) const {

@@ -32,6 +32,7 @@
 
 #include "Camera/OverlayTemplateBuilder.h"
 #include "Camera/StickerTimeline.h"
+#include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -115,6 +116,16 @@ public:
     // changed when changes is set); false when there is none.
     bool withCropLayer(const std::string& id, int index,
                        const std::function<void(RenderAVLayer&)>& use, bool changes);
+    // The crop layer of asset `index` as matrices (anchored layer transforms, column by column):
+    // local is its place in the crop composition, world the same on the output (the sticker's
+    // layer, then the first layer of the asset inside the sticker at the sticker's time 0, then
+    // local). False, both left alone, when there is no crop layer.
+    bool getCropLayerTransform(const std::string& id, int index, Mat4T<float>& local,
+                               Mat4T<float>& world) const;
+    // Places the crop layer of asset `index` by a local matrix: position and scale as they come
+    // out of it about the layer's anchor, and only its turn about z (any x and y turn is
+    // dropped). False when there is no crop layer.
+    bool setCropLayerTransform(const std::string& id, int index, const Mat4T<float>& matrix);
     // Asset index to the path that replaced it.
     std::map<int, std::string> getReplacedSourcePaths(const std::string& id) const;
     // The number of replaceable assets of the sticker's description (0 for no sticker).

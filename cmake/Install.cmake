@@ -26,3 +26,6 @@ file(RELATIVE_PATH TOLVANE_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/
 string(REGEX REPLACE "/$" "" TOLVANE_PC_PREFIX_FROM_PCDIR "${TOLVANE_PC_PREFIX_FROM_PCDIR}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tolvane.pc.in ${CMAKE_BINARY_DIR}/generated/tolvane.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/generated/tolvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The credits of third-party material compiled into the library.
+install(FILES ${CMAKE_SOURCE_DIR}/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -36,6 +36,20 @@ foreach(glsl ${TOLVANE_GLSL})
   list(APPEND _glsl_cpps ${_out})
 endforeach()
 
+# Index tables kept as text beside the effects (the face mesh's edges) become arrays of 32-bit
+# unsigned integers.
+file(GLOB_RECURSE _index_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Render/Effects/*.txt)
+foreach(table ${_index_tables})
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${table})
+  string(MAKE_C_IDENTIFIER ${_rel} _id)
+  set(_out ${_glsl_out_dir}/${_id}.cpp)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${table} -DOUT=${_out} -DNAME=${_id}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedIndexPairs.cmake
+    DEPENDS ${table} ${CMAKE_SOURCE_DIR}/cmake/EmbedIndexPairs.cmake VERBATIM)
+  list(APPEND _glsl_cpps ${_out})
+endforeach()
+
 # The version header of the public interface, made from the project version.
 set(TOLVANE_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated/include)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/TLVersion.h.in

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built library into a scratch prefix and builds a small program against it twice,
 # through find_package(Tolvane) and through pkg-config, then runs both; each must print
-# "tolvane VERSION". Every installed public header must also compile on its own. Then the
-# application example (examples/api) is built on the package and exports examples/ze2-basic with
-# its photo replaced; the MP4 it writes must hold a video track.
+# "tolvane VERSION". The NOTICE file must be installed with the face mesh's credit, and every
+# installed public header must compile on its own. Then the application example (examples/api)
+# is built on the package and exports examples/ze2-basic with its photo replaced; the MP4 it
+# writes must hold a video track.
 # usage: InstallCheck.sh BUILD_DIR CONSUMER_SOURCE_DIR VERSION EXAMPLES_DIR [EXTRA_COMPILER_FLAGS]
 set -euo pipefail
 build="$1" consumer="$2" version="$3" examples="$4" flags="${5:-}"
@@ -21,6 +22,11 @@ check() {  # check PROGRAM: runs it and compares its output with the expected li
         exit 1
     fi
 }
+
+# The notices of third-party material go with the library.
+notice="$(find "$prefix/share/doc" -name NOTICE 2>/dev/null | head -n 1)"
+[ -n "$notice" ] && grep -q "MediaPipe" "$notice" ||
+    { echo "NOTICE with the face mesh's credit is not installed" >&2; exit 1; }
 
 # CMake package.
 generator=()

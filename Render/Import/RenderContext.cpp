@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Camera/CameraTemplateManager.h"
+#include "Camera/FaceStickerManager.h"
 #include "Camera/FilterManager.h"
 #include "Camera/StickerManager.h"
 #include "Render/Common/WorkLimits.h"
@@ -52,6 +53,7 @@ RenderContext::RenderContext(Config* config, bool flip, unsigned int outputTextu
 }
 
 RenderContext::~RenderContext() {
+    mFaceStickerManager.reset();
     mFilterManager.reset();
     mStickerManager.reset();
     mCameraTemplateManager.reset();
@@ -64,6 +66,7 @@ void RenderContext::makeManagers() {
         std::make_unique<StickerManager>(this, OverlayTemplateConstructor::BuilderFor(this));
     mCameraTemplateManager =
         std::make_unique<CameraTemplateManager>(this, OverlayTemplateConstructor::BuilderFor(this));
+    mFaceStickerManager = std::make_unique<FaceStickerManager>(this, mCameraTemplateManager.get());
 }
 
 void RenderContext::loadOrInvalidate() {
@@ -128,6 +131,7 @@ void RenderContext::draw() {
         mFilterManager->clearRemovedFilter(false);
         mStickerManager->clearRemovedSticker(false);
         mCameraTemplateManager->checkTemplateChange();
+        mFaceStickerManager->update();
     }
     RenderManager::draw();
 }

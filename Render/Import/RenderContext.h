@@ -9,7 +9,9 @@
 // their housekeeping, in the same order, on the drawing thread: clearRemovedFilter(false),
 // clearRemovedSticker(false), checkTemplateChange(); each manager takes the draw lock itself for
 // its changes of the tree. The destructor deletes them in the same order, before the render
-// manager's teardown.
+// manager's teardown. A fourth, the face-sticker manager, puts the application's face stickers on
+// layers (the camera's among them): it is made last, updated after the camera-template check and
+// deleted first.
 #pragma once
 
 #include <map>
@@ -29,6 +31,7 @@ class Config;
 class DynamicComp;
 class DynamicSegmentComp;
 class DynamicSourceComp;
+class FaceStickerManager;
 class FilterManager;
 class RenderAVLayer;
 class StickerManager;
@@ -58,6 +61,7 @@ public:
     FilterManager* filterManager() const { return mFilterManager.get(); }
     StickerManager* stickerManager() const { return mStickerManager.get(); }
     CameraTemplateManager* cameraTemplateManager() const { return mCameraTemplateManager.get(); }
+    FaceStickerManager* faceStickerManager() const { return mFaceStickerManager.get(); }
 
     // Bind and unbind the tree's output destination (the custom output when one was given at
     // construction, else the main composition's own) around presenting or reading a frame.
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<FilterManager> mFilterManager;
     std::unique_ptr<StickerManager> mStickerManager;
     std::unique_ptr<CameraTemplateManager> mCameraTemplateManager;
+    std::unique_ptr<FaceStickerManager> mFaceStickerManager;
     std::map<std::string, AVSource*> mReplaceSources;
     DynamicSegmentComp* mEntranceComp = nullptr;
     DynamicSegmentComp* mExitComp = nullptr;

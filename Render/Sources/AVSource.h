@@ -285,6 +285,8 @@ private:
     bool mOwnsMainTexture = false;
     std::shared_ptr<GLTexture> mRotatedTexture;
     TimeUnit mLastTime;
+    // The drawn frame (RenderManager::drawnFrames) whose picture a live provider gave last.
+    uint64_t mLivePulledFrame = kNoFramePulled;
     double mLastSourceTime = kNoSourceTime;
     std::shared_ptr<BaseVideoSourceProvider> mProvider;
     std::shared_ptr<TextSourceProvider> mTextProvider;
@@ -305,6 +307,7 @@ private:
     void* mLandmarkGraph = nullptr;
 
     static constexpr double kNoSourceTime = -1000.0;
+    static constexpr uint64_t kNoFramePulled = ~static_cast<uint64_t>(0);
 };
 
 // Records a need: a composition source asks its composition (which asks its layers); any other

@@ -61,6 +61,7 @@ void AVSource::forceUnload(bool releaseProvider, bool unloadComp) {
         if (!mRotatePassShared) dropRotatePass();
     }
     mLastTime = TimeUnit(static_cast<int64_t>(-1), 1.0);
+    mLivePulledFrame = kNoFramePulled;
     mLastSourceTime = kNoSourceTime;
     mUserTextDirty = true;
     mRotatedTexture.reset();

@@ -169,7 +169,13 @@ void AVSource::updateCustomProvider(RenderAVLayer*, const TimeUnit& time) {
     if (metadata.frameCount == 0)
         metadata.frameCount = ZeSeconds2Frames(metadata.duration, metadata.fps, true);
     if (metadata.frameCount == 0) {
-        // A live provider without a length (the camera): frames as they come.
+        // A live provider without a length (the camera): frames as they come, one per drawn
+        // frame however many layers show the source, so that they all show the same picture.
+        if (mManager != nullptr) {
+            const uint64_t drawn = mManager->drawnFrames();
+            if (drawn == mLivePulledFrame) return;
+            mLivePulledFrame = drawn;
+        }
         bool ok = mProvider->readFrame(mManager, time);
         if (!ok) {
             const TimeUnit first(static_cast<int64_t>(0), metadata.fps);

@@ -39,6 +39,11 @@ public:
     void layoutSubviews();
     double frameWidth() const;
     double frameHeight() const;
+    // Whether the view is shown in a window: the application says so when it puts the view into
+    // a window or takes it out (false at first). A player whose view is in no window may let its
+    // display thread go (TLTemplatePlayer::needCancelThread).
+    void setInWindow(bool inWindow);
+    bool isInWindow() const;
     // Pixels per point of the drawable; the player sets it from the template's output size.
     void setContentsScale(double scale);
     double contentsScale() const;
@@ -64,6 +69,7 @@ private:
     double mWidth;
     double mHeight;
     double mScale = 1.0;
+    bool mInWindow = false;
     TLImage mFrame;
     int64_t mPresents = 0;
     PresentObserver mObserver;

@@ -66,6 +66,14 @@ public:
     TLPoint getSourcePositon(const std::string& id, int index) const;
     TLPoint getSourceScale(const std::string& id, int index) const;
     float getSourceRotation(const std::string& id, int index) const;
+    // The placement of replaced media inside its crop as one matrix: local is its transform in
+    // the crop, world the same on the output (through the sticker and the asset's layer). False,
+    // both left alone, when there is no crop.
+    bool getCropLayerTransform(const std::string& id, int index, TLMatrix4& local,
+                               TLMatrix4& world) const;
+    // Places the replaced media by a local matrix: its position and scale, and its turn about
+    // the axis out of the picture (other turns are dropped). False when there is no crop.
+    bool setCropLayerTransform(const std::string& id, int index, const TLMatrix4& matrix);
     // The description of the first id in id order; null when none is held.
     Tolvane::Core::Config* getFirstStickerConfig() const;
 

@@ -326,6 +326,21 @@ public:
     // layer shows a source; the camera starts at once. Returns false in every case.
     bool setLayerWithCamera(const std::string& uiKey, const std::string& device = std::string());
 
+    // --- Face stickers (TLTemplateCamera.cpp) ---
+    // Puts a face sticker (the "ZE_Face_Sticker" effect: pictures drawn on the first face found
+    // in a layer's picture, placed and sized by its landmarks) on the bound tree's layer with the
+    // UI key, or, with an empty key, on every layer that shows the camera (the camera itself or
+    // the camera template's camera layers, also after the camera template changes). json is its
+    // description ({"items": [{"name": "hat.png", "position": 1, "width": 16, "height": 16,
+    // ...}]}), whose names are files of folder. Faces come from the face-landmark library
+    // (loadFaceLibrary) for layers showing a live camera. It shows from the next frame. The
+    // sticker's id; empty, with a log line, while unbound or for a description that is not a
+    // JSON object.
+    std::string addFaceSticker(const std::string& uiKey, const std::string& json,
+                               const std::string& folder);
+    // Takes the face sticker off at the next frame; false for an id of no face sticker.
+    bool removeFaceSticker(const std::string& id);
+
     // --- Camera template (TLTemplateCamera.cpp). Unbound, or without the context's camera-
     // template manager, these do nothing. ---
     // Takes the current camera template off (its delegate cleared); bound, the manager is asked to

@@ -37,6 +37,7 @@
 #include "tolvane/TLPlayerView.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplatePlayerDelegate.h"
+#include "tolvane/TLVideoCompositor.h"
 
 class TLTemplatePlayer : public TLTemplateDelegate,
                          public TLPlayerViewDelegate,
@@ -106,6 +107,21 @@ public:
 
     // Stops playback and tears everything down; always true.
     bool stop();
+    // Asks for the display thread to go when the player is of no more use: on the main queue,
+    // it is torn down (as stop() does) when the view is in no window and the player is stopped;
+    // otherwise nothing changes.
+    void needCancelThread();
+
+    // Lays the music file into the composition (the compositor's music), repeated to fill the
+    // video range: with L the shorter of the file's sound and the music range, pieces of L from
+    // the music range's start follow each other from the video range's start, the last one
+    // ending with the video range; a music range at least as long as the video range gives one
+    // piece of the video range's length. All at the volume. Nothing for a music range of 0.1 s
+    // or less or a file without sound. As in the compositor, a piece of 0.1 s or less is left
+    // out.
+    static void addRepeatMusic(const std::string& path, TLVideoCompositor& composition,
+                               const TLTimeRange& videoRange, const TLTimeRange& musicRange,
+                               float volume);
 
     // Runs the edit with the tree's draw lock held, so it never lands inside a frame being drawn.
     // False (nothing run) without a tree.

@@ -3,6 +3,7 @@
 // becomes is decided by the value type code of the stream it is meant for (TLStreamData).
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,4 +72,11 @@ struct TLRect {
     double y = 0;
     double width = 0;
     double height = 0;
+};
+
+// A 4 x 4 matrix of floats stored column by column (elements 12, 13 and 14 are the translation):
+// a point is a column vector multiplied on the right, as layer transforms compose. The identity
+// by default.
+struct TLMatrix4 {
+    std::array<float, 16> elements{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 };

@@ -14,6 +14,10 @@
 #include "Camera/StickerManager.h"
 #include "CameraCanvas.h"
 #include "OverlayTemplates.h"
+#include "Render/Foundation/Math/EulerT.h"
+#include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/QuaternionT.h"
+#include "Render/Foundation/Math/Vec4T.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Import/RenderContext.h"
@@ -356,6 +360,77 @@ TEST_F(StickerPixelTest, ReplacedMediaShowsInTheSticker) {
                 << c.label << " " << p.first << ", " << p.second;
         }
         EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(5, 5), kGreen, 2)) << c.label;
+    }
+}
+
+TEST_F(StickerPixelTest, TheCropLayerMovesByAMatrix) {
+    // The 10 x 10 blue picture covers the 20 x 20 crop (anchor (5, 5), scale 2); the sticker's
+    // top left corner is on (10, 10) of the canvas.
+    CameraCanvas canvas(mGL->context(), 60, 80, SyntheticCamera());
+    TemplateFolder folder;
+    folder.write("ze.json", photoSticker());
+    folder.write("assets/.keep", "");
+    writeSolid(folder.path("assets/photo.png"), 20, 20, kRed);
+    writeSolid(folder.path("blue.png"), 10, 10, Rgba8{{0, 0, 255, 255}});
+    std::shared_ptr<Config> config = OpenOverlay(folder);
+    StickerManager& stickers = *canvas.context().stickerManager();
+    ASSERT_EQ(stickers.add(config, 0, false), "photo");
+    stickers.setEnable("photo", true);
+    Mat4T<float> local, world;
+    EXPECT_FALSE(stickers.getCropLayerTransform("photo", 0, local, world));
+    EXPECT_FALSE(stickers.setCropLayerTransform("photo", 0, Mat4T<float>()));
+    ASSERT_TRUE(stickers.replaceSource("photo", folder.path("blue.png"), 0, false));
+    EXPECT_FALSE(stickers.getCropLayerTransform("photo", 1, local, world));
+    EXPECT_FALSE(stickers.getCropLayerTransform("nobody", 0, local, world));
+    canvas.draw();
+    canvas.draw();
+    EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(12, 20), Rgba8{{0, 0, 255, 255}}, 2));
+
+    // Moved right by 10 within the crop: its left half shows through to the camera.
+    Mat4T<float> moved;
+    moved.compose(Vec3T<float>(5, 5, 0), Vec3T<float>(20, 10, 0), QuaternionT<float>(),
+                  Vec3T<float>(2, 2, 1));
+    ASSERT_TRUE(stickers.setCropLayerTransform("photo", 0, moved));
+    ASSERT_TRUE(stickers.getCropLayerTransform("photo", 0, local, world));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(local.elements[i], moved.elements[i], 1e-4) << i;
+    // The picture's centre (5, 5) lands on (20, 10) of the crop, (30, 20) of the canvas.
+    const Vec4T<float> centre = world * Vec4T<float>(5, 5, 0, 1);
+    EXPECT_NEAR(centre.x, 30, 1e-3);
+    EXPECT_NEAR(centre.y, 20, 1e-3);
+    canvas.draw();
+    EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(14, 20), kGreen, 2));
+    EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(25, 20), Rgba8{{0, 0, 255, 255}}, 2));
+    EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(5, 5), kGreen, 2));
+
+    // A turn about z and a scale come back as they were set; turns about x and y are dropped.
+    struct Case {
+        const char* label;
+        EulerT<float> turn;
+        float z;
+    };
+    const Case cases[] = {{"z only", EulerT<float>(0, 0, 0.5f), 0.5f},
+                          {"x, y and z", EulerT<float>(0.3f, -0.2f, 0.5f), 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QuaternionT<float> rotation;
+        rotation.setWithEuler(c.turn);
+        Mat4T<float> turned;
+        turned.compose(Vec3T<float>(5, 5, 0), Vec3T<float>(12, 8, 0), rotation,
+                       Vec3T<float>(1.5f, 3, 1));
+        ASSERT_TRUE(stickers.setCropLayerTransform("photo", 0, turned));
+        ASSERT_TRUE(stickers.getCropLayerTransform("photo", 0, local, world));
+        QuaternionT<float> zOnly;
+        zOnly.setWithEuler(EulerT<float>(0, 0, c.z));
+        Mat4T<float> expected;
+        expected.compose(Vec3T<float>(5, 5, 0), Vec3T<float>(12, 8, 0), zOnly,
+                         Vec3T<float>(1.5f, 3, 1));
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(local.elements[i], expected.elements[i], 1e-4);
+        RenderAVLayer* crop = stickers.getCropLayer("photo", 0);
+        ASSERT_NE(crop, nullptr);
+        EXPECT_NEAR(crop->rotation().x, 0, 1e-6);
+        EXPECT_NEAR(crop->rotation().y, 0, 1e-6);
+        EXPECT_NEAR(crop->position().x, 12, 1e-4);
+        EXPECT_NEAR(crop->position().y, 8, 1e-4);
     }
 }
 

@@ -204,9 +204,29 @@ TEST(Config, StickerAndCameraRecords) {
     EXPECT_EQ(stickerConfig.stickerData()->startTime, 5);
     EXPECT_FALSE(stickerConfig.cameraTemplateData());
 
-    TemplateFolder integers;
-    integers.write("ze.json", R"({"type": 128, "sticker": {"position": [120, 80]}})");
-    EXPECT_EQ(TemplateOpener::OpenConfig(integers.folder()).stickerData()->position.x, 0.0f);
+    // A position reads the same written with integers, fractions or both; another length, a
+    // non-number or a number beyond a float leaves it at (0, 0).
+    struct PositionCase {
+        const char* json;
+        float x;
+        float y;
+    };
+    const PositionCase positions[] = {
+        {"[120, 80]", 120.0f, 80.0f},  {"[120.0, 80.0]", 120.0f, 80.0f},
+        {"[-7, 2.5]", -7.0f, 2.5f},    {"[1.2e2, 8e1]", 120.0f, 80.0f},
+        {"[120, 80, 5]", 0.0f, 0.0f},  {"[120]", 0.0f, 0.0f},
+        {"[120, \"80\"]", 0.0f, 0.0f}, {"[1e300, 80]", 0.0f, 0.0f},
+    };
+    for (const PositionCase& c : positions) {
+        SCOPED_TRACE(c.json);
+        TemplateFolder folder;
+        folder.write("ze.json",
+                     std::string(R"({"type": 128, "sticker": {"position": )") + c.json + "}}");
+        const Config config = TemplateOpener::OpenConfig(folder.folder());
+        ASSERT_TRUE(config.stickerData());
+        EXPECT_EQ(config.stickerData()->position.x, c.x);
+        EXPECT_EQ(config.stickerData()->position.y, c.y);
+    }
 
     TemplateFolder camera;
     camera.write("ze.json",

@@ -1,6 +1,7 @@
 // The preview player's controls on a small template with SDL's dummy drivers: tear-down and a new
 // start, a second commit, speed and pitch factors, playing without sound, the view's content
-// scale, and edits under the draw lock.
+// scale, edits under the draw lock, letting a stopped player's thread go when its view is in no
+// window, and music laid repeated into a compositor.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,11 +15,13 @@
 
 #include "Audio/AudioTrackManager.h"
 #include "RenderPlatforms/Linux/Services/Player/WavFileWriter.h"
+#include "support/MediaTestSupport.h"
 #include "support/TemplateFolder.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLPlayerView.h"
 #include "tolvane/TLTemplate.h"
 #include "tolvane/TLTemplatePlayer.h"
+#include "tolvane/TLVideoCompositor.h"
 
 using namespace Tolvane::Core;
 
@@ -306,3 +309,59 @@ TEST_F(TLTemplatePlayerControlTest, StopWaitsForARunningEdit) {
 }
 
 }  // namespace
+
+// needCancelThread tears down (on the main queue) only a stopped player whose view is in no
+// window: one committed but never started. A started or paused player, or one in a window, keeps
+// its tree.
+TEST_F(TLTemplatePlayerControlTest, AStoppedPlayerOutOfAnyWindowLetsItsThreadGo) {
+    auto player = make(mFolder.path("music.wav"));
+    ASSERT_TRUE(player->commit());
+    ASSERT_TRUE(player->isStop());
+    player->getPlayerView()->setInWindow(true);
+    player->needCancelThread();
+    MainQueue::shared().waitUntilIdle();
+    EXPECT_EQ(player->currentFrameIndex(), 0);
+
+    player->getPlayerView()->setInWindow(false);
+    ASSERT_TRUE(player->start());
+    ASSERT_TRUE(player->pause());
+    player->needCancelThread();
+    MainQueue::shared().waitUntilIdle();
+    EXPECT_GE(player->currentFrameIndex(), 0);
+    EXPECT_NE(player->getAuidoManager(), nullptr);
+
+    auto idle = make(mFolder.path("music.wav"));
+    ASSERT_TRUE(idle->commit());
+    idle->needCancelThread();
+    MainQueue::shared().waitUntilIdle();
+    EXPECT_EQ(idle->currentFrameIndex(), -1);
+    EXPECT_EQ(idle->getAuidoManager(), nullptr);
+    // Built again by the next start.
+    ASSERT_TRUE(idle->start());
+    EXPECT_GE(idle->currentFrameIndex(), 0);
+}
+
+TEST(TLTemplatePlayerMusic, RepeatedMusicFillsTheVideoRange) {
+    TolvaneTest::TemplateFolder folder;
+    folder.write("keep", "");
+    const std::string movie = folder.path("in.mp4");
+    MediaTest::writeTestMovie(movie);
+    const std::string music = folder.path("music.wav");
+    writeSilence(music, 3.0);
+    auto compositor = TLVideoCompositor::create(movie, folder.path("out.mp4"));
+    ASSERT_TRUE(compositor);
+    const size_t before = compositor->musicCount();
+    // 1 s of the music into 2.5 s: pieces at 0 s and 1 s, and half a second at 2 s.
+    TLTemplatePlayer::addRepeatMusic(music, *compositor, TLTimeRange::seconds(0, 2.5),
+                                     TLTimeRange::seconds(0.5, 1), 0.4f);
+    ASSERT_EQ(compositor->musicCount(), before + 3);
+    const std::vector<float> volumes = compositor->volumes();
+    ASSERT_GE(volumes.size(), 3u);
+    for (size_t i = volumes.size() - 3; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 0.4f);
+    // A music range of 0.1 s or less, or a file without sound: nothing.
+    TLTemplatePlayer::addRepeatMusic(music, *compositor, TLTimeRange::seconds(0, 2.5),
+                                     TLTimeRange::seconds(0, 0.1), 0.4f);
+    TLTemplatePlayer::addRepeatMusic(folder.path("keep"), *compositor, TLTimeRange::seconds(0, 2.5),
+                                     TLTimeRange::seconds(0, 1), 0.4f);
+    EXPECT_EQ(compositor->musicCount(), before + 3);
+}

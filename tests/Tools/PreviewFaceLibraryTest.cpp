@@ -4,12 +4,19 @@
 // not load fails the command (exit 1, nothing dumped), and
 // the library options without a camera are a usage error. With the test face library and
 // `--camera-set enableFaceReshape=1 --camera-set bigEye=50` a ring round the scripted left eye of
-// a file camera grows by the eye warp's amount, and a ring far from the face keeps its size.
+// a file camera grows by the eye warp's amount, and a ring far from the face keeps its size. The
+// segmentation library mattes the camera's pictures; a model of another digest, or one the
+// library cannot open, fails the command. A face sticker given with --face-sticker lands on the
+// scripted face.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
@@ -30,6 +37,9 @@ const char kHost[] = R"({"config_v": 3, "type": 1, "main": "main", "fps": 10, "d
 
 const std::string kModel = std::string(TOLVANE_FIXTURES_DIR) + "/face/model.bin";
 const char kModelDigest[] = "e79df26d6345216038fde1828b711ed9b060f9c78fe5781bb59803f1e3ac715e";
+// The model the test library refuses to open.
+const char kFailingModelDigest[] =
+    "fb4844798ee0febf88c617d0fdc4010652a4f0f0e8c812c1733fb67f1b4dd807";
 
 // 480 x 640, the camera's own picture size: the eye warp reaches a third of the eye distance
 // (25 px here) and moves the picture by at most 5 % of that, so a smaller picture would move it
@@ -226,6 +236,117 @@ TEST(HostPreviewFaceLibraries, LoadFromAbsolutePathsOnly) {
     CodecScratch files;
     EXPECT_EQ(runHost("preview " + quoted(host.folder()) + " --face-lib " +
                           quoted(TOLVANE_FAKE_FACE_LIB) + " --headless --frames 2",
+                      files),
+              2);
+}
+
+TEST(HostPreviewFaceLibraries, TheSegmentationLibraryMattesTheCamera) {
+    // The test library's person is the ellipse inscribed in the picture: on the 48 x 64 canvas
+    // the camera keeps its green inside it and the black canvas shows at the corners.
+    TemplateFolder host;
+    host.write("ze.json", kHost);
+    const std::string camera = " --camera synthetic:480x640:00FF00 --headless --frames 3";
+    const std::string segmentation = " --seg-lib " + quoted(TOLVANE_FAKE_SEG_LIB) +
+                                     " --seg-model " + quoted(kModel) + " --seg-digest ";
+    {
+        CodecScratch files;
+        const std::string dump = files.path("dump");
+        ASSERT_EQ(runHost("preview " + quoted(host.folder()) + camera + segmentation +
+                              kModelDigest + " --dump " + quoted(dump),
+                          files),
+                  0)
+            << files.read("stderr");
+        PngPicture picture;
+        ASSERT_TRUE(picture.read(dump + "/frame-00002.png"));
+        for (const auto& [x, y] : {std::pair{24, 32}, std::pair{24, 4}, std::pair{4, 32}}) {
+            const uint8_t* p = picture.at(x, y);
+            EXPECT_TRUE(p[0] == 0 && p[1] == 255 && p[2] == 0) << x << "," << y;
+        }
+        for (const auto& [x, y] : {std::pair{47, 0}, std::pair{47, 63}, std::pair{0, 63}}) {
+            const uint8_t* p = picture.at(x, y);
+            EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << x << "," << y;
+        }
+    }
+    // A model whose digest is not the one given, or a model the library cannot open: refused
+    // with exit 1, nothing dumped.
+    const std::string otherDigest(64, 'a');
+    const std::string failing = std::string(TOLVANE_FIXTURES_DIR) + "/face/failing-model.bin";
+    for (const std::string& options :
+         {segmentation + otherDigest, " --seg-lib " + quoted(TOLVANE_FAKE_SEG_LIB) +
+                                          " --seg-model " + quoted(failing) + " --seg-digest " +
+                                          kFailingModelDigest}) {
+        SCOPED_TRACE(options);
+        CodecScratch files;
+        const std::string dump = files.path("dump");
+        EXPECT_EQ(runHost("preview " + quoted(host.folder()) + camera + options + " --dump " +
+                              quoted(dump),
+                          files),
+                  1);
+        EXPECT_NE(files.read("stderr").find("segmentation model"), std::string::npos)
+            << files.read("stderr");
+        EXPECT_FALSE(MediaTest::fileExists(dump));
+    }
+}
+
+TEST(HostPreviewFaceLibraries, AFaceStickerLandsOnTheScriptedFace) {
+    // The camera fills a canvas of its own size, 480 x 640. The test library's nose tip (point
+    // 4) is at (0.50, 0.55) of the picture, (240, 352); its cheeks (127 and 356) are half the
+    // width apart, 240 px, so base scale 0.25 makes the 16 x 16 picture 60 px a side: x 210..270,
+    // y 322..382.
+    TemplateFolder host, sticker;
+    host.write("ze.json", R"({"config_v": 3, "type": 1, "main": "main", "fps": 10,
+        "duration": 100, "size": [480, 640], "assets": [],
+        "comps": [{"name": "main", "id": 1, "fps": 10, "duration": 100, "size": [480, 640],
+                   "layers": []}]})");
+    sticker.write("hat.json", R"({"items": [{"name": "red.png", "position": 1,
+        "baseScale": 0.25, "width": 16, "height": 16, "duration": 0}]})");
+    sticker.write("broken.json", "not json");
+    std::vector<uint8_t> redPicture;
+    for (int i = 0; i < 16 * 16; ++i) redPicture.insert(redPicture.end(), {255, 0, 0, 255});
+    ASSERT_TRUE(writePngPicture(sticker.path("red.png"), 16, 16, redPicture));
+    const std::string camera = " --camera synthetic:480x640:00FF00 --face-lib " +
+                               quoted(TOLVANE_FAKE_FACE_LIB) + " --headless --frames 3";
+    {
+        CodecScratch files;
+        const std::string dump = files.path("dump");
+        ASSERT_EQ(runHost("preview " + quoted(host.folder()) + camera + " --face-sticker " +
+                              quoted(sticker.path("hat.json")) + " --dump " + quoted(dump),
+                          files),
+                  0)
+            << files.read("stderr");
+        PngPicture picture;
+        ASSERT_TRUE(picture.read(dump + "/frame-00002.png"));
+        const auto near = [&](int x, int y, std::array<int, 3> expected) {
+            const uint8_t* p = picture.at(x, y);
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(p[c] - expected[c]) > 2) return false;
+            }
+            return true;
+        };
+        // The dumped pictures are read as B, G, R, A.
+        const std::array<int, 3> red{0, 0, 255}, green{0, 255, 0};
+        for (const auto& [x, y] : {std::pair{240, 352}, std::pair{213, 325}, std::pair{267, 379}})
+            EXPECT_TRUE(near(x, y, red)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{206, 352}, std::pair{274, 352}, std::pair{240, 318},
+                                   std::pair{240, 386}, std::pair{100, 100}})
+            EXPECT_TRUE(near(x, y, green)) << x << "," << y;
+    }
+    // A description that is not JSON fails the command with nothing dumped; without a camera the
+    // option is a usage error.
+    {
+        CodecScratch files;
+        const std::string dump = files.path("dump");
+        EXPECT_EQ(runHost("preview " + quoted(host.folder()) + camera + " --face-sticker " +
+                              quoted(sticker.path("broken.json")) + " --dump " + quoted(dump),
+                          files),
+                  1);
+        EXPECT_NE(files.read("stderr").find("broken.json"), std::string::npos)
+            << files.read("stderr");
+        EXPECT_FALSE(MediaTest::fileExists(dump));
+    }
+    CodecScratch files;
+    EXPECT_EQ(runHost("preview " + quoted(host.folder()) + " --face-sticker " +
+                          quoted(sticker.path("hat.json")) + " --headless --frames 2",
                       files),
               2);
 }

@@ -42,6 +42,7 @@ const CommandRegistrar registrar(Command{
     "               [--camera-template DIR [--camera-set PROPERTY=VALUE]...] [--mirror]\n"
     "               [--headless --frames N [--dump DIR]]\n"
     "               [--face-lib LIB] [--seg-lib LIB --seg-model FILE --seg-digest SHA256]\n"
+    "               [--face-sticker FILE]...\n"
     "       any of these with [--sticker DIR]... [--filter DIR]\n"
     "\n"
     "Plays the template in FOLDER at its frame rate with its sound (the folder's music.mp3/.aac/\n"
@@ -79,7 +80,12 @@ const CommandRegistrar registrar(Command{
     "                    points of tolvane/TLFaceLibrary.h) for the face effects\n"
     "  --seg-lib LIB     load the person-segmentation library at the absolute path LIB for\n"
     "                    matting, with the model --seg-model FILE, accepted only when its SHA-256\n"
-    "                    digest is one given by --seg-digest (may be repeated)\n"
+    "                    digest is one given by --seg-digest (may be repeated); the camera's\n"
+    "                    pictures are then matted (the person kept, the rest transparent)\n"
+    "  --face-sticker FILE\n"
+    "                    put the face sticker described in FILE (JSON: {\"items\": [...]}, its\n"
+    "                    pictures files of FILE's folder) on the camera, drawn on the first face\n"
+    "                    the face library finds (repeatable)\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
     "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
     "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
@@ -88,8 +94,9 @@ const CommandRegistrar registrar(Command{
     "With --headless a JSON summary goes to stdout: played (the frame indices played, in order),\n"
     "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
     "rate, frames (the template's length), and with --dump dumped (the PNG files written). Exit\n"
-    "codes: 0 played, 1 bad template, camera, camera template, sticker or filter (nothing is\n"
-    "dumped then), 2 bad command line, 130 interrupted.\n",
+    "codes: 0 played, 1 bad template, camera, camera template, sticker, filter, library,\n"
+    "segmentation model or face sticker (nothing is dumped then), 2 bad command line, 130\n"
+    "interrupted.\n",
     runPreview});
 
 // Collects what the player reports; every call arrives on the main queue this command drains.
@@ -162,7 +169,7 @@ int runPreview(const std::vector<std::string>& args) {
                 arg == "--camera-size" || arg == "--camera-template" || arg == "--dump" ||
                 arg == "--sticker" || arg == "--filter" || arg == "--camera-set" ||
                 arg == "--face-lib" || arg == "--seg-lib" || arg == "--seg-model" ||
-                arg == "--seg-digest";
+                arg == "--seg-digest" || arg == "--face-sticker";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
             if (arg == kEndOfOptions) {
@@ -240,6 +247,11 @@ int runPreview(const std::vector<std::string>& args) {
                 cameraOptions = true;
                 continue;
             }
+            if (arg == "--face-sticker") {
+                camera.faceStickers.push_back(args[++i]);
+                cameraOptions = true;
+                continue;
+            }
             if (arg == "--dump") {
                 dumpFolder = args[++i];
                 continue;
@@ -259,8 +271,8 @@ int runPreview(const std::vector<std::string>& args) {
     if (!dumpFolder.empty() && !headless) return usageError(command, "--dump needs --headless");
     if (cameraOptions && !cameraMode)
         return usageError(command,
-                          "--camera-size, --camera-template, --mirror and the libraries need "
-                          "--camera");
+                          "--camera-size, --camera-template, --mirror, the libraries and "
+                          "--face-sticker need --camera");
     if (!overlays.cameraSettings.empty() && camera.templateFolder.empty())
         return usageError(command, "--camera-set needs --camera-template");
     if (cameraMode && (!replace.empty() || haveSpeed))

@@ -3,12 +3,29 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 
 #include "ArgumentParsing.h"
 #include "tolvane/TLAudioWaveform.h"
+#include "tolvane/TLCommon.h"
 
 namespace TolvaneHost {
+
+namespace {
+
+// The segmentation runs wherever the library chooses.
+constexpr unsigned kSegmentationDevice = 2;
+// Largest face-sticker description read: a few items of a few lines each.
+constexpr size_t kMaxFaceStickerBytes = size_t{1} << 20;
+
+// The folder of a file path, with its separator ("" for a bare name: the current folder).
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+}  // namespace
 
 bool isCameraDescription(const std::string& text) {
     const std::string synthetic = "synthetic:";
@@ -43,12 +60,28 @@ std::string PreviewCamera::start() {
         return "cannot load the segmentation library " + mOptions.segmentationLibrary;
     if (!mCamera->isValid() || !mCamera->start())
         return "cannot open the camera " + mOptions.device;
+    if (!mOptions.segmentationLibrary.empty()) {
+        // The model is checked against the digests and opened here; the camera then mattes
+        // every picture.
+        if (!TLTemplate::openPortaitMatting(kSegmentationDevice))
+            return "cannot open the segmentation model " + mOptions.segmentationModel +
+                   " (its SHA-256 digest must be one given by --seg-digest)";
+        mCamera->setMattingEnabled(true);
+    }
     if (mOptions.mirror) mCamera->videoMirrored(true);
-    if (mOptions.templateFolder.empty()) return std::string();
-    mCameraTemplate = TLCameraTemplate::create(mOptions.templateFolder);
-    if (!mCameraTemplate) return mOptions.templateFolder + " holds no camera template";
-    mHandle->setCameraTemplate(mCameraTemplate);
-    if (!mHandle->cameraTemplate()) return mOptions.templateFolder + " cannot be shown";
+    if (!mOptions.templateFolder.empty()) {
+        mCameraTemplate = TLCameraTemplate::create(mOptions.templateFolder);
+        if (!mCameraTemplate) return mOptions.templateFolder + " holds no camera template";
+        mHandle->setCameraTemplate(mCameraTemplate);
+        if (!mHandle->cameraTemplate()) return mOptions.templateFolder + " cannot be shown";
+    }
+    for (const std::string& file : mOptions.faceStickers) {
+        std::string json;
+        if (!TLCommon::readRegularFile(file, kMaxFaceStickerBytes, json))
+            return "cannot read the face sticker " + file + " (a regular file of at most 1 MiB)";
+        if (mHandle->addFaceSticker(std::string(), json, folderOf(file)).empty())
+            return file + " holds no face sticker description (a JSON object)";
+    }
     return std::string();
 }
 

@@ -27,6 +27,9 @@ struct CameraPreviewOptions {
     std::string segmentationLibrary;
     std::string segmentationModel;
     std::vector<std::string> modelDigests;
+    // Face-sticker descriptions (JSON files; their pictures are files of the same folder), put
+    // on the layers that show the camera.
+    std::vector<std::string> faceStickers;
 };
 
 // The form of a --camera value (the device itself is opened later): true for the three kinds,

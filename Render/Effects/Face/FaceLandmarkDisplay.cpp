@@ -8,6 +8,10 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
 
+// The face mesh's edge list, generated from FaceMeshTessellation.txt.
+extern const uint32_t Render_Effects_Face_FaceMeshTessellation_txt[];
+extern const size_t Render_Effects_Face_FaceMeshTessellation_txt_count;
+
 namespace Tolvane::Core {
 
 namespace {
@@ -41,10 +45,6 @@ std::shared_ptr<GLShader> makeProgram(const char* colour) {
     program->addAttributeBinding("position", 0);
     return program;
 }
-
-// The edges of the 468-point face mesh known here: the first and last triangles of the mesh.
-const uint16_t kKnownEdges[] = {127, 34,  34,  139, 139, 127, 11,  0,   0,   37,  37,  11,
-                                232, 231, 231, 120, 120, 232, 339, 448, 448, 255, 255, 339};
 
 // The size the overlays draw at (layer pixels; the tree's ratio applied) and the layer's growth.
 void viewOf(const RenderEffect& effect, Vec2i& size, Vec2T<float>& offset) {
@@ -118,15 +118,20 @@ void FaceLandmarkDisplay::unprepare() {
     RenderEffect::unprepare();
 }
 
+const uint32_t* FaceLandmarkTessellation::MeshIndices() {
+    static_assert(kFacePoints == 468, "the mesh indexes the 468-point layout");
+    return Render_Effects_Face_FaceMeshTessellation_txt_count == kMeshIndexCount
+               ? Render_Effects_Face_FaceMeshTessellation_txt
+               : nullptr;
+}
+
 FaceLandmarkTessellation::FaceLandmarkTessellation(RenderLayer* layer)
-    : RenderEffect(layer, kMatchName),
-      mEdges(std::begin(kKnownEdges), std::end(kKnownEdges)),
-      mCopy(std::string(kMatchName) + "_copy", kCopyFragment) {
+    : RenderEffect(layer, kMatchName), mCopy(std::string(kMatchName) + "_copy", kCopyFragment) {
     mCopy.registerProgram(mParent);
 }
 
 FaceLandmarkTessellation::FaceLandmarkTessellation(const FaceLandmarkTessellation& other)
-    : RenderEffect(other), mEdges(other.mEdges), mLineWidth(other.mLineWidth), mCopy(other.mCopy) {}
+    : RenderEffect(other), mLineWidth(other.mLineWidth), mCopy(other.mCopy) {}
 
 FaceLandmarkTessellation::~FaceLandmarkTessellation() { releaseBuffers(); }
 
@@ -135,17 +140,6 @@ void FaceLandmarkTessellation::releaseBuffers() {
     if (mIndexBuffer != 0) glDeleteBuffers(1, &mIndexBuffer);
     mVertexBuffer = 0;
     mIndexBuffer = 0;
-    mEdgesUploaded = false;
-}
-
-void FaceLandmarkTessellation::setMeshEdges(const std::vector<uint16_t>& edges) {
-    mEdges.clear();
-    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
-        if (edges[i] >= kFacePoints || edges[i + 1] >= kFacePoints) continue;
-        mEdges.push_back(edges[i]);
-        mEdges.push_back(edges[i + 1]);
-    }
-    mEdgesUploaded = false;
 }
 
 void FaceLandmarkTessellation::prepareForFrame(const TimeUnit& time) {
@@ -154,18 +148,19 @@ void FaceLandmarkTessellation::prepareForFrame(const TimeUnit& time) {
 }
 
 bool FaceLandmarkTessellation::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
-    if (!input || mParent == nullptr || mFaces.empty() || mEdges.empty()) return false;
+    const uint32_t* mesh = MeshIndices();
+    if (!input || mParent == nullptr || mFaces.empty() || mesh == nullptr) return false;
     if (mCopy.begin(mParent, *input) == nullptr) return false;
     mCopy.draw();
     if (mVertexBuffer == 0) glGenBuffers(1, &mVertexBuffer);
-    if (mIndexBuffer == 0) glGenBuffers(1, &mIndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
-    if (!mEdgesUploaded) {
+    if (mIndexBuffer == 0) {
+        glGenBuffers(1, &mIndexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(sizeof(uint16_t) * mEdges.size()), mEdges.data(),
+                     static_cast<GLsizeiptr>(sizeof(uint32_t) * kMeshIndexCount), mesh,
                      GL_STATIC_DRAW);
-        mEdgesUploaded = true;
     }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
     if (!mProgram) mProgram = makeProgram("1.0, 0.0, 0.0, 1.0");
     mProgram->useProgram();
     Vec2i size;
@@ -178,10 +173,11 @@ bool FaceLandmarkTessellation::drawSelf(const std::shared_ptr<GLTexture>& input,
     glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     glEnableVertexAttribArray(0);
     for (const std::vector<float>& face : mFaces) {
+        if (face.size() != 2u * kFacePoints) continue;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * face.size()),
                      face.data(), GL_DYNAMIC_DRAW);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-        glDrawElements(GL_LINES, static_cast<GLsizei>(mEdges.size()), GL_UNSIGNED_SHORT, nullptr);
+        glDrawElements(GL_LINES, static_cast<GLsizei>(kMeshIndexCount), GL_UNSIGNED_INT, nullptr);
     }
     glDisableVertexAttribArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

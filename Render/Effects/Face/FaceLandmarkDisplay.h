@@ -5,8 +5,9 @@
 //  - "ZE_Face_Landmark_Tessellation" (FaceLandmarkTessellation): the triangle mesh of every
 //    face the landmark graph of the layer's source reports, as red lines; false (input kept)
 //    when there is no graph or no face.
-// The mesh is an edge list of index pairs into a face's 468 points; the built-in list holds the
-// edges known here, and setMeshEdges installs a full list. Drawing thread only.
+// The mesh is the tessellation edge list of the public 468-point face mesh (MediaPipe's, Apache
+// License 2.0; see NOTICE): index pairs into a face's points, compiled into the library from
+// FaceMeshTessellation.txt. Drawing thread only.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +56,10 @@ public:
     FaceLandmarkTessellation(const FaceLandmarkTessellation& other);
     ~FaceLandmarkTessellation() override;
 
-    // Index pairs into a face's 468 points; pairs with an index out of range are dropped.
-    void setMeshEdges(const std::vector<uint16_t>& edges);
+    // The mesh: kMeshIndexCount indices into a face's points, read two by two as lines; every
+    // three lines close one triangle of the mesh.
+    static constexpr size_t kMeshIndexCount = 5112;
+    static const uint32_t* MeshIndices();
     void setLineWidth(float width) { mLineWidth = width; }
     size_t faceCount() const { return mFaces.size(); }
 
@@ -69,9 +72,7 @@ private:
     void releaseBuffers();
 
     std::vector<std::vector<float>> mFaces;
-    std::vector<uint16_t> mEdges;
     float mLineWidth = 1.0f;
-    bool mEdgesUploaded = false;
     GLuint mVertexBuffer = 0;
     GLuint mIndexBuffer = 0;
     std::shared_ptr<GLShader> mProgram;

@@ -103,7 +103,7 @@ void FaceSticker::loadItems(const rapidjson::Value& value, const std::string& fo
         }
         sticker->frames = std::clamp(sticker->frames, 0, kMaxFrames);
         applyPositionDefaults(*sticker);
-        loadFrame(*sticker, 0);
+        // The first picture is read at the first draw, on the drawing thread.
         mStickers.push_back(std::move(sticker));
     }
 }
@@ -248,6 +248,12 @@ bool FaceSticker::place(const Sticker& sticker, const Face& face, Placement& pla
 
 bool FaceSticker::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input || mParent == nullptr) return false;
+    for (const auto& owned : mStickers) {
+        if (!owned->tried) {
+            owned->tried = true;
+            loadFrame(*owned, 0);
+        }
+    }
     // The stickers drawn this frame, with their placements; the draw counter steps once for each.
     struct Drawn {
         Sticker* sticker;

@@ -1,6 +1,7 @@
 // "ZE_Face_Sticker": image stickers, single pictures or numbered sequences, drawn onto the first
 // face of the layer's picture, placed, sized and turned by that face's landmarks (468-point
-// layout). An application makes it on a layer and hands it its description with loadFromJson:
+// layout). An application makes it on a layer and hands it its description with loadFromJson
+// (from any thread that may change the tree: the pictures are read at the first draw):
 //   {"items": [{"name": "hat.png", "position": 1, "centerIndexList": [..], "startIndex": 127,
 //               "endIndex": 356, "offsetX": 0, "offsetY": 0, "baseScale": 1, "width": 16,
 //               "height": 16, "frames": 1, "frameDuration": 1, "duration": 1, "blend": 0}]}
@@ -72,6 +73,8 @@ public:
         // The name as the description gives it; resolved against mFolder when loaded.
         std::string name;
         int blend = 0;
+        // The first picture was asked for (at the first draw after the description was read).
+        bool tried = false;
         bool loaded = false;
         int loadedFrame = -1;
         GLTexture texture;

@@ -79,7 +79,10 @@ void FaceTouch::setRedden(float value) { setDefault(kRedden, clampedOrZero(value
 void FaceTouch::setPinking(float value) { setDefault(kPinking, clampedOrZero(value, 100)); }
 void FaceTouch::setSkinHue(float hue) { mSkinHue = clampedOrZero(hue, 1.0f); }
 float FaceTouch::getBlurAmount() const { return defaultOf(kBlur); }
+float FaceTouch::getSkinColorRange() const { return defaultOf(kRange); }
 float FaceTouch::getWhiten() const { return defaultOf(kWhiten); }
+float FaceTouch::getRedden() const { return defaultOf(kRedden); }
+float FaceTouch::getPinking() const { return defaultOf(kPinking); }
 
 int FaceTouch::KernelHalf(float blurAmount) {
     const int kernel = static_cast<int>(clampedOrZero(blurAmount, kMaxBlur));

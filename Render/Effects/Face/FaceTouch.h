@@ -39,8 +39,12 @@ public:
     void setPinking(float value);
     // 0..1.
     void setSkinHue(float hue);
+    // The values set (the parameters' defaults), not those read for a frame.
     float getBlurAmount() const;
+    float getSkinColorRange() const;
     float getWhiten() const;
+    float getRedden() const;
+    float getPinking() const;
 
     // Half the side of the square kernel of a blur amount: (truncated amount - 1) / 2, so that
     // an even kernel reads as the odd one below; -1 (no blur) below 1.

@@ -34,11 +34,6 @@ bool isMusicExtension(const std::string& path) {
     return extension == "mp3" || extension == "aac" || extension == "wav";
 }
 
-// A JSON number written with a fraction or an exponent, within the range of a float.
-bool readFloatingFloat(const rapidjson::Value& value, float& out) {
-    return value.IsDouble() && JsonReader::ToFloat(value, out);
-}
-
 }  // namespace
 
 Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<ConfigUtils> reader)
@@ -152,11 +147,11 @@ void Config::loadStickerData() {
         } else if (key == "anchor") {
             JsonReader::ToInt32(value, data.anchor);
         } else if (key == "position") {
-            // Positions are written as floating numbers; integers (or any other length) leave it.
+            // Two numbers, written with a fraction or without (any other length leaves it).
             float x = 0.0f;
             float y = 0.0f;
-            if (value.IsArray() && value.Size() == 2 && readFloatingFloat(value[0], x) &&
-                readFloatingFloat(value[1], y)) {
+            if (value.IsArray() && value.Size() == 2 && JsonReader::ToFloat(value[0], x) &&
+                JsonReader::ToFloat(value[1], y)) {
                 data.position = Vec2T<float>(x, y);
             }
         } else if (key == "start_time") {

@@ -154,6 +154,7 @@ bool RenderManager::draw(const std::shared_ptr<GLTexture>& target, const TimeUni
 void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const TimeUnit& time) {
     // Used as given: the main composition's clock is not clamped here.
     mCurrentCompTime = time;
+    ++mDrawnFrames;
     mGLGlobalSettings->updateBeforeDraw(currentLocalTime());
     RenderComp::draw(target, time);
     mGLGlobalSettings->updateAfterDraw(time);

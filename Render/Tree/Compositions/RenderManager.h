@@ -24,6 +24,7 @@
 // the main composition's own layers go last, with the composition base.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,9 @@ public:
     // The result record of the dynamic assembly for the index; none on a plain manager.
     virtual void* dynamicConstructResult(unsigned long index);
     Semaphore& drawLock() { return mDrawLock; }
+    // Counts the frames drawn (a frame's drawing sees the count of that frame): what is pulled
+    // once per drawn frame (a live camera's picture) is pulled when the count moved.
+    uint64_t drawnFrames() const { return mDrawnFrames; }
     // Builds the shader programs registered so far.
     void commit();
     // The tree is invalid or the current frame is the last one. Takes the draw lock, as the
@@ -243,6 +247,8 @@ private:
     std::string copyComp(RenderComp* model, std::map<std::string, std::string>* sourceIds);
 
     Semaphore mDrawLock{1};
+    // Owning thread only.
+    uint64_t mDrawnFrames = 0;
     bool mValid = false;
     Config* mConfig;
     void* mGLContext;

@@ -30,6 +30,16 @@ double TLPlayerView::frameHeight() const {
     return mHeight;
 }
 
+void TLPlayerView::setInWindow(bool inWindow) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mInWindow = inWindow;
+}
+
+bool TLPlayerView::isInWindow() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mInWindow;
+}
+
 void TLPlayerView::setContentsScale(double scale) {
     std::lock_guard<std::mutex> lock(mMutex);
     mScale = scale;

@@ -1,5 +1,8 @@
 #include "tolvane/TLStickerManager.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Camera/StickerManager.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
@@ -207,6 +210,26 @@ float TLStickerManager::getSourceRotation(const std::string& id, int index) cons
     mRenderContext->stickerManager()->withCropLayer(
         id, index, [&answer](RenderAVLayer& layer) { answer = layer.rotation().z; }, false);
     return answer;
+}
+
+bool TLStickerManager::getCropLayerTransform(const std::string& id, int index, TLMatrix4& local,
+                                             TLMatrix4& world) const {
+    if (mRenderContext == nullptr) return false;
+    Tolvane::Core::Mat4T<float> inCrop;
+    Tolvane::Core::Mat4T<float> onOutput;
+    if (!mRenderContext->stickerManager()->getCropLayerTransform(id, index, inCrop, onOutput))
+        return false;
+    std::copy(std::begin(inCrop.elements), std::end(inCrop.elements), local.elements.begin());
+    std::copy(std::begin(onOutput.elements), std::end(onOutput.elements), world.elements.begin());
+    return true;
+}
+
+bool TLStickerManager::setCropLayerTransform(const std::string& id, int index,
+                                             const TLMatrix4& matrix) {
+    if (mRenderContext == nullptr) return false;
+    Tolvane::Core::Mat4T<float> engine;
+    std::copy(matrix.elements.begin(), matrix.elements.end(), std::begin(engine.elements));
+    return mRenderContext->stickerManager()->setCropLayerTransform(id, index, engine);
 }
 
 Config* TLStickerManager::getFirstStickerConfig() const {

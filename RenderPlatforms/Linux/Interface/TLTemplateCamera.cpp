@@ -1,5 +1,5 @@
 // The template handle's camera calls: the camera template and its effect values, a live camera
-// in a layer, and the portrait segmentation's controls.
+// in a layer, face stickers, and the portrait segmentation's controls.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,12 +7,14 @@
 #include "Camera/CameraSourceProvider.h"
 #include "Camera/CameraTemplateManager.h"
 #include "Camera/FaceLandmarkLibrary.h"
+#include "Camera/FaceStickerManager.h"
 #include "Camera/PortraitMatting.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Sources/PortraitMattingHook.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "tolvane/TLCameraTemplate.h"
+#include "tolvane/TLCommon.h"
 #include "tolvane/TLTemplate.h"
 
 using Tolvane::Core::CameraSourceOptions;
@@ -27,6 +29,8 @@ namespace {
 // The camera a layer shows: the back camera's smallest size at 30 frames per second.
 constexpr int kLayerCameraFrameRate = 30;
 constexpr int kLayerCameraSize = 0;
+// Errors.
+constexpr int kFaceStickerLogLevel = 5;
 
 // Toward zero; NaN gives 0 and values past the range its end.
 int32_t truncated(float value) {
@@ -199,4 +203,17 @@ bool TLTemplate::setLayerWithCamera(const std::string& uiKey, const std::string&
         provider, Tolvane::Core::Unique::GenerateID(), 0.0);
     if (!id.empty()) layer->setSourceID(id, true);
     return false;
+}
+
+std::string TLTemplate::addFaceSticker(const std::string& uiKey, const std::string& json,
+                                       const std::string& folder) {
+    if (mRenderContext == nullptr) {
+        TLCommon::printLog("face sticker: no render context", kFaceStickerLogLevel);
+        return std::string();
+    }
+    return mRenderContext->faceStickerManager()->add(uiKey, json, folder);
+}
+
+bool TLTemplate::removeFaceSticker(const std::string& id) {
+    return mRenderContext != nullptr && mRenderContext->faceStickerManager()->remove(id);
 }

@@ -23,6 +23,7 @@
 #include "Render/Sources/VideoSourceProvider.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
+#include "RenderPlatforms/Linux/Services/Compositor/MusicSegmentPlanner.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Services/Player/AudioRecord.h"
@@ -632,6 +633,35 @@ void TLTemplatePlayer::cancelThread() {
         s.clearContext();
     });
     s.thread.reset();
+}
+
+void TLTemplatePlayer::needCancelThread() {
+    std::weak_ptr<TLTemplatePlayer> weak = mState->self;
+    MainQueue::shared().async([weak] {
+        std::shared_ptr<TLTemplatePlayer> player = weak.lock();
+        if (!player || player->mState->view->isInWindow()) return;
+        if (player->mState->isStop) player->cancelThread();
+    });
+}
+
+void TLTemplatePlayer::addRepeatMusic(const std::string& path, TLVideoCompositor& composition,
+                                      const TLTimeRange& videoRange, const TLTimeRange& musicRange,
+                                      float volume) {
+    const auto media = [](const TLMediaTime& t) {
+        return t.timescale > 0 ? MediaTime(t.value, t.timescale) : MediaTime(0, 1);
+    };
+    std::vector<MusicSegment> pieces;
+    MusicSegmentPlanner(pieces).addRepeatIntoRange(
+        path, MediaTimeRange(media(videoRange.start), media(videoRange.duration)),
+        MediaTimeRange(media(musicRange.start), media(musicRange.duration)), volume);
+    for (const MusicSegment& piece : pieces) {
+        composition.addMusic(
+            piece.path, TLMediaTime{piece.startTime.value, piece.startTime.timescale},
+            TLTimeRange{
+                TLMediaTime{piece.musicRange.start.value, piece.musicRange.start.timescale},
+                TLMediaTime{piece.musicRange.duration.value, piece.musicRange.duration.timescale}},
+            piece.volume);
+    }
 }
 
 bool TLTemplatePlayer::performEdit(const std::function<void()>& edit) {

@@ -455,6 +455,46 @@ TEST_F(FacePixelTest, TouchLargestKernelIsOneProgramAndDraws) {
     EXPECT_TRUE(PixelNear(out.at(8, 8), skin, 1));
 }
 
+TEST_F(FacePixelTest, TouchGettersAnswerTheValuesSetHeldToTheirRanges) {
+    GLTestTree& t = tree(8, 8);
+    FaceTouch effect(&t);
+    // The defaults before anything is set.
+    EXPECT_EQ(effect.getBlurAmount(), 9.0f);
+    EXPECT_EQ(effect.getSkinColorRange(), 10.0f);
+    EXPECT_EQ(effect.getWhiten(), 30.0f);
+    EXPECT_EQ(effect.getRedden(), 0.0f);
+    EXPECT_EQ(effect.getPinking(), 0.0f);
+    using Setter = void (FaceTouch::*)(float);
+    using Getter = float (FaceTouch::*)() const;
+    struct Case {
+        const char* name;
+        Setter set;
+        Getter get;
+        float max;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"range", &FaceTouch::setSkinColorRange, &FaceTouch::getSkinColorRange, 100,
+         "ZE_Face_Touch-0002"},
+        {"whiten", &FaceTouch::setWhiten, &FaceTouch::getWhiten, 100, "ZE_Face_Touch-0003"},
+        {"redden", &FaceTouch::setRedden, &FaceTouch::getRedden, 100, "ZE_Face_Touch-0004"},
+        {"pinking", &FaceTouch::setPinking, &FaceTouch::getPinking, 100, "ZE_Face_Touch-0005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (effect.*c.set)(42.5f);
+        EXPECT_EQ((effect.*c.get)(), 42.5f);
+        (effect.*c.set)(500);
+        EXPECT_EQ((effect.*c.get)(), c.max);
+        (effect.*c.set)(-3);
+        EXPECT_EQ((effect.*c.get)(), 0.0f);
+        // The stream's default is what the getter reads.
+        effect.streamGroup()->getKeyframeStreamByMatchName(c.key)->setDefaultValue(
+            PropertyValue(7.0, PropertyValue::kNumber));
+        EXPECT_EQ((effect.*c.get)(), 7.0f);
+    }
+}
+
 namespace {
 
 bool isRed(const Rgba8& p) { return p[0] > 200 && p[1] < 40 && p[2] < 40; }

@@ -221,6 +221,53 @@ TEST_F(MusicPlanning, PlacesMusicIntoARangeOnceOrLooped) {
     }
 }
 
+TEST_F(MusicPlanning, RepeatsIntoAVideoRangeAsThePlayerLaysLoopMusic) {
+    struct Case {
+        const char* label;
+        double track;
+        MediaTimeRange video, music;
+        Plan expected;
+    } cases[] = {
+        // 10 s of a longer file into 25 s from 0: at 0 and 10, and 5 s at 20.
+        {"longer file",
+         40,
+         {sec(0), sec(25)},
+         {sec(0), sec(10)},
+         {{0, 10, 0}, {0, 10, 10}, {0, 5, 20}}},
+        // The file is shorter than the music range: pieces of the file's length, from the music
+        // range's start (which the file may not reach: the length is not cut by the start).
+        {"shorter file",
+         8,
+         {sec(2), sec(20)},
+         {sec(1), sec(30)},
+         {{1, 8, 2}, {1, 8, 10}, {1, 4, 18}}},
+        // A whole number of pieces: the last one is a whole piece.
+        {"exact", 40, {sec(0), sec(20)}, {sec(3), sec(10)}, {{3, 10, 0}, {3, 10, 10}}},
+        // A music range at least as long as the video range: one piece of the video's length.
+        {"longer music", 40, {sec(4), sec(6)}, {sec(2), sec(6)}, {{2, 6, 4}}},
+        // A music range of 0.1 s or less lays nothing; nor do pieces of a file that short.
+        {"short range", 40, {sec(0), sec(25)}, {sec(0), MediaTime(600, 6000)}, {}},
+        {"short file", 0.05, {sec(0), sec(25)}, {sec(0), sec(10)}, {}},
+        // The last piece of 0.1 s or less is left out.
+        {"short tail", 40, {sec(0), sec(20.05)}, {sec(0), sec(10)}, {{0, 10, 0}, {0, 10, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        segments.clear();
+        musicLength = c.track;
+        planner.addRepeatIntoRange("m", c.video, c.music, 0.7f);
+        const Plan got = plan();
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[i][j], c.expected[i][j], 1e-6);
+            EXPECT_EQ(segments[i].volume, 0.7f);
+        }
+    }
+    segments.clear();
+    planner.addRepeatIntoRange("silent", {sec(0), sec(25)}, {sec(0), sec(10)}, 1.0f);
+    EXPECT_TRUE(segments.empty());
+}
+
 TEST(ExportPresets, MapNumbersToPresetsAndEncoderSettings) {
     const std::map<int, ExportPreset> table = {
         {0, ExportPreset::Low},         {1, ExportPreset::Medium}, {2, ExportPreset::Highest},

@@ -95,4 +95,30 @@ void MusicSegmentPlanner::addMusic(const std::string& path, const MediaTimeRange
     }
 }
 
+void MusicSegmentPlanner::addRepeatIntoRange(const std::string& path,
+                                             const MediaTimeRange& videoRange,
+                                             const MediaTimeRange& musicRange, float volume) {
+    if (musicRange.duration <= minimumLength()) return;
+    MediaTimeRange track;
+    if (!mProbe(path, track)) return;
+    const double length = std::min(track.duration.seconds(), musicRange.duration.seconds());
+    const double video = videoRange.duration.seconds();
+    if (length >= video) {
+        addMusic(path, videoRange.start, MediaTimeRange(musicRange.start, videoRange.duration),
+                 volume);
+        return;
+    }
+    const MediaTimeRange piece(musicRange.start, milliseconds(length));
+    // Every whole piece would be left out.
+    if (piece.duration <= minimumLength()) return;
+    const int64_t pieces = static_cast<int64_t>(std::ceil(video / length));
+    MediaTime at = videoRange.start;
+    for (int64_t i = 1; i < pieces; ++i) {
+        addMusic(path, at, piece, volume);
+        at = addMediaTimes(at, piece.duration);
+    }
+    const MediaTime end = addMediaTimes(videoRange.start, videoRange.duration);
+    addMusic(path, at, MediaTimeRange(musicRange.start, subtractMediaTimes(end, at)), volume);
+}
+
 }  // namespace Tolvane::Core

@@ -51,6 +51,15 @@ public:
                   const MediaTimeRange& musicRange, float volume, bool loop,
                   const MediaTime& outputDuration);
 
+    // The music range laid into the video range as a preview player lays loop music: L = the
+    // shorter of the file's first sound track and the music range; while L is shorter than the
+    // video range, pieces of L (in whole milliseconds) from the music range's start follow each
+    // other from the video range's start (ceil(video / L) of them), the last one cut at the video
+    // range's end; otherwise one piece of the video range's length. Nothing for a music range
+    // of minimumLength() or less, a file without sound, or pieces of L that short.
+    void addRepeatIntoRange(const std::string& path, const MediaTimeRange& videoRange,
+                            const MediaTimeRange& musicRange, float volume);
+
 private:
     void repeatToFill(const std::string& path, const MediaTimeRange& range, float volume,
                       const MediaTime& outputDuration);

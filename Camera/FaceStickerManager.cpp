@@ -1,0 +1,149 @@
+#include "Camera/FaceStickerManager.h"
+
+#include <algorithm>
+
+#include "Camera/CameraTemplateManager.h"
+#include "Render/Common/JsonReader.h"
+#include "Render/Effects/Face/FaceSticker.h"
+#include "Render/Foundation/Unique.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// The landmark graph's arguments, as face reshaping starts it.
+constexpr bool kGraphFlag = false;
+constexpr int kGraphMode = 1;
+
+template <typename T>
+bool holds(const std::vector<T>& list, const T& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+FaceStickerManager::FaceStickerManager(RenderManager* context, CameraTemplateManager* camera)
+    : mContext(context), mCamera(camera) {}
+
+// The effects belong to their layers, which the tree deletes.
+FaceStickerManager::~FaceStickerManager() = default;
+
+std::string FaceStickerManager::add(const std::string& uiKey, const std::string& json,
+                                    const std::string& folder) {
+    rapidjson::Document doc;
+    if (!JsonReader::ParseObject(json, doc)) {
+        ZELogError("face sticker: the description is not a JSON object");
+        return std::string();
+    }
+    Record record;
+    record.uiKey = uiKey;
+    record.json = json;
+    record.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const std::string id = Unique::GenerateID();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRecords.emplace(id, std::move(record));
+    return id;
+}
+
+bool FaceStickerManager::remove(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto found = mRecords.find(id);
+    if (found == mRecords.end() || found->second.removed) return false;
+    found->second.removed = true;
+    return true;
+}
+
+size_t FaceStickerManager::count() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return static_cast<size_t>(std::count_if(mRecords.begin(), mRecords.end(),
+                                             [](const auto& entry) { return !entry.second.removed; }));
+}
+
+void FaceStickerManager::update() {
+    DrawLockHold hold(mContext);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mRecords.empty() && mDetecting.empty()) return;
+    const std::vector<RenderAVLayer*> cameraLayers =
+        mCamera != nullptr ? mCamera->cameraLayers() : std::vector<RenderAVLayer*>();
+    std::set<std::string> wanted;
+    for (auto it = mRecords.begin(); it != mRecords.end();) {
+        Record& record = it->second;
+        const std::vector<RenderAVLayer*> targets = targetsOf(record, cameraLayers);
+        apply(record, targets);
+        if (record.removed) {
+            it = mRecords.erase(it);
+            continue;
+        }
+        for (RenderAVLayer* layer : targets) {
+            if (AVSource* source = layer->layerSource()) wanted.insert(source->key());
+        }
+        ++it;
+    }
+    updateDetection(wanted);
+}
+
+std::vector<RenderAVLayer*> FaceStickerManager::targetsOf(
+    const Record& record, const std::vector<RenderAVLayer*>& cameraLayers) const {
+    if (record.uiKey.empty()) return cameraLayers;
+    std::vector<RenderAVLayer*> targets;
+    if (auto* layer = dynamic_cast<RenderAVLayer*>(mContext->getLayerByUIKey(record.uiKey)))
+        targets.push_back(layer);
+    return targets;
+}
+
+void FaceStickerManager::apply(Record& record, const std::vector<RenderAVLayer*>& targets) {
+    std::vector<Placed> kept;
+    for (const Placed& placed : record.placed) {
+        // Only a layer that is still a target is known to exist; its effect may have been
+        // cleared by the camera-template manager meanwhile.
+        if (!holds(targets, placed.layer)) continue;
+        if (!holds(placed.layer->effects(), static_cast<RenderEffect*>(placed.effect))) continue;
+        if (record.removed) {
+            placed.layer->removeEffect(placed.effect, true);
+        } else {
+            kept.push_back(placed);
+        }
+    }
+    record.placed = std::move(kept);
+    if (record.removed) return;
+    for (RenderAVLayer* layer : targets) {
+        const bool placed = std::any_of(record.placed.begin(), record.placed.end(),
+                                        [layer](const Placed& p) { return p.layer == layer; });
+        if (placed) continue;
+        if (FaceSticker* effect = makeEffect(*layer, record))
+            record.placed.push_back(Placed{layer, effect});
+    }
+}
+
+FaceSticker* FaceStickerManager::makeEffect(RenderAVLayer& layer, const Record& record) const {
+    rapidjson::Document doc;
+    if (!JsonReader::ParseObject(record.json, doc)) return nullptr;
+    auto* effect = new FaceSticker(&layer);
+    effect->loadItems(doc, record.folder);
+    if (!layer.addEffect(effect)) {
+        delete effect;
+        return nullptr;
+    }
+    return effect;
+}
+
+void FaceStickerManager::updateDetection(const std::set<std::string>& wanted) {
+    for (const std::string& key : wanted) {
+        AVSource* source = mContext->source(key);
+        if (source != nullptr && source->faceLandmarkGraph() == nullptr)
+            source->addFaceLandmarkDetection(kGraphFlag, kGraphMode);
+    }
+    const std::string cameraSource = mCamera != nullptr ? mCamera->cameraSourceId() : "";
+    const bool reshaping = mCamera != nullptr && mCamera->faceReshapeSettings().enable;
+    for (const std::string& key : mDetecting) {
+        if (wanted.count(key) != 0 || (key == cameraSource && reshaping)) continue;
+        if (AVSource* source = mContext->source(key)) source->removeFaceLandmarkDetection();
+    }
+    mDetecting = wanted;
+}
+
+}  // namespace Tolvane::Core
