@@ -130,7 +130,7 @@ bool ReplaceSourceManager::packColor(const std::string& text, uint32_t& packed) 
 
 // --- Finding ---
 
-std::vector<ReplaceableData> ReplaceSourceManager::getReplacedLayers() {
+std::vector<ReplaceableData> ReplaceSourceManager::getReplacedLayers(Counts* normalPass) {
     std::vector<ReplaceableData> list;
     if (mManager == nullptr || mManager->config() == nullptr) return list;
     DrawLockHold hold(mManager);
@@ -147,15 +147,17 @@ std::vector<ReplaceableData> ReplaceSourceManager::getReplacedLayers() {
     if ((config->templateType() & TemplateTypeDynamic) != 0) {
         handleDynamicTemplate(document, list);
     } else {
-        handleNormalTemplate(document, list);
+        const Counts counts = handleNormalTemplate(document, list);
+        if (normalPass != nullptr) *normalPass = counts;
     }
     return list;
 }
 
-void ReplaceSourceManager::handleNormalTemplate(rapidjson::Value& root,
-                                                std::vector<ReplaceableData>& list) {
+ReplaceSourceManager::Counts ReplaceSourceManager::handleNormalTemplate(
+    rapidjson::Value& root, std::vector<ReplaceableData>& list) {
     (void)list;
-    if (mManager == nullptr || mManager->config() == nullptr || !root.IsArray()) return;
+    Counts counts;
+    if (mManager == nullptr || mManager->config() == nullptr || !root.IsArray()) return counts;
     const std::vector<TemplateAsset> assets = mManager->config()->replaceableAssets();
     const size_t count = std::min<size_t>(root.Size(), assets.size());
     for (size_t i = 0; i < count; ++i) {
@@ -165,8 +167,11 @@ void ReplaceSourceManager::handleNormalTemplate(rapidjson::Value& root,
         if (!assets[i].replaceable || assets[i].sourceType != kAVSourceTypeText) continue;
         if (AVSource* source = mManager->source(assets[i].key)) {
             source->setUserTextData(userTextOf(*power));
+            ++counts.applied;
         }
     }
+    counts.passedOver = static_cast<int>(root.Size()) - counts.applied;
+    return counts;
 }
 
 void ReplaceSourceManager::handleDynamicTemplate(rapidjson::Value& root,

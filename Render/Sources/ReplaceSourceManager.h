@@ -91,9 +91,12 @@ public:
 
     // --- The replaced-layer list (ReplaceSourceManager.cpp) ---
     // One record per replace entry of a dynamic template's stored description (none for a normal
-    // template, whose "power_text" overrides this applies at once).
-    std::vector<ReplaceableData> getReplacedLayers();
-    void handleNormalTemplate(rapidjson::Value& root, std::vector<ReplaceableData>& list);
+    // template, whose "power_text" overrides this applies at once; normalPass, when given, then
+    // counts the elements it applied and those it passed over).
+    std::vector<ReplaceableData> getReplacedLayers(Counts* normalPass = nullptr);
+    // Gives each "power_text" object to the text source of its asset; an element applied counts
+    // as applied, every other element of the array as passed over.
+    Counts handleNormalTemplate(rapidjson::Value& root, std::vector<ReplaceableData>& list);
     void handleDynamicTemplate(rapidjson::Value& root, std::vector<ReplaceableData>& list);
     // Fills the named fields from the entry's members; other fields keep their values.
     void parseReplaceAssetJson(rapidjson::Value entry, ReplaceAssetData& data);

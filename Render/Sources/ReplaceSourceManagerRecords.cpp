@@ -119,12 +119,17 @@ struct TextAttr {
     bool hasPosition = false;
 };
 
-// The origin of the text box behind a text source; (0, 0) without one.
-Vec2T<float> textBoxOrigin(AVSource* source) {
+// The origin of the text box behind a text source; (0, 0) without one. The builder takes its box
+// from the Source Text only when a frame is read, and records run before the first frame: it is
+// brought up to date at the layer's in point first.
+Vec2T<float> textBoxOrigin(AVSource* source, RenderLayer* layer) {
     std::shared_ptr<TextSourceProvider> provider =
         source != nullptr ? source->getTextProvider() : nullptr;
     const std::shared_ptr<TextBuilder>* builder = provider ? &provider->getTextBuilder() : nullptr;
     if (builder == nullptr || !*builder) return Vec2T<float>(0.0f, 0.0f);
+    if (layer != nullptr) {
+        provider->handleTextDocChanged(layer->parentTimeToLocalTime(layer->layerInPoint()));
+    }
     return Vec2T<float>(static_cast<float>((*builder)->boxX), static_cast<float>((*builder)->boxY));
 }
 
@@ -254,7 +259,7 @@ bool ReplaceSourceManager::processText_s(const rapidjson::Value& record) {
     const TextAttr attr(JsonReader::FindLast(record, "power_text"));
     const UserTextData overrides = attr.overrides();
     auto placeText = [&attr](RenderLayer* layer, AVSource* source) {
-        const Vec2T<float> origin = textBoxOrigin(source);
+        const Vec2T<float> origin = textBoxOrigin(source, layer);
         place(layer, Vec2T<float>(attr.position.x - origin.x, attr.position.y - origin.y));
     };
     bool applied = false;
@@ -300,11 +305,16 @@ std::string ReplaceSourceManager::fitted(AVSource* media, int width, int height,
     }
     RenderComp* comp = createCompToCrop(width, height, media, static_cast<MediaAdaptType>(adapt));
     if (comp == nullptr) return media->key();
-    const std::string key = mManager->createCompSource(comp, Unique::GenerateID(), assetJson);
-    if (key.empty()) {
+    const std::string key = mManager->createCompSource(comp, Unique::GenerateID(), std::string());
+    AVSource* shown = key.empty() ? nullptr : mManager->source(key);
+    if (shown == nullptr) {
         mManager->removeComp(comp->name(), true);
         return media->key();
     }
+    // The description is that of the asset replaced, whose "size" is the slot's: the source
+    // keeps the size of its composition, the box the media was fitted into.
+    shown->setSizeFromDescription(false);
+    shown->setConfigJson(assetJson);
     return key;
 }
 

@@ -32,6 +32,7 @@ std::map<std::string, std::map<std::string, FT_Face>> FontRegistry::mNameFontMap
 std::map<FT_Face, std::vector<FT_Face>> FontRegistry::mStreamFace;
 FT_Library FontRegistry::ftLibrary = nullptr;
 int32_t FontRegistry::mFontCount = 0;
+std::map<std::string, std::pair<std::string, std::string>> FontRegistry::mSystemMatches;
 
 namespace {
 
@@ -303,7 +304,11 @@ FT_Face FontRegistry::FindFontFaceByName(std::string& outPath, const std::string
         if (family.empty()) return GetDefaultFontFace();
         auto familyEntry = mNameFontMap.find(lowerCased(family));
         if (familyEntry == mNameFontMap.end() || familyEntry->second.empty()) {
-            return GetDefaultFontFace();
+            found = SystemMatchFace(family, style);
+            if (found == nullptr) return GetDefaultFontFace();
+            auto path = mFacePath.find(found);
+            if (path != mFacePath.end()) outPath = path->second;
+            return found;
         }
         auto styleEntry = familyEntry->second.find(lowerCased(style));
         found = styleEntry != familyEntry->second.end() ? styleEntry->second
@@ -312,6 +317,30 @@ FT_Face FontRegistry::FindFontFaceByName(std::string& outPath, const std::string
     auto path = mFacePath.find(found);
     if (path != mFacePath.end()) outPath = path->second;
     return found;
+}
+
+FT_Face FontRegistry::SystemMatchFace(const std::string& family, const std::string& style) {
+    const std::string key = lowerCased(family);
+    auto known = mSystemMatches.find(key);
+    if (known == mSystemMatches.end()) {
+        FontDiscovery* discovery = FontDiscovery::Installed();
+        std::string matchedFamily;
+        std::string file =
+            discovery != nullptr ? discovery->matchFontFile(family, matchedFamily) : std::string();
+        if (file.empty()) {
+            ZELogWarn(
+                "RenderSettings: font family \"%s\" is not installed and the system has no "
+                "match for it; the default font stands in",
+                family.c_str());
+        } else if (lowerCased(matchedFamily) != key) {
+            ZELogWarn("RenderSettings: font family \"%s\" is not installed; \"%s\" (%s) stands in",
+                      family.c_str(), matchedFamily.c_str(), file.c_str());
+        }
+        known = mSystemMatches.emplace(key, std::make_pair(file, matchedFamily)).first;
+    }
+    const std::string& file = known->second.first;
+    if (file.empty() || !LoadFontFile(file, -1)) return nullptr;
+    return FindFontFaceByFile(file, known->second.second, style, std::string());
 }
 
 FT_Face FontRegistry::FindFontFaceByFile(const std::string& path, const std::string& family,
@@ -363,6 +392,7 @@ void FontRegistry::ClearFonts() {
     mFacePath.clear();
     mNameFontMap.clear();
     mPathFontMap.clear();
+    mSystemMatches.clear();
     mFontCount = 0;
     mDefaultFontFile.clear();
     mDefaultStyleName.clear();

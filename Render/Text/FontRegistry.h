@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // FreeType handles, declared as FreeType does, so that users of the registry need not include it.
@@ -50,7 +51,10 @@ public:
     // The faces filed under the script tag ("all" when empty), highest priority first.
     static std::deque<FT_Face> FindFontFaceByScript(const std::string& scriptTag);
     // The face of the PostScript name, else of family and style (the family's first style when
-    // the style is unknown), else the default face.
+    // the style is unknown), else, for a family not registered, the face the font discovery
+    // service matches for it (the family's own installed face, or the system's best stand-in:
+    // an alias, then a face of its generic class; which face stands in is logged once per
+    // family), else the default face.
     static FT_Face FindFontFaceByName(const std::string& family, const std::string& style,
                                       const std::string& postscriptName);
     // The same, also reporting the file of the face found (the default font file otherwise).
@@ -62,7 +66,8 @@ public:
                                       const std::string& style, const std::string& postscriptName);
     // The first face of a loaded file, or null.
     static FT_Face GetFontDefaultFace(const std::string& path);
-    // Closes every face, shuts FreeType down and empties every table.
+    // Closes every face, shuts FreeType down and empties every table (the system's matches for
+    // families not registered too).
     static void ClearFonts();
     // The process-wide lock of the registry and of the shared faces. Hold it from shaping to
     // the last glyph of a layout or image, since faces keep per-face state (size, loaded glyph).
@@ -88,6 +93,13 @@ public:
 
 private:
     static void PushFace(FT_Face face, int64_t priority);
+    // The discovery service's match for a family that is not registered, loaded into the
+    // registry; null when there is none. Asked of the service once per family.
+    static FT_Face SystemMatchFace(const std::string& family, const std::string& style);
+
+    // Per family asked for (lower case): the file and family of the system's match, both empty
+    // when there was none. Emptied by ClearFonts.
+    static std::map<std::string, std::pair<std::string, std::string>> mSystemMatches;
 };
 
 }  // namespace Tolvane::Core

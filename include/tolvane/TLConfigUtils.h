@@ -85,6 +85,9 @@ public:
     // Every medium the description names (ZE2 and ZE1 media rows, Bodymovin image assets), in
     // id order.
     std::vector<TLMediaAsset> getMediaAssets() const;
+    // The kinds of item the description holds that the engine reads but does not draw (a
+    // Bodymovin file's "trim paths", "merge paths", "repeaters", "rounded corners"), once each.
+    std::vector<std::string> getUndrawnItems() const;
     // The top level of the editable-property tree (ZE2 templates); places no member takes are
     // empty pointers.
     std::vector<std::shared_ptr<Tolvane::Core::TemplateEditableMember>> getEditableProperties()

@@ -201,6 +201,9 @@ public:
     // unreadable files and embedded images, loop music that cannot be read), by the name the
     // template gives them: their layers show nothing, the music is not heard.
     const std::vector<std::string>& missingMedia() const { return mMissingMedia; }
+    // The kinds of item of the template that the engine read but did not draw at the last
+    // binding (a Bodymovin file's "trim paths", "merge paths", "repeaters", "rounded corners").
+    const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
     // What applying the stored description did at the last binding: one line per record and
     // precise entry, applied or with the reason it was skipped.
     const std::vector<TLReplaceRecord>& replaceRecords() const { return mReplaceRecords; }
@@ -414,6 +417,7 @@ private:
     std::string mVideoPath;
     std::vector<std::string> mReplaceFilePaths;
     std::vector<TLReplaceRecord> mReplaceRecords;
+    std::vector<std::string> mUndrawnItems;
     unsigned mFirstGenerationMode = kFirstGenerationOff;
     bool mHasFirstGenerationRecords = false;
     std::string mFirstGenerationRecords;

@@ -4,13 +4,18 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "Render/Tree/Compositions/RenderSettings.h"
 #include "TextTestFonts.h"
+#include "support/TextCount.h"
 
 using namespace Tolvane::Core;
 
@@ -141,7 +146,43 @@ TEST_F(FontRegistryTest, DefaultFaceWithoutDefaultIsTheFirstSystemFont) {
     EXPECT_NE(familyOf(face).find("Noto Sans"), std::string::npos) << familyOf(face);
 }
 
+namespace {
+
+// The system's discovery for installed families, and a table of matches for the others.
+class MatchTable : public FontDiscovery {
+public:
+    explicit MatchTable(std::map<std::string, std::pair<std::string, std::string>> matches)
+        : mMatches(std::move(matches)) {}
+    std::string findFontFile(const std::string& family) override {
+        return mSystem != nullptr ? mSystem->findFontFile(family) : std::string();
+    }
+    std::string matchFontFile(const std::string& family, std::string& matchedFamily) override {
+        asked.push_back(family);
+        auto match = mMatches.find(family);
+        matchedFamily = match != mMatches.end() ? match->second.second : std::string();
+        return match != mMatches.end() ? match->second.first : std::string();
+    }
+    std::vector<std::string> asked;
+
+private:
+    FontDiscovery* mSystem = FontDiscovery::Installed();
+    std::map<std::string, std::pair<std::string, std::string>> mMatches;
+};
+
+// Installs a discovery for the scope and puts the library's back.
+struct DiscoveryScope {
+    explicit DiscoveryScope(FontDiscovery* discovery)
+        : previous(FontDiscovery::Install(discovery)) {}
+    ~DiscoveryScope() { FontDiscovery::Install(previous); }
+    FontDiscovery* previous;
+};
+
+}  // namespace
+
 TEST_F(FontRegistryTest, NameLookups) {
+    // A system without a match for the families not registered.
+    MatchTable noMatches({});
+    DiscoveryScope scope(&noMatches);
     ASSERT_TRUE(FontRegistry::LoadFontFile(kSansBold, -1));
     ASSERT_TRUE(FontRegistry::LoadFontFile(kMono, -1));
     FontRegistry::SetDefaultFont(kSerif);
@@ -163,7 +204,7 @@ TEST_F(FontRegistryTest, NameLookups) {
         {"", "", "", serif, kSerif},                          // empty family: default
         {"DejaVu Sans", "Oblique", "", bold, kSansBold},      // unknown style: first style
         {"DEJAVU SANS", "BOLD", "", bold, kSansBold},         // names are case-blind
-        {"Helvetica", "Bold", "", serif, kSerif},             // unknown family: default
+        {"Helvetica", "Bold", "", serif, kSerif},             // unmatched family: default
         {"Helvetica", "", "DejaVuSansMono", mono, kMono},     // PostScript name first
         {"", "", "dejavusans-bold", bold, kSansBold},         // even with no family
         {"DejaVu Sans Mono", "", "NoSuchName", mono, kMono},  // unknown PostScript name
@@ -176,6 +217,40 @@ TEST_F(FontRegistryTest, NameLookups) {
         EXPECT_EQ(path, c.path) << c.family << "/" << c.style << "/" << c.postscript;
         EXPECT_EQ(FontRegistry::FindFontFaceByName(c.family, c.style, c.postscript), c.expected);
     }
+}
+
+// A family that is not registered takes the face of the system's match for it, loaded on the
+// first lookup; the system is asked once per family, and a warning names the face that stands
+// in. A family that is installed but not loaded yet is its own match, without a warning.
+TEST_F(FontRegistryTest, UnregisteredFamiliesTakeTheSystemsMatch) {
+    MatchTable table(
+        {{"Times", {kSerif, "DejaVu Serif"}}, {"DejaVu Sans Mono", {kMono, "DejaVu Sans Mono"}}});
+    DiscoveryScope scope(&table);
+    FT_Face first = nullptr;
+    const std::string log = TolvaneTest::CapturedStdout([&] {
+        first = FontRegistry::FindFontFaceByName("Times", "", "");
+        for (int i = 0; i < 3; ++i) {
+            std::string path;
+            EXPECT_EQ(FontRegistry::FindFontFaceByName(path, "times", "Bold", ""), first);
+            EXPECT_EQ(path, kSerif);
+        }
+        FT_Face mono = FontRegistry::FindFontFaceByName("DejaVu Sans Mono", "", "");
+        ASSERT_NE(mono, nullptr);
+        EXPECT_STREQ(mono->family_name, "DejaVu Sans Mono");
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->family_name, "DejaVu Serif");
+    EXPECT_EQ(table.asked, (std::vector<std::string>{"Times", "DejaVu Sans Mono"}));
+    EXPECT_EQ(TolvaneTest::CountOccurrences(log, "\"DejaVu Serif\""), 1u) << log;
+    EXPECT_EQ(TolvaneTest::CountOccurrences(log, "stands in"), 1u) << log;
+
+    // After the registry is emptied the family is asked for and loaded again.
+    FontRegistry::ClearFonts();
+    TolvaneTest::LoadSystemFonts();
+    FT_Face again = FontRegistry::FindFontFaceByName("Times", "", "");
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->family_name, "DejaVu Serif");
+    EXPECT_EQ(table.asked.size(), 3u);
 }
 
 TEST_F(FontRegistryTest, FileLookups) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/Sources/ImageLoader.h"
@@ -181,22 +182,153 @@ TEST(HostFirstGeneration, FrameAppliesRecordsFromAFile) {
     EXPECT_TRUE(near(pngPixel(out, 50, 10), {255, 255, 255, 255}));
     EXPECT_TRUE(near(pngPixel(out, 150, 190), {255, 255, 255, 255}));
 
-    // A text that does not parse changes nothing; a file that cannot be read is refused.
+    // A text that does not parse, a root that is not an array and a file that cannot be read
+    // are refused, by name, before anything is written.
     files.write("broken.json", R"([{"source_type": 1, "ui_key": "photo")");
-    ASSERT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(out) + " --gen1-records " +
-                          quoted(files.path("broken.json")),
+    files.write("object.json", R"({"source_type": 1, "ui_key": "photo"})");
+    for (const char* name : {"broken.json", "object.json", "absent.json"}) {
+        const std::string refused = files.path(std::string("refused-") + name + ".png");
+        EXPECT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(refused) + " --gen1-records " +
+                              quoted(files.path(name)),
+                          files),
+                  1)
+            << name;
+        EXPECT_NE(files.read("stderr").find(files.path(name)), std::string::npos)
+            << files.read("stderr");
+        EXPECT_EQ(files.read("stdout"), "") << name;
+        EXPECT_FALSE(std::filesystem::exists(refused)) << name;
+    }
+    EXPECT_EQ(runHost("render " + tpl + " -o " + quoted(files.path("refused.mp4")) +
+                          " --gen1-records " + quoted(files.path("object.json")),
+                      files),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(files.path("refused.mp4")));
+    EXPECT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(out) + " --gen1-replace", files),
+              2);
+}
+
+// A record's "size" is the box the media is fitted into, whatever the slot's size: the 400 x 300
+// picture fitted (adapt type 1) into 100 x 50 is 66.67 x 50, centred, and the layer (anchored
+// at its top-left corner's place) shows that box from (0, 0).
+TEST(HostFirstGeneration, RecordSizeIsTheBoxTheMediaFills) {
+    CodecScratch files;
+    writePhotoTemplate(files);
+    const std::string out = files.path("frame.png");
+    files.write("records.json", R"([{"source_type": 1, "ui_key": "photo", "main_file": ")" +
+                                    files.path("redblue.png") +
+                                    R"(", "attr": {"adapt_type": 1, "size": [100, 50]}}])");
+    ASSERT_EQ(runHost("frame " + quoted(files.path("photo")) + " --time 0 -o " + quoted(out) +
+                          " --gen1-records " + quoted(files.path("records.json")),
                       files),
               0)
         << files.read("stderr");
-    summary = parsed(files.read("stdout"));
-    ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
-    EXPECT_EQ(summary["gen1Records"]["applied"].GetInt(), 0);
-    EXPECT_EQ(summary["gen1Records"]["passedOver"].GetInt(), 0);
-    EXPECT_TRUE(near(pngPixel(out, 50, 10), {0, 255, 0, 255}));
-    EXPECT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(out) + " --gen1-records " +
-                          quoted(files.path("absent.json")),
+    EXPECT_EQ(parsed(files.read("stdout"))["gen1Records"]["applied"].GetInt(), 1);
+    const struct {
+        int x, y;
+        Rgba colour;
+    } kCases[] = {
+        {25, 25, {255, 0, 0, 255}},     // red half: x 16.67 to 50
+        {75, 25, {0, 0, 255, 255}},     // blue half: x 50 to 83.33
+        {8, 25, {255, 255, 255, 255}},  // the box's empty sides
+        {92, 25, {255, 255, 255, 255}},
+        {50, 75, {255, 255, 255, 255}},  // below the box: the slot's area is not filled
+        {150, 150, {255, 255, 255, 255}},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_TRUE(near(pngPixel(out, c.x, c.y), c.colour)) << c.x << ", " << c.y;
+    }
+}
+
+namespace {
+
+// A 320 x 160 template whose text layer "caption" (at (20, 30), anchor at its origin) shows
+// box text "H" in a box at (10, 5) of the layer.
+void writeBoxTextTemplate(const CodecScratch& files) {
+    std::filesystem::create_directories(files.path("text"));
+    files.write("text/ze.json", R"({"type": 1, "main": "main", "fps": 25, "duration": 25,
+        "size": [320, 160],
+        "assets": [{"key": "title", "type": 6, "name": "title", "ui_key": "caption",
+                    "ui": {"type": 6}}],
+        "comps": [{"name": "main", "id": 1, "fps": 25, "duration": 25, "size": [320, 160],
+            "bg": "#000000", "layers": [
+            {"l": 3, "f": 133, "a": 1, "s": "title", "r": [0, 0, 1], "ui_key": "caption",
+             "ss": {"m": "ADBE Text Layer", "g": 1, "gs": [
+                {"m": "ADBE Transform Group", "g": 1, "gs": [
+                    {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]},
+                    {"m": "ADBE Position", "g": 0, "t": 1, "v": [20, 30, 0]}]},
+                {"m": "ADBE Text Properties", "g": 1, "gs": [
+                    {"m": "ADBE Text Document", "g": 0, "t": 12,
+                     "v": {"c": "H", "s": 30, "fm": "DejaVu Sans", "fi": "#FFFFFFFF",
+                           "bt": 1, "bx": [10, 5, 100, 40]}}]}]}}]}]})");
+}
+
+// The top-left corner of the light pixels of a PNG; (-1, -1) when there are none.
+std::pair<int, int> inkStart(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = Tolvane::Core::PngImageReader::decode(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!image) return {-1, -1};
+    const int width = image->width;
+    const int height = image->height;
+    uint8_t* bgra = Tolvane::Core::TakeStraightBGRA(*image);
+    if (bgra == nullptr) return {-1, -1};
+    int x0 = -1, y0 = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (bgra[(static_cast<size_t>(y) * width + x) * 4 + 1] <= 128) continue;
+            if (x0 < 0 || x < x0) x0 = x;
+            if (y0 < 0) y0 = y;
+        }
+    }
+    std::free(bgra);
+    return {x0, y0};
+}
+
+}  // namespace
+
+// "position_ali" of a text record places the text box's top-left corner at the point: the
+// layer's origin goes to the point less the box origin (10, 5), and the ink keeps its place in
+// the layer. Without placement the layer's origin is at (20, 30).
+TEST(HostFirstGeneration, TextRecordPlacesTheTextBoxAtThePoint) {
+    CodecScratch files;
+    writeBoxTextTemplate(files);
+    const std::string tpl = quoted(files.path("text"));
+    const std::string plain = files.path("plain.png");
+    ASSERT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(plain), files), 0)
+        << files.read("stderr");
+    const std::pair<int, int> unplaced = inkStart(plain);
+    ASSERT_GE(unplaced.first, 30);
+    ASSERT_GE(unplaced.second, 35);
+
+    const std::string placed = files.path("placed.png");
+    files.write("records.json", R"([{"source_type": 2, "ui_key": "caption",
+        "power_text": {"position_ali": [200, 100]}}])");
+    ASSERT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(placed) + " --gen1-records " +
+                          quoted(files.path("records.json")),
                       files),
-              1);
-    EXPECT_EQ(runHost("frame " + tpl + " --time 0 -o " + quoted(out) + " --gen1-replace", files),
-              2);
+              0)
+        << files.read("stderr");
+    EXPECT_EQ(parsed(files.read("stdout"))["gen1Records"]["applied"].GetInt(), 1);
+    const std::pair<int, int> moved = inkStart(placed);
+    EXPECT_EQ(moved.first, unplaced.first - 20 + 190);
+    EXPECT_EQ(moved.second, unplaced.second - 30 + 95);
+}
+
+// On a normal template the first-generation pass gives "power_text" objects to the text assets
+// at once: the summary counts them as applied, and the elements it does not use as passed over.
+TEST(HostFirstGeneration, ReplaceOnANormalTemplateCountsTheTextsApplied) {
+    CodecScratch files;
+    writeBoxTextTemplate(files);
+    files.write("replace.json", R"([{"power_text": {"text": "IH"}}, {"main_file": "x.png"}])");
+    const std::string out = files.path("frame.png");
+    ASSERT_EQ(runHost("frame " + quoted(files.path("text")) + " --time 0 -o " + quoted(out) +
+                          " --replace " + quoted(files.path("replace.json")) + " --gen1-replace",
+                      files),
+              0)
+        << files.read("stderr");
+    rapidjson::Document summary = parsed(files.read("stdout"));
+    ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
+    EXPECT_EQ(summary["gen1Replace"]["applied"].GetInt(), 1);
+    EXPECT_EQ(summary["gen1Replace"]["passedOver"].GetInt(), 1);
 }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Render/Text/FontDiscovery.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
@@ -134,5 +136,51 @@ TEST(HostText, AlignmentAndLineHeight) {
         EXPECT_EQ(runHost("text Hi -o " + quoted(files.path("bad.png")) + " " + bad, files), 2)
             << bad;
         EXPECT_FALSE(files.exists("bad.png")) << bad;
+    }
+}
+
+// A font family that is not installed is drawn with the system's best match for it: "Helvetica"
+// with the face fontconfig picks for it (a sans face: DejaVu Sans with the packages the build
+// installs), "Times" with a serif one (DejaVu Serif); the picture is the one the matched family
+// gives by name, and a warning line names the stand-in once. An installed family draws with no
+// warning.
+TEST(HostText, FamiliesNotInstalledTakeTheSystemsMatch) {
+    Tolvane::Core::FontDiscovery* system = Tolvane::Core::FontDiscovery::Installed();
+    ASSERT_NE(system, nullptr);
+    CodecScratch files;
+    auto draw = [&files](const std::string& font, std::string& log) {
+        const std::string out = files.path("text.png");
+        EXPECT_EQ(runHost("text 'Hamburgefonts' -o " + quoted(out) + " --size 480x80 --font " +
+                              quoted(font),
+                          files),
+                  0)
+            << files.read("stderr");
+        log = files.read("stderr");
+        return files.read("text.png");
+    };
+    std::string sansFamily, serifFamily;
+    ASSERT_FALSE(system->matchFontFile("Helvetica", sansFamily).empty());
+    ASSERT_FALSE(system->matchFontFile("Times", serifFamily).empty());
+    EXPECT_NE(sansFamily, serifFamily);
+    EXPECT_EQ(serifFamily.find("Sans"), std::string::npos) << serifFamily;
+    for (const auto& [asked, matched] : {std::pair{std::string("Helvetica"), sansFamily},
+                                         std::pair{std::string("Times"), serifFamily}}) {
+        SCOPED_TRACE(asked);
+        std::string standInLog, matchedLog;
+        const std::string standIn = draw(asked, standInLog);
+        const std::string byName = draw(matched, matchedLog);
+        EXPECT_FALSE(standIn.empty());
+        EXPECT_EQ(standIn, byName);
+        const size_t line = standInLog.find("\"" + asked + "\" is not installed");
+        ASSERT_NE(line, std::string::npos) << standInLog;
+        EXPECT_EQ(standInLog.find("\"" + asked + "\" is not installed", line + 1),
+                  std::string::npos);
+        EXPECT_NE(standInLog.find("\"" + matched + "\"", line), std::string::npos) << standInLog;
+        EXPECT_EQ(matchedLog.find("is not installed"), std::string::npos) << matchedLog;
+    }
+    // With the build's packages: a sans and a serif face of DejaVu.
+    if (sansFamily.rfind("DejaVu", 0) == 0) {
+        EXPECT_EQ(sansFamily, "DejaVu Sans");
+        EXPECT_EQ(serifFamily, "DejaVu Serif");
     }
 }

@@ -45,15 +45,17 @@ const CommandRegistrar registrar(Command{
     "               rules (a normal template: \"power_text\" only; a dynamic one: each\n"
     "               element's \"replaces\") in place of the current ones\n"
     "  --gen1-records FILE  apply the first-generation \"source_type\" records (a JSON array)\n"
-    "               in FILE after the replacement; a text that does not parse applies nothing\n"
+    "               in FILE after the replacement; a text that is not a JSON array is refused\n"
     "  --no-cache   decode frames only when drawn (the default)\n"
     "  --cache-mb N decode video, GIF and image frames ahead of drawing within N MiB\n"
     "  --           end of options: a FOLDER that starts with '-' follows\n"
     "\n"
-    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time, with --replace\n"
-    "the records applied and skipped, and with --gen1-replace and --gen1-records the records\n"
-    "applied and passed over (gen1Replace, gen1Records). Exit codes: 0 done; 1 a missing or\n"
-    "damaged template, a description that does not parse, a records file that cannot be read,\n"
+    "Prints JSON: output, size [w, h], rate, length (seconds), frame and time, missing (media\n"
+    "left out) and notDrawn (kinds of item read but not drawn, such as a Bodymovin file's trim\n"
+    "paths), with --replace the records applied and skipped, and with --gen1-replace and\n"
+    "--gen1-records the records applied and passed over (gen1Replace, gen1Records). Exit codes:\n"
+    "0 done; 1 a missing or damaged template, a description that does not parse, a records\n"
+    "file that cannot be read or is not a JSON array,\n"
     "one of a kind that cannot be drawn yet, a time outside the template or an output that\n"
     "cannot be written (no PNG is left); 2 bad command line.\n",
     runFrame});
@@ -239,6 +241,7 @@ int runFrame(const std::vector<std::string>& args) {
     json.Key("time");
     json.Double(seconds);
     writeMissingMedia(json, handle->missingMedia());
+    writeUndrawnItems(json, handle->undrawnItems());
     if (!parsed.replace.empty()) writeReplaceRecords(json, handle->replaceRecords(), false);
     writeFirstGenerationCounts(json, *handle, parsed.gen1Replace, !parsed.gen1Records.empty());
     json.EndObject();

@@ -38,8 +38,9 @@ const CommandRegistrar registrar(Command{
     "packed) and prints what it says as JSON: size, frame rate, length, type bits, versions,\n"
     "the replaceable assets with their keys, types, sizes, UI keys and time ranges, every\n"
     "image or clip it names (\"assets\": id, file, size, \"embedded\" for images held in the\n"
-    "description itself), and the editable properties. For a dynamic template the user files "
-    "decide the length; for a\n"
+    "description itself), the kinds of item it holds that are not drawn (\"notDrawn\": a\n"
+    "Bodymovin file's trim paths, merge paths, repeaters, rounded corners) and the editable\n"
+    "properties. For a dynamic template the user files decide the length; for a\n"
     "normal one --replace adds each record's target asset, effective type and parsed\n"
     "attributes, or why it would be skipped, and each precise entry (\"replace\"):\n"
     "\n"
@@ -260,6 +261,11 @@ std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std
         media.PushBack(object, allocator);
     }
     out.AddMember("assets", media, allocator);
+    Value undrawn(rapidjson::kArrayType);
+    for (const std::string& kind : utils.getUndrawnItems()) {
+        undrawn.PushBack(text(kind, allocator), allocator);
+    }
+    out.AddMember("notDrawn", undrawn, allocator);
 
     if (utils.getTemplateType() & 2) {
         Value related(rapidjson::kArrayType);

@@ -53,7 +53,8 @@ const CommandRegistrar registrar(Command{
     "  --gen1-replace    carry the replacement description out by the engine's first-generation\n"
     "                    rules in place of the current ones\n"
     "  --gen1-records FILE  apply the first-generation \"source_type\" records (a JSON array)\n"
-    "                    in FILE after the replacement (a text that does not parse: none)\n"
+    "                    in FILE after the replacement (a text that is not a JSON array is\n"
+    "                    refused)\n"
     "  --range A:B       export from A to B seconds of the template (the file starts at 0 with\n"
     "                    the frame at A, and its sound starts at A)\n"
     "  --bitrate N       average video bit rate in bit/s (default: 0.25 bits per pixel)\n"
@@ -65,8 +66,9 @@ const CommandRegistrar registrar(Command{
     "\n"
     "Progress goes to stderr: on a terminal a bar with the time taken and an estimate of the\n"
     "time left, else a line each time the percentage changes. A JSON summary goes to stdout\n"
-    "(output, size [w, h], rate, frames, duration, bitRate, seconds, framesPerSecond;\n"
-    "gen1Replace and gen1Records count the first-generation records applied and passed over).\n"
+    "(output, size [w, h], rate, frames, duration, bitRate, seconds, framesPerSecond, missing\n"
+    "media, notDrawn kinds of item such as a Bodymovin file's trim paths; gen1Replace and\n"
+    "gen1Records count the first-generation records applied and passed over).\n"
     "Exit codes: 0 written, 1 bad template or failed export, 2 bad command line (an output of\n"
     "another kind too), 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which writes\n"
     "nothing.\n",
@@ -328,6 +330,7 @@ int runRender(const std::vector<std::string>& args) {
     json.Key("framesPerSecond");
     json.Double(seconds > 0 ? std::round(frames / seconds * 10) / 10 : 0.0);
     writeMissingMedia(json, tlTemplate->missingMedia());
+    writeUndrawnItems(json, tlTemplate->undrawnItems());
     if (!replace.empty()) writeReplaceRecords(json, tlTemplate->replaceRecords(), false);
     writeFirstGenerationCounts(json, *tlTemplate, gen1Replace, !gen1Records.empty());
     json.EndObject();

@@ -1,6 +1,6 @@
 // What a command reports of the template media that could not be used (TLTemplate::missingMedia):
 // one warning line on stderr naming them, and "missing": [names] in its JSON summary, so that a
-// picture that comes out empty is explained.
+// picture that comes out empty is explained; likewise the items it does not draw.
 #pragma once
 
 #include <string>
@@ -19,5 +19,11 @@ void warnMissingMedia(const Command& command, const std::vector<std::string>& na
 // "missing": [names] (empty when none).
 void writeMissingMedia(rapidjson::Writer<rapidjson::StringBuffer>& json,
                        const std::vector<std::string>& names);
+
+// "notDrawn": [kinds] (empty when none): the kinds of item the template holds that the engine
+// reads but does not draw (TLTemplate::undrawnItems), each already named in a warning line of
+// the engine.
+void writeUndrawnItems(rapidjson::Writer<rapidjson::StringBuffer>& json,
+                       const std::vector<std::string>& kinds);
 
 }  // namespace TolvaneHost

@@ -90,6 +90,14 @@ int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool r
     if (recordsPath.empty()) return kExitOk;
     std::string text, error;
     if (!readReplaceFile(recordsPath, text, error)) return inputFailure(command, error);
+    // The engine passes over a text that is no array without a word; a user who named the file
+    // is told instead.
+    rapidjson::Document records;
+    records.Parse(text.c_str(), text.size());
+    if (records.HasParseError() || !records.IsArray()) {
+        return inputFailure(
+            command, "the first-generation records " + recordsPath + " are not a JSON array");
+    }
     handle.setFirstGenerationRecords(text);
     return kExitOk;
 }

@@ -40,7 +40,8 @@ std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool
 
 // The first-generation options: with replace the stored description is listed and carried
 // out by the first-generation rules; a records FILE (non-empty) is read and applied as
-// "source_type" records. kExitOk, or the input failure for a records file that cannot be read.
+// "source_type" records. kExitOk, or the input failure for a records file that cannot be read
+// or whose text is not a JSON array.
 int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
                               const std::string& recordsPath);
 

@@ -6,6 +6,7 @@
 #include "Render/Common/DataUri.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/Import/Bodymovin/BMUndrawnItems.h"
 
 namespace Tolvane::Core {
 
@@ -184,6 +185,9 @@ bool BM_ConfigUtils::loadLayers(const rapidjson::Value& value,
         if (!element.IsObject()) continue;
         auto layer = std::make_unique<BMLayer>();
         readLayer(element, *layer);
+        if (const rapidjson::Value* shapes = JsonReader::GetArray(element, "shapes")) {
+            BMCollectUndrawnItems(*shapes, undrawnItems);
+        }
         out.push_back(std::move(layer));
     }
     return true;

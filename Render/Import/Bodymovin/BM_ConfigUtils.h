@@ -50,6 +50,8 @@ public:
     std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() override { return {}; }
     // The image and footage assets (those without layers); an embedded one has no file.
     std::vector<MediaAsset> getMediaAssets() const override;
+    // Trim paths, merge paths, repeaters and rounded corners of the layers' shapes.
+    std::vector<std::string> getUndrawnItems() const override { return undrawnItems; }
     std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() override {
         return {};
     }
@@ -79,6 +81,7 @@ public:
     std::map<std::string, std::unique_ptr<BMAsset>> assets;
     std::vector<std::unique_ptr<BMLayer>> layers;
     std::map<std::string, std::unique_ptr<BMFont>> fonts;
+    std::vector<std::string> undrawnItems;
 };
 
 }  // namespace Tolvane::Core

@@ -8,6 +8,7 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Import/Bodymovin/BMKeyWriter.h"
+#include "Render/Import/Bodymovin/BMUndrawnItems.h"
 #include "Render/Import/Bodymovin/ParseBMUtils.h"
 #include "Render/Import/Model/TypeConverter.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -20,6 +21,8 @@
 #include "Render/Shape/PLRect.h"
 #include "Render/Shape/PLSolidFillBrush.h"
 #include "Render/Shape/PLSolidStrokeBrush.h"
+#include "Render/Tree/Compositions/RenderManager.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
 
@@ -193,7 +196,15 @@ void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::V
             parseTransform(*group, item, layer);
             continue;
         }
-        // Merge paths, repeaters, rounded corners, trim paths and unknown items add nothing.
+        // Merge paths, repeaters, rounded corners, trim paths and unknown items add nothing;
+        // the render manager notes the first four kinds (unless hidden, when they would change
+        // nothing), so that the user hears of them.
+        if (const char* kind = BMUndrawnItemKind(ty)) {
+            if (!hidden && layer != nullptr && layer->manager() != nullptr) {
+                layer->manager()->noteUndrawnItem(kind);
+            }
+            continue;
+        }
         addItem(group, ty, item, layer, hidden);
     }
 }

@@ -70,6 +70,9 @@ public:
     virtual std::vector<TemplateAssetTimeRange> getReplaceableAssetTimeRange() = 0;
     // The media (images, clips) the description names, in id order; none by default.
     virtual std::vector<MediaAsset> getMediaAssets() const { return {}; }
+    // The kinds of item the description holds that are read but not drawn ("trim paths"), once
+    // each; none by default.
+    virtual std::vector<std::string> getUndrawnItems() const { return {}; }
     // The top level of the editable-property tree (ZE2); empty for other formats.
     virtual std::vector<std::shared_ptr<TemplateEditableMember>> getEditablePropertys() = 0;
     // A reader of the same kind and prefix that reads the same description.

@@ -152,6 +152,10 @@ public:
     // empty is explained.
     void noteMissingMedia(const std::string& name);
     const std::vector<std::string>& missingMedia() const { return mMissingMedia; }
+    // Notes a kind of item of the template that is read but not drawn ("trim paths"), once
+    // each, with one warning line; an application lists them beside the missing media.
+    void noteUndrawnItem(const std::string& kind);
+    const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
 
     // --- Composition registry ---
     // Enters the composition under its name unless the name is taken or the pointer is null.
@@ -263,6 +267,7 @@ private:
     bool mAdvancedResample = true;
     std::map<std::string, ReplaceAdaptCompData> mAdaptTempComps;
     std::vector<std::string> mMissingMedia;
+    std::vector<std::string> mUndrawnItems;
     std::unique_ptr<ReplaceSourceManager> mReplaceSourceManager;
     std::once_flag mReplaceSourceManagerMade;
 };

@@ -22,6 +22,12 @@ void RenderManager::noteMissingMedia(const std::string& name) {
     mMissingMedia.push_back(name);
 }
 
+void RenderManager::noteUndrawnItem(const std::string& kind) {
+    if (std::find(mUndrawnItems.begin(), mUndrawnItems.end(), kind) != mUndrawnItems.end()) return;
+    mUndrawnItems.push_back(kind);
+    ZELogWarn("%s are not drawn", kind.c_str());
+}
+
 void RenderManager::addSource(AVSource* source) {
     if (!mValid || source == nullptr) return;
     std::lock_guard<std::mutex> lock(mSourcesMutex);

@@ -29,6 +29,7 @@ MaskGroup::MaskGroup(const MaskGroup& other)
       mTransform(other.mTransform),
       mLocalTransform(other.mLocalTransform),
       mProjection(other.mProjection),
+      mContentProjected(other.mContentProjected),
       mCompatible(other.mCompatible) {
     for (const auto& mask : other.mMasks) addMask(std::make_shared<MaskPath>(*mask));
     mPainter = std::make_shared<MaskPainter>(this);
@@ -101,6 +102,7 @@ void MaskGroup::useContentProjection() {
     m[14] = -99.0f / 101.0f;
     m[15] = 1.0f;
     mProjection = projection;
+    mContentProjected = true;
     markChanged();
 }
 
@@ -118,6 +120,7 @@ void MaskGroup::setProjection(const Mat4T<float>& matrix) {
         if (mMaskRender) mMaskRender->getDrawableShape()->setProjection(matrix);
     } else {
         mProjection = matrix;
+        mContentProjected = false;
     }
     markChanged();
 }
@@ -168,6 +171,34 @@ bool MaskGroup::hasMask() const {
     return false;
 }
 
+namespace {
+
+bool isIdentity(const Mat4T<float>& matrix) {
+    for (int i = 0; i < 16; ++i) {
+        if (matrix.elements[i] != ((i % 5) == 0 ? 1.0f : 0.0f)) return false;
+    }
+    return true;
+}
+
+// The bounding box of a box's corners placed by the model matrix in the plane z = 0.
+RectT<double> drawnBox(const Mat4T<float>& model, const RectT<double>& box) {
+    const float* m = model.elements;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double x = box.x + ((corner & 1) != 0 ? box.width : 0.0);
+        const double y = box.y + ((corner & 2) != 0 ? box.height : 0.0);
+        const double px = m[0] * x + m[4] * y + m[12];
+        const double py = m[1] * x + m[5] * y + m[13];
+        if (corner == 0 || px < left) left = px;
+        if (corner == 0 || px > right) right = px;
+        if (corner == 0 || py < top) top = py;
+        if (corner == 0 || py > bottom) bottom = py;
+    }
+    return RectT<double>(left, top, right - left, bottom - top);
+}
+
+}  // namespace
+
 void MaskGroup::prepareForTime(const TimeUnit& time) {
     Mat4T<float> model;
     Mat4T<float>::mult(mTransform, mLocalTransform, model);
@@ -185,10 +216,14 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     if (!stateChanged()) return;
 
     mMeshConstructor->reset();
-    // The layer's rectangle, extended by its effects; before the layer has been prepared the
-    // content size stands in.
+    // The rectangle the content is drawn in. A layer drawn into its own picture (no transform)
+    // has its rectangle, extended by its effects; before the layer has been prepared the
+    // content size stands in. A layer whose transform places its outlines on the composition's
+    // picture (shape and text layers) has no rectangle of its own: that picture's is used, and
+    // the masks' boxes are carried into it by the transform.
+    const bool placed = !isIdentity(model);
     double left = 0, top = 0, right = mContentSize.x, bottom = mContentSize.y;
-    if (mParent) {
+    if (mParent && !placed) {
         const LayerSizeExtendData& extend = mParent->layerSizeExtendData();
         if (extend.size.x > 0 && extend.size.y > 0) {
             left = -extend.offset.x;
@@ -214,8 +249,10 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
                 paths = {mask};
             }
         } else {
-            if (mode == kMaskModeIntersect && !mask->inverted()) {
-                const RectT<double> box = mask->boundingBox();
+            // Under a camera's projection the picture's space is not known here: nothing is
+            // skipped.
+            if (mode == kMaskModeIntersect && !mask->inverted() && mContentProjected) {
+                const RectT<double> box = drawnBox(model, mask->boundingBox());
                 const bool touches = box.x + box.width >= left && box.y + box.height >= top &&
                                      box.x <= right && box.y <= bottom;
                 if (!touches) continue;

@@ -108,6 +108,8 @@ private:
     Mat4T<float> mLocalTransform;
     Mat4T<float> mProjection;
     Mat4T<float> mFinalMatrix;
+    // The projection is the content's (useContentProjection), not one given by setProjection.
+    bool mContentProjected = true;
     std::shared_ptr<MaskMeshConstructor> mMeshConstructor;
     std::unique_ptr<MaskRender> mMaskRender;
     bool mCompatible = false;

@@ -78,6 +78,10 @@ std::vector<TLMediaAsset> TLConfigUtils::getMediaAssets() const {
     return media;
 }
 
+std::vector<std::string> TLConfigUtils::getUndrawnItems() const {
+    return mUtils ? mUtils->getUndrawnItems() : std::vector<std::string>();
+}
+
 int64_t TLConfigUtils::getFrameCount() const {
     return mUtils ? static_cast<int64_t>(mUtils->getFrameCount()) : 0;
 }

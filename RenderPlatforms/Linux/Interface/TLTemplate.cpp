@@ -368,6 +368,7 @@ void TLTemplate::setRenderContext(RenderContext* context) {
     replaceSource();
     manageAudio();
     mMissingMedia = context->missingMedia();
+    mUndrawnItems = context->undrawnItems();
 }
 
 void TLTemplate::clearRenderContext() {

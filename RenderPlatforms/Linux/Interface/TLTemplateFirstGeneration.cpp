@@ -16,7 +16,10 @@ void TLTemplate::applyFirstGeneration() {
     if (mFirstGenerationMode == kFirstGenerationOff && !mHasFirstGenerationRecords) return;
     Tolvane::Core::ReplaceSourceManager* manager = mRenderContext->replaceSourceManager();
     if (mFirstGenerationMode != kFirstGenerationOff) {
-        std::vector<Tolvane::Core::ReplaceableData> list = manager->getReplacedLayers();
+        // A normal template's pass gives its text overrides at once and lists nothing: its
+        // counts are those of the list.
+        Tolvane::Core::ReplaceSourceManager::Counts normalPass;
+        std::vector<Tolvane::Core::ReplaceableData> list = manager->getReplacedLayers(&normalPass);
         // Read while the layers are those the list was made for.
         for (const Tolvane::Core::ReplaceableData& record : list) {
             TLFirstGenerationEntry entry;
@@ -33,8 +36,8 @@ void TLTemplate::applyFirstGeneration() {
         }
         if (mFirstGenerationMode == kFirstGenerationReplace) {
             const Tolvane::Core::ReplaceSourceManager::Counts counts = manager->replace(list);
-            mFirstGeneration.listApplied = counts.applied;
-            mFirstGeneration.listPassedOver = counts.passedOver;
+            mFirstGeneration.listApplied = counts.applied + normalPass.applied;
+            mFirstGeneration.listPassedOver = counts.passedOver + normalPass.passedOver;
         }
     }
     if (mHasFirstGenerationRecords) {

@@ -37,29 +37,49 @@ FontconfigDiscovery::~FontconfigDiscovery() {
     if (mConfig != nullptr) FcConfigDestroy(mConfig);
 }
 
-std::string FontconfigDiscovery::findFontFile(const std::string& family) {
-    std::lock_guard<std::mutex> lock(mMutex);
+FcPattern* FontconfigDiscovery::bestMatch(const std::string& family) {
     if (!mLoadTried) {
         mLoadTried = true;
         mConfig = FcInitLoadConfigAndFonts();
         if (mConfig == nullptr)
             ZELogWarn("RenderSettings: fontconfig is not available, no system fonts");
     }
-    if (mConfig == nullptr || family.empty()) return std::string();
-
-    std::string path;
+    if (mConfig == nullptr || family.empty()) return nullptr;
     FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr) return path;
+    if (pattern == nullptr) return nullptr;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(mConfig, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(mConfig, pattern, &result);
-    if (match != nullptr) {
-        path = fileIfFamily(match, family);
-        FcPatternDestroy(match);
-    }
     FcPatternDestroy(pattern);
+    return match;
+}
+
+std::string FontconfigDiscovery::findFontFile(const std::string& family) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    FcPattern* match = bestMatch(family);
+    if (match == nullptr) return std::string();
+    std::string path = fileIfFamily(match, family);
+    FcPatternDestroy(match);
+    return path;
+}
+
+std::string FontconfigDiscovery::matchFontFile(const std::string& family,
+                                               std::string& matchedFamily) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    matchedFamily.clear();
+    FcPattern* match = bestMatch(family);
+    if (match == nullptr) return std::string();
+    std::string path;
+    FcChar8* file = nullptr;
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+        path = reinterpret_cast<const char*>(file);
+        matchedFamily = reinterpret_cast<const char*>(name);
+    }
+    FcPatternDestroy(match);
     return path;
 }
 

@@ -1,6 +1,8 @@
 // Font discovery through fontconfig: the family's file as fontconfig's match for exactly that
-// family, never a fallback font. The configuration is loaded on first use and kept. One instance
-// installs itself as the process's FontDiscovery service when the library is loaded.
+// family (findFontFile, never a fallback font), or fontconfig's best match for it, whatever
+// family that is (matchFontFile: its aliases, then its generic class). The configuration is loaded
+// on first use and kept. One instance installs itself as the process's FontDiscovery service when
+// the library is loaded.
 #pragma once
 
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "Render/Text/FontDiscovery.h"
 
 typedef struct _FcConfig FcConfig;
+typedef struct _FcPattern FcPattern;
 
 namespace Tolvane::Core {
 
@@ -20,8 +23,13 @@ public:
     FontconfigDiscovery& operator=(const FontconfigDiscovery&) = delete;
 
     std::string findFontFile(const std::string& family) override;
+    std::string matchFontFile(const std::string& family, std::string& matchedFamily) override;
 
 private:
+    // fontconfig's match for the family (the configuration's substitutions applied), or null;
+    // the caller destroys it. Called with the mutex held.
+    FcPattern* bestMatch(const std::string& family);
+
     std::mutex mMutex;
     FcConfig* mConfig = nullptr;
     bool mLoadTried = false;
