@@ -355,7 +355,18 @@ void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const Tim
     } else {
         masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
     }
-    const Vec2i size = masks.contentSize(true);
+    Vec2i size = masks.contentSize(true);
+    // A composition drawn smaller than the layer (shown reduced) is masked at its own size: the
+    // masked picture is composited onto the layer's place as the unmasked one would be, and
+    // masking it at the layer's size would only draw its pixels again, four times over at half
+    // the size.
+    if (source && mSource != nullptr && mSource->sourceType() == kAVSourceTypeComp &&
+        mLayerKind != kKindText && !isCollapse() && !masks.isCompatible() &&
+        source->width < size.x && source->height < size.y && source->width > 0 &&
+        source->height > 0) {
+        size = Vec2i(source->width, source->height);
+        masks.setDrawnSize(size);
+    }
     mMaskedTexture = generateTexture(size.x, size.y);
     SavedDestination destination(current);
     destination->setTexture(mMaskedTexture);
