@@ -1,12 +1,17 @@
-// The engine on four 1920 x 1080 Bodymovin scenes written for the project (bench/scenes/, made
-// by bench/scenes/make-scenes): "gradients" (39 shape layers with gradient fills and strokes over
-// a gradient background), "masks" (12 shape layers under animated masks), "mattes" (alpha and luma
-// track mattes, a 1080 x 1920 precomposition shown at 30 %) and "image" (a 2880 x 1620 picture
-// panned and zoomed under six shapes). Beside it, in the same run, rlottie (the public player of
-// the format, Debian's librlottie, used only as a yardstick) on the same files:
+// The engine on the Bodymovin scenes written for the project (bench/scenes/, made by
+// bench/scenes/make-scenes). Four at 1920 x 1080: "gradients" (39 shape layers with gradient fills
+// and strokes over a gradient background), "masks" (12 shape layers under animated masks),
+// "mattes" (alpha and luma track mattes, a 1080 x 1920 precomposition shown at 30 %) and "image"
+// (a 2880 x 1620 picture panned and zoomed under six shapes). Four of the kinds of small file:
+// "icon" (100 x 100, four shape layers), "window" (300 x 300 showing a 1080 x 1920
+// precomposition), "strokes" (1080 x 1080: stroked layers with trim paths, two masked
+// precompositions of masked stroked layers, expression controls) and "rig" (800 x 600: chains of
+// parented shape layers). Beside it, in the same run, rlottie (the public player of the format,
+// Debian's librlottie, used only as a yardstick) on the same files:
 //
-// - BM_SceneDraw/<scene>: frames per second drawing 50 frames into memory (the engine as the
-//   exporter draws and reads them back; rlottie with renderSync on this one thread), and
+// - BM_SceneDraw/<scene>: frames per second drawing 50 frames into memory, in rounds until the
+//   engine has drawn for a second (the engine as the exporter draws and reads them back; rlottie
+//   with renderSync on this one thread, each frame right after the engine's), and
 //   draw_speed_vs_rlottie = engine fps / rlottie fps.
 // - BM_SceneExport/<scene>: five interleaved rounds of the whole export (TLTemplateRender, as
 //   `tolvane render` runs it) and of rlottie's frames piped into the same encoder settings
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/Import/Model/Config.h"
@@ -64,11 +71,17 @@ int rasterizerThreads() {
     return value != nullptr ? std::atoi(value) : -1;
 }
 
-const char* const kScenes[] = {"gradients", "masks", "mattes", "image"};
+const char* const kScenes[] = {"gradients", "masks",  "mattes",  "image",
+                               "icon",      "window", "strokes", "rig"};
+constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
 constexpr int kDrawnFrames = 50;
+constexpr double kDrawnSeconds = 1.0;
 constexpr int kExportRounds = 5;
-// The export's default bit rate, 0.25 bits per pixel, at 1920 x 1080 and 25 frames per second.
-constexpr int kBitRate = 12960000;
+
+// The export's default bit rate for a picture: 0.25 bits per pixel at the scene's frame rate.
+int bitRate(int width, int height, double fps) {
+    return static_cast<int>(std::lround(0.25 * width * height * fps));
+}
 
 std::string sceneFolder(int index) {
     return std::string(TOLVANE_BENCH_SCENES_DIR) + "/" + kScenes[index] + "/";
@@ -83,6 +96,20 @@ double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The bit rate the export of the scene is given (both sides the same): from its data.json's size
+// and frame rate.
+int sceneBitRate(const std::string& folder) {
+    rapidjson::Document doc;
+    int w = 0, h = 0;
+    double fps = 0.0;
+    if (!JsonReader::ParseObject(readText(folder + "data.json"), doc) ||
+        !JsonReader::GetInt32(doc, "w", w) || !JsonReader::GetInt32(doc, "h", h) ||
+        !JsonReader::GetDouble(doc, "fr", fps)) {
+        return 0;
+    }
+    return bitRate(w, h, fps);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -120,8 +147,10 @@ void BM_SceneDraw(benchmark::State& state) {
             double engine = 0.0, peerSeconds = 0.0;
             int64_t drawn = 0;
             for (auto _ : state) {
-                for (int k = 0; k < kDrawnFrames; ++k) {
-                    const int64_t frame = (k * frames) / kDrawnFrames;
+                // Rounds of the same frames until the engine has drawn for a second, so that a
+                // small scene's rates are not a few milliseconds' worth.
+                for (int k = 0; k < kDrawnFrames || engine < kDrawnSeconds; ++k) {
+                    const int64_t frame = ((k % kDrawnFrames) * frames) / kDrawnFrames;
                     Clock::time_point start = Clock::now();
                     context.setCurrentCompTime(TimeUnit(frame, fps));
                     context.draw();
@@ -150,7 +179,10 @@ void BM_SceneDraw(benchmark::State& state) {
     }
     GLContextDoneUse(gl);
 }
-BENCHMARK(BM_SceneDraw)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneDraw)
+    ->DenseRange(0, kSceneCount - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 class Quiet : public TLTemplateRenderDelegate {
 public:
@@ -163,7 +195,7 @@ public:
 };
 
 // One export of the scene by the engine; its seconds, or a negative number when it failed.
-double engineExport(const std::string& folder, const std::string& out) {
+double engineExport(const std::string& folder, const std::string& out, int bitRate) {
     const Clock::time_point start = Clock::now();
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypeRender);
     auto render = TLTemplateRender::create(tlTemplate, "");
@@ -171,7 +203,7 @@ double engineExport(const std::string& folder, const std::string& out) {
     if (!render) return -1.0;
     render->setDelegate(quiet);
     render->setOutputPath(out);
-    render->setBitRate(kBitRate);
+    render->setBitRate(bitRate);
     if (!render->commit() || !render->start()) return -1.0;
     render->waitUntilDone();
     MainQueue::shared().waitUntilIdle();
@@ -181,7 +213,7 @@ double engineExport(const std::string& folder, const std::string& out) {
 #ifdef TOLVANE_HAVE_RLOTTIE
 // rlottie's frames of the scene piped into the encoder: one thread draws into a ring of frames,
 // this one encodes them with a block of silence each, as a pipe into an encoder would run.
-double peerExport(const std::string& folder, const std::string& out) {
+double peerExport(const std::string& folder, const std::string& out, int bitRate) {
     const Clock::time_point start = Clock::now();
     auto peer = rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
     if (!peer) return -1.0;
@@ -194,7 +226,7 @@ double peerExport(const std::string& folder, const std::string& out) {
     settings.width = w;
     settings.height = h;
     settings.frameRate = fps;
-    settings.videoBitRate = kBitRate;
+    settings.videoBitRate = bitRate;
     settings.inputFormat = PixelFormat::BGRA;  // rlottie's ARGB32 in memory
     settings.audio = true;
     MovieWriter writer;
@@ -245,14 +277,16 @@ double peerExport(const std::string& folder, const std::string& out) {
 void BM_SceneExport(benchmark::State& state) {
     const std::string folder = sceneFolder(static_cast<int>(state.range(0)));
     const std::string out = TempDirectory::filePath("scene-export-bench.mp4");
+    const int rate = sceneBitRate(folder);
+    if (rate <= 0) return state.SkipWithError("the scene's data.json did not read");
     std::vector<double> engine, peer;
     for (auto _ : state) {
         for (int round = 0; round < kExportRounds; ++round) {
-            const double mine = engineExport(folder, out);
+            const double mine = engineExport(folder, out, rate);
             if (mine < 0.0) return state.SkipWithError("the export failed");
             engine.push_back(mine);
 #ifdef TOLVANE_HAVE_RLOTTIE
-            const double theirs = peerExport(folder, out);
+            const double theirs = peerExport(folder, out, rate);
             if (theirs < 0.0) return state.SkipWithError("rlottie's export failed");
             peer.push_back(theirs);
 #endif
@@ -267,7 +301,7 @@ void BM_SceneExport(benchmark::State& state) {
     state.SetLabel(kScenes[state.range(0)]);
 }
 BENCHMARK(BM_SceneExport)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, kSceneCount - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

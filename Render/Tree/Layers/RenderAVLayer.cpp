@@ -320,13 +320,13 @@ float RenderAVLayer::shownCompScale() const {
         return 1.0f;
     }
     // The largest stretch of the layer's placement in its composition (the larger singular
-    // value of its 2 x 2 part), times the scale that composition itself is drawn at.
+    // value of its 2 x 2 part), times the scale that composition itself is drawn at. Worked out
+    // as half the sum of the lengths of the matrix's rotation and reflection parts, which
+    // cancels nothing: the square root of a difference of squares would lift a turned layer's
+    // exact scale (a half, say) by its rounding error into the next step.
     const Mat4T<float> m = getCurrentWorldAETransformWithLocal();
     const float a = m.at(0, 0), b = m.at(0, 1), c = m.at(1, 0), d = m.at(1, 1);
-    const float sum = a * a + b * b + c * c + d * d;
-    const float det = a * d - b * c;
-    const float stretch =
-        std::sqrt(0.5f * (sum + std::sqrt(std::max(0.0f, sum * sum - 4.0f * det * det))));
+    const float stretch = 0.5f * (std::hypot(a + d, c - b) + std::hypot(a - d, b + c));
     const float parentScale = mParentComp != nullptr && mParentComp->realRenderComp() != nullptr
                                   ? mParentComp->realRenderComp()->drawScale()
                                   : 1.0f;
@@ -355,7 +355,18 @@ void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const Tim
     } else {
         masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
     }
-    const Vec2i size = masks.contentSize(true);
+    Vec2i size = masks.contentSize(true);
+    // A composition drawn smaller than the layer (shown reduced) is masked at its own size: the
+    // masked picture is composited onto the layer's place as the unmasked one would be, and
+    // masking it at the layer's size would only draw its pixels again, four times over at half
+    // the size.
+    if (source && mSource != nullptr && mSource->sourceType() == kAVSourceTypeComp &&
+        mLayerKind != kKindText && !isCollapse() && !masks.isCompatible() &&
+        source->width < size.x && source->height < size.y && source->width > 0 &&
+        source->height > 0) {
+        size = Vec2i(source->width, source->height);
+        masks.setDrawnSize(size);
+    }
     mMaskedTexture = generateTexture(size.x, size.y);
     SavedDestination destination(current);
     destination->setTexture(mMaskedTexture);

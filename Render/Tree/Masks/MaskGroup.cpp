@@ -278,6 +278,7 @@ bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& t
         drawn = mPainter->draw(source);
     }
     mHasPixelBox = false;
+    mHasDrawnSize = false;
     handleChanged();
     return drawn;
 }
@@ -290,6 +291,7 @@ bool MaskGroup::drawOver(const std::shared_ptr<GLTexture>& source, const TimeUni
         drawn = mPainter->drawOver(source, opacity, firstLevel);
     }
     mHasPixelBox = false;
+    mHasDrawnSize = false;
     handleChanged();
     return drawn;
 }

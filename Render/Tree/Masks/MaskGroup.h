@@ -83,6 +83,15 @@ public:
     }
     // The box of the current draw, or null when the whole destination is drawn.
     const PixelBox* pixelBox() const { return mHasPixelBox ? &mPixelBox : nullptr; }
+    // For the next draw only: the destination holds the content at this size instead of
+    // contentSize(true) (a composition's picture drawn smaller than the layer), the masks scaled
+    // with it.
+    void setDrawnSize(const Vec2i& size) {
+        mDrawnSize = size;
+        mHasDrawnSize = true;
+    }
+    // The size of the destination the current draw fills.
+    Vec2i drawnSize() const { return mHasDrawnSize ? mDrawnSize : contentSize(true); }
     void unprepare();
 
     void setCompatible(bool compatible);
@@ -115,6 +124,8 @@ private:
     bool mCompatible = false;
     PixelBox mPixelBox;
     bool mHasPixelBox = false;
+    Vec2i mDrawnSize;
+    bool mHasDrawnSize = false;
 };
 
 }  // namespace Tolvane::Core

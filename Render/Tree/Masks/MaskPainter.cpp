@@ -84,7 +84,7 @@ bool MaskPainter::useProgram(const std::shared_ptr<GLTexture>& source, float opa
     if (!mShader) return false;
     mShader->useProgram();
     mShader->setUniformMatrix4f("umvp", mGroup->finalMatrix());
-    const Vec2i size = mGroup->contentSize(true);
+    const Vec2i size = mGroup->drawnSize();
     mShader->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
     if (source) {
         mShader->setUniformTexture("ze1_texture", GL_TEXTURE_2D, source->id, 0);

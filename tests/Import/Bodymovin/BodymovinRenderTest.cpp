@@ -13,6 +13,10 @@
 //   E  a yellow full-frame solid under an alpha track matte (a 10 x 10 square about (15, 25)):
 //      yellow only on 10..20 x 20..30.
 //   F  a hidden full-frame white solid at the bottom: not drawn.
+// A second file shows a 40 x 40 precomposition of a white solid at half its size about (30, 30)
+// (on 20..40 x 20..40), under a mask on the layer keeping the left half of the precomposition:
+// white on x 20..30, black on 30..40. The precomposition is drawn at half its size and masked
+// there.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,9 +70,9 @@ const char kFile[] = R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 60, "h"
 
 class BodymovinRender : public GLTest {
 protected:
-    // The frame at seconds, rows from the top.
-    std::vector<Rgba8> frameAt(double seconds) {
-        mFolder.write("data.json", kFile);
+    // The frame at seconds of file, rows from the top.
+    std::vector<Rgba8> frameAt(double seconds, const char* file = kFile) {
+        mFolder.write("data.json", file);
         OpenedTemplate opened = TemplateOpener::Open(mFolder.folder() + "/", ReaderOptions());
         EXPECT_TRUE(opened.reader);
         if (!opened.reader) return {};
@@ -139,6 +143,35 @@ TEST_F(BodymovinRender, ShapesPrecompositionMaskAndMatte) {
     EXPECT_TRUE(PixelNear(at(rows, 5, 25), kBlack, 1));
     // F: the hidden white solid is not drawn anywhere.
     EXPECT_TRUE(PixelNear(at(rows, 30, 55), kBlack, 1));
+}
+
+const char kReducedFile[] = R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 60, "h": 60,
+  "assets": [{"id": "pre", "w": 40, "h": 40, "layers": [
+      {"ind": 1, "ty": 1, "sc": "#ffffff", "sw": 40, "sh": 40, "ip": 0, "op": 20,
+       "ks": {"a": {"k": [20, 20, 0]}, "p": {"k": [20, 20, 0]}}}]}],
+  "layers": [
+    {"ind": 1, "ty": 0, "refId": "pre", "w": 40, "h": 40, "ip": 0, "op": 20,
+     "ks": {"a": {"k": [20, 20, 0]}, "p": {"k": [30, 30, 0]}, "s": {"k": [50, 50, 100]}},
+     "masksProperties": [{"mode": "a", "inv": false, "o": {"k": 100}, "pt": {"k": {"c": true,
+        "v": [[0, 0], [20, 0], [20, 40], [0, 40]], "i": [[0, 0], [0, 0], [0, 0], [0, 0]],
+        "o": [[0, 0], [0, 0], [0, 0], [0, 0]]}}}]}
+  ]})";
+
+TEST_F(BodymovinRender, MaskedPrecompositionShownSmallerKeepsItsMaskInPlace) {
+    const std::vector<Rgba8> rows = frameAt(0.0, kReducedFile);
+    ASSERT_EQ(rows.size(), 3600u);
+    const Rgba8 white = {255, 255, 255, 255};
+    struct Case {
+        int x, y;
+        Rgba8 expected;
+    } cases[] = {
+        {21, 21, white},  {28, 30, white},  {25, 38, white},   // the kept half
+        {31, 30, kBlack}, {38, 21, kBlack}, {35, 38, kBlack},  // the masked half
+        {25, 18, kBlack}, {25, 41, kBlack}, {18, 30, kBlack},  // beside the picture
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(PixelNear(at(rows, c.x, c.y), c.expected, 1)) << c.x << ", " << c.y;
+    }
 }
 
 }  // namespace

@@ -360,3 +360,34 @@ TEST(LayerTransform, TwoDPointsGoThroughTheOrthographicProjection) {
     EXPECT_NEAR(comp.z, -99.0f / 101.0f, 1e-6f);  // depth offset of near -1, far 100
     EXPECT_TRUE(Near(layer->compPointToLocalPoint(comp, TimeUnit()), Vec3T<float>(), 1e-3f));
 }
+
+TEST(LayerTransform, ShownCompositionScaleIsTheLargestStretchWhateverTheTurn) {
+    // The scale a shown composition is drawn at is the larger stretch of the layer's placement,
+    // rounded up to sixteenths: a turn changes no stretch, so an exact step stays that step at
+    // every angle instead of rounding up to the next one.
+    struct Case {
+        float scaleX, scaleY, expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.5f},  {0.25f, 0.25f, 0.25f}, {0.3f, 0.3f, 0.3125f}, {0.5f, 0.25f, 0.5f},
+        {0.25f, 0.5f, 0.5f}, {0.7f, 0.7f, 0.75f},   {0.8f, 0.8f, 1.0f},    {0.01f, 0.01f, 0.0625f},
+    };
+    LayerTestTree tree(1920, 1080);
+    auto* layer = tree.add(new RenderAVLayer(&tree.root()));
+    layer->setTransform(Vec3T<float>(0.0f, 0.0f, 0.0f), Vec3T<float>(960.0f, 540.0f, 0.0f),
+                        Vec3T<float>(0.0f, 0.0f, 0.0f), Vec3T<float>(1.0f, 1.0f, 1.0f));
+    for (const Case& c : cases) {
+        layer->setScale(Vec3T<float>(c.scaleX, c.scaleY, 1.0f));
+        // Every tenth of a degree of a half turn.
+        int wrong = 0;
+        for (int tenths = 0; tenths < 1800; ++tenths) {
+            const float degrees = static_cast<float>(tenths) * 0.1f;
+            layer->setRotation(Vec3T<float>(0.0f, 0.0f, degrees));
+            if (layer->shownCompScale() != c.expected && wrong++ == 0) {
+                ADD_FAILURE() << "scale " << c.scaleX << " x " << c.scaleY << " turned " << degrees
+                              << " drawn at " << layer->shownCompScale() << ", not " << c.expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "scale " << c.scaleX << " x " << c.scaleY;
+    }
+}
