@@ -19,8 +19,8 @@ std::shared_ptr<GLTexture> PremultiplyPass::draw(RenderPassOwner* owner,
     // Half floats where the tree draws into them: premultiplied bytes would lose the colour of
     // faint pixels.
     std::shared_ptr<GLGlobalSettings> settings = owner->glGlobalSettings();
-    const ColorFormat format = settings && settings->halfFloatRenderable() ? ColorFormatRGBA16F
-                                                                           : ColorFormatRGBA;
+    const ColorFormat format =
+        settings && settings->halfFloatRenderable() ? ColorFormatRGBA16F : ColorFormatRGBA;
     std::shared_ptr<GLTexture> out = EffectTempTexture(owner, input->width, input->height, format);
     if (!out) return nullptr;
     const bool drawn = WithTempTarget(owner, out, [&] {

@@ -25,7 +25,8 @@ public:
 
     // The premultiplied copy; null (with the pool's or the program's log line) when it cannot be
     // drawn. The current destination is left as it was.
-    std::shared_ptr<GLTexture> draw(RenderPassOwner* owner, const std::shared_ptr<GLTexture>& input);
+    std::shared_ptr<GLTexture> draw(RenderPassOwner* owner,
+                                    const std::shared_ptr<GLTexture>& input);
     // Drops the cached program (the tree keeps it).
     void release() { mPass.release(); }
 

@@ -143,7 +143,8 @@ void ShapeEcho::setUniforms(GLShader& shader, const Vec2i& canvas) {
 
     // Echo i moves to C - i PO, scaled by 1 - i times the scale offsets and turned by i times
     // the rotation offset about the centre; the program maps output pixels back through the
-    // inverse.
+    // inverse. The program draws the last echo first and indexes the array by its loop index
+    // alone, so the array holds the echoes last first: echo i at slot instances - 1 - i.
     const Vec2T<float> step(mPosXOffset * ratio, mPosYOffset * ratio);
     for (int i = 0; i < mInstances; ++i) {
         const float k = static_cast<float>(i);
@@ -151,7 +152,7 @@ void ShapeEcho::setUniforms(GLShader& shader, const Vec2i& canvas) {
         echo.set(center, Vec2T<float>(center.x - k * step.x, center.y - k * step.y),
                  Vec2T<float>(1.0f - k * mScaleXOffset, 1.0f - k * mScaleYOffset),
                  k * mRotationOffset);
-        mEchoes[i] = echo.getInverse();
+        mEchoes[mInstances - 1 - i] = echo.getInverse();
     }
     if (mInstances > 0) shader.setUniformMatrix3f("transforms", mEchoes, mInstances);
     AffineT<float> shape;

@@ -65,12 +65,12 @@ void main() {
     bg.a *= bgAlpha;
     // Pixels measured downwards from the top edge.
     vec2 p = vec2(textureCoords.x, 1.0 - textureCoords.y) * viewPort;
-    // From the last echo to the first, so that the first lies on top. The array is indexed by
-    // the loop index and constants only (a uniform array in a fragment stage of GLSL ES 1.00
-    // promises no other index); echoes past the count are skipped.
+    // From the last echo to the first, so that the first lies on top: `transforms` holds the
+    // echoes last first, so that it is indexed by the loop index alone (a uniform array in a
+    // fragment stage of GLSL ES 1.00 promises no other index).
     for (int k = 0; k < 20; ++k) {
-        int i = 19 - k;
-        if (i < instances) bg = blend(bg, echo(p, transforms[19 - k], float(i)));
+        if (k >= instances) break;
+        bg = blend(bg, echo(p, transforms[k], float(instances - 1 - k)));
     }
     gl_FragColor = bg;
 }

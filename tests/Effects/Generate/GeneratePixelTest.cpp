@@ -109,6 +109,34 @@ TEST_F(GeneratePixelTest, ShapeEchoCircleHasAOnePixelSoftEdge) {
     }
 }
 
+TEST_F(GeneratePixelTest, ShapeEchoDrawsTheFirstEchoOnTop) {
+    // Three circles of a horizontal ramp: echo i at (60 - 20 i, 50) with radius 10 + 3 i, no
+    // scaling, no background. Each reaches its own radius, and where echoes 0 and 1 overlap the
+    // first shows its own part of the picture (x as it is), not the second's (x + 20).
+    auto effect = make("ZE_Shape_Echo", 100, 100);
+    ASSERT_NE(effect, nullptr);
+    set(*effect, "ZE_Shape_Echo-0001", number(1));
+    set(*effect, "ZE_Shape_Echo-0002", number(10));
+    set(*effect, "ZE_Shape_Echo-0004", PropertyValue(Vec2T<float>(60.0f, 50.0f), true));
+    set(*effect, "ZE_Shape_Echo-0007", number(1));
+    set(*effect, "ZE_Shape_Echo-0018", number(3));
+    set(*effect, "ZE_Shape_Echo-0021", number(3));
+    set(*effect, "ZE_Shape_Echo-1021", number(20));
+    set(*effect, "ZE_Shape_Echo-0023", number(0));
+    set(*effect, "ZE_Shape_Echo-0024", number(0));
+    const auto ramp = [](int x, int) { return Rgba8{static_cast<uint8_t>(x * 2), 0, 0, 255}; };
+    DrawnPicture out = RunEffect(*mTree, *effect, MakePicture(100, 100, ramp), 100, 100);
+    ASSERT_TRUE(out.drawn);
+    const struct {
+        int x, y;
+        int alpha;  // 255 or 0
+    } edges[] = {{60, 41, 255}, {60, 39, 0}, {40, 38, 255}, {40, 35, 0}, {5, 50, 255}, {3, 50, 0}};
+    for (const auto& e : edges) {
+        EXPECT_EQ(out.at(e.x, e.y)[3], e.alpha) << e.x << "," << e.y;
+    }
+    EXPECT_TRUE(PixelNear(out.at(51, 50), ramp(51, 50), 2)) << ToString(out.at(51, 50));
+}
+
 TEST_F(GeneratePixelTest, ValuesThatNameNoProgramKeepTheInput) {
     const struct {
         const char* name;
