@@ -59,8 +59,8 @@ bool FaceStickerManager::remove(const std::string& id) {
 
 size_t FaceStickerManager::count() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return static_cast<size_t>(std::count_if(mRecords.begin(), mRecords.end(),
-                                             [](const auto& entry) { return !entry.second.removed; }));
+    return static_cast<size_t>(std::count_if(
+        mRecords.begin(), mRecords.end(), [](const auto& entry) { return !entry.second.removed; }));
 }
 
 void FaceStickerManager::update() {

@@ -80,6 +80,6 @@ TEST_F(CameraFramePerDrawTest, EveryCameraLayerShowsThePictureOfTheFrame) {
         previous = main;
     }
     // Outside the blocks the camera's colour.
-    EXPECT_TRUE(TolvaneTest::PixelNear(canvas.at(100, 400), TolvaneTest::Rgba8{{0, 255, 0, 255}},
-                                       0));
+    EXPECT_TRUE(
+        TolvaneTest::PixelNear(canvas.at(100, 400), TolvaneTest::Rgba8{{0, 255, 0, 255}}, 0));
 }

@@ -19,7 +19,7 @@ constexpr unsigned kSegmentationDevice = 2;
 // Largest face-sticker description read: a few items of a few lines each.
 constexpr size_t kMaxFaceStickerBytes = size_t{1} << 20;
 
-// The folder of a file path, with its separator ("" for a bare name: the current folder).
+// The folder of a file path, with its separator ("./" for a bare name).
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
