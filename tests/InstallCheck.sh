@@ -69,7 +69,7 @@ grep -qx "wrote $scratch/api.mp4" "$scratch/api.log" ||
 [ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \
     "$scratch/api.mp4")" = h264 ] || { echo "the example's file holds no H.264 video" >&2; exit 1; }
 pixel() {  # pixel X Y: "R G B" of the example's frame at 1.5 s
-    ffmpeg -v error -ss 1.5 -i "$scratch/api.mp4" -frames:v 1 -vf "crop=1:1:$1:$2" \
+    ffmpeg -v error -ss 1.5 -i "$scratch/api.mp4" -frames:v 1 -vf "format=rgb24,crop=1:1:$1:$2" \
         -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
 }
 read -r r g b <<<"$(pixel 160 90)"
