@@ -3,6 +3,7 @@
 // growth of the directional blur.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,13 @@ TEST(BilateralBlurEffect, KernelOfTheWindow) {
 
 // The layer grows by the rounded Blur Length on every side: 1920 x 1080 with 20 gives 1960 x
 // 1120 and an offset of 20; 1.5 grows by 2 and 0.4 not at all. A length that would make the
-// texture larger than the GL can draw into is cut to what it can.
+// texture larger than the GL can draw into, or hold more than 8192 x 8192 pixels, is cut so that
+// each side stays within both.
 TEST_F(GLTest, DirectionalBlurGrowsTheLayerWithinTheLargestTexture) {
     GLTestTree tree(64, 64);
     DirectionalBlurEffect effect(&tree);
     auto length = effect.streamGroup()->getKeyframeStreamByMatchName("ADBE Motion Blur-0002");
-    const int largest = EffectMaxTextureSide();
+    const int largest = std::min(EffectMaxTextureSide(), 8192);
     const struct {
         double length;
         Vec2i before;
