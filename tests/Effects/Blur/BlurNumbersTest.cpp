@@ -3,6 +3,7 @@
 // growth of the directional blur.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

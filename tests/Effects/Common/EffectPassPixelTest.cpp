@@ -126,6 +126,9 @@ TEST_F(EffectPassTest, AProgramThatDoesNotBuildSkipsTheEffect) {
 TEST_F(EffectPassTest, TemporaryTargetsComeFromThePoolAndRestoreTheDestination) {
     EXPECT_EQ(EffectTempTexture(mTree.get(), 0, 4), nullptr);
     EXPECT_EQ(EffectTempTexture(mTree.get(), 4, kMaxEffectTextureSide + 1), nullptr);
+    // Sides the GL allows, but more pixels than 8192 x 8192 (1 GB): refused before the GL is
+    // asked.
+    EXPECT_EQ(EffectTempTexture(mTree.get(), 8193, 8192), nullptr);
     std::shared_ptr<GLTexture> temp = EffectTempTexture(mTree.get(), 4, 2);
     ASSERT_NE(temp, nullptr);
     std::shared_ptr<GLTexture> target = MakeTargetTexture(4, 2);

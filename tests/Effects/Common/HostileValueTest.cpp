@@ -3,9 +3,11 @@
 // object or null where a number belongs. Each frame must end with a picture, and no texture,
 // renderbuffer or buffer the effect asks the GL for may exceed the picture limits (16384 pixels
 // a side, 8192 x 8192 in all; a buffer no larger than such a picture): a larger request is not
-// passed on to the driver and fails the test. One test per value kind, so that ctest spreads
-// them; each draws a 32 x 32 template per match name on one GL context.
+// passed on to the driver and fails the test, and the process's peak memory stays bounded. One
+// test per value kind, so that ctest spreads them; each draws a 32 x 32 template per match name
+// on one GL context.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -48,12 +50,26 @@ struct HostileValue {
 };
 
 const HostileValue kHostileValues[] = {
-    {"BeyondFloat", "1e308", true},    {"BelowFloat", "-1e308", true},
-    {"Zero", "0", true},               {"MinusOne", "-1", true},
-    {"Billion", "1e9", true},          {"String", "\"hostile\"", false},
-    {"Array", "[1,2,3,4]", false},     {"Object", "{\"v\":1}", false},
+    {"BeyondFloat", "1e308", true},
+    {"BelowFloat", "-1e308", true},
+    {"Zero", "0", true},
+    {"MinusOne", "-1", true},
+    {"Billion", "1e9", true},
+    {"String", "\"hostile\"", false},
+    {"Array", "[1,2,3,4]", false},
+    {"Object", "{\"v\":1}", false},
     {"Null", "null", false},
 };
+
+// The most memory the process may have held at once after a draw: the GL pictures within the
+// limits, the driver and the test itself, with room for a sanitizer's shadow memory.
+constexpr long kMaxResidentKilobytes = 4L * 1024 * 1024;
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // Names the value in test listings.
 void PrintTo(const HostileValue& value, std::ostream* out) { *out << value.name; }
@@ -134,8 +150,7 @@ void GL_APIENTRY recordRenderbufferStorageMultisample(GLenum target, GLsizei sam
     gReal.renderbufferStorageMultisample(target, samples, internalformat, width, height);
 }
 
-void GL_APIENTRY recordBufferData(GLenum target, GLsizeiptr size, const void* data,
-                                  GLenum usage) {
+void GL_APIENTRY recordBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     gRequests.largestBuffer = std::max<int64_t>(gRequests.largestBuffer, size);
     if (size > kMaxBufferBytes) {
         gRequests.refused = true;
@@ -149,8 +164,8 @@ class GLRequestRecorder {
 public:
     GLRequestRecorder() {
         OpenGLSuite* gl = Driver::GL();
-        gReal = {gl->glTexImage2D,         gl->glTexStorage2D,
-                 gl->glTexImage3D,         gl->glTexStorage3D,
+        gReal = {gl->glTexImage2D,          gl->glTexStorage2D,
+                 gl->glTexImage3D,          gl->glTexStorage3D,
                  gl->glRenderbufferStorage, gl->glRenderbufferStorageMultisample,
                  gl->glBufferData};
         gl->glTexImage2D = recordTexImage2D;
@@ -278,6 +293,7 @@ TEST_P(HostileValueTest, EveryEffectEndsItsFrameWithAPicture) {
             << "largest picture asked for: " << gRequests.largestSide << " a side, "
             << gRequests.largestPixels << " pixels; largest buffer " << gRequests.largestBuffer
             << " bytes";
+        EXPECT_LE(peakResidentKilobytes(), kMaxResidentKilobytes);
     }
 }
 
