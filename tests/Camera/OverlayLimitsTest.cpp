@@ -19,8 +19,8 @@
 
 using namespace Tolvane::Core;
 using namespace CameraTest;
-using TolvaneTest::FanOutTemplateJson;
 using TolvaneTest::FanOutLayerInstances;
+using TolvaneTest::FanOutTemplateJson;
 using TolvaneTest::TemplateFolder;
 
 namespace {
@@ -78,8 +78,7 @@ TEST(OverlayLimits, TemplatesPastTheTableBuildNothing) {
             std::string json;
         } cases[] = {
             // Each side within the table, 8192 x 8192 pixels in all past it.
-            {"too many pixels",
-             SolidTemplateJson(kind.type, "big", 16384, 16384, "#FFFF0000", "")},
+            {"too many pixels", SolidTemplateJson(kind.type, "big", 16384, 16384, "#FFFF0000", "")},
             {"a side past the table",
              SolidTemplateJson(kind.type, "big", 16385, 10, "#FFFF0000", "")},
             {"a rate past the table", withRate(plain, "5000")},

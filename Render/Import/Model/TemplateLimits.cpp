@@ -7,11 +7,12 @@
 
 namespace Tolvane::Core {
 
-std::string TemplateLimits::problem(int64_t width, int64_t height, double frameRate,
-                                    int64_t frames, bool needFrames) {
+std::string TemplateLimits::problem(int64_t width, int64_t height, double frameRate, int64_t frames,
+                                    bool needFrames) {
     std::string reason = WorkLimits::sizeProblem(PictureKind::kPicture, width, height);
     if (reason.empty())
-        reason = WorkLimits::lengthProblem(frameRate, needFrames ? frames : std::max<int64_t>(frames, 1));
+        reason = WorkLimits::lengthProblem(frameRate,
+                                           needFrames ? frames : std::max<int64_t>(frames, 1));
     return reason;
 }
 
