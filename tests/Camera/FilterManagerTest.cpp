@@ -34,15 +34,6 @@ struct Host {
     RenderContext context;
 };
 
-struct Overlay {
-    explicit Overlay(const std::string& json) {
-        folder.write("ze.json", json);
-        config = OpenOverlay(folder);
-    }
-    TemplateFolder folder;
-    std::shared_ptr<Config> config;
-};
-
 }  // namespace
 
 TEST(FilterManager, PlacementCoversTheOutput) {

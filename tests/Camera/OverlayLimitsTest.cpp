@@ -34,15 +34,6 @@ struct Host {
     RenderContext context;
 };
 
-struct Overlay {
-    explicit Overlay(const std::string& json) {
-        folder.write("ze.json", json);
-        config = OpenOverlay(folder);
-    }
-    TemplateFolder folder;
-    std::shared_ptr<Config> config;
-};
-
 // The json with the main composition's rate changed.
 std::string withRate(std::string json, const std::string& rate) {
     json.replace(json.find(R"("fps": 10)"), 9, R"("fps": )" + rate);

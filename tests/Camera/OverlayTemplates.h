@@ -30,4 +30,14 @@ std::string SolidTemplateJson(int type, const std::string& name, int w, int h,
 // Opens the folder as the interface does (names prefixed for a shared tree).
 std::shared_ptr<Tolvane::Core::Config> OpenOverlay(const TolvaneTest::TemplateFolder& folder);
 
+// A template folder holding the json as its ze.json, and the overlay opened from it.
+struct Overlay {
+    explicit Overlay(const std::string& json) {
+        folder.write("ze.json", json);
+        config = OpenOverlay(folder);
+    }
+    TolvaneTest::TemplateFolder folder;
+    std::shared_ptr<Tolvane::Core::Config> config;
+};
+
 }  // namespace CameraTest

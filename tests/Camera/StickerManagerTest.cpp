@@ -45,15 +45,6 @@ struct Host {
     RenderContext context;
 };
 
-struct Overlay {
-    explicit Overlay(const std::string& json) {
-        folder.write("ze.json", json);
-        config = OpenOverlay(folder);
-    }
-    TemplateFolder folder;
-    std::shared_ptr<Config> config;
-};
-
 std::string sticker(const std::string& name, StickerPlacement placement = StickerPlacement()) {
     return StickerJson(name, 20, 20, "#FFFF0000", placement);
 }

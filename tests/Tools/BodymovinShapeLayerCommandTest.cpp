@@ -69,14 +69,17 @@ TEST(HostBodymovinShapeLayer, IntersectMasksCountWhereTheTransformDrawsThem) {
         bool red[4];  // at composition x 20, 45, 55, 80 (y 50)
     } kCases[] = {
         // Layer x 240..300 is composition x 40..100: the masks share x 40..60.
-        {"overlapping", 200, mask("a", 200, 260) + ", " + mask("i", 240, 300),
+        {"overlapping",
+         200,
+         mask("a", 200, 260) + ", " + mask("i", 240, 300),
          {false, true, true, false}},
         // Layer x 270..300 shares nothing with the first mask: nothing is left.
-        {"apart", 200, mask("a", 200, 260) + ", " + mask("i", 270, 300),
+        {"apart",
+         200,
+         mask("a", 200, 260) + ", " + mask("i", 270, 300),
          {false, false, false, false}},
         // The same picture drawn without the anchor: everything moved by the same offset.
-        {"unanchored", 0, mask("a", 0, 60) + ", " + mask("i", 40, 100),
-         {false, true, true, false}},
+        {"unanchored", 0, mask("a", 0, 60) + ", " + mask("i", 40, 100), {false, true, true, false}},
         // The first mask alone.
         {"one mask", 200, mask("a", 200, 260), {true, true, true, false}},
     };
@@ -85,8 +88,8 @@ TEST(HostBodymovinShapeLayer, IntersectMasksCountWhereTheTransformDrawsThem) {
         CodecScratch files;
         files.write("data.json", animation(shapeLayer(1, c.anchor, c.masks, "")));
         const std::string out = files.path("frame.png");
-        ASSERT_EQ(
-            runHost("frame " + quoted(files.folder()) + " --time 0 -o " + quoted(out), files), 0)
+        ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --time 0 -o " + quoted(out), files),
+                  0)
             << files.read("stderr");
         PngPicture picture;
         ASSERT_TRUE(picture.read(out));
@@ -97,8 +100,8 @@ TEST(HostBodymovinShapeLayer, IntersectMasksCountWhereTheTransformDrawsThem) {
             const bool red = p[2] > 200 && p[1] < 30 && p[3] > 200;
             const bool empty = p[2] < 30;
             EXPECT_TRUE(c.red[i] ? red : empty)
-                << "x " << xs[i] << ": " << int(p[2]) << "," << int(p[1]) << "," << int(p[0])
-                << "," << int(p[3]);
+                << "x " << xs[i] << ": " << int(p[2]) << "," << int(p[1]) << "," << int(p[0]) << ","
+                << int(p[3]);
         }
     }
 }

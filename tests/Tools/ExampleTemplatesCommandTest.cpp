@@ -1,9 +1,8 @@
 // The bundled examples a new user starts from, through the host:
-//   ze2-replace (320 x 180 on #3366cc): a replaceable 128 x 96 photo about (160, 64) (box x 96..224,
-//   y 16..112) and a replaceable caption, a text layer whose pen starts at (20, 164), in white
-//   DejaVu Sans at 24 pixels.
-//   sticker-badge: a 40 x 40 orange (#FF8000) sticker with its top left corner at (20, 20).
-//   filter-warm: #FF8000 at alpha 64/255 stretched over the whole picture.
+//   ze2-replace (320 x 180 on #3366cc): a replaceable 128 x 96 photo about (160, 64) (box
+//   x 96..224, y 16..112) and a replaceable caption, a text layer whose pen starts at (20, 164), in
+//   white DejaVu Sans at 24 pixels. sticker-badge: a 40 x 40 orange (#FF8000) sticker with its top
+//   left corner at (20, 20). filter-warm: #FF8000 at alpha 64/255 stretched over the whole picture.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 

@@ -213,4 +213,18 @@ std::string templateText(const std::string& extra) {
     return changesFrame(extra, styleName);
 }
 
+int CheckFringeFree(const DrawnPicture& out, const Rgba8& colour) {
+    int soft = 0;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            const Rgba8 p = out.at(x, y);
+            if (p[3] < 64) continue;
+            if (p[3] < 250) ++soft;
+            EXPECT_TRUE(PixelNear(Rgba8{p[0], p[1], p[2], 255}, colour, 3))
+                << x << "," << y << " got " << ToString(p);
+        }
+    }
+    return soft;
+}
+
 }  // namespace TolvaneTest

@@ -63,6 +63,11 @@ DrawnPicture RunEffect(LayerTestTree& tree, Tolvane::Core::RenderEffect& effect,
                        const std::shared_ptr<Tolvane::Core::GLTexture>& input, int width,
                        int height, double seconds = 0.0);
 
+// Checks that every pixel of out with alpha of at least 64 has the colour (within 3, alpha
+// aside), as a blurred opaque shape over transparency must: no dark or bright fringe from the
+// transparent pixels' colour. Answers how many of those pixels are soft (alpha below 250).
+int CheckFringeFree(const DrawnPicture& out, const Rgba8& colour);
+
 // The frame at seconds of the template in folder (ZE1, ZE2 or Bodymovin), drawn by a render
 // context on the test's GL context and read back top row first; drawn is false (no pixels) when
 // the template does not open or draw.

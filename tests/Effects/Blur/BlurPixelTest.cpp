@@ -648,16 +648,7 @@ TEST_F(BlurPixelTest, BlursGiveAnOpaqueShapeNoFringe) {
             const DrawnPicture out =
                 RunEffect(t, *effect, MakePicture(w, h, square, false, true), w, h);
             ASSERT_TRUE(out.drawn);
-            int edge = 0;
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    const Rgba8 p = out.at(x, y);
-                    if (p[3] < 64) continue;
-                    if (p[3] < 250) ++edge;
-                    EXPECT_TRUE(PixelNear(Rgba8{p[0], p[1], p[2], 255}, colour, 3))
-                        << x << "," << y << " got " << ToString(p);
-                }
-            }
+            const int edge = CheckFringeFree(out, colour);
             // The blur did soften the edge (the low-quality and bilateral blurs keep each pixel's
             // own alpha).
             if (std::string(name) != "low quality" && std::string(name) != "bilateral") {

@@ -111,17 +111,7 @@ TEST_F(GLTest, LensBlurAveragesColourByAlphaUpToTheBorders) {
         };
         const DrawnPicture out = RunEffect(tree, effect, MakePicture(w, h, square), w, h);
         ASSERT_TRUE(out.drawn);
-        int edge = 0;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const Rgba8 p = out.at(x, y);
-                if (p[3] < 64) continue;
-                if (p[3] < 250) ++edge;
-                EXPECT_TRUE(PixelNear(Rgba8{p[0], p[1], p[2], 255}, grey, 3))
-                    << x << "," << y << " got " << ToString(p);
-            }
-        }
-        EXPECT_GT(edge, 0);
+        EXPECT_GT(CheckFringeFree(out, grey), 0);
     }
 }
 

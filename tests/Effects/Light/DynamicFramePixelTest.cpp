@@ -51,6 +51,14 @@ std::string frameTemplate(int contentOrder, const std::string& after = "") {
            std::to_string(contentOrder) + "}]}" + after + "]}]}}]}]}";
 }
 
+// The frame's picture: 10 x 10 of opaque red.
+bool writeFramePicture(TemplateFolder& folder) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 100; ++i) rgba.insert(rgba.end(), {255, 0, 0, 255});
+    folder.write("assets/frame.png", "");
+    return writePngPicture(folder.path("assets/frame.png"), 10, 10, rgba);
+}
+
 }  // namespace
 
 TEST_F(GLTest, DynamicFrameGrowsTheLayerAroundItsContent) {
@@ -61,10 +69,7 @@ TEST_F(GLTest, DynamicFrameGrowsTheLayerAroundItsContent) {
         SCOPED_TRACE(order);
         TemplateFolder folder;
         folder.write("ze.json", frameTemplate(order));
-        std::vector<uint8_t> rgba;
-        for (int i = 0; i < 100; ++i) rgba.insert(rgba.end(), {255, 0, 0, 255});
-        folder.write("assets/frame.png", "");
-        ASSERT_TRUE(writePngPicture(folder.path("assets/frame.png"), 10, 10, rgba));
+        ASSERT_TRUE(writeFramePicture(folder));
         const DrawnPicture frame = DrawTemplateFrame(folder.folder(), mGL->context());
         ASSERT_TRUE(frame.drawn);
         const struct {
@@ -97,10 +102,7 @@ TEST_F(GLTest, DirectionalBlurAfterTheDynamicFrameKeepsThePlace) {
                  frameTemplate(1, R"(,{"m":"ADBE Motion Blur","g":1,"i":1,"s":[60,60],"gs":[
                      {"m":"ADBE Motion Blur-0001","g":0,"t":5,"v":0},
                      {"m":"ADBE Motion Blur-0002","g":0,"t":5,"v":6}]})"));
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < 100; ++i) rgba.insert(rgba.end(), {255, 0, 0, 255});
-    folder.write("assets/frame.png", "");
-    ASSERT_TRUE(writePngPicture(folder.path("assets/frame.png"), 10, 10, rgba));
+    ASSERT_TRUE(writeFramePicture(folder));
     const DrawnPicture frame = DrawTemplateFrame(folder.folder(), mGL->context());
     ASSERT_TRUE(frame.drawn);
     const struct {
