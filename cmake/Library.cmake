@@ -25,30 +25,25 @@ file(GLOB_RECURSE _embedded_json CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Render/Ef
 list(APPEND TOLVANE_GLSL ${_embedded_json})
 set(_glsl_out_dir ${CMAKE_BINARY_DIR}/generated/glsl)
 set(_glsl_cpps)
-foreach(glsl ${TOLVANE_GLSL})
-  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${glsl})
-  string(MAKE_C_IDENTIFIER ${_rel} _id)
-  set(_out ${_glsl_out_dir}/${_id}.cpp)
-  add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -DIN=${glsl} -DOUT=${_out} -DNAME=${_id}
-            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
-    DEPENDS ${glsl} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake VERBATIM)
-  list(APPEND _glsl_cpps ${_out})
-endforeach()
+# Each file becomes a generated source made by the script, named after the file's path.
+function(tolvane_embed script)
+  foreach(file ${ARGN})
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${file})
+    string(MAKE_C_IDENTIFIER ${_rel} _id)
+    set(_out ${_glsl_out_dir}/${_id}.cpp)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${_out} -DNAME=${_id} -P ${script}
+      DEPENDS ${file} ${script} VERBATIM)
+    list(APPEND _glsl_cpps ${_out})
+  endforeach()
+  set(_glsl_cpps ${_glsl_cpps} PARENT_SCOPE)
+endfunction()
+tolvane_embed(${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake ${TOLVANE_GLSL})
 
 # Index tables kept as text beside the effects (the face mesh's edges) become arrays of 32-bit
 # unsigned integers.
 file(GLOB_RECURSE _index_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Render/Effects/*.txt)
-foreach(table ${_index_tables})
-  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${table})
-  string(MAKE_C_IDENTIFIER ${_rel} _id)
-  set(_out ${_glsl_out_dir}/${_id}.cpp)
-  add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -DIN=${table} -DOUT=${_out} -DNAME=${_id}
-            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedIndexPairs.cmake
-    DEPENDS ${table} ${CMAKE_SOURCE_DIR}/cmake/EmbedIndexPairs.cmake VERBATIM)
-  list(APPEND _glsl_cpps ${_out})
-endforeach()
+tolvane_embed(${CMAKE_SOURCE_DIR}/cmake/EmbedIndexPairs.cmake ${_index_tables})
 
 # The version header of the public interface, made from the project version.
 set(TOLVANE_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated/include)

@@ -25,13 +25,9 @@ using TolvaneTest::TemplateFolder;
 namespace {
 
 // A 1080 x 1920 host without GL: nothing is drawn, the housekeeping runs by hand.
-struct Host {
-    Host()
-        : config(1080, 1920, 10.0, 1000ul, "host", TemplateTypeBlank),
-          context(&config, false, 0u, -1) {}
+struct Host : OverlayHost {
+    Host() : OverlayHost(1080, 1920) {}
     FilterManager& filters() { return *context.filterManager(); }
-    Config config;
-    RenderContext context;
 };
 
 }  // namespace

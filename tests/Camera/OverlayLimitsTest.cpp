@@ -26,12 +26,8 @@ using TolvaneTest::TemplateFolder;
 namespace {
 
 // A 720 x 1280 host without GL: nothing is drawn.
-struct Host {
-    Host()
-        : config(720, 1280, 10.0, 1000ul, "host", TemplateTypeBlank),
-          context(&config, false, 0u, -1) {}
-    Config config;
-    RenderContext context;
+struct Host : OverlayHost {
+    Host() : OverlayHost(720, 1280) {}
 };
 
 // The json with the main composition's rate changed.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Render/Import/Model/Config.h"
+#include "Render/Import/RenderContext.h"
 #include "support/TemplateFolder.h"
 
 namespace CameraTest {
@@ -29,6 +30,16 @@ std::string SolidTemplateJson(int type, const std::string& name, int w, int h,
 
 // Opens the folder as the interface does (names prefixed for a shared tree).
 std::shared_ptr<Tolvane::Core::Config> OpenOverlay(const TolvaneTest::TemplateFolder& folder);
+
+// A blank host template of w x h at 10 frames per second and its render context without GL:
+// nothing is drawn, the housekeeping runs by hand.
+struct OverlayHost {
+    OverlayHost(int w, int h)
+        : config(w, h, 10.0, 1000ul, "host", Tolvane::Core::TemplateTypeBlank),
+          context(&config, false, 0u, -1) {}
+    Tolvane::Core::Config config;
+    Tolvane::Core::RenderContext context;
+};
 
 // A template folder holding the json as its ze.json, and the overlay opened from it.
 struct Overlay {

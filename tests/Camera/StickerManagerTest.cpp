@@ -36,13 +36,9 @@ using TolvaneTest::TemplateFolder;
 namespace {
 
 // A 720 x 1280 host without GL: nothing is drawn, the housekeeping runs by hand.
-struct Host {
-    Host()
-        : config(720, 1280, 10.0, 1000ul, "host", TemplateTypeBlank),
-          context(&config, false, 0u, -1) {}
+struct Host : OverlayHost {
+    Host() : OverlayHost(720, 1280) {}
     StickerManager& stickers() { return *context.stickerManager(); }
-    Config config;
-    RenderContext context;
 };
 
 std::string sticker(const std::string& name, StickerPlacement placement = StickerPlacement()) {
