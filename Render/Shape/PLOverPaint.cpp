@@ -23,12 +23,13 @@ bool PLOverPaint::takeLevels() {
 }
 
 bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlend blend,
-                        const PLPaintMatte* matte) {
+                        const PLPaintMatte* matte, float opacity) {
     end();
     mDestination = &destination;
     mPaintsLeft = count;
     mBlend = blend;
     mMatte = matte;
+    mOpacity = opacity;
     if (count <= 0 || !takeLevels()) {
         mDestination = nullptr;
         return false;
@@ -52,7 +53,7 @@ bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlen
 bool PLOverPaint::paint(PLShape& shape) {
     if (mDestination == nullptr || mPaintsLeft <= 0) return false;
     if (mLevelsLeft == 0 && !takeLevels()) return false;
-    const bool drew = shape.drawOver(mLevel, mBlend, mMatte);
+    const bool drew = shape.drawOver(mLevel, mBlend, mMatte, mOpacity);
     mLevel += PLPainter::kOverLevels;
     --mLevelsLeft;
     --mPaintsLeft;

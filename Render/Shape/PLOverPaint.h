@@ -24,9 +24,11 @@ public:
     // Binds the destination with its depth buffer, takes depth levels for count paints (as
     // many as it has, the rest when they come) and switches blending on; false, with nothing
     // changed, when the destination has no depth buffer or count is not positive.
-    // With a matte, every paint's alpha is also cut by it; the matte is kept until end.
+    // With a matte, every paint's alpha is also cut by it; the matte is kept until end. Every
+    // paint's alpha is taken times opacity.
     bool begin(GLRenderDestination& destination, int count,
-               PLPaintBlend blend = PLPaintBlend::kPlain, const PLPaintMatte* matte = nullptr);
+               PLPaintBlend blend = PLPaintBlend::kPlain, const PLPaintMatte* matte = nullptr,
+               float opacity = 1.0f);
     // Paints the shape over what is painted so far; false when it drew nothing or the count
     // given to begin is used up.
     bool paint(PLShape& shape);
@@ -50,6 +52,7 @@ private:
     int mPaintsLeft = 0;
     PLPaintBlend mBlend = PLPaintBlend::kPlain;
     const PLPaintMatte* mMatte = nullptr;
+    float mOpacity = 1.0f;
 };
 
 }  // namespace Tolvane::Core

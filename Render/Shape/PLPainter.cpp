@@ -104,7 +104,7 @@ void PLPainter::registerShaders(PLPaintBlend blend, int matteType) {
     mRegistered[index] = true;
 }
 
-void PLPainter::submitShaderData(const PLBrush& brush) {
+void PLPainter::submitShaderData(const PLBrush& brush, float opacity) {
     GLShader& program = *mProgram;
     program.setUniformMatrix4f("umvp", mTransform);
     const AffineT<float> identity;
@@ -112,7 +112,7 @@ void PLPainter::submitShaderData(const PLBrush& brush) {
     program.setUniformMatrix3f("paintMat", &identity, 1);
     for (float& f : mFrag) f = 0.0f;
     mFrag[2] = 1.0f;
-    mFrag[6] = mShape->opacity() / 100.0f;
+    mFrag[6] = mShape->opacity() / 100.0f * opacity;
 
     if (const PLImagePattern* image = imageOf(brush)) {
         const std::shared_ptr<GLTexture>& texture = image->texture();
@@ -203,11 +203,11 @@ void PLPainter::bindBand() {
                               reinterpret_cast<const void*>(8));
 }
 
-bool PLPainter::beginPaint(PLPaintBlend blend, const PLPaintMatte* matte) {
+bool PLPainter::beginPaint(PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
     const int matteType = matte != nullptr && matte->bind ? matte->type : 0;
     if (!hasProgram(blend, matteType)) return false;
     mProgram->useProgram();
-    submitShaderData(*mShape->brush());
+    submitShaderData(*mShape->brush(), opacity);
     // Unit 0 holds the brush's ramp or picture.
     if (matteType != 0) matte->bind(*mProgram, 1);
     return true;
@@ -313,8 +313,9 @@ void PLPainter::EndDepthLevels() {
     gl->glDepthFunc(GL_LEQUAL);
 }
 
-bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte) {
-    if (!beginPaint(blend, matte)) return false;
+bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte,
+                         float opacity) {
+    if (!beginPaint(blend, matte, opacity)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.
     DepthAtLevel(level);

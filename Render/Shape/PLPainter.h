@@ -47,9 +47,10 @@ public:
     // (kOverLevels), below every level before it (OverDepth); the caller has enabled the depth
     // test with depth writes and the blending. Leaves the depth range whole and the depth test
     // at GL_LEQUAL.
-    // With a matte, the paint's alpha is cut by it as well (PLPaintMatte).
+    // With a matte, the paint's alpha is cut by it as well (PLPaintMatte); it is also taken
+    // times opacity (the opacity of the layer the paint stands for, when it is its only one).
     bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain,
-                  const PLPaintMatte* matte = nullptr);
+                  const PLPaintMatte* matte = nullptr, float opacity = 1.0f);
     // Whether the brush has a program for blend and matte type (compiling it when it is new);
     // it is kept as the program of the next paint with them.
     bool hasProgram(PLPaintBlend blend, int matteType = 0);
@@ -98,7 +99,7 @@ public:
 
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
-    bool beginPaint(PLPaintBlend blend, const PLPaintMatte* matte);
+    bool beginPaint(PLPaintBlend blend, const PLPaintMatte* matte, float opacity = 1.0f);
     // Uses the last draw's program with its transform, for drawDepth and drawArea; false
     // without hasArea.
     bool useAreaProgram();
@@ -110,7 +111,8 @@ private:
     void bindBand();
     void registerShaders(PLPaintBlend blend, int matteType);
     void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend, int matteType);
-    void submitShaderData(const PLBrush& brush);
+    // The brush's uniforms, its alpha taken times opacity.
+    void submitShaderData(const PLBrush& brush, float opacity);
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
 

@@ -276,9 +276,10 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
-bool PLShape::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte) {
+bool PLShape::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte,
+                       float opacity) {
     if (!mDrawable || !mBrush) return false;
-    return mPainter->drawOver(level, blend, matte);
+    return mPainter->drawOver(level, blend, matte, opacity);
 }
 
 void PLShape::drawDepth() {

@@ -76,9 +76,10 @@ public:
     // Paints into the current render destination; false when nothing was drawn.
     bool draw();
     // Paints blended over (or under) the current destination's picture, each pixel once
-    // (PLPainter::drawOver, at depth level level); false when nothing was drawn.
+    // (PLPainter::drawOver, at depth level level, its alpha times opacity); false when nothing
+    // was drawn.
     bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain,
-                  const PLPaintMatte* matte = nullptr);
+                  const PLPaintMatte* matte = nullptr, float opacity = 1.0f);
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();

@@ -80,9 +80,9 @@ private:
     // the composition's picture itself): over an opaque picture by GL's blend, over any other
     // by the paint programs that read the picture back (where the context has them). Takes the
     // compositor's promises of an in-place draw and an opaque picture; sets mPaintBlend. A
-    // layer under a track matte qualifies with one paint (the matte cut into that paint's
-    // alpha gives what cutting the picture would); its shapes are listed here to count them,
-    // and listed says so.
+    // layer under a track matte, or below full opacity without one, qualifies with one paint
+    // (the matte or the opacity cut into that paint's alpha gives what cutting the picture
+    // would); its shapes are listed here to count them, and listed says so.
     bool paintsStraightOver(const GLRenderDestination& destination, GLGlobalSettings& settings,
                             const TimeUnit& local, bool& listed);
     // False, with nothing painted, when the destination's depth buffer or a paint's program

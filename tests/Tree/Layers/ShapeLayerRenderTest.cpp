@@ -1152,6 +1152,53 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
     EXPECT_EQ(wrong, 0);
 }
 
+// A fading layer of one paint is painted straight into the picture at its opacity, over an
+// opaque picture (GL's blend) and a translucent one with a transparent strip (the program's own
+// blend): the pixels are those of compositing its picture (where the depth buffer cannot be
+// used) and the values worked out by hand. A red rectangle at 80 % turned by 20 degrees
+// (anti-aliased slanted edges), its layer at 50 %: alpha 0.4 over (51, 77, 102). With a second
+// paint the layer keeps its picture (the opacity cuts their picture, not each paint).
+TEST_F(ShapeLayerRenderTest, AFadingLayerOfOnePaintPaintsStraightAtItsOpacity) {
+    auto draw = [this](bool translucent, bool depthUsable, bool twoPaints, bool& paintedOver) {
+        std::optional<DepthBufferRefused> refused;
+        if (!depthUsable) refused.emplace();
+        makeTree(80, 80);
+        addRectangleLayer(translucent ? 70 : 80, 80, translucent ? 35 : 40, 40,
+                          fill(0.2f, 0.3f, 0.4f, translucent ? 60.0f : 100.0f));
+        RenderShapeLayer* top = addRectangleLayer(76, 40, 40, 40, fill(1, 0, 0, 80.0f));
+        if (twoPaints) top->rootShapeGroup()->addBrush(stroke(0, 0, 1, 2), -1);
+        top->setRotation(Vec3T<float>(0, 0, 20));
+        top->setAnchor(Vec3T<float>(40, 40, 0));
+        top->setPosition(Vec3T<float>(40, 40, 0));
+        top->setAlpha(0.5f);
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        paintedOver = paintedStraightOver(*top->compositeRenderPass());
+        return pixels;
+    };
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "over a translucent picture" : "over an opaque picture");
+        bool paintedOver = false;
+        const std::vector<Rgba8> straight = draw(translucent, true, false, paintedOver);
+        EXPECT_TRUE(paintedOver);
+        const std::vector<Rgba8> composited = draw(translucent, false, false, paintedOver);
+        EXPECT_FALSE(paintedOver);
+        EXPECT_TRUE(PixelsNear(straight, composited, 2));
+        if (translucent) {
+            // 0.4 + 0.6 * 0.6 = 0.76 of alpha; red (0.4 * 255 + 0.36 * 51) / 0.76.
+            EXPECT_TRUE(PixelNear(at(straight, 40, 40), {158, 36, 48, 194}, 2));
+            // Over the transparent strip: the paint alone.
+            EXPECT_TRUE(PixelNear(at(straight, 74, 40), {255, 0, 0, 102}, 2));
+        } else {
+            EXPECT_TRUE(PixelNear(at(straight, 40, 40), {133, 46, 61, 255}, 2));
+        }
+        EXPECT_TRUE(PixelNear(at(straight, 3, 3), {51, 77, 102, translucent ? 153 : 255}, 1));
+    }
+    bool paintedOver = true;
+    const std::vector<Rgba8> twoPaints = draw(false, true, true, paintedOver);
+    EXPECT_FALSE(paintedOver);
+    EXPECT_TRUE(PixelNear(at(twoPaints, 40, 40), {133, 46, 61, 255}, 2));
+}
+
 // Where the driver will not draw with the composition's depth buffer, a layer chosen to paint
 // straight over the picture paints a picture of its own after all and composites it.
 TEST_F(ShapeLayerRenderTest, AnUnusableDepthBufferFallsBackToThePicture) {
