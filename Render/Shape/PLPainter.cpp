@@ -313,8 +313,7 @@ void PLPainter::EndDepthLevels() {
     gl->glDepthFunc(GL_LEQUAL);
 }
 
-bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte,
-                         float opacity) {
+bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
     if (!beginPaint(blend, matte, opacity)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.

@@ -276,8 +276,7 @@ bool PLShape::draw() {
     return mPainter->draw();
 }
 
-bool PLShape::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte,
-                       float opacity) {
+bool PLShape::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
     if (!mDrawable || !mBrush) return false;
     return mPainter->drawOver(level, blend, matte, opacity);
 }
