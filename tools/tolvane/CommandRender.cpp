@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ArgumentParsing.h"
@@ -21,6 +20,7 @@
 #include "MissingMedia.h"
 #include "ProgressBar.h"
 #include "ProgressLines.h"
+#include "RasterizerThreads.h"
 #include "ReplaceSummary.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLLimits.h"
@@ -107,13 +107,6 @@ bool isMovieName(const std::string& path) {
 
 int runRender(const std::vector<std::string>& args) {
     const Command& command = *findCommand("render");
-    // Mesa's software rasterizer gets half the cores: llvmpipe rasterizes a batch while the
-    // render thread waits, so on large frames drawing bounds the export and gains from more
-    // threads, while the encoder beside it keeps the other half. A single rasterizer thread
-    // would only hand the render thread's work over, so below four cores the render thread
-    // rasterizes itself. Set before any GL use; a value in the environment wins.
-    const unsigned half = std::thread::hardware_concurrency() / 2;
-    setenv("LP_NUM_THREADS", std::to_string(half >= 2 ? half : 0).c_str(), 0);
     std::string folder, output, replace, gen1Records;
     bool gen1Replace = false;
     bool haveRange = false, haveSize = false, haveBitRate = false;
@@ -236,6 +229,11 @@ int runRender(const std::vector<std::string>& args) {
                                            std::to_string(templateHeight) + ")");
         tlTemplate->setResolutionRatioFree(static_cast<float>(ratio));
     }
+    // Mesa's software rasterizer gets half the cores for large frames: llvmpipe rasterizes a
+    // batch while the render thread waits, so drawing bounds the export and gains from more
+    // threads, while the encoder beside it keeps the other half. Small frames and machines of
+    // fewer than four cores are rasterized on the render thread. Chosen before any GL use.
+    RasterizerThreads::choose(tlTemplate->getOutputWidth(), tlTemplate->getOutputHeight());
     // The video's frames and length must fit the table of limits before anything is drawn (a
     // dynamic template has its length only once it is laid out: then just its rate here).
     std::string tooMuch = TLLimits::sizeProblem(TLLimits::kVideo, tlTemplate->getOutputWidth() & ~1,
