@@ -20,16 +20,21 @@
 //   export_speed_vs_rlottie = rlottie's median / the engine's median: at least 1 means the engine
 //   exports no slower.
 //
-// The rasterizer threads are chosen as `tolvane render` chooses them (half the cores; none, the
-// render thread rasterizing, below four cores) unless LP_NUM_THREADS is set; the counter lp_threads
-// names them. Without rlottie only the engine's figures are given.
+// The rasterizer threads are chosen per scene as `tolvane render` chooses them (half the cores;
+// none, the render thread rasterizing, below four cores and for frames of at most 256 x 256
+// pixels) unless LP_NUM_THREADS is set; the counter lp_threads names them. Without rlottie only
+// the engine's figures are given.
 #include <benchmark/benchmark.h>
 
 #ifdef TOLVANE_HAVE_RLOTTIE
 #include <rlottie.h>
 #endif
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -41,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "RasterizerThreads.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLContextPool.h"
@@ -58,13 +64,13 @@ using namespace Tolvane::Core;
 
 namespace {
 
-// As `tolvane render` does: set before any GL use; a value in the environment wins.
-unsigned halfTheCores() {
-    const unsigned half = std::thread::hardware_concurrency() / 2;
-    return half >= 2 ? half : 0;
-}
-const bool kRasterizerThreadsChosen =
-    setenv("LP_NUM_THREADS", std::to_string(halfTheCores()).c_str(), 0) == 0;
+// The rasterizer threads are chosen as `tolvane render` chooses them for each scene's frame size
+// (RasterizerThreads). llvmpipe takes its count once per process, when the display opens: this
+// process opens it with the count for large frames, and a row whose scene wants another count
+// runs in a child process of the bench given that count (its counters reported here). A count
+// in the environment holds for every row.
+const bool kThreadsGiven = std::getenv("LP_NUM_THREADS") != nullptr;
+const int kProcessThreads = TolvaneHost::RasterizerThreads::choose(1920, 1080);
 
 int rasterizerThreads() {
     const char* value = std::getenv("LP_NUM_THREADS");
@@ -98,18 +104,90 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The bit rate the export of the scene is given (both sides the same): from its data.json's size
-// and frame rate.
-int sceneBitRate(const std::string& folder) {
+// The scene's frame size and rate, from its data.json; false when it does not read.
+bool sceneFormat(const std::string& folder, int& w, int& h, double& fps) {
     rapidjson::Document doc;
+    return JsonReader::ParseObject(readText(folder + "data.json"), doc) &&
+           JsonReader::GetInt32(doc, "w", w) && JsonReader::GetInt32(doc, "h", h) &&
+           JsonReader::GetDouble(doc, "fr", fps);
+}
+
+// The bit rate the export of the scene is given (both sides the same): from its size and frame
+// rate.
+int sceneBitRate(const std::string& folder) {
     int w = 0, h = 0;
     double fps = 0.0;
-    if (!JsonReader::ParseObject(readText(folder + "data.json"), doc) ||
-        !JsonReader::GetInt32(doc, "w", w) || !JsonReader::GetInt32(doc, "h", h) ||
-        !JsonReader::GetDouble(doc, "fr", fps)) {
-        return 0;
+    return sceneFormat(folder, w, h, fps) ? bitRate(w, h, fps) : 0;
+}
+
+// Runs the row `benchmark`/`scene` in a child process of the bench with LP_NUM_THREADS set to
+// threads and takes over its counters and label; false when it could not be run or read.
+bool runRowInChild(benchmark::State& state, const std::string& benchmark, int scene, int threads) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const std::string filter =
+        "--benchmark_filter=^" + benchmark + "/" + std::to_string(scene) + "/";
+    const std::string count = std::to_string(threads);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
     }
-    return bitRate(w, h, fps);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv("LP_NUM_THREADS", count.c_str(), 1);
+        execl("/proc/self/exe", "bench_SceneExportBench", filter.c_str(), "--benchmark_format=json",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    rapidjson::Document doc;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !JsonReader::ParseObject(text, doc) ||
+        !doc.HasMember("benchmarks") || !doc["benchmarks"].IsArray() || doc["benchmarks"].Empty() ||
+        !doc["benchmarks"][0].IsObject()) {
+        return false;
+    }
+    const auto& row = doc["benchmarks"][0];
+    if (row.HasMember("error_message") && row["error_message"].IsString()) {
+        state.SkipWithError(row["error_message"].GetString());
+        return true;
+    }
+    for (const char* name : {"engine_fps", "rlottie_fps", "draw_speed_vs_rlottie", "lp_threads",
+                             "engine_export_s", "rlottie_export_s", "export_speed_vs_rlottie"}) {
+        if (row.HasMember(name) && row[name].IsNumber())
+            state.counters[name] = row[name].GetDouble();
+    }
+    if (row.HasMember("label") && row["label"].IsString()) state.SetLabel(row["label"].GetString());
+    return true;
+}
+
+// Whether the row ran in a child process, as its scene wants another count of rasterizer threads
+// than this process has (for small frames, none). Without a child the row runs here.
+bool ranWithItsOwnThreads(benchmark::State& state, const std::string& benchmark, int scene) {
+    int w = 0, h = 0;
+    double fps = 0.0;
+    if (kThreadsGiven || !sceneFormat(sceneFolder(scene), w, h, fps)) return false;
+    const int wanted =
+        TolvaneHost::RasterizerThreads::forFrames(w, h, std::thread::hardware_concurrency());
+    if (wanted == kProcessThreads) return false;
+    bool ran = false;
+    for (auto _ : state) ran = runRowInChild(state, benchmark, scene, wanted);
+    if (!ran) state.SkipWithError("the row's child process failed");
+    return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -118,6 +196,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 void BM_SceneDraw(benchmark::State& state) {
+    if (ranWithItsOwnThreads(state, "BM_SceneDraw", static_cast<int>(state.range(0)))) return;
     const std::string folder = sceneFolder(static_cast<int>(state.range(0)));
     void* gl = GLContextGet(1920, 1080, nullptr);
     if (gl == nullptr || !GLContextMakeCurrent(gl)) return state.SkipWithError("no GL context");
@@ -275,6 +354,7 @@ double peerExport(const std::string& folder, const std::string& out, int bitRate
 #endif
 
 void BM_SceneExport(benchmark::State& state) {
+    if (ranWithItsOwnThreads(state, "BM_SceneExport", static_cast<int>(state.range(0)))) return;
     const std::string folder = sceneFolder(static_cast<int>(state.range(0)));
     const std::string out = TempDirectory::filePath("scene-export-bench.mp4");
     const int rate = sceneBitRate(folder);
