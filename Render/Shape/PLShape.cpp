@@ -40,7 +40,9 @@ float PLOnScreenScale(ShapeDrawingOwner* owner, const Mat4T<float>& mvp,
     const Vec4T<float> q1 = m.mult(Vec4T<float>(w, h, 0.0f, 1.0f));
     const float dx = (q0.x / q0.w - q1.x / q1.w) * (w / 2.0f);
     const float dy = (q0.y / q0.w - q1.y / q1.w) * (h / 2.0f);
-    return std::sqrt((dx * dx + dy * dy) / (w * w + h * h)) / owner->resolutionRatio();
+    // dx and dy are composition units; the tree draws them at its resolution ratio (a
+    // precomposition's draw scale included), which shrinks or enlarges them on screen.
+    return std::sqrt((dx * dx + dy * dy) / (w * w + h * h)) * owner->resolutionRatio();
 }
 
 PLShape::PLShape(ShapeDrawingOwner* owner)

@@ -33,8 +33,10 @@ class PLPath;
 class ShapeDrawingOwner;
 
 // The factor by which an owner's diagonal grows on screen under mvp x local: W x H the owner's
-// unscaled size, divided by the tree's resolution ratio (without an owner: the affine's own
-// length factor). 0, infinite or NaN when the transform collapses the picture.
+// unscaled size, times the resolution ratio it draws at (the tree's, and the draw scale of a
+// composition shown smaller than its size), so that paths drawn smaller are flattened coarser
+// and paths drawn larger finer (without an owner: the affine's own length factor). 0, infinite
+// or NaN when the transform collapses the picture.
 float PLOnScreenScale(ShapeDrawingOwner* owner, const Mat4T<float>& mvp,
                       const AffineT<double>& local);
 // The affine as a 4 x 4 matrix acting on (x, y, 0, 1).

@@ -299,6 +299,51 @@ TEST_F(ShapeLayerRenderTest, RoundedRectangleEllipseAndStarCoverTheirOutlines) {
     }
 }
 
+// Paths are flattened at the scale they are drawn at: the tree's resolution ratio (a smaller
+// export, or a precomposition shown smaller than its size, draws them smaller; a larger export
+// larger) times the layer's own scale. Drawn at twice the size, an ellipse keeps its outline
+// within a pixel and a half of the true one.
+TEST_F(ShapeLayerRenderTest, PathsAreFlattenedAtTheScaleTheyAreDrawnAt) {
+    struct Case {
+        float ratio, layerScale, onScreen;
+    };
+    const Case cases[] = {{1.0f, 1.0f, 1.0f},
+                          {0.5f, 1.0f, 0.5f},
+                          {0.1875f, 1.0f, 0.1875f},
+                          {2.0f, 1.0f, 2.0f},
+                          {0.5f, 0.5f, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", layer scale " << c.layerScale);
+        makeTree(100, 100);
+        mManager->renderSettings()->setResolutionRatio(c.ratio);
+        RenderShapeLayer* layer = addShapeLayer();
+        layer->rootShapeGroup()->addPath(
+            std::make_shared<PLEllipse>(Vec2T<float>(60, 40), Vec2T<float>(50, 50)), -1);
+        layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+        layer->setScale(Vec3T<float>(c.layerScale, c.layerScale, 1));
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        EXPECT_NEAR(PLOnScreenScale(layer, layer->mvpMatrix(), AffineT<double>()), c.onScreen,
+                    1e-4);
+        if (c.ratio == 2.0f) {
+            // 200 x 200 pixels: radii 60 and 40 about (100, 100).
+            auto inEllipse = [](double x, double y, double a, double b) {
+                return (x - 100) * (x - 100) / (a * a) + (y - 100) * (y - 100) / (b * b) <= 1.0;
+            };
+            const Rgba8 red = {255, 0, 0, 255};
+            int wrong = 0;
+            for (int y = 0; y < 200; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const Rgba8 p = pixels[static_cast<size_t>(y) * 200 + x];
+                    const double px = x + 0.5, py = y + 0.5;
+                    if (inEllipse(px, py, 58.5, 38.5) && !PixelNear(p, red, 1)) ++wrong;
+                    if (!inEllipse(px, py, 61.5, 41.5) && p[3] != 0) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST_F(ShapeLayerRenderTest, StrokeCapsEndWhereTheirShapeSays) {
     makeTree(100, 60);
     const Rgba8 blue = {0, 0, 255, 255};
