@@ -86,12 +86,6 @@ const char kEnd[] =
 // The paint as it is, or laid over (under) the pixel it lands on, read back by framebuffer
 // fetch: straight colour, top over bottom.
 const char kPlainOut[] = "#define PAINT_OUT(p) gl_FragColor = p\n";
-const char kFetchOut[] =
-    "vec4 straightOver(vec4 top, vec4 bottom) {\n"
-    "    float a = top.a + bottom.a * (1.0 - top.a);\n"
-    "    if (a <= 0.0) return top;\n"
-    "    return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / a, a);\n"
-    "}\n";
 const char kOverOut[] = "#define PAINT_OUT(p) gl_FragColor = straightOver(p, gl_LastFragData[0])\n";
 const char kUnderOut[] =
     "#define PAINT_OUT(p) gl_FragColor = straightOver(gl_LastFragData[0], p)\n";
@@ -102,7 +96,7 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
         s = kPlainOut;
     } else {
         s = "#extension GL_EXT_shader_framebuffer_fetch : require\n";
-        s += kFetchOut;
+        s += Render_GPU_Shaders_StraightOver_glsl;
         s += blend == PLPaintBlend::kOver ? kOverOut : kUnderOut;
     }
     s += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";

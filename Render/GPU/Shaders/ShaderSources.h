@@ -22,3 +22,4 @@ extern const char Render_GPU_Shaders_GlowMergeFragment_glsl[];
 extern const char Render_GPU_Shaders_CompositeVertex_glsl[];
 extern const char Render_GPU_Shaders_CompositeFragment_glsl[];
 extern const char Render_GPU_Shaders_TrackMatte_glsl[];
+extern const char Render_GPU_Shaders_StraightOver_glsl[];

@@ -233,10 +233,12 @@ protected:
     void drawCompSpacePicture(const std::shared_ptr<GLTexture>& picture,
                               const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
                               bool adjustmentAsPicture, const PixelBox* pictureBox = nullptr);
-    // A masked picture that would be composited Normal over an opaque composition picture in
-    // place (no effect, style or matte, 2D): the masks paint it straight over that picture with
-    // GL's source-over blend, with no masked picture of its own and no composite. False, with
-    // nothing drawn, when the layer does not qualify or the depth buffer cannot be used.
+    // A masked picture that would be composited Normal over the composition's picture in place
+    // (no effect, style or matte, 2D): the masks paint it straight over that picture, with GL's
+    // source-over blend where the picture is opaque and by a program reading the picture back
+    // elsewhere (framebuffer fetch), with no masked picture of its own and no composite. False,
+    // with nothing drawn, when the layer does not qualify or the depth buffer or framebuffer
+    // fetch cannot be used.
     bool paintMaskedStraightOver(const std::shared_ptr<GLTexture>& picture,
                                  const std::shared_ptr<GLTexture>& background,
                                  const TimeUnit& local, const PixelBox* pictureBox);

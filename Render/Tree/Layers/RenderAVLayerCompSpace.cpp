@@ -56,9 +56,10 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
     CompositeRenderPass* pass = compositeRenderPass();
     MaskGroup& masks = *maskGroup();
-    // Source-over of straight colour onto opaque pixels is what GL's blend does, and the masked
-    // picture would be drawn into the composition's picture itself, pixel for pixel. The
-    // composition's promise of an opaque picture is taken last (it is used up).
+    // Source-over of straight colour onto opaque pixels is what GL's blend does; over any other
+    // picture the mask's program lays the masked picture over the pixel it reads back. Either way
+    // the masked picture would be drawn into the composition's picture itself, pixel for pixel.
+    // The composition's promises are taken last (they are used up).
     const bool qualifies =
         pass != nullptr && picture && background && destination && settings &&
         background->id != settings->mTransparentTexture.id && !background->upsideDown &&
@@ -68,25 +69,33 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
         mMatteType == CompositeRenderPass::kMatteNone && mBlendMode == kBlendNormal &&
         destination->canOverPaint() && picture->width == destination->width() &&
         picture->height == destination->height() &&
-        masks.contentSize(true) == Vec2i(picture->width, picture->height) &&
-        pass->takeBackgroundOpaque();
+        masks.contentSize(true) == Vec2i(picture->width, picture->height);
     if (!qualifies) return false;
+    const bool opaque = pass->backgroundOpaque();
+    if (!opaque && !(pass->backgroundInPlace() && settings->framebufferFetch())) return false;
     const int level =
         destination->beginOverPaint(MaskPainter::kOverLevels, PLPainter::kOverDepthLevels);
     if (level < 0) return false;
+    pass->takeBackgroundInPlace();
+    pass->takeBackgroundOpaque();
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDepthMask(GL_TRUE);
-    settings->enableBlend();
-    gl->glBlendEquation(GL_FUNC_ADD);
-    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (opaque) {
+        settings->enableBlend();
+        gl->glBlendEquation(GL_FUNC_ADD);
+        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl->glDisable(GL_BLEND);
+    }
     if (pictureBox != nullptr) masks.setPixelBox(*pictureBox);
-    masks.drawOver(picture, local, getCurrentAlpha(), level);
+    masks.drawOver(picture, local, getCurrentAlpha(), level, !opaque);
     gl->glDisable(GL_BLEND);
     settings->mBlendEnabled = false;
     destination->setDepthBufferEnable(false);
     mMaskedTexture.reset();
-    pass->reportPaintedInPlace(true);
+    pass->reportPaintedInPlace(opaque);
     return true;
 }
 

@@ -284,11 +284,11 @@ bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& t
 }
 
 bool MaskGroup::drawOver(const std::shared_ptr<GLTexture>& source, const TimeUnit& time,
-                         float opacity, int firstLevel) {
+                         float opacity, int firstLevel, bool overPicture) {
     bool drawn = false;
     if (!mCompatible) {
         prepareForTime(time);
-        drawn = mPainter->drawOver(source, opacity, firstLevel);
+        drawn = mPainter->drawOver(source, opacity, firstLevel, overPicture);
     }
     mHasPixelBox = false;
     mHasDrawnSize = false;

@@ -70,10 +70,10 @@ public:
     // True when the current destination now holds the masked picture.
     bool draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& time);
     // Paints the masked source at `opacity` over the bound destination (MaskPainter::drawOver,
-    // whose conditions the caller meets); false in compatible mode or when nothing could be
-    // painted.
+    // whose conditions the caller meets, overPicture included); false in compatible mode or when
+    // nothing could be painted.
     bool drawOver(const std::shared_ptr<GLTexture>& source, const TimeUnit& time, float opacity,
-                  int firstLevel);
+                  int firstLevel, bool overPicture = false);
     // For the next draw only: the source is transparent outside these pixels of the destination,
     // so only they are cleared and drawn; the masked picture then holds nothing defined beside
     // them. The compatible renderer draws the whole picture.

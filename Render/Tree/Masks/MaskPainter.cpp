@@ -1,8 +1,11 @@
 #include "Render/Tree/Masks/MaskPainter.h"
 
+#include <string>
+
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -31,6 +34,20 @@ void MaskPainter::registerShaders() {
     mShadersRegistered = true;
 }
 
+void MaskPainter::registerOverShader(GLShaderManager& manager) {
+    if (mOverShaderRegistered) return;
+    GLShaderProperty property;
+    property.vertexSource = Render_Tree_Shaders_MaskPainterVertex_glsl;
+    property.priority = kGLShaderPriority2;
+    property.attributeBindings = {{"atPos", 0}, {"atCoord", 1}};
+    property.fragmentSource =
+        std::string(
+            "#extension GL_EXT_shader_framebuffer_fetch : require\n#define OVER_PICTURE\n") +
+        Render_GPU_Shaders_StraightOver_glsl + Render_Tree_Shaders_MaskPainterSourceFragment_glsl;
+    manager.addShader(kSourceOverShaderKey, property);
+    mOverShaderRegistered = true;
+}
+
 bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
     RenderLayer* layer = mGroup->parent();
     if (!layer) return true;
@@ -50,13 +67,13 @@ bool MaskPainter::scissorToPixelBox() {
     return true;
 }
 
-bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opacity,
-                           int firstLevel) {
+bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opacity, int firstLevel,
+                           bool overPicture) {
     RenderLayer* layer = mGroup->parent();
     if (layer == nullptr || !source) return false;
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     if (mesh.fillVertices().empty()) return true;
-    if (!useProgram(source, opacity, *layer)) return false;
+    if (!useProgram(source, opacity, *layer, overPicture)) return false;
     const bool boxed = scissorToPixelBox();
     // The fill overwrites the fringe where both reach in a picture of its own: here the fill
     // goes first and the fringe only where nothing of this mask painted yet.
@@ -76,11 +93,15 @@ bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opaci
 }
 
 bool MaskPainter::useProgram(const std::shared_ptr<GLTexture>& source, float opacity,
-                             RenderLayer& owner) {
+                             RenderLayer& owner, bool overPicture) {
     registerShaders();
     std::shared_ptr<GLShaderManager> manager = owner.shaderManager();
-    mShader =
-        manager ? manager->getShader(source ? kSourceShaderKey : kNoSourceShaderKey) : nullptr;
+    const char* key = !source ? kNoSourceShaderKey : kSourceShaderKey;
+    if (source && overPicture && manager) {
+        registerOverShader(*manager);
+        key = kSourceOverShaderKey;
+    }
+    mShader = manager ? manager->getShader(key) : nullptr;
     if (!mShader) return false;
     mShader->useProgram();
     mShader->setUniformMatrix4f("umvp", mGroup->finalMatrix());

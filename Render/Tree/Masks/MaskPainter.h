@@ -4,7 +4,9 @@
 // fill). Without a source texture it draws black with the coverage as alpha.
 //
 // drawOver paints the masked source over what the destination holds instead, for a layer whose
-// masked picture would be composited by source-over onto an opaque picture.
+// masked picture would be composited by source-over onto the picture: by GL's blend over an
+// opaque picture, or over any picture by a program that reads back the pixel it draws on
+// (framebuffer fetch).
 //
 // It neither sets nor restores blending, depth or stencil state, beyond drawOver's depth range
 // and test. Buffers grow to the largest
@@ -21,6 +23,7 @@
 
 namespace Tolvane::Core {
 
+class GLShaderManager;
 class MaskGroup;
 class RenderLayer;
 
@@ -40,9 +43,11 @@ public:
     // neither the fill nor an earlier part of the fringe painted (test LESS, levels as
     // PLPainter::DepthAtLevel places them). The caller has bound the destination with its depth
     // buffer and levels (GLRenderDestination::beginOverPaint), the depth test with writes and
-    // the blend on. Within the group's pixel box when it has one. False when there is no source
-    // or program.
-    bool drawOver(const std::shared_ptr<GLTexture>& source, float opacity, int firstLevel);
+    // the blend on; or, with overPicture, the blend off: the program lays the masked source over
+    // the pixel it reads back (the context has framebuffer fetch). Within the group's pixel box
+    // when it has one. False when there is no source or program.
+    bool drawOver(const std::shared_ptr<GLTexture>& source, float opacity, int firstLevel,
+                  bool overPicture = false);
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
     // Deletes the GL buffers and drops the shader; the next draw makes them again.
@@ -56,6 +61,8 @@ public:
 
     static constexpr const char* kSourceShaderKey = "MaskPainter_source";
     static constexpr const char* kNoSourceShaderKey = "MaskPainter_no_source";
+    // The source program laying its colour over the picture it reads back (made when first used).
+    static constexpr const char* kSourceOverShaderKey = "MaskPainter_source_over";
     // Edge factor of the fringe on the outline.
     static constexpr float kFringeStrokeMult = 0.75f;
     // The depth levels drawOver takes: the fill's and the fringe's.
@@ -63,9 +70,12 @@ public:
 
 private:
     void registerShaders();
+    void registerOverShader(GLShaderManager& manager);
     // The source (or no-source) program in use with the group's matrix and the source's
-    // uniforms; false without a layer, shader manager or program.
-    bool useProgram(const std::shared_ptr<GLTexture>& source, float opacity, RenderLayer& owner);
+    // uniforms (overPicture: the source program that lays it over the picture); false without a
+    // layer, shader manager or program.
+    bool useProgram(const std::shared_ptr<GLTexture>& source, float opacity, RenderLayer& owner,
+                    bool overPicture = false);
     // The mesh's parts, their buffers bound first.
     void drawFringe();
     void drawFill();
@@ -86,6 +96,7 @@ private:
     int mFringeVertexCapacity = 0;
     std::shared_ptr<GLShader> mShader;
     bool mShadersRegistered = false;
+    bool mOverShaderRegistered = false;
 };
 
 }  // namespace Tolvane::Core

@@ -1,5 +1,6 @@
 // The layer's picture where the mask covers it; the edge factor and opacity scale alpha only
-// (pictures between drawing steps hold straight alpha).
+// (pictures between drawing steps hold straight alpha). With OVER_PICTURE it is laid over the
+// picture it is drawn into.
 varying vec2 vtCoord;
 uniform float strokeMult;
 uniform vec2 viewPort;
@@ -11,5 +12,11 @@ void main() {
     float stroke_mask = min(1.0, (1.0 - abs(vtCoord.x * 2.0 - 1.0)) * strokeMult) * min(1.0, vtCoord.y);
     vec2 coord = gl_FragCoord.xy / viewPort;
     vec4 color = texture2D(ze1_texture, vec2(coord.x, coord.y * sign(flip) + step(flip, 0.0)));
-    gl_FragColor = vec4(color.rgb, color.a * stroke_mask * opacity);
+    vec4 masked = vec4(color.rgb, color.a * stroke_mask * opacity);
+#ifdef OVER_PICTURE
+    // Laid over the pixel it lands on, read back (straightOver, defined in front of this text).
+    gl_FragColor = straightOver(masked, gl_LastFragData[0]);
+#else
+    gl_FragColor = masked;
+#endif
 }

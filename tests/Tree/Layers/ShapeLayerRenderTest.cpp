@@ -1197,6 +1197,42 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
     EXPECT_EQ(wrong, 0);
 }
 
+// Over a translucent picture (a precomposition's, say) a masked layer is painted by its masks
+// straight over the picture too, the mask's program laying each pixel over the one it reads
+// back: the pixels are those of compositing its masked picture (where the depth buffer cannot
+// be used) and the values worked out by hand. A red fill at 80 %, its layer at 50 % (alpha 0.4),
+// under a diamond mask from which a square is subtracted, over a 60 % picture of (51, 77, 102)
+// that leaves a strip on the right transparent.
+TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverATranslucentPicture) {
+    auto draw = [this](bool depthUsable, bool& paintedOver) {
+        std::optional<DepthBufferRefused> refused;
+        if (!depthUsable) refused.emplace();
+        makeTree(100, 100);
+        addRectangleLayer(80, 100, 40, 50, fill(0.2f, 0.3f, 0.4f, 60.0f));
+        RenderShapeLayer* layer = addRectangleLayer(100, 100, 50, 50, fill(1, 0, 0, 80.0f));
+        layer->setAlpha(0.5f);
+        addMask(layer, polygonData({{50, 12}, {88, 50}, {50, 88}, {12, 50}}));
+        addMask(layer, squareData(44, 44, 56, 56), kMaskModeSubtract);
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        paintedOver = paintedStraightOver(*layer->compositeRenderPass());
+        return pixels;
+    };
+    bool paintedOver = false;
+    const std::vector<Rgba8> straight = draw(true, paintedOver);
+    EXPECT_TRUE(paintedOver);
+    const std::vector<Rgba8> composited = draw(false, paintedOver);
+    EXPECT_FALSE(paintedOver);
+    EXPECT_TRUE(PixelsNear(straight, composited, 2));
+    // Alpha 0.4 + 0.6 * 0.6 = 0.76, red (0.4 * 255 + 0.36 * 51) / 0.76.
+    EXPECT_TRUE(PixelNear(at(straight, 30, 50), {158, 36, 48, 194}, 2));
+    // Over the transparent strip: the masked paint alone.
+    EXPECT_TRUE(PixelNear(at(straight, 83, 50), {255, 0, 0, 102}, 2));
+    // The hole and beside the diamond: the picture as it was.
+    EXPECT_TRUE(PixelNear(at(straight, 50, 50), {51, 77, 102, 153}, 1));
+    EXPECT_TRUE(PixelNear(at(straight, 5, 50), {51, 77, 102, 153}, 1));
+    EXPECT_EQ(at(straight, 95, 5)[3], 0);
+}
+
 // A fading layer of one paint is painted straight into the picture at its opacity, over an
 // opaque picture (GL's blend) and a translucent one with a transparent strip (the program's own
 // blend): the pixels are those of compositing its picture (where the depth buffer cannot be
