@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Render/Foundation/Properties/PropertyValue.h"
@@ -191,6 +192,27 @@ protected:
     static bool paintedStraightOver(const CompositeRenderPass& pass) {
         return pass.lastDrewInPlace() && pass.lastCopiedBackgroundPixels() == 0 &&
                !pass.lastBlendedByGL();
+    }
+
+    // The tree `build` makes (it returns the layer looked at) drawn with the composition's depth
+    // buffer, where a layer may paint straight over the picture, and again where the buffer
+    // cannot be used and it composites its picture; checks that it painted straight only the
+    // first time and gives both pictures.
+    std::pair<std::vector<Rgba8>, std::vector<Rgba8>> straightAndComposited(
+        const std::function<RenderShapeLayer*()>& build) {
+        std::vector<Rgba8> straight, composited;
+        {
+            RenderShapeLayer* layer = build();
+            straight = drawAt(0.0);
+            EXPECT_TRUE(paintedStraightOver(*layer->compositeRenderPass()));
+        }
+        {
+            DepthBufferRefused refused;
+            RenderShapeLayer* layer = build();
+            composited = drawAt(0.0);
+            EXPECT_FALSE(paintedStraightOver(*layer->compositeRenderPass()));
+        }
+        return {straight, composited};
     }
 
     static std::shared_ptr<PLSolidStrokeBrush> stroke(float r, float g, float b, float width,
@@ -1204,24 +1226,15 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverMatchesCompositingIts
 // under a diamond mask from which a square is subtracted, over a 60 % picture of (51, 77, 102)
 // that leaves a strip on the right transparent.
 TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverATranslucentPicture) {
-    auto draw = [this](bool depthUsable, bool& paintedOver) {
-        std::optional<DepthBufferRefused> refused;
-        if (!depthUsable) refused.emplace();
+    const auto [straight, composited] = straightAndComposited([this] {
         makeTree(100, 100);
         addRectangleLayer(80, 100, 40, 50, fill(0.2f, 0.3f, 0.4f, 60.0f));
         RenderShapeLayer* layer = addRectangleLayer(100, 100, 50, 50, fill(1, 0, 0, 80.0f));
         layer->setAlpha(0.5f);
         addMask(layer, polygonData({{50, 12}, {88, 50}, {50, 88}, {12, 50}}));
         addMask(layer, squareData(44, 44, 56, 56), kMaskModeSubtract);
-        std::vector<Rgba8> pixels = drawAt(0.0);
-        paintedOver = paintedStraightOver(*layer->compositeRenderPass());
-        return pixels;
-    };
-    bool paintedOver = false;
-    const std::vector<Rgba8> straight = draw(true, paintedOver);
-    EXPECT_TRUE(paintedOver);
-    const std::vector<Rgba8> composited = draw(false, paintedOver);
-    EXPECT_FALSE(paintedOver);
+        return layer;
+    });
     EXPECT_TRUE(PixelsNear(straight, composited, 2));
     // Alpha 0.4 + 0.6 * 0.6 = 0.76, red (0.4 * 255 + 0.36 * 51) / 0.76.
     EXPECT_TRUE(PixelNear(at(straight, 30, 50), {158, 36, 48, 194}, 2));
@@ -1240,9 +1253,7 @@ TEST_F(ShapeLayerRenderTest, MaskedLayerPaintedStraightOverATranslucentPicture) 
 // (anti-aliased slanted edges), its layer at 50 %: alpha 0.4 over (51, 77, 102). With a second
 // paint the layer keeps its picture (the opacity cuts their picture, not each paint).
 TEST_F(ShapeLayerRenderTest, AFadingLayerOfOnePaintPaintsStraightAtItsOpacity) {
-    auto draw = [this](bool translucent, bool depthUsable, bool twoPaints, bool& paintedOver) {
-        std::optional<DepthBufferRefused> refused;
-        if (!depthUsable) refused.emplace();
+    auto build = [this](bool translucent, bool twoPaints) {
         makeTree(80, 80);
         addRectangleLayer(translucent ? 70 : 80, 80, translucent ? 35 : 40, 40,
                           fill(0.2f, 0.3f, 0.4f, translucent ? 60.0f : 100.0f));
@@ -1252,17 +1263,12 @@ TEST_F(ShapeLayerRenderTest, AFadingLayerOfOnePaintPaintsStraightAtItsOpacity) {
         top->setAnchor(Vec3T<float>(40, 40, 0));
         top->setPosition(Vec3T<float>(40, 40, 0));
         top->setAlpha(0.5f);
-        std::vector<Rgba8> pixels = drawAt(0.0);
-        paintedOver = paintedStraightOver(*top->compositeRenderPass());
-        return pixels;
+        return top;
     };
     for (const bool translucent : {false, true}) {
         SCOPED_TRACE(translucent ? "over a translucent picture" : "over an opaque picture");
-        bool paintedOver = false;
-        const std::vector<Rgba8> straight = draw(translucent, true, false, paintedOver);
-        EXPECT_TRUE(paintedOver);
-        const std::vector<Rgba8> composited = draw(translucent, false, false, paintedOver);
-        EXPECT_FALSE(paintedOver);
+        const auto [straight, composited] =
+            straightAndComposited([&] { return build(translucent, false); });
         EXPECT_TRUE(PixelsNear(straight, composited, 2));
         if (translucent) {
             // 0.4 + 0.6 * 0.6 = 0.76 of alpha; red (0.4 * 255 + 0.36 * 51) / 0.76.
@@ -1274,10 +1280,10 @@ TEST_F(ShapeLayerRenderTest, AFadingLayerOfOnePaintPaintsStraightAtItsOpacity) {
         }
         EXPECT_TRUE(PixelNear(at(straight, 3, 3), {51, 77, 102, translucent ? 153 : 255}, 1));
     }
-    bool paintedOver = true;
-    const std::vector<Rgba8> twoPaints = draw(false, true, true, paintedOver);
-    EXPECT_FALSE(paintedOver);
-    EXPECT_TRUE(PixelNear(at(twoPaints, 40, 40), {133, 46, 61, 255}, 2));
+    RenderShapeLayer* twoPaints = build(false, true);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    EXPECT_FALSE(paintedStraightOver(*twoPaints->compositeRenderPass()));
+    EXPECT_TRUE(PixelNear(at(pixels, 40, 40), {133, 46, 61, 255}, 2));
 }
 
 // Where the driver will not draw with the composition's depth buffer, a layer chosen to paint
