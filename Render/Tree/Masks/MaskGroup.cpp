@@ -205,7 +205,13 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     const float* m = model.elements;
     const float s =
         (std::sqrt(m[0] * m[0] + m[4] * m[4]) + std::sqrt(m[1] * m[1] + m[5] * m[5])) * 0.5f;
-    const float scale = std::round(s * 10000.0f) / 10000.0f;
+    // The outlines are flattened at the size they are drawn at: the picture they cut is the
+    // content drawn at drawnSize (the resolution ratio, and a composition shown smaller drawn
+    // smaller too).
+    const float drawn = mContentSize.x > 0
+                            ? static_cast<float>(drawnSize().x) / static_cast<float>(mContentSize.x)
+                            : 1.0f;
+    const float scale = std::round(s * drawn * 10000.0f) / 10000.0f;
     Mat4T<float>::mult(mProjection, model, mFinalMatrix);
 
     for (const auto& mask : mMasks) {

@@ -366,6 +366,46 @@ TEST_F(ShapeLayerRenderTest, PathsAreFlattenedAtTheScaleTheyAreDrawnAt) {
     }
 }
 
+// Masks are flattened at the size their picture is drawn at too: the scale of an ellipse mask's
+// outline follows the resolution ratio, and over a red square at twice the size the mask keeps
+// its outline within two and a half pixels of the true one (its soft edge reaches a layer pixel,
+// two pixels there, to each side).
+TEST_F(ShapeLayerRenderTest, MaskOutlinesAreFlattenedAtTheScaleTheyAreDrawnAt) {
+    // Four quarter arcs about (50, 50), control points at 0.5523 of the radii.
+    PLPathData ellipse;
+    const double a = 30, b = 20, k = 0.5523;
+    ellipse.moveTo({50 + a, 50});
+    ellipse.cubicTo({50 + a, 50 + b * k}, {50 + a * k, 50 + b}, {50, 50 + b});
+    ellipse.cubicTo({50 - a * k, 50 + b}, {50 - a, 50 + b * k}, {50 - a, 50});
+    ellipse.cubicTo({50 - a, 50 - b * k}, {50 - a * k, 50 - b}, {50, 50 - b});
+    ellipse.cubicTo({50 + a * k, 50 - b}, {50 + a, 50 - b * k}, {50 + a, 50});
+    ellipse.closePath();
+    for (const float ratio : {0.5f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+        makeTree(100, 100);
+        mManager->renderSettings()->setResolutionRatio(ratio);
+        RenderShapeLayer* layer = addRectangleLayer(100, 100, 50, 50, fill(1, 0, 0));
+        addMask(layer, ellipse);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        EXPECT_NEAR(layer->maskGroup()->masks().front()->lastScale(), ratio, 1e-4);
+        if (ratio != 2.0f) continue;
+        // 200 x 200 pixels: radii 60 and 40 about (100, 100).
+        auto inEllipse = [](double x, double y, double ra, double rb) {
+            return (x - 100) * (x - 100) / (ra * ra) + (y - 100) * (y - 100) / (rb * rb) <= 1.0;
+        };
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const Rgba8 p = pixels[static_cast<size_t>(y) * 200 + x];
+                if (inEllipse(x + 0.5, y + 0.5, 57.5, 37.5) && !PixelNear(p, {255, 0, 0, 255}, 1))
+                    ++wrong;
+                if (!inEllipse(x + 0.5, y + 0.5, 62.5, 42.5) && p[3] != 0) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ShapeLayerRenderTest, StrokeCapsEndWhereTheirShapeSays) {
     makeTree(100, 60);
     const Rgba8 blue = {0, 0, 255, 255};
