@@ -17,7 +17,8 @@ int RasterizerThreads::choose(int width, int height) {
     const std::string count =
         std::to_string(forFrames(width, height, std::thread::hardware_concurrency()));
     setenv("LP_NUM_THREADS", count.c_str(), 0);
-    return std::atoi(std::getenv("LP_NUM_THREADS"));
+    const char* inForce = std::getenv("LP_NUM_THREADS");
+    return inForce != nullptr ? std::atoi(inForce) : 0;
 }
 
 }  // namespace TolvaneHost
