@@ -1,6 +1,7 @@
 #include "Render/Tree/Masks/MaskPainter.h"
 
 #include <string>
+#include <utility>
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
@@ -14,6 +15,20 @@
 
 namespace Tolvane::Core {
 
+namespace {
+
+// The mask painter's vertex stage with the fragment stage given.
+GLShaderProperty maskProgram(std::string fragment) {
+    GLShaderProperty property;
+    property.vertexSource = Render_Tree_Shaders_MaskPainterVertex_glsl;
+    property.priority = kGLShaderPriority2;
+    property.attributeBindings = {{"atPos", 0}, {"atCoord", 1}};
+    property.fragmentSource = std::move(fragment);
+    return property;
+}
+
+}  // namespace
+
 MaskPainter::MaskPainter(MaskGroup* group) : mGroup(group) { registerShaders(); }
 
 MaskPainter::~MaskPainter() { unprepare(); }
@@ -23,28 +38,20 @@ void MaskPainter::registerShaders() {
     RenderLayer* layer = mGroup->parent();
     std::shared_ptr<GLShaderManager> manager = layer ? layer->shaderManager() : nullptr;
     if (!manager) return;  // not in a tree yet: registered at the first draw
-    GLShaderProperty property;
-    property.vertexSource = Render_Tree_Shaders_MaskPainterVertex_glsl;
-    property.priority = kGLShaderPriority2;
-    property.attributeBindings = {{"atPos", 0}, {"atCoord", 1}};
-    property.fragmentSource = Render_Tree_Shaders_MaskPainterNoSourceFragment_glsl;
-    manager->addShader(kNoSourceShaderKey, property);
-    property.fragmentSource = Render_Tree_Shaders_MaskPainterSourceFragment_glsl;
-    manager->addShader(kSourceShaderKey, property);
+    manager->addShader(kNoSourceShaderKey,
+                       maskProgram(Render_Tree_Shaders_MaskPainterNoSourceFragment_glsl));
+    manager->addShader(kSourceShaderKey,
+                       maskProgram(Render_Tree_Shaders_MaskPainterSourceFragment_glsl));
     mShadersRegistered = true;
 }
 
 void MaskPainter::registerOverShader(GLShaderManager& manager) {
     if (mOverShaderRegistered) return;
-    GLShaderProperty property;
-    property.vertexSource = Render_Tree_Shaders_MaskPainterVertex_glsl;
-    property.priority = kGLShaderPriority2;
-    property.attributeBindings = {{"atPos", 0}, {"atCoord", 1}};
-    property.fragmentSource =
-        std::string(
-            "#extension GL_EXT_shader_framebuffer_fetch : require\n#define OVER_PICTURE\n") +
-        Render_GPU_Shaders_StraightOver_glsl + Render_Tree_Shaders_MaskPainterSourceFragment_glsl;
-    manager.addShader(kSourceOverShaderKey, property);
+    manager.addShader(kSourceOverShaderKey,
+                      maskProgram(std::string("#extension GL_EXT_shader_framebuffer_fetch : "
+                                              "require\n#define OVER_PICTURE\n") +
+                                  Render_GPU_Shaders_StraightOver_glsl +
+                                  Render_Tree_Shaders_MaskPainterSourceFragment_glsl));
     mOverShaderRegistered = true;
 }
 
