@@ -305,24 +305,6 @@ UserTextData userTextOf(const ReplaceSourceManager2::TextAttr& attr) {
     return data;
 }
 
-// The corner of the text box: the builder's once it has read the Source Text; before the first
-// frame, the box of the first Source Text document (the builder still holds its defaults then).
-Vec2T<float> textBoxCorner(TextSourceProvider& provider) {
-    const std::shared_ptr<TextBuilder>& builder = provider.getTextBuilder();
-    if (builder && !provider.getLayoutData().empty()) {
-        return Vec2T<float>(static_cast<float>(builder->boxX), static_cast<float>(builder->boxY));
-    }
-    const std::shared_ptr<KeyframeStream>& stream = provider.sourceTextStream();
-    if (!stream) return Vec2T<float>(0.0f, 0.0f);
-    std::shared_ptr<PropertyValue> value = stream->defaultValue();
-    if (stream->keyframeSize() != 0 && stream->keyframes().begin()->second) {
-        value = stream->keyframes().begin()->second->value();
-    }
-    const TextDocument* document = value ? value->payload<TextDocument>() : nullptr;
-    if (document == nullptr) return Vec2T<float>(0.0f, 0.0f);
-    return Vec2T<float>(static_cast<float>(document->boxX), static_cast<float>(document->boxY));
-}
-
 }  // namespace
 
 bool ReplaceSourceManager2::replacePowerText(AVSource* source, const TextAttr& attr,
@@ -335,7 +317,7 @@ bool ReplaceSourceManager2::replacePowerText(AVSource* source, const TextAttr& a
     }
     source->setUserTextData(userTextOf(attr));
     if (attr.hasPosition) {
-        const Vec2T<float> corner = textBoxCorner(*provider);
+        const Vec2T<float> corner = provider->textBoxCorner();
         const Vec2T<float> at(attr.position.x - corner.x, attr.position.y - corner.y);
         if (layer != nullptr) {
             placeLayerAt(layer, at);

@@ -119,18 +119,11 @@ struct TextAttr {
     bool hasPosition = false;
 };
 
-// The origin of the text box behind a text source; (0, 0) without one. The builder takes its box
-// from the Source Text only when a frame is read, and records run before the first frame: it is
-// brought up to date at the layer's in point first.
-Vec2T<float> textBoxOrigin(AVSource* source, RenderLayer* layer) {
+// The origin of the text box behind a text source; (0, 0) without one.
+Vec2T<float> textBoxOrigin(AVSource* source) {
     std::shared_ptr<TextSourceProvider> provider =
         source != nullptr ? source->getTextProvider() : nullptr;
-    const std::shared_ptr<TextBuilder>* builder = provider ? &provider->getTextBuilder() : nullptr;
-    if (builder == nullptr || !*builder) return Vec2T<float>(0.0f, 0.0f);
-    if (layer != nullptr) {
-        provider->handleTextDocChanged(layer->parentTimeToLocalTime(layer->layerInPoint()));
-    }
-    return Vec2T<float>(static_cast<float>((*builder)->boxX), static_cast<float>((*builder)->boxY));
+    return provider ? provider->textBoxCorner() : Vec2T<float>(0.0f, 0.0f);
 }
 
 }  // namespace
@@ -259,7 +252,7 @@ bool ReplaceSourceManager::processText_s(const rapidjson::Value& record) {
     const TextAttr attr(JsonReader::FindLast(record, "power_text"));
     const UserTextData overrides = attr.overrides();
     auto placeText = [&attr](RenderLayer* layer, AVSource* source) {
-        const Vec2T<float> origin = textBoxOrigin(source, layer);
+        const Vec2T<float> origin = textBoxOrigin(source);
         place(layer, Vec2T<float>(attr.position.x - origin.x, attr.position.y - origin.y));
     };
     bool applied = false;

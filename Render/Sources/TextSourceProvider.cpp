@@ -7,6 +7,7 @@
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Sources/TextSourceRender.h"
 #include "Render/Text/Animators/AnimateDocument.h"
 #include "Render/Text/Animators/TextAnimatorGroup.h"
@@ -126,6 +127,21 @@ void TextSourceProvider::setAnimators(std::vector<std::shared_ptr<TextAnimatorGr
 
 void TextSourceProvider::setSourceTextDocument(const TextDocument& document) {
     mSourceText->setContent(document);
+}
+
+Vec2T<float> TextSourceProvider::textBoxCorner() const {
+    if (mBuilder && !mLayoutData.empty()) {
+        return Vec2T<float>(static_cast<float>(mBuilder->boxX), static_cast<float>(mBuilder->boxY));
+    }
+    const std::shared_ptr<KeyframeStream>& stream = sourceTextStream();
+    if (!stream) return Vec2T<float>(0.0f, 0.0f);
+    std::shared_ptr<PropertyValue> value = stream->defaultValue();
+    if (stream->keyframeSize() != 0 && stream->keyframes().begin()->second) {
+        value = stream->keyframes().begin()->second->value();
+    }
+    const TextDocument* document = value ? value->payload<TextDocument>() : nullptr;
+    if (document == nullptr) return Vec2T<float>(0.0f, 0.0f);
+    return Vec2T<float>(static_cast<float>(document->boxX), static_cast<float>(document->boxY));
 }
 
 const std::shared_ptr<KeyframeStream>& TextSourceProvider::sourceTextStream() const {

@@ -111,6 +111,10 @@ public:
     const std::shared_ptr<KeyframeStream>& sourceTextStream() const;
     // Makes the document the Source Text's only value (keyframes removed).
     void setSourceTextDocument(const TextDocument& document);
+    // The corner of the text box: the builder's once it has read the Source Text; before the
+    // first frame, the box of the first Source Text document (the builder still holds its
+    // defaults then). (0, 0) without either.
+    Vec2T<float> textBoxCorner() const;
     const std::shared_ptr<TextMoreOptions>& moreOptions() const { return mMoreOptions; }
     std::vector<TextBuilder::LayoutData3>& getLayoutData() { return mLayoutData; }
     std::vector<AnimationData>& animationData() { return mAnimationData; }
