@@ -92,11 +92,9 @@ std::shared_ptr<TLTemplate> TLTemplate::create(const std::string& folder, unsign
     // Only the bound of the length is checked here: a dynamic template's comes from the user's
     // files, and a consumer refuses a template without frames itself.
     if (handle->mIsVaild) {
-        handle->mIsVaild =
-            withinLimits(handle->mainCompWidth(), handle->mainCompHeight(), handle->frameRate(),
-                         static_cast<int64_t>(std::min<unsigned long>(handle->mConfig->duration(),
-                                                                      kMaxCountedFrames)),
-                         false);
+        const std::string problem = Tolvane::Core::TemplateLimits::problemOf(*handle->mConfig);
+        if (!problem.empty()) ZELogError("Template refused: %s", problem.c_str());
+        handle->mIsVaild = problem.empty();
     }
     handle->mVersion = handle->mConfig->version();
     const Tolvane::Core::ColorT<float> bg = handle->mConfig->backgroundColor();
