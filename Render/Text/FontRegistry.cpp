@@ -306,13 +306,11 @@ FT_Face FontRegistry::FindFontFaceByName(std::string& outPath, const std::string
         if (familyEntry == mNameFontMap.end() || familyEntry->second.empty()) {
             found = SystemMatchFace(family, style);
             if (found == nullptr) return GetDefaultFontFace();
-            auto path = mFacePath.find(found);
-            if (path != mFacePath.end()) outPath = path->second;
-            return found;
+        } else {
+            auto styleEntry = familyEntry->second.find(lowerCased(style));
+            found = styleEntry != familyEntry->second.end() ? styleEntry->second
+                                                            : familyEntry->second.begin()->second;
         }
-        auto styleEntry = familyEntry->second.find(lowerCased(style));
-        found = styleEntry != familyEntry->second.end() ? styleEntry->second
-                                                        : familyEntry->second.begin()->second;
     }
     auto path = mFacePath.find(found);
     if (path != mFacePath.end()) outPath = path->second;
@@ -339,7 +337,12 @@ FT_Face FontRegistry::SystemMatchFace(const std::string& family, const std::stri
         known = mSystemMatches.emplace(key, std::make_pair(file, matchedFamily)).first;
     }
     const std::string& file = known->second.first;
-    if (file.empty() || !LoadFontFile(file, -1)) return nullptr;
+    if (file.empty()) return nullptr;
+    if (!LoadFontFile(file, -1)) {
+        // A file that does not load is not tried again at every layout.
+        known->second.first.clear();
+        return nullptr;
+    }
     return FindFontFaceByFile(file, known->second.second, style, std::string());
 }
 
