@@ -173,13 +173,6 @@ bool MaskGroup::hasMask() const {
 
 namespace {
 
-bool isIdentity(const Mat4T<float>& matrix) {
-    for (int i = 0; i < 16; ++i) {
-        if (matrix.elements[i] != ((i % 5) == 0 ? 1.0f : 0.0f)) return false;
-    }
-    return true;
-}
-
 // The bounding box of a box's corners placed by the model matrix in the plane z = 0.
 RectT<double> drawnBox(const Mat4T<float>& model, const RectT<double>& box) {
     const float* m = model.elements;
@@ -227,7 +220,7 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     // content size stands in. A layer whose transform places its outlines on the composition's
     // picture (shape and text layers) has no rectangle of its own: that picture's is used, and
     // the masks' boxes are carried into it by the transform.
-    const bool placed = !isIdentity(model);
+    const bool placed = model != Mat4T<float>();
     double left = 0, top = 0, right = mContentSize.x, bottom = mContentSize.y;
     if (mParent && !placed) {
         const LayerSizeExtendData& extend = mParent->layerSizeExtendData();
