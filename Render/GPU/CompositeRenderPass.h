@@ -207,6 +207,12 @@ public:
     // Whether setBackground promised, without using the promises up.
     bool backgroundInPlace() const { return mBackgroundInPlace; }
     bool backgroundOpaque() const { return mBackgroundOpaque; }
+    // Whether a layer may lay its paint straight over the background for this draw: an opaque
+    // one by GL's blend of straight colour, or any one it draws into in place by programs that
+    // read the pixel back (framebufferFetch: the context has them).
+    bool backgroundPaintable(bool framebufferFetch) const {
+        return mBackgroundOpaque || (mBackgroundInPlace && framebufferFetch);
+    }
     // Submits the matte set for this draw (type, picture, placement, box) to a program that
     // reads it through trackMatte() (TrackMatte.glsl), for paints laid straight into the
     // composition's picture over the current viewport, from texture unit `unit`; the next free

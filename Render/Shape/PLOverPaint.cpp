@@ -39,14 +39,7 @@ bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlen
     // left it; the next bind without the buffer switches both off.
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDepthMask(GL_TRUE);
-    if (blend == PLPaintBlend::kPlain) {
-        gl->glEnable(GL_BLEND);
-        gl->glBlendEquation(GL_FUNC_ADD);
-        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        gl->glDisable(GL_BLEND);
-    }
+    PLPainter::BlendOverPicture(blend == PLPaintBlend::kPlain);
     return true;
 }
 

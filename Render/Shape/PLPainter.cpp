@@ -313,6 +313,17 @@ void PLPainter::EndDepthLevels() {
     gl->glDepthFunc(GL_LEQUAL);
 }
 
+void PLPainter::BlendOverPicture(bool byGL) {
+    auto* gl = Driver::GL();
+    if (!byGL) {
+        gl->glDisable(GL_BLEND);
+        return;
+    }
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
     if (!beginPaint(blend, matte, opacity)) return false;
     auto* gl = Driver::GL();

@@ -67,6 +67,9 @@ public:
     // depth range and GL_LEQUAL.
     static void DepthAtLevel(int level);
     static void EndDepthLevels();
+    // The blending for paints laid over a picture: GL's source-over of straight colour (over an
+    // opaque picture), or none where the programs lay the paint over the pixel themselves.
+    static void BlendOverPicture(bool byGL);
     // Writes the depth of the mesh's triangles (not of the anti-alias band) into the bound
     // destination, as the last draw placed them; the caller masks colour writes. False when draw
     // never found its program.

@@ -71,8 +71,8 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
         picture->height == destination->height() &&
         masks.contentSize(true) == Vec2i(picture->width, picture->height);
     if (!qualifies) return false;
+    if (!pass->backgroundPaintable(settings->framebufferFetch())) return false;
     const bool opaque = pass->backgroundOpaque();
-    if (!opaque && !(pass->backgroundInPlace() && settings->framebufferFetch())) return false;
     const int level =
         destination->beginOverPaint(MaskPainter::kOverLevels, PLPainter::kOverDepthLevels);
     if (level < 0) return false;
@@ -81,14 +81,7 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_DEPTH_TEST);
     gl->glDepthMask(GL_TRUE);
-    if (opaque) {
-        settings->enableBlend();
-        gl->glBlendEquation(GL_FUNC_ADD);
-        gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        gl->glDisable(GL_BLEND);
-    }
+    PLPainter::BlendOverPicture(opaque);
     if (pictureBox != nullptr) masks.setPixelBox(*pictureBox);
     masks.drawOver(picture, local, getCurrentAlpha(), level, !opaque);
     gl->glDisable(GL_BLEND);

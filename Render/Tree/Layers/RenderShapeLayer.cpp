@@ -151,16 +151,15 @@ bool RenderShapeLayer::paintsStraightOver(const GLRenderDestination& destination
     const bool matted = matteType() != CompositeRenderPass::kMatteNone;
     // A fading layer (a common fade in or out) paints at its opacity: without a matte, for a
     // single paint, as below.
-    const bool faded = getCurrentAlpha() < 1.0f;
+    mPaintAlpha = getCurrentAlpha();
+    const bool faded = mPaintAlpha < 1.0f;
     const bool plain =
         pass != nullptr && pictureBoundedByPaint() && !hasMask() && (!matted || !is3D()) &&
-        !(matted && faded) && blendMode() == kBlendNormal && getCurrentAlpha() > 0.0f &&
+        !(matted && faded) && blendMode() == kBlendNormal && mPaintAlpha > 0.0f &&
         destination.canOverPaint() && destination.width() == containerWidth(true) &&
         destination.height() == containerHeight(true) && mRootShapeGroup->blendsNormally();
-    const bool opaque = pass != nullptr && pass->backgroundOpaque();
-    if (!plain || (!opaque && !(pass->backgroundInPlace() && settings.framebufferFetch()))) {
-        return false;
-    }
+    if (!plain || !pass->backgroundPaintable(settings.framebufferFetch())) return false;
+    const bool opaque = pass->backgroundOpaque();
     if (matted || faded) {
         // A matte or an opacity cut into each paint gives what cutting their picture gives only
         // for a single paint (over is not linear in the cut where paints overlap partly
@@ -210,7 +209,7 @@ bool RenderShapeLayer::paintStraightOver() {
     }
     PLOverPaint over;
     const bool began = over.begin(*destination, static_cast<int>(order.size()), mPaintBlend,
-                                  matte.type != 0 ? &matte : nullptr, getCurrentAlpha());
+                                  matte.type != 0 ? &matte : nullptr, mPaintAlpha);
     if (began) {
         // Beyond the box a matte was drawn in, it leaves nothing of the paints to draw.
         PixelBox box;

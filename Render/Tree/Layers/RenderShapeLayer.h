@@ -113,6 +113,9 @@ private:
     // How the listed shapes are laid over the picture: by GL's blend (opaque picture) or by
     // their programs.
     PLPaintBlend mPaintBlend = PLPaintBlend::kPlain;
+    // The layer's opacity when paintsStraightOver chose to paint in place: every paint's alpha
+    // is taken times it.
+    float mPaintAlpha = 1.0f;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
 };
