@@ -72,11 +72,6 @@ namespace {
 const bool kThreadsGiven = std::getenv("LP_NUM_THREADS") != nullptr;
 const int kProcessThreads = TolvaneHost::RasterizerThreads::choose(1920, 1080);
 
-int rasterizerThreads() {
-    const char* value = std::getenv("LP_NUM_THREADS");
-    return value != nullptr ? std::atoi(value) : -1;
-}
-
 const char* const kScenes[] = {"gradients", "masks",  "mattes",  "image",
                                "icon",      "window", "strokes", "rig"};
 constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
@@ -247,7 +242,7 @@ void BM_SceneDraw(benchmark::State& state) {
                 }
             }
             state.counters["engine_fps"] = drawn / engine;
-            state.counters["lp_threads"] = rasterizerThreads();
+            state.counters["lp_threads"] = kProcessThreads;
             if (peerSeconds > 0.0) {
                 state.counters["rlottie_fps"] = drawn / peerSeconds;
                 state.counters["draw_speed_vs_rlottie"] = peerSeconds / engine;
@@ -373,7 +368,7 @@ void BM_SceneExport(benchmark::State& state) {
         }
     }
     state.counters["engine_export_s"] = median(engine);
-    state.counters["lp_threads"] = rasterizerThreads();
+    state.counters["lp_threads"] = kProcessThreads;
     if (!peer.empty()) {
         state.counters["rlottie_export_s"] = median(peer);
         state.counters["export_speed_vs_rlottie"] = median(peer) / median(engine);
