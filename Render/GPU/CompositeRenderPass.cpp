@@ -823,15 +823,13 @@ bool CompositeRenderPass::matteHidesBeyondBox(PixelBox& box) const {
             ? settings->mFrameBufferManager->currentDestination()
             : nullptr;
     if (!destination) return false;
-    const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
-    const int width = target ? target->width : destination->width();
-    const int height = target ? target->height : destination->height();
+    const Vec2i target = destination->drawSize();
     // A matte pixel is a target pixel when the matte is placed untransformed at the
     // composition's size and its picture has the target's size.
     if (mMatteInverseTransform != Mat4T<float>() ||
         mMatteSize.x != static_cast<float>(compWidth()) ||
-        mMatteSize.y != static_cast<float>(compHeight()) || mMatteTexture->width != width ||
-        mMatteTexture->height != height) {
+        mMatteSize.y != static_cast<float>(compHeight()) || mMatteTexture->width != target.x ||
+        mMatteTexture->height != target.y) {
         return false;
     }
     box = mMatteBox;

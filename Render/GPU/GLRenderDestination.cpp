@@ -140,11 +140,8 @@ void GLRenderDestination::bind(bool clear) {
     }
     mComplete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!mComplete) ZELogError("framebuffer incomplete:%d", static_cast<int>(mFramebuffer));
-    if (mState.colorTexture) {
-        gl->glViewport(0, 0, mState.colorTexture->width, mState.colorTexture->height);
-    } else {
-        gl->glViewport(0, 0, mWidth, mHeight);
-    }
+    const Vec2i size = drawSize();
+    gl->glViewport(0, 0, size.x, size.y);
     mIsBound = true;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stack>
 
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
 
@@ -58,6 +59,13 @@ public:
     // The texture the next bind attaches.
     const std::shared_ptr<GLTexture>& wantedTexture() const { return mState.colorTexture; }
     void setTexture(std::shared_ptr<GLTexture> texture);
+    // The size drawing covers at the next bind (its viewport): the wanted texture's, else the
+    // destination's own.
+    Vec2i drawSize() const {
+        if (mState.colorTexture)
+            return Vec2i(mState.colorTexture->width, mState.colorTexture->height);
+        return Vec2i(mWidth, mHeight);
+    }
 
     void save();
     void restore();

@@ -50,11 +50,7 @@ Vec2i EffectDestinationSize(const RenderPassOwner* owner) {
     std::shared_ptr<GLFrameBufferManager> destinations = owner->frameBufferManager();
     std::shared_ptr<GLRenderDestination> destination =
         destinations ? destinations->currentDestination() : nullptr;
-    if (!destination) return Vec2i(0, 0);
-    if (const std::shared_ptr<GLTexture>& wanted = destination->wantedTexture()) {
-        return Vec2i(wanted->width, wanted->height);
-    }
-    return Vec2i(destination->width(), destination->height());
+    return destination ? destination->drawSize() : Vec2i(0, 0);
 }
 
 bool WithTempTarget(const RenderPassOwner* owner, const std::shared_ptr<GLTexture>& target,

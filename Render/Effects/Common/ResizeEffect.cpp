@@ -8,36 +8,32 @@ namespace Tolvane::Core {
 
 namespace {
 
-std::string keyOf(ResizeEffect::Mode mode) {
-    switch (mode) {
-        case ResizeEffect::Mode::kPremultiply:
-            return std::string(ResizeEffect::kShaderKey) + "Premultiply";
-        case ResizeEffect::Mode::kUnpremultiply:
-            return std::string(ResizeEffect::kShaderKey) + "Unpremultiply";
-        case ResizeEffect::Mode::kAsStored:
-            break;
-    }
-    return ResizeEffect::kShaderKey;
-}
+// What a mode adds to the program: the suffix of its key and the #define in front of the
+// fragment text (both empty for kAsStored).
+struct ModeVariant {
+    const char* keySuffix;
+    const char* define;
+};
 
-std::string fragmentOf(ResizeEffect::Mode mode) {
+ModeVariant variantOf(ResizeEffect::Mode mode) {
     switch (mode) {
         case ResizeEffect::Mode::kPremultiply:
-            return std::string("#define RESIZE_PREMULTIPLY\n") +
-                   Render_Effects_Common_ResizeFragment_glsl;
+            return {"Premultiply", "#define RESIZE_PREMULTIPLY\n"};
         case ResizeEffect::Mode::kUnpremultiply:
-            return std::string("#define RESIZE_UNPREMULTIPLY\n") +
-                   Render_Effects_Common_ResizeFragment_glsl;
+            return {"Unpremultiply", "#define RESIZE_UNPREMULTIPLY\n"};
         case ResizeEffect::Mode::kAsStored:
             break;
     }
-    return Render_Effects_Common_ResizeFragment_glsl;
+    return {"", ""};
 }
 
 }  // namespace
 
 ResizeEffect::ResizeEffect(RenderPassOwner* layer, Mode mode)
-    : mLayer(layer), mMode(mode), mPass(keyOf(mode), fragmentOf(mode), EffectPassNaming::kB) {
+    : mLayer(layer),
+      mPass(std::string(kShaderKey) + variantOf(mode).keySuffix,
+            std::string(variantOf(mode).define) + Render_Effects_Common_ResizeFragment_glsl,
+            EffectPassNaming::kB) {
     mPass.registerProgram(layer);
 }
 
@@ -46,10 +42,10 @@ bool ResizeEffect::draw(const Vec2i& size, const std::shared_ptr<GLTexture>& inp
     GLShader* shader = mPass.begin(mLayer, *input, true, false, "videoTexture");
     if (shader == nullptr) return false;
     shader->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
-    if (mMode == Mode::kPremultiply) {
-        shader->setUniform2f("inputSize", static_cast<float>(input->width),
-                             static_cast<float>(input->height));
-    }
+    // Only the premultiplying program reads it; the others lack the uniform and the shader
+    // skips it.
+    shader->setUniform2f("inputSize", static_cast<float>(input->width),
+                         static_cast<float>(input->height));
     mPass.draw();
     return true;
 }

@@ -38,7 +38,6 @@ public:
 
 private:
     RenderPassOwner* mLayer;
-    Mode mMode;
     EffectPass mPass;
 };
 

@@ -29,28 +29,29 @@ float skinFactor(vec3 c, float range) {
     return 1.0 - smoothstep(range - 0.01, range, abs(dist) / 0.5);
 }
 
-float colourWeight(vec3 v) { return 0.39894 * exp(-0.5 * dot(v, v) / 0.01) / 0.1; }
-
 vec3 adjustColour(vec3 c);
 
 // The bilateral mean of the square kernel around the pixel: each read weighted by the spatial
-// Gaussian of its offset (kSpatialSigma) times the colour weight of its difference from the
-// centre. Defined in front of this text: kMaxTaps (the largest kernel's reads) and kSpatialSigma.
-// The loop's end is the uniform, so the program does not grow with the kernel.
-vec3 blurred() {
+// Gaussian of its offset (kSpatialSigma) times the colour Gaussian (sigma 0.1) of its difference
+// from the centre. The two Gaussians share one exp per read, and their normalising constants are
+// left out because they cancel in total / z. uv is the centre's (flipped) coordinate; the offset of
+// one pixel follows the same flip. Defined in front of this text: kMaxTaps (the largest kernel's
+// reads) and kSpatialSigma. The loop's end is the uniform, so the program does not grow with the
+// kernel.
+vec3 blurred(vec2 uv) {
     if (kernelHalf < 0.0) return colourOut.rgb;
+    vec2 pixelStep = vec2(1.0 / viewSize.x, sign(flip) / viewSize.y);
+    float spatialScale = 0.5 / (kSpatialSigma * kSpatialSigma);
+    vec3 centre = colourOut.rgb;
     vec3 total = vec3(0.0);
     float z = 0.0;
     float i = -kernelHalf;
     float j = -kernelHalf;
     for (int k = 0; k < kMaxTaps; ++k) {
         if (i > kernelHalf) break;
-        vec3 cc = texture2D(videoTexture, vec2(textureCoords.x + i / viewSize.x,
-                                               (textureCoords.y + j / viewSize.y) * sign(flip) +
-                                                   step(flip, 0.0)))
-                      .rgb;
-        float factor = colourWeight(cc - colourOut.rgb) *
-                       exp(-0.5 * (i * i + j * j) / (kSpatialSigma * kSpatialSigma));
+        vec3 cc = texture2D(videoTexture, uv + vec2(i, j) * pixelStep).rgb;
+        vec3 d = cc - centre;
+        float factor = exp(-(50.0 * dot(d, d) + (i * i + j * j) * spatialScale));
         z += factor;
         total += factor * cc;
         j += 1.0;
@@ -65,6 +66,6 @@ vec3 blurred() {
 void main() {
     vec2 uv = vec2(textureCoords.x, textureCoords.y * sign(flip) + step(flip, 0.0));
     colourOut = texture2D(videoTexture, uv);
-    if (skinFactor(colourOut.rgb, skinColorRange) > 0.0) colourOut = vec4(blurred(), colourOut.a);
+    if (skinFactor(colourOut.rgb, skinColorRange) > 0.0) colourOut = vec4(blurred(uv), colourOut.a);
     gl_FragColor = vec4(adjustColour(colourOut.rgb), colourOut.a);
 }

@@ -120,6 +120,16 @@ void ParameterStreams::logHeld(size_t row, const ParameterDescription& descripti
               held ? held->matchName().c_str() : "?", description.name.c_str(), value, used);
 }
 
+void ParameterStreams::logHeld(size_t row, const ParameterDescription& description, double value,
+                               double used) const {
+    if (row >= mHeldLogged.size() || mHeldLogged[row]) return;
+    char givenText[32];
+    char usedText[32];
+    std::snprintf(givenText, sizeof givenText, "%g", value);
+    std::snprintf(usedText, sizeof usedText, "the default %g", used);
+    logHeld(row, description, givenText, usedText);
+}
+
 bool ParameterStreams::readNumber(size_t row, const ParameterDescription& description, int64_t ms,
                                   double low, double high, double& out) const {
     const std::shared_ptr<KeyframeStream>& source = stream(row);
@@ -132,11 +142,7 @@ bool ParameterStreams::readNumber(size_t row, const ParameterDescription& descri
     }
     out = defaultNumber(description);
     if (!heldNumber(description, out, low, high)) out = std::clamp(out, low, high);
-    char given[32];
-    char used[32];
-    std::snprintf(given, sizeof given, "%g", value.number());
-    std::snprintf(used, sizeof used, "the default %g", out);
-    logHeld(row, description, given, used);
+    logHeld(row, description, value.number(), out);
     return true;
 }
 

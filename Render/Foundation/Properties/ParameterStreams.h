@@ -71,6 +71,10 @@ private:
     // The warning of a held value, once per row.
     void logHeld(size_t row, const ParameterDescription& description, const char* value,
                  const char* used) const;
+    // The same for a number replaced by the default; the texts are formatted only when the row
+    // has not been logged yet, since this runs on every read of a held value.
+    void logHeld(size_t row, const ParameterDescription& description, double value,
+                 double used) const;
 
     std::vector<std::shared_ptr<KeyframeStream>> mStreams;
     // Rows whose held value has been logged; the per-frame read is const to its owners.
