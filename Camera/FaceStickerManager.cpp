@@ -15,10 +15,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-// The landmark graph's arguments, as face reshaping starts it.
-constexpr bool kGraphFlag = false;
-constexpr int kGraphMode = 1;
-
 template <typename T>
 bool holds(const std::vector<T>& list, const T& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -29,8 +25,13 @@ bool holds(const std::vector<T>& list, const T& item) {
 FaceStickerManager::FaceStickerManager(RenderManager* context, CameraTemplateManager* camera)
     : mContext(context), mCamera(camera) {}
 
-// The effects belong to their layers, which the tree deletes.
-FaceStickerManager::~FaceStickerManager() = default;
+// The effects belong to their layers, which the tree deletes; the claims on landmark graphs go
+// with the manager.
+FaceStickerManager::~FaceStickerManager() {
+    for (const std::string& key : mDetecting) {
+        if (AVSource* source = mContext->source(key)) source->releaseFaceLandmarks(this);
+    }
+}
 
 std::string FaceStickerManager::add(const std::string& uiKey, const std::string& json,
                                     const std::string& folder) {
@@ -132,16 +133,15 @@ FaceSticker* FaceStickerManager::makeEffect(RenderAVLayer& layer, const Record& 
 }
 
 void FaceStickerManager::updateDetection(const std::set<std::string>& wanted) {
+    // A claim held already changes nothing; a source put in under a wanted key gets one.
     for (const std::string& key : wanted) {
-        AVSource* source = mContext->source(key);
-        if (source != nullptr && source->faceLandmarkGraph() == nullptr)
-            source->addFaceLandmarkDetection(kGraphFlag, kGraphMode);
+        if (AVSource* source = mContext->source(key))
+            source->claimFaceLandmarks(this, CameraTemplateManager::kLandmarkGraphFlag,
+                                       CameraTemplateManager::kLandmarkGraphMode);
     }
-    const std::string cameraSource = mCamera != nullptr ? mCamera->cameraSourceId() : "";
-    const bool reshaping = mCamera != nullptr && mCamera->faceReshapeSettings().enable;
     for (const std::string& key : mDetecting) {
-        if (wanted.count(key) != 0 || (key == cameraSource && reshaping)) continue;
-        if (AVSource* source = mContext->source(key)) source->removeFaceLandmarkDetection();
+        if (wanted.count(key) != 0) continue;
+        if (AVSource* source = mContext->source(key)) source->releaseFaceLandmarks(this);
     }
     mDetecting = wanted;
 }
