@@ -30,6 +30,7 @@ class RenderManager;
 
 class FaceStickerManager {
 public:
+    // Neither may be null (the render context makes its camera-template manager first).
     FaceStickerManager(RenderManager* context, CameraTemplateManager* camera);
     ~FaceStickerManager();
     FaceStickerManager(const FaceStickerManager&) = delete;
@@ -67,7 +68,7 @@ private:
     void apply(Record& record, const std::vector<RenderAVLayer*>& targets);
     FaceSticker* makeEffect(RenderAVLayer& layer, const Record& record) const;
     // Claims the landmark graphs of the sources in use and releases those no longer wanted.
-    void updateDetection(const std::set<std::string>& wanted);
+    void updateDetection(std::set<std::string> wanted);
 
     RenderManager* mContext;
     CameraTemplateManager* mCamera;
