@@ -349,11 +349,14 @@ void CameraTemplateManager::setCameraLayerFitType(RenderComp* comp, RenderAVLaye
 void CameraTemplateManager::setLandmarkDetection(bool on) {
     AVSource* camera = mContext->source(mCameraSourceId);
     if (camera == nullptr) return;
-    if (on) {
-        camera->addFaceLandmarkDetection(false, 1);
-    } else {
-        camera->removeFaceLandmarkDetection();
+    if (!on) {
+        camera->releaseFaceLandmarks(this);
+        return;
     }
+    // Each change of the reshape settings asks once more for a graph that is not there (taken
+    // away, or one that did not start at the last try).
+    if (!camera->claimFaceLandmarks(this, kLandmarkGraphFlag, kLandmarkGraphMode))
+        camera->addFaceLandmarkDetection(kLandmarkGraphFlag, kLandmarkGraphMode);
 }
 
 void CameraTemplateManager::updateEffectParams() {

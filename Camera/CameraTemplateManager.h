@@ -12,8 +12,9 @@
 //
 // An effect is made on the camera layers only when its class exists in the effect registry and
 // the manager knows how to give it its values (kLiveEffects in the .cpp); until then that record
-// changes nothing. Enabling reshape starts the camera source's face-landmark graph (with the
-// library loaded), and disabling it stops the graph.
+// changes nothing. Enabling reshape claims the camera source's face-landmark graph (started with
+// the library loaded), and disabling it drops the claim: the graph stops once no face sticker
+// wants it either.
 //
 // Threads: the constructor, checkTemplateChange, setCurrentTime and the destructor run on the
 // drawing thread (the render context's); setProvider during the player's set-up, before drawing
@@ -48,6 +49,9 @@ class CameraTemplateManager {
 public:
     // The id the camera's source takes in the tree.
     static constexpr const char* kCameraSourceId = "camera_source___0";
+    // The two values the face effects (reshaping, face stickers) make a landmark graph with.
+    static constexpr bool kLandmarkGraphFlag = false;
+    static constexpr int kLandmarkGraphMode = 1;
 
     // Dirty bits of the settings records.
     enum SettingsBit : int32_t {
@@ -113,7 +117,7 @@ private:
     void removeBuiltTemplate();
     // The camera layer's in point, start time and length from the context's clock.
     void placeCameraLayer();
-    // The camera source's landmark graph on (reshape) or off.
+    // Claims the camera source's landmark graph for reshaping, or drops the claim.
     void setLandmarkDetection(bool on);
 
     RenderManager* mContext;

@@ -1,6 +1,7 @@
 #include "Camera/FaceStickerManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Camera/CameraTemplateManager.h"
 #include "Render/Common/JsonReader.h"
@@ -15,10 +16,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-// The landmark graph's arguments, as face reshaping starts it.
-constexpr bool kGraphFlag = false;
-constexpr int kGraphMode = 1;
-
 template <typename T>
 bool holds(const std::vector<T>& list, const T& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -29,8 +26,13 @@ bool holds(const std::vector<T>& list, const T& item) {
 FaceStickerManager::FaceStickerManager(RenderManager* context, CameraTemplateManager* camera)
     : mContext(context), mCamera(camera) {}
 
-// The effects belong to their layers, which the tree deletes.
-FaceStickerManager::~FaceStickerManager() = default;
+// The effects belong to their layers, which the tree deletes; the claims on landmark graphs go
+// with the manager.
+FaceStickerManager::~FaceStickerManager() {
+    for (const std::string& key : mDetecting) {
+        if (AVSource* source = mContext->source(key)) source->releaseFaceLandmarks(this);
+    }
+}
 
 std::string FaceStickerManager::add(const std::string& uiKey, const std::string& json,
                                     const std::string& folder) {
@@ -67,8 +69,7 @@ void FaceStickerManager::update() {
     DrawLockHold hold(mContext);
     std::lock_guard<std::mutex> lock(mMutex);
     if (mRecords.empty() && mDetecting.empty()) return;
-    const std::vector<RenderAVLayer*> cameraLayers =
-        mCamera != nullptr ? mCamera->cameraLayers() : std::vector<RenderAVLayer*>();
+    const std::vector<RenderAVLayer*> cameraLayers = mCamera->cameraLayers();
     std::set<std::string> wanted;
     for (auto it = mRecords.begin(); it != mRecords.end();) {
         Record& record = it->second;
@@ -83,7 +84,7 @@ void FaceStickerManager::update() {
         }
         ++it;
     }
-    updateDetection(wanted);
+    updateDetection(std::move(wanted));
 }
 
 std::vector<RenderAVLayer*> FaceStickerManager::targetsOf(
@@ -96,19 +97,17 @@ std::vector<RenderAVLayer*> FaceStickerManager::targetsOf(
 }
 
 void FaceStickerManager::apply(Record& record, const std::vector<RenderAVLayer*>& targets) {
-    std::vector<Placed> kept;
-    for (const Placed& placed : record.placed) {
+    // remove_if asks once per placement, so an effect is taken off its layer at most once.
+    const auto dropped = [&record, &targets](const Placed& placed) {
         // Only a layer that is still a target is known to exist; its effect may have been
         // cleared by the camera-template manager meanwhile.
-        if (!holds(targets, placed.layer)) continue;
-        if (!holds(placed.layer->effects(), static_cast<RenderEffect*>(placed.effect))) continue;
-        if (record.removed) {
-            placed.layer->removeEffect(placed.effect, true);
-        } else {
-            kept.push_back(placed);
-        }
-    }
-    record.placed = std::move(kept);
+        if (!holds(targets, placed.layer)) return true;
+        if (!holds(placed.layer->effects(), static_cast<RenderEffect*>(placed.effect))) return true;
+        if (record.removed) placed.layer->removeEffect(placed.effect, true);
+        return record.removed;
+    };
+    record.placed.erase(std::remove_if(record.placed.begin(), record.placed.end(), dropped),
+                        record.placed.end());
     if (record.removed) return;
     for (RenderAVLayer* layer : targets) {
         const bool placed = std::any_of(record.placed.begin(), record.placed.end(),
@@ -131,19 +130,18 @@ FaceSticker* FaceStickerManager::makeEffect(RenderAVLayer& layer, const Record& 
     return effect;
 }
 
-void FaceStickerManager::updateDetection(const std::set<std::string>& wanted) {
+void FaceStickerManager::updateDetection(std::set<std::string> wanted) {
+    // A claim held already changes nothing; a source put in under a wanted key gets one.
     for (const std::string& key : wanted) {
-        AVSource* source = mContext->source(key);
-        if (source != nullptr && source->faceLandmarkGraph() == nullptr)
-            source->addFaceLandmarkDetection(kGraphFlag, kGraphMode);
+        if (AVSource* source = mContext->source(key))
+            source->claimFaceLandmarks(this, CameraTemplateManager::kLandmarkGraphFlag,
+                                       CameraTemplateManager::kLandmarkGraphMode);
     }
-    const std::string cameraSource = mCamera != nullptr ? mCamera->cameraSourceId() : "";
-    const bool reshaping = mCamera != nullptr && mCamera->faceReshapeSettings().enable;
     for (const std::string& key : mDetecting) {
-        if (wanted.count(key) != 0 || (key == cameraSource && reshaping)) continue;
-        if (AVSource* source = mContext->source(key)) source->removeFaceLandmarkDetection();
+        if (wanted.count(key) != 0) continue;
+        if (AVSource* source = mContext->source(key)) source->releaseFaceLandmarks(this);
     }
-    mDetecting = wanted;
+    mDetecting.swap(wanted);
 }
 
 }  // namespace Tolvane::Core

@@ -3,9 +3,10 @@
 // "ZE_Face_Sticker" effect on its target layers. A target is the layer of a UI key in the tree,
 // or (an empty key) every layer that shows the camera: the camera-template manager's camera layers,
 // whichever camera template is shown, so a sticker follows a change of camera template. The
-// sources of the target layers get a face-landmark graph (AVSource::addFaceLandmarkDetection),
-// from which the effects read the faces; a graph that only face stickers wanted goes when they
-// are gone (the camera's stays while face reshaping is on).
+// sources of the target layers are claimed for a face-landmark graph
+// (AVSource::claimFaceLandmarks), from which the effects read the faces; the claim is dropped
+// when no face sticker shows the source any more, and the graph goes once no other user (face
+// reshaping) holds one.
 //
 // The application's thread adds and removes descriptions (under the manager's mutex); the
 // render context calls update on the drawing thread before every draw, after the camera-template
@@ -29,6 +30,7 @@ class RenderManager;
 
 class FaceStickerManager {
 public:
+    // Neither may be null (the render context makes its camera-template manager first).
     FaceStickerManager(RenderManager* context, CameraTemplateManager* camera);
     ~FaceStickerManager();
     FaceStickerManager(const FaceStickerManager&) = delete;
@@ -65,14 +67,14 @@ private:
     // places the record on targets that lack it.
     void apply(Record& record, const std::vector<RenderAVLayer*>& targets);
     FaceSticker* makeEffect(RenderAVLayer& layer, const Record& record) const;
-    // Starts the landmark graphs of the sources in use and stops those no longer wanted.
-    void updateDetection(const std::set<std::string>& wanted);
+    // Claims the landmark graphs of the sources in use and releases those no longer wanted.
+    void updateDetection(std::set<std::string> wanted);
 
     RenderManager* mContext;
     CameraTemplateManager* mCamera;
     mutable std::mutex mMutex;
     std::map<std::string, Record> mRecords;
-    // Sources whose landmark graph a face sticker wanted at the last update.
+    // Sources whose landmark graph this manager claimed at the last update.
     std::set<std::string> mDetecting;
 };
 

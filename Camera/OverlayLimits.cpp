@@ -19,8 +19,7 @@ bool OverlayLimits::templateFits(const Config& config, const char* kind) {
 }
 
 bool OverlayLimits::treeFits(const RenderComp& tree, const char* kind) {
-    if (tree.layerInstances(WorkLimits::kMaxLayerInstances) <= WorkLimits::kMaxLayerInstances)
-        return true;
+    if (!tree.drawsTooManyLayers()) return true;
     ZELogError("The %s is refused: one frame would draw more than %lld layers with it", kind,
                static_cast<long long>(WorkLimits::kMaxLayerInstances));
     return false;

@@ -7,6 +7,7 @@
 #include "Camera/OverlayTemplateId.h"
 #include "Camera/StickerMainComp.h"
 #include "Render/Foundation/Math/EulerT.h"
+#include "Render/Foundation/Math/MathConstants.h"
 #include "Render/Foundation/Math/QuaternionT.h"
 #include "Render/Foundation/PrivateTempFile.h"
 #include "Render/Foundation/Unique.h"
@@ -27,8 +28,6 @@ namespace Tolvane::Core {
 namespace {
 
 const StickerData kDefaultStickerData;
-
-constexpr float kDegreesPerRadian = 57.29578f;
 
 const StickerData& descriptionOf(const Config& config) {
     const StickerData* data = config.stickerData();
@@ -510,7 +509,7 @@ bool StickerManager::setCropLayerTransform(const std::string& id, int index,
             angles.setWithMat4(turn, EulerT<float>::ORDER_NONE);
             layer.setPosition(position);
             layer.setScale(scale);
-            layer.setRotation(Vec3T<float>(0.0f, 0.0f, angles.z * kDegreesPerRadian));
+            layer.setRotation(Vec3T<float>(0.0f, 0.0f, angles.z * kRadiansToDegrees));
         },
         true);
 }

@@ -79,8 +79,7 @@ bool RenderContext::loadTemplate() {
     if (!buildTemplate()) return false;
     // Compositions that show each other several times multiply the work of every walk over the
     // tree; a tree whose frames would draw too many layers is refused once, here.
-    const int64_t instances = layerInstances(WorkLimits::kMaxLayerInstances);
-    if (instances > WorkLimits::kMaxLayerInstances) {
+    if (drawsTooManyLayers()) {
         ZELogError(
             "Template refused: one frame would draw more than %lld layers (compositions "
             "shown inside each other multiply them)",

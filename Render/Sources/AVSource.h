@@ -196,6 +196,15 @@ public:
     void addFaceLandmarkDetection(bool flag, int mode);
     // Stops and destroys the graph, when there is one.
     void removeFaceLandmarkDetection();
+    // Several users may want the graph at once (face reshaping, face stickers): each holds a
+    // claim under its own address. A user's first claim asks for the graph
+    // (addFaceLandmarkDetection with the two values) when there is none; a claim from a user
+    // already holding one changes nothing, so a graph that did not start is not tried again
+    // on every frame. False when the user already held a claim.
+    bool claimFaceLandmarks(const void* user, bool flag, int mode);
+    // Drops the user's claim; the last one going stops and destroys the graph. Nothing for a
+    // user without a claim.
+    void releaseFaceLandmarks(const void* user);
     // The graph, or null.
     void* faceLandmarkGraph() const { return mLandmarkGraph; }
 
@@ -305,6 +314,8 @@ private:
     VideoSequenceDelegate* mVideoSequenceDelegate = nullptr;
     // Owned; made and destroyed through the landmark library's table.
     void* mLandmarkGraph = nullptr;
+    // The users that want the graph (claimFaceLandmarks).
+    std::set<const void*> mLandmarkClaims;
 
     static constexpr double kNoSourceTime = -1000.0;
     static constexpr uint64_t kNoFramePulled = ~static_cast<uint64_t>(0);

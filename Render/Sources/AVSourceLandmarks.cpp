@@ -1,5 +1,6 @@
 // The face-landmark graph of a media source: made, started, fed with each new frame of a live
-// custom provider, stopped and destroyed through the landmark library's table.
+// custom provider, stopped and destroyed through the landmark library's table; kept while any
+// user holds a claim on it.
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/BaseVideoSourceProvider.h"
@@ -31,6 +32,17 @@ void AVSource::removeFaceLandmarkDetection() {
     if (functions.stopGraph != nullptr) functions.stopGraph(mLandmarkGraph);
     if (functions.destroyGraph != nullptr) functions.destroyGraph(mLandmarkGraph);
     mLandmarkGraph = nullptr;
+}
+
+bool AVSource::claimFaceLandmarks(const void* user, bool flag, int mode) {
+    if (!mLandmarkClaims.insert(user).second) return false;
+    addFaceLandmarkDetection(flag, mode);
+    return true;
+}
+
+void AVSource::releaseFaceLandmarks(const void* user) {
+    if (mLandmarkClaims.erase(user) == 0) return;
+    if (mLandmarkClaims.empty()) removeFaceLandmarkDetection();
 }
 
 void AVSource::feedLandmarkGraph(const VideoSourceMetadata& metadata) {

@@ -1,13 +1,16 @@
 // The face-landmark graph of the camera source: started when reshaping is switched on (with a
 // landmark library loaded), fed each new camera picture once with its own reference, stopped
 // and destroyed when reshaping goes off; a graph that does not start is destroyed and logged;
-// without a library nothing happens. Equal settings cause no work.
+// without a library nothing happens. Equal settings cause no work. Face stickers share the
+// graph with reshaping: it stays while either wants it, and a refused start is not retried on
+// every frame.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Camera/CameraTemplateManager.h"
+#include "Camera/FaceStickerManager.h"
 #include "CameraCanvas.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/FaceLandmarkFunctions.h"
@@ -75,6 +78,11 @@ protected:
         settings.bigEye = bigEye;
         canvas.context().cameraTemplateManager()->setFaceReshapeSettings(settings);
     }
+    static std::string addSticker(CameraCanvas& canvas) {
+        return canvas.context().faceStickerManager()->add(
+            "", R"({"items": [{"name": "sticker/red.png", "position": 1, "duration": 0}]})",
+            std::string(TOLVANE_FIXTURES_DIR) + "/face");
+    }
     static AVSource* cameraSource(CameraCanvas& canvas) {
         CameraTemplateManager* manager = canvas.context().cameraTemplateManager();
         return canvas.context().source(manager->cameraSourceId());
@@ -138,4 +146,53 @@ TEST_F(CameraLandmarkTest, NoLibraryNoGraph) {
     canvas.draw();
     EXPECT_EQ(cameraSource(canvas)->faceLandmarkGraph(), nullptr);
     EXPECT_EQ(gCalls.created, 0);
+}
+
+TEST_F(CameraLandmarkTest, AFaceStickerKeepsTheGraphWhenReshapeGoesOff) {
+    CameraCanvas canvas(mGL->context(), 60, 80, SyntheticCamera());
+    setReshape(canvas, true);
+    canvas.draw();
+    const std::string id = addSticker(canvas);
+    ASSERT_FALSE(id.empty());
+    canvas.draw();
+    setReshape(canvas, false);
+    canvas.draw();
+    canvas.draw();
+    // One graph throughout: reshaping going off neither stops it nor makes it again.
+    EXPECT_NE(cameraSource(canvas)->faceLandmarkGraph(), nullptr);
+    EXPECT_EQ(gCalls.created, 1);
+    EXPECT_EQ(gCalls.stopped, 0);
+    EXPECT_EQ(gCalls.destroyed, 0);
+
+    // Reshaping on and off again while the sticker stays changes nothing either.
+    setReshape(canvas, true);
+    canvas.draw();
+    setReshape(canvas, false);
+    canvas.draw();
+    EXPECT_EQ(gCalls.created, 1);
+    EXPECT_EQ(gCalls.destroyed, 0);
+
+    // The last user gone, the graph goes.
+    ASSERT_TRUE(canvas.context().faceStickerManager()->remove(id));
+    canvas.draw();
+    EXPECT_EQ(cameraSource(canvas)->faceLandmarkGraph(), nullptr);
+    EXPECT_EQ(gCalls.stopped, 1);
+    EXPECT_EQ(gCalls.destroyed, 1);
+}
+
+TEST_F(CameraLandmarkTest, AGraphThatDoesNotStartForAStickerIsTriedOnce) {
+    gCalls.startSucceeds = false;
+    CameraCanvas canvas(mGL->context(), 60, 80, SyntheticCamera());
+    ASSERT_FALSE(addSticker(canvas).empty());
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 4; ++k) canvas.draw();
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string failed = "Start face detection failed!";
+    const size_t first = log.find(failed);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(failed, first + 1), std::string::npos) << log;
+    EXPECT_EQ(gCalls.created, 1);
+    EXPECT_EQ(gCalls.started, 1);
+    EXPECT_EQ(gCalls.destroyed, 1);
+    EXPECT_EQ(cameraSource(canvas)->faceLandmarkGraph(), nullptr);
 }

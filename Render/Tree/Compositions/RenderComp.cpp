@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -139,6 +140,10 @@ int64_t countInstances(const RenderComp* comp, int64_t cap,
 int64_t RenderComp::layerInstances(int64_t cap) const {
     std::unordered_map<const RenderComp*, int64_t> counted;
     return countInstances(this, cap, counted);
+}
+
+bool RenderComp::drawsTooManyLayers() const {
+    return layerInstances(WorkLimits::kMaxLayerInstances) > WorkLimits::kMaxLayerInstances;
 }
 
 // --- Size ---

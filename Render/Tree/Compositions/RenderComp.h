@@ -146,6 +146,9 @@ public:
     // in the tree however often the compositions show each other; a layer that would show a
     // composition inside itself counts alone. Counts above cap come back as cap + 1.
     int64_t layerInstances(int64_t cap) const;
+    // One frame would draw more layer instances than WorkLimits::kMaxLayerInstances allows: the
+    // tree is refused where it is built.
+    bool drawsTooManyLayers() const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
     // Order-independent transparency for 3D batches of two or more layers: the batch is

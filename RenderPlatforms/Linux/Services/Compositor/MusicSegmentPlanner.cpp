@@ -56,12 +56,18 @@ void MusicSegmentPlanner::repeatToFill(const std::string& path, const MediaTimeR
     }
     const int copies =
         static_cast<int>(std::ceil(outputDuration.seconds() / range.duration.seconds()));
-    MediaTime t(0, 1);
-    for (int i = 1; i < copies; ++i) {
-        addMusic(path, t, range, volume);
-        t = addMediaTimes(t, range.duration);
+    layPieces(path, range, copies - 1, MediaTime(0, 1), outputDuration, volume);
+}
+
+void MusicSegmentPlanner::layPieces(const std::string& path, const MediaTimeRange& piece,
+                                    int64_t wholePieces, const MediaTime& from,
+                                    const MediaTime& end, float volume) {
+    MediaTime t = from;
+    for (int64_t i = 0; i < wholePieces; ++i) {
+        addMusic(path, t, piece, volume);
+        t = addMediaTimes(t, piece.duration);
     }
-    addMusic(path, t, MediaTimeRange(range.start, subtractMediaTimes(outputDuration, t)), volume);
+    addMusic(path, t, MediaTimeRange(piece.start, subtractMediaTimes(end, t)), volume);
 }
 
 void MusicSegmentPlanner::addMusic(const std::string& path, const MediaTimeRange& outputRange,
@@ -81,14 +87,9 @@ void MusicSegmentPlanner::addMusic(const std::string& path, const MediaTimeRange
     if (musicLength < videoLength) {
         const MediaTimeRange piece(musicRange.start, milliseconds(musicLength));
         const int copies = loop ? static_cast<int>(std::ceil(videoLength / musicLength)) - 1 : 0;
-        MediaTime t = outputRange.start;
-        for (int i = 0; i < copies; ++i) {
-            addMusic(path, t, piece, volume);
-            t = addMediaTimes(t, piece.duration);
-        }
         const MediaTime end =
             addMediaTimes(outputRange.start, milliseconds(loop ? videoLength : musicLength));
-        addMusic(path, t, MediaTimeRange(musicRange.start, subtractMediaTimes(end, t)), volume);
+        layPieces(path, piece, copies, outputRange.start, end, volume);
     } else {
         addMusic(path, outputRange.start,
                  MediaTimeRange(musicRange.start, milliseconds(videoLength)), volume);
@@ -112,13 +113,8 @@ void MusicSegmentPlanner::addRepeatIntoRange(const std::string& path,
     // Every whole piece would be left out.
     if (piece.duration <= minimumLength()) return;
     const int64_t pieces = static_cast<int64_t>(std::ceil(video / length));
-    MediaTime at = videoRange.start;
-    for (int64_t i = 1; i < pieces; ++i) {
-        addMusic(path, at, piece, volume);
-        at = addMediaTimes(at, piece.duration);
-    }
     const MediaTime end = addMediaTimes(videoRange.start, videoRange.duration);
-    addMusic(path, at, MediaTimeRange(musicRange.start, subtractMediaTimes(end, at)), volume);
+    layPieces(path, piece, pieces - 1, videoRange.start, end, volume);
 }
 
 }  // namespace Tolvane::Core

@@ -6,6 +6,7 @@
 // forms.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
 private:
     void repeatToFill(const std::string& path, const MediaTimeRange& range, float volume,
                       const MediaTime& outputDuration);
+    // Lays wholePieces copies of piece end to end from `from`, then one more copy of it cut to
+    // finish at end.
+    void layPieces(const std::string& path, const MediaTimeRange& piece, int64_t wholePieces,
+                   const MediaTime& from, const MediaTime& end, float volume);
 
     std::vector<MusicSegment>& mSegments;
     TrackRangeProbe mProbe;
