@@ -12,7 +12,12 @@
 // - BM_SceneDraw/<scene>: frames per second drawing 50 frames into memory, in rounds until the
 //   engine has drawn for a second (the engine as the exporter draws and reads them back; rlottie
 //   with renderSync on this one thread, each frame right after the engine's), and
-//   draw_speed_vs_rlottie = engine fps / rlottie fps.
+//   draw_speed_vs_rlottie = engine fps / rlottie fps. Beside them the rasterizer's floor for the
+//   scene's size, with no engine code: pass_floor_fps, the rate of clearing a picture of that
+//   size, blending one flat quad over all of it and reading it back (the least a frame costs that
+//   lays anything over its whole picture once), and pass_floor_vs_rlottie = that rate / rlottie's.
+//   Below 1/3, no frame that paints over its whole picture can be drawn within three times of
+//   rlottie's time, whatever the engine does.
 // - BM_SceneExport/<scene>: five interleaved rounds of the whole export (TLTemplateRender, as
 //   `tolvane render` runs it) and of rlottie's frames piped into the same encoder settings
 //   (MovieWriter: H.264 veryfast at the same bit rate, AAC of silence, drawing and encoding on two
@@ -49,7 +54,12 @@
 #include "RasterizerThreads.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLContextPool.h"
+#include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/GLQuad.h"
+#include "Render/GPU/GLShader.h"
+#include "Render/GPU/GLTextureUtil.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
@@ -162,7 +172,8 @@ bool runRowInChild(benchmark::State& state, const std::string& benchmark, int sc
         return true;
     }
     for (const char* name : {"engine_fps", "rlottie_fps", "draw_speed_vs_rlottie", "lp_threads",
-                             "engine_export_s", "rlottie_export_s", "export_speed_vs_rlottie"}) {
+                             "pass_floor_fps", "pass_floor_vs_rlottie", "engine_export_s",
+                             "rlottie_export_s", "export_speed_vs_rlottie"}) {
         if (row.HasMember(name) && row[name].IsNumber())
             state.counters[name] = row[name].GetDouble();
     }
@@ -188,6 +199,56 @@ bool ranWithItsOwnThreads(benchmark::State& state, const std::string& benchmark,
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds a frame of `w` x `h` takes on this GL, with the rasterizer threads of the process, for
+// the least a frame can do: clear a picture, blend one quad of a flat colour over all of it and
+// read the picture back. Plain GL and a one-uniform program; 0 when GL fails.
+double passFloorSeconds(int w, int h, int frames) {
+    OpenGLSuite* gl = Driver::GL();
+    GLShader program(
+        "attribute vec2 avertex;\n"
+        "void main() { gl_Position = vec4(avertex, 0.0, 1.0); }\n",
+        "precision mediump float;\n"
+        "uniform vec4 ucolor;\n"
+        "void main() { gl_FragColor = ucolor; }\n",
+        false);
+    program.addAttributeBinding("avertex", 0);
+    program.buildShader();
+    const GLuint quad = MakeGLQuadBuffer(GLGlobalSettings::kQuadVertices);
+    GLTexture picture = CreateTexture(w, h, true, nullptr);
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.id, 0);
+    double seconds = 0.0;
+    if (program.linked() && quad != 0 && picture.id != 0 &&
+        gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        gl->glViewport(0, 0, w, h);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        program.useProgram();
+        auto frame = [&](int k) {
+            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            program.setUniform4f("ucolor", 0.2f, 0.4f + 0.001f * (k % 100), 0.6f, 0.8f);
+            DrawGLQuad(program, quad);
+            gl->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        };
+        frame(0);
+        const Clock::time_point start = Clock::now();
+        for (int k = 0; k < frames; ++k) frame(k);
+        seconds = secondsSince(start) / frames;
+        program.unuseProgram();
+        gl->glDisable(GL_BLEND);
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDeleteFramebuffers(1, &framebuffer);
+    if (picture.id != 0) DeleteTexture(picture);
+    if (quad != 0) gl->glDeleteBuffers(1, &quad);
+    return seconds;
 }
 
 void BM_SceneDraw(benchmark::State& state) {
@@ -243,9 +304,13 @@ void BM_SceneDraw(benchmark::State& state) {
             }
             state.counters["engine_fps"] = drawn / engine;
             state.counters["lp_threads"] = kProcessThreads;
+            const double floor = passFloorSeconds(w, h, kDrawnFrames);
+            if (floor > 0.0) state.counters["pass_floor_fps"] = 1.0 / floor;
             if (peerSeconds > 0.0) {
                 state.counters["rlottie_fps"] = drawn / peerSeconds;
                 state.counters["draw_speed_vs_rlottie"] = peerSeconds / engine;
+                if (floor > 0.0)
+                    state.counters["pass_floor_vs_rlottie"] = peerSeconds / drawn / floor;
             }
             state.SetLabel(kScenes[state.range(0)]);
         }
