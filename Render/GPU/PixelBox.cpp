@@ -1,6 +1,7 @@
 #include "Render/GPU/PixelBox.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Tolvane::Core {
@@ -48,12 +49,15 @@ PixelBox ProjectedPixelBox(const Mat4T<float>& mvp, const float* xy, size_t coun
                     static_cast<int>(right - left), static_cast<int>(top - bottom)};
 }
 
-bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t count, bool flipY,
-                            int width, int height) {
-    // A corner on the outline counts as inside within this many pixels.
-    constexpr double kTolerance = 1e-3;
+namespace {
+
+// The polygon through the points taken to the window (x, y pairs into window), and the sign of
+// its turn: false for fewer than three points, a point behind the eye or off any finite place,
+// or an outline that turns both ways (straight runs aside).
+bool ProjectConvex(const Mat4T<float>& mvp, const float* xy, size_t count, bool flipY, int width,
+                   int height, std::vector<double>& window, double& turn) {
     if (count < 3 || xy == nullptr || width <= 0 || height <= 0) return false;
-    std::vector<double> window(count * 2);
+    window.resize(count * 2);
     for (size_t i = 0; i < count; ++i) {
         float wx = 0.0f, wy = 0.0f;
         if (!ProjectToWindow(mvp, xy[i * 2], xy[i * 2 + 1], flipY, width, height, wx, wy))
@@ -61,8 +65,7 @@ bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t cou
         window[i * 2] = wx;
         window[i * 2 + 1] = wy;
     }
-    // The turn of every edge pair: all one way for a convex outline (straight runs aside).
-    double turn = 0.0;
+    turn = 0.0;
     for (size_t i = 0; i < count; ++i) {
         const double* a = &window[i * 2];
         const double* b = &window[((i + 1) % count) * 2];
@@ -72,24 +75,79 @@ bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t cou
         if (turn == 0.0) turn = cross;
         if ((cross > 0.0) != (turn > 0.0)) return false;
     }
-    if (turn == 0.0) return false;
-    const double corners[4][2] = {{0.0, 0.0},
-                                  {static_cast<double>(width), 0.0},
-                                  {static_cast<double>(width), static_cast<double>(height)},
-                                  {0.0, static_cast<double>(height)}};
+    return turn != 0.0;
+}
+
+// How deep (x, y) lies inside the convex window polygon: its least signed distance from an edge,
+// positive on the polygon's side, negative outside.
+double DepthInside(const std::vector<double>& window, double turn, double x, double y) {
+    const size_t count = window.size() / 2;
+    double depth = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < count; ++i) {
+        const double* a = &window[i * 2];
+        const double* b = &window[((i + 1) % count) * 2];
+        const double ex = b[0] - a[0], ey = b[1] - a[1];
+        const double length = std::hypot(ex, ey);
+        if (length <= 0.0) continue;
+        const double side = (ex * (y - a[1]) - ey * (x - a[0])) / length;
+        depth = std::min(depth, turn > 0.0 ? side : -side);
+    }
+    return depth;
+}
+
+}  // namespace
+
+bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t count, bool flipY,
+                            int width, int height) {
+    // A corner on the outline counts as inside within this many pixels.
+    constexpr double kTolerance = 1e-3;
+    std::vector<double> window;
+    double turn = 0.0;
+    if (!ProjectConvex(mvp, xy, count, flipY, width, height, window, turn)) return false;
+    const double w = width, h = height;
+    const double corners[4][2] = {{0.0, 0.0}, {w, 0.0}, {w, h}, {0.0, h}};
     for (const auto& corner : corners) {
-        for (size_t i = 0; i < count; ++i) {
-            const double* a = &window[i * 2];
-            const double* b = &window[((i + 1) % count) * 2];
-            const double ex = b[0] - a[0], ey = b[1] - a[1];
-            const double length = std::hypot(ex, ey);
-            if (length <= 0.0) continue;
-            // Signed distance of the corner from the edge, positive on the polygon's side.
-            const double side = (ex * (corner[1] - a[1]) - ey * (corner[0] - a[0])) / length;
-            if ((turn > 0.0 ? side : -side) < -kTolerance) return false;
-        }
+        if (DepthInside(window, turn, corner[0], corner[1]) < -kTolerance) return false;
     }
     return true;
+}
+
+PixelBox ProjectedInnerBox(const Mat4T<float>& mvp, const float* xy, size_t count,
+                           const float* reach, size_t reachCount, size_t reachStride, bool flipY,
+                           int width, int height, const PixelBox& within) {
+    std::vector<double> window;
+    double turn = 0.0;
+    if (!ProjectConvex(mvp, xy, count, flipY, width, height, window, turn)) return PixelBox{};
+    double deepest = 0.0;
+    for (size_t i = 0; i < reachCount; ++i) {
+        float wx = 0.0f, wy = 0.0f;
+        if (!ProjectToWindow(mvp, reach[i * reachStride], reach[i * reachStride + 1], flipY, width,
+                             height, wx, wy))
+            return PixelBox{};
+        deepest = std::max(deepest, DepthInside(window, turn, wx, wy));
+    }
+    const double inset = deepest + 1.0;
+    double minX = window[0], maxX = window[0], minY = window[1], maxY = window[1];
+    for (size_t i = 1; i < count; ++i) {
+        minX = std::min(minX, window[i * 2]);
+        maxX = std::max(maxX, window[i * 2]);
+        minY = std::min(minY, window[i * 2 + 1]);
+        maxY = std::max(maxY, window[i * 2 + 1]);
+    }
+    // Whole pixels only, within the target and `within`.
+    const PixelBox target = PixelBox::Whole(width, height).intersected(within);
+    const double left = std::max<double>(std::ceil(minX + inset), target.x);
+    const double bottom = std::max<double>(std::ceil(minY + inset), target.y);
+    const double right = std::min<double>(std::floor(maxX - inset), target.right());
+    const double top = std::min<double>(std::floor(maxY - inset), target.top());
+    if (!(right > left) || !(top > bottom)) return PixelBox{};
+    // The depth inside a convex polygon is least at a corner of any box within it.
+    const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+    for (const auto& corner : corners) {
+        if (DepthInside(window, turn, corner[0], corner[1]) < inset) return PixelBox{};
+    }
+    return PixelBox{static_cast<int>(left), static_cast<int>(bottom),
+                    static_cast<int>(right - left), static_cast<int>(top - bottom)};
 }
 
 }  // namespace Tolvane::Core

@@ -64,4 +64,14 @@ PixelBox ProjectedPixelBox(const Mat4T<float>& mvp, const float* xy, size_t coun
 bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t count, bool flipY,
                             int width, int height);
 
+// The pixels of a width x height target, within `within`, that lie inside the convex polygon
+// through the points xy (taken to the target as ProjectedPolygonCovers takes them) at least a
+// pixel deeper than any of the reach points (reachCount of them, reachStride floats apart):
+// the polygon's bounding box drawn in by that depth and cut to whole pixels, when its corners
+// lie that deep inside. Empty for a polygon that is not convex, a point behind the eye, or a
+// polygon whose box drawn in does not lie inside it (a turned rectangle, a disc).
+PixelBox ProjectedInnerBox(const Mat4T<float>& mvp, const float* xy, size_t count,
+                           const float* reach, size_t reachCount, size_t reachStride, bool flipY,
+                           int width, int height, const PixelBox& within);
+
 }  // namespace Tolvane::Core

@@ -1,5 +1,6 @@
 #include "Render/Shape/PLPainter.h"
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -261,12 +262,105 @@ void PLPainter::DrawTriangles(const std::vector<PLDrawCommand>& commands) {
 
 void PLPainter::drawTriangles() { DrawTriangles(mShape->mesher().drawCommands()); }
 
+bool PLPainter::planInteriorClear(InteriorClear& plan) const {
+    const std::shared_ptr<PLBrush>& brush = mShape->brush();
+    const auto* fill = brush ? dynamic_cast<const PLSolidFillBrush*>(brush.get()) : nullptr;
+    if (fill == nullptr || mShape->owner() == nullptr || mShape->owner()->is3D()) return false;
+    OpenGLSuite* gl = Driver::GL();
+    GLint viewport[4] = {};
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[0] != 0 || viewport[1] != 0) return false;
+    const PixelBox whole = PixelBox::Whole(viewport[2], viewport[3]);
+    plan.scissored = gl->glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    plan.scissor = whole;
+    if (plan.scissored) {
+        GLint box[4] = {};
+        gl->glGetIntegerv(GL_SCISSOR_BOX, box);
+        plan.scissor = PixelBox{box[0], box[1], box[2], box[3]};
+    }
+    plan.area = whole.intersected(plan.scissor);
+    plan.whole = plan.area == whole;
+    std::vector<float> outline;
+    const PLMeshConstruct& mesh = mShape->mesher();
+    if (plan.area.empty() || !mesh.singleOutline(outline)) return false;
+    const std::vector<PLVertexAnti>& band = mesh.fringeVertices();
+    // The painter's vertex stage negates y after its matrix.
+    plan.box = ProjectedInnerBox(mTransform, outline.data(), outline.size() / 2,
+                                 band.empty() ? nullptr : &band[0].x, band.size(),
+                                 sizeof(PLVertexAnti) / sizeof(float), true, viewport[2],
+                                 viewport[3], plan.area);
+    if (plan.box.empty()) return false;
+    // As the fragment stage works it out where the band is not: the colour, its alpha times the
+    // submitted alpha.
+    const ColorT<float>& c = fill->color();
+    plan.colour[0] = c.r;
+    plan.colour[1] = c.g;
+    plan.colour[2] = c.b;
+    plan.colour[3] = c.a * mFrag[6];
+    return true;
+}
+
+void PLPainter::clearInterior(const InteriorClear& plan) {
+    OpenGLSuite* gl = Driver::GL();
+    GLfloat previous[4] = {};
+    gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glClearColor(plan.colour[0], plan.colour[1], plan.colour[2], plan.colour[3]);
+    if (plan.whole) {
+        // A clear of the whole picture costs GL next to nothing where a clear of part of it is
+        // drawn: the whole is cleared to the colour and the strips around the box back to
+        // transparent, as they were.
+        gl->glScissor(plan.area.x, plan.area.y, plan.area.width, plan.area.height);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        for (const PixelBox& strip : plan.strips()) {
+            if (strip.empty()) continue;
+            gl->glScissor(strip.x, strip.y, strip.width, strip.height);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+    } else {
+        gl->glScissor(plan.box.x, plan.box.y, plan.box.width, plan.box.height);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gl->glClearColor(previous[0], previous[1], previous[2], previous[3]);
+    gl->glScissor(plan.scissor.x, plan.scissor.y, plan.scissor.width, plan.scissor.height);
+    if (!plan.scissored) gl->glDisable(GL_SCISSOR_TEST);
+}
+
+void PLPainter::drawAroundClear(const InteriorClear& plan) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glEnable(GL_SCISSOR_TEST);
+    for (const PixelBox& strip : plan.strips()) {
+        if (strip.empty()) continue;
+        gl->glScissor(strip.x, strip.y, strip.width, strip.height);
+        drawTriangles();
+    }
+    gl->glScissor(plan.scissor.x, plan.scissor.y, plan.scissor.width, plan.scissor.height);
+    if (!plan.scissored) gl->glDisable(GL_SCISSOR_TEST);
+}
+
+std::array<PixelBox, 4> PLPainter::InteriorClear::strips() const {
+    // Below, above, left and right of the box.
+    return {PixelBox{area.x, area.y, area.width, box.y - area.y},
+            PixelBox{area.x, box.top(), area.width, area.top() - box.top()},
+            PixelBox{area.x, box.y, box.x - area.x, box.height},
+            PixelBox{box.right(), box.y, area.right() - box.right(), box.height}};
+}
+
 bool PLPainter::draw() {
     if (!beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
     auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
     const bool is3D = mShape->owner()->is3D();
+    const bool subtract = mBandBuffer != 0 && !mShape->allowedBlend();
+    // Drawn into transparent pixels, the triangles by the subtracting blend lay the paint's
+    // colour unchanged wherever the band does not reach: for a solid fill those pixels are
+    // cleared to it instead of shaded (a background rectangle is most of a frame), before the
+    // band, which they do not meet.
+    InteriorClear clear;
+    const bool clears = subtract && planInteriorClear(clear);
+    if (clears) clearInterior(clear);
     if (is3D) {
         gl->glEnable(GL_POLYGON_OFFSET_FILL);
         gl->glPolygonOffset(1.0f, 1.0f);
@@ -280,13 +374,16 @@ bool PLPainter::draw() {
     if (is3D) gl->glDisable(GL_POLYGON_OFFSET_FILL);
     mProgram->setUniform1f("strokeMult", -1.0f);
     prepareArrayBuffer();
-    const bool subtract = mBandBuffer != 0 && !mShape->allowedBlend();
     if (subtract) {
         gl->glEnable(GL_BLEND);
         gl->glBlendEquation(GL_FUNC_SUBTRACT);
         gl->glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ONE);
     }
-    drawTriangles();
+    if (clears) {
+        drawAroundClear(clear);
+    } else {
+        drawTriangles();
+    }
     if (subtract) {
         gl->glBlendEquation(GL_FUNC_ADD);
         gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,

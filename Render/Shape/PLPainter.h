@@ -10,6 +10,7 @@
 // Drawing thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
+#include "Render/GPU/PixelBox.h"
 #include "Render/Shape/PLGradientRamp.h"
 #include "Render/Shape/PLPatternShader.h"
 #include "Render/Shape/PLVertex.h"
@@ -109,6 +111,28 @@ private:
     void endPaint();
     // The mesh's triangles, with the element buffer bound.
     void drawTriangles();
+    // A solid fill's interior laid by clears (draw): within the area drawn in (the viewport
+    // within the scissor, which the scissor is put back to), the box of whole pixels the
+    // triangles would lay the colour on unchanged, beyond the band's reach.
+    struct InteriorClear {
+        PixelBox area;
+        PixelBox box;
+        PixelBox scissor;
+        bool scissored = false;
+        // The area is the whole viewport.
+        bool whole = false;
+        float colour[4] = {};
+        // The area around the box: below, above, left and right of it.
+        std::array<PixelBox, 4> strips() const;
+    };
+    // Fills plan for the paint about to be drawn: false for any paint but a solid fill of a
+    // convex outline whose box, drawn in past its band's reach, holds whole pixels.
+    bool planInteriorClear(InteriorClear& plan) const;
+    // Clears the box to the colour (and nothing else: a whole area is cleared to it and the
+    // strips around the box back to transparent); the scissor is put back.
+    void clearInterior(const InteriorClear& plan);
+    // The triangles in the strips around the cleared box only.
+    void drawAroundClear(const InteriorClear& plan);
     // Binds the uploaded triangle buffers to attribute 0, or the band's to attributes 0 and 1.
     void bindTriangles();
     void bindBand();

@@ -159,6 +159,28 @@ private:
         nullptr;
 };
 
+// While it lives, counts the clears of colour GL is asked for.
+class ColourClearsCounted {
+public:
+    ColourClearsCounted() {
+        OpenGLSuite* gl = Driver::GL();
+        sReal = gl->glClear;
+        sCount = 0;
+        gl->glClear = [](GLbitfield mask) {
+            if ((mask & GL_COLOR_BUFFER_BIT) != 0) ++sCount;
+            sReal(mask);
+        };
+    }
+    ~ColourClearsCounted() { Driver::GL()->glClear = sReal; }
+    ColourClearsCounted(const ColourClearsCounted&) = delete;
+    ColourClearsCounted& operator=(const ColourClearsCounted&) = delete;
+    int count() const { return sCount; }
+
+private:
+    static inline decltype(OpenGLSuite::glClear) sReal = nullptr;
+    static inline int sCount = 0;
+};
+
 class ShapeLayerRenderTest : public TreeTest {
 protected:
     // A shape layer whose content coordinates are composition coordinates.
@@ -1380,4 +1402,75 @@ TEST_F(ShapeLayerRenderTest, CrossingThreeDShapeLayersCutThroughEachOther) {
     }
     EXPECT_TRUE(PixelNear(seen[0].left, seen[1].left, 1));
     EXPECT_TRUE(PixelNear(seen[0].right, seen[1].right, 1));
+}
+
+// A solid fill's interior is laid by clearing the pixels its anti-aliased band leaves whole to
+// its colour, the triangles drawn only around them: the same pixels as a flat gradient of that
+// colour, which is shaded everywhere. Rectangles covering the picture exactly (the common
+// background), reaching beyond it, inside it at fractional edges and cut by its edge, opaque and
+// at 60 % fill opacity, alone and under a second paint of the layer.
+TEST_F(ShapeLayerRenderTest, ASolidFillLaidByClearsGivesThePixelsItsShadedFillGives) {
+    // Levels of 255 exactly, so that the gradient's 8-bit ramp holds the same colour.
+    const float r = 51.0f / 255.0f, g = 102.0f / 255.0f, b = 204.0f / 255.0f;
+    struct Case {
+        const char* name;
+        float w, h, cx, cy;
+        float opacity;  // of the fill, percent
+        bool second;    // a red fill after it in the same group: of its paths and a square
+    };
+    const Case cases[] = {
+        {"covers the picture", 80, 80, 40, 40, 100.0f, false},
+        {"beyond the picture", 100, 96, 40, 41, 100.0f, false},
+        {"fractional edges inside", 41.3f, 27.7f, 37.15f, 44.6f, 100.0f, false},
+        {"cut by the left edge", 40, 30.5f, 6.25f, 50, 100.0f, false},
+        {"covers the picture at 60 %", 80, 80, 40, 40, 60.0f, false},
+        {"fractional edges at 60 %", 41.3f, 27.7f, 37.15f, 44.6f, 60.0f, false},
+        {"covers the picture under a second fill", 80, 80, 40, 40, 100.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool solid, int& clears) {
+            makeTree(80, 80);
+            std::shared_ptr<PLBrush> brush;
+            if (solid) {
+                brush = fill(r, g, b, c.opacity);
+            } else {
+                auto flat = horizontalGradient({r, g, b}, {r, g, b}, 100.0f, 100.0f, 0, 80);
+                flat->setOpacity(c.opacity);
+                brush = flat;
+            }
+            RenderShapeLayer* layer = addRectangleLayer(c.w, c.h, c.cx, c.cy, brush);
+            if (c.second) {
+                layer->rootShapeGroup()->addPath(rectangle(20, 20, 40, 40, 0.0f), -1);
+                layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
+            }
+            ColourClearsCounted counted;
+            std::vector<Rgba8> pixels = drawAt(0.0);
+            clears = counted.count();
+            return pixels;
+        };
+        int solidClears = 0, shadedClears = 0;
+        const std::vector<Rgba8> solid = draw(true, solidClears);
+        const std::vector<Rgba8> shaded = draw(false, shadedClears);
+        EXPECT_GT(solidClears, shadedClears);
+        int wrong = 0;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const Rgba8 p = at(solid, x, y), q = at(shaded, x, y);
+                if (p != q && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p[0]) << ","
+                                  << int(p[1]) << "," << int(p[2]) << "," << int(p[3]) << " for "
+                                  << int(q[0]) << "," << int(q[1]) << "," << int(q[2]) << ","
+                                  << int(q[3]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // Well inside, the colour at the fill's alpha (or the second fill, over it all).
+        const int x = std::max(static_cast<int>(c.cx - c.w / 2) + 3, 1);
+        const Rgba8 want =
+            c.second ? Rgba8{255, 0, 0, 255}
+                     : Rgba8{51, 102, 204, static_cast<uint8_t>(std::lround(2.55 * c.opacity))};
+        EXPECT_TRUE(PixelNear(at(solid, x, static_cast<int>(c.cy)), want, 0));
+    }
 }
