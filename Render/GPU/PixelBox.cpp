@@ -78,20 +78,31 @@ bool ProjectConvex(const Mat4T<float>& mvp, const float* xy, size_t count, bool 
     return turn != 0.0;
 }
 
-// How deep (x, y) lies inside the convex window polygon: its least signed distance from an edge,
-// positive on the polygon's side, negative outside.
-double DepthInside(const std::vector<double>& window, double turn, double x, double y) {
+// The edges of a convex window polygon as lines: a point on each and its unit normal pointing
+// into the polygon (edges of no length left out).
+struct InwardEdge {
+    double x, y, nx, ny;
+};
+
+void InwardEdges(const std::vector<double>& window, double turn, std::vector<InwardEdge>& edges) {
     const size_t count = window.size() / 2;
-    double depth = std::numeric_limits<double>::infinity();
+    edges.clear();
     for (size_t i = 0; i < count; ++i) {
         const double* a = &window[i * 2];
         const double* b = &window[((i + 1) % count) * 2];
         const double ex = b[0] - a[0], ey = b[1] - a[1];
         const double length = std::hypot(ex, ey);
         if (length <= 0.0) continue;
-        const double side = (ex * (y - a[1]) - ey * (x - a[0])) / length;
-        depth = std::min(depth, turn > 0.0 ? side : -side);
+        const double sign = turn > 0.0 ? 1.0 : -1.0;
+        edges.push_back({a[0], a[1], -ey / length * sign, ex / length * sign});
     }
+}
+
+// How deep (x, y) lies inside the convex polygon: its least signed distance from an edge,
+// negative outside.
+double DepthInside(const std::vector<InwardEdge>& edges, double x, double y) {
+    double depth = std::numeric_limits<double>::infinity();
+    for (const InwardEdge& e : edges) depth = std::min(depth, (x - e.x) * e.nx + (y - e.y) * e.ny);
     return depth;
 }
 
@@ -104,10 +115,12 @@ bool ProjectedPolygonCovers(const Mat4T<float>& mvp, const float* xy, size_t cou
     std::vector<double> window;
     double turn = 0.0;
     if (!ProjectConvex(mvp, xy, count, flipY, width, height, window, turn)) return false;
+    std::vector<InwardEdge> edges;
+    InwardEdges(window, turn, edges);
     const double w = width, h = height;
     const double corners[4][2] = {{0.0, 0.0}, {w, 0.0}, {w, h}, {0.0, h}};
     for (const auto& corner : corners) {
-        if (DepthInside(window, turn, corner[0], corner[1]) < -kTolerance) return false;
+        if (DepthInside(edges, corner[0], corner[1]) < -kTolerance) return false;
     }
     return true;
 }
@@ -118,15 +131,8 @@ PixelBox ProjectedInnerBox(const Mat4T<float>& mvp, const float* xy, size_t coun
     std::vector<double> window;
     double turn = 0.0;
     if (!ProjectConvex(mvp, xy, count, flipY, width, height, window, turn)) return PixelBox{};
-    double deepest = 0.0;
-    for (size_t i = 0; i < reachCount; ++i) {
-        float wx = 0.0f, wy = 0.0f;
-        if (!ProjectToWindow(mvp, reach[i * reachStride], reach[i * reachStride + 1], flipY, width,
-                             height, wx, wy))
-            return PixelBox{};
-        deepest = std::max(deepest, DepthInside(window, turn, wx, wy));
-    }
-    const double inset = deepest + 1.0;
+    std::vector<InwardEdge> edges;
+    InwardEdges(window, turn, edges);
     double minX = window[0], maxX = window[0], minY = window[1], maxY = window[1];
     for (size_t i = 1; i < count; ++i) {
         minX = std::min(minX, window[i * 2]);
@@ -134,20 +140,34 @@ PixelBox ProjectedInnerBox(const Mat4T<float>& mvp, const float* xy, size_t coun
         minY = std::min(minY, window[i * 2 + 1]);
         maxY = std::max(maxY, window[i * 2 + 1]);
     }
-    // Whole pixels only, within the target and `within`.
     const PixelBox target = PixelBox::Whole(width, height).intersected(within);
-    const double left = std::max<double>(std::ceil(minX + inset), target.x);
-    const double bottom = std::max<double>(std::ceil(minY + inset), target.y);
-    const double right = std::min<double>(std::floor(maxX - inset), target.right());
-    const double top = std::min<double>(std::floor(maxY - inset), target.top());
-    if (!(right > left) || !(top > bottom)) return PixelBox{};
-    // The depth inside a convex polygon is least at a corner of any box within it.
-    const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
-    for (const auto& corner : corners) {
-        if (DepthInside(window, turn, corner[0], corner[1]) < inset) return PixelBox{};
+    // The bounding box drawn in by inset and cut to whole pixels within the target, when its
+    // corners lie that deep inside (the depth inside a convex polygon is least at a corner of
+    // any box within it).
+    auto innerBox = [&](double inset) {
+        const double left = std::max<double>(std::ceil(minX + inset), target.x);
+        const double bottom = std::max<double>(std::ceil(minY + inset), target.y);
+        const double right = std::min<double>(std::floor(maxX - inset), target.right());
+        const double top = std::min<double>(std::floor(maxY - inset), target.top());
+        if (!(right > left) || !(top > bottom)) return PixelBox{};
+        const double corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+        for (const auto& corner : corners) {
+            if (DepthInside(edges, corner[0], corner[1]) < inset) return PixelBox{};
+        }
+        return PixelBox{static_cast<int>(left), static_cast<int>(bottom),
+                        static_cast<int>(right - left), static_cast<int>(top - bottom)};
+    };
+    // Most outlines (discs, turned rectangles) fail before the reach is looked at.
+    if (target.empty() || innerBox(1.0).empty()) return PixelBox{};
+    double deepest = 0.0;
+    for (size_t i = 0; i < reachCount; ++i) {
+        float wx = 0.0f, wy = 0.0f;
+        if (!ProjectToWindow(mvp, reach[i * reachStride], reach[i * reachStride + 1], flipY, width,
+                             height, wx, wy))
+            return PixelBox{};
+        deepest = std::max(deepest, DepthInside(edges, wx, wy));
     }
-    return PixelBox{static_cast<int>(left), static_cast<int>(bottom),
-                    static_cast<int>(right - left), static_cast<int>(top - bottom)};
+    return innerBox(deepest + 1.0);
 }
 
 }  // namespace Tolvane::Core

@@ -289,7 +289,8 @@ bool PLPainter::planInteriorClear(InteriorClear& plan) const {
                                  band.empty() ? nullptr : &band[0].x, band.size(),
                                  sizeof(PLVertexAnti) / sizeof(float), true, viewport[2],
                                  viewport[3], plan.area);
-    if (plan.box.empty()) return false;
+    // A small box saves less shading than its clears and the strips' draws cost.
+    if (plan.box.area() < kLeastClearedPixels) return false;
     // As the fragment stage works it out where the band is not: the colour, its alpha times the
     // submitted alpha.
     const ColorT<float>& c = fill->color();

@@ -101,6 +101,9 @@ public:
     int uploads() const { return mUploads; }
 
     static constexpr float kBandStrokeMult = 0.5f;
+    // The least box of pixels a solid fill's interior is cleared in rather than shaded: below it
+    // the clears and the four strips' draws cost more than the shading they save.
+    static constexpr int64_t kLeastClearedPixels = 128 * 128;
 
 private:
     // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.

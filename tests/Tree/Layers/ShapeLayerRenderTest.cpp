@@ -1408,7 +1408,7 @@ TEST_F(ShapeLayerRenderTest, CrossingThreeDShapeLayersCutThroughEachOther) {
 // its colour, the triangles drawn only around them: the same pixels as a flat gradient of that
 // colour, which is shaded everywhere. Rectangles covering the picture exactly (the common
 // background), reaching beyond it, inside it at fractional edges and cut by its edge, opaque and
-// at 60 % fill opacity, alone and under a second paint of the layer.
+// at 60 % fill opacity, alone and under a second paint of the layer; a small square is shaded.
 TEST_F(ShapeLayerRenderTest, ASolidFillLaidByClearsGivesThePixelsItsShadedFillGives) {
     // Levels of 255 exactly, so that the gradient's 8-bit ramp holds the same colour.
     const float r = 51.0f / 255.0f, g = 102.0f / 255.0f, b = 204.0f / 255.0f;
@@ -1417,31 +1417,34 @@ TEST_F(ShapeLayerRenderTest, ASolidFillLaidByClearsGivesThePixelsItsShadedFillGi
         float w, h, cx, cy;
         float opacity;  // of the fill, percent
         bool second;    // a red fill after it in the same group: of its paths and a square
+        bool cleared = true;
     };
     const Case cases[] = {
-        {"covers the picture", 80, 80, 40, 40, 100.0f, false},
-        {"beyond the picture", 100, 96, 40, 41, 100.0f, false},
-        {"fractional edges inside", 41.3f, 27.7f, 37.15f, 44.6f, 100.0f, false},
-        {"cut by the left edge", 40, 30.5f, 6.25f, 50, 100.0f, false},
-        {"covers the picture at 60 %", 80, 80, 40, 40, 60.0f, false},
-        {"fractional edges at 60 %", 41.3f, 27.7f, 37.15f, 44.6f, 60.0f, false},
-        {"covers the picture under a second fill", 80, 80, 40, 40, 100.0f, true},
+        {"covers the picture", 200, 200, 100, 100, 100.0f, false},
+        {"beyond the picture", 220, 216, 100, 101, 100.0f, false},
+        {"fractional edges inside", 161.3f, 127.7f, 97.15f, 104.6f, 100.0f, false},
+        {"cut by the left edge", 240, 150.5f, 66.25f, 110, 100.0f, false},
+        {"covers the picture at 60 %", 200, 200, 100, 100, 60.0f, false},
+        {"fractional edges at 60 %", 161.3f, 127.7f, 97.15f, 104.6f, 60.0f, false},
+        {"covers the picture under a second fill", 200, 200, 100, 100, 100.0f, true},
+        // Too small to pay for its clears: shaded.
+        {"a small square", 60, 60, 100, 100, 100.0f, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto draw = [&](bool solid, int& clears) {
-            makeTree(80, 80);
+            makeTree(200, 200);
             std::shared_ptr<PLBrush> brush;
             if (solid) {
                 brush = fill(r, g, b, c.opacity);
             } else {
-                auto flat = horizontalGradient({r, g, b}, {r, g, b}, 100.0f, 100.0f, 0, 80);
+                auto flat = horizontalGradient({r, g, b}, {r, g, b}, 100.0f, 100.0f, 0, 200);
                 flat->setOpacity(c.opacity);
                 brush = flat;
             }
             RenderShapeLayer* layer = addRectangleLayer(c.w, c.h, c.cx, c.cy, brush);
             if (c.second) {
-                layer->rootShapeGroup()->addPath(rectangle(20, 20, 40, 40, 0.0f), -1);
+                layer->rootShapeGroup()->addPath(rectangle(40, 40, 100, 100, 0.0f), -1);
                 layer->rootShapeGroup()->addBrush(fill(1, 0, 0), -1);
             }
             ColourClearsCounted counted;
@@ -1452,10 +1455,14 @@ TEST_F(ShapeLayerRenderTest, ASolidFillLaidByClearsGivesThePixelsItsShadedFillGi
         int solidClears = 0, shadedClears = 0;
         const std::vector<Rgba8> solid = draw(true, solidClears);
         const std::vector<Rgba8> shaded = draw(false, shadedClears);
-        EXPECT_GT(solidClears, shadedClears);
+        if (c.cleared) {
+            EXPECT_GT(solidClears, shadedClears);
+        } else {
+            EXPECT_EQ(solidClears, shadedClears);
+        }
         int wrong = 0;
-        for (int y = 0; y < 80; ++y) {
-            for (int x = 0; x < 80; ++x) {
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
                 const Rgba8 p = at(solid, x, y), q = at(shaded, x, y);
                 if (p != q && wrong++ < 5) {
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p[0]) << ","
