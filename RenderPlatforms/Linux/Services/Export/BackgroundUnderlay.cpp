@@ -41,6 +41,12 @@ int composeOpaqueSse2(const uint8_t* src, uint8_t* dst, int width, const uint8_t
     int x = 0;
     for (; x + 4 <= width; x += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
+        // Four opaque pixels (a background shape under everything makes most of them so) hide
+        // the colour: they are kept as they are.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, opaque), opaque)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), p);
+            continue;
+        }
         const __m128i low = blend(_mm_unpacklo_epi8(p, zero));
         const __m128i high = blend(_mm_unpackhi_epi8(p, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4),
