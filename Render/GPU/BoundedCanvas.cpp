@@ -56,6 +56,11 @@ bool BoundedCanvas::bind(GLGlobalSettings& settings, int width, int height) {
     return true;
 }
 
+bool BoundedCanvas::clearsWhole(const PixelBox& box) const {
+    const int64_t whole = static_cast<int64_t>(mTexture->width) * mTexture->height;
+    return box.area() * kWholeClearShare >= whole;
+}
+
 void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
     const PixelBox whole = PixelBox::Whole(mTexture->width, mTexture->height);
     // A fresh picture clears a margin beyond the first box, so that a paint reaching a little
@@ -64,8 +69,9 @@ void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
         mUsed.empty() ? PixelBox{box.x - kClearMargin, box.y - kClearMargin,
                                  box.width + 2 * kClearMargin, box.height + 2 * kClearMargin}
                       : box;
-    const PixelBox grown = mUsed.united(box.empty() ? box : first).intersected(whole);
+    PixelBox grown = mUsed.united(box.empty() ? box : first).intersected(whole);
     if (mUsed.contains(grown)) return;
+    if (mUsed.empty() && clearsWhole(grown)) grown = whole;
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_SCISSOR_TEST);
     gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -93,7 +99,13 @@ bool BoundedCanvas::beginDraw(GLGlobalSettings& settings, int width, int height,
     gl->glEnable(GL_SCISSOR_TEST);
     if (wipe && !fresh) {
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        clearBox(mDrawing);
+        // With nothing drawn to keep, the whole picture may be wiped where that costs less.
+        if (mDrawn.empty() && clearsWhole(mDrawing)) {
+            clearBox(PixelBox::Whole(mTexture->width, mTexture->height));
+            mUsed = PixelBox::Whole(mTexture->width, mTexture->height);
+        } else {
+            clearBox(mDrawing);
+        }
     }
     gl->glScissor(mDrawing.x, mDrawing.y, mDrawing.width, mDrawing.height);
     return true;
