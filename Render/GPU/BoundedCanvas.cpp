@@ -57,8 +57,7 @@ bool BoundedCanvas::bind(GLGlobalSettings& settings, int width, int height) {
 }
 
 bool BoundedCanvas::clearsWhole(const PixelBox& box) const {
-    const int64_t whole = static_cast<int64_t>(mTexture->width) * mTexture->height;
-    return box.area() * kWholeClearShare >= whole;
+    return ClearsWholeTarget(box, mTexture->width, mTexture->height);
 }
 
 void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {

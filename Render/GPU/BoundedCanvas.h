@@ -49,11 +49,6 @@ public:
                    bool wipe);
     // Pixels cleared beyond the first box of a fresh picture on every side.
     static constexpr int kClearMargin = 32;
-    // A clear of part of a picture is drawn, pixel by pixel, where a clear of the whole picture
-    // is a fill (llvmpipe: five to eight times cheaper a pixel, and GPUs clear whole targets
-    // fastest too): a box of at least 1 / kWholeClearShare of the picture, first cleared in a
-    // fresh picture or wiped with nothing drawn to keep, clears the whole picture instead.
-    static constexpr int kWholeClearShare = 8;
     // Lifts the scissor; with drew the box counts as drawn.
     void endDraw(bool drew);
     // Clears every pixel not in use: the whole texture then holds the picture, transparent
@@ -87,9 +82,9 @@ private:
     // pool; the canvas is bound.
     std::shared_ptr<GLTexture> setAside(GLGlobalSettings& settings, const PixelBox& box);
     // Clears the pixels of box outside mUsed (up to four strips) with the scissor, or the whole
-    // of a fresh picture (clearsWhole); the caller has bound the canvas.
+    // of a fresh picture where that costs less (ClearsWholeTarget); the caller has bound the
+    // canvas. A box wiped with nothing drawn to keep clears the whole picture by the same rule.
     void clearOutsideUsed(const PixelBox& box);
-    // Whether box is share enough of the texture that clearing it whole costs less.
     bool clearsWhole(const PixelBox& box) const;
     // Binds the canvas as the current destination's texture, taking a width x height texture
     // when it has none; false without a destination or a texture.

@@ -49,6 +49,16 @@ struct PixelBox {
     }
 };
 
+// A clear of part of a target is drawn, pixel by pixel, where a clear of the whole target is a
+// fill (on llvmpipe five to eight times cheaper a pixel, and GPUs clear whole targets fastest
+// too): whether clearing the whole width x height target costs less than clearing box, which
+// is when box is at least 1 / kWholeClearShare of it. For pictures whose pixels outside box
+// mean nothing or transparent.
+constexpr int64_t kWholeClearShare = 8;
+inline bool ClearsWholeTarget(const PixelBox& box, int width, int height) {
+    return box.area() * kWholeClearShare >= PixelBox::Whole(width, height).area();
+}
+
 // The pixels of a width x height target that the points (x, y, 0, 1), count of them stride floats
 // apart, can touch once taken to clip space by mvp: their bounding box grown by margin pixels and
 // clipped to the target. flipY negates clip y first, as the vertex stages of the layer
