@@ -101,6 +101,34 @@ TEST(BackgroundUnderlay, OpaqueColourRoundsEveryLevelAndAlpha) {
     }
 }
 
+// Opaque pixels in runs of four are kept as they are: a run with one translucent pixel in it is
+// blended whole, every pixel as the formula says, wherever in the run that pixel falls.
+TEST(BackgroundUnderlay, OpaqueRunsAndRunsWithATranslucentPixel) {
+    const uint8_t c[3] = {32, 200, 255};
+    const BackgroundUnderlay underlay(ColorT<float>(32 / 255.0f, 200 / 255.0f, 1.0f, 1.0f));
+    const int width = 23;
+    for (int translucent = 0; translucent < 5; ++translucent) {
+        std::vector<uint8_t> src(size_t(width) * 4), dst(src.size());
+        for (int x = 0; x < width; ++x) {
+            src[size_t(x) * 4 + 0] = uint8_t(x * 11);
+            src[size_t(x) * 4 + 1] = uint8_t(255 - x * 7);
+            src[size_t(x) * 4 + 2] = uint8_t(x * 3);
+            // One pixel in every run of five is translucent, so runs of four mix both kinds.
+            src[size_t(x) * 4 + 3] = x % 5 == translucent ? uint8_t(100) : uint8_t(255);
+        }
+        underlay.composeRow(src.data(), dst.data(), width);
+        for (int x = 0; x < width; ++x) {
+            const int a = src[size_t(x) * 4 + 3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const int v = src[size_t(x) * 4 + ch] * a + c[ch] * (255 - a);
+                ASSERT_EQ(dst[size_t(x) * 4 + ch], (2 * v + 255) / 510)
+                    << "translucent " << translucent << " pixel " << x << " channel " << ch;
+            }
+            ASSERT_EQ(dst[size_t(x) * 4 + 3], 255);
+        }
+    }
+}
+
 // The export's encoder thread finishes a picture read from GL in place: rows turned top first
 // when they came bottom first (an odd height keeps its middle row), each laid over the
 // background; a picture with nothing pending is left as it is.
