@@ -77,11 +77,8 @@ void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
     if (mUsed.empty()) {
         clearBox(grown);
     } else {
-        // The grown box less the old one: strips below and above it, then left and right of it.
-        clearBox(PixelBox{grown.x, grown.y, grown.width, mUsed.y - grown.y});
-        clearBox(PixelBox{grown.x, mUsed.top(), grown.width, grown.top() - mUsed.top()});
-        clearBox(PixelBox{grown.x, mUsed.y, mUsed.x - grown.x, mUsed.height});
-        clearBox(PixelBox{mUsed.right(), mUsed.y, grown.right() - mUsed.right(), mUsed.height});
+        // The grown box less the old one.
+        for (const PixelBox& strip : grown.around(mUsed)) clearBox(strip);
     }
     gl->glDisable(GL_SCISSOR_TEST);
     mUsed = grown;
@@ -100,8 +97,8 @@ bool BoundedCanvas::beginDraw(GLGlobalSettings& settings, int width, int height,
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         // With nothing drawn to keep, the whole picture may be wiped where that costs less.
         if (mDrawn.empty() && clearsWhole(mDrawing)) {
-            clearBox(PixelBox::Whole(mTexture->width, mTexture->height));
             mUsed = PixelBox::Whole(mTexture->width, mTexture->height);
+            clearBox(mUsed);
         } else {
             clearBox(mDrawing);
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +43,14 @@ struct PixelBox {
         return PixelBox{l, b, r - l, t - b};
     }
     bool intersects(const PixelBox& o) const { return !intersected(o).empty(); }
+    // The pixels of this box outside inner, which it holds, as four strips: below, above, left
+    // and right of inner (any of them may be empty).
+    std::array<PixelBox, 4> around(const PixelBox& inner) const {
+        return {PixelBox{x, y, width, inner.y - y},
+                PixelBox{x, inner.top(), width, top() - inner.top()},
+                PixelBox{x, inner.y, inner.x - x, inner.height},
+                PixelBox{inner.right(), inner.y, right() - inner.right(), inner.height}};
+    }
     // Every pixel of o (an empty o counts as held).
     bool contains(const PixelBox& o) const {
         return o.empty() ||

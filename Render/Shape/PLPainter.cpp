@@ -1,6 +1,5 @@
 #include "Render/Shape/PLPainter.h"
 
-#include <array>
 #include <atomic>
 #include <vector>
 
@@ -314,7 +313,7 @@ void PLPainter::clearInterior(const InteriorClear& plan) {
         gl->glScissor(plan.area.x, plan.area.y, plan.area.width, plan.area.height);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        for (const PixelBox& strip : plan.strips()) {
+        for (const PixelBox& strip : plan.area.around(plan.box)) {
             if (strip.empty()) continue;
             gl->glScissor(strip.x, strip.y, strip.width, strip.height);
             gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -324,28 +323,24 @@ void PLPainter::clearInterior(const InteriorClear& plan) {
         gl->glClear(GL_COLOR_BUFFER_BIT);
     }
     gl->glClearColor(previous[0], previous[1], previous[2], previous[3]);
-    gl->glScissor(plan.scissor.x, plan.scissor.y, plan.scissor.width, plan.scissor.height);
-    if (!plan.scissored) gl->glDisable(GL_SCISSOR_TEST);
+    plan.restoreScissor();
 }
 
 void PLPainter::drawAroundClear(const InteriorClear& plan) {
     OpenGLSuite* gl = Driver::GL();
     gl->glEnable(GL_SCISSOR_TEST);
-    for (const PixelBox& strip : plan.strips()) {
+    for (const PixelBox& strip : plan.area.around(plan.box)) {
         if (strip.empty()) continue;
         gl->glScissor(strip.x, strip.y, strip.width, strip.height);
         drawTriangles();
     }
-    gl->glScissor(plan.scissor.x, plan.scissor.y, plan.scissor.width, plan.scissor.height);
-    if (!plan.scissored) gl->glDisable(GL_SCISSOR_TEST);
+    plan.restoreScissor();
 }
 
-std::array<PixelBox, 4> PLPainter::InteriorClear::strips() const {
-    // Below, above, left and right of the box.
-    return {PixelBox{area.x, area.y, area.width, box.y - area.y},
-            PixelBox{area.x, box.top(), area.width, area.top() - box.top()},
-            PixelBox{area.x, box.y, box.x - area.x, box.height},
-            PixelBox{box.right(), box.y, area.right() - box.right(), box.height}};
+void PLPainter::InteriorClear::restoreScissor() const {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glScissor(scissor.x, scissor.y, scissor.width, scissor.height);
+    if (!scissored) gl->glDisable(GL_SCISSOR_TEST);
 }
 
 bool PLPainter::draw() {

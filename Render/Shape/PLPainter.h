@@ -10,7 +10,6 @@
 // Drawing thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,8 +124,8 @@ private:
         // The area is the whole viewport.
         bool whole = false;
         float colour[4] = {};
-        // The area around the box: below, above, left and right of it.
-        std::array<PixelBox, 4> strips() const;
+        // Puts back the scissor the area was drawn under.
+        void restoreScissor() const;
     };
     // Fills plan for the paint about to be drawn: false for any paint but a solid fill of a
     // convex outline whose box, drawn in past its band's reach, holds whole pixels.
