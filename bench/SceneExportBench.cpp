@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeapRetention.h"
 #include "RasterizerThreads.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -81,6 +82,8 @@ namespace {
 // in the environment holds for every row.
 const bool kThreadsGiven = std::getenv("LP_NUM_THREADS") != nullptr;
 const int kProcessThreads = TolvaneHost::RasterizerThreads::choose(1920, 1080);
+// The heap keeps what the rasterizer frees, as in `tolvane`.
+[[maybe_unused]] const bool kHeapKept = TolvaneHost::HeapRetention::keep();
 
 const char* const kScenes[] = {"gradients", "masks",  "mattes",  "image",
                                "icon",      "window", "strokes", "rig"};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "HeapRetention.h"
 #include "tolvane/TLCommon.h"
 
 using namespace TolvaneHost;
@@ -18,6 +19,9 @@ static void printHelp(FILE* out) {
 
 int main(int argc, char** argv) {
     separateResultsFromLogs();
+    // Frames are drawn by a software rasterizer that frees its working memory after each batch:
+    // the heap keeps it for the next one.
+    HeapRetention::keep();
     // Only warnings and errors reach the terminal: informational engine records would bury the
     // progress and error lines a user reads.
     TLCommon::setLogLevel(4);
