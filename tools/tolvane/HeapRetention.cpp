@@ -16,8 +16,9 @@ bool tunedByEnvironment() {
         std::getenv("MALLOC_MMAP_THRESHOLD_") != nullptr)
         return true;
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    return tunables != nullptr && (std::strstr(tunables, "glibc.malloc.trim_threshold") != nullptr ||
-                                   std::strstr(tunables, "glibc.malloc.mmap_threshold") != nullptr);
+    return tunables != nullptr &&
+           (std::strstr(tunables, "glibc.malloc.trim_threshold") != nullptr ||
+            std::strstr(tunables, "glibc.malloc.mmap_threshold") != nullptr);
 }
 
 }  // namespace
