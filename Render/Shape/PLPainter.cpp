@@ -25,6 +25,17 @@ namespace {
 
 std::atomic<bool> gLoggedType{false};
 
+// Runs act with the scissor on each non-empty strip of area around box.
+template <typename Act>
+void ForEachStrip(const PixelBox& area, const PixelBox& box, Act act) {
+    OpenGLSuite* gl = Driver::GL();
+    for (const PixelBox& strip : area.around(box)) {
+        if (strip.empty()) continue;
+        gl->glScissor(strip.x, strip.y, strip.width, strip.height);
+        act();
+    }
+}
+
 const PLGradientPattern* gradientOf(const PLBrush& brush) {
     return dynamic_cast<const PLGradientPattern*>(&brush);
 }
@@ -261,7 +272,7 @@ void PLPainter::DrawTriangles(const std::vector<PLDrawCommand>& commands) {
 
 void PLPainter::drawTriangles() { DrawTriangles(mShape->mesher().drawCommands()); }
 
-bool PLPainter::planInteriorClear(InteriorClear& plan) const {
+bool PLPainter::planInteriorClear(InteriorClear& plan) {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     const auto* fill = brush ? dynamic_cast<const PLSolidFillBrush*>(brush.get()) : nullptr;
     if (fill == nullptr || mShape->owner() == nullptr || mShape->owner()->is3D()) return false;
@@ -279,12 +290,11 @@ bool PLPainter::planInteriorClear(InteriorClear& plan) const {
     }
     plan.area = whole.intersected(plan.scissor);
     plan.whole = plan.area == whole;
-    std::vector<float> outline;
     const PLMeshConstruct& mesh = mShape->mesher();
-    if (plan.area.empty() || !mesh.singleOutline(outline)) return false;
+    if (plan.area.empty() || !mesh.singleOutline(mOutline)) return false;
     const std::vector<PLVertexAnti>& band = mesh.fringeVertices();
     // The painter's vertex stage negates y after its matrix.
-    plan.box = ProjectedInnerBox(mTransform, outline.data(), outline.size() / 2,
+    plan.box = ProjectedInnerBox(mTransform, mOutline.data(), mOutline.size() / 2,
                                  band.empty() ? nullptr : &band[0].x, band.size(),
                                  sizeof(PLVertexAnti) / sizeof(float), true, viewport[2],
                                  viewport[3], plan.area);
@@ -313,11 +323,7 @@ void PLPainter::clearInterior(const InteriorClear& plan) {
         gl->glScissor(plan.area.x, plan.area.y, plan.area.width, plan.area.height);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        for (const PixelBox& strip : plan.area.around(plan.box)) {
-            if (strip.empty()) continue;
-            gl->glScissor(strip.x, strip.y, strip.width, strip.height);
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-        }
+        ForEachStrip(plan.area, plan.box, [gl] { gl->glClear(GL_COLOR_BUFFER_BIT); });
     } else {
         gl->glScissor(plan.box.x, plan.box.y, plan.box.width, plan.box.height);
         gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -327,13 +333,8 @@ void PLPainter::clearInterior(const InteriorClear& plan) {
 }
 
 void PLPainter::drawAroundClear(const InteriorClear& plan) {
-    OpenGLSuite* gl = Driver::GL();
-    gl->glEnable(GL_SCISSOR_TEST);
-    for (const PixelBox& strip : plan.area.around(plan.box)) {
-        if (strip.empty()) continue;
-        gl->glScissor(strip.x, strip.y, strip.width, strip.height);
-        drawTriangles();
-    }
+    Driver::GL()->glEnable(GL_SCISSOR_TEST);
+    ForEachStrip(plan.area, plan.box, [this] { drawTriangles(); });
     plan.restoreScissor();
 }
 

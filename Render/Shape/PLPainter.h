@@ -129,7 +129,7 @@ private:
     };
     // Fills plan for the paint about to be drawn: false for any paint but a solid fill of a
     // convex outline whose box, drawn in past its band's reach, holds whole pixels.
-    bool planInteriorClear(InteriorClear& plan) const;
+    bool planInteriorClear(InteriorClear& plan);
     // Clears the box to the colour (and nothing else: a whole area is cleared to it and the
     // strips around the box back to transparent); the scissor is put back.
     void clearInterior(const InteriorClear& plan);
@@ -148,6 +148,8 @@ private:
     PLShape* mShape;
     Vec2T<int> mViewSize;
     float mFrag[9] = {};
+    // The outline planInteriorClear looks at, kept between paints so that it does not allocate.
+    std::vector<float> mOutline;
     Mat4T<float> mTransform;
     GLuint mBandBuffer = 0;
     GLuint mVertexBuffer = 0;
