@@ -80,15 +80,15 @@ TextSourceProvider::TextSourceProvider(RenderLayer* layer, std::shared_ptr<TextB
 TextSourceProvider::TextSourceProvider(const TextSourceProvider& other)
     : BaseVideoSourceProvider(other),
       NamedStreamCollector(other),
+      fixedTimeEnabled(other.fixedTimeEnabled),
+      fixedTime(other.fixedTime),
       mLayer(other.mLayer),
       mFrameRate(other.mFrameRate),
       mUserTextData(other.mUserTextData),
       mMoreOptions(std::make_shared<TextMoreOptions>(*other.mMoreOptions)),
       mSourceText(std::make_shared<AnimateDocument>(*other.mSourceText)),
       mBuilder(std::make_shared<TextBuilder>(*other.mBuilder)),
-      mDefaultAnimatorGroup(std::make_shared<TextAnimatorGroup>(*other.mDefaultAnimatorGroup)),
-      fixedTimeEnabled(other.fixedTimeEnabled),
-      fixedTime(other.fixedTime) {
+      mDefaultAnimatorGroup(std::make_shared<TextAnimatorGroup>(*other.mDefaultAnimatorGroup)) {
     for (const auto& stream : mSourceText->streams()) mStreamGroup->addStream(stream);
     mStreamGroup->addStream(mDefaultAnimatorGroup->streamGroup());
     if (other.mAnimatorGroups.size() == 1 &&

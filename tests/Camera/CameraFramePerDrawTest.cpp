@@ -76,7 +76,9 @@ TEST_F(CameraFramePerDrawTest, EveryCameraLayerShowsThePictureOfTheFrame) {
         const int inner = BlockNumber(canvas.at(243, 323));
         ASSERT_GE(main, 0);
         EXPECT_EQ(inner, main);
-        if (previous >= 0) EXPECT_EQ(main, previous + 1);
+        if (previous >= 0) {
+            EXPECT_EQ(main, previous + 1);
+        }
         previous = main;
     }
     // Outside the blocks the camera's colour.

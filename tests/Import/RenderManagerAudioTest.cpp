@@ -172,6 +172,8 @@ TEST(RenderManagerAudio, ConfigTracksTakeTheirStartAndDuration) {
         EXPECT_FLOAT_EQ(track->inPoint, cases[i].in);
         EXPECT_FLOAT_EQ(track->startTime, cases[i].start);
         EXPECT_FLOAT_EQ(track->gain, 0.5f);
-        if (cases[i].out > 0) EXPECT_FLOAT_EQ(track->outPoint, cases[i].out);
+        if (cases[i].out > 0) {
+            EXPECT_FLOAT_EQ(track->outPoint, cases[i].out);
+        }
     }
 }

@@ -117,7 +117,9 @@ TEST(WalkLimits, TreesDrawingTooManyLayerInstancesAreRefused) {
         RenderContext context(&config, false, 0, -1);
         const bool fits = expected <= WorkLimits::kMaxLayerInstances;
         EXPECT_EQ(context.valid(), fits);
-        if (fits) EXPECT_EQ(context.layerInstances(WorkLimits::kMaxLayerInstances), expected);
+        if (fits) {
+            EXPECT_EQ(context.layerInstances(WorkLimits::kMaxLayerInstances), expected);
+        }
     }
 }
 

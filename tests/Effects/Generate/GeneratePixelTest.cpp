@@ -104,7 +104,9 @@ TEST_F(GeneratePixelTest, ShapeEchoCircleHasAOnePixelSoftEdge) {
             const double t = std::min(std::max(30.0 - r, 0.0), 1.0);
             const double alpha = t * t * (3.0 - 2.0 * t);
             EXPECT_NEAR(out.at(x, y)[3], alpha * 255.0, 1.5) << x << "," << y;
-            if (alpha == 1.0) EXPECT_TRUE(PixelNear(out.at(x, y), {255, 255, 255, 255}, 1));
+            if (alpha == 1.0) {
+                EXPECT_TRUE(PixelNear(out.at(x, y), {255, 255, 255, 255}, 1));
+            }
         }
     }
 }
