@@ -1340,7 +1340,8 @@ TEST_F(ShapeLayerRenderTest, AFadingLayerOfOnePaintPaintsStraightAtItsOpacity) {
         } else {
             EXPECT_TRUE(PixelNear(at(straight, 40, 40), {133, 46, 61, 255}, 2));
         }
-        EXPECT_TRUE(PixelNear(at(straight, 3, 3), {51, 77, 102, translucent ? 153 : 255}, 1));
+        EXPECT_TRUE(PixelNear(at(straight, 3, 3),
+                              {51, 77, 102, static_cast<uint8_t>(translucent ? 153 : 255)}, 1));
     }
     RenderShapeLayer* twoPaints = build(false, true);
     const std::vector<Rgba8> pixels = drawAt(0.0);
