@@ -132,7 +132,9 @@ TEST(TextCanvasPainter, IdeographsWrapBetweenCharacters) {
         EXPECT_EQ(lines[i].text, "世界") << i;
         EXPECT_FLOAT_EQ(lines[i].penX, 10) << i;
         EXPECT_GE(lines[i].baseline, 50 + 48.0f * i) << i;
-        if (i > 0) EXPECT_FLOAT_EQ(lines[i].baseline - lines[i - 1].baseline, 48) << i;
+        if (i > 0) {
+            EXPECT_FLOAT_EQ(lines[i].baseline - lines[i - 1].baseline, 48) << i;
+        }
     }
 }
 

@@ -234,7 +234,9 @@ TEST(HostInfo, RefusesTemplatesWithUnusableMeasures) {
         folder.write("data.json", std::string(R"({"v": "5", )") + c.fields + R"(, "layers": []})");
         HostRun run = runHost("info " + quoted(folder.folder()));
         EXPECT_EQ(run.code, c.code) << run.err;
-        if (c.code != 0) EXPECT_EQ(run.out, "");
+        if (c.code != 0) {
+            EXPECT_EQ(run.out, "");
+        }
     }
 }
 

@@ -49,8 +49,9 @@ TEST(StagedFile, StagesLongNamesUnderAShortName) {
         const std::string staging = file.stagingPath().substr(scratch.folder().size() + 1);
         EXPECT_LE(staging.size(), 80u) << staging;
         EXPECT_EQ(staging.rfind(".tolvane-stage-", 0), 0u) << staging;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".mp4")
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".mp4") {
             EXPECT_EQ(staging.substr(staging.size() - 4), ".mp4");
+        }
         ASSERT_TRUE(file.commit());
         EXPECT_TRUE(scratch.exists(name));
     }

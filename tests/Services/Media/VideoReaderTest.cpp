@@ -287,8 +287,9 @@ TEST(VideoReader, RefusesPicturesAboveThePixelLimit) {
         EXPECT_GT(frames, 4);
         EXPECT_LT(frames, 100);
         for (double t : {0.5, 0.0, 3.0, 1.0}) {
-            if (reader.readFrameAt(t, frame) == VideoReader::FrameResult::NewFrame)
+            if (reader.readFrameAt(t, frame) == VideoReader::FrameResult::NewFrame) {
                 EXPECT_EQ(frame.pixels.width(), 32) << t;
+            }
         }
     }
 }

@@ -159,6 +159,8 @@ TEST(Yuv420Converter, AgreesWithTheGeneralScaler) {
             }
         }
         EXPECT_LE(worstLuma, 1);
-        if (pixels == &smooth) EXPECT_LE(worstChroma, 1);
+        if (pixels == &smooth) {
+            EXPECT_LE(worstChroma, 1);
+        }
     }
 }

@@ -29,7 +29,9 @@ TEST(FrameSyncTest, DropsHoldsOrDraws) {
         const FrameSync sync = FrameSync::decide(c.sound, c.picture, 32.0);
         EXPECT_EQ(sync.action, c.action);
         EXPECT_EQ(sync.framesOff, c.framesOff);
-        if (c.action == FrameSync::Action::Drop) EXPECT_EQ(sync.targetFrame, c.target);
+        if (c.action == FrameSync::Action::Drop) {
+            EXPECT_EQ(sync.targetFrame, c.target);
+        }
     }
     EXPECT_EQ(FrameSync::decide(5.0, 0.0, 0.0).action, FrameSync::Action::Draw);
 }
