@@ -24,9 +24,10 @@ void forgetTunings() {
 }  // namespace
 
 TEST(HeapRetention, AFrameSizedBlockComesFromTheHeapAndStaysThereFreed) {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+#if !defined(__GLIBC__)
     GTEST_SKIP() << "the C library's own allocator only";
 #else
+    if (!HeapRetention::kTunable) GTEST_SKIP() << "the C library's own allocator only";
     forgetTunings();
     ASSERT_TRUE(HeapRetention::keep());
     // By default a block this size gets a mapping of its own and the first free of one gives it
@@ -43,9 +44,10 @@ TEST(HeapRetention, AFrameSizedBlockComesFromTheHeapAndStaysThereFreed) {
 }
 
 TEST(HeapRetention, AnAllocatorSettingInTheEnvironmentWins) {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+#if !defined(__GLIBC__)
     GTEST_SKIP() << "the C library's own allocator only";
 #else
+    if (!HeapRetention::kTunable) GTEST_SKIP() << "the C library's own allocator only";
     const char* const kGiven[][2] = {
         {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=1048576"},
         {"GLIBC_TUNABLES", "glibc.rtld.nns=4:glibc.malloc.mmap_threshold=65536"},

@@ -24,8 +24,8 @@ bool tunedByEnvironment() {
 }  // namespace
 
 bool HeapRetention::keep() {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    if (tunedByEnvironment()) return false;
+#if defined(__GLIBC__)
+    if (!kTunable || tunedByEnvironment()) return false;
     // Setting either turns off the allocator's own raising of both as it sees large blocks
     // freed, so both are set, in the proportion it would raise them to.
     return mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 &&

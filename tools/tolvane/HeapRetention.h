@@ -6,6 +6,18 @@
 // the drawing (a 300 x 300 frame showing a precomposition drew in twice the time).
 #pragma once
 
+#include <cstdlib>
+
+// A sanitizer's allocator serves the process's blocks in place of the C library's; GCC and Clang
+// say so differently.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLVANE_HOST_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVANE_HOST_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace TolvaneHost {
 
 class HeapRetention {
@@ -15,6 +27,13 @@ public:
     static constexpr int kMappedFrom = 16 * 1024 * 1024;
     // Free memory at the heap's top is given back once it passes this much.
     static constexpr int kGivenBackFrom = 2 * kMappedFrom;
+    // Whether the allocator is one keep() can tune: the C library's own (glibc), not a
+    // sanitizer's.
+#if defined(__GLIBC__) && !defined(TOLVANE_HOST_SANITIZER_HEAP)
+    static constexpr bool kTunable = true;
+#else
+    static constexpr bool kTunable = false;
+#endif
 
     // Sets both unless the environment tunes the allocator already (a value the user gave
     // wins); whether they were set. Called before any drawing.
