@@ -95,8 +95,8 @@ void BM_Compose(benchmark::State& state) {
     CompositorSettings settings;
     CompositorInput::openVideo(settings, clip());
     settings.output = TempDirectory::filePath("compose-bench-out.mp4");
-    settings.watermarks.push_back(
-        {watermark(), MediaTimeRange(MediaTime(0, 1), MediaTime(kClipFrames / 2, kFps))});
+    settings.watermarks.addFile(watermark(),
+                                MediaTimeRange(MediaTime(0, 1), MediaTime(kClipFrames / 2, kFps)));
     for (auto _ : state) {
         if (CompositionExporter::run(settings, 1) != ExportStatus::Completed)
             return state.SkipWithError("export failed");

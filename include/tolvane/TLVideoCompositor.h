@@ -1,7 +1,8 @@
 // TLVideoCompositor: finishes an existing video (or animated GIF) without the template engine.
 // It trims the input to a time range, fits it to an output size through a transform (a rotated
-// clip comes out upright by default), lays full-frame image watermarks over the whole output or a
-// range of it (each fading in and out over one frame), mixes music segments (once, repeated, or
+// clip comes out upright by default), lays full-frame image watermarks (image files, or the
+// picture a TLPlayerView shows) over the whole output or a range of it (each fading in and out
+// over one frame), mixes music segments (once, repeated, or
 // placed into a range) beside every sound track of the input at set volumes, and writes an MP4
 // (H.264 + AAC 44100 Hz stereo, the sound mixed into one track). A GIF input is first turned into a
 // temporary video.
@@ -25,6 +26,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class TLPlayerView;
 
 // A media time: value / timescale seconds (timescale 0: no time).
 struct TLMediaTime {
@@ -94,6 +97,12 @@ public:
     // length as set at the time of the call.
     void addWatermark(const std::string& imagePath);
     void addWatermark(const std::string& imagePath, const TLTimeRange& range);
+    // A view as a watermark, drawn like an image: the picture it last presented when finish()
+    // runs (so its state then), upright and stretched over the frame. The view is kept until the
+    // compositor goes. A view that has presented nothing by then adds nothing to the picture (a
+    // log line says so); a null view is not added (a log line).
+    void addViewWatermark(std::shared_ptr<TLPlayerView> view);
+    void addViewWatermark(std::shared_ptr<TLPlayerView> view, const TLTimeRange& range);
 
     // Music; every sound track of a music file is played. A piece of 0.1 s or less is ignored.
     void addMusic(const std::string& path);  // the current range of the file, at 0, volume 1

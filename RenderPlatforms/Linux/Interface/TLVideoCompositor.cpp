@@ -26,6 +26,7 @@
 #include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "tolvane/TLCommon.h"
+#include "tolvane/TLPlayerView.h"
 
 using namespace Tolvane::Core;
 
@@ -38,6 +39,12 @@ MediaTimeRange toMedia(const TLTimeRange& r) {
     return MediaTimeRange(toMedia(r.start), toMedia(r.duration));
 }
 TLMediaTime toPublic(const MediaTime& t) { return TLMediaTime{t.value, t.timescale}; }
+
+// The range of a watermark added without one: output times start at 0 whatever part of the input
+// is used, and the output's length is the one set at the time of the call.
+TLTimeRange wholeOutput(const CompositorSettings& s) {
+    return TLTimeRange{TLMediaTime{0, 1}, toPublic(s.timeRange.duration)};
+}
 
 // A fresh temporary file name in the process's private folder; any file there is removed first.
 std::string freshTemporaryVideo() {
@@ -171,13 +178,34 @@ void TLVideoCompositor::setSourceVolume(float volume) {
 }
 
 void TLVideoCompositor::addWatermark(const std::string& imagePath) {
-    // Watermark ranges are output times, which start at 0 whatever part of the input is used.
-    addWatermark(imagePath,
-                 TLTimeRange{TLMediaTime{0, 1}, toPublic(mState->settings.timeRange.duration)});
+    addWatermark(imagePath, wholeOutput(mState->settings));
 }
 
 void TLVideoCompositor::addWatermark(const std::string& imagePath, const TLTimeRange& range) {
-    mState->settings.watermarks.push_back({imagePath, toMedia(range)});
+    mState->settings.watermarks.addFile(imagePath, toMedia(range));
+}
+
+void TLVideoCompositor::addViewWatermark(std::shared_ptr<TLPlayerView> view) {
+    addViewWatermark(std::move(view), wholeOutput(mState->settings));
+}
+
+void TLVideoCompositor::addViewWatermark(std::shared_ptr<TLPlayerView> view,
+                                         const TLTimeRange& range) {
+    if (!view) {
+        TLCommon::printLog("TLVideoCompositor: no view to lay as a watermark", 4);
+        return;
+    }
+    // The picture is taken when the watermarks are prepared, at finish.
+    mState->settings.watermarks.addView(
+        [view](std::vector<uint8_t>& rgba, int& width, int& height) {
+            TLImage picture;
+            if (!view->copyLastFrame(picture)) return false;
+            rgba = std::move(picture.rgba);
+            width = picture.width;
+            height = picture.height;
+            return true;
+        },
+        toMedia(range));
 }
 
 void TLVideoCompositor::addMusic(const std::string& path) {

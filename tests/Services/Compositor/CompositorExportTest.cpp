@@ -1,6 +1,6 @@
 // The compositor end to end on tiny movies written by the project's writer: trimmed length and
-// frames (judged by ffprobe), watermark colours, music levels, GIF input, rotated input, the
-// retry, cancellation and failures that must leave no file behind.
+// frames (judged by ffprobe), image and view watermark colours, music levels, GIF input, rotated
+// input, the retry, cancellation and failures that must leave no file behind.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,8 +16,10 @@
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "support/MediaTestSupport.h"
+#include "tolvane/TLPlayerView.h"
 #include "tolvane/TLVideoCompositor.h"
 
 using namespace CompositorTest;
@@ -151,6 +153,103 @@ TEST_F(CompositorExport, AWatermarkWithoutRangeCoversTheWholeOutput) {
         EXPECT_NEAR(p[0], 255, 8) << t;
         EXPECT_NEAR(p[1], 0, 8) << t;
         EXPECT_NEAR(p[2], 255, 8) << t;
+    }
+}
+
+// A silent 3 s clip of 64 x 48 at 30 frames/s, mid grey throughout.
+void writeGreyClip(const std::string& path) {
+    using namespace Tolvane::Core;
+    MovieWriterSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.audio = false;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, settings)) << writer.errorMessage();
+    PixelBuffer frame;
+    ASSERT_TRUE(frame.allocate(64, 48, PixelFormat::BGRA));
+    frame.fill(128, 128, 128, 255);
+    for (int k = 0; k < 90; ++k)
+        ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime(k, 30))) << writer.errorMessage();
+    ASSERT_TRUE(writer.finish(MediaTime(90, 30))) << writer.errorMessage();
+}
+
+// Presents a 32 x 24 picture: the top rows down to `split` in one colour, the rest in another
+// (R, G, B, A each, straight alpha).
+void presentSplit(TLPlayerView& view, int split, const uint8_t top[4], const uint8_t bottom[4]) {
+    std::vector<uint8_t> rgba(32 * 24 * 4);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 32; ++x)
+            std::copy(y < split ? top : bottom, (y < split ? top : bottom) + 4,
+                      rgba.begin() + (y * 32 + x) * 4);
+    }
+    view.present(rgba.data(), 32, 24, 32 * 4);
+}
+
+// B, G, R within H.264's colour tolerance.
+bool nearColour(const std::vector<int>& p, int b, int g, int r) {
+    return p.size() == 4 && std::abs(p[0] - b) <= 8 && std::abs(p[1] - g) <= 8 &&
+           std::abs(p[2] - r) <= 8;
+}
+
+// A view's picture is taken when the export runs, drawn upright and stretched over the frame; its
+// transparent part shows the clip.
+TEST_F(CompositorExport, ViewWatermarkShowsTheViewsPictureAtFinishInItsRange) {
+    const std::string grey = scratch("grey.mp4");
+    writeGreyClip(grey);
+    auto compositor = TLVideoCompositor::create(grey, output);
+    ASSERT_TRUE(compositor);
+    const uint8_t blue[4] = {0, 0, 255, 255}, red[4] = {255, 0, 0, 255}, clear[4] = {0, 0, 0, 0};
+    auto view = std::make_shared<TLPlayerView>(32, 24);
+    presentSplit(*view, 24, blue, blue);  // replaced before finish: not what the output shows
+    compositor->addViewWatermark(view, TLTimeRange::seconds(1.0, 1.0));
+    EXPECT_EQ(compositor->watermarkCount(), 1u);
+    presentSplit(*view, 12, red, clear);  // top half opaque red, bottom half transparent
+    ASSERT_TRUE(finishAndWait(*compositor));
+
+    for (double t : {1.02, 1.5, 1.98}) {
+        EXPECT_TRUE(nearColour(pixelAt(output, t, 32, 8), 0, 0, 255)) << t;       // red on top
+        EXPECT_TRUE(nearColour(pixelAt(output, t, 32, 40), 128, 128, 128)) << t;  // the clip below
+    }
+    for (double t : {0.1, 0.9, 2.1, 2.9}) {
+        EXPECT_TRUE(nearColour(pixelAt(output, t, 32, 8), 128, 128, 128)) << t;
+        EXPECT_TRUE(nearColour(pixelAt(output, t, 32, 40), 128, 128, 128)) << t;
+    }
+}
+
+// Image and view watermarks stack in the order added, each kind taking its own next entry; a view
+// that never presented anything adds nothing and the export goes on.
+TEST_F(CompositorExport, ImageAndViewWatermarksStackInTheOrderAdded) {
+    const std::string grey = scratch("grey.mp4");
+    writeGreyClip(grey);
+    const std::string green = scratch("green.png"), blue = scratch("blue.png");
+    ASSERT_TRUE(writeSolidPng(green, 16, 12, 0, 255, 0, 255));
+    ASSERT_TRUE(writeSolidPng(blue, 16, 12, 0, 0, 255, 255));
+    auto view = std::make_shared<TLPlayerView>(32, 24);
+    const uint8_t red[4] = {255, 0, 0, 255}, clear[4] = {0, 0, 0, 0};
+    presentSplit(*view, 12, red, clear);
+    auto compositor = TLVideoCompositor::create(grey, output);
+    ASSERT_TRUE(compositor);
+    compositor->addWatermark(green, TLTimeRange::seconds(0, 1.0));
+    compositor->addViewWatermark(view);
+    compositor->addWatermark(blue, TLTimeRange::seconds(2.0, 1.0));
+    compositor->addViewWatermark(std::make_shared<TLPlayerView>(32, 24));
+    compositor->addViewWatermark(nullptr);  // refused
+    EXPECT_EQ(compositor->watermarkCount(), 4u);
+    ASSERT_TRUE(finishAndWait(*compositor));
+
+    struct Case {
+        double t;
+        int y;
+        int b, g, r;
+    };
+    const Case cases[] = {
+        {0.5, 8, 0, 0, 255}, {0.5, 40, 0, 255, 0},      // the view over the green image
+        {1.5, 8, 0, 0, 255}, {1.5, 40, 128, 128, 128},  // the view alone
+        {2.5, 8, 255, 0, 0}, {2.5, 40, 255, 0, 0},      // the blue image over the view
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> p = pixelAt(output, c.t, 32, c.y);
+        EXPECT_TRUE(nearColour(p, c.b, c.g, c.r)) << c.t << " s, row " << c.y;
     }
 }
 

@@ -92,5 +92,7 @@ TEST(TempDirectory, ScratchNamesStayInside) {
         names.insert(path);
     }
     EXPECT_EQ(names.size(), 20u);
+    // Gone again, or the tests that look for left-over intermediates in the folder find these.
+    for (const std::string& path : names) unlink(path.c_str());
     EXPECT_EQ(TempDirectory::createUniqueFile("a/", ".mp4"), "");
 }

@@ -28,7 +28,7 @@ struct CompositorSettings {
     AffineTransform renderTransform;
     std::string metaString;  // "description" metadata; empty writes none
 
-    std::vector<WatermarkOverlay::Entry> watermarks;
+    WatermarkList watermarks;
     std::vector<MusicSegment> musics;
     // One volume per sound track of the input, each track mixed at its own; 0 or less leaves
     // that track out.

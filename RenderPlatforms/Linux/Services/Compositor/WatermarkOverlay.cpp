@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Compositor/FrameTransformer.h"
@@ -54,57 +56,89 @@ void WatermarkOverlay::blendPixel(const uint8_t* w, int opacity255, uint8_t* dst
         dst[ch] = uint8_t(div255(w[ch] * opacity255) + div255(dst[ch] * keep));
 }
 
-void WatermarkOverlay::prepare(const std::vector<Entry>& entries, int width, int height,
+void WatermarkList::addFile(const std::string& path, const MediaTimeRange& range) {
+    types.push_back(Kind::ImageFile);
+    files.push_back(path);
+    ranges.push_back(range);
+}
+
+void WatermarkList::addView(PictureSource view, const MediaTimeRange& range) {
+    types.push_back(Kind::View);
+    views.push_back(std::move(view));
+    ranges.push_back(range);
+}
+
+void WatermarkOverlay::prepare(const WatermarkList& list, int width, int height,
                                const MediaTime& outputDuration, double frameRate,
                                PixelFormat format) {
     mLayers.clear();
-    for (const Entry& entry : entries) {
+    size_t nextFile = 0, nextView = 0;
+    std::vector<uint8_t> picture;
+    for (size_t i = 0; i < list.types.size() && i < list.ranges.size(); ++i) {
+        const WatermarkTiming timing =
+            WatermarkTiming::make(list.ranges[i], outputDuration, frameRate);
+        if (list.types[i] == WatermarkList::Kind::View) {
+            if (nextView >= list.views.size()) continue;
+            const WatermarkList::PictureSource& view = list.views[nextView++];
+            int w = 0, h = 0;
+            if (!view || !view(picture, w, h) || w < 1 || h < 1 ||
+                picture.size() < size_t(w) * size_t(h) * 4) {
+                TLCommon::printLog(
+                    "TLVideoCompositor: view watermark " + std::to_string(i) + " has no picture",
+                    4);
+                continue;
+            }
+            addLayer(picture.data(), false, w, h, width, height, format, timing);
+            continue;
+        }
+        if (nextFile >= list.files.size()) continue;
+        const std::string& path = list.files[nextFile++];
         int w = 0, h = 0;
         ColorFormat colorFormat{};
         bool flipped = false;
         unsigned char* pixels =
-            ImageLoader::instance()->load(entry.path, w, h, colorFormat, flipped, false);
+            ImageLoader::instance()->load(path, w, h, colorFormat, flipped, false);
         if (pixels == nullptr || w < 1 || h < 1) {
             std::free(pixels);
-            TLCommon::printLog("TLVideoCompositor: cannot read watermark " + entry.path, 4);
+            TLCommon::printLog("TLVideoCompositor: cannot read watermark " + path, 4);
             continue;
         }
-        // Premultiply (B, G, R, A straight in), swapping to R, G, B, A when the frames are RGBA.
-        PixelBuffer premultiplied;
-        if (!premultiplied.allocate(w, h, format)) {
-            std::free(pixels);
-            continue;
-        }
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* in = pixels + size_t(y) * w * 4;
-            uint8_t* out = premultiplied.row(y);
-            for (int x = 0; x < w; ++x, in += 4, out += 4) {
-                const int a = in[3];
-                const int c0 = div255(in[0] * a), c1 = div255(in[1] * a), c2 = div255(in[2] * a);
-                out[0] = uint8_t(format == PixelFormat::BGRA ? c0 : c2);
-                out[1] = uint8_t(c1);
-                out[2] = uint8_t(format == PixelFormat::BGRA ? c2 : c0);
-                out[3] = uint8_t(a);
-            }
-        }
+        addLayer(pixels, true, w, h, width, height, format, timing);
         std::free(pixels);
-
-        Layer layer;
-        layer.timing = WatermarkTiming::make(entry.range, outputDuration, frameRate);
-        if (w == width && h == height) {
-            layer.pixels = std::move(premultiplied);
-        } else {
-            AffineTransform stretch;
-            stretch.a = double(width) / w;
-            stretch.d = double(height) / h;
-            FrameTransformer scaler;
-            if (!scaler.configure(stretch, width, height) ||
-                !scaler.draw(premultiplied, layer.pixels)) {
-                continue;
-            }
-        }
-        mLayers.push_back(std::move(layer));
     }
+}
+
+void WatermarkOverlay::addLayer(const uint8_t* straight, bool bgra, int w, int h, int width,
+                                int height, PixelFormat format, const WatermarkTiming& timing) {
+    // Premultiply, swapping red and blue when the picture's order is not the frames'.
+    const bool swap = bgra != (format == PixelFormat::BGRA);
+    PixelBuffer premultiplied;
+    if (!premultiplied.allocate(w, h, format)) return;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = straight + size_t(y) * w * 4;
+        uint8_t* out = premultiplied.row(y);
+        for (int x = 0; x < w; ++x, in += 4, out += 4) {
+            const int a = in[3];
+            const int c0 = div255(in[0] * a), c1 = div255(in[1] * a), c2 = div255(in[2] * a);
+            out[0] = uint8_t(swap ? c2 : c0);
+            out[1] = uint8_t(c1);
+            out[2] = uint8_t(swap ? c0 : c2);
+            out[3] = uint8_t(a);
+        }
+    }
+    Layer layer;
+    layer.timing = timing;
+    if (w == width && h == height) {
+        layer.pixels = std::move(premultiplied);
+    } else {
+        AffineTransform stretch;
+        stretch.a = double(width) / w;
+        stretch.d = double(height) / h;
+        FrameTransformer scaler;
+        if (!scaler.configure(stretch, width, height) || !scaler.draw(premultiplied, layer.pixels))
+            return;
+    }
+    mLayers.push_back(std::move(layer));
 }
 
 bool WatermarkOverlay::visibleAt(double t) const {

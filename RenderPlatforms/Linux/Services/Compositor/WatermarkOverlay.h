@@ -1,7 +1,8 @@
 // The compositor's watermarks: full-frame images laid over the output picture, each for the
-// whole output or for a range of it. An image is stretched over the whole frame (it should have
-// the output's aspect ratio and be transparent where the video is to show), blended with
-// premultiplied alpha ("over"), and faded in over the frame before its range and out over the
+// whole output or for a range of it. An image comes from a file or is a picture taken from a view
+// of the application when the overlay is prepared. An image is stretched over the whole frame (it
+// should have the output's aspect ratio and be transparent where the video is to show), blended
+// with premultiplied alpha ("over"), and faded in over the frame before its range and out over the
 // frame after it:
 //   opacity rises linearly from 0 at s - 1/f to 1 at s, stays 1 until s + d, and falls to 0 at
 //   s + d + 1/f (s, d the range in output seconds, f the output frame rate); outside it is 0.
@@ -12,6 +13,8 @@
 // nothing. Not thread-safe.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,17 +36,32 @@ struct WatermarkTiming {
     double opacityAt(double t) const;
 };
 
+// The watermarks in the order added. Image files and views are kept in lists of their own; the
+// n-th watermark of a kind takes the n-th entry of its kind's list.
+struct WatermarkList {
+    enum class Kind { ImageFile = 0, View = 1 };
+    // Takes a view's picture as it is at the time of the call: straight-alpha R, G, B, A rows from
+    // the top, packed. False when the view has none.
+    using PictureSource = std::function<bool(std::vector<uint8_t>& rgba, int& width, int& height)>;
+
+    std::vector<std::string> files;
+    std::vector<PictureSource> views;
+    std::vector<Kind> types;             // one per watermark
+    std::vector<MediaTimeRange> ranges;  // one per watermark, output times
+
+    void addFile(const std::string& path, const MediaTimeRange& range);
+    void addView(PictureSource view, const MediaTimeRange& range);
+    bool empty() const { return types.empty(); }
+    size_t size() const { return types.size(); }
+};
+
 class WatermarkOverlay {
 public:
-    struct Entry {
-        std::string path;
-        MediaTimeRange range;
-    };
-
-    // Reads every image (BGRA output) and scales it to width x height. An image that cannot be
-    // read is left out, with a log line; the others still show.
-    void prepare(const std::vector<Entry>& entries, int width, int height,
-                 const MediaTime& outputDuration, double frameRate, PixelFormat format);
+    // Reads every image file and takes every view's picture, and scales each to width x height
+    // (in the frames' format). A file that cannot be read or a view without a picture is left
+    // out, with a log line; the others still show.
+    void prepare(const WatermarkList& list, int width, int height, const MediaTime& outputDuration,
+                 double frameRate, PixelFormat format);
 
     bool empty() const { return mLayers.empty(); }
     size_t layerCount() const { return mLayers.size(); }
@@ -62,6 +80,11 @@ private:
         PixelBuffer pixels;  // premultiplied, output size
         WatermarkTiming timing;
     };
+    // Premultiplies a straight-alpha picture (packed rows, B, G, R, A when bgra, else R, G, B, A)
+    // into format, stretches it to width x height and adds it with the timing.
+    void addLayer(const uint8_t* straight, bool bgra, int w, int h, int width, int height,
+                  PixelFormat format, const WatermarkTiming& timing);
+
     std::vector<Layer> mLayers;
 };
 
