@@ -156,6 +156,7 @@ void CameraTemplateManager::setProvider(const std::shared_ptr<BaseVideoSourcePro
 bool CameraTemplateManager::setTemplate(Config* config, std::function<void()> onLoaded) {
     std::lock_guard<std::mutex> lock(mMutex);
     mOnLoaded = std::move(onLoaded);
+    mRefused.store(false);
     if (mCameraSourceId.empty()) {
         ZELogError("no camera provider");
         return false;
@@ -245,6 +246,7 @@ void CameraTemplateManager::addTemplate() {
         ZELogError("The camera template could not be built; the camera is shown alone");
         removeBuiltTemplate();
         mCurrent.reset();
+        mRefused.store(true);
     }
     mCameraLayers.clear();
     mCameraLayers.push_back(mCameraLayer);

@@ -25,6 +25,7 @@
 // another thread does.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,6 +81,10 @@ public:
     // "no camera provider" while no camera source is set. onLoaded is kept in every case and called
     // once, on the drawing thread, after a queued template has been shown.
     bool setTemplate(Config* config, std::function<void()> onLoaded);
+    // Whether the template last queued by setTemplate was taken out again when it was built
+    // (it could not be built, or drew too many layers); false again with the next setTemplate.
+    // Any thread.
+    bool templateRefused() const { return mRefused.load(); }
     // The drawing thread, before each draw.
     void checkTemplateChange();
 
@@ -133,6 +138,7 @@ private:
     RenderAVLayer* mCameraLayer = nullptr;
     mutable std::mutex mMutex;
     bool mRemoveRequested = false;
+    std::atomic<bool> mRefused{false};
     std::function<void()> mOnLoaded;
     int32_t mDirty = 0;
     ChromaKeySettings mChromaKey;

@@ -9,6 +9,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Sources/FaceLandmarkFunctions.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 
@@ -41,6 +42,10 @@ std::string FaceStickerManager::add(const std::string& uiKey, const std::string&
         ZELogError("face sticker: the description is not a JSON object");
         return std::string();
     }
+    // Added all the same (the application may mean it so), but what keeps it from showing is
+    // said once, here.
+    const std::string problem = FaceSticker::descriptionProblem(doc);
+    if (!problem.empty()) ZELogWarn("face sticker: %s; it does not show", problem.c_str());
     Record record;
     record.uiKey = uiKey;
     record.json = json;
@@ -75,6 +80,14 @@ void FaceStickerManager::update() {
         Record& record = it->second;
         const std::vector<RenderAVLayer*> targets = targetsOf(record, cameraLayers);
         apply(record, targets);
+        if (!record.looked && !targets.empty()) {
+            // Faces come from the landmark library: without one the sticker never shows.
+            record.looked = true;
+            if (faceLandmarkFunctions().createGraph == nullptr)
+                ZELogWarn(
+                    "face sticker: no face-landmark library is loaded, so no face is found and "
+                    "the sticker does not show");
+        }
         if (record.removed) {
             it = mRecords.erase(it);
             continue;

@@ -57,6 +57,8 @@ private:
         std::string json;
         std::string folder;
         bool removed = false;
+        // Whether a face-landmark library was looked for once the sticker had a layer.
+        bool looked = false;
         std::vector<Placed> placed;
     };
 

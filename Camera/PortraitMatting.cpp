@@ -1,6 +1,8 @@
 #include "Camera/PortraitMatting.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "Camera/RuntimeLibrary.h"
+#include "Render/Common/RegularFile.h"
 #include "Render/Foundation/Packs/SHA256.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/PortraitMattingHook.h"
@@ -84,11 +87,17 @@ bool PortraitMatting::createHandle(const std::string& modelPath, unsigned device
         std::lock_guard<std::mutex> lock(mMutex);
         create = mCreate;
     }
+    const auto ended = [this](OpenResult result) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLastOpen = result;
+        return result == OpenResult::kOpened;
+    };
     if (create == nullptr) {
         ZELogError("segmentation library load failed: no segmentation is available");
-        return false;
+        return ended(OpenResult::kNoLibrary);
     }
-    if (!isModelSupported(modelPath)) return false;
+    const OpenResult check = checkModel(modelPath);
+    if (check != OpenResult::kOpened) return ended(check);
     if (device > kAutomaticDevice - 1) device = kAutomaticDevice;
     ZELogInfo("Init portrait matting, model path: '%s', device: %s", modelPath.c_str(),
               kDeviceNames[device]);
@@ -97,31 +106,67 @@ bool PortraitMatting::createHandle(const std::string& modelPath, unsigned device
     const int result = mCreate(modelPath.c_str(), static_cast<int>(device), &mHandle);
     if (result != 0 || mHandle == nullptr) {
         mHandle = nullptr;
+        mLastOpen = OpenResult::kModelRefused;
         ZELogError("portrait matting did not open, error %d", result);
         return false;
     }
+    mLastOpen = OpenResult::kOpened;
     return true;
 }
 
+PortraitMatting::OpenResult PortraitMatting::lastOpenResult() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastOpen;
+}
+
 bool PortraitMatting::isModelSupported(const std::string& modelPath) const {
+    return checkModel(modelPath) == OpenResult::kOpened;
+}
+
+PortraitMatting::OpenResult PortraitMatting::checkModel(const std::string& modelPath) const {
     if (modelPath.empty()) {
         ZELogError("Model path is null");
-        return false;
+        return OpenResult::kModelMissing;
     }
-    FILE* file = std::fopen(modelPath.c_str(), "rb");
-    if (file == nullptr) {
+    struct stat status {};
+    if (::stat(modelPath.c_str(), &status) != 0 && errno == ENOENT) {
         ZELogError("Failed to open model file '%s', error '%s'", modelPath.c_str(),
-                   std::strerror(errno));
-        return false;
+                   std::strerror(ENOENT));
+        return OpenResult::kModelMissing;
+    }
+    // The whole file is read for its digest: a pipe or a device (which would be read for ever,
+    // or wait for a writer) is refused unopened, and so is a file larger than any model.
+    const int fd = RegularFile::openForReading(modelPath, "segmentation model");
+    if (fd < 0) {
+        ZELogError("Model file '%s' is not a readable regular file", modelPath.c_str());
+        return OpenResult::kModelUnreadable;
+    }
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return OpenResult::kModelUnreadable;
+    }
+    if (status.st_size > kMaxModelBytes) {
+        ::close(fd);
+        ZELogError("Model file '%s' is larger than %lld bytes", modelPath.c_str(),
+                   static_cast<long long>(kMaxModelBytes));
+        return OpenResult::kModelTooLarge;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return OpenResult::kModelUnreadable;
     }
     const std::string digest = FileSHA256(file);
     std::fclose(file);
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (!digest.empty() && std::find(mDigests.begin(), mDigests.end(), digest) != mDigests.end()) {
-        return true;
+    if (digest.empty()) {
+        ZELogError("Model file '%s' could not be read", modelPath.c_str());
+        return OpenResult::kModelUnreadable;
     }
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (std::find(mDigests.begin(), mDigests.end(), digest) != mDigests.end())
+        return OpenResult::kOpened;
     ZELogError("Model not accepted, path: '%s', sha256: '%s'", modelPath.c_str(), digest.c_str());
-    return false;
+    return OpenResult::kModelNotAccepted;
 }
 
 void PortraitMatting::destroyHandle() {

@@ -5,13 +5,15 @@
 // template handle's matting methods call.
 //
 // The library is opened from an absolute path the application gives (never a template name);
-// a name it lacks is a null entry. Before a model is handed to it, the model file's SHA-256
-// digest must be one of the accepted digests the application set.
+// a name it lacks is a null entry. Before a model is handed to it, the model file must be a
+// regular file of at most kMaxModelBytes whose SHA-256 digest is one of the accepted digests
+// the application set.
 //
 // One mutex guards the handle: opening, closing, segmentation and grade run one at a time, from
 // any thread.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +26,25 @@ class PortraitMatting {
 public:
     // The process's instance (made on first use, never freed).
     static PortraitMatting& instance();
+
+    // The largest model file read for its digest; a larger one is refused unread.
+    static constexpr int64_t kMaxModelBytes = int64_t{512} << 20;
+
+    // How the last createHandle ended (kOpened before the first).
+    enum class OpenResult {
+        kOpened,
+        // No library, or one without the create entry.
+        kNoLibrary,
+        // No model path, or no file there.
+        kModelMissing,
+        // Not a readable regular file (a pipe or a device is refused without reading it).
+        kModelUnreadable,
+        kModelTooLarge,
+        // Its digest is none of the accepted ones.
+        kModelNotAccepted,
+        // The library's create entry failed on it.
+        kModelRefused,
+    };
 
     PortraitMatting() = default;
     ~PortraitMatting();
@@ -45,8 +66,12 @@ public:
     // (no handle is left).
     bool createHandle(unsigned device);
     bool createHandle(const std::string& modelPath, unsigned device);
-    // Whether the file's SHA-256 digest is one of the accepted ones (log line when not).
+    // Whether the file is a model that may be handed to the library (log line when not).
     bool isModelSupported(const std::string& modelPath) const;
+    // The same, saying what is wrong with it: kOpened for an accepted model, else one of the
+    // model's results.
+    OpenResult checkModel(const std::string& modelPath) const;
+    OpenResult lastOpenResult() const;
     void destroyHandle();
     bool hasHandle() const;
 
@@ -72,6 +97,7 @@ private:
     FaceLibraryAbi::SegmentDestroy mDestroy = nullptr;
     std::string mModelPath;
     std::vector<std::string> mDigests;
+    OpenResult mLastOpen = OpenResult::kOpened;
 };
 
 }  // namespace Tolvane::Core

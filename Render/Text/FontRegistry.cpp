@@ -36,6 +36,65 @@ std::map<std::string, std::pair<std::string, std::string>> FontRegistry::mSystem
 
 namespace {
 
+// A font collection (.ttc) holds several families, one face each, and the font discovery
+// service names a family's face by its index: the CJK collection of the default family holds a
+// Mono family beside it. Per loaded file, the registered face of each face index (null where
+// none opened or had a name); the default file's face index (-1: the file's first face); and
+// the face index of each family's system match. Emptied by ClearFonts, guarded by the
+// registry's lock.
+std::map<std::string, std::vector<FT_Face>> gFileFaces;
+long gDefaultFaceIndex = -1;
+std::map<std::string, long> gSystemMatchFaces;
+
+// The system fonts, each file with its family's face, asked of the discovery service now.
+std::vector<FoundFont> findSystemFonts() {
+    // Text first (also the default font), then a Latin fallback, then colour emoji.
+    static const char* const kFamilies[] = {"Noto Sans CJK SC", "DejaVu Sans", "Noto Color Emoji"};
+    std::vector<FoundFont> found;
+    FontDiscovery* discovery = FontDiscovery::Installed();
+    if (discovery == nullptr) {
+        ZELogError("RenderSettings: no font discovery service is installed, no system fonts");
+        return found;
+    }
+    for (const char* family : kFamilies) {
+        FoundFont font = discovery->findFont(family);
+        if (font.file.empty()) {
+            ZELogWarn("RenderSettings: system font \"%s\" not found", family);
+        } else {
+            found.push_back(std::move(font));
+        }
+    }
+    return found;
+}
+
+// The same, asked once per process.
+const std::vector<FoundFont>& systemFonts() {
+    static const std::vector<FoundFont> fonts = findSystemFonts();
+    return fonts;
+}
+
+std::vector<std::string> filesOf(const std::vector<FoundFont>& fonts) {
+    std::vector<std::string> files;
+    for (const FoundFont& font : fonts) files.push_back(font.file);
+    return files;
+}
+
+// The face registered for the face index of a loaded file, or null. Called with the registry's
+// lock held.
+FT_Face faceAt(const std::string& file, long faceIndex) {
+    auto faces = gFileFaces.find(file);
+    if (faces == gFileFaces.end() || faceIndex < 0 ||
+        static_cast<size_t>(faceIndex) >= faces->second.size())
+        return nullptr;
+    return faces->second[static_cast<size_t>(faceIndex)];
+}
+
+// That face, else the file's first face; null when the file is not loaded.
+FT_Face faceOfFile(const std::string& file, long faceIndex) {
+    if (FT_Face face = faceAt(file, faceIndex)) return face;
+    return FontRegistry::GetFontDefaultFace(file);
+}
+
 std::string lowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -77,25 +136,7 @@ std::vector<std::string> scriptTagsOf(FT_Face face) {
 
 }  // namespace
 
-std::vector<std::string> FontRegistry::FindSystemFontFiles() {
-    // Text first (also the default font), then a Latin fallback, then colour emoji.
-    static const char* const kFamilies[] = {"Noto Sans CJK SC", "DejaVu Sans", "Noto Color Emoji"};
-    std::vector<std::string> found;
-    FontDiscovery* discovery = FontDiscovery::Installed();
-    if (discovery == nullptr) {
-        ZELogError("RenderSettings: no font discovery service is installed, no system fonts");
-        return found;
-    }
-    for (const char* family : kFamilies) {
-        std::string path = discovery->findFontFile(family);
-        if (path.empty()) {
-            ZELogWarn("RenderSettings: system font \"%s\" not found", family);
-        } else {
-            found.push_back(std::move(path));
-        }
-    }
-    return found;
-}
+std::vector<std::string> FontRegistry::FindSystemFontFiles() { return filesOf(findSystemFonts()); }
 
 void FontRegistry::LoadSystemFont() {
     // Under the registry's lock (recursive: lookups holding it may call this), so that no face
@@ -109,7 +150,7 @@ void FontRegistry::LoadSystemFont() {
 }
 
 const std::vector<std::string>& FontRegistry::SystemFontFiles() {
-    static const std::vector<std::string> files = FindSystemFontFiles();
+    static const std::vector<std::string> files = filesOf(systemFonts());
     return files;
 }
 
@@ -154,6 +195,7 @@ bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
     const FT_Long faceCount = std::max<FT_Long>(probe->num_faces, 1);
 
     std::vector<FT_Face> opened;
+    std::vector<FT_Face>& byIndex = gFileFaces[path];
     int registered = 0;
     bool anyNamed = false;
     bool firstNamed = true;
@@ -216,8 +258,11 @@ bool FontRegistry::LoadFontFile(const std::string& path, int64_t priority) {
         }
         firstNamed = false;
         mFacePath[registeredFace] = path;
+        byIndex.resize(static_cast<size_t>(index) + 1, nullptr);
+        byIndex[static_cast<size_t>(index)] = registeredFace;
     }
 
+    if (!anyNamed) gFileFaces.erase(path);
     if (registered == 0) {
         for (FT_Face face : opened) FT_Done_Face(face);
         FT_Done_Face(probe);
@@ -241,7 +286,10 @@ void FontRegistry::LoadFontFromFolder(const std::string& folder) {
 
 void FontRegistry::SetDefaultFont(const std::string& path) {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
-    if (LoadFontFile(path, INT64_MAX)) mDefaultFontFile = path;
+    if (LoadFontFile(path, INT64_MAX)) {
+        mDefaultFontFile = path;
+        gDefaultFaceIndex = -1;
+    }
 }
 
 std::string FontRegistry::GetDefaultFontFile() {
@@ -252,18 +300,22 @@ std::string FontRegistry::GetDefaultFontFile() {
 FT_Face FontRegistry::GetDefaultFontFace() {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
     std::string file = mDefaultFontFile;
+    long faceIndex = gDefaultFaceIndex;
     if (file.empty()) {
-        const std::vector<std::string>& system = SystemFontFiles();
-        if (!system.empty()) file = system.front();
+        // The default family's own face of its file, which holds other families too.
+        const std::vector<FoundFont>& system = systemFonts();
+        if (!system.empty()) {
+            file = system.front().file;
+            faceIndex = system.front().faceIndex;
+        }
     }
-    auto known = mPathFontMap.find(file);
-    if (known != mPathFontMap.end() && !known->second.empty()) return known->second.front();
+    if (FT_Face face = faceOfFile(file, faceIndex)) return face;
     if (!file.empty() && FileManager::exist(file)) {
         SetDefaultFont(file);
-        known = mPathFontMap.find(file);
-        if (known != mPathFontMap.end() && !known->second.empty()) {
+        if (mDefaultFontFile == file) gDefaultFaceIndex = faceIndex;
+        if (FT_Face face = faceOfFile(file, faceIndex)) {
             ZELogInfo("RenderSettings: Default font not set, use %s instead", file.c_str());
-            return known->second.front();
+            return face;
         }
     }
     ZELogInfo("RenderSettings: Default font not set");
@@ -323,8 +375,10 @@ FT_Face FontRegistry::SystemMatchFace(const std::string& family, const std::stri
     if (known == mSystemMatches.end()) {
         FontDiscovery* discovery = FontDiscovery::Installed();
         std::string matchedFamily;
-        std::string file =
-            discovery != nullptr ? discovery->matchFontFile(family, matchedFamily) : std::string();
+        const FoundFont match =
+            discovery != nullptr ? discovery->matchFont(family, matchedFamily) : FoundFont();
+        const std::string& file = match.file;
+        gSystemMatchFaces[key] = match.faceIndex;
         if (file.empty()) {
             ZELogWarn(
                 "RenderSettings: font family \"%s\" is not installed and the system has no "
@@ -342,6 +396,11 @@ FT_Face FontRegistry::SystemMatchFace(const std::string& family, const std::stri
         // A file that does not load is not tried again at every layout.
         known->second.first.clear();
         return nullptr;
+    }
+    // The matched face itself: the file may be a collection of several families.
+    auto index = gSystemMatchFaces.find(key);
+    if (index != gSystemMatchFaces.end()) {
+        if (FT_Face face = faceAt(file, index->second)) return face;
     }
     return FindFontFaceByFile(file, known->second.second, style, std::string());
 }
@@ -393,11 +452,14 @@ void FontRegistry::ClearFonts() {
     mPostscriptMap.clear();
     mScriptFacesMap.clear();
     mFacePath.clear();
+    gFileFaces.clear();
     mNameFontMap.clear();
     mPathFontMap.clear();
     mSystemMatches.clear();
+    gSystemMatchFaces.clear();
     mFontCount = 0;
     mDefaultFontFile.clear();
+    gDefaultFaceIndex = -1;
     mDefaultStyleName.clear();
 }
 

@@ -44,8 +44,8 @@ public:
     // Loads the file with the highest priority and makes it the default font file when it loads.
     static void SetDefaultFont(const std::string& path);
     static std::string GetDefaultFontFile();
-    // The first face of the default font file (the first system font file when none was set),
-    // loading it when needed; null, with an info line, when there is none.
+    // The default font file's first face, else the first system font's face of its family (the
+    // file may hold others), loading it when needed; null, with an info line, when none.
     static FT_Face GetDefaultFontFace();
     static int32_t GetFontFaceCount();
     // The faces filed under the script tag ("all" when empty), highest priority first.

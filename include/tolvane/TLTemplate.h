@@ -139,6 +139,22 @@ public:
     // automatic), and sets its quality grade; false, with a log line, when no segmentation is
     // installed or it refuses.
     static bool openPortaitMatting(unsigned deviceMode);
+    // How the last openPortaitMatting ended, so that a refusal can name what was wrong: the
+    // library (none loaded, or one without the create entry, or one that failed on the model)
+    // or the model file set with loadSegmentationLibrary (missing, not a readable regular file,
+    // larger than maxSegmentationModelBytes, or a digest none of the accepted ones).
+    enum class PortraitMattingOpen {
+        kOpened,
+        kNoLibrary,
+        kModelMissing,
+        kModelUnreadable,
+        kModelTooLarge,
+        kModelNotAccepted,
+        kModelRefused,
+    };
+    static PortraitMattingOpen lastPortaitMattingOpen();
+    // The largest segmentation model file accepted (it is read in full for its digest).
+    static int64_t maxSegmentationModelBytes();
     static bool changePortaitLevel(int level);
     // Loads the face-landmark library at an absolute path (tolvane/TLFaceLibrary.h); its faces
     // then reach the face effects of camera mode. False, with a log line, when refused.
@@ -350,6 +366,10 @@ public:
     // show the new one (null: the camera alone), which is kept, with this handle as its delegate,
     // when the manager takes it. Then the beauty, reshape and chroma values are passed on.
     void setCameraTemplate(const std::shared_ptr<TLCameraTemplate>& cameraTemplate);
+    // Whether the camera template given last was taken out again when the drawing thread built
+    // it, before the first frame that would have shown it (it could not be built, or a frame
+    // would draw more layers than the limit): the camera is then shown alone. Any thread.
+    bool cameraTemplateRefused() const;
     // TLCameraTemplateDelegate: the camera template's values into the manager's records (values
     // truncated toward zero; negative chroma values give 0). Without a camera template each
     // record is sent disabled.

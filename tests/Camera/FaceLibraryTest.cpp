@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -161,6 +164,66 @@ TEST_F(FaceLibraryTest, SegmentationOpensAcceptedModelsOnly) {
     EXPECT_FALSE(matting.createHandle(kFailingModel, 0));
     EXPECT_FALSE(matting.hasHandle());
     EXPECT_FALSE(matting.createHandle(std::string(TOLVANE_FIXTURES_DIR) + "/face/none.bin", 0));
+}
+
+// The model is read in full for its digest, so it is held to a regular file of a bounded size:
+// a named pipe (which would wait for a writer), a device (read for ever) or a folder is refused
+// unopened, and a file past the bound (sparse here, so that nothing is written) unread. Each
+// refusal says which: missing, unreadable, too large, another digest, or refused by the library.
+TEST_F(FaceLibraryTest, ModelsAreHeldToBoundedRegularFiles) {
+    TolvaneTest::ScratchFolder scratch("tlze-model");
+    const std::string pipe = scratch.path() + "/model.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string large = scratch.path() + "/large.bin";
+    {
+        FILE* file = std::fopen(large.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    ASSERT_EQ(truncate(large.c_str(), PortraitMatting::kMaxModelBytes + 1), 0);
+    const std::string unreadable = scratch.path() + "/unreadable.bin";
+    {
+        FILE* file = std::fopen(unreadable.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    const bool rootReads = access(unreadable.c_str(), R_OK) == 0;
+
+    PortraitMatting matting;
+    using Result = PortraitMatting::OpenResult;
+    EXPECT_EQ(matting.lastOpenResult(), Result::kOpened);
+    ASSERT_TRUE(matting.loadLibrary(TOLVANE_FAKE_SEG_LIB, kModel, {kModelDigest, kFailingDigest}));
+    struct Case {
+        std::string model;
+        Result result;
+    };
+    const Case cases[] = {
+        {kModel, Result::kOpened},
+        {"", Result::kModelMissing},
+        {scratch.path() + "/none.bin", Result::kModelMissing},
+        {pipe, Result::kModelUnreadable},
+        {"/dev/zero", Result::kModelUnreadable},
+        {scratch.path(), Result::kModelUnreadable},
+        {unreadable, rootReads ? Result::kModelNotAccepted : Result::kModelUnreadable},
+        {large, Result::kModelTooLarge},
+        {std::string(TOLVANE_FIXTURES_DIR) + "/face/failing-model.bin", Result::kModelRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        EXPECT_EQ(matting.checkModel(c.model),
+                  c.result == Result::kModelRefused ? Result::kOpened : c.result);
+        EXPECT_EQ(matting.createHandle(c.model, 0), c.result == Result::kOpened);
+        EXPECT_EQ(matting.lastOpenResult(), c.result);
+    }
+    // A digest that is not accepted.
+    ASSERT_TRUE(matting.loadLibrary(TOLVANE_FAKE_SEG_LIB, kModel, {kFailingDigest}));
+    EXPECT_FALSE(matting.createHandle(kModel, 0));
+    EXPECT_EQ(matting.lastOpenResult(), Result::kModelNotAccepted);
+    // No library with a create entry.
+    PortraitMatting none;
+    EXPECT_FALSE(none.createHandle(kModel, 0));
+    EXPECT_EQ(none.lastOpenResult(), Result::kNoLibrary);
 }
 
 TEST_F(FaceLibraryTest, MaskGoesIntoTheAlphaBytes) {

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "Render/Text/FontDiscovery.h"
 #include "Render/Text/FontRegistry.h"
 #include "support/TextCount.h"
@@ -15,11 +18,11 @@ namespace {
 // Answers from a fixed table and notes what it was asked.
 class TableDiscovery : public FontDiscovery {
 public:
-    std::string findFontFile(const std::string& family) override {
+    FoundFont findFont(const std::string& family) override {
         asked.push_back(family);
-        if (family == "Noto Sans CJK SC") return "/fonts/cjk.ttc";
-        if (family == "Noto Color Emoji") return "/fonts/emoji.ttf";
-        return std::string();
+        if (family == "Noto Sans CJK SC") return {"/fonts/cjk.ttc", 2};
+        if (family == "Noto Color Emoji") return {"/fonts/emoji.ttf", 0};
+        return FoundFont();
     }
     std::vector<std::string> asked;
 };
@@ -57,4 +60,28 @@ TEST_F(FontDiscoveryTest, FamiliesThatAreNotInstalledGiveNoFallback) {
     EXPECT_EQ(mLibraryService->findFontFile("Tolvane No Such Family"), "");
     EXPECT_EQ(mLibraryService->findFontFile(""), "");
     EXPECT_NE(mLibraryService->findFontFile("DejaVu Sans").find("DejaVuSans"), std::string::npos);
+}
+
+// A family that lives in a font collection comes with its own face of the collection: the CJK
+// collection holds the Mono families beside the proportional ones, and the file alone would draw
+// with whichever face comes first. The index is the one FreeType opens the family's face at.
+TEST_F(FontDiscoveryTest, AFamilyInACollectionComesWithItsFace) {
+    ASSERT_NE(mLibraryService, nullptr);
+    for (const char* family : {"Noto Sans CJK SC", "Noto Sans Mono CJK SC", "Noto Sans CJK JP"}) {
+        SCOPED_TRACE(family);
+        const FoundFont found = mLibraryService->findFont(family);
+        if (found.file.empty()) GTEST_SKIP() << "fonts-noto-cjk missing";
+        FT_Library library = nullptr;
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, found.file.c_str(), found.faceIndex, &face), 0);
+        EXPECT_STREQ(face->family_name, family);
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        std::string matched;
+        const FoundFont match = mLibraryService->matchFont(family, matched);
+        EXPECT_EQ(match.file, found.file);
+        EXPECT_EQ(match.faceIndex, found.faceIndex);
+        EXPECT_EQ(matched, family);
+    }
 }

@@ -142,8 +142,15 @@ TEST_F(FontRegistryTest, DefaultFaceWithoutDefaultIsTheFirstSystemFont) {
     FT_Face face = FontRegistry::GetDefaultFontFace();
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(FontRegistry::GetDefaultFontFile(), system.front());
-    EXPECT_EQ(face, FontRegistry::GetFontDefaultFace(system.front()));
-    EXPECT_NE(familyOf(face).find("Noto Sans"), std::string::npos) << familyOf(face);
+    // The default family's own face of its collection, not the face the collection's list
+    // starts with (a Mono family's, with fonts-noto-cjk); the same when asked again, and for
+    // a text that names no family.
+    EXPECT_EQ(familyOf(face), "Noto Sans CJK SC");
+    EXPECT_EQ(FontRegistry::GetDefaultFontFace(), face);
+    EXPECT_EQ(FontRegistry::FindFontFaceByName("", "", ""), face);
+    // A default font set by file draws with that file's first face.
+    FontRegistry::SetDefaultFont(kMono);
+    EXPECT_EQ(FontRegistry::GetDefaultFontFace(), FontRegistry::GetFontDefaultFace(kMono));
 }
 
 namespace {
@@ -153,14 +160,14 @@ class MatchTable : public FontDiscovery {
 public:
     explicit MatchTable(std::map<std::string, std::pair<std::string, std::string>> matches)
         : mMatches(std::move(matches)) {}
-    std::string findFontFile(const std::string& family) override {
-        return mSystem != nullptr ? mSystem->findFontFile(family) : std::string();
+    FoundFont findFont(const std::string& family) override {
+        return mSystem != nullptr ? mSystem->findFont(family) : FoundFont();
     }
-    std::string matchFontFile(const std::string& family, std::string& matchedFamily) override {
+    FoundFont matchFont(const std::string& family, std::string& matchedFamily) override {
         asked.push_back(family);
         auto match = mMatches.find(family);
         matchedFamily = match != mMatches.end() ? match->second.second : std::string();
-        return match != mMatches.end() ? match->second.first : std::string();
+        return match != mMatches.end() ? FoundFont{match->second.first, 0} : FoundFont();
     }
     std::vector<std::string> asked;
 

@@ -26,13 +26,13 @@ inline std::string FontFileOf(const std::string& family) {
     return discovery ? discovery->findFontFile(family) : std::string();
 }
 
-// The first face of the family's file, loaded into the registry; null when not installed.
+// The family's face, its file loaded into the registry; null when not installed.
 inline FT_Face FaceOf(const std::string& family) {
     using Tolvane::Core::FontRegistry;
     LoadSystemFonts();
     const std::string file = FontFileOf(family);
     if (file.empty() || !FontRegistry::LoadFontFile(file, -1)) return nullptr;
-    return FontRegistry::GetFontDefaultFace(file);
+    return FontRegistry::FindFontFaceByFile(file, family, "", "");
 }
 
 #define TOLVANE_FACE_OR_SKIP(var, family)      \

@@ -149,8 +149,10 @@ TEST(HostEditExamples, EveryPathInfoListsIsAcceptedByEdit) {
     CodecScratch files;
     size_t paths = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TOLVANE_EXAMPLES_DIR)) {
-        // examples/api holds a program, not a template.
-        if (!entry.is_directory() || entry.path().filename() == "api") continue;
+        // examples/api holds a program and examples/face-sticker a face sticker, not templates.
+        if (!entry.is_directory() || entry.path().filename() == "api" ||
+            entry.path().filename() == "face-sticker")
+            continue;
         const std::string folder = quoted(entry.path().string());
         SCOPED_TRACE(folder);
         ASSERT_EQ(runHost("info " + folder, files), 0) << files.read("stderr");

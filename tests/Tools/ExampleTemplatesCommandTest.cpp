@@ -129,3 +129,30 @@ TEST(HostExamples, StickerAndFilterExamplesOverTheCamera) {
     EXPECT_TRUE(near(picture, 200, 120, {64, 223, 0}, 3));
     EXPECT_TRUE(near(picture, 10, 10, {64, 223, 0}, 3));
 }
+
+// The face-sticker example on a green camera with the test face library, on the replace
+// example's 320 x 180 canvas: the 480 x 640 camera fills it at 2/3 (427 high, 123 cropped above),
+// so the library's nose tip (240, 352) lands on (160, 111); its cheeks, 240 camera pixels apart,
+// make the badge (base scale 0.5) 80 pixels a side: white within 22 pixels of the nose, an orange
+// ring beyond. Nothing is said about the sticker: its items have every key they need.
+TEST(HostExamples, FaceStickerExampleOnTheScriptedFace) {
+    CodecScratch files;
+    const std::string dump = files.path("dump");
+    ASSERT_EQ(runHost("preview " + quoted(kExamples + "/ze2-replace") +
+                          " --camera synthetic:480x640:00FF00 --face-lib " +
+                          quoted(TOLVANE_FAKE_FACE_LIB) + " --face-sticker " +
+                          quoted(kExamples + "/face-sticker/badge.json") +
+                          " --headless --frames 3 --dump " + quoted(dump),
+                      files),
+              0)
+        << files.read("stderr");
+    EXPECT_EQ(files.read("stderr").find("face sticker"), std::string::npos) << files.read("stderr");
+    PngPicture picture;
+    ASSERT_TRUE(picture.read(dump + "/frame-00002.png"));
+    ASSERT_EQ(picture.width, 320);
+    EXPECT_TRUE(near(picture, 160, 111, {255, 255, 255}, 3));
+    EXPECT_TRUE(near(picture, 160 + 30, 111, {255, 128, 0}, 3));
+    EXPECT_TRUE(near(picture, 160, 111 - 30, {255, 128, 0}, 3));
+    EXPECT_TRUE(near(picture, 10, 10, {0, 255, 0}, 3));
+    EXPECT_TRUE(near(picture, 300, 170, {0, 255, 0}, 3));
+}

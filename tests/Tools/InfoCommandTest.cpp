@@ -39,9 +39,10 @@ TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
     for (const auto& root :
          {std::string(TOLVANE_EXAMPLES_DIR), std::string(TOLVANE_FIXTURES_DIR) + "/import"}) {
         for (const auto& entry : std::filesystem::directory_iterator(root)) {
-            // examples/api holds a program, not a template.
+            // examples/api holds a program and examples/face-sticker a face sticker, not
+            // templates.
             if (entry.is_directory() && entry.path().filename() != "malformed" &&
-                entry.path().filename() != "api")
+                entry.path().filename() != "api" && entry.path().filename() != "face-sticker")
                 folders.push_back(entry.path().string());
         }
     }

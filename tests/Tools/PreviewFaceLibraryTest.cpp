@@ -10,6 +10,7 @@
 // scripted face.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "support/MediaTestSupport.h"
 #include "support/PngPicture.h"
 #include "support/TemplateFolder.h"
+#include "support/TextCount.h"
 
 using namespace TolvaneTest;
 
@@ -349,4 +351,108 @@ TEST(HostPreviewFaceLibraries, AFaceStickerLandsOnTheScriptedFace) {
                           quoted(sticker.path("hat.json")) + " --headless --frames 2",
                       files),
               2);
+}
+
+// Every refusal of the segmentation names what failed: the library, the model (missing, not a
+// regular file, larger than the bound) or the digest. The model is read in full for its digest,
+// so a named pipe or a device in its place is refused without being read (neither would end),
+// and a file past the bound unread (a sparse one here, so nothing is written).
+TEST(HostPreviewFaceLibraries, SegmentationRefusalsNameWhatFailed) {
+    TemplateFolder host;
+    host.write("ze.json", kHost);
+    CodecScratch scratch;
+    const std::string pipe = scratch.path("model.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string large = scratch.path("large.bin");
+    scratch.write("large.bin", "");
+    ASSERT_EQ(truncate(large.c_str(), (int64_t{512} << 20) + 1), 0);
+    const std::string library = quoted(TOLVANE_FAKE_SEG_LIB);
+    const std::string failing = std::string(TOLVANE_FIXTURES_DIR) + "/face/failing-model.bin";
+    struct Case {
+        std::string library;
+        std::string model;
+        std::string digest;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/libseg.so", kModel, kModelDigest,
+         "cannot load the segmentation library /nonexistent/libseg.so"},
+        {TOLVANE_FAKE_SEG_LIB, scratch.path("none.bin"), kModelDigest,
+         "the segmentation model " + scratch.path("none.bin") + " is missing"},
+        {TOLVANE_FAKE_SEG_LIB, pipe, kModelDigest,
+         "cannot read the segmentation model " + pipe + " (a regular file is needed)"},
+        {TOLVANE_FAKE_SEG_LIB, "/dev/zero", kModelDigest,
+         "cannot read the segmentation model /dev/zero"},
+        {TOLVANE_FAKE_SEG_LIB, scratch.folder(), kModelDigest,
+         "cannot read the segmentation model " + scratch.folder()},
+        {TOLVANE_FAKE_SEG_LIB, large, kModelDigest,
+         "the segmentation model " + large + " is larger than 512 MiB"},
+        {TOLVANE_FAKE_SEG_LIB, kModel, std::string(64, 'a'),
+         "the SHA-256 digest of the segmentation model " + kModel +
+             " does not match any --seg-digest"},
+        {TOLVANE_FAKE_SEG_LIB, failing, kFailingModelDigest,
+         std::string("the segmentation library ") + TOLVANE_FAKE_SEG_LIB +
+             " cannot open the segmentation model " + failing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        CodecScratch files;
+        const std::string dump = files.path("dump");
+        EXPECT_EQ(
+            runHost("preview " + quoted(host.folder()) +
+                        " --camera synthetic:480x640:00FF00 --headless --frames 3 --seg-lib " +
+                        quoted(c.library) + " --seg-model " + quoted(c.model) + " --seg-digest " +
+                        c.digest + " --dump " + quoted(dump),
+                    files),
+            1);
+        EXPECT_NE(files.read("stderr").find(c.says), std::string::npos) << files.read("stderr");
+        EXPECT_FALSE(MediaTest::fileExists(dump));
+    }
+}
+
+// A face sticker that cannot show says why, once: with no face-landmark library nothing finds a
+// face; an item without a key it needs draws nothing. The camera is shown all the same.
+TEST(HostPreviewFaceLibraries, AFaceStickerThatCannotShowSaysWhyOnce) {
+    TemplateFolder host, sticker;
+    host.write("ze.json", kHost);
+    sticker.write("hat.json", R"({"items": [{"name": "red.png", "position": 1,
+        "width": 16, "height": 16, "duration": 0}]})");
+    sticker.write("flat.json", R"({"items": [{"name": "red.png", "position": 1,
+        "width": 16, "duration": 0}]})");
+    sticker.write("nameless.json", R"({"items": [{"width": 16, "height": 16}]})");
+    sticker.write("none.json", R"({"stickers": []})");
+    std::vector<uint8_t> redPicture;
+    for (int i = 0; i < 16 * 16; ++i) redPicture.insert(redPicture.end(), {255, 0, 0, 255});
+    ASSERT_TRUE(writePngPicture(sticker.path("red.png"), 16, 16, redPicture));
+    const std::string faceLibrary = " --face-lib " + quoted(TOLVANE_FAKE_FACE_LIB);
+    struct Case {
+        std::string file;
+        std::string library;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"hat.json", "", "no face-landmark library is loaded"},
+        {"flat.json", faceLibrary, "item 0 has no \"height\" above 0"},
+        {"nameless.json", faceLibrary, "item 0 has no \"name\""},
+        {"none.json", faceLibrary, "the description has no \"items\" array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CodecScratch files;
+        EXPECT_EQ(runHost("preview " + quoted(host.folder()) +
+                              " --camera synthetic:48x64:00FF00 --headless --frames 3" + c.library +
+                              " --face-sticker " + quoted(sticker.path(c.file)),
+                          files),
+                  0)
+            << files.read("stderr");
+        EXPECT_EQ(CountOccurrences(files.read("stderr"), c.says), 1u) << files.read("stderr");
+    }
+    // With the library and a whole item, nothing is said.
+    CodecScratch files;
+    EXPECT_EQ(runHost("preview " + quoted(host.folder()) +
+                          " --camera synthetic:48x64:00FF00 --headless --frames 3" + faceLibrary +
+                          " --face-sticker " + quoted(sticker.path("hat.json")),
+                      files),
+              0);
+    EXPECT_EQ(files.read("stderr").find("face sticker"), std::string::npos) << files.read("stderr");
 }

@@ -116,9 +116,26 @@ TEST(HostPreviewOverlays, CameraSetReachesTheCameraTemplate) {
     }
 }
 
+// Values of --camera-set far beyond an int or a float are taken at the type's limit (a
+// conversion out of range would be undefined): the camera template shows them.
+TEST(HostPreviewOverlays, CameraSetValuesBeyondTheTypesSaturate) {
+    Folders f;
+    CodecScratch files;
+    EXPECT_EQ(runHost("preview " + quoted(f.host.folder()) +
+                          " --camera synthetic:480x640:00FF00 --camera-template " +
+                          quoted(f.frame.folder()) +
+                          " --camera-set bigEye=1e300 --camera-set smallFace=-1e300"
+                          " --camera-set complexion=3e9 --camera-set blurAmount=1e300"
+                          " --camera-set chromaSimilarity=-1e300 --headless --frames 1",
+                      files),
+              0)
+        << files.read("stderr");
+}
+
 // A camera template whose frames would draw 5466 layers (4096 at most) is built on the drawing
-// thread and taken out again there: the camera is shown alone, filling the canvas.
-TEST(HostPreviewOverlays, ACameraTemplatePastTheLayerBoundLeavesTheCameraAlone) {
+// thread and taken out again there, before the first frame that would show it: refused as a
+// sticker or filter past the bound is, with exit 1, a line naming the folder and nothing dumped.
+TEST(HostPreviewOverlays, ACameraTemplatePastTheLayerBoundIsRefused) {
     Folders f;
     TemplateFolder crowd;
     std::string json = FanOutTemplateJson(256, "cam_main", 8);
@@ -128,18 +145,15 @@ TEST(HostPreviewOverlays, ACameraTemplatePastTheLayerBoundLeavesTheCameraAlone) 
     crowd.write("ze.json", json);
     CodecScratch files;
     const std::string dump = files.path("dump");
-    ASSERT_EQ(runHost("preview " + quoted(f.host.folder()) +
+    EXPECT_EQ(runHost("preview " + quoted(f.host.folder()) +
                           " --camera synthetic:480x640:00FF00 --camera-template " +
                           quoted(crowd.folder()) + " --headless --frames 2 --dump " + quoted(dump),
                       files),
-              0)
-        << files.read("stderr");
-    EXPECT_NE(files.read("stderr").find("more than 4096 layers"), std::string::npos)
-        << files.read("stderr");
-    PngPicture picture;
-    ASSERT_TRUE(picture.read(dump + "/frame-00001.png"));
-    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{30, 40}, std::pair{55, 75}})
-        EXPECT_TRUE(near(picture, x, y, {0, 255, 0, 255})) << x << "," << y;
+              1);
+    const std::string log = files.read("stderr");
+    EXPECT_NE(log.find("more than 4096 layers"), std::string::npos) << log;
+    EXPECT_NE(log.find(crowd.folder() + " cannot be shown"), std::string::npos) << log;
+    EXPECT_EQ(files.listing(), "stderr stdout");
 }
 
 TEST(HostPreviewOverlays, Refusals) {
@@ -177,6 +191,17 @@ TEST(HostPreviewOverlays, Refusals) {
         {camera + "--filter " + quoted(hugeFilter.folder()), 1},
         {camera + "--camera-template " + quoted(hugeFrame.folder()), 1},
         {camera + "--sticker " + quoted(crowd.folder()), 1},
+        // An empty name names nothing, for every option that takes a folder or a library.
+        {camera + "--sticker ''", 2},
+        {camera + "--filter ''", 2},
+        {camera + "--camera-template ''", 2},
+        {camera + "--face-lib ''", 2},
+        {camera + "--seg-lib ''", 2},
+        {camera + "--face-sticker ''", 2},
+        // The segmentation library needs its model, and the model its library.
+        {camera + "--seg-lib /lib/libseg.so", 2},
+        {camera + "--seg-model model.bin", 2},
+        {camera + "--seg-digest " + std::string(64, 'a'), 2},
     };
     for (const Case& c : cases) {
         CodecScratch files;

@@ -23,6 +23,7 @@
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/MediaTestSupport.h"
+#include "support/TemplateFolder.h"
 
 namespace {
 
@@ -201,6 +202,58 @@ TEST(HostRender, RefusalsLeaveNothingAtTheOutput) {
         EXPECT_EQ(files.read("old.mp4"), "older") << c.arguments;
     }
     EXPECT_EQ(files.listing(), "old.mp4 replace.json stderr stdout");
+}
+
+// A sticker, filter or camera template is only ever laid over another template: rendering or
+// playing one on its own fails with a line that says what it is and which preview option lays
+// it over a template, instead of saying there is no template.
+TEST(HostRender, OverlayTemplatesSayHowTheyAreShown) {
+    const auto solid = [](int type, const std::string& extra) {
+        return R"({"config_v": 3, "type": )" + std::to_string(type) +
+               R"(, "main": "m", "fps": 10, "duration": 20, "size": [20, 20])" + extra +
+               R"(, "assets": [{"key": "paint", "type": 4, "name": "#FFFF0000", "size": [20, 20]}],
+               "comps": [{"name": "m", "id": 1, "fps": 10, "duration": 20, "size": [20, 20],
+               "layers": [{"l": 0, "f": 1, "a": 1, "s": "paint", "r": [0, 0, 2]}]}]})";
+    };
+    TolvaneTest::TemplateFolder sticker, filter, camera, empty;
+    sticker.write("ze.json", solid(128, ""));
+    filter.write("ze.json", solid(4, ""));
+    camera.write("ze.json", solid(256, R"(, "camera": {"filling": 2, "camera_Key": "paint"})"));
+    empty.write("ze.json", "{}");
+    struct Case {
+        const TolvaneTest::TemplateFolder& folder;
+        std::string says;
+    };
+    const Case cases[] = {
+        {sticker,
+         " is a sticker template: lay it over a template with 'tolvane preview "
+         "TEMPLATE --sticker " +
+             sticker.folder() + "'"},
+        {filter,
+         " is a filter template: lay it over a template with 'tolvane preview "
+         "TEMPLATE --filter " +
+             filter.folder() + "'"},
+        {camera,
+         " is a camera template: show a camera in it with 'tolvane preview TEMPLATE "
+         "--camera DEVICE --camera-template " +
+             camera.folder() + "'"},
+        {empty, " holds no template that can be rendered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.folder());
+        CodecScratch files;
+        EXPECT_EQ(
+            runHost("render " + quoted(c.folder.folder()) + " -o " + quoted(files.path("out.mp4")),
+                    files),
+            1);
+        EXPECT_NE(files.read("stderr").find(c.folder.folder() + c.says), std::string::npos)
+            << files.read("stderr");
+        EXPECT_EQ(files.read("out.mp4"), "");
+    }
+    // Played on its own, the same.
+    CodecScratch files;
+    EXPECT_EQ(runHost("preview " + quoted(sticker.folder()) + " --headless --frames 1", files), 1);
+    EXPECT_NE(files.read("stderr").find(cases[0].says), std::string::npos) << files.read("stderr");
 }
 
 // Ctrl-C cancels the export: exit code 130, and the older file at the output stays.

@@ -184,3 +184,37 @@ TEST(HostText, FamiliesNotInstalledTakeTheSystemsMatch) {
         EXPECT_EQ(serifFamily, "DejaVu Serif");
     }
 }
+
+// With no font named the text is drawn in the default family's own face, a proportional one:
+// "Noto Sans CJK SC" lives in a collection beside "Noto Sans Mono CJK SC", whose glyphs all
+// advance alike. Eight narrow letters then ink well under half the width of eight wide ones, and
+// the picture is the one the family gives by name; a mono face would ink them alike.
+TEST(HostText, NoFontNamedDrawsTheDefaultFamilysOwnFace) {
+    Tolvane::Core::FontDiscovery* system = Tolvane::Core::FontDiscovery::Installed();
+    ASSERT_NE(system, nullptr);
+    if (system->findFontFile("Noto Sans CJK SC").empty()) GTEST_SKIP() << "no fonts-noto-cjk";
+    CodecScratch files;
+    auto draw = [&files](const std::string& text, const std::string& font, double& width) {
+        const std::string out = files.path("text.png");
+        EXPECT_EQ(runHost("text " + text + " -o " + quoted(out) + " --size 600x80" + font, files),
+                  0)
+            << files.read("stderr");
+        rapidjson::Document json;
+        json.Parse(files.read("stdout").c_str());
+        width = json.IsObject() && json.HasMember("ink") ? json["ink"][2].GetDouble() : 0;
+        return files.read("text.png");
+    };
+    double narrow = 0, wide = 0, named = 0;
+    const std::string unnamed = draw("iiiiiiii", "", narrow);
+    draw("MMMMMMMM", "", wide);
+    const std::string byName = draw("iiiiiiii", " --font 'Noto Sans CJK SC'", named);
+    EXPECT_GT(narrow, 0);
+    EXPECT_LT(narrow, wide / 2) << "narrow " << narrow << ", wide " << wide;
+    EXPECT_EQ(unnamed, byName);
+    EXPECT_EQ(narrow, named);
+    // The help names the default font and what stands in for a family that is not installed.
+    ASSERT_EQ(runHost("text --help", files), 0);
+    const std::string help = files.read("stdout");
+    EXPECT_NE(help.find("\"Noto Sans CJK SC\""), std::string::npos) << help;
+    EXPECT_NE(help.find("not installed"), std::string::npos) << help;
+}

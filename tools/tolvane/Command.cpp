@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tolvane/TLConfigUtils.h"
 
 namespace TolvaneHost {
 
@@ -79,6 +82,24 @@ int checkTemplateFolder(const Command& command, const std::string& path) {
                 command, "a template is a folder: put " + path + " in a folder as data.json");
     }
     return inputFailure(command, "no template folder " + path);
+}
+
+std::string overlayTemplateUse(const std::string& folder) {
+    const std::unique_ptr<TLConfigUtils> utils = TLConfigUtils::createWithFolder(folder, 0);
+    if (!utils || !utils->isValid()) return std::string();
+    // The type bits of the description.
+    constexpr unsigned kFilter = 0x4, kSticker = 0x80, kCamera = 0x100;
+    const unsigned type = utils->getTemplateType();
+    if (type & kSticker)
+        return folder + " is a sticker template: lay it over a template with 'tolvane preview " +
+               "TEMPLATE --sticker " + folder + "'";
+    if (type & kFilter)
+        return folder + " is a filter template: lay it over a template with 'tolvane preview " +
+               "TEMPLATE --filter " + folder + "'";
+    if (type & kCamera)
+        return folder + " is a camera template: show a camera in it with 'tolvane preview " +
+               "TEMPLATE --camera DEVICE --camera-template " + folder + "'";
+    return std::string();
 }
 
 int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,

@@ -54,6 +54,11 @@ int inputFailure(const Command& command, const std::string& message);
 // FILE" for a ze.json or config.json.
 int checkTemplateFolder(const Command& command, const std::string& path);
 
+// For a folder whose template is only ever laid over another one (a sticker, filter or camera
+// template), and so is not played, rendered or drawn on its own: what it is and the preview
+// options that lay it over a template. Empty for any other folder.
+std::string overlayTemplateUse(const std::string& folder);
+
 // A switch a command accepts (such as "--v2"), set to true when given.
 struct CommandSwitch {
     const char* name;

@@ -161,7 +161,9 @@ int runFrame(const std::vector<std::string>& args) {
     if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) {
-        return inputFailure(command, "no usable template in " + parsed.folder);
+        const std::string overlay = overlayTemplateUse(parsed.folder);
+        return inputFailure(command,
+                            overlay.empty() ? "no usable template in " + parsed.folder : overlay);
     }
     if (!parsed.size.empty()) {
         const int width = handle->mainCompWidth();

@@ -79,13 +79,15 @@ const CommandRegistrar registrar(Command{
     "  --face-lib LIB    load the face-landmark library at the absolute path LIB (the C entry\n"
     "                    points of tolvane/TLFaceLibrary.h) for the face effects\n"
     "  --seg-lib LIB     load the person-segmentation library at the absolute path LIB for\n"
-    "                    matting, with the model --seg-model FILE, accepted only when its SHA-256\n"
-    "                    digest is one given by --seg-digest (may be repeated); the camera's\n"
-    "                    pictures are then matted (the person kept, the rest transparent)\n"
+    "                    matting, with the model --seg-model FILE (a regular file of at most\n"
+    "                    512 MiB), accepted only when its SHA-256 digest is one given by\n"
+    "                    --seg-digest (may be repeated); the camera's pictures are then matted\n"
+    "                    (the person kept, the rest transparent)\n"
     "  --face-sticker FILE\n"
-    "                    put the face sticker described in FILE (JSON: {\"items\": [...]}, its\n"
-    "                    pictures files of FILE's folder) on the camera, drawn on the first face\n"
-    "                    the face library finds (repeatable)\n"
+    "                    put the face sticker described in FILE (JSON: {\"items\": [...]}, each\n"
+    "                    item with \"name\", a picture file of FILE's folder, and its \"width\"\n"
+    "                    and \"height\") on the camera, drawn on the first face the face library\n"
+    "                    finds (repeatable); one that cannot show says why on stderr\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
     "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
     "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
@@ -110,12 +112,17 @@ public:
     std::vector<double> mOffsets;
 };
 
+// Whether a camera template given was refused after all; the play then stops.
+bool refused(const std::unique_ptr<PreviewCamera>& camera) {
+    return camera && !camera->refusal().empty();
+}
+
 int playHeadless(TLTemplatePlayer& player, Listener& listener, long long frames,
-                 InterruptGuard& interrupt) {
+                 InterruptGuard& interrupt, const std::unique_ptr<PreviewCamera>& camera) {
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
     if (!player.start()) return kExitInputFailure;
     while (static_cast<long long>(listener.mPlayed.size()) < frames && player.isPlay() &&
-           !interrupt.interrupted()) {
+           !interrupt.interrupted() && !refused(camera)) {
         mainQueue.drain(std::chrono::milliseconds(50));
     }
     player.pause();
@@ -124,13 +131,14 @@ int playHeadless(TLTemplatePlayer& player, Listener& listener, long long frames,
     return kExitOk;
 }
 
-void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGuard& interrupt) {
+void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGuard& interrupt,
+                  const std::unique_ptr<PreviewCamera>& camera) {
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
     const double rate = std::max(1.0f, player.tlTemplate()->frameRate());
     const double last =
         static_cast<double>(std::max<int64_t>(0, player.tlTemplate()->realDuration() - 1)) / rate;
     player.start();
-    for (bool running = true; running && !interrupt.interrupted();) {
+    for (bool running = true; running && !interrupt.interrupted() && !refused(camera);) {
         const TLPlayerWindow::Key key = window.pollKey();
         if (key == TLPlayerWindow::Key::Quit) {
             running = false;
@@ -172,6 +180,9 @@ int runPreview(const std::vector<std::string>& args) {
                 arg == "--seg-digest" || arg == "--face-sticker";
             if (takesValue && i + 1 >= args.size())
                 return usageError(command, arg + " needs a value");
+            // An empty folder, file or library name names nothing: refused, not ignored.
+            if (takesValue && args[i + 1].empty())
+                return usageError(command, arg + " needs a value, not an empty one");
             if (arg == kEndOfOptions) {
                 filesOnly = true;
                 continue;
@@ -273,6 +284,11 @@ int runPreview(const std::vector<std::string>& args) {
         return usageError(command,
                           "--camera-size, --camera-template, --mirror, the libraries and "
                           "--face-sticker need --camera");
+    if (!camera.segmentationLibrary.empty() && camera.segmentationModel.empty())
+        return usageError(command, "--seg-lib needs --seg-model FILE");
+    if (camera.segmentationLibrary.empty() &&
+        (!camera.segmentationModel.empty() || !camera.modelDigests.empty()))
+        return usageError(command, "--seg-model and --seg-digest need --seg-lib");
     if (!overlays.cameraSettings.empty() && camera.templateFolder.empty())
         return usageError(command, "--camera-set needs --camera-template");
     if (cameraMode && (!replace.empty() || haveSpeed))
@@ -298,8 +314,11 @@ int runPreview(const std::vector<std::string>& args) {
     mainQueue.setDrainedByHost(true);
 
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
-    if (!tlTemplate || !tlTemplate->isVaild())
-        return inputFailure(command, folder + " holds no template that can be played");
+    if (!tlTemplate || !tlTemplate->isVaild()) {
+        const std::string overlay = overlayTemplateUse(folder);
+        return inputFailure(
+            command, overlay.empty() ? folder + " holds no template that can be played" : overlay);
+    }
     std::unique_ptr<PreviewCamera> cameraPreview;
     std::string musicPath;
     if (cameraMode) {
@@ -338,9 +357,10 @@ int runPreview(const std::vector<std::string>& args) {
             if (cameraPreview) cameraPreview->stop();
             return inputFailure(command, "cannot open a window (try --headless --frames N)");
         }
-        playInWindow(*player, window, interrupt);
+        playInWindow(*player, window, interrupt, cameraPreview);
         player->stop();
         if (cameraPreview) cameraPreview->stop();
+        if (refused(cameraPreview)) return inputFailure(command, cameraPreview->refusal());
         return interrupt.interrupted() ? interrupt.exitCode() : kExitOk;
     }
 
@@ -352,15 +372,19 @@ int runPreview(const std::vector<std::string>& args) {
             if (cameraPreview) cameraPreview->stop();
             return inputFailure(command, "cannot make " + dumpFolder);
         }
-        dump->attach(*player->getPlayerView());
+        dump->attach(*player->getPlayerView(), [&cameraPreview] { return refused(cameraPreview); });
     }
-    const int code = playHeadless(*player, *listener, frames, interrupt);
+    const int code = playHeadless(*player, *listener, frames, interrupt, cameraPreview);
     const int64_t lastFrame = player->currentFrameIndex();
     const bool paused = !player->isPlay();
     player->stop();
     if (dump) dump->detach(*player->getPlayerView());
     if (cameraPreview) cameraPreview->stop();
     if (code != kExitOk) return inputFailure(command, "cannot play " + folder);
+    if (refused(cameraPreview)) {
+        if (dump) dump->discard();
+        return inputFailure(command, cameraPreview->refusal());
+    }
     if (interrupt.interrupted()) return interrupt.exitCode();
     if (dump && dump->failed()) return inputFailure(command, "cannot write into " + dumpFolder);
 

@@ -202,8 +202,12 @@ int runRender(const std::vector<std::string>& args) {
     mainQueue.setDrainedByHost(true);
 
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypeRender);
-    if (!tlTemplate || !tlTemplate->isVaild())
-        return inputFailure(command, folder + " holds no template that can be rendered");
+    if (!tlTemplate || !tlTemplate->isVaild()) {
+        const std::string overlay = overlayTemplateUse(folder);
+        return inputFailure(command, overlay.empty()
+                                         ? folder + " holds no template that can be rendered"
+                                         : overlay);
+    }
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
     if (!replace.empty()) {
         const int replaced = setReplaceOption(command, *tlTemplate, replace, adapt);

@@ -1,6 +1,7 @@
 #include "PreviewCamera.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -23,6 +24,33 @@ constexpr size_t kMaxFaceStickerBytes = size_t{1} << 20;
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Why the segmentation library did not open its model, naming the library, the model or the
+// digests.
+std::string segmentationProblem(const CameraPreviewOptions& options) {
+    const std::string& model = options.segmentationModel;
+    using Open = TLTemplate::PortraitMattingOpen;
+    switch (TLTemplate::lastPortaitMattingOpen()) {
+        case Open::kModelMissing:
+            return "the segmentation model " + model + " is missing";
+        case Open::kModelUnreadable:
+            return "cannot read the segmentation model " + model + " (a regular file is needed)";
+        case Open::kModelTooLarge:
+            return "the segmentation model " + model + " is larger than " +
+                   std::to_string(TLTemplate::maxSegmentationModelBytes() >> 20) + " MiB";
+        case Open::kModelNotAccepted:
+            return "the SHA-256 digest of the segmentation model " + model +
+                   " does not match any --seg-digest";
+        case Open::kNoLibrary:
+            return "the segmentation library " + options.segmentationLibrary +
+                   " has no tl_segment_create";
+        case Open::kOpened:
+        case Open::kModelRefused:
+            break;
+    }
+    return "the segmentation library " + options.segmentationLibrary +
+           " cannot open the segmentation model " + model;
 }
 
 }  // namespace
@@ -64,8 +92,7 @@ std::string PreviewCamera::start() {
         // The model is checked against the digests and opened here; the camera then mattes
         // every picture.
         if (!TLTemplate::openPortaitMatting(kSegmentationDevice))
-            return "cannot open the segmentation model " + mOptions.segmentationModel +
-                   " (its SHA-256 digest must be one given by --seg-digest)";
+            return segmentationProblem(mOptions);
         mCamera->setMattingEnabled(true);
     }
     if (mOptions.mirror) mCamera->videoMirrored(true);
@@ -87,17 +114,37 @@ std::string PreviewCamera::start() {
 
 void PreviewCamera::stop() { mCamera->stop(); }
 
+std::string PreviewCamera::refusal() const {
+    // Seen once, kept: the handle forgets it when the player lets go of its drawing context.
+    if (!mRefused.load() && mCameraTemplate && mHandle->cameraTemplateRefused())
+        mRefused.store(true);
+    if (!mRefused.load()) return std::string();
+    return mOptions.templateFolder +
+           " cannot be shown: its camera template could not be built or would draw too many "
+           "layers a frame";
+}
+
 FrameDump::FrameDump(std::string folder, long long limit)
     : mFolder(std::move(folder)), mLimit(limit) {}
 
 bool FrameDump::prepare() {
-    if (mkdir(mFolder.c_str(), 0777) == 0) return true;
+    if (mkdir(mFolder.c_str(), 0777) == 0) {
+        mMade = true;
+        return true;
+    }
     struct stat info {};
     return errno == EEXIST && stat(mFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void FrameDump::attach(TLPlayerView& view) {
-    view.setPresentObserver([this](const TLImage& picture) { write(picture); });
+void FrameDump::discard() {
+    if (mMade && mWritten.load() == 0) rmdir(mFolder.c_str());
+}
+
+void FrameDump::attach(TLPlayerView& view, std::function<bool()> withheld) {
+    mWithheld = std::move(withheld);
+    view.setPresentObserver([this](const TLImage& picture) {
+        if (!mWithheld || !mWithheld()) write(picture);
+    });
 }
 
 void FrameDump::detach(TLPlayerView& view) { view.setPresentObserver(nullptr); }

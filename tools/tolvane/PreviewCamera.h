@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,12 +48,17 @@ public:
     // Empty on success, else why not.
     std::string start();
     void stop();
+    // Why the camera template given could not be shown after all: the drawing thread takes it
+    // out again, before the first frame that would show it, when it cannot be built or would
+    // make a frame draw more layers than the limit. Empty while it shows (or none was given).
+    std::string refusal() const;
 
 private:
     CameraPreviewOptions mOptions;
     std::shared_ptr<TLCamera> mCamera;
     std::shared_ptr<TLTemplate> mHandle;
     std::shared_ptr<TLCameraTemplate> mCameraTemplate;
+    mutable std::atomic<bool> mRefused{false};
 };
 
 // Writes the first `limit` pictures a view presents as DIR/frame-NNNNN.png (00000 first).
@@ -61,7 +67,12 @@ public:
     FrameDump(std::string folder, long long limit);
     // Makes the folder when it is missing; false when it cannot be made.
     bool prepare();
-    void attach(TLPlayerView& view);
+    // For a run that failed after all: removes the folder again when prepare made it and
+    // nothing was written into it.
+    void discard();
+    // Pictures presented while withheld() is true are not written (a run that is to fail
+    // leaves nothing).
+    void attach(TLPlayerView& view, std::function<bool()> withheld);
     void detach(TLPlayerView& view);
     long long written() const { return mWritten.load(); }
     bool failed() const { return mFailed.load(); }
@@ -71,6 +82,8 @@ private:
 
     std::string mFolder;
     long long mLimit;
+    std::function<bool()> mWithheld;
+    bool mMade = false;
     std::atomic<long long> mWritten{0};
     std::atomic<bool> mFailed{false};
 };

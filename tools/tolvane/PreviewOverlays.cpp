@@ -1,5 +1,8 @@
 #include "PreviewOverlays.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "ArgumentParsing.h"
@@ -13,6 +16,22 @@ namespace {
 
 using Setter = void (*)(TLCameraTemplate& target, double value);
 
+// A value from the command line as an int, saturated at the type's limits (a conversion out of
+// range is undefined); NaN gives 0.
+int saturatingInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The same as a float: beyond the largest float, the largest float.
+float saturatingFloat(double value) {
+    if (std::isnan(value)) return 0.0f;
+    return static_cast<float>(
+        std::fmax(-static_cast<double>(FLT_MAX), std::fmin(value, static_cast<double>(FLT_MAX))));
+}
+
 struct CameraSetting {
     const char* name;
     Setter set;
@@ -21,32 +40,32 @@ struct CameraSetting {
 // The values of a camera template that --camera-set reaches; switches take 0 or any other number.
 const CameraSetting kCameraSettings[] = {
     {"enableBeautyBasic", [](TLCameraTemplate& t, double v) { t.setEnableBeautyBasic(v != 0); }},
-    {"blurAmount", [](TLCameraTemplate& t, double v) { t.setBlurAmount(static_cast<float>(v)); }},
+    {"blurAmount", [](TLCameraTemplate& t, double v) { t.setBlurAmount(saturatingFloat(v)); }},
     {"skinColorRange",
-     [](TLCameraTemplate& t, double v) { t.setSkinColorRange(static_cast<float>(v)); }},
-    {"whiten", [](TLCameraTemplate& t, double v) { t.setWhiten(static_cast<float>(v)); }},
-    {"redden", [](TLCameraTemplate& t, double v) { t.setRedden(static_cast<float>(v)); }},
-    {"pinking", [](TLCameraTemplate& t, double v) { t.setPinking(static_cast<float>(v)); }},
+     [](TLCameraTemplate& t, double v) { t.setSkinColorRange(saturatingFloat(v)); }},
+    {"whiten", [](TLCameraTemplate& t, double v) { t.setWhiten(saturatingFloat(v)); }},
+    {"redden", [](TLCameraTemplate& t, double v) { t.setRedden(saturatingFloat(v)); }},
+    {"pinking", [](TLCameraTemplate& t, double v) { t.setPinking(saturatingFloat(v)); }},
     {"enableBeauty", [](TLCameraTemplate& t, double v) { t.setEnableBeauty(v != 0); }},
-    {"complexion", [](TLCameraTemplate& t, double v) { t.setComplexion(static_cast<int>(v)); }},
-    {"adjust", [](TLCameraTemplate& t, double v) { t.setAdjust(static_cast<int>(v)); }},
+    {"complexion", [](TLCameraTemplate& t, double v) { t.setComplexion(saturatingInt(v)); }},
+    {"adjust", [](TLCameraTemplate& t, double v) { t.setAdjust(saturatingInt(v)); }},
     {"enableFaceReshape", [](TLCameraTemplate& t, double v) { t.setEnableFaceReshape(v != 0); }},
-    {"smallChin", [](TLCameraTemplate& t, double v) { t.setSmallChin(static_cast<int>(v)); }},
-    {"bigEye", [](TLCameraTemplate& t, double v) { t.setBigEye(static_cast<int>(v)); }},
-    {"chinStrength", [](TLCameraTemplate& t, double v) { t.setChinStrength(static_cast<int>(v)); }},
-    {"smallFace", [](TLCameraTemplate& t, double v) { t.setSmallFace(static_cast<int>(v)); }},
-    {"smallMouth", [](TLCameraTemplate& t, double v) { t.setSmallMouth(static_cast<int>(v)); }},
-    {"noseStrength", [](TLCameraTemplate& t, double v) { t.setNoseStrength(static_cast<int>(v)); }},
-    {"noseWidth", [](TLCameraTemplate& t, double v) { t.setNoseWidth(static_cast<int>(v)); }},
+    {"smallChin", [](TLCameraTemplate& t, double v) { t.setSmallChin(saturatingInt(v)); }},
+    {"bigEye", [](TLCameraTemplate& t, double v) { t.setBigEye(saturatingInt(v)); }},
+    {"chinStrength", [](TLCameraTemplate& t, double v) { t.setChinStrength(saturatingInt(v)); }},
+    {"smallFace", [](TLCameraTemplate& t, double v) { t.setSmallFace(saturatingInt(v)); }},
+    {"smallMouth", [](TLCameraTemplate& t, double v) { t.setSmallMouth(saturatingInt(v)); }},
+    {"noseStrength", [](TLCameraTemplate& t, double v) { t.setNoseStrength(saturatingInt(v)); }},
+    {"noseWidth", [](TLCameraTemplate& t, double v) { t.setNoseWidth(saturatingInt(v)); }},
     {"foreHeadStrength",
-     [](TLCameraTemplate& t, double v) { t.setForeHeadStrength(static_cast<int>(v)); }},
+     [](TLCameraTemplate& t, double v) { t.setForeHeadStrength(saturatingInt(v)); }},
     {"enableChromaKey", [](TLCameraTemplate& t, double v) { t.setEnableChromaKey(v != 0); }},
     {"chromaSimilarity",
-     [](TLCameraTemplate& t, double v) { t.setChromaSimilarity(static_cast<float>(v)); }},
+     [](TLCameraTemplate& t, double v) { t.setChromaSimilarity(saturatingFloat(v)); }},
     {"chromaSmoothness",
-     [](TLCameraTemplate& t, double v) { t.setChromaSmoothness(static_cast<float>(v)); }},
+     [](TLCameraTemplate& t, double v) { t.setChromaSmoothness(saturatingFloat(v)); }},
     {"chromaSpillReduce",
-     [](TLCameraTemplate& t, double v) { t.setChromaSpillReduce(static_cast<float>(v)); }},
+     [](TLCameraTemplate& t, double v) { t.setChromaSpillReduce(saturatingFloat(v)); }},
 };
 
 const CameraSetting* findSetting(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
@@ -106,6 +107,25 @@ void FaceSticker::loadItems(const rapidjson::Value& value, const std::string& fo
         // The first picture is read at the first draw, on the drawing thread.
         mStickers.push_back(std::move(sticker));
     }
+}
+
+std::string FaceSticker::descriptionProblem(const rapidjson::Value& value) {
+    const rapidjson::Value* items = JsonReader::GetArray(value, "items");
+    if (items == nullptr || items->Empty()) return "the description has no \"items\" array";
+    size_t index = 0;
+    for (const rapidjson::Value& item : items->GetArray()) {
+        const std::string which = "item " + std::to_string(index++);
+        if (!item.IsObject()) return which + " is not an object";
+        std::string name;
+        if (!JsonReader::GetString(item, "name", name) || name.empty())
+            return which + " has no \"name\" (its picture file)";
+        for (const char* side : {"width", "height"}) {
+            int32_t pixels = 0;
+            if (!JsonReader::GetInt32(item, side, pixels) || pixels <= 0)
+                return which + " has no \"" + side + "\" above 0 (its picture's size)";
+        }
+    }
+    return std::string();
 }
 
 void FaceSticker::applyPositionDefaults(Sticker& sticker) {

@@ -46,6 +46,10 @@ public:
     void loadFromJson(const rapidjson::Value& value, Config* config) override;
     // The same with the template folder given.
     void loadItems(const rapidjson::Value& value, const std::string& folder);
+    // Why a description's stickers cannot show, for the one who wrote it: no "items" array, or
+    // the first item that is not an object or lacks a key it needs ("name", and "width" and
+    // "height" above 0); empty when every item has what it needs.
+    static std::string descriptionProblem(const rapidjson::Value& value);
     // A face of exactly 936 values (x, y per landmark in layer pixels); false otherwise.
     bool addFace(const float* points, int count);
     void clearFaces() { mFaces.clear(); }

@@ -1,5 +1,6 @@
 // The template handle's camera calls: the camera template and its effect values, a live camera
 // in a layer, face stickers, and the portrait segmentation's controls.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,8 @@ constexpr int kLayerCameraFrameRate = 30;
 constexpr int kLayerCameraSize = 0;
 // Errors.
 constexpr int kFaceStickerLogLevel = 5;
+// Whether the last openPortaitMatting failed.
+std::atomic<bool> gLastMattingOpenFailed{false};
 
 // Toward zero; NaN gives 0 and values past the range its end.
 int32_t truncated(float value) {
@@ -61,7 +64,36 @@ CameraTemplateManager* managerOf(Tolvane::Core::RenderContext* context) {
 }  // namespace
 
 bool TLTemplate::openPortaitMatting(unsigned deviceMode) {
-    return Tolvane::Core::openPortraitMatting(deviceMode);
+    const bool opened = Tolvane::Core::openPortraitMatting(deviceMode);
+    gLastMattingOpenFailed.store(!opened);
+    return opened;
+}
+
+TLTemplate::PortraitMattingOpen TLTemplate::lastPortaitMattingOpen() {
+    using Result = Tolvane::Core::PortraitMatting::OpenResult;
+    if (!gLastMattingOpenFailed.load()) return PortraitMattingOpen::kOpened;
+    switch (Tolvane::Core::PortraitMatting::instance().lastOpenResult()) {
+        case Result::kOpened:
+            // A failure the segmentation library's adapter never saw: none is installed.
+            return PortraitMattingOpen::kNoLibrary;
+        case Result::kNoLibrary:
+            return PortraitMattingOpen::kNoLibrary;
+        case Result::kModelMissing:
+            return PortraitMattingOpen::kModelMissing;
+        case Result::kModelUnreadable:
+            return PortraitMattingOpen::kModelUnreadable;
+        case Result::kModelTooLarge:
+            return PortraitMattingOpen::kModelTooLarge;
+        case Result::kModelNotAccepted:
+            return PortraitMattingOpen::kModelNotAccepted;
+        case Result::kModelRefused:
+            break;
+    }
+    return PortraitMattingOpen::kModelRefused;
+}
+
+int64_t TLTemplate::maxSegmentationModelBytes() {
+    return Tolvane::Core::PortraitMatting::kMaxModelBytes;
 }
 
 bool TLTemplate::changePortaitLevel(int level) {
@@ -94,6 +126,11 @@ void TLTemplate::setCameraTemplate(const std::shared_ptr<TLCameraTemplate>& came
     updateBeauty();
     updateFaceReshape();
     setEnableChromaKey(mCameraTemplate && mCameraTemplate->enableChromaKey());
+}
+
+bool TLTemplate::cameraTemplateRefused() const {
+    const CameraTemplateManager* manager = managerOf(mRenderContext);
+    return manager != nullptr && manager->templateRefused();
 }
 
 void TLTemplate::updateBeautyBasic() {

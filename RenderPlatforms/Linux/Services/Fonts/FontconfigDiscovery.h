@@ -1,6 +1,6 @@
-// Font discovery through fontconfig: the family's file as fontconfig's match for exactly that
-// family (findFontFile, never a fallback font), or fontconfig's best match for it, whatever
-// family that is (matchFontFile: its aliases, then its generic class). The configuration is loaded
+// Font discovery through fontconfig: the family's file and face as fontconfig's match for exactly
+// that family (findFont, never a fallback font), or fontconfig's best match for it, whatever
+// family that is (matchFont: its aliases, then its generic class). The configuration is loaded
 // on first use and kept. One instance installs itself as the process's FontDiscovery service when
 // the library is loaded.
 #pragma once
@@ -22,8 +22,8 @@ public:
     FontconfigDiscovery(const FontconfigDiscovery&) = delete;
     FontconfigDiscovery& operator=(const FontconfigDiscovery&) = delete;
 
-    std::string findFontFile(const std::string& family) override;
-    std::string matchFontFile(const std::string& family, std::string& matchedFamily) override;
+    FoundFont findFont(const std::string& family) override;
+    FoundFont matchFont(const std::string& family, std::string& matchedFamily) override;
 
 private:
     // fontconfig's match for the family (the configuration's substitutions applied), or null;
