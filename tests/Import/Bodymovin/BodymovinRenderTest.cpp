@@ -179,7 +179,9 @@ TEST_F(BodymovinRender, MaskedPrecompositionShownSmallerKeepsItsMaskInPlace) {
 
 // A 20 x 20 grey square centred in the frame is the alpha matte of a 40 x 6 yellow bar about
 // (barX, 30), over a pink background of the whole frame, painted (a shape layer) or a solid.
-std::string matteFile(int barX, bool solidBackground) {
+// The bar is one paint (drawn straight into the composition's picture) or, outlined by a yellow
+// stroke, two (drawn into a picture of its own).
+std::string matteFile(int barX, bool solidBackground, bool stroked) {
     const std::string background =
         solidBackground
             ? R"({"ind": 3, "ty": 1, "sc": "#ff99cc", "sw": 60, "sh": 60, "ip": 0, "op": 20,
@@ -195,24 +197,27 @@ std::string matteFile(int barX, bool solidBackground) {
         {"ind": 2, "ty": 4, "tt": 1, "ip": 0, "op": 20, "shapes": [
             {"ty": "rc", "s": {"k": [40, 6]}, "p": {"k": [)" +
            std::to_string(barX) + R"(, 30]}, "r": {"k": 0}},
-            {"ty": "fl", "c": {"k": [1, 1, 0]}, "o": {"k": 100}}]},
-        )" +
-           background + "]}";
+            {"ty": "fl", "c": {"k": [1, 1, 0]}, "o": {"k": 100}})" +
+           (stroked ? R"(, {"ty": "st", "c": {"k": [1, 1, 0]}, "o": {"k": 100}, "w": {"k": 1}})"
+                    : "") +
+           "]}, " + background + "]}";
 }
 
 TEST_F(BodymovinRender, MattedLayerPaintingOffFrameLeavesTheBackground) {
     const Rgba8 pink = {255, 153, 204, 255};
     const Rgba8 yellow = {255, 255, 0, 255};
-    for (bool solidBackground : {false, true}) {
+    for (const auto& [solidBackground, stroked] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         // Off the frame (x 70..110) nothing of the bar is drawn; the matte never is.
-        SCOPED_TRACE(solidBackground);
-        const std::vector<Rgba8> off = frameAt(0.0, matteFile(90, solidBackground).c_str());
+        SCOPED_TRACE(std::to_string(solidBackground) + " " + std::to_string(stroked));
+        const std::vector<Rgba8> off =
+            frameAt(0.0, matteFile(90, solidBackground, stroked).c_str());
         ASSERT_EQ(off.size(), 3600u);
         for (const auto& [x, y] : {std::pair{30, 30}, {22, 22}, {38, 38}, {5, 5}, {55, 30}}) {
             EXPECT_TRUE(PixelNear(at(off, x, y), pink, 1)) << x << ", " << y;
         }
         // On the frame (x 10..50, y 27..33) the bar shows within the matte's square only.
-        const std::vector<Rgba8> on = frameAt(0.0, matteFile(30, solidBackground).c_str());
+        const std::vector<Rgba8> on = frameAt(0.0, matteFile(30, solidBackground, stroked).c_str());
         ASSERT_EQ(on.size(), 3600u);
         EXPECT_TRUE(PixelNear(at(on, 30, 30), yellow, 1));
         EXPECT_TRUE(PixelNear(at(on, 22, 31), yellow, 1));
@@ -284,12 +289,14 @@ TEST_F(BodymovinRender, AutoOrientTurnsTheLayerAlongItsPath) {
         ASSERT_EQ(rows.size(), 3600u);
         const Rgba8 along = ao == 1 ? white : kBlack;   // on the path, beyond the bar's width
         const Rgba8 across = ao == 1 ? kBlack : white;  // across the path, beyond its width
-        EXPECT_TRUE(PixelNear(at(rows, 30, 30), white, 1));
-        EXPECT_TRUE(PixelNear(at(rows, 30, 22), along, 1));
-        EXPECT_TRUE(PixelNear(at(rows, 29, 38), along, 1));
-        EXPECT_TRUE(PixelNear(at(rows, 22, 30), across, 1));
-        EXPECT_TRUE(PixelNear(at(rows, 38, 29), across, 1));
-        EXPECT_TRUE(PixelNear(at(rows, 30, 45), kBlack, 1));
+        struct Point {
+            int x, y;
+            Rgba8 expected;
+        } points[] = {{30, 30, white},  {30, 22, along},  {29, 38, along},
+                      {22, 30, across}, {38, 29, across}, {30, 45, kBlack}};
+        for (const Point& p : points) {
+            EXPECT_TRUE(PixelNear(at(rows, p.x, p.y), p.expected, 1)) << p.x << ", " << p.y;
+        }
     }
 }
 
