@@ -26,6 +26,7 @@ struct BMLayer {
     int32_t tt = 0;
     int32_t td = 0;
     bool hd = false;  // hidden: not drawn, still a matte or parent
+    int32_t ao = 0;   // 1: auto-oriented along its position path
     // Time stretch. Exporters leave "sr" out when it is 1; a missing value must not stop the
     // layer's time, so the default is 1.
     double sr = 1.0;

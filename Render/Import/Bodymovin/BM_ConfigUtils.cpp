@@ -55,6 +55,8 @@ void readLayer(const rapidjson::Value& object, BMLayer& layer) {
             JsonReader::ToInt32(value, layer.td);
         else if (key == "hd")
             JsonReader::ToBool(value, layer.hd);
+        else if (key == "ao")
+            JsonReader::ToInt32(value, layer.ao);
         else if (key == "sr")
             JsonReader::ToDouble(value, layer.sr);
         else if (key == "t" && value.IsObject())

@@ -315,6 +315,7 @@ void ParseBodymovin::updateRenderLayer(RenderLayer* layer, const BMLayer& row) {
     layer->setStretch(row.sr != 0.0 && std::isfinite(row.sr) ? row.sr : 1.0);
     if (row.parent != -1) layer->setLinkedLayerID(std::to_string(row.parent));
     if (row.ddd == 1) layer->addLayerFlags(RenderLayer::kFlag3D);
+    if (row.ao == 1) layer->addLayerFlags(RenderLayer::kFlagAutoOrient);
     // Effects and layer styles apply only to layers that carry this flag.
     layer->addLayerFlags(RenderLayer::kFlagEffects);
     layer->setLayerStartTime(seconds(row.st, mFrameRate));

@@ -190,11 +190,14 @@ void RenderComp::setDrawScale(float scale) {
     if (!(scale > 0.0f) || scale > 1.0f) scale = 1.0f;
     if (scale == mDrawScale) return;
     mDrawScale = scale;
-    // Pictures, depth and destination of the old size go; prepareForFrame makes new ones.
+    // Pictures, depth and destination of the old size go; prepareForFrame makes new ones. The
+    // picture is gone, so the composition is drawn again even for the time it was last drawn
+    // at: another layer may show it at another scale in the same frame.
     deleteRenderbuffers();
     deletePeelingResources();
     mOutputTexture.reset();
     mDestination.reset();
+    mContentDirty = true;
 }
 
 void RenderComp::setCompSize(int width, int height) {

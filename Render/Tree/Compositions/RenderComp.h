@@ -169,7 +169,9 @@ public:
     // tree's resolution: below 1 while it is shown smaller than its size (a precomposition at
     // 30 % draws at 0.3125), so that its drawing costs the pixels it is shown at. Sizes of its
     // pictures (compWidth(true)) and the resolution ratio its layers draw with follow it. A
-    // change releases the destination; the next frame makes it at the new size.
+    // change releases the destination and marks the content dirty: the next update of its
+    // source draws it at the new size, also for the time it was last drawn at (a second layer
+    // showing it at another scale in the same frame).
     void setDrawScale(float scale);
     float drawScale() const { return mDrawScale; }
     // A size in pixels at a draw scale below 1: rounded up, at least one pixel.

@@ -182,8 +182,11 @@ bool RenderShapeLayer::paintStraightOver() {
     CompositeRenderPass* pass = compositeRenderPass();
     if (!destination || !pass) return false;
     const bool opaque = mPaintBlend == PLPaintBlend::kPlain;
-    // With nothing to paint the picture stays as it is.
+    // With nothing to paint the picture stays as it is. The destination is bound all the same:
+    // a track matte drawn in prepareForFrame left its own picture attached, and the
+    // composition takes what is attached as its picture.
     if (order.empty()) {
+        destinations->useCurrentDestination(false);
         pass->reportPaintedInPlace(opaque);
         return true;
     }

@@ -158,7 +158,7 @@ TEST_F(BodymovinBuilder, LayersPrecompositionsAndSolids) {
 
 TEST_F(BodymovinBuilder, TransformsFlagsAndCameras) {
     ASSERT_TRUE(open(description("[]", R"([
-        {"ind": 1, "ty": 3, "ddd": 1, "td": 1, "parent": 2,
+        {"ind": 1, "ty": 3, "ddd": 1, "td": 1, "parent": 2, "ao": 1,
          "ks": {"p": {"s": true, "x": {"k": 12}, "y": {"k": 34}}, "o": {"k": 40},
                 "r": {"k": 10}, "rz": {"k": 20}, "s": {"k": [50, 60, 100]}}},
         {"ind": 2, "ty": 4, "hd": true, "tm": {"k": 0.5},
@@ -178,6 +178,7 @@ TEST_F(BodymovinBuilder, TransformsFlagsAndCameras) {
     EXPECT_FLOAT_EQ(t.scaleStream()->defaultValue()->vec3().y, 60.0f);
     EXPECT_EQ(null->linkedLayerID(), "2");
     EXPECT_NE(null->layerFlags() & RenderLayer::kFlag3D, 0);
+    EXPECT_NE(null->layerFlags() & RenderLayer::kFlagAutoOrient, 0);
     EXPECT_FALSE(null->enabled());  // a track matte is not drawn by itself
 
     // A hidden layer is built (it may still be a parent or matte) but not drawn.
@@ -185,6 +186,7 @@ TEST_F(BodymovinBuilder, TransformsFlagsAndCameras) {
     ASSERT_NE(shape, nullptr);
     EXPECT_FALSE(shape->enabled());
     EXPECT_NE(shape->layerFlags() & RenderLayer::kFlagTimeRemap, 0);
+    EXPECT_EQ(shape->layerFlags() & RenderLayer::kFlagAutoOrient, 0);
     EXPECT_DOUBLE_EQ(shape->timeRemapStream()->defaultValue()->number(), 0.5);
     const auto position = shape->transformManager()->positionStream()->defaultValue()->vec3();
     EXPECT_FLOAT_EQ(position.x, 5.0f);

@@ -17,6 +17,9 @@
 // (on 20..40 x 20..40), under a mask on the layer keeping the left half of the precomposition:
 // white on x 20..30, black on 30..40. The precomposition is drawn at half its size and masked
 // there.
+// Smaller files each show one case of public files: a track matte whose user paints wholly
+// outside the frame, one precomposition shown by two layers at different scales, and a layer
+// auto-oriented along its position path ("ao").
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -171,6 +174,129 @@ TEST_F(BodymovinRender, MaskedPrecompositionShownSmallerKeepsItsMaskInPlace) {
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(PixelNear(at(rows, c.x, c.y), c.expected, 1)) << c.x << ", " << c.y;
+    }
+}
+
+// A 20 x 20 grey square centred in the frame is the alpha matte of a 40 x 6 yellow bar about
+// (barX, 30), over a pink background of the whole frame, painted (a shape layer) or a solid.
+// The bar is one paint (drawn straight into the composition's picture) or, outlined by a yellow
+// stroke, two (drawn into a picture of its own).
+std::string matteFile(int barX, bool solidBackground, bool stroked) {
+    const std::string background =
+        solidBackground
+            ? R"({"ind": 3, "ty": 1, "sc": "#ff99cc", "sw": 60, "sh": 60, "ip": 0, "op": 20,
+                 "ks": {"a": {"k": [30, 30, 0]}, "p": {"k": [30, 30, 0]}}})"
+            : R"({"ind": 3, "ty": 4, "ip": 0, "op": 20, "shapes": [
+                 {"ty": "rc", "s": {"k": [60, 60]}, "p": {"k": [30, 30]}, "r": {"k": 0}},
+                 {"ty": "fl", "c": {"k": [1, 0.6, 0.8]}, "o": {"k": 100}}]})";
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 60, "h": 60, "assets": [],
+      "layers": [
+        {"ind": 1, "ty": 4, "td": 1, "ip": 0, "op": 20, "shapes": [
+            {"ty": "rc", "s": {"k": [20, 20]}, "p": {"k": [30, 30]}, "r": {"k": 0}},
+            {"ty": "fl", "c": {"k": [0.8, 0.8, 0.8]}, "o": {"k": 100}}]},
+        {"ind": 2, "ty": 4, "tt": 1, "ip": 0, "op": 20, "shapes": [
+            {"ty": "rc", "s": {"k": [40, 6]}, "p": {"k": [)" +
+           std::to_string(barX) + R"(, 30]}, "r": {"k": 0}},
+            {"ty": "fl", "c": {"k": [1, 1, 0]}, "o": {"k": 100}})" +
+           (stroked ? R"(, {"ty": "st", "c": {"k": [1, 1, 0]}, "o": {"k": 100}, "w": {"k": 1}})"
+                    : "") +
+           "]}, " + background + "]}";
+}
+
+TEST_F(BodymovinRender, MattedLayerPaintingOffFrameLeavesTheBackground) {
+    const Rgba8 pink = {255, 153, 204, 255};
+    const Rgba8 yellow = {255, 255, 0, 255};
+    for (const auto& [solidBackground, stroked] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        // Off the frame (x 70..110) nothing of the bar is drawn; the matte never is.
+        SCOPED_TRACE(std::to_string(solidBackground) + " " + std::to_string(stroked));
+        const std::vector<Rgba8> off =
+            frameAt(0.0, matteFile(90, solidBackground, stroked).c_str());
+        ASSERT_EQ(off.size(), 3600u);
+        for (const auto& [x, y] : {std::pair{30, 30}, {22, 22}, {38, 38}, {5, 5}, {55, 30}}) {
+            EXPECT_TRUE(PixelNear(at(off, x, y), pink, 1)) << x << ", " << y;
+        }
+        // On the frame (x 10..50, y 27..33) the bar shows within the matte's square only.
+        const std::vector<Rgba8> on = frameAt(0.0, matteFile(30, solidBackground, stroked).c_str());
+        ASSERT_EQ(on.size(), 3600u);
+        EXPECT_TRUE(PixelNear(at(on, 30, 30), yellow, 1));
+        EXPECT_TRUE(PixelNear(at(on, 22, 31), yellow, 1));
+        EXPECT_TRUE(PixelNear(at(on, 15, 30), pink, 1));  // the bar beyond the matte
+        EXPECT_TRUE(PixelNear(at(on, 30, 24), pink, 1));  // the matte beyond the bar
+        EXPECT_TRUE(PixelNear(at(on, 5, 5), pink, 1));
+    }
+}
+
+// A 20 x 20 precomposition, red on its left half and blue on its right, shown by two layers:
+// about (15, 15) at scale first % and about (40, 40) at scale second %.
+std::string sharedPrecompFile(int first, int second) {
+    auto layer = [](int ind, int at, int scale) {
+        return R"({"ind": )" + std::to_string(ind) +
+               R"(, "ty": 0, "refId": "pre", "w": 20, "h": 20, "ip": 0, "op": 20,
+                  "ks": {"a": {"k": [10, 10, 0]}, "p": {"k": [)" +
+               std::to_string(at) + ", " + std::to_string(at) + R"(, 0]}, "s": {"k": [)" +
+               std::to_string(scale) + ", " + std::to_string(scale) + ", 100]}}}";
+    };
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 60, "h": 60,
+      "assets": [{"id": "pre", "w": 20, "h": 20, "layers": [
+          {"ind": 1, "ty": 1, "sc": "#ff0000", "sw": 10, "sh": 20, "ip": 0, "op": 20,
+           "ks": {"a": {"k": [0, 0, 0]}, "p": {"k": [0, 0, 0]}}},
+          {"ind": 2, "ty": 1, "sc": "#0000ff", "sw": 10, "sh": 20, "ip": 0, "op": 20,
+           "ks": {"a": {"k": [0, 0, 0]}, "p": {"k": [10, 0, 0]}}}]}],
+      "layers": [)" +
+           layer(1, 15, first) + ", " + layer(2, 40, second) + "]}";
+}
+
+TEST_F(BodymovinRender, PrecompositionSharedAtTwoScalesShowsInBoth) {
+    const Rgba8 red = {255, 0, 0, 255};
+    const Rgba8 blue = {0, 0, 255, 255};
+    struct Case {
+        int first, second;
+    } cases[] = {{50, 100}, {100, 50}, {50, 50}, {100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
+        const std::vector<Rgba8> rows = frameAt(0.0, sharedPrecompFile(c.first, c.second).c_str());
+        ASSERT_EQ(rows.size(), 3600u);
+        // Each layer covers its centre +- scale x 10 / 100, red left of the centre, blue right.
+        for (const auto& [centre, scale] : {std::pair{15, c.first}, {40, c.second}}) {
+            const int half = scale / 10;
+            EXPECT_TRUE(PixelNear(at(rows, centre - half + 1, centre), red, 1)) << centre;
+            EXPECT_TRUE(PixelNear(at(rows, centre - 2, centre - half + 1), red, 1)) << centre;
+            EXPECT_TRUE(PixelNear(at(rows, centre + half - 2, centre), blue, 1)) << centre;
+            EXPECT_TRUE(PixelNear(at(rows, centre + 1, centre + half - 2), blue, 1)) << centre;
+            EXPECT_TRUE(PixelNear(at(rows, centre - half - 2, centre), kBlack, 1)) << centre;
+            EXPECT_TRUE(PixelNear(at(rows, centre + half + 1, centre), kBlack, 1)) << centre;
+        }
+    }
+}
+
+// A white 20 x 4 bar whose layer moves straight down from (30, 10) at frame 0 to (30, 50) at
+// frame 10, with or without "ao". At 0.5 s it is centred on (30, 30): auto-oriented it turns a
+// quarter turn along its path (x 28..32, y 20..40), otherwise it lies across (x 20..40, y 28..32).
+TEST_F(BodymovinRender, AutoOrientTurnsTheLayerAlongItsPath) {
+    const Rgba8 white = {255, 255, 255, 255};
+    for (int ao : {0, 1}) {
+        SCOPED_TRACE(ao);
+        const std::string file =
+            R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 20, "w": 60, "h": 60, "assets": [],
+              "layers": [{"ind": 1, "ty": 4, "ip": 0, "op": 20, "ao": )" +
+            std::to_string(ao) + R"(, "ks": {"p": {"a": 1, "k": [
+                {"t": 0, "s": [30, 10, 0], "o": {"x": 0, "y": 0}, "i": {"x": 1, "y": 1}},
+                {"t": 10, "s": [30, 50, 0]}]}},
+              "shapes": [{"ty": "rc", "s": {"k": [20, 4]}, "p": {"k": [0, 0]}, "r": {"k": 0}},
+                         {"ty": "fl", "c": {"k": [1, 1, 1]}, "o": {"k": 100}}]}]})";
+        const std::vector<Rgba8> rows = frameAt(0.5, file.c_str());
+        ASSERT_EQ(rows.size(), 3600u);
+        const Rgba8 along = ao == 1 ? white : kBlack;   // on the path, beyond the bar's width
+        const Rgba8 across = ao == 1 ? kBlack : white;  // across the path, beyond its width
+        struct Point {
+            int x, y;
+            Rgba8 expected;
+        } points[] = {{30, 30, white},  {30, 22, along},  {29, 38, along},
+                      {22, 30, across}, {38, 29, across}, {30, 45, kBlack}};
+        for (const Point& p : points) {
+            EXPECT_TRUE(PixelNear(at(rows, p.x, p.y), p.expected, 1)) << p.x << ", " << p.y;
+        }
     }
 }
 

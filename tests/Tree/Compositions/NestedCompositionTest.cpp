@@ -1,5 +1,6 @@
 // Nested compositions: time mapping through a layer's offset and stretch, compositions that show
-// themselves, copies, and the composition clock.
+// themselves, copies, the composition clock, and one composition shown by two layers at one or
+// two scales.
 #include <gtest/gtest.h>
 
 #include "CompositionFixture.h"
@@ -14,6 +15,18 @@ using namespace Tolvane::Core;
 using namespace TolvaneTest;
 
 namespace {
+
+// A composition that counts how often it is drawn.
+class CountingComp : public RenderComp {
+public:
+    CountingComp(RenderComp* parent, int width, int height, const std::string& name)
+        : RenderComp(parent, width, height, 40, name) {}
+    bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override {
+        ++draws;
+        return RenderComp::draw(input, time);
+    }
+    int draws = 0;
+};
 
 class NestedCompositionTest : public CompositionTest {
 protected:
@@ -189,5 +202,42 @@ TEST_F(NestedCompositionTest, CollapsedPrecompositionDrawsItsLayersIntoTheParent
         EXPECT_TRUE(PixelNear(at(out, 8, 2), {255, 0, 0, 128}, 1));
         EXPECT_EQ(at(out, 6, 1)[3], 0);
         EXPECT_EQ(at(out, 9, 1)[3], 0);
+    }
+}
+
+TEST_F(NestedCompositionTest, SharedPrecompositionIsDrawnOncePerScaleItIsShownAt) {
+    // A 20 x 20 red precomposition shown by two layers of a 60 x 60 composition: at half size
+    // about (15, 15) and at the second scale about (40, 40). Shown at one scale it is drawn
+    // once per frame for both; at two, once for each.
+    struct Case {
+        float second;
+        int draws;
+    } cases[] = {{0.5f, 1}, {1.0f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        makeTree(60, 60, 10.0, 40);
+        auto* shared = new CountingComp(mManager.get(), 20, 20, "shared");  // the tree owns it
+        shared->setFrameRate(10.0);
+        ASSERT_NE(shared->addSolid({1, 0, 0, 1}, "red", 20, 20), nullptr);
+        AVSource* source = mManager->source(mManager->createCompSource(shared, "sharedSource", ""));
+        RenderAVLayer* first = mManager->addAVLayer(source);
+        RenderAVLayer* second = mManager->addAVLayer(source);
+        ASSERT_TRUE(first && second);
+        first->setPosition(Vec3T<float>(15, 15, 0));
+        first->setScale(Vec3T<float>(0.5f, 0.5f, 1));
+        second->setPosition(Vec3T<float>(40, 40, 0));
+        second->setScale(Vec3T<float>(c.second, c.second, 1));
+        const int half = static_cast<int>(10 * c.second);
+        for (double seconds : {0.0, 0.1}) {
+            shared->draws = 0;
+            const std::vector<Rgba8> out = drawAt(seconds);
+            EXPECT_EQ(shared->draws, c.draws) << seconds;
+            EXPECT_TRUE(PixelNear(at(out, 11, 15), {255, 0, 0, 255}, 1)) << seconds;
+            EXPECT_EQ(at(out, 8, 15)[3], 0) << seconds;
+            EXPECT_TRUE(PixelNear(at(out, 40 - half + 1, 40), {255, 0, 0, 255}, 1)) << seconds;
+            EXPECT_TRUE(PixelNear(at(out, 40 + half - 2, 40), {255, 0, 0, 255}, 1)) << seconds;
+            EXPECT_EQ(at(out, 40 + half + 1, 40)[3], 0) << seconds;
+        }
+        mManager->unprepare();
     }
 }
