@@ -58,20 +58,25 @@ public:
     void flush();
     int paints() const { return mPaints; }
 
-private:
     // A vertex as the batch program reads it: position, band coordinate, paint index and 1 for
     // the band (0 for the triangles).
     struct Vertex {
         float x, y, u, v, paint, band;
     };
+    // What a batch gathers. A batch lives for one layer's paints; its staging goes back to the
+    // drawing thread's spares when it is drawn, keeping the capacity it grew for the next one.
+    struct Staging {
+        std::vector<float> columns;
+        std::vector<float> colours;
+        std::vector<float> params;
+        std::vector<Vertex> vertices;
+        std::vector<uint32_t> indices;
+    };
 
+private:
     std::shared_ptr<GLShader> mProgram;
     int mPaints = 0;
-    std::vector<float> mColumns;
-    std::vector<float> mColours;
-    std::vector<float> mParams;
-    std::vector<Vertex> mVertices;
-    std::vector<uint32_t> mIndices;
+    std::unique_ptr<Staging> mStaging;
 };
 
 }  // namespace Tolvane::Core
