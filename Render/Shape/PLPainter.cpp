@@ -494,8 +494,12 @@ bool PLPainter::addTo(PLPaintBatch& batch, int level, float opacity) {
         mBatchProgram = manager->getShader(kBatchKey);
         mBatchRegistered = true;
     }
+    // A GL whose vertex stage holds fewer uniforms than the batch program's arrays does not
+    // link it (built once): its paints are drawn one by one.
+    if (!mBatchProgram) return false;
+    mBatchProgram->buildShader();
     // Its own program too, for drawArea and drawDepth, as drawOver leaves it.
-    if (!mBatchProgram || !hasProgram(PLPaintBlend::kPlain, 0)) return false;
+    if (!mBatchProgram->linked() || !hasProgram(PLPaintBlend::kPlain, 0)) return false;
     // Uploaded as drawOver uploads it, for what draws the paint's area later.
     uploadBand();
     uploadTriangles();
