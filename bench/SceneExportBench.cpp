@@ -11,7 +11,7 @@
 //
 // - BM_SceneDraw/<scene>: frames per second drawing 50 frames into memory, in rounds until the
 //   engine has drawn for a second (the engine as the exporter draws and reads them back; rlottie
-//   with renderSync on this one thread, each frame right after the engine's), and
+//   with renderSync in a child process held to one core, each frame right after the engine's), and
 //   draw_speed_vs_rlottie = engine fps / rlottie fps. Beside them the rasterizer's floor for the
 //   scene's size, with no engine code: pass_floor_fps, the rate of clearing a picture of that
 //   size, blending one flat quad over all of it and reading it back (the least a frame costs that
@@ -20,8 +20,9 @@
 //   rlottie's time, whatever the engine does.
 // - BM_SceneExport/<scene>: five interleaved rounds of the whole export (TLTemplateRender, as
 //   `tolvane render` runs it) and of rlottie's frames piped into the same encoder settings
-//   (MovieWriter: H.264 veryfast at the same bit rate, AAC of silence, drawing and encoding on two
-//   threads as a pipe into an encoder runs them). The medians of the seconds per round and
+//   (MovieWriter: H.264 veryfast at the same bit rate, AAC of silence; rlottie drawing in a child
+//   process held to one core, this one encoding, as a pipe into an encoder runs them). The
+//   medians of the seconds per round and
 //   export_speed_vs_rlottie = rlottie's median / the engine's median: at least 1 means the engine
 //   exports no slower.
 //
@@ -35,6 +36,9 @@
 #include <rlottie.h>
 #endif
 
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,11 +46,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +208,110 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+#ifdef TOLVANE_HAVE_RLOTTIE
+// rlottie runs in a child process of the bench held to one core. Debian's rlottie hands the
+// rasterizing of its paths to a pool of as many threads as the machine has cores, whatever the
+// process's CPU affinity: run here, it would draw on several cores against the engine's one
+// thread. The child pins itself to the core it runs on before rlottie first draws, and the
+// pool's threads, made then, inherit that. The bench process itself never calls rlottie, so each
+// child makes the pool anew (a pool made before a fork would have no threads in the child).
+class OneCorePeer {
+public:
+    OneCorePeer() = default;
+    OneCorePeer(const OneCorePeer&) = delete;
+    OneCorePeer& operator=(const OneCorePeer&) = delete;
+    ~OneCorePeer() { stop(); }
+
+    // Forks the child, which pins itself to one core and exits with body's result, body given
+    // its end of a socket to this process; false when it could not be started.
+    bool start(const std::function<int(int socket)>& body) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+        mChild = fork();
+        if (mChild < 0) {
+            close(ends[0]);
+            close(ends[1]);
+            return false;
+        }
+        if (mChild == 0) {
+            close(ends[0]);
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            const int cpu = sched_getcpu();
+            if (cpu >= 0) CPU_SET(cpu, &one);
+            const bool pinned = cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+            _exit(pinned ? body(ends[1]) : 3);
+        }
+        close(ends[1]);
+        mSocket = ends[0];
+        return true;
+    }
+    bool send(const void* data, size_t size) { return SendAll(mSocket, data, size); }
+    bool receive(void* data, size_t size) { return ReceiveAll(mSocket, data, size); }
+    // Closes the socket and waits for the child; true when it exited with 0.
+    bool stop() {
+        if (mChild <= 0) return false;
+        close(mSocket);
+        mSocket = -1;
+        int status = 0;
+        while (waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
+        }
+        mChild = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // Exactly size bytes through the socket; false when the other side has gone.
+    static bool SendAll(int socket, const void* data, size_t size) {
+        const auto* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::send(socket, bytes, size, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    static bool ReceiveAll(int socket, void* data, size_t size) {
+        auto* bytes = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = recv(socket, bytes, size, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    pid_t mChild = -1;
+    int mSocket = -1;
+};
+
+std::unique_ptr<rlottie::Animation> loadPeer(const std::string& folder) {
+    return rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
+}
+
+// The drawing child: loads the scene and answers 0 (or -1 when it did not load), then draws
+// each frame number it is sent and answers the seconds renderSync took.
+int drawPeerFrames(const std::string& folder, int socket) {
+    auto peer = loadPeer(folder);
+    size_t width = 0, height = 0;
+    if (peer) peer->size(width, height);
+    const double loaded = peer && width > 0 && height > 0 ? 0.0 : -1.0;
+    if (!OneCorePeer::SendAll(socket, &loaded, sizeof loaded) || loaded < 0.0) return 1;
+    std::vector<uint32_t> buffer(width * height);
+    for (int64_t frame = 0; OneCorePeer::ReceiveAll(socket, &frame, sizeof frame);) {
+        const Clock::time_point start = Clock::now();
+        peer->renderSync(static_cast<size_t>(frame),
+                         rlottie::Surface(buffer.data(), width, height, width * 4));
+        const double seconds = secondsSince(start);
+        if (!OneCorePeer::SendAll(socket, &seconds, sizeof seconds)) return 1;
+    }
+    return 0;
+}
+#endif
+
 // Seconds a frame of `w` x `h` takes on this GL, with the rasterizer threads of the process, for
 // the least a frame can do: clear a picture, blend one quad of a flat colour over all of it and
 // read the picture back. Plain GL and a one-uniform program; 0 when GL fails.
@@ -274,9 +382,11 @@ void BM_SceneDraw(benchmark::State& state) {
             const int64_t frames = context.durationFrame();
             PixelBuffer picture;
 #ifdef TOLVANE_HAVE_RLOTTIE
-            auto peer =
-                rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
-            std::vector<uint32_t> buffer(static_cast<size_t>(w) * h);
+            OneCorePeer peer;
+            double loaded = -1.0;
+            bool peered =
+                peer.start([&folder](int socket) { return drawPeerFrames(folder, socket); }) &&
+                peer.receive(&loaded, sizeof loaded) && loaded == 0.0;
 #endif
             // The first frame builds programs and meshes: drawn once, untimed.
             context.setCurrentCompTime(TimeUnit(0, fps));
@@ -295,16 +405,19 @@ void BM_SceneDraw(benchmark::State& state) {
                     reader.readFrame(picture);
                     engine += secondsSince(start);
 #ifdef TOLVANE_HAVE_RLOTTIE
-                    if (peer) {
-                        start = Clock::now();
-                        peer->renderSync(static_cast<size_t>(frame),
-                                         rlottie::Surface(buffer.data(), w, h, w * 4));
-                        peerSeconds += secondsSince(start);
-                    }
+                    double seconds = -1.0;
+                    peered = peered && peer.send(&frame, sizeof frame) &&
+                             peer.receive(&seconds, sizeof seconds) && seconds >= 0.0;
+                    peerSeconds += peered ? seconds : 0.0;
 #endif
                     ++drawn;
                 }
             }
+#ifdef TOLVANE_HAVE_RLOTTIE
+            // A peer that failed on the way gives no figures.
+            peered = peer.stop() && peered;
+            if (!peered) peerSeconds = 0.0;
+#endif
             state.counters["engine_fps"] = drawn / engine;
             state.counters["lp_threads"] = kProcessThreads;
             const double floor = passFloorSeconds(w, h, kDrawnFrames);
@@ -353,17 +466,44 @@ double engineExport(const std::string& folder, const std::string& out, int bitRa
 }
 
 #ifdef TOLVANE_HAVE_RLOTTIE
-// rlottie's frames of the scene piped into the encoder: one thread draws into a ring of frames,
-// this one encodes them with a block of silence each, as a pipe into an encoder would run.
+// rlottie's frames of the scene piped into the encoder: the one-core child draws them into a ring
+// of frames shared with this process, which encodes each with a block of silence, as a pipe from
+// a player into an encoder would run. One byte through the socket says a frame is drawn, one
+// back that its slot is free.
 double peerExport(const std::string& folder, const std::string& out, int bitRate) {
+    int w = 0, h = 0;
+    double fps = 0.0;
+    if (!sceneFormat(folder, w, h, fps) || w <= 0 || h <= 0 || fps <= 0.0) return -1.0;
+    constexpr int64_t kRing = 3;
+    const size_t frameBytes = static_cast<size_t>(w) * h * 4;
+    void* shared = mmap(nullptr, kRing * frameBytes, PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return -1.0;
+    auto* ring = static_cast<uint8_t*>(shared);
     const Clock::time_point start = Clock::now();
-    auto peer = rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
-    if (!peer) return -1.0;
-    size_t width = 0, height = 0;
-    peer->size(width, height);
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const double fps = peer->frameRate();
-    const size_t frames = peer->totalFrame();
+    OneCorePeer peer;
+    const bool started = peer.start([&](int socket) {
+        auto animation = loadPeer(folder);
+        size_t width = 0, height = 0;
+        if (animation) animation->size(width, height);
+        // The frame count, or -1 when the scene did not load at the size of the ring's frames.
+        const int64_t frames =
+            animation && width == static_cast<size_t>(w) && height == static_cast<size_t>(h)
+                ? static_cast<int64_t>(animation->totalFrame())
+                : -1;
+        if (!OneCorePeer::SendAll(socket, &frames, sizeof frames) || frames < 0) return 1;
+        for (int64_t k = 0; k < frames; ++k) {
+            char token = 0;
+            if (k >= kRing && !OneCorePeer::ReceiveAll(socket, &token, 1)) return 1;
+            auto* pixels = reinterpret_cast<uint32_t*>(ring + (k % kRing) * frameBytes);
+            animation->renderSync(static_cast<size_t>(k),
+                                  rlottie::Surface(pixels, width, height, width * 4));
+            if (!OneCorePeer::SendAll(socket, &token, 1)) return 1;
+        }
+        return 0;
+    });
+    int64_t frames = -1;
+    bool ok = started && peer.receive(&frames, sizeof frames) && frames >= 0;
     MovieWriterSettings settings;
     settings.width = w;
     settings.height = h;
@@ -372,47 +512,23 @@ double peerExport(const std::string& folder, const std::string& out, int bitRate
     settings.inputFormat = PixelFormat::BGRA;  // rlottie's ARGB32 in memory
     settings.audio = true;
     MovieWriter writer;
-    if (!writer.open(out, settings)) return -1.0;
-
-    constexpr size_t kRing = 3;
-    std::vector<std::vector<uint32_t>> ring(kRing, std::vector<uint32_t>(width * height));
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t produced = 0, consumed = 0;
-    std::thread drawer([&] {
-        for (size_t k = 0; k < frames; ++k) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return produced - consumed < kRing; });
-            }
-            peer->renderSync(k, rlottie::Surface(ring[k % kRing].data(), width, height, w * 4));
-            std::lock_guard<std::mutex> lock(mutex);
-            ++produced;
-            changed.notify_all();
-        }
-    });
+    ok = ok && writer.open(out, settings);
     const int block = static_cast<int>(44100 / fps);
     const std::vector<float> silence(static_cast<size_t>(block) * 2, 0.0f);
     const auto timescale = static_cast<int32_t>(std::llround(fps * 1000.0));
-    bool ok = true;
-    for (size_t k = 0; k < frames; ++k) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return produced > k; });
-        }
-        const auto* pixels = reinterpret_cast<const uint8_t*>(ring[k % kRing].data());
-        ok = writer.appendVideoFrame(pixels, w * 4,
-                                     MediaTime(static_cast<int64_t>(k) * 1000, timescale)) &&
-             writer.appendAudio(silence.data(), block,
-                                MediaTime(static_cast<int64_t>(k) * block, 44100)) &&
-             ok;
-        std::lock_guard<std::mutex> lock(mutex);
-        ++consumed;
-        changed.notify_all();
+    for (int64_t k = 0; ok && k < frames; ++k) {
+        char token = 0;
+        ok = peer.receive(&token, 1) &&
+             writer.appendVideoFrame(ring + (k % kRing) * frameBytes, w * 4,
+                                     MediaTime(k * 1000, timescale)) &&
+             writer.appendAudio(silence.data(), block, MediaTime(k * block, 44100)) &&
+             (k + kRing >= frames || peer.send(&token, 1));
     }
-    drawer.join();
-    ok = writer.finish(MediaTime(static_cast<int64_t>(frames) * 1000, timescale)) && ok;
-    return ok ? secondsSince(start) : -1.0;
+    ok = ok && writer.finish(MediaTime(frames * 1000, timescale));
+    ok = peer.stop() && ok;
+    const double seconds = secondsSince(start);
+    munmap(shared, kRing * frameBytes);
+    return ok ? seconds : -1.0;
 }
 #endif
 

@@ -58,6 +58,9 @@ public:
     // Clears the change mark and drops the CPU copies of vertices and indices (uploaded by
     // then); draw commands and fringe stay.
     void handleChanged() override;
+    // Clears the change mark and keeps the CPU copies, for a painter that reads them again
+    // (PLPaintBatch).
+    void markUploaded() { ChangeMarker::handleChanged(); }
 
     void setFringeWidth(float width) { mFringeWidth = width; }
     void setFringeJoinStyle(int32_t join) { mFringeJoin = join; }

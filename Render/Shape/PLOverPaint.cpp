@@ -11,6 +11,8 @@
 namespace Tolvane::Core {
 
 bool PLOverPaint::takeLevels() {
+    // Taking levels may clear the depth buffer: the paints batched so far are drawn first.
+    mBatch.flush();
     // At most as many paints as the depth buffer has levels for; the next ones take more, the
     // buffer cleared between (each paint needs only its own levels below what it paints over).
     const int paints = std::min(mPaintsLeft, PLPainter::kOverDepthLevels / PLPainter::kOverLevels);
@@ -46,15 +48,23 @@ bool PLOverPaint::begin(GLRenderDestination& destination, int count, PLPaintBlen
 bool PLOverPaint::paint(PLShape& shape) {
     if (mDestination == nullptr || mPaintsLeft <= 0) return false;
     if (mLevelsLeft == 0 && !takeLevels()) return false;
-    const bool drew = shape.drawOver(mLevel, mBlend, mMatte, mOpacity);
+    bool drew = mBlend == PLPaintBlend::kPlain && mMatte == nullptr &&
+                shape.addTo(mBatch, mLevel, mOpacity);
+    if (!drew) {
+        mBatch.flush();
+        drew = shape.drawOver(mLevel, mBlend, mMatte, mOpacity);
+    }
     mLevel += PLPainter::kOverLevels;
     --mLevelsLeft;
     --mPaintsLeft;
+    // The last paint draws the batch, before the caller goes on to anything else.
+    if (mPaintsLeft == 0) mBatch.flush();
     return drew;
 }
 
 void PLOverPaint::passOnlyWithin(PLGroup& area) {
     if (mDestination == nullptr) return;
+    mBatch.flush();
     OpenGLSuite* gl = Driver::GL();
     gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl->glClearDepthf(0.0f);
@@ -68,6 +78,7 @@ void PLOverPaint::passOnlyWithin(PLGroup& area) {
 
 void PLOverPaint::passEverywhere() {
     if (mDestination == nullptr) return;
+    mBatch.flush();
     OpenGLSuite* gl = Driver::GL();
     gl->glClearDepthf(1.0f);
     gl->glClear(GL_DEPTH_BUFFER_BIT);
@@ -75,6 +86,7 @@ void PLOverPaint::passEverywhere() {
 
 void PLOverPaint::end() {
     if (mDestination == nullptr) return;
+    mBatch.flush();
     Driver::GL()->glDisable(GL_BLEND);
     mDestination->setDepthBufferEnable(false);
     mDestination = nullptr;

@@ -6,6 +6,7 @@
 // paint each in order, end. Drawing thread only.
 #pragma once
 
+#include "Render/Shape/PLPaintBatch.h"
 #include "Render/Shape/PLPatternShader.h"
 
 namespace Tolvane::Core {
@@ -30,7 +31,9 @@ public:
                PLPaintBlend blend = PLPaintBlend::kPlain, const PLPaintMatte* matte = nullptr,
                float opacity = 1.0f);
     // Paints the shape over what is painted so far; false when it drew nothing or the count
-    // given to begin is used up.
+    // given to begin is used up. Consecutive solid paints laid by GL's blend are drawn together
+    // (PLPaintBatch), when the next paint that cannot join them comes, at passOnlyWithin,
+    // passEverywhere or end, or when the depth levels are taken anew.
     bool paint(PLShape& shape);
     // Within the scissor box the caller set: lets the next paints through only where the
     // shapes of area last painted (PLGroup::drawPaintedArea; the nearest depth across the box,
@@ -53,6 +56,7 @@ private:
     PLPaintBlend mBlend = PLPaintBlend::kPlain;
     const PLPaintMatte* mMatte = nullptr;
     float mOpacity = 1.0f;
+    PLPaintBatch mBatch;
 };
 
 }  // namespace Tolvane::Core

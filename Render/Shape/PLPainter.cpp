@@ -14,6 +14,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLGradientPattern.h"
 #include "Render/Shape/PLImagePattern.h"
+#include "Render/Shape/PLPaintBatch.h"
 #include "Render/Shape/PLPatternShader.h"
 #include "Render/Shape/PLShape.h"
 #include "Render/Shape/PLSolidFillBrush.h"
@@ -24,6 +25,9 @@ namespace Tolvane::Core {
 namespace {
 
 std::atomic<bool> gLoggedType{false};
+
+// The batch program's key with the shader manager.
+const char kBatchKey[] = "PLPainter_batch";
 
 // Runs act with the scissor on each non-empty strip of area around box.
 template <typename Act>
@@ -123,7 +127,7 @@ void PLPainter::submitShaderData(const PLBrush& brush, float opacity) {
     program.setUniformMatrix3f("paintMat", &identity, 1);
     for (float& f : mFrag) f = 0.0f;
     mFrag[2] = 1.0f;
-    mFrag[6] = mShape->opacity() / 100.0f * opacity;
+    mFrag[6] = baseAlpha(opacity);
 
     if (const PLImagePattern* image = imageOf(brush)) {
         const std::shared_ptr<GLTexture>& texture = image->texture();
@@ -157,11 +161,7 @@ void PLPainter::submitShaderData(const PLBrush& brush, float opacity) {
         }
     } else {
         ColorT<float> color(0.0f, 0.0f, 0.0f, 1.0f);
-        if (const auto* fill = dynamic_cast<const PLSolidFillBrush*>(&brush)) {
-            color = fill->color();
-        } else if (const auto* stroke = dynamic_cast<const PLSolidStrokeBrush*>(&brush)) {
-            color = stroke->color();
-        }
+        solidColour(brush, color);
         const float c[4] = {color.r, color.g, color.b, color.a};
         program.setUniform4fv("ucolors", c, 1);
         mFrag[6] *= brush.opacity() / 100.0f;
@@ -169,7 +169,26 @@ void PLPainter::submitShaderData(const PLBrush& brush, float opacity) {
     program.setUniform3fv("ufrag", mFrag, 3);
 }
 
+float PLPainter::baseAlpha(float opacity) const { return mShape->opacity() / 100.0f * opacity; }
+
+bool PLPainter::solidColour(const PLBrush& brush, ColorT<float>& colour) {
+    if (const auto* fill = dynamic_cast<const PLSolidFillBrush*>(&brush)) {
+        colour = fill->color();
+        return true;
+    }
+    if (const auto* stroke = dynamic_cast<const PLSolidStrokeBrush*>(&brush)) {
+        colour = stroke->color();
+        return true;
+    }
+    return false;
+}
+
 void PLPainter::prepareArrayBuffer() {
+    uploadTriangles();
+    bindTriangles();
+}
+
+void PLPainter::uploadTriangles() {
     auto* gl = Driver::GL();
     PLMeshConstruct& mesh = mShape->mesher();
     const bool changed = mesh.changed();
@@ -184,14 +203,17 @@ void PLPainter::prepareArrayBuffer() {
     if (uploadGLBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer, mesh.indices(), mIndexCapacity,
                        changed))
         ++mUploads;
-    bindTriangles();
 }
 
 void PLPainter::prepareAntiArrayBuffer() {
+    if (uploadBand()) bindBand();
+}
+
+bool PLPainter::uploadBand() {
     PLMeshConstruct& mesh = mShape->mesher();
     if (!mShape->antiAlias()) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);
-        return;
+        return false;
     }
     auto* gl = Driver::GL();
     if (shouldShrinkGLBuffer(static_cast<int>(mesh.fringeVertices().size()), mBandCapacity)) {
@@ -201,7 +223,7 @@ void PLPainter::prepareAntiArrayBuffer() {
     if (uploadGLBuffer(GL_ARRAY_BUFFER, mBandBuffer, mesh.fringeVertices(), mBandCapacity,
                        mesh.changed()))
         ++mUploads;
-    bindBand();
+    return true;
 }
 
 void PLPainter::bindBand() {
@@ -441,6 +463,66 @@ bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matt
     drawTriangles();
     EndDepthLevels();
     endPaint();
+    return true;
+}
+
+bool PLPainter::addTo(PLPaintBatch& batch, int level, float opacity) {
+    const std::shared_ptr<PLBrush>& brush = mShape->brush();
+    ShapeDrawingOwner* owner = mShape->owner();
+    ColorT<float> colour;
+    if (!brush || owner == nullptr || owner->is3D() || !solidColour(*brush, colour) ||
+        !PLPaintBatch::FlatTransform(mTransform)) {
+        return false;
+    }
+    PLMeshConstruct& mesh = mShape->mesher();
+    // The mesh's triangles are read from memory: once a draw has let them go (after uploading
+    // them), the paint is drawn by itself until the mesh is built again.
+    for (const PLDrawCommand& command : mesh.drawCommands()) {
+        if (command.count != 0 && command.first + command.count > mesh.indices().size())
+            return false;
+    }
+    std::shared_ptr<GLShaderManager> manager = owner->shaderManager();
+    if (!manager) return false;
+    if (!mBatchRegistered) {
+        std::shared_ptr<PLPatternShader> shader = PLPatternShader::Create(kPLShaderSolidBatch);
+        GLShaderProperty property;
+        property.vertexSource = shader->getVertexString();
+        property.fragmentSource = shader->getFragmentString();
+        property.priority = kGLShaderPriority2;
+        property.attributeBindings = {{"avertex", 0}, {"atcoord", 1}, {"apaint", 2}};
+        manager->addShader(kBatchKey, property);
+        mBatchProgram = manager->getShader(kBatchKey);
+        mBatchRegistered = true;
+    }
+    // A GL whose vertex stage holds fewer uniforms than the batch program's arrays does not
+    // link it (built once): its paints are drawn one by one.
+    if (!mBatchProgram) return false;
+    mBatchProgram->buildShader();
+    // Its own program too, for drawArea and drawDepth, as drawOver leaves it.
+    if (!mBatchProgram->linked() || !hasProgram(PLPaintBlend::kPlain, 0)) return false;
+    // Uploaded as drawOver uploads it, for what draws the paint's area later.
+    uploadBand();
+    uploadTriangles();
+    PLBatchedPaint paint;
+    paint.program = mBatchProgram;
+    paint.transform = &mTransform;
+    paint.colour[0] = colour.r;
+    paint.colour[1] = colour.g;
+    paint.colour[2] = colour.b;
+    paint.colour[3] = colour.a;
+    // As submitShaderData works it out for a solid brush.
+    paint.alpha = baseAlpha(opacity);
+    paint.alpha *= brush->opacity() / 100.0f;
+    paint.level = level;
+    paint.band = mBandBuffer != 0 ? &mesh.fringeVertices() : nullptr;
+    paint.vertices = &mesh.vertices();
+    paint.indices = &mesh.indices();
+    paint.commands = &mesh.drawCommands();
+    batch.add(paint);
+    mesh.markUploaded();
+    auto* gl = Driver::GL();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
@@ -27,6 +28,7 @@ namespace Tolvane::Core {
 
 class GLShader;
 class PLBrush;
+class PLPaintBatch;
 class PLShape;
 
 class PLPainter {
@@ -52,6 +54,11 @@ public:
     // times opacity (the opacity of the layer the paint stands for, when it is its only one).
     bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain,
                   const PLPaintMatte* matte = nullptr, float opacity = 1.0f);
+    // What drawOver with the plain blend and no matte draws, handed to batch to be drawn with
+    // the paints beside it (PLPaintBatch): a solid colour of a flat transform, not in 3D, whose
+    // mesh is still held in memory. Uploads the mesh as drawOver would. False, with nothing
+    // added, for any other paint, which drawOver draws.
+    bool addTo(PLPaintBatch& batch, int level, float opacity = 1.0f);
     // Whether the brush has a program for blend and matte type (compiling it when it is new);
     // it is kept as the program of the next paint with them.
     bool hasProgram(PLPaintBlend blend, int matteType = 0);
@@ -142,8 +149,15 @@ private:
     void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend, int matteType);
     // The brush's uniforms, its alpha taken times opacity.
     void submitShaderData(const PLBrush& brush, float opacity);
+    // The shape's opacity times opacity: the paint's alpha before the brush's own.
+    float baseAlpha(float opacity) const;
+    // A solid brush's colour; false for any other brush.
+    static bool solidColour(const PLBrush& brush, ColorT<float>& colour);
+    // Upload the mesh (when it changed) and bind it.
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
+    void uploadTriangles();
+    bool uploadBand();
 
     PLShape* mShape;
     Vec2T<int> mViewSize;
@@ -167,6 +181,9 @@ private:
     PLPaintBlend mProgramBlend = PLPaintBlend::kPlain;
     int mProgramMatte = 0;
     std::shared_ptr<GLShader> mProgram;
+    // The batch program, fetched once (PLPaintBatch).
+    std::shared_ptr<GLShader> mBatchProgram;
+    bool mBatchRegistered = false;
     // The colours of a gradient brush, kept while its stops stay the same.
     PLGradientRamp mRamp;
 };

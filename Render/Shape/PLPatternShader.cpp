@@ -46,15 +46,18 @@ const char kLinearVertex[] =
     "    vramp = t * urampMap.x + urampMap.y;\n"
     "}\n";
 
+// The band's coverage, from vtcoord and strokeMult.
+const char kCoverage[] =
+    "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, "
+    "vtcoord.y))\n"
+    // Every ring of the mesh keeps the shape on the side of its band where vtcoord.x is 1.
+    "#define BAND_RAMP (vtcoord.x * min(1.0, vtcoord.y))\n";
+
 const char kCommon[] =
     "varying vec2 vtcoord;\n"
     "varying vec2 vpos;\n"
     "uniform float strokeMult;\n"
     "uniform float bandRamp;\n"
-    "#define stroke_mask (min(1.0, (1.0-abs(vtcoord.x*2.0-1.0))*strokeMult) * min(1.0, "
-    "vtcoord.y))\n"
-    // Every ring of the mesh keeps the shape on the side of its band where vtcoord.x is 1.
-    "#define BAND_RAMP (vtcoord.x * min(1.0, vtcoord.y))\n"
     "uniform vec3 ufrag[3];\n"
     "#define extent ufrag[0].xy\n"
     "#define edgeType ufrag[0].z\n"
@@ -90,7 +93,60 @@ const char kOverOut[] = "#define PAINT_OUT(p) gl_FragColor = straightOver(p, gl_
 const char kUnderOut[] =
     "#define PAINT_OUT(p) gl_FragColor = straightOver(gl_LastFragData[0], p)\n";
 
+// The solid paints of a batch (PLPaintBatch): each vertex names its paint's index in the batch
+// and whether it is of the paint's band. The paint's transform (four columns), colour and alpha
+// and the depth of its level (as a clip-space z, the transform being flat) are read from arrays
+// by that index; what the solid program takes from uniforms reaches the fragment stage as
+// varyings of one value across every triangle, which interpolate to that value. The band's
+// strokeMult and bandRamp are those PLPainter::drawOver sets for it, the triangles' those that
+// paint fully.
+std::string batchVertex() {
+    const std::string paints = std::to_string(PLPatternShader::kBatchPaints);
+    return "attribute vec2 avertex;\n"
+           "attribute vec2 atcoord;\n"
+           "attribute vec2 apaint;\n"
+           "uniform vec4 umvp[" +
+           std::to_string(4 * PLPatternShader::kBatchPaints) +
+           "];\n"
+           "uniform vec4 ucolors[" +
+           paints +
+           "];\n"
+           "uniform vec2 upaint[" +
+           paints +
+           "];\n"
+           "varying vec2 vtcoord;\n"
+           "varying vec4 vcolor;\n"
+           "varying vec3 vparams;\n"
+           "void main() {\n"
+           "    int i = int(apaint.x + 0.5);\n"
+           "    vtcoord = atcoord;\n"
+           "    mat4 mvp = mat4(umvp[4 * i], umvp[4 * i + 1], umvp[4 * i + 2], umvp[4 * i + 3]);\n"
+           "    vec4 position = mvp * vec4(avertex, 0.0, 1.0);\n"
+           "    gl_Position = vec4(position.x, - position.y, upaint[i].y, position.w);\n"
+           "    vcolor = ucolors[i];\n"
+           "    vparams = apaint.y > 0.5 ? vec3(upaint[i].x, 0.5, 1.0) : vec3(upaint[i].x, -1.0, "
+           "0.0);\n"
+           "}\n";
+}
+
+std::string batchFragment() {
+    std::string s = kPlainOut;
+    s += "#define MATTE_TYPE 0\n";
+    s += kCoverage;
+    s += "varying vec2 vtcoord;\n"
+         "varying vec4 vcolor;\n"
+         "varying vec3 vparams;\n"
+         "#define alpha vparams.x\n"
+         "#define strokeMult vparams.y\n"
+         "#define bandRamp vparams.z\n"
+         "void main() {\n"
+         "    vec4 color = vcolor;\n";
+    s += kEnd;
+    return s;
+}
+
 std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
+    if (type == kPLShaderSolidBatch) return batchFragment();
     std::string s;
     if (blend == PLPaintBlend::kPlain) {
         s = kPlainOut;
@@ -101,6 +157,7 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
     }
     s += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";
     s += Render_GPU_Shaders_TrackMatte_glsl;
+    s += kCoverage;
     s += kCommon;
     switch (type) {
         case kPLShaderSolid:
@@ -178,7 +235,9 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
 
 PLPatternShader::PLPatternShader(int32_t type, PLPaintBlend blend, int matteType)
     : mType(type),
-      mVertex(type == kPLShaderLinear ? kLinearVertex : kVertex),
+      mVertex(type == kPLShaderSolidBatch ? batchVertex()
+              : type == kPLShaderLinear   ? kLinearVertex
+                                          : kVertex),
       mFragment(
           fragmentFor(type, blend, matteType < 0 || matteType > kMaxMatteType ? 0 : matteType)) {}
 

@@ -12,6 +12,10 @@
 // (PLGradientRamp: the stops blended piecewise linearly, two stops at one position a hard
 // edge). Any other type gives a program that paints opaque red.
 //
+// The batch program (kPLShaderSolidBatch) paints solid colours of several paints in one draw:
+// "apaint" (attribute 2) gives each vertex its paint's index in "umvp" (four columns a paint),
+// "ucolors" and "upaint" (alpha, clip-space z of its depth level) and whether it is of the band.
+//
 // A program made with a matte type (1 alpha, 2 inverted alpha, 3 luma, 4 inverted luma) also
 // cuts its paint's alpha by a track matte read at the fragment's place (trackMatte(), the
 // compositor's own matte reading, with the compositor's matte uniforms), for a paint laid
@@ -31,6 +35,8 @@ enum PLPatternShaderType : int32_t {
     kPLShaderSweep = 3,
     kPLShaderRadial = 4,
     kPLShaderImage = 5,
+    // Solid paints of a batch (PLPaintBatch), plain blend, no matte.
+    kPLShaderSolidBatch = 6,
 };
 
 // What a program writes: the paint itself, or the paint laid over or under the pixel it lands
@@ -63,6 +69,9 @@ public:
         int32_t gradientType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0);
     // The highest matte type.
     static constexpr int kMaxMatteType = 4;
+    // The most paints the batch program draws at once (its arrays take six vectors a paint,
+    // within the 256 uniform vectors any GL ES 3 vertex stage has).
+    static constexpr int kBatchPaints = 32;
 
     int32_t type() const { return mType; }
     const std::string& getVertexString() const { return mVertex; }

@@ -283,6 +283,10 @@ bool PLShape::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte,
     return mPainter->drawOver(level, blend, matte, opacity);
 }
 
+bool PLShape::addTo(PLPaintBatch& batch, int level, float opacity) {
+    return mDrawable && mBrush && mPainter->addTo(batch, level, opacity);
+}
+
 void PLShape::drawDepth() {
     if (mDrawable && mBrush) mPainter->drawDepth();
 }

@@ -28,6 +28,7 @@
 namespace Tolvane::Core {
 
 class PLBrush;
+class PLPaintBatch;
 class PLPainter;
 class PLPath;
 class ShapeDrawingOwner;
@@ -82,6 +83,9 @@ public:
     // was drawn.
     bool drawOver(int level, PLPaintBlend blend = PLPaintBlend::kPlain,
                   const PLPaintMatte* matte = nullptr, float opacity = 1.0f);
+    // What drawOver with the plain blend and no matte would draw, handed to batch instead
+    // (PLPainter::addTo); false, with nothing added, when the paint must be drawn by drawOver.
+    bool addTo(PLPaintBatch& batch, int level, float opacity = 1.0f);
     // Writes the depth of the painted area (as the last draw placed it) into the current
     // destination; the caller masks colour writes.
     void drawDepth();

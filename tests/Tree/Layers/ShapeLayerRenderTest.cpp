@@ -181,6 +181,37 @@ private:
     static inline int sCount = 0;
 };
 
+// While it lives, counts the draws GL is asked for.
+class DrawsCounted {
+public:
+    DrawsCounted() {
+        OpenGLSuite* gl = Driver::GL();
+        sArrays = gl->glDrawArrays;
+        sElements = gl->glDrawElements;
+        sCount = 0;
+        gl->glDrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+            ++sCount;
+            sArrays(mode, first, count);
+        };
+        gl->glDrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+            ++sCount;
+            sElements(mode, count, type, indices);
+        };
+    }
+    ~DrawsCounted() {
+        Driver::GL()->glDrawArrays = sArrays;
+        Driver::GL()->glDrawElements = sElements;
+    }
+    DrawsCounted(const DrawsCounted&) = delete;
+    DrawsCounted& operator=(const DrawsCounted&) = delete;
+    int count() const { return sCount; }
+
+private:
+    static inline decltype(OpenGLSuite::glDrawArrays) sArrays = nullptr;
+    static inline decltype(OpenGLSuite::glDrawElements) sElements = nullptr;
+    static inline int sCount = 0;
+};
+
 class ShapeLayerRenderTest : public TreeTest {
 protected:
     // A shape layer whose content coordinates are composition coordinates.
@@ -1481,4 +1512,64 @@ TEST_F(ShapeLayerRenderTest, ASolidFillLaidByClearsGivesThePixelsItsShadedFillGi
                      : Rgba8{51, 102, 204, static_cast<uint8_t>(std::lround(2.55 * c.opacity))};
         EXPECT_TRUE(PixelNear(at(solid, x, static_cast<int>(c.cy)), want, 0));
     }
+}
+
+// A layer's solid paints laid straight over an opaque picture are drawn together, up to
+// PLPatternShader::kBatchPaints of them in one draw where each would take two, and give the
+// pixels drawing them one by one gives: 40 translucent rounded squares at fractional places,
+// each over the edge of the one before, drawn with solid fills and again with flat gradients of
+// the same colours (drawn one by one), byte for byte.
+TEST_F(ShapeLayerRenderTest, SolidPaintsLaidStraightOverAreDrawnTogether) {
+    constexpr int kSquares = 40;
+    auto draw = [this](bool solid, int& draws) {
+        makeTree(120, 120);
+        addRectangleLayer(120, 120, 60, 60, fill(0, 0, 1));
+        RenderShapeLayer* layer = addShapeLayer();
+        for (int k = 0; k < kSquares; ++k) {
+            // Levels of 255 exactly, so that the gradient's 8-bit ramp holds the same colour.
+            const float r = 1.0f, g = static_cast<float>(6 * k) / 255.0f, b = 0.2f;
+            const float opacity = 40.0f + static_cast<float>(k);
+            auto group = std::make_shared<PLGroup>(layer);
+            group->addPath(rectangle(11.5f, 13.25f, 10.3f + 10.0f * static_cast<float>(k % 10),
+                                     12.6f + 27.0f * static_cast<float>(k / 10), 3.0f),
+                           -1);
+            if (solid) {
+                group->addBrush(fill(r, g, b, opacity), -1);
+            } else {
+                auto flat = horizontalGradient({r, g, b}, {r, g, b}, 100.0f, 100.0f, 0, 120);
+                flat->setOpacity(opacity);
+                group->addBrush(flat, -1);
+            }
+            layer->rootShapeGroup()->addGroup(group, -1);
+        }
+        DrawsCounted counted;
+        std::vector<Rgba8> pixels = drawAt(0.0);
+        draws = counted.count();
+        EXPECT_TRUE(paintedStraightOver(*layer->compositeRenderPass()));
+        return pixels;
+    };
+    int solidDraws = 0, gradientDraws = 0;
+    const std::vector<Rgba8> solid = draw(true, solidDraws);
+    const std::vector<Rgba8> gradient = draw(false, gradientDraws);
+    // Two draws each one by one, two batches together.
+    EXPECT_EQ(gradientDraws - solidDraws, 2 * kSquares - 2);
+    int wrong = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const Rgba8 p = at(solid, x, y), q = at(gradient, x, y);
+            if (p != q && wrong++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p[0]) << "," << int(p[1])
+                              << "," << int(p[2]) << "," << int(p[3]) << " for " << int(q[0]) << ","
+                              << int(q[1]) << "," << int(q[2]) << "," << int(q[3]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Inside square 13 alone (centre 40.3, 39.6): its colour at 53 % over the blue.
+    const double a = 0.53;
+    EXPECT_TRUE(PixelNear(
+        at(solid, 40, 40),
+        {static_cast<uint8_t>(std::lround(255 * a)), static_cast<uint8_t>(std::lround(78 * a)),
+         static_cast<uint8_t>(std::lround(51 * a + 255 * (1 - a))), 255},
+        1));
 }
