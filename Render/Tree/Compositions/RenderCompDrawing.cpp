@@ -174,6 +174,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     bool first = true;
     for (const auto& entry : peel ? kNoLayers : batch) {
         auto* av = dynamic_cast<RenderAVLayer*>(entry.first);
+        if (av != nullptr) av->useOITLastDepthTexture(0);
         const bool boxed = av != nullptr && av->compositesInPlaceInBatch();
         const bool inPlace = boxed && pictureDrawable();
         const bool overNothing =
@@ -184,7 +185,6 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
             clear(keepColour ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         first = false;
-        if (av != nullptr) av->useOITLastDepthTexture(0);
         entry.first->draw(mOutputTexture, entry.second);
         mOutputTexture = mDestination->texture();
     }
