@@ -89,8 +89,8 @@ const int kProcessThreads = TolvaneHost::RasterizerThreads::choose(1920, 1080);
 // The heap keeps what the rasterizer frees, as in `tolvane`.
 [[maybe_unused]] const bool kHeapKept = TolvaneHost::HeapRetention::keep();
 
-const char* const kScenes[] = {"gradients", "masks",  "mattes",  "image",
-                               "icon",      "window", "strokes", "rig"};
+const char* const kScenes[] = {"gradients", "masks",   "mattes", "image", "icon",
+                               "window",    "strokes", "rig",    "depth"};
 constexpr int kSceneCount = static_cast<int>(std::size(kScenes));
 constexpr int kDrawnFrames = 50;
 constexpr double kDrawnSeconds = 1.0;

@@ -144,26 +144,47 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
     const int w = mDestination->width();
     const int h = mDestination->height();
-    auto clearColourAndDepth = [&]() {
+    auto clear = [&](GLbitfield buffers) {
         mDestination->setDepthBufferEnable(true);
         destinations.useCurrentDestination(false);
         gl->glClearDepthf(1.0f);
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl->glClear(buffers);
         mDestination->setDepthBufferEnable(false);
+    };
+    auto clearColourAndDepth = [&]() { clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); };
+    // The picture so far is this composition's own, of its size and the right way up: a layer
+    // may draw straight into it.
+    auto pictureDrawable = [&]() {
+        return mCompositeInPlace && mOutputTexture &&
+               mOutputTexture->id != settings->mTransparentTexture.id &&
+               mOutputTexture->width == w && mOutputTexture->height == h &&
+               !mOutputTexture->upsideDown;
     };
 
     // A plain batch shares one depth buffer cleared before its first layer, so its layers hide
-    // each other by depth.
+    // each other by depth. A layer that composites within its own box without depth draws
+    // straight into the picture so far (its compositor copies aside only that box) instead of
+    // into a fresh texture over a full copy of it. Such a layer first in the batch clears only
+    // the depth: there is a picture below to keep, or there is none and its compositor, drawing
+    // over nothing, clears the whole fresh texture itself.
     static const Batch kNoLayers;
     const bool peel = shouldPeel(batch);
     if (peel) drawLayersPeeled(batch, time);
     bool first = true;
     for (const auto& entry : peel ? kNoLayers : batch) {
-        mDestination->setTexture(generateTexture(w, h));
-        if (first) clearColourAndDepth();
+        auto* av = dynamic_cast<RenderAVLayer*>(entry.first);
+        if (av != nullptr) av->useOITLastDepthTexture(0);
+        const bool boxed = av != nullptr && av->compositesInPlaceInBatch();
+        const bool inPlace = boxed && pictureDrawable();
+        const bool overNothing =
+            !mOutputTexture || mOutputTexture->id == settings->mTransparentTexture.id;
+        mDestination->setTexture(inPlace ? mOutputTexture : generateTexture(w, h));
+        if (first) {
+            const bool keepColour = inPlace || (boxed && overNothing);
+            clear(keepColour ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         first = false;
-        if (auto* av = dynamic_cast<RenderAVLayer*>(entry.first)) av->useOITLastDepthTexture(0);
         entry.first->draw(mOutputTexture, entry.second);
         mOutputTexture = mDestination->texture();
     }
@@ -176,10 +197,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     auto* av = dynamic_cast<RenderAVLayer*>(next);
     // A plain 2D layer over a picture drawn by this composition draws straight into it and
     // touches only its own pixels; others draw into a fresh texture.
-    const bool inPlace = mCompositeInPlace && av != nullptr && av->compositesInPlace() &&
-                         mOutputTexture->id != settings->mTransparentTexture.id &&
-                         mOutputTexture->width == w && mOutputTexture->height == h &&
-                         !mOutputTexture->upsideDown;
+    const bool inPlace = av != nullptr && av->compositesInPlace() && pictureDrawable();
     mDestination->setTexture(inPlace ? mOutputTexture : generateTexture(w, h));
     if (next->is3D()) clearColourAndDepth();
     if (av != nullptr) av->useOITLastDepthTexture(0);

@@ -109,6 +109,9 @@ public:
     // layer whose only write to the composition's destination is its final composite (no layer
     // styles, track matte, adjustment, collapsing or mipmaps).
     virtual bool compositesInPlace() const;
+    // The same for a layer of a plain (not peeled) 3D batch: its only write to the batch's
+    // picture is a composite that tests no depth and keeps to a box it knows.
+    virtual bool compositesInPlaceInBatch() const { return false; }
     // The layer paints every pixel it covers fully opaque: a plain 2D layer showing an opaque
     // solid at full opacity, with nothing that cuts or changes it.
     bool paintsOpaqueSolid() const;

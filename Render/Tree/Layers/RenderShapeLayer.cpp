@@ -129,7 +129,7 @@ std::shared_ptr<GLTexture> RenderShapeLayer::paintPicture(const TimeUnit& local,
     std::shared_ptr<GLTexture> painted;
     if (drew) {
         mPicture.adopt(mRootShapeGroup->canvas());
-        mPictureBounded = pictureBoundedByPaint();
+        mPictureBounded = pictureBoundedByPaint() || (depth && pictureBoundedInBatch());
         if (!mPictureBounded) mPicture.fillUnused(settings);
         mPictureBox = mPicture.drawn();
         painted = mPicture.texture();
@@ -280,7 +280,8 @@ bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
         return true;
     }
     // A bounded picture is drawn only within its box, or not at all when nothing was painted.
-    const bool bounded = mPictureBounded || (!picture && pictureBoundedByPaint());
+    const bool bounded =
+        mPictureBounded || (!picture && (pictureBoundedByPaint() || pictureBoundedInBatch()));
     // The pictures composited here (painted, masked, through effects) all come from the pool.
     if (CompositeRenderPass* pass = compositeRenderPass()) pass->setSourceFromPool(true);
     drawCompSpacePicture(picture, background, time, true, bounded ? &mPictureBox : nullptr);
@@ -305,7 +306,9 @@ bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& b
     const bool asBoxedMatte = !background && pass != nullptr && pass->clearsOnlyWhereDrawn();
     const bool overNothing = asBoxedMatte || (background && settings &&
                                               background->id == settings->mTransparentTexture.id);
-    if (!mPictureBounded || !picture || !settings || !destination || !overNothing ||
+    // A 3D layer's compositor drops the transparent pixels of its picture instead of copying
+    // them: the picture is not the composite.
+    if (!mPictureBounded || is3D() || !picture || !settings || !destination || !overNothing ||
         !destination->wantedTexture() || destination->wantedTexture()->width != picture->width ||
         destination->wantedTexture()->height != picture->height || hasMask() ||
         matteType() != CompositeRenderPass::kMatteNone || blendMode() != kBlendNormal ||
@@ -329,6 +332,23 @@ bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& b
 bool RenderShapeLayer::pictureBoundedByPaint() const {
     return !is3D() && !isAdjustmentLayer() && numValidEffects() == 0 && numValidLayerStyle() == 0 &&
            !mipmapEnabled();
+}
+
+bool RenderShapeLayer::pictureBoundedInBatch() const {
+    // Painted against its batch's depth, the picture is composited as a 2D one is (the depth
+    // was written by the paint): only the painted box is read, unless the picture goes through
+    // effects, styles, adjustment or mipmaps, or is peeled (the peeling compositor reads it
+    // whole).
+    const CompositeRenderPass* pass = compositeRenderPass();
+    return is3D() && pass != nullptr && pass->oitLastDepthTexture() == 0 && !isAdjustmentLayer() &&
+           numValidEffects() == 0 && numValidLayerStyle() == 0 && !mipmapEnabled();
+}
+
+bool RenderShapeLayer::compositesInPlaceInBatch() const {
+    // The compositor of a 3D shape layer tests no depth (the paint did): drawn into the batch's
+    // accumulated picture within the painted box, it gives the pixels of a composite over a
+    // copy of that picture. The track matte is left to the ordinary way.
+    return pictureBoundedInBatch() && matteType() == CompositeRenderPass::kMatteNone;
 }
 
 bool RenderShapeLayer::compositesInPlace() const {

@@ -7,9 +7,10 @@
 // size.
 //
 // The picture costs what is painted: only the box the shapes cover is cleared and drawn, and a
-// layer without effects, styles, adjustment or 3D hands that box to its masks and its
-// compositor, which draws straight into the composition's picture within it. Otherwise the rest
-// of the picture is cleared, so that what reads the whole picture finds it transparent.
+// layer without effects, styles or adjustment, drawn 2D or in a plain (not peeled) 3D batch,
+// hands that box to its masks and its compositor, which draws straight into the composition's
+// picture within it. Otherwise the rest of the picture is cleared, so that what reads the whole
+// picture finds it transparent.
 //
 // Over a composition picture known to be opaque (the compositor's promise), a plain Normal layer
 // at full opacity whose shapes all blend Normal has no picture at all: prepareForFrame only
@@ -59,10 +60,16 @@ public:
     // A plain 2D layer (no effects, styles, adjustment or mipmaps; a track matte is fine) whose
     // picture is drawn into the composition's picture in place.
     bool compositesInPlace() const override;
+    // A 3D layer of a plain (not peeled) batch whose picture is bounded by its paint
+    // (pictureBoundedInBatch), without a track matte.
+    bool compositesInPlaceInBatch() const override;
     bool handedOverOpaquePicture() const override { return mHandedOverOpaque; }
     // The picture is used only within the painted box: no effect, style, adjustment or 3D
     // drawing reads it whole.
     bool pictureBoundedByPaint() const;
+    // The same for a 3D layer drawn in a plain batch: painted against the batch's depth and
+    // composited without depth, with no effect, style, adjustment or mipmaps; not peeled.
+    bool pictureBoundedInBatch() const;
 
     const std::shared_ptr<PLGroup>& rootShapeGroup() const { return mRootShapeGroup; }
     // The pixels of the composition's destination the last prepared picture covers.

@@ -1436,6 +1436,56 @@ TEST_F(ShapeLayerRenderTest, CrossingThreeDShapeLayersCutThroughEachOther) {
     EXPECT_TRUE(PixelNear(seen[0].right, seen[1].right, 1));
 }
 
+// A batch of 3D shape layers over an opaque 2D picture, under the default camera (where they
+// land as in 2D): a red square at (20, 20), a blue one with a white stroke at (60, 20) masked to
+// its left half, and a green one at 60 % fill opacity at (40, 60), all 20 x 20 over grey 51.
+// Each is composited straight into the picture within its own box; drawn the ordinary way
+// (every layer into a fresh texture over a full copy of the picture), the pixels are the same.
+TEST_F(ShapeLayerRenderTest, ThreeDShapeLayersOfABatchDrawIntoThePictureWithinTheirBoxes) {
+    std::vector<Rgba8> seen[2];
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "over copies");
+        makeTree(80, 80);
+        mManager->setCompositeInPlace(inPlace);
+        addRectangleLayer(80, 80, 40, 40, fill(0.2f, 0.2f, 0.2f));
+        RenderShapeLayer* top = nullptr;
+        const struct {
+            float cx, cy;
+            std::array<float, 3> colour;
+            float opacity;
+            bool stroked;
+        } squares[] = {{20, 20, {1, 0, 0}, 100, false},
+                       {60, 20, {0, 0, 1}, 100, true},
+                       {40, 60, {0, 1, 0}, 60, false}};
+        for (const auto& q : squares) {
+            top = addRectangleLayer(20, 20, q.cx, q.cy,
+                                    fill(q.colour[0], q.colour[1], q.colour[2], q.opacity));
+            top->addLayerFlags(RenderLayer::kFlag3D);
+            if (q.stroked) {
+                top->rootShapeGroup()->addBrush(stroke(1, 1, 1, 4), -1);
+                addMask(top, squareData(40, 0, 60, 40));
+            }
+        }
+        seen[inPlace ? 0 : 1] = drawAt(0.0);
+        const CompositeRenderPass& pass = *top->compositeRenderPass();
+        EXPECT_EQ(pass.lastDrewInPlace(), inPlace);
+        if (inPlace) {
+            EXPECT_GT(pass.lastCopiedBackgroundPixels(), 0);
+            EXPECT_LT(pass.lastCopiedBackgroundPixels(), 80 * 40);
+        }
+    }
+    const std::vector<Rgba8>& pixels = seen[0];
+    EXPECT_TRUE(PixelNear(at(pixels, 20, 20), {255, 0, 0, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 55, 20), {0, 0, 255, 255}, 1));
+    // The stroke's inner half, and past the mask the grey.
+    EXPECT_TRUE(PixelNear(at(pixels, 55, 11), {255, 255, 255, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 65, 20), {51, 51, 51, 255}, 1));
+    // 0.6 green + 0.4 grey.
+    EXPECT_TRUE(PixelNear(at(pixels, 40, 60), {20, 173, 20, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(pixels, 5, 75), {51, 51, 51, 255}, 1));
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
 // A solid fill's interior is laid by clearing the pixels its anti-aliased band leaves whole to
 // its colour, the triangles drawn only around them: the same pixels as a flat gradient of that
 // colour, which is shaded everywhere. Rectangles covering the picture exactly (the common
