@@ -102,8 +102,8 @@ Sum radialAverage(int type, double amount, double cx, double cy, int x, int y) {
                         (length - 1.0) / (kMaxSamples - 1));
     };
     if (type <= CCRadialBlur::kZoomBothWays) {
-        const double strength = type == CCRadialBlur::kZoomBothWays ? std::abs(amount) / 400.0
-                                                                    : amount / 200.0;
+        const double strength =
+            type == CCRadialBlur::kZoomBothWays ? std::abs(amount) / 400.0 : amount / 200.0;
         const double dx = px - cx;
         const double dy = py - cy;
         const double length = std::hypot(dx, dy) * std::abs(strength);
@@ -169,7 +169,7 @@ TEST_F(GLTest, RadialBlurIsTheAlphaWeightedAverage) {
     const struct {
         int type;
         double amount;
-    } cases[] = {{CCRadialBlur::kZoom, 60.0},      {CCRadialBlur::kZoomFading, 80.0},
+    } cases[] = {{CCRadialBlur::kZoom, 60.0},         {CCRadialBlur::kZoomFading, 80.0},
                  {CCRadialBlur::kZoomBothWays, 90.0}, {CCRadialBlur::kSpin, 15.0},
                  {CCRadialBlur::kSpinBothWays, 20.0}, {CCRadialBlur::kSpinFading, 25.0}};
     const double cx = 21.0;
@@ -185,9 +185,9 @@ TEST_F(GLTest, RadialBlurIsTheAlphaWeightedAverage) {
                 ->getKeyframeStreamByMatchName("CC Radial Blur-0004")
                 ->setDefaultValue(PropertyValue(
                     Vec2T<float>(static_cast<float>(cx), static_cast<float>(cy)), true));
-            const DrawnPicture out = RunEffect(
-                tree, effect, MakePicture(kWidth, kHeight, blocks, upsideDown, true), kWidth,
-                kHeight);
+            const DrawnPicture out =
+                RunEffect(tree, effect, MakePicture(kWidth, kHeight, blocks, upsideDown, true),
+                          kWidth, kHeight);
             ASSERT_TRUE(out.drawn);
             // The first few wrong pixels are told.
             int wrong = 0;
@@ -195,7 +195,8 @@ TEST_F(GLTest, RadialBlurIsTheAlphaWeightedAverage) {
                 for (int x = 0; x < kWidth; ++x) {
                     const auto near =
                         nearAverage(out.at(x, y), radialAverage(c.type, c.amount, cx, cy, x, y));
-                    if (!near && ++wrong <= 5) ADD_FAILURE() << x << "," << y << ": " << near.message();
+                    if (!near && ++wrong <= 5)
+                        ADD_FAILURE() << x << "," << y << ": " << near.message();
                 }
             }
         }
@@ -243,8 +244,8 @@ TEST_F(GLTest, DirectionalBlurIsTheAlphaWeightedAverage) {
                                        static_cast<int>(std::floor(px)) + 1}) {
                             for (int ty : {static_cast<int>(std::floor(py)),
                                            static_cast<int>(std::floor(py)) + 1}) {
-                                inside = inside && tx >= 0 && tx < kWidth && ty >= 0 &&
-                                         ty < kHeight;
+                                inside =
+                                    inside && tx >= 0 && tx < kWidth && ty >= 0 && ty < kHeight;
                                 const Rgba8 p = blocks(tx, ty);
                                 opaque = opaque || p == kOpaque;
                                 half = half || p == kHalf;

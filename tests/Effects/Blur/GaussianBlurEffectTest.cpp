@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Effects/Blur/GaussianBlurKernel.h"
+#include "Render/Effects/Common/GaussianBlurRender.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/GPU/Driver.h"
@@ -87,6 +90,49 @@ TEST(GaussianBlurKernel, WeightsAndMergedPairs) {
     EXPECT_EQ(seven.varyingPairCount(), 7);
     EXPECT_EQ(GaussianBlurKernel::literal(1.40733f, 4), "1.407");
     EXPECT_EQ(GaussianBlurKernel::literal(2.0f, 4), "2.0");
+}
+
+// Sizes beyond kLargestSize (finite or not) blur as that size, so every weight and offset stays
+// finite and the generated programs of every finish hold numbers only; a size that is not a
+// number blurs as 0. A literal of a value that is not a number, or beyond the float range,
+// reads as a number.
+TEST(GaussianBlurKernel, HugeSizesKeepEveryNumberFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float size;
+        float sigma;
+    } cases[] = {
+        {1e19f, GaussianBlurKernel::kLargestSize},   {1e30f, GaussianBlurKernel::kLargestSize},
+        {3.4e38f, GaussianBlurKernel::kLargestSize}, {inf, GaussianBlurKernel::kLargestSize},
+        {-1e30f, -GaussianBlurKernel::kLargestSize}, {std::nanf(""), 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        GaussianBlurKernel kernel;
+        kernel.setFromPixel(c.size);
+        EXPECT_EQ(kernel.sigma, c.sigma);
+        EXPECT_EQ(GaussianBlurKernel::roundSize(c.size), c.sigma);
+        const std::vector<float> w = kernel.weights();
+        double total = w[0];
+        for (size_t i = 1; i < w.size(); ++i) total += 2.0 * w[i];
+        EXPECT_NEAR(total, 1.0, 1e-5);
+        std::vector<float> pairWeights;
+        std::vector<float> pairOffsets;
+        GaussianBlurKernel::mergePairs(w, pairWeights, pairOffsets);
+        for (size_t k = 0; k < pairWeights.size(); ++k) {
+            EXPECT_TRUE(std::isfinite(pairWeights[k]) && std::isfinite(pairOffsets[k])) << k;
+        }
+        for (bool threshold : {false, true}) {
+            GaussianBlurRender render(threshold);
+            render.setBlurScale(c.size);
+            const std::string text = render.getVertexFunction() + render.getFragmentFunction();
+            EXPECT_EQ(text.find("nan"), std::string::npos);
+            EXPECT_EQ(text.find("inf"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(GaussianBlurKernel::literal(std::nanf(""), 6), "0.0");
+    EXPECT_EQ(GaussianBlurKernel::literal(inf, 6), "1e+38");
+    EXPECT_EQ(GaussianBlurKernel::literal(-inf, 4), "-1e+38");
+    EXPECT_EQ(GaussianBlurKernel::literal(3.4e38f, 4), "1e+38");
 }
 
 namespace {
