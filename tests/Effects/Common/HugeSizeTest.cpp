@@ -8,6 +8,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/Effects/Common/EffectSizeLimit.h"
@@ -60,6 +61,8 @@ struct SizedEffect {
     const char* matchName;
     std::vector<const char*> keys;
     bool integer = false;
+    // Other parameters set for every draw, so that the effect draws at all.
+    std::vector<std::pair<const char*, double>> others = {};
 };
 
 const SizedEffect kEffects[] = {
@@ -98,19 +101,22 @@ Drawn draw(const SizedEffect& sized, const char* key, const double* value) {
     std::unique_ptr<RenderEffect> effect(RenderEffectManager::createEffect(sized.matchName, &tree));
     Drawn out;
     if (!effect) return out;
-    if (value != nullptr) {
-        effect->streamGroup()->getKeyframeStreamByMatchName(key)->setDefaultValue(
-            PropertyValue(*value, PropertyValue::kNumber));
-    }
-    out.log = CapturedStdout([&] { out.picture = RunEffect(tree, *effect, square(), kSide, kSide); });
+    auto set = [&](const char* name, double number) {
+        effect->streamGroup()->getKeyframeStreamByMatchName(name)->setDefaultValue(
+            PropertyValue(number, PropertyValue::kNumber));
+    };
+    for (const auto& [name, number] : sized.others) set(name, number);
+    if (value != nullptr) set(key, *value);
+    out.log =
+        CapturedStdout([&] { out.picture = RunEffect(tree, *effect, square(), kSide, kSide); });
     return out;
 }
+
+const std::regex kNotANumber("(^|[^A-Za-z0-9_])(nan|inf)([^A-Za-z0-9_]|$)", std::regex::icase);
 
 }  // namespace
 
 TEST_F(GLTest, HugeSizesDrawAsTheLargestSize) {
-    const std::regex notANumber("(^|[^A-Za-z0-9_])(nan|inf)([^A-Za-z0-9_]|$)",
-                                std::regex::icase);
     for (const SizedEffect& sized : kEffects) {
         for (const char* key : sized.keys) {
             const double high = kMaxEffectSize;
@@ -124,7 +130,7 @@ TEST_F(GLTest, HugeSizesDrawAsTheLargestSize) {
                 ASSERT_TRUE(huge.picture.drawn) << huge.log;
                 EXPECT_EQ(huge.log.find("does not build"), std::string::npos) << huge.log;
                 for (const std::string& source : gSources) {
-                    EXPECT_FALSE(std::regex_search(source, notANumber)) << source;
+                    EXPECT_FALSE(std::regex_search(source, kNotANumber)) << source;
                 }
                 // One line says what was drawn instead (a size below a parameter's own least
                 // value is held there by the parameter table without one).
@@ -138,6 +144,29 @@ TEST_F(GLTest, HugeSizesDrawAsTheLargestSize) {
                 const Drawn& bound = value > 0 ? largest : smallest;
                 ASSERT_TRUE(bound.picture.drawn) << bound.log;
                 EXPECT_TRUE(PixelsNear(huge.picture.pixels, bound.picture.pixels, 0));
+            }
+        }
+    }
+}
+
+// Effects whose blur kernels follow a size through other numbers (the glass's blur and 3D size,
+// the image wipe's blur): they draw with every program built and holding numbers only.
+TEST_F(GLTest, HugeSizesBuildEveryProgram) {
+    const SizedEffect effects[] = {
+        {"ZE_Glass", {"ZE_Glass-0014", "ZE_Glass-0020"}},
+        {"CC Image Wipe", {"CC Image Wipe-0004"}, false, {{"CC Image Wipe-0001", 50.0}}},
+    };
+    for (const SizedEffect& sized : effects) {
+        for (const char* key : sized.keys) {
+            for (double value : {1e19, 1e30, 3.4e38, -1e30}) {
+                SCOPED_TRACE(testing::Message() << sized.matchName << " " << key << " " << value);
+                ShaderSourceRecorder recorder;
+                const Drawn huge = draw(sized, key, &value);
+                EXPECT_TRUE(huge.picture.drawn) << huge.log;
+                EXPECT_EQ(huge.log.find("does not build"), std::string::npos) << huge.log;
+                for (const std::string& source : gSources) {
+                    EXPECT_FALSE(std::regex_search(source, kNotANumber)) << source;
+                }
             }
         }
     }
