@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "Render/Effects/Common/EffectTarget.h"
 #include "Render/GPU/Driver.h"
-#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/RenderPassOwner.h"
 
 extern const char Render_Effects_Common_PremultipliedFetch_glsl[];
@@ -48,9 +48,7 @@ void PremultipliedInput::Source::setUniforms(GLShader& shader) const {
 }
 
 bool PremultipliedInput::InShader(const RenderPassOwner* owner) {
-    if (owner == nullptr) return false;
-    std::shared_ptr<GLGlobalSettings> settings = owner->glGlobalSettings();
-    return !settings || !settings->halfFloatRenderable();
+    return owner != nullptr && EffectPreciseFormat(owner) != ColorFormatRGBA16F;
 }
 
 std::string PremultipliedInput::ProgramHead(bool inShader) {

@@ -4,6 +4,8 @@
 // at resolution ratios 1 and 0.5.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -272,6 +274,66 @@ TEST_F(GaussianBlurEffectTest, PixelsFollowTheGaussianAtEachResolutionRatio) {
                 const Rgba8 expected = ToRgba8(red, 0.0, 1.0 - red, 1.0);
                 EXPECT_TRUE(PixelNear(out[static_cast<size_t>(y * c.width + x)], expected, 2))
                     << x << "," << y;
+            }
+        }
+    }
+}
+
+// 8 x 8 blocks in diagonal stripes of opaque, half-transparent (alpha 128) and transparent white:
+// every pixel is the alpha-weighted Gaussian of its neighbours (sigma 5, radius 12, edges
+// repeated), its colour within 2 steps down to the faintest pixels that show one, as no sum is
+// rounded to a byte before the division by alpha.
+TEST_F(GaussianBlurEffectTest, FaintPixelsKeepTheAverageColour) {
+    constexpr int w = 48;
+    constexpr int h = 40;
+    constexpr int radius = 12;
+    const auto blocks = [](int x, int y) {
+        const int stripe = (x / 8 + y / 8) % 3;
+        if (stripe == 0) return Rgba8{230, 60, 20, 255};
+        return stripe == 1 ? Rgba8{20, 121, 213, 128} : Rgba8{255, 255, 255, 0};
+    };
+    mTree = std::make_unique<GLTestTree>(w, h);
+    GaussianBlurEffect effect(mTree.get());
+    effect.setBlurScale(5.0f);
+    const std::vector<Rgba8> rows = drawInto(effect, MakePicture(w, h, blocks, false, true), w, h);
+    std::vector<double> taps;
+    double total = 0.0;
+    for (int i = -radius; i <= radius; ++i) {
+        taps.push_back(std::exp(-(i * i) / 50.0));
+        total += taps.back();
+    }
+    for (double& tap : taps) tap /= total;
+    // Premultiplied sums down the columns, then along the rows.
+    std::vector<std::array<double, 4>> down(w * h);
+    std::vector<std::array<double, 4>> across(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int i = -radius; i <= radius; ++i) {
+                const Rgba8 p = blocks(x, std::clamp(y + i, 0, h - 1));
+                const double a = p[3] / 255.0;
+                for (int k = 0; k < 3; ++k)
+                    down[y * w + x][k] += taps[i + radius] * a * p[k] / 255.0;
+                down[y * w + x][3] += taps[i + radius] * a;
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int i = -radius; i <= radius; ++i) {
+                for (int k = 0; k < 4; ++k) {
+                    across[y * w + x][k] +=
+                        taps[i + radius] * down[y * w + std::clamp(x + i, 0, w - 1)][k];
+                }
+            }
+            const std::array<double, 4>& sum = across[y * w + x];
+            const Rgba8 expected =
+                ToRgba8(sum[0] / sum[3], sum[1] / sum[3], sum[2] / sum[3], sum[3]);
+            // The target is read bottom row first.
+            const Rgba8& got = rows[static_cast<size_t>((h - 1 - y) * w + x)];
+            EXPECT_NEAR(got[3], expected[3], 2) << x << "," << y;
+            if (sum[3] * 255.0 < 2.0) continue;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got[k], expected[k], 2) << x << "," << y << " got " << ToString(got);
             }
         }
     }
