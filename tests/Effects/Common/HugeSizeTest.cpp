@@ -112,7 +112,20 @@ Drawn draw(const SizedEffect& sized, const char* key, const double* value) {
     return out;
 }
 
-const std::regex kNotANumber("(^|[^A-Za-z0-9_])(nan|inf)([^A-Za-z0-9_]|$)", std::regex::icase);
+// The effect drawn with one size set to value, the programs it compiled recorded: it drew, and
+// every program built and holds numbers only.
+Drawn drawHuge(const SizedEffect& sized, const char* key, double value) {
+    static const std::regex notANumber("(^|[^A-Za-z0-9_])(nan|inf)([^A-Za-z0-9_]|$)",
+                                       std::regex::icase);
+    ShaderSourceRecorder recorder;
+    Drawn huge = draw(sized, key, &value);
+    EXPECT_TRUE(huge.picture.drawn) << huge.log;
+    EXPECT_EQ(huge.log.find("does not build"), std::string::npos) << huge.log;
+    for (const std::string& source : gSources) {
+        EXPECT_FALSE(std::regex_search(source, notANumber)) << source;
+    }
+    return huge;
+}
 
 }  // namespace
 
@@ -125,13 +138,8 @@ TEST_F(GLTest, HugeSizesDrawAsTheLargestSize) {
             const Drawn smallest = draw(sized, key, sized.integer ? nullptr : &low);
             for (double value : {1e19, 1e30, 3.4e38, -1e30}) {
                 SCOPED_TRACE(testing::Message() << sized.matchName << " " << key << " " << value);
-                ShaderSourceRecorder recorder;
-                const Drawn huge = draw(sized, key, &value);
-                ASSERT_TRUE(huge.picture.drawn) << huge.log;
-                EXPECT_EQ(huge.log.find("does not build"), std::string::npos) << huge.log;
-                for (const std::string& source : gSources) {
-                    EXPECT_FALSE(std::regex_search(source, kNotANumber)) << source;
-                }
+                const Drawn huge = drawHuge(sized, key, value);
+                if (!huge.picture.drawn) continue;
                 // One line says what was drawn instead (a size below a parameter's own least
                 // value is held there by the parameter table without one).
                 const char* held = sized.integer ? "cannot be drawn" : "is drawn as";
@@ -160,13 +168,7 @@ TEST_F(GLTest, HugeSizesBuildEveryProgram) {
         for (const char* key : sized.keys) {
             for (double value : {1e19, 1e30, 3.4e38, -1e30}) {
                 SCOPED_TRACE(testing::Message() << sized.matchName << " " << key << " " << value);
-                ShaderSourceRecorder recorder;
-                const Drawn huge = draw(sized, key, &value);
-                EXPECT_TRUE(huge.picture.drawn) << huge.log;
-                EXPECT_EQ(huge.log.find("does not build"), std::string::npos) << huge.log;
-                for (const std::string& source : gSources) {
-                    EXPECT_FALSE(std::regex_search(source, kNotANumber)) << source;
-                }
+                drawHuge(sized, key, value);
             }
         }
     }
