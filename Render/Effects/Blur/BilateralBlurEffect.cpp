@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Render/Effects/Common/EffectSize.h"
+#include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -113,7 +114,10 @@ bool BilateralBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, cons
     }
     GLShader* shader = mPass.begin(mParent, *input);
     if (shader == nullptr) return false;
-    shader->setUniform1i("blurSize", static_cast<int>(mBlurScale * mParent->resolutionRatio()));
+    // Within the int range whatever the scale.
+    const float blurSize =
+        std::clamp(mBlurScale * mParent->resolutionRatio(), -kMaxEffectSize, kMaxEffectSize);
+    shader->setUniform1i("blurSize", static_cast<int>(blurSize));
     shader->setUniform2f("viewSize", static_cast<float>(size.x), static_cast<float>(size.y));
     mPass.draw();
     return true;

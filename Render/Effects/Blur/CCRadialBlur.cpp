@@ -47,8 +47,9 @@ bool CCRadialBlur::KnownType(int type) {
     return (type >= kZoom && type <= kZoomBothWays) || (type >= kSpin && type <= kSpinFading);
 }
 
-std::string CCRadialBlur::FragmentSource(int type) {
+std::string CCRadialBlur::FragmentSource(int type, bool premultiplyInShader) {
     std::string source = "#define RADIAL_TYPE " + std::to_string(type) + "\n";
+    source += PremultipliedInput::ProgramHead(premultiplyInShader);
     source += Render_Effects_Blur_RadialBlurHead_glsl;
     source += type <= kZoomBothWays ? Render_Effects_Blur_RadialBlurZoom_glsl
                                     : Render_Effects_Blur_RadialBlurSpin_glsl;
@@ -68,10 +69,17 @@ bool CCRadialBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeU
         mTypeLogged = true;
         return false;
     }
-    if (type != mProgramType) {
-        mPass.setProgram(mParent, std::string(kMatchName) + "_" + std::to_string(type),
-                         FragmentSource(type), Render_Effects_Common_EffectVertexPlainA_glsl);
-        mProgramType = type;
+    // The program of each type comes in two variants: reading a premultiplied copy, or
+    // premultiplying the input's texels itself (PremultipliedInput).
+    const bool inShader = PremultipliedInput::InShader(mParent);
+    const int32_t program = inShader ? -type : type;
+    if (program != mProgramType) {
+        mPass.setProgram(mParent,
+                         std::string(kMatchName) + "_" + std::to_string(type) +
+                             (inShader ? "_premultiplying" : ""),
+                         FragmentSource(type, inShader),
+                         Render_Effects_Common_EffectVertexPlainA_glsl);
+        mProgramType = program;
     }
     const Vec2i size = EffectScaledWorkingSize(*this);
     Vec2T<float> offset(0.0f, 0.0f);
@@ -80,12 +88,13 @@ bool CCRadialBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeU
     }
     const float ratio = mParent->resolutionRatio();
     const float quality = std::isfinite(mQuality) ? std::max(mQuality, kMinQuality) : kMinQuality;
-    // Samples fall between texels: they read a premultiplied copy, so that the linear fetches
-    // mix colour weighted by alpha.
-    const std::shared_ptr<GLTexture> source = mPremultiply.draw(mParent, input);
+    // Samples fall between texels: they read premultiplied colour, so that their fetches mix
+    // colour weighted by alpha.
+    const PremultipliedInput::Source source = mPremultiply.read(mParent, input);
     if (!source) return false;
-    GLShader* shader = mPass.begin(mParent, *source);
+    GLShader* shader = mPass.begin(mParent, source.texture());
     if (shader == nullptr) return false;
+    source.setUniforms(*shader);
     shader->setUniform2f("texSize", static_cast<float>(size.x), static_cast<float>(size.y));
     shader->setUniform2f("center", (mCenter.x + offset.x) * ratio, (mCenter.y + offset.y) * ratio);
     shader->setUniform1f("blur", mAmount);

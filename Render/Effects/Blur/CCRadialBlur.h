@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Render/Effects/Common/EffectPass.h"
-#include "Render/Effects/Common/PremultiplyPass.h"
+#include "Render/Effects/Common/PremultipliedInput.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
 #include "Render/Tree/RenderEffect.h"
@@ -37,8 +37,9 @@ public:
     CCRadialBlur(const CCRadialBlur& other);
 
     static bool KnownType(int type);
-    // The fragment program of a known type.
-    static std::string FragmentSource(int type);
+    // The fragment program of a known type, premultiplying the input's texels itself or reading
+    // a premultiplied copy (PremultipliedInput).
+    static std::string FragmentSource(int type, bool premultiplyInShader);
     int32_t blurType() const { return static_cast<int32_t>(mType); }
 
     void prepareForFrame(const TimeUnit& time) override;
@@ -50,11 +51,12 @@ private:
     float mAmount = 0.0f;
     float mQuality = 10.0f;
     Vec2T<float> mCenter;
-    // The type the pass's program was made for; 0 before the first draw.
+    // The type the pass's program was made for, negative for the variant that premultiplies in
+    // the program; 0 before the first draw.
     int32_t mProgramType = 0;
     bool mTypeLogged = false;
     EffectPass mPass;
-    PremultiplyPass mPremultiply;
+    PremultipliedInput mPremultiply;
 };
 
 }  // namespace Tolvane::Core

@@ -33,9 +33,14 @@ const ParameterTable<DirectionalBlurEffect>& DirectionalBlurEffect::Parameters()
     return table;
 }
 
+std::string DirectionalBlurEffect::FragmentSource(bool premultiplyInShader) {
+    return PremultipliedInput::ProgramHead(premultiplyInShader) +
+           Render_Effects_Blur_DirectionalBlurFragment_glsl;
+}
+
 DirectionalBlurEffect::DirectionalBlurEffect(RenderLayer* layer)
     : RenderEffect(layer, kMatchName),
-      mPass(kMatchName, Render_Effects_Blur_DirectionalBlurFragment_glsl, EffectPassNaming::kA,
+      mPass(kMatchName, FragmentSource(false), EffectPassNaming::kA,
             Render_Effects_Blur_DirectionalBlurVertex_glsl) {
     Parameters().create(*mStreamGroup, mParameters);
     mPass.registerProgram(layer);
@@ -45,7 +50,8 @@ DirectionalBlurEffect::DirectionalBlurEffect(const DirectionalBlurEffect& other)
     : RenderEffect(other),
       mDirection(other.mDirection),
       mBlurLength(other.mBlurLength),
-      mPass(other.mPass) {}
+      mPass(other.mPass),
+      mProgramInShader(other.mProgramInShader) {}
 
 int DirectionalBlurEffect::MaxGrowth(const Vec2i& before, float resolutionRatio) {
     const double maxSide = LayerGrowth::MaxSide(resolutionRatio);
@@ -141,16 +147,27 @@ bool DirectionalBlurEffect::drawSelf(const std::shared_ptr<GLTexture>& input, co
     const float y1 = growth.y + h + e;
     const float theta = (mDirection - 270.0f) * kDegreesToRadians;
 
-    // The smear's jittered samples fall between texels: they read a premultiplied copy, so that
-    // the linear fetches mix colour weighted by alpha.
-    const std::shared_ptr<GLTexture> source = mPremultiply.draw(mParent, input);
+    // The smear's jittered samples fall between texels: they read premultiplied colour, so that
+    // their fetches mix colour weighted by alpha.
+    const bool inShader = PremultipliedInput::InShader(mParent);
+    if (inShader != mProgramInShader) {
+        mPass.setProgram(mParent,
+                         inShader ? std::string(kMatchName) + "_premultiplying" : kMatchName,
+                         FragmentSource(inShader), Render_Effects_Blur_DirectionalBlurVertex_glsl);
+        mProgramInShader = inShader;
+    }
+    const PremultipliedInput::Source source = mPremultiply.read(mParent, input);
     if (!source) return false;
-    GLShader* shader = mPass.begin(mParent, *source);
+    GLShader* shader = mPass.begin(mParent, source.texture());
     if (shader == nullptr) return false;
+    source.setUniforms(*shader);
     shader->setUniform4f("quadRect", 2.0f * x0 / W - 1.0f, 1.0f - 2.0f * y1 / H,
                          2.0f * x1 / W - 1.0f, 1.0f - 2.0f * y0 / H);
     shader->setUniform4f("texRect", -e / w, -e / h, 1.0f + e / w, 1.0f + e / h);
-    shader->setUniform2f("direction", length * std::cos(theta) / w, length * std::sin(theta) / h);
+    // The direction over the picture as shown: rows stored top first turn its y round.
+    const float flip = source.texture().upsideDown ? -1.0f : 1.0f;
+    shader->setUniform2f("direction", length * std::cos(theta) / w,
+                         flip * length * std::sin(theta) / h);
     shader->setUniform1f("blur", length);
     mPass.draw();
     return true;

@@ -8,9 +8,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Render/Effects/Common/EffectPass.h"
-#include "Render/Effects/Common/PremultiplyPass.h"
+#include "Render/Effects/Common/PremultipliedInput.h"
 #include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
 #include "Render/Tree/RenderEffect.h"
@@ -29,6 +30,10 @@ public:
     // the grown-texture limits at the resolution ratio; 0 when none fits.
     static int MaxGrowth(const Vec2i& before, float resolutionRatio);
 
+    // The fragment program, premultiplying the input's texels itself or reading a
+    // premultiplied copy (PremultipliedInput).
+    static std::string FragmentSource(bool premultiplyInShader);
+
     explicit DirectionalBlurEffect(RenderLayer* layer);
     DirectionalBlurEffect(const DirectionalBlurEffect& other);
 
@@ -42,7 +47,9 @@ private:
     float mBlurLength = 0.0f;
     bool mCapLogged = false;
     EffectPass mPass;
-    PremultiplyPass mPremultiply;
+    // The pass's program premultiplies in the program (it is made for the copy at first).
+    bool mProgramInShader = false;
+    PremultipliedInput mPremultiply;
 };
 
 }  // namespace Tolvane::Core

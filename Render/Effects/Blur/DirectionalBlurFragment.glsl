@@ -3,10 +3,9 @@
 // weighted by 1 - |offset| (the centre by 1). Colour is summed premultiplied and divided by the
 // alpha of the samples on the picture, so it keeps its colour up to the border; samples that
 // fall off the picture add nothing but still count in the alpha's weight, so the smear fades at
-// the picture's border, and a uniform picture keeps its alpha. The input already holds
-// premultiplied colour (a premultiplying pass runs in front), so its texels are summed as read.
+// the picture's border, and a uniform picture keeps its alpha. Samples are read premultiplied
+// (PremultipliedFetch.glsl comes in front of this text).
 varying highp vec2 textureCoords;
-uniform sampler2D texture_q1k;
 uniform highp vec2 direction;
 uniform float blur;
 
@@ -23,7 +22,7 @@ float random(vec2 t, vec2 p) {
 void main() {
     vec2 t = textureCoords;
     float stepSize = blur / min(float(kMaxSamples), blur);
-    vec4 c0 = texture2D(texture_q1k, t) * pixelStrength(t);
+    vec4 c0 = premultipliedAt(t) * pixelStrength(t);
     vec4 sum = c0;
     float amount = c0.a;
     float alphaAmount = 1.0;
@@ -33,7 +32,7 @@ void main() {
         float percent = (i + random(t, t + vec2(i)) * stepSize) / blur - 0.5;
         float weight = 1.0 - abs(percent);
         vec2 p = t + direction * percent;
-        vec4 s = texture2D(texture_q1k, p) * pixelStrength(p);
+        vec4 s = premultipliedAt(p) * pixelStrength(p);
         sum += s * weight;
         amount += weight * s.a;
         alphaAmount += weight;
@@ -44,7 +43,7 @@ void main() {
         float percent = (i + random(t, t + vec2(i)) * stepSize) / blur - 0.5;
         float weight = 1.0 - abs(percent);
         vec2 p = t - direction * percent;
-        vec4 s = texture2D(texture_q1k, p) * pixelStrength(p);
+        vec4 s = premultipliedAt(p) * pixelStrength(p);
         sum += s * weight;
         amount += weight * s.a;
         alphaAmount += weight;

@@ -1,6 +1,7 @@
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 
 #include "Render/Effects/Common/EffectSize.h"
+#include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/ZeSeconds.h"
@@ -102,6 +103,7 @@ std::string GaussianBlurEffect::getFragmentFunction() {
 void GaussianBlurEffect::prepareForFrame(const TimeUnit& time) {
     RenderPass::prepareForFrame(time);
     Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
+    mBlurScale = EffectHeldSize(mBlurScale, mSizeWarning, kMatchName, "Blur Scale");
     const float ratio = mParent != nullptr ? mParent->resolutionRatio() : 1.0f;
     mRender.setBlurScale(mBlurScale * ratio);
 }

@@ -5,11 +5,12 @@
 // parameter of each of those (Blurriness or Blur Radius, "<name>-0001") reaches the one Blur
 // Scale stream.
 //
-// Blur Scale is in template pixels; the tree's resolution ratio scales it, and the rounded result
-// is sigma. The program is generated from the kernel (GaussianBlurKernel, four significant
-// digits) and rebuilt only when the rounded scaled size or the colour changes. The input holds
-// straight colour: it is premultiplied before the blur and the horizontal pass divides the colour
-// by the blurred alpha. An upside-down input comes out upright.
+// Blur Scale is in template pixels, within +-kMaxEffectSize (a larger one is drawn as that, with
+// one log line); the tree's resolution ratio scales it, and the rounded result is sigma. The
+// program is generated from the kernel (GaussianBlurKernel, four significant digits) and rebuilt
+// only when the rounded scaled size or the colour changes. The input holds straight colour: it is
+// premultiplied before the blur and the horizontal pass divides the colour by the blurred alpha. An
+// upside-down input comes out upright.
 //
 // Two modes for code that builds it directly: a rect (only that part of the effect size is drawn,
 // the rest stays transparent) and a colour (the colour's rgb with the blurred alpha; on when no
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Effects/Common/EffectWarning.h"
 #include "Render/Effects/Common/GaussianBlurRender.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/RectT.h"
@@ -72,8 +74,9 @@ private:
     GaussianBlurRender mRender{false};
     ColorT<float> mColor;
     RectT<float> mRect;
-    // The Blur Scale of the current frame, in template pixels.
+    // The Blur Scale of the current frame, in template pixels, within +-kMaxEffectSize.
     float mBlurScale = 0.0f;
+    EffectWarning mSizeWarning;
 };
 
 }  // namespace Tolvane::Core

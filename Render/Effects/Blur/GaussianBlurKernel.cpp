@@ -1,7 +1,9 @@
 #include "Render/Effects/Blur/GaussianBlurKernel.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "Render/Effects/Common/EffectShaderText.h"
 
 namespace Tolvane::Core {
 
@@ -12,8 +14,12 @@ constexpr float kTwoPi = 6.2831855f;
 
 }  // namespace
 
-// A size that is not a number blurs as size 0.
-float GaussianBlurKernel::roundSize(float px) { return std::isfinite(px) ? std::round(px) : 0.0f; }
+// A size that is not a number blurs as size 0; sizes beyond kLargestSize either way (infinities
+// too) as that size.
+float GaussianBlurKernel::roundSize(float px) {
+    if (std::isnan(px)) return 0.0f;
+    return std::round(std::clamp(px, -kLargestSize, kLargestSize));
+}
 
 float GaussianBlurKernel::setFromPixel(float px) {
     const float s = roundSize(px);
@@ -70,11 +76,7 @@ void GaussianBlurKernel::mergePairs(const std::vector<float>& weights,
 }
 
 std::string GaussianBlurKernel::literal(float value, int digits) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    std::string result(text);
-    if (result.find_first_of(".eEn") == std::string::npos) result += ".0";
-    return result;
+    return EffectGlslFloat(static_cast<double>(value), digits);
 }
 
 }  // namespace Tolvane::Core

@@ -9,6 +9,9 @@
 // would blur less, then not at all), so sizes above kLargestCutSize keep kLargeSampleRadius, the
 // radius of size 60: every larger size blurs at least as much as a smaller one, at a bounded cost.
 //
+// Sizes are held to +-kLargestSize (a size that is not a number to 0): larger ones blur no
+// picture any differently, and every number of the kernel stays finite.
+//
 // Weights w[0..R] are normalised so that the taps -R..R add up to 1. Pair k joins taps 2k+1 and
 // 2k+2: weight W[k] = w[2k+1] + w[2k+2] at offset o[k] = ((2k+1) w[2k+1] + (2k+2) w[2k+2]) / W[k]
 // texels, so a linear fetch at o[k] returns the weighted mix of both taps. At most kVaryingPairs
@@ -19,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "Render/Effects/Common/EffectSizeLimit.h"
+
 namespace Tolvane::Core {
 
 struct GaussianBlurKernel {
@@ -27,6 +32,8 @@ struct GaussianBlurKernel {
     // (the cut's own largest radius). It bounds the taps of a pass at kLargeSampleRadius + 1.
     static constexpr float kLargestCutSize = 60.0f;
     static constexpr int64_t kLargeSampleRadius = 62;
+    // The largest size (the largest size of any effect, EffectSizeLimit).
+    static constexpr float kLargestSize = kMaxEffectSize;
 
     // Radius 4 and sigma 2: the state of a fresh blur before any size was given.
     int64_t sampleRadius = 4;
@@ -35,7 +42,8 @@ struct GaussianBlurKernel {
     // Sets radius and sigma from a blur size; returns the real-valued radius before it was floored
     // (1 when the rounded size is below 1, kLargeSampleRadius above kLargestCutSize).
     float setFromPixel(float px);
-    // The rounding of blur sizes: nearest integer, halves away from zero.
+    // The rounding of blur sizes: nearest integer, halves away from zero, within
+    // +-kLargestSize.
     static float roundSize(float px);
 
     // Taps w[0..R], normalised.
@@ -49,8 +57,8 @@ struct GaussianBlurKernel {
     static void mergePairs(const std::vector<float>& weights, std::vector<float>& pairWeights,
                            std::vector<float>& pairOffsets);
 
-    // A number as a shader literal with the given significant digits (%g style), always with a
-    // decimal point or exponent so that GLSL reads it as a float.
+    // A number as a shader literal with the given significant digits (EffectGlslFloat: always
+    // read as a float, never "nan" or "inf").
     static std::string literal(float value, int digits);
 };
 

@@ -1,11 +1,10 @@
-// What the radial blur's programs share; RADIAL_TYPE (1, 2, 3 zoom; 5, 6, 7 spin) is defined in
-// front of this text and the type's body (RadialBlurZoom.glsl or RadialBlurSpin.glsl) follows.
-// Positions are pixels of `texSize`, y downwards; `center` is the blur's centre there. The input
-// holds premultiplied colour; the result is straight colour. Samples off the picture read as
-// transparent black. At most kMaxSamples samples a direction: a longer
-// smear spreads them further apart.
+// What the radial blur's programs share; RADIAL_TYPE (1, 2, 3 zoom; 5, 6, 7 spin) and the
+// premultiplied fetch of the input (PremultipliedFetch.glsl) come in front of this text and the
+// type's body (RadialBlurZoom.glsl or RadialBlurSpin.glsl) follows. Positions are pixels of
+// `texSize`, y downwards; `center` is the blur's centre there. Samples are summed premultiplied;
+// the result is straight colour. Samples off the picture read as transparent black. At most
+// kMaxSamples samples a direction: a longer smear spreads them further apart.
 varying highp vec2 textureCoords;
-uniform sampler2D texture_q1k;
 uniform lowp float flip;
 uniform highp vec2 texSize;
 uniform highp vec2 center;
@@ -25,8 +24,7 @@ float pixelStrength(highp vec2 p) {
 }
 
 vec4 readTexture(highp vec2 p) {
-    return texture2D(texture_q1k, vec2(p.x, p.y * sign(flip) + step(flip, 0.0))) *
-           pixelStrength(p);
+    return premultipliedAt(vec2(p.x, p.y * sign(flip) + step(flip, 0.0))) * pixelStrength(p);
 }
 
 // The pixel position p (y downwards) read.

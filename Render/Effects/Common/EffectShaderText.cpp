@@ -1,5 +1,7 @@
 #include "Render/Effects/Common/EffectShaderText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -44,10 +46,12 @@ void EffectReplaceToken(std::string& text, const std::string& token, const std::
     }
 }
 
-std::string EffectGlslFloat(double value) {
-    char digits[64];
-    std::snprintf(digits, sizeof digits, "%.9g", value);
-    std::string literal(digits);
+std::string EffectGlslFloat(double value, int digits) {
+    if (std::isnan(value)) value = 0.0;
+    value = std::clamp(value, -kMaxGlslLiteral, kMaxGlslLiteral);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", std::clamp(digits, 1, 17), value);
+    std::string literal(text);
     if (literal.find_first_of(".eEn") == std::string::npos) literal += ".0";
     return literal;
 }

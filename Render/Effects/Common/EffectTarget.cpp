@@ -45,6 +45,11 @@ std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int w
     return settings->mTextureManager->generateTexture(width, height, format);
 }
 
+ColorFormat EffectPreciseFormat(const RenderPassOwner* owner) {
+    std::shared_ptr<GLGlobalSettings> settings = owner ? owner->glGlobalSettings() : nullptr;
+    return settings && settings->halfFloatRenderable() ? ColorFormatRGBA16F : ColorFormatRGBA;
+}
+
 Vec2i EffectDestinationSize(const RenderPassOwner* owner) {
     if (owner == nullptr) return Vec2i(0, 0);
     std::shared_ptr<GLFrameBufferManager> destinations = owner->frameBufferManager();

@@ -29,6 +29,11 @@ constexpr int kMaxEffectTextureSide = 16384;
 std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int width, int height,
                                              ColorFormat format = ColorFormatRGBA);
 
+// The format of an intermediate picture whose sums are divided by alpha later: half floats where
+// the owner's tree can draw into them (GLGlobalSettings::halfFloatRenderable), so that faint
+// pixels keep their colour, else bytes.
+ColorFormat EffectPreciseFormat(const RenderPassOwner* owner);
+
 // Runs draw with the owner's current destination pointed at target, then restores the
 // destination. False (draw not run) when there is no destination or no target; otherwise
 // draw's answer.

@@ -203,8 +203,11 @@ bool GaussianBlurRender::draw(RenderPassOwner* layer, const Vec2i& size,
         source = mPremultiply.draw(layer, input);
         if (!source) return false;
     }
+    // The vertical pass's sums are divided by their alpha at the end when the output is
+    // straight.
+    const ColorFormat format = mStyle.straightOutput ? EffectPreciseFormat(layer) : ColorFormatRGBA;
     std::shared_ptr<GLTexture> temp =
-        mTempTexture ? mTempTexture : EffectTempTexture(layer, scaled.x, scaled.y);
+        mTempTexture ? mTempTexture : EffectTempTexture(layer, scaled.x, scaled.y, format);
     if (!temp) return false;
     if (!WithTempTarget(layer, temp, [&] { return pass(*source, true); })) return false;
     return pass(*temp, false);

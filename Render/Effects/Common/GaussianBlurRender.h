@@ -27,7 +27,9 @@
 //
 // The Gaussian blur effect also finishes its output differently (setStyle: upright output,
 // straight colour out of the last pass, a solid colour with the blurred alpha, four digits) and
-// draws only inside a rectangle (setClipRect). Drawing thread of the tree only.
+// draws only inside a rectangle (setClipRect). With straight colour out, the vertical pass sums
+// into a pooled texture of EffectPreciseFormat (half floats where the tree draws into them), so
+// that the division by a faint alpha divides no rounded bytes. Drawing thread of the tree only.
 #pragma once
 
 #include <memory>

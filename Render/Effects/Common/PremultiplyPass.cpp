@@ -1,7 +1,6 @@
 #include "Render/Effects/Common/PremultiplyPass.h"
 
 #include "Render/Effects/Common/EffectTarget.h"
-#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/RenderPassOwner.h"
 
 extern const char Render_Effects_Common_PremultiplyFragment_glsl[];
@@ -16,12 +15,9 @@ PremultiplyPass::PremultiplyPass()
 std::shared_ptr<GLTexture> PremultiplyPass::draw(RenderPassOwner* owner,
                                                  const std::shared_ptr<GLTexture>& input) {
     if (owner == nullptr || !input) return nullptr;
-    // Half floats where the tree draws into them: premultiplied bytes would lose the colour of
-    // faint pixels.
-    std::shared_ptr<GLGlobalSettings> settings = owner->glGlobalSettings();
-    const ColorFormat format =
-        settings && settings->halfFloatRenderable() ? ColorFormatRGBA16F : ColorFormatRGBA;
-    std::shared_ptr<GLTexture> out = EffectTempTexture(owner, input->width, input->height, format);
+    // Premultiplied bytes would lose the colour of faint pixels.
+    std::shared_ptr<GLTexture> out =
+        EffectTempTexture(owner, input->width, input->height, EffectPreciseFormat(owner));
     if (!out) return nullptr;
     const bool drawn = WithTempTarget(owner, out, [&] {
         if (mPass.begin(owner, *input, true, false, "videoTexture") == nullptr) return false;

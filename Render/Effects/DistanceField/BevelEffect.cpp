@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Render/Effects/Common/EffectLayerPicture.h"
+#include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Effects/DistanceField/BevelDistanceField.h"
 #include "Render/Effects/DistanceField/JumpFlood.h"
 #include "Render/Foundation/ZeSeconds.h"
@@ -83,6 +84,10 @@ BevelEffect::~BevelEffect() = default;
 
 void BevelEffect::prepareForFrame(const TimeUnit& time) {
     Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
+    // The field and its blur are built from these sizes.
+    mBevelStart = EffectHeldSize(mBevelStart, mSizeWarning, kMatchName, "Bevel Start");
+    mBevelEnd = EffectHeldSize(mBevelEnd, mSizeWarning, kMatchName, "Bevel End");
+    mSmooth = EffectHeldSize(mSmooth, mSizeWarning, kMatchName, "Smooth");
     const float start = std::min(mBevelStart, mBevelEnd);
     const float end = std::max(mBevelStart, mBevelEnd);
     mBevelStart = start;

@@ -6,7 +6,8 @@
 // another layer's picture (Map Layer) or one of three liquid patterns (Map Size, Map Evolution).
 // Transparent parts of the layer stay transparent.
 //
-// Limits: Map Type 1..5, Gamma at least kMinGamma, the end distance at least kMinEndDistance.
+// Limits: Map Type 1..5, Gamma at least kMinGamma, the end distance at least kMinEndDistance,
+// Bevel Start, Bevel End and Smooth within +-kMaxEffectSize (one log line).
 // The height map needs half-float targets: without them the effect draws nothing (one log line)
 // and the layer passes. Drawing thread only.
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Render/Effects/Common/EffectPass.h"
+#include "Render/Effects/Common/EffectWarning.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
@@ -90,6 +92,8 @@ private:
     EffectPass mPasses[kMapTypes];
     std::unique_ptr<BevelDistanceField> mField;
     bool mUnsupportedLogged = false;
+    // A size beyond kMaxEffectSize (EffectSizeLimit).
+    EffectWarning mSizeWarning;
 };
 
 }  // namespace Tolvane::Core

@@ -6,6 +6,7 @@
 
 #include "Render/Effects/Common/EffectShaderText.h"
 #include "Render/Effects/Common/EffectSize.h"
+#include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Effects/DistanceField/Neon3DDistanceField.h"
 #include "Render/Foundation/Math/QuaternionT.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -122,6 +123,10 @@ Mat4T<float> Neon3DEffect::copyToLocal(int index) const {
 
 void Neon3DEffect::prepareForFrame(const TimeUnit& time) {
     Parameters().load(mParameters, time.millSeconds(), *this);
+    // The field, the tube and the glow are built from these sizes.
+    mStrokeWidth = EffectHeldSize(mStrokeWidth, mSizeWarning, kMatchName, "Stroke Width");
+    mSmooth = EffectHeldSize(mSmooth, mSizeWarning, kMatchName, "Smooth");
+    mGlowSize = EffectHeldSize(mGlowSize, mSizeWarning, kMatchName, "Glow Size");
     if (!mField && mParent != nullptr) mField = std::make_unique<Neon3DDistanceField>(mParent);
     RenderPass::prepareForFrame(time);
 }

@@ -11,13 +11,15 @@
 // Needs OpenGL ES 3 (the program is GLSL ES 3.00 and the field needs half-float targets): on
 // other contexts the effect chain skips it with one log line. Limits: Z Copies 1..kMaxCopies,
 // Color Count 1..8, Color Type and Quality within their menus, Glow Size at least kMinGlowSize,
-// each copy's scale factor within +-kMaxCopyScale. Drawing thread only.
+// each copy's scale factor within +-kMaxCopyScale, Stroke Width, Smooth and Glow Size within
+// +-kMaxEffectSize (one log line). Drawing thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "Render/Effects/Common/EffectPass.h"
+#include "Render/Effects/Common/EffectWarning.h"
 #include "Render/Effects/ThreeD/SimpleMeshCamera.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
@@ -96,6 +98,8 @@ private:
     float mSmooth = 2.0f;
     int32_t mQuality = 3;
     float mGlowSize = 30.0f;
+    // A size beyond kMaxEffectSize (EffectSizeLimit).
+    EffectWarning mSizeWarning;
     float mGlowOpacity = 0.3f;
     int32_t mColorType = 0;
     int32_t mColorCount = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Effects/DistanceField/DistanceField.h"
 #include "Render/Effects/DistanceField/JumpFlood.h"
 #include "Render/Foundation/ZeSeconds.h"
@@ -85,6 +86,12 @@ int NeonEffect::calculateJFAIteration(int distance, int downsample) {
 
 void NeonEffect::prepareForFrame(const TimeUnit& time) {
     Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
+    // The field, the strokes and the glow are built from these sizes.
+    mStartDistance = EffectHeldSize(mStartDistance, mSizeWarning, kMatchName, "Start Distance");
+    mEndDistance = EffectHeldSize(mEndDistance, mSizeWarning, kMatchName, "End Distance");
+    mStrokeWidth = EffectHeldSize(mStrokeWidth, mSizeWarning, kMatchName, "Stroke Width");
+    mGlowSize = EffectHeldSize(mGlowSize, mSizeWarning, kMatchName, "Glow Size");
+    mSmooth = EffectHeldSize(mSmooth, mSizeWarning, kMatchName, "Smooth");
     mStartDistance = std::min(mStartDistance, mEndDistance);
     if (!mField) mField = std::make_unique<DistanceField>(mParent);
     RenderPass::prepareForFrame(time);

@@ -8,7 +8,8 @@
 // strokes stop at the edge of its texture.
 //
 // Limits: Stroke Count 1..kMaxStrokeCount, Color Count 1..8, End Distance at least
-// kMinEndDistance (everything is measured in its units), Start Distance at most End Distance.
+// kMinEndDistance (everything is measured in its units), Start Distance at most End Distance,
+// every distance, width and size within +-kMaxEffectSize (one log line).
 // The field needs half-float targets: without them the effect draws nothing (one log line) and
 // the layer passes. Drawing thread only.
 #pragma once
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "Render/Effects/Common/EffectPass.h"
+#include "Render/Effects/Common/EffectWarning.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Properties/ParameterTable.h"
 #include "Render/Tree/RenderEffect.h"
@@ -99,6 +101,8 @@ private:
     EffectPass mPass;
     std::unique_ptr<DistanceField> mField;
     bool mUnsupportedLogged = false;
+    // A size beyond kMaxEffectSize (EffectSizeLimit).
+    EffectWarning mSizeWarning;
 };
 
 }  // namespace Tolvane::Core

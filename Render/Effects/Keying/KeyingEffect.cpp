@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Render/Effects/Common/EffectSize.h"
+#include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
@@ -66,6 +67,9 @@ bool KeyingEffect::featherStep(const std::shared_ptr<GLTexture>& input, const Ve
 bool KeyingEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     if (!input) return false;
     const Vec2i size = EffectScaledWorkingSize(*this);
+    // The erosion and the feather's kernel are built from these sizes.
+    mEdgeThin = EffectHeldSize(mEdgeThin, mSizeWarning, matchName().c_str(), "Edge Thin");
+    mEdgeFeather = EffectHeldSize(mEdgeFeather, mSizeWarning, matchName().c_str(), "Edge Feather");
     const bool thin = static_cast<double>(mEdgeThin) >= kMinEdgeThin;
     const bool feather = mEdgeFeather > 0.0f;
     if (!thin && !feather) return keyPass(*input, size);

@@ -4,7 +4,8 @@
 // edge thin (KeyingEdgeRender, at 0.1 texel and more) and edge feather (KeyingFeatherRender, a
 // blur of max(feather, 1) texels when above 0). With a clean-up the key pass draws into a pooled
 // picture of the effect's texture size, the passes after it read upright pictures, and the last
-// one writes the output.
+// one writes the output. Edge thin and feather beyond +-kMaxEffectSize are drawn as that (one log
+// line).
 //
 // Drawing thread of the tree only.
 #pragma once
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<KeyingEdgeRender> mEdgeRender;
     std::unique_ptr<KeyingFeatherRender> mFeatherRender;
     EffectWarning mLimited;
+    // Edge Thin or Edge Feather beyond kMaxEffectSize.
+    EffectWarning mSizeWarning;
 };
 
 }  // namespace Tolvane::Core

@@ -15,6 +15,7 @@
 
 #include "Render/Effects/Blur/BilateralBlurEffect.h"
 #include "Render/Effects/Blur/CCRadialBlur.h"
+#include "Render/Effects/Blur/CameraBlur.h"
 #include "Render/Effects/Blur/DirectionalBlurEffect.h"
 #include "Render/Effects/Blur/FastBlur.h"
 #include "Render/Effects/Blur/FastBlurLowQuality.h"
@@ -25,6 +26,7 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/GPU/GLFrameBufferManager.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "support/EffectScene.h"
@@ -603,27 +605,70 @@ AveragingBlurs() {
     };
 }
 
+// The blurs besides those above: the other radial types, each around a point off the middle, the
+// fast blur at strength 3 and the lens blur.
+std::vector<std::pair<std::string, std::function<std::unique_ptr<RenderEffect>(GLTestTree&)>>>
+MoreBlurs() {
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<RenderEffect>(GLTestTree&)>>>
+        blurs;
+    for (int type : {CCRadialBlur::kZoomFading, CCRadialBlur::kZoomBothWays, CCRadialBlur::kSpin,
+                     CCRadialBlur::kSpinFading}) {
+        blurs.emplace_back("radial type " + std::to_string(type), [type](GLTestTree& t) {
+            auto e = std::make_unique<CCRadialBlur>(&t);
+            setNumber(*e, "CC Radial Blur-0001", type);
+            setNumber(*e, "CC Radial Blur-0002", 40.0);
+            e->streamGroup()
+                ->getKeyframeStreamByMatchName("CC Radial Blur-0004")
+                ->setDefaultValue(PropertyValue(Vec2T<float>(14.0f, 9.0f), true));
+            return std::unique_ptr<RenderEffect>(std::move(e));
+        });
+    }
+    blurs.emplace_back("fast, strength 3", [](GLTestTree& t) {
+        auto e = std::make_unique<FastBlur>(&t);
+        e->setBlurStrength(3);
+        e->setBlurRadius(3.0f);
+        return std::unique_ptr<RenderEffect>(std::move(e));
+    });
+    blurs.emplace_back("lens", [](GLTestTree& t) {
+        auto e = std::make_unique<CameraBlur>(&t);
+        setNumber(*e, "ZE_Camera_Blur-0002", 6.0);
+        return std::unique_ptr<RenderEffect>(std::move(e));
+    });
+    return blurs;
+}
+
 }  // namespace
 
 // Layer pictures hold straight colour, so every blur averages colour weighted by alpha. A
-// uniform translucent picture of a colour that is no primary stays as it is (here in its middle,
-// where the blurs that fade at the picture's border do not reach).
+// uniform half-transparent picture keeps its colour to the last step through every blur (here in
+// its middle, where the blurs that fade at the picture's border do not reach), for colours whose
+// premultiplied values are no whole bytes. The lens blur draws only where half-float textures
+// can be drawn into.
 TEST_F(BlurPixelTest, BlursKeepAUniformTranslucentPicture) {
     constexpr int w = 40;
     constexpr int h = 32;
-    const Rgba8 colour{200, 100, 50, 128};
-    for (const auto& [name, make] : AveragingBlurs()) {
-        for (bool upsideDown : {false, true}) {
-            SCOPED_TRACE(testing::Message() << name << " upside down " << upsideDown);
-            GLTestTree& t = tree(w, h);
-            std::unique_ptr<RenderEffect> effect = make(t);
-            const DrawnPicture out =
-                RunEffect(t, *effect, MakePatch(w, h, colour, upsideDown), w, h);
-            ASSERT_TRUE(out.drawn);
-            for (int y = 12; y < 20; y += 2) {
-                for (int x = 16; x < 24; x += 2) {
-                    EXPECT_TRUE(PixelNear(out.at(x, y), colour, 2))
-                        << x << "," << y << " got " << ToString(out.at(x, y));
+    auto blurs = MoreBlurs();
+    for (auto& blur : AveragingBlurs()) blurs.emplace_back(blur.first, std::move(blur.second));
+    for (const Rgba8 colour :
+         {Rgba8{200, 100, 50, 128}, Rgba8{3, 131, 254, 128}, Rgba8{77, 181, 29, 128}}) {
+        for (const auto& [name, make] : blurs) {
+            for (bool upsideDown : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << name << " " << ToString(colour) << " upside down " << upsideDown);
+                GLTestTree& t = tree(w, h);
+                std::unique_ptr<RenderEffect> effect = make(t);
+                const DrawnPicture out =
+                    RunEffect(t, *effect, MakePatch(w, h, colour, upsideDown), w, h);
+                if (name == "lens" && !t.mSettings->halfFloatRenderable()) {
+                    EXPECT_FALSE(out.drawn);
+                    continue;
+                }
+                ASSERT_TRUE(out.drawn);
+                for (int y = 12; y < 20; y += 2) {
+                    for (int x = 16; x < 24; x += 2) {
+                        EXPECT_TRUE(PixelNear(out.at(x, y), colour, 1))
+                            << x << "," << y << " got " << ToString(out.at(x, y));
+                    }
                 }
             }
         }

@@ -21,3 +21,17 @@ TEST(BlurTemplate, EachBlurChangesTheFrame) {
     };
     for (const auto& c : cases) EXPECT_TRUE(EffectChangesTemplateFrame(c.name, c.streams));
 }
+
+// Through the host, a blur size far beyond any picture (yet inside the float range) blurs as the
+// largest size: `tolvane frame` exits 0 with a blurred frame.
+TEST(BlurTemplate, HugeSizesStillBlurTheFrame) {
+    const struct {
+        const char* name;
+        const char* streams;
+    } cases[] = {
+        {"ZE_Gaussian_Blur", R"([{"m":"ZE_Gaussian_Blur-0001","g":0,"t":5,"v":1e30}])"},
+        {"ADBE Gaussian Blur 2", R"([{"m":"ADBE Gaussian Blur 2-0001","g":0,"t":5,"v":3.4e38}])"},
+        {"ADBE Box Blur2", R"([{"m":"ADBE Box Blur2-0001","g":0,"t":5,"v":1e19}])"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(EffectChangesTemplateFrame(c.name, c.streams));
+}

@@ -4,13 +4,18 @@
 // at resolution ratios 1 and 0.5.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Effects/Blur/GaussianBlurKernel.h"
+#include "Render/Effects/Common/GaussianBlurRender.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/GPU/Driver.h"
@@ -87,6 +92,49 @@ TEST(GaussianBlurKernel, WeightsAndMergedPairs) {
     EXPECT_EQ(seven.varyingPairCount(), 7);
     EXPECT_EQ(GaussianBlurKernel::literal(1.40733f, 4), "1.407");
     EXPECT_EQ(GaussianBlurKernel::literal(2.0f, 4), "2.0");
+}
+
+// Sizes beyond kLargestSize (finite or not) blur as that size, so every weight and offset stays
+// finite and the generated programs of every finish hold numbers only; a size that is not a
+// number blurs as 0. A literal of a value that is not a number, or beyond the float range,
+// reads as a number.
+TEST(GaussianBlurKernel, HugeSizesKeepEveryNumberFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float size;
+        float sigma;
+    } cases[] = {
+        {1e19f, GaussianBlurKernel::kLargestSize},   {1e30f, GaussianBlurKernel::kLargestSize},
+        {3.4e38f, GaussianBlurKernel::kLargestSize}, {inf, GaussianBlurKernel::kLargestSize},
+        {-1e30f, -GaussianBlurKernel::kLargestSize}, {std::nanf(""), 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        GaussianBlurKernel kernel;
+        kernel.setFromPixel(c.size);
+        EXPECT_EQ(kernel.sigma, c.sigma);
+        EXPECT_EQ(GaussianBlurKernel::roundSize(c.size), c.sigma);
+        const std::vector<float> w = kernel.weights();
+        double total = w[0];
+        for (size_t i = 1; i < w.size(); ++i) total += 2.0 * w[i];
+        EXPECT_NEAR(total, 1.0, 1e-5);
+        std::vector<float> pairWeights;
+        std::vector<float> pairOffsets;
+        GaussianBlurKernel::mergePairs(w, pairWeights, pairOffsets);
+        for (size_t k = 0; k < pairWeights.size(); ++k) {
+            EXPECT_TRUE(std::isfinite(pairWeights[k]) && std::isfinite(pairOffsets[k])) << k;
+        }
+        for (bool threshold : {false, true}) {
+            GaussianBlurRender render(threshold);
+            render.setBlurScale(c.size);
+            const std::string text = render.getVertexFunction() + render.getFragmentFunction();
+            EXPECT_EQ(text.find("nan"), std::string::npos);
+            EXPECT_EQ(text.find("inf"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(GaussianBlurKernel::literal(std::nanf(""), 6), "0.0");
+    EXPECT_EQ(GaussianBlurKernel::literal(inf, 6), "1e+38");
+    EXPECT_EQ(GaussianBlurKernel::literal(-inf, 4), "-1e+38");
+    EXPECT_EQ(GaussianBlurKernel::literal(3.4e38f, 4), "1e+38");
 }
 
 namespace {
@@ -226,6 +274,66 @@ TEST_F(GaussianBlurEffectTest, PixelsFollowTheGaussianAtEachResolutionRatio) {
                 const Rgba8 expected = ToRgba8(red, 0.0, 1.0 - red, 1.0);
                 EXPECT_TRUE(PixelNear(out[static_cast<size_t>(y * c.width + x)], expected, 2))
                     << x << "," << y;
+            }
+        }
+    }
+}
+
+// 8 x 8 blocks in diagonal stripes of opaque, half-transparent (alpha 128) and transparent white:
+// every pixel is the alpha-weighted Gaussian of its neighbours (sigma 5, radius 12, edges
+// repeated), its colour within 2 steps down to the faintest pixels that show one, as no sum is
+// rounded to a byte before the division by alpha.
+TEST_F(GaussianBlurEffectTest, FaintPixelsKeepTheAverageColour) {
+    constexpr int w = 48;
+    constexpr int h = 40;
+    constexpr int radius = 12;
+    const auto blocks = [](int x, int y) {
+        const int stripe = (x / 8 + y / 8) % 3;
+        if (stripe == 0) return Rgba8{230, 60, 20, 255};
+        return stripe == 1 ? Rgba8{20, 121, 213, 128} : Rgba8{255, 255, 255, 0};
+    };
+    mTree = std::make_unique<GLTestTree>(w, h);
+    GaussianBlurEffect effect(mTree.get());
+    effect.setBlurScale(5.0f);
+    const std::vector<Rgba8> rows = drawInto(effect, MakePicture(w, h, blocks, false, true), w, h);
+    std::vector<double> taps;
+    double total = 0.0;
+    for (int i = -radius; i <= radius; ++i) {
+        taps.push_back(std::exp(-(i * i) / 50.0));
+        total += taps.back();
+    }
+    for (double& tap : taps) tap /= total;
+    // Premultiplied sums down the columns, then along the rows.
+    std::vector<std::array<double, 4>> down(w * h);
+    std::vector<std::array<double, 4>> across(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int i = -radius; i <= radius; ++i) {
+                const Rgba8 p = blocks(x, std::clamp(y + i, 0, h - 1));
+                const double a = p[3] / 255.0;
+                for (int k = 0; k < 3; ++k)
+                    down[y * w + x][k] += taps[i + radius] * a * p[k] / 255.0;
+                down[y * w + x][3] += taps[i + radius] * a;
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int i = -radius; i <= radius; ++i) {
+                for (int k = 0; k < 4; ++k) {
+                    across[y * w + x][k] +=
+                        taps[i + radius] * down[y * w + std::clamp(x + i, 0, w - 1)][k];
+                }
+            }
+            const std::array<double, 4>& sum = across[y * w + x];
+            const Rgba8 expected =
+                ToRgba8(sum[0] / sum[3], sum[1] / sum[3], sum[2] / sum[3], sum[3]);
+            // The target is read bottom row first.
+            const Rgba8& got = rows[static_cast<size_t>((h - 1 - y) * w + x)];
+            EXPECT_NEAR(got[3], expected[3], 2) << x << "," << y;
+            if (sum[3] * 255.0 < 2.0) continue;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got[k], expected[k], 2) << x << "," << y << " got " << ToString(got);
             }
         }
     }
