@@ -1,8 +1,24 @@
 #include "Render/Tree/Compositions/RenderThread.h"
 
+#include <new>
+
+#include "Render/Log/corelog/ZELog.h"
+
 namespace Tolvane::Core {
 
 namespace {
+
+// Runs a call or a task of the worker. An allocation that fails inside it (a template that asks
+// for more than the process may have) ends that call with a log line, its results left as they
+// were (failures, for the callers that check them), instead of terminating the process from a
+// thread nobody can catch on.
+void runGuarded(const RenderThread::Task& work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        ZELogError("Out of memory: the drawing thread abandoned a call");
+    }
+}
 
 // Holds a count-one semaphore for a scope.
 class Hold {
@@ -52,7 +68,7 @@ void RenderThread::run() {
             mSlot = nullptr;
         }
         if (call) {
-            call();
+            runGuarded(call);
             mDone.signal(1);
             continue;
         }
@@ -67,7 +83,7 @@ void RenderThread::run() {
             task = std::move(mQueue.front().first);
             mQueue.pop_front();
         }
-        if (task) task();
+        if (task) runGuarded(task);
     }
 }
 
