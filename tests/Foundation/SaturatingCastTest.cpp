@@ -35,7 +35,8 @@ TEST(SaturatingCast, SaturatesAtTheBoundsOfEachType) {
         {kInf, kMax32},
         {-kInf, kMin32},
     };
-    for (const auto& c : cases32) EXPECT_EQ(SaturatingCast<int32_t>(c.value), c.expected) << c.value;
+    for (const auto& c : cases32)
+        EXPECT_EQ(SaturatingCast<int32_t>(c.value), c.expected) << c.value;
 
     constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
     constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();

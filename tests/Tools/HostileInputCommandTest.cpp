@@ -98,8 +98,7 @@ TEST(HostHostileInput, MoreRecordsThanTheTableAreRefused) {
     CodecScratch files;
     writePhotoTemplate(files);
     const std::string red = files.path("red.png");
-    files.write("replace.json",
-                records(R"({"type": 1, "main_file": ")" + red + R"("})", 10001));
+    files.write("replace.json", records(R"({"type": 1, "main_file": ")" + red + R"("})", 10001));
     files.write("records.json", records(R"({"source_type": 1, "ui_key": "photo", "main_file": ")" +
                                             red + R"(", "attr": {"size": [10, 10]}})",
                                         10001));
@@ -131,10 +130,10 @@ TEST(HostHostileInput, MoreRecordsThanTheTableAreRefused) {
 TEST(HostHostileInput, TheMostFirstGenerationRecordsAreApplied) {
     CodecScratch files;
     writePhotoTemplate(files);
-    files.write("records.json",
-                records(R"({"source_type": 1, "ui_key": "photo", "main_file": ")" +
-                            files.path("red.png") + R"(", "attr": {"adapt_type": 1, "size": [10, 10]}})",
-                        10000));
+    files.write("records.json", records(R"({"source_type": 1, "ui_key": "photo", "main_file": ")" +
+                                            files.path("red.png") +
+                                            R"(", "attr": {"adapt_type": 1, "size": [10, 10]}})",
+                                        10000));
     ASSERT_EQ(runHost("frame " + quoted(files.path("photo")) + " --time 0 -o " +
                           quoted(files.path("out.png")) + " --gen1-records " +
                           quoted(files.path("records.json")),
@@ -188,9 +187,9 @@ TEST(HostHostileInput, ALayerWithTooManyEffectsIsRefused) {
                                 R"("v": {"k": 0}}]})",
                                 count) +
                         "}]}");
-        const int code = runHost("frame " + quoted(files.path("bm")) + " --frame 0 -o " +
-                                     quoted(files.path("out.png")),
-                                 files);
+        const int code = runHost(
+            "frame " + quoted(files.path("bm")) + " --frame 0 -o " + quoted(files.path("out.png")),
+            files);
         const std::string err = files.read("stderr");
         if (count == 256) {
             EXPECT_EQ(code, 0) << err;

@@ -14,7 +14,8 @@ namespace Tolvane::Core {
 
 template <typename Int>
 Int SaturatingCast(double value) {
-    static_assert(std::is_integral_v<Int> && sizeof(Int) <= 8, "an integer type of 64 bits at most");
+    static_assert(std::is_integral_v<Int> && sizeof(Int) <= 8,
+                  "an integer type of 64 bits at most");
     if (std::isnan(value)) return 0;
     // The bounds as doubles: the lowest is a power of two (or 0) and exact; the highest of a
     // 64-bit type rounds up to 2^64 or 2^63, which is already out of range, so `>=` is right.

@@ -1,24 +1,10 @@
 #include "Render/Tree/Compositions/RenderThread.h"
 
-#include <new>
-
-#include "Render/Log/corelog/ZELog.h"
+#include "Render/Foundation/AllocationFailure.h"
 
 namespace Tolvane::Core {
 
 namespace {
-
-// Runs a call or a task of the worker. An allocation that fails inside it (a template that asks
-// for more than the process may have) ends that call with a log line, its results left as they
-// were (failures, for the callers that check them), instead of terminating the process from a
-// thread nobody can catch on.
-void runGuarded(const RenderThread::Task& work) {
-    try {
-        work();
-    } catch (const std::bad_alloc&) {
-        ZELogError("Out of memory: the drawing thread abandoned a call");
-    }
-}
 
 // Holds a count-one semaphore for a scope.
 class Hold {
@@ -68,7 +54,7 @@ void RenderThread::run() {
             mSlot = nullptr;
         }
         if (call) {
-            runGuarded(call);
+            RunSurvivingAllocationFailure(call, "drawing thread");
             mDone.signal(1);
             continue;
         }
@@ -83,7 +69,7 @@ void RenderThread::run() {
             task = std::move(mQueue.front().first);
             mQueue.pop_front();
         }
-        if (task) runGuarded(task);
+        if (task) RunSurvivingAllocationFailure(task, "drawing thread");
     }
 }
 
