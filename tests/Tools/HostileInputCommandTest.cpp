@@ -173,32 +173,53 @@ TEST(HostHostileInput, ADynamicLayoutPastTheLayerBoundIsRefusedBeforeItIsLaid) {
 }
 
 // A layer may carry 256 effects (these leave its red unchanged: tint amount 0); one more and
-// the template is refused like one that draws too many layers.
+// the template is refused like one that draws too many layers, by each reader.
 TEST(HostHostileInput, ALayerWithTooManyEffectsIsRefused) {
-    for (const int count : {256, 257}) {
-        SCOPED_TRACE(count);
+    auto bodymovin = [](int count) {
+        return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 8, "h": 8, "layers": [)"
+               R"({"ind": 1, "ty": 1, "sc": "#ff0000", "sw": 8, "sh": 8, "ip": 0, "op": 10,)"
+               R"( "ks": {}, "ef": )" +
+               records(R"({"mn": "ADBE Tint", "ef": [{"mn": "ADBE Tint-0003", "v": {"k": 0}}]})",
+                       count) +
+               "}]}";
+    };
+    auto ze2 = [](int count) {
+        std::string effects;
+        for (int i = 0; i < count; ++i) {
+            effects += std::string(i ? ", " : "") + R"({"m": "ADBE Tint", "g": 1, "i": )" +
+                       std::to_string(i) + R"(, "gs": []})";
+        }
+        return R"({"type": 1, "main": "m", "fps": 10, "size": [8, 8], "assets": [{"key": "red",)"
+               R"( "type": 4, "name": "#FF0000", "size": [8, 8]}], "comps": [{"name": "m",)"
+               R"( "duration": 10, "size": [8, 8], "layers": [{"l": 0, "f": 1, "a": 1, "s": "red",)"
+               R"( "r": [0, 0, 1], "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m":)"
+               R"( "ADBE Effect Parade", "g": 2, "gs": [)" +
+               effects + "]}]}}]}]}";
+    };
+    const struct {
+        const char* file;
+        std::string description;
+        int code;
+    } cases[] = {
+        {"data.json", bodymovin(256), 0},
+        {"data.json", bodymovin(257), 1},
+        {"ze.json", ze2(257), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.code));
         CodecScratch files;
-        std::filesystem::create_directory(files.path("bm"));
-        files.write("bm/data.json",
-                    R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 8, "h": 8, "layers": [)"
-                    R"({"ind": 1, "ty": 1, "sc": "#ff0000", "sw": 8, "sh": 8, "ip": 0, "op": 10,)"
-                    R"( "ks": {}, "ef": )" +
-                        records(R"({"mn": "ADBE Tint", "ef": [{"mn": "ADBE Tint-0003", )"
-                                R"("v": {"k": 0}}]})",
-                                count) +
-                        "}]}");
-        const int code = runHost(
-            "frame " + quoted(files.path("bm")) + " --frame 0 -o " + quoted(files.path("out.png")),
-            files);
-        const std::string err = files.read("stderr");
-        if (count == 256) {
-            EXPECT_EQ(code, 0) << err;
-            EXPECT_TRUE(files.exists("out.png"));
-        } else {
-            EXPECT_EQ(code, 1);
+        std::filesystem::create_directory(files.path("tpl"));
+        files.write(std::string("tpl/") + c.file, c.description);
+        EXPECT_EQ(runHost("frame " + quoted(files.path("tpl")) + " --frame 0 -o " +
+                              quoted(files.path("out.png")),
+                          files),
+                  c.code)
+            << files.read("stderr");
+        EXPECT_EQ(files.exists("out.png"), c.code == 0);
+        if (c.code != 0) {
+            const std::string err = files.read("stderr");
             EXPECT_NE(err.find("carries more than 256 effects"), std::string::npos) << err;
-            EXPECT_NE(err.find(files.path("bm")), std::string::npos) << err;
-            EXPECT_FALSE(files.exists("out.png"));
+            EXPECT_NE(err.find(files.path("tpl")), std::string::npos) << err;
         }
     }
 }
