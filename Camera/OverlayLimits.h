@@ -18,7 +18,7 @@ public:
     // table.
     static bool templateFits(const Config& config, const char* kind);
     // False, with a log line, when one frame of the tree would draw more layers than the table
-    // allows.
+    // allows or one of its layers carries more effects than it allows.
     static bool treeFits(const RenderComp& tree, const char* kind);
 };
 

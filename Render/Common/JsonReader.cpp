@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Foundation/Math/SaturatingCast.h"
+
 namespace Tolvane::Core {
 
 namespace {
@@ -263,24 +265,9 @@ std::string JsonReader::Write(const rapidjson::Value& value) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-int32_t JsonReader::ClampToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
+int32_t JsonReader::ClampToInt32(double value) { return SaturatingCast<int32_t>(value); }
 
-int64_t JsonReader::ClampToInt64(double value) {
-    if (std::isnan(value)) return 0;
-    // 2^63 is exactly representable; anything at or above it does not fit.
-    if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value);
-}
+int64_t JsonReader::ClampToInt64(double value) { return SaturatingCast<int64_t>(value); }
 
 float JsonReader::ClampToFloat(double value) {
     if (std::isnan(value)) return 0.0f;

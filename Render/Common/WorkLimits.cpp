@@ -31,4 +31,10 @@ std::string WorkLimits::lengthProblem(double frameRate, int64_t frames) {
     return std::string();
 }
 
+std::string WorkLimits::recordsProblem(int64_t count) {
+    if (count <= kMaxRecords) return std::string();
+    return std::to_string(count) + " records are too many (at most " + std::to_string(kMaxRecords) +
+           ")";
+}
+
 }  // namespace Tolvane::Core

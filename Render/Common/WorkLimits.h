@@ -45,6 +45,14 @@ public:
     static constexpr int64_t kMaxLayerInstances = 4096;
     // Characters one text lays out (each costs its glyph records and pictures, about 20 KB).
     static constexpr int64_t kMaxTextCharacters = 10000;
+    // Records of one replacement description or one text of first-generation records, and so
+    // the user files a dynamic template is laid out over: each record may make a source, a
+    // fitting composition or a segment of the layout, and a layout has far fewer layers
+    // (kMaxLayerInstances) than this.
+    static constexpr int64_t kMaxRecords = 10000;
+    // Effects on one layer. Each is a pass over the layer's picture on every frame; real
+    // templates stack a few dozen at most.
+    static constexpr int64_t kMaxLayerEffects = 256;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
         return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;
@@ -57,6 +65,9 @@ public:
     // Empty when a positive, finite frame rate up to kMaxFrameRate and 1 to kMaxFrames frames;
     // else the reason.
     static std::string lengthProblem(double frameRate, int64_t frames);
+    // Empty when a list of count records keeps to kMaxRecords; else the reason, such as
+    // "20000 records are too many (at most 10000)".
+    static std::string recordsProblem(int64_t count);
 };
 
 }  // namespace Tolvane::Core

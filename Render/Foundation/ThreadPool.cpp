@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "Render/Foundation/AllocationFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -101,7 +102,7 @@ void ThreadPool::threadLoop() {
         mTaskSignal.wait();
         mWaitTask = false;
         Task task = take();
-        if (task && mRunning) task();
+        if (task && mRunning) RunSurvivingAllocationFailure(task, "thread pool");
     }
 }
 

@@ -26,6 +26,7 @@
 #include "Render/Tree/Dynamic/DynamicExitComp.h"
 #include "Render/Tree/Dynamic/DynamicSegmentComp.h"
 #include "Render/Tree/Dynamic/DynamicSourceComp.h"
+#include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
 
@@ -84,6 +85,12 @@ bool RenderContext::loadTemplate() {
             "Template refused: one frame would draw more than %lld layers (compositions "
             "shown inside each other multiply them)",
             static_cast<long long>(WorkLimits::kMaxLayerInstances));
+        return false;
+    }
+    // Every effect is a pass over its layer's picture on every frame.
+    if (const RenderLayer* layer = layerWithTooManyEffects()) {
+        ZELogError("Template refused: layer %s carries more than %lld effects",
+                   layer->layerID().c_str(), static_cast<long long>(WorkLimits::kMaxLayerEffects));
         return false;
     }
     return true;

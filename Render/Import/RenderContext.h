@@ -84,8 +84,10 @@ public:
     // segments taken cyclically until every file has a place, the exit, then the background
     // and foreground tiled over the result, whose length becomes the main composition's. The
     // layout is the one the template's reader computes (DynamicFileDistribution). False, with
-    // nothing placed, for a template that is not dynamic, without segments or without files;
-    // false after the entrance when no segment takes a file.
+    // nothing placed, for a template that is not dynamic, without segments or without files,
+    // for more files than WorkLimits::kMaxRecords or a layout whose frames would draw more than
+    // WorkLimits::kMaxLayerInstances layers (both checked before anything is laid out); false
+    // after the entrance when no segment takes a file.
     bool constructDynamicCompWithFiles(const std::vector<ZeReplaceableAssetInfo>& files);
     // Places a copy of the segment at the frame cursor (at the main composition's rate), giving
     // it the files; the cursor moves past the copy. The new layer of the main composition, or
@@ -133,8 +135,10 @@ private:
     RenderAVLayer* newCompLayer(RenderComp* comp);
     // Stacks a placed layer by its part's dynamic style.
     void stackPlacedLayer(RenderAVLayer* layer, int style);
-    // Lays layers showing the composition back to back over the main composition's length.
-    void tile(RenderComp* comp, bool below);
+    // Lays layers showing the composition back to back over the main composition's length,
+    // when their layer instances fit into budget (which they then use up); false, with nothing
+    // laid, when they do not.
+    bool tile(RenderComp* comp, bool below, int64_t& budget);
 
     std::unique_ptr<FilterManager> mFilterManager;
     std::unique_ptr<StickerManager> mStickerManager;

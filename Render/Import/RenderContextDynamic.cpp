@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/DynamicFileDistribution.h"
 #include "Render/Import/Model/Config.h"
@@ -52,6 +54,18 @@ Distribution::Part partOf(const DynamicSegmentComp& comp, double fps) {
         }
     }
     return part;
+}
+
+// Layer instances one layer showing the part adds to a frame: the layer and the part's own.
+int64_t shownInstances(const RenderComp& part) {
+    return 1 + part.layerInstances(WorkLimits::kMaxLayerInstances);
+}
+
+void logTooManyLayers(size_t files) {
+    ZELogError(
+        "Template refused: laid out over %zu user files, one frame would draw more than %lld "
+        "layers",
+        files, static_cast<long long>(WorkLimits::kMaxLayerInstances));
 }
 
 std::vector<ZeReplaceableAssetInfo> slice(const std::vector<ZeReplaceableAssetInfo>& files,
@@ -134,17 +148,21 @@ RenderAVLayer* RenderContext::addNewSegmentLayer(int64_t& cursor, DynamicSegment
     return layer;
 }
 
-void RenderContext::tile(RenderComp* part, bool below) {
-    if (part == nullptr) return;
+bool RenderContext::tile(RenderComp* part, bool below, int64_t& budget) {
+    if (part == nullptr) return true;
     const double fps = frameRate();
     const int64_t total = durationFrame();
     const int64_t step = framesAt(*part, fps);
     if (step <= 0) {
         ZELogWarn("Dynamic template: %s has no length and is not laid", part->name().c_str());
-        return;
+        return true;
     }
+    // At most kMaxFrames / 1 tiles of at most kMaxLayerInstances + 1 instances: no overflow.
+    const int64_t needed = (std::max<int64_t>(total, 0) + step - 1) / step * shownInstances(*part);
+    if (needed > budget) return false;
+    budget -= needed;
     const std::string id = createCompSource(part, Unique::GenerateID(), std::string());
-    if (id.empty()) return;
+    if (id.empty()) return true;
     for (int64_t start = 0; start < total; start += step) {
         auto* layer = new RenderAVLayer(this);
         layer->setSourceID(id, true);
@@ -157,6 +175,7 @@ void RenderContext::tile(RenderComp* part, bool below) {
             addLayer(layer, false, GroupContent);
         }
     }
+    return true;
 }
 
 bool RenderContext::constructDynamicCompWithFiles(
@@ -172,6 +191,11 @@ bool RenderContext::constructDynamicCompWithFiles(
     }
     if (files.empty()) {
         ZELogError("Dynamic template without user files: nothing to lay out");
+        return false;
+    }
+    const std::string tooMany = WorkLimits::recordsProblem(static_cast<int64_t>(files.size()));
+    if (!tooMany.empty()) {
+        ZELogError("Template refused: its user files are refused: %s", tooMany.c_str());
         return false;
     }
     mPlacedSegments.clear();
@@ -190,6 +214,31 @@ bool RenderContext::constructDynamicCompWithFiles(
     const Distribution::Result layout = Distribution::Distribute(
         mEntranceComp != nullptr ? &entrance : nullptr, segments,
         mExitComp != nullptr ? &exit : nullptr, files, cfg->adaptVideo(), UserVideoLength);
+
+    // The layout is weighed before anything is laid: a copy of a segment costs a few hundred
+    // kilobytes per layer, and thousands of placements would take gigabytes before the bound on
+    // the tree's layers refused it.
+    int64_t budget = WorkLimits::kMaxLayerInstances;
+    {
+        auto partComp = [this](int part) -> const RenderComp* {
+            if (part == Distribution::kEntrance) return mEntranceComp;
+            if (part == Distribution::kExit) return mExitComp;
+            if (part < 0 || static_cast<size_t>(part) >= mSegmentComps.size()) return nullptr;
+            return mSegmentComps[static_cast<size_t>(part)];
+        };
+        std::unordered_map<const RenderComp*, int64_t> known;
+        for (const Distribution::Placement& placement : layout.placements) {
+            const RenderComp* part = partComp(placement.part);
+            if (part == nullptr) continue;
+            auto weighed = known.find(part);
+            if (weighed == known.end()) weighed = known.emplace(part, shownInstances(*part)).first;
+            budget -= weighed->second;
+            if (budget < 0) {
+                logTooManyLayers(files.size());
+                return false;
+            }
+        }
+    }
 
     int64_t cursor = 0;
     if (layout.placements.empty()) {
@@ -276,8 +325,10 @@ bool RenderContext::constructDynamicCompWithFiles(
         ZELogWarn("Dynamic template: user files left out by spreading a video: %s", names.c_str());
     }
     setCompDuration(static_cast<unsigned long>(std::max<int64_t>(cursor, 0)), false);
-    tile(mBackgroundComp, true);
-    tile(mForegroundComp, false);
+    if (!tile(mBackgroundComp, true, budget) || !tile(mForegroundComp, false, budget)) {
+        logTooManyLayers(files.size());
+        return false;
+    }
     return true;
 }
 

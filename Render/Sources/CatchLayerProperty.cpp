@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/AVSourceType.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -84,8 +85,7 @@ void CatchLayerProperty::initWithLayer(RenderAVLayer* layer,
 
 std::string CatchLayerProperty::removeAssetKeyPrefix(const std::string& text) {
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) return text;
+    if (!JsonReader::ParseObject(text, doc)) return text;
     auto member = doc.FindMember("key");
     if (member != doc.MemberEnd() && member->value.IsString()) {
         const std::string value(member->value.GetString(), member->value.GetStringLength());

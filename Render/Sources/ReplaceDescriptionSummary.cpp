@@ -6,6 +6,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonReader.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/ReplaceSourceManager2.h"
@@ -147,9 +149,13 @@ bool ReplaceDescriptionSummary::Summarise(const std::vector<TemplateAsset>& asse
                                           const std::string& json,
                                           std::vector<ReplaceOutcome>& out) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsArray()) {
+    if (!JsonReader::ParseArray(json, document)) {
         ZELogError("replace json parse error!");
+        return false;
+    }
+    const std::string tooMany = WorkLimits::recordsProblem(document.Size());
+    if (!tooMany.empty()) {
+        ZELogError("Replacement description refused: %s", tooMany.c_str());
         return false;
     }
     std::vector<ReplaceOutcome> precise;

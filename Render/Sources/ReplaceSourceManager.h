@@ -137,7 +137,8 @@ private:
     std::string fitted(AVSource* media, int width, int height, int32_t adapt,
                        const std::string& assetJson, bool& warned);
     // Deletes the sources of the keys that no layer uses and then the compositions they showed
-    // that nothing else shows, repeating while a deleted composition frees more.
+    // that nothing else shows, with the sources of those compositions' layers that nothing
+    // else uses, repeating while a deleted composition frees more.
     void releaseUnused(const std::vector<std::string>& keys);
     // Places the layer's origin at the point of its composition (the media form; the text form
     // passes the point less its text box origin). Skipped, with a warning, when the parent's

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/EulerT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Unique.h"
@@ -207,8 +208,7 @@ void ReplaceSourceManager2::note(ReplaceOutcome outcome) {
 
 void ReplaceSourceManager2::normalPass(const std::string& json) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsArray()) {
+    if (!JsonReader::ParseArray(json, document)) {
         ZELogError("replace json parse error!");
         return;
     }

@@ -38,8 +38,7 @@ std::vector<ReplaceSourceManager2::ReplaceableData> ReplaceSourceManager2::getRe
     std::vector<ReplaceableData> list;
     if (mConfig == nullptr || mConfig->replaceJson().empty()) return list;
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsArray()) {
+    if (!JsonReader::ParseArray(json, document)) {
         ZELogWarn("Replace config parse error!");
         return list;
     }
@@ -192,9 +191,8 @@ void ReplaceSourceManager2::dynamicPass(const std::string& json) {
             }
             const std::string description = first != nullptr ? first->getConfigJson() : "";
             rapidjson::Document document;
-            document.Parse(description.c_str(), description.size());
             std::string path;
-            if (!document.HasParseError() && document.IsObject() &&
+            if (JsonReader::ParseObject(description, document) &&
                 JsonReader::GetObject(document, "ui") != nullptr) {
                 path = drawTextImage(document, record.textAttr, mPainter);
             }

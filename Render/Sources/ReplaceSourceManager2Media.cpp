@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Math/EulerT.h"
@@ -34,8 +35,7 @@ Box findBox(const ReplaceSourceManager2::MediaAttr& attr, AVSource* oldSource) {
     const std::string& text = oldSource->getConfigJson();
     if (!text.empty()) {
         rapidjson::Document document;
-        document.Parse(text.c_str(), text.size());
-        if (!document.HasParseError() && document.IsObject()) {
+        if (JsonReader::ParseObject(text, document)) {
             auto size = document.FindMember("size");
             if (size != document.MemberEnd() && size->value.IsArray() && size->value.Size() > 1 &&
                 size->value[0].IsInt() && size->value[1].IsInt()) {
@@ -309,8 +309,7 @@ std::vector<AVSource*> ReplaceSourceManager2::sourcesWithUIKey(const std::string
         if (source == nullptr) continue;
         const std::string& text = source->getConfigJson();
         rapidjson::Document document;
-        document.Parse(text.c_str(), text.size());
-        if (document.HasParseError() || !document.IsObject()) continue;
+        if (!JsonReader::ParseObject(text, document)) continue;
         auto uiKey = document.FindMember("ui_key");
         if (uiKey == document.MemberEnd() || !uiKey->value.IsString() ||
             key != std::string(uiKey->value.GetString(), uiKey->value.GetStringLength())) {

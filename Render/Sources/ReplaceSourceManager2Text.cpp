@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
@@ -47,8 +48,7 @@ int intAt(const rapidjson::Value& array, unsigned index) {
 }
 
 bool parseObject(const std::string& text, rapidjson::Document& document) {
-    document.Parse(text.c_str(), text.size());
-    return !document.HasParseError() && document.IsObject();
+    return JsonReader::ParseObject(text, document);
 }
 
 bool isTextArea(const rapidjson::Value& ui) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -143,6 +144,12 @@ ReplaceSourceManager::Counts ReplaceSourceManager::replace_s(const rapidjson::Va
 
 ReplaceSourceManager::Counts ReplaceSourceManager::applyRecords(const rapidjson::Value& root) {
     Counts counts;
+    const std::string tooMany = WorkLimits::recordsProblem(root.Size());
+    if (!tooMany.empty()) {
+        ZELogError("First-generation records refused: %s", tooMany.c_str());
+        counts.passedOver = static_cast<int>(root.Size());
+        return counts;
+    }
     for (const rapidjson::Value& record : root.GetArray()) {
         int32_t type = -1;
         bool applied = false;
@@ -321,19 +328,23 @@ RenderComp* ReplaceSourceManager::createCompToCrop(int32_t width, int32_t height
     return ReplaceSourceManager2::createCompToCrop(mManager, width, height, source, attr, true);
 }
 
-void ReplaceSourceManager::releaseUnused(const std::vector<std::string>& keys) {
+void ReplaceSourceManager::releaseUnused(const std::vector<std::string>& given) {
     auto shownBySource = [this](const RenderComp* comp) {
         for (const auto& entry : mManager->allSources()) {
             if (entry.second->sourceComp() == comp) return true;
         }
         return false;
     };
-    // Each round that deletes a composition deletes at least one source of the list, so the
-    // rounds end.
+    // The sources a deleted composition's layers showed join the list: a fitting composition
+    // of an earlier record takes its media with it, so that records do not pile up sources
+    // (each record's work would grow with the number before it). Each round that deletes a
+    // composition deletes at least one source of the list, so the rounds end.
+    std::vector<std::string> keys = given;
     bool again = true;
     while (again) {
         again = false;
-        for (const std::string& key : keys) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const std::string key = keys[k];
             AVSource* source = key.empty() ? nullptr : mManager->source(key);
             if (source == nullptr || !source->noneUseThisSource()) continue;
             RenderComp* comp =
@@ -343,6 +354,9 @@ void ReplaceSourceManager::releaseUnused(const std::vector<std::string>& keys) {
             if (comp == nullptr || shownBySource(comp) || dynamic_cast<DynamicComp*>(comp) ||
                 mManager->comp(comp->name()) != comp) {
                 continue;
+            }
+            for (RenderLayer* layer : comp->layers()) {
+                if (auto* av = dynamic_cast<RenderAVLayer*>(layer)) keys.push_back(av->sourceID());
             }
             mManager->removeComp(comp->name(), true);
             again = true;

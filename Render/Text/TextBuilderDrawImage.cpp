@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/TextBuilder.h"
 
@@ -86,8 +87,7 @@ TextBuilder::ImageDataS* TextBuilder::DrawImage(const std::string& json,
                                                 bool premultiplied,
                                                 const TemplatePathResolver* resolver) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError()) {
+    if (!JsonReader::Parse(json, document)) {
         ZELogWarn("text image: the description does not parse");
         return nullptr;
     }

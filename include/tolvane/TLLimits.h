@@ -7,6 +7,7 @@
 // files (at most 16384 pixels a side and 8192 x 8192 in all); kVideo for the frames of an H.264
 // movie written by the exporter, the video compositor and the reverse tool (at most 8192 a side
 // and 4096 x 2304 in all). Lengths: 1 to 100000000 frames at a rate above 0 and up to 1000.
+// JSON texts nested at most 512 deep; at most 10000 replacement records.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,12 @@ public:
     static int64_t maxPixels(Kind kind);
     static int64_t maxFrames();
     static double maxFrameRate();
+    // Deepest nesting of arrays and objects in a JSON text the engine reads (descriptions,
+    // records, sticker files, settings): a deeper text is read as no JSON at all.
+    static unsigned maxJsonDepth();
+    // Records of one replacement description or one text of first-generation records (and so
+    // the user files a dynamic template is laid out over): more are refused whole.
+    static int64_t maxRecords();
 
     // Empty when width x height fits the kind; else the reason ("the size 20000x10 is too large
     // (at most 16384 pixels a side and 67108864 in all)").

@@ -15,6 +15,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "Command.h"
+#include "JsonInput.h"
 #include "ReplaceSummary.h"
 #include "tolvane/TLConfigUtils.h"
 #include "tolvane/TLLimits.h"
@@ -73,34 +74,6 @@ Value number(double v) {
     Value value;
     if (std::isfinite(v)) value.SetDouble(v);
     return value;
-}
-
-// Deepest nesting of arrays and objects the engine accepts in a description.
-constexpr unsigned kMaxJsonDepth = 512;
-
-// Parses JSON text the way the engine does (iteratively, so deep nesting cannot exhaust the stack);
-// false when it is not JSON.
-bool parseJson(const std::string& text, rapidjson::Document& document) {
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    return !document.HasParseError();
-}
-
-// Depth of the deepest array or object, walked with an explicit stack; false past the limit.
-bool withinDepth(const rapidjson::Value& root, unsigned limit) {
-    std::vector<std::pair<const rapidjson::Value*, unsigned>> pending{{&root, 1u}};
-    while (!pending.empty()) {
-        auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (!value->IsArray() && !value->IsObject()) continue;
-        if (depth > limit) return false;
-        if (value->IsArray()) {
-            for (const auto& element : value->GetArray()) pending.emplace_back(&element, depth + 1);
-        } else {
-            for (const auto& member : value->GetObject())
-                pending.emplace_back(&member.value, depth + 1);
-        }
-    }
-    return true;
 }
 
 // Why the template's size, frame rate or length cannot be used; empty when they can.
@@ -284,8 +257,7 @@ std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std
         std::shared_ptr<TLTemplate> handle = TLTemplate::create(folder, TLTemplate::kTypeRender);
         const auto records = handle->describeReplacement(replaceJson);
         rapidjson::Document lists(&allocator);
-        if (records) lists.Parse(replaceRecordsText(*records, true).c_str());
-        if (records && !lists.HasParseError()) {
+        if (records && parseJson(replaceRecordsText(*records, true), lists)) {
             out.AddMember("replace", Value(lists, allocator), allocator);
         }
     }
@@ -321,8 +293,9 @@ int runInfo(const std::vector<std::string>& args) {
             const std::string& count = args[++i];
             char* end = nullptr;
             const long long value = std::strtoll(count.c_str(), &end, 10);
-            if (count.empty() || *end != '\0' || value < 0 || value > 10000) {
-                return usageError(command, "--files takes a number from 0 to 10000");
+            if (count.empty() || *end != '\0' || value < 0 || value > TLLimits::maxRecords()) {
+                return usageError(command, "--files takes a number from 0 to " +
+                                               std::to_string(TLLimits::maxRecords()));
             }
             files = value;
             haveFiles = true;
@@ -354,11 +327,9 @@ int runInfo(const std::vector<std::string>& args) {
     if (!replaceFile.empty()) {
         std::string error;
         if (!readReplaceFile(replaceFile, replaceJson, error)) return fail(error);
-        rapidjson::Document replacement;
-        if (!parseJson(replaceJson, replacement) || !replacement.IsArray() ||
-            !withinDepth(replacement, kMaxJsonDepth)) {
-            return fail(replaceFile + ": the replacement description is not a JSON array");
-        }
+        const std::string problem = recordsProblem(replaceJson);
+        if (!problem.empty())
+            return fail("the replacement description " + replaceFile + " " + problem);
     }
 
     std::string json;
@@ -378,9 +349,8 @@ int runInfo(const std::vector<std::string>& args) {
         // the replacement description.
         int64_t relatedFiles = files;
         rapidjson::Document replacement;
-        if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray()) {
-            relatedFiles = std::min<int64_t>(replacement.Size(), 10000);
-        }
+        if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray())
+            relatedFiles = replacement.Size();
         std::vector<TLFirstGenerationEntry> list;
         if (gen1List) {
             // The list names layers: the template is built (not drawn) for it.

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "JsonInput.h"
 #include "tolvane/TLCommon.h"
 
 namespace TolvaneHost {
@@ -34,8 +35,7 @@ void writeRecord(rapidjson::Writer<rapidjson::StringBuffer>& json, const TLRepla
     }
     if (withAttributes && !record.attributes.empty()) {
         rapidjson::Document attributes;
-        attributes.Parse(record.attributes.c_str(), record.attributes.size());
-        if (!attributes.HasParseError()) {
+        if (parseJson(record.attributes, attributes)) {
             json.Key("attributes");
             attributes.Accept(json);
         }
@@ -76,10 +76,9 @@ int setReplaceOption(const Command& command, TLTemplate& handle, const std::stri
                      bool adapt) {
     std::string text, error;
     if (!readReplaceFile(path, text, error)) return inputFailure(command, error);
-    if (!handle.describeReplacement(text)) {
-        return inputFailure(command,
-                            "the replacement description " + path + " is not a JSON array");
-    }
+    const std::string problem = recordsProblem(text);
+    if (!problem.empty())
+        return inputFailure(command, "the replacement description " + path + " " + problem);
     handle.setReplaceableJson(text, adapt);
     return kExitOk;
 }
@@ -92,11 +91,10 @@ int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool r
     if (!readReplaceFile(recordsPath, text, error)) return inputFailure(command, error);
     // The engine passes over a text that is no array without a word; a user who named the file
     // is told instead.
-    rapidjson::Document records;
-    records.Parse(text.c_str(), text.size());
-    if (records.HasParseError() || !records.IsArray()) {
-        return inputFailure(
-            command, "the first-generation records " + recordsPath + " are not a JSON array");
+    const std::string problem = recordsProblem(text);
+    if (!problem.empty()) {
+        return inputFailure(command,
+                            "the first-generation records file " + recordsPath + " " + problem);
     }
     handle.setFirstGenerationRecords(text);
     return kExitOk;

@@ -25,7 +25,8 @@ constexpr size_t kMaxReplaceFileBytes = size_t{16} << 20;
 bool readReplaceFile(const std::string& path, std::string& text, std::string& error);
 
 // Reads the description in path and hands it to the template, to be applied when the template
-// is bound: kExitOk, or the input failure for an unreadable file or one that is not a JSON array.
+// is bound: kExitOk, or the input failure for an unreadable file or one that recordsProblem
+// refuses (not a JSON array, nested too deep, too many records).
 int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
                      bool adapt = false);
 
@@ -41,7 +42,7 @@ std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool
 // The first-generation options: with replace the stored description is listed and carried
 // out by the first-generation rules; a records FILE (non-empty) is read and applied as
 // "source_type" records. kExitOk, or the input failure for a records file that cannot be read
-// or whose text is not a JSON array.
+// or whose text recordsProblem refuses.
 int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
                               const std::string& recordsPath);
 

@@ -1,5 +1,6 @@
 // tolvane: drives the engine from the command line.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,15 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     }
-    int code = command->run(args);
+    int code = kExitInputFailure;
+    try {
+        code = command->run(args);
+    } catch (const std::bad_alloc&) {
+        // An input that asks for more memory than the process may have: the command fails
+        // with a message instead of aborting (its staged output is removed as on any failure).
+        code = inputFailure(
+            *command, "out of memory: the input asks for more than this process may allocate");
+    }
     std::fflush(resultOut());
     return code;
 }

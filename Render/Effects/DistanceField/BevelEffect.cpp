@@ -7,6 +7,7 @@
 #include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Effects/DistanceField/BevelDistanceField.h"
 #include "Render/Effects/DistanceField/JumpFlood.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -148,7 +149,7 @@ bool BevelEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUn
     if (size.x <= 0.0f || size.y <= 0.0f) return false;
     const int downsample = JumpFlood::ClampDownsample(mQuality);
     const int iterations =
-        JumpFlood::CalculateJFAIteration(static_cast<int>(std::ceil(mBevelEnd)), downsample);
+        JumpFlood::CalculateJFAIteration(SaturatingCast<int>(std::ceil(mBevelEnd)), downsample);
     if (!mField->draw(input, size, downsample, iterations, mBevelEnd, mSmooth, 1.0f / mGamma,
                       mBevelStart / mBevelEnd, mBevelEnd / 100.0f * mEdgeClip,
                       mEdgeFeather * 0.2f)) {

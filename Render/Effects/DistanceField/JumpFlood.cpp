@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/RenderPassOwner.h"
@@ -30,8 +31,8 @@ int ClampDownsample(int downsample) { return std::clamp(downsample, 1, kMaxDowns
 
 Vec2i FloodSize(const RenderPassOwner* owner, float width, float height, int downsample) {
     const float d = static_cast<float>(ClampDownsample(downsample));
-    const int w = static_cast<int>(std::ceil(width / d));
-    const int h = static_cast<int>(std::ceil(height / d));
+    const int w = SaturatingCast<int>(std::ceil(width / d));
+    const int h = SaturatingCast<int>(std::ceil(height / d));
     if (owner == nullptr) return Vec2i(w, h);
     return Vec2i(owner->convertByResolutionRatio(w), owner->convertByResolutionRatio(h));
 }

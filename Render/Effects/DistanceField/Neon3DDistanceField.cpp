@@ -4,6 +4,7 @@
 
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Effects/DistanceField/DistanceFieldBlurRender.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -51,7 +52,7 @@ bool Neon3DDistanceField::draw(const std::shared_ptr<GLTexture>& input, const Ve
     }
     const float blurSize = smooth * mLayer->resolutionRatio();
     downsample = JumpFlood::ClampDownsample(downsample);
-    mIterations = CalculateJFAIteration(static_cast<int>(distance), downsample);
+    mIterations = CalculateJFAIteration(SaturatingCast<int>(distance), downsample);
     const float limit = std::max(distance / static_cast<float>(downsample), kMinDistanceLimit);
     const Vec2i base = JumpFlood::FloodSize(nullptr, size.x, size.y, downsample);
     const Vec2i floodSize = JumpFlood::FloodSize(mLayer, size.x, size.y, downsample);

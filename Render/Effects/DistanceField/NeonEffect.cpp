@@ -6,6 +6,7 @@
 #include "Render/Effects/Common/EffectSizeLimit.h"
 #include "Render/Effects/DistanceField/DistanceField.h"
 #include "Render/Effects/DistanceField/JumpFlood.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -110,7 +111,7 @@ bool NeonEffect::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     if (!mField) mField = std::make_unique<DistanceField>(mParent);
     const Vec2T<float> size = EffectSize(*this);
     const int downsample = mQuality + 1;
-    const int reach = static_cast<int>(std::ceil(mEndDistance + mStrokeWidth + mGlowSize));
+    const int reach = SaturatingCast<int>(std::ceil(mEndDistance + mStrokeWidth + mGlowSize));
     const int iterations = calculateJFAIteration(reach, downsample);
     if (!mField->draw(input, size, downsample, iterations,
                       mNeonType == 0 ? DistanceField::kInner : DistanceField::kOuter, mEndDistance,

@@ -4,6 +4,7 @@
 
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Effects/Common/GaussianBlurRender.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -49,7 +50,7 @@ bool SDFRender::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>
     const int downsample = JumpFlood::ClampDownsample(quality);
     // The level count takes the whole pixels of the distance; the limit the distance itself.
     mIterations =
-        JumpFlood::CalculateJFAIteration(static_cast<int>(maxDist), downsample, kMinIterations);
+        JumpFlood::CalculateJFAIteration(SaturatingCast<int>(maxDist), downsample, kMinIterations);
     mDistanceLimit = std::max(maxDist * mLayer->resolutionRatio() / static_cast<float>(downsample),
                               kMinDistanceLimit);
     const Vec2i unscaled = JumpFlood::FloodSize(nullptr, size.x, size.y, downsample);

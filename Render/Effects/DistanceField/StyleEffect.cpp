@@ -12,6 +12,7 @@
 #include "Render/Effects/DistanceField/SDFRender.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Math/MathConstants.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShader.h"
@@ -220,7 +221,7 @@ int32_t StyleEffect::scaledSize(int32_t value) const {
                             ? mCurrentFontSize / mOriginFontSize
                             : 1.0f;
     if (value <= 0 || scale <= 1.0f) return value;
-    return std::min(static_cast<int32_t>(scale * static_cast<float>(value)), kMaxStyleSize);
+    return std::min(SaturatingCast<int32_t>(scale * static_cast<float>(value)), kMaxStyleSize);
 }
 
 void StyleEffect::readStroke(int index, int64_t ms) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Render/Effects/Common/EffectShaderText.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -100,7 +101,7 @@ void ShapeEcho::addShaderToManager(int type) const {
 
 void ShapeEcho::prepareForFrame(const TimeUnit& time) {
     Parameters().load(mParameters, ZeSeconds2Milli(time.seconds()), *this);
-    const int type = static_cast<int>(mShapeTypeValue);
+    const int type = SaturatingCast<int>(mShapeTypeValue);
     if (type != mShapeType) {
         mShapeType = type;
         if (validType(type)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/ZeSeconds.h"
@@ -131,8 +132,8 @@ bool CornerPinEffect::willExtendLayerSize(LayerSizeExtendData& data, const TimeU
         maxY == static_cast<float>(data.inputSize.y)) {
         return mGrowth.none();
     }
-    const Vec2i size(static_cast<int>(std::fabs(maxX - minX)),
-                     static_cast<int>(std::fabs(maxY - minY)));
+    const Vec2i size(SaturatingCast<int>(std::fabs(maxX - minX)),
+                     SaturatingCast<int>(std::fabs(maxY - minY)));
     return mGrowth.grow(data, size, Vec2T<float>(-minX, -minY), before, layer->resolutionRatio(),
                         matchName());
 }

@@ -1,7 +1,9 @@
 #include "Render/Effects/Geometric/MotionTileEffect.h"
 
 #include <cmath>
+#include <cstdint>
 
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -44,11 +46,13 @@ const ParameterTable<MotionTileEffect>& MotionTileEffect::Parameters() {
 
 MotionTileEffect::Size MotionTileEffect::CanvasSize(const Vec2i& inputSize, float outputWidth,
                                                     float outputHeight) {
+    // An Output Width of 2^31 percent is a size beyond any int: it saturates (and the growth
+    // then cuts it to the largest texture), and the shift is taken in 64 bits.
     Size out;
-    out.size = Vec2i(static_cast<int>(outputWidth * static_cast<float>(inputSize.x)),
-                     static_cast<int>(outputHeight * static_cast<float>(inputSize.y)));
-    out.shift = Vec2T<float>(static_cast<float>((out.size.x - inputSize.x) / 2),
-                             static_cast<float>((out.size.y - inputSize.y) / 2));
+    out.size = Vec2i(SaturatingCast<int>(outputWidth * static_cast<float>(inputSize.x)),
+                     SaturatingCast<int>(outputHeight * static_cast<float>(inputSize.y)));
+    out.shift = Vec2T<float>(static_cast<float>((int64_t{out.size.x} - inputSize.x) / 2),
+                             static_cast<float>((int64_t{out.size.y} - inputSize.y) / 2));
     return out;
 }
 

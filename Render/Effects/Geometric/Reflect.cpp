@@ -1,6 +1,7 @@
 #include "Render/Effects/Geometric/Reflect.h"
 
 #include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/Driver.h"
@@ -161,7 +162,7 @@ bool Reflect::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit& tim
         box[3] == static_cast<float>(data.inputSize.y)) {
         return mGrowth.none();
     }
-    return mGrowth.grow(data, Vec2i(static_cast<int>(box[2]), static_cast<int>(box[3])),
+    return mGrowth.grow(data, Vec2i(SaturatingCast<int>(box[2]), SaturatingCast<int>(box[3])),
                         Vec2T<float>(-box[0], -box[1]), offsetBefore, layer->resolutionRatio(),
                         matchName());
 }

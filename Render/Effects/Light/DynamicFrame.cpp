@@ -6,6 +6,7 @@
 #include "Render/Effects/Common/EffectLayerPicture.h"
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Effects/Geometric/LayerGrowth.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/Driver.h"
@@ -255,7 +256,7 @@ bool DynamicFrame::willExtendLayerSize(LayerSizeExtendData& data, const TimeUnit
     data.offset.x += cx;
     data.offset.y += cy;
     data.stepOffset = Vec2T<float>(cx, cy);
-    const Vec2i whole(static_cast<int>(grown.x), static_cast<int>(grown.y));
+    const Vec2i whole(SaturatingCast<int>(grown.x), SaturatingCast<int>(grown.y));
     if (whole.x == data.inputSize.x && whole.y == data.inputSize.y) return false;
     data.size = whole;
     return true;

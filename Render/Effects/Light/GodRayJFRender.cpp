@@ -5,6 +5,7 @@
 
 #include "Render/Effects/Blur/CameraBlurJumpFoldBlur.h"
 #include "Render/Effects/Common/EffectTarget.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/GPU/Driver.h"
 
 extern const char Render_Effects_Common_EffectVertexPlainB_glsl[];
@@ -58,9 +59,9 @@ bool GodRayJFRender::draw(const std::shared_ptr<GLTexture>& input, Vec2T<float> 
     step = step < 1 ? 1 : std::min(step, kMaxStep);
     const Vec2T<float> sourceSize(workingSize.x / static_cast<float>(step),
                                   workingSize.y / static_cast<float>(step));
-    const Vec2i size(static_cast<int>(std::ceil(raySize.x)),
-                     static_cast<int>(std::ceil(raySize.y)));
-    const int levels = CalculateJFAIteration(static_cast<int>(length), step);
+    const Vec2i size(SaturatingCast<int>(std::ceil(raySize.x)),
+                     SaturatingCast<int>(std::ceil(raySize.y)));
+    const int levels = CalculateJFAIteration(SaturatingCast<int>(length), step);
     mWrite = 0;
     if (size != mRaySize || !mTextures[0] || !mTextures[1]) {
         releaseTextures();

@@ -5,6 +5,7 @@
 
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Effects/DistanceField/DistanceFieldBlurRender.h"
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -74,7 +75,7 @@ void Quick3DDistanceField::setBounds(const RectT<float>& window, const Vec2T<flo
     mWindow = RectT<float>(std::floor(window.x / a), std::floor(window.y / a),
                            std::ceil(window.width / a), std::ceil(window.height / a));
     mOrigin = Vec2T<float>(mWindow.x, mWindow.y);
-    mViewSize = Vec2i(static_cast<int>(mWindow.width), static_cast<int>(mWindow.height));
+    mViewSize = Vec2i(SaturatingCast<int>(mWindow.width), SaturatingCast<int>(mWindow.height));
 }
 
 bool Quick3DDistanceField::draw(const std::shared_ptr<GLTexture>& input, float distance,
@@ -88,7 +89,7 @@ bool Quick3DDistanceField::draw(const std::shared_ptr<GLTexture>& input, float d
         return false;
     }
     if (!mPair.begin(mViewSize)) return false;
-    mIterations = CalculateJFAIteration(static_cast<int>(distance), mDownsample);
+    mIterations = CalculateJFAIteration(SaturatingCast<int>(distance), mDownsample);
     const float limit = distance / static_cast<float>(mDownsample);
     const float w = static_cast<float>(mViewSize.x);
     const float h = static_cast<float>(mViewSize.y);

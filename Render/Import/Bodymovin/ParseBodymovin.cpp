@@ -9,6 +9,7 @@
 #include "Render/Common/DataUri.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -397,6 +398,8 @@ void ParseBodymovin::parseEffects(RenderLayer* layer, const std::string& json) {
     rapidjson::Document doc;
     if (layer == nullptr || !JsonReader::ParseArray(json, doc)) return;
     for (const rapidjson::Value& item : doc.GetArray()) {
+        // One past the table's count is enough for the tree to be refused when it is weighed.
+        if (static_cast<int64_t>(layer->effects().size()) > WorkLimits::kMaxLayerEffects) break;
         std::string matchName;
         if (!item.IsObject() || !JsonReader::GetString(item, "mn", matchName)) continue;
         RenderEffect* effect = RenderEffectManager::createEffect(matchName, layer);

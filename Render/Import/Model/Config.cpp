@@ -6,6 +6,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/Unique.h"
@@ -244,6 +245,11 @@ bool Config::setReplaceableConfig(const std::string& replaceJson, bool adaptVide
     rapidjson::Document doc;
     if (!JsonReader::ParseArray(replaceJson, doc)) {
         ZELogError("ReplaceJson parse error!");
+        return false;
+    }
+    const std::string tooMany = WorkLimits::recordsProblem(doc.Size());
+    if (!tooMany.empty()) {
+        ZELogError("Replacement description refused: %s", tooMany.c_str());
         return false;
     }
     mReplaceJson = replaceJson;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/GPU/FullScreenRenderPass.h"
@@ -144,6 +146,26 @@ int64_t RenderComp::layerInstances(int64_t cap) const {
 
 bool RenderComp::drawsTooManyLayers() const {
     return layerInstances(WorkLimits::kMaxLayerInstances) > WorkLimits::kMaxLayerInstances;
+}
+
+const RenderLayer* RenderComp::layerWithTooManyEffects() const {
+    // Each composition is visited once, with an explicit stack: compositions may show each
+    // other in cycles and many levels deep.
+    std::vector<const RenderComp*> pending{this};
+    std::unordered_set<const RenderComp*> seen{this};
+    while (!pending.empty()) {
+        const RenderComp* comp = pending.back();
+        pending.pop_back();
+        for (const RenderLayer* layer : comp->layers()) {
+            if (static_cast<int64_t>(layer->effects().size()) > WorkLimits::kMaxLayerEffects)
+                return layer;
+            auto* av = dynamic_cast<const RenderAVLayer*>(layer);
+            AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+            const RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+            if (shown != nullptr && seen.insert(shown).second) pending.push_back(shown);
+        }
+    }
+    return nullptr;
 }
 
 // --- Size ---

@@ -149,6 +149,10 @@ public:
     // One frame would draw more layer instances than WorkLimits::kMaxLayerInstances allows: the
     // tree is refused where it is built.
     bool drawsTooManyLayers() const;
+    // The first layer of this composition or of one it shows (at any depth) that carries more
+    // effects than WorkLimits::kMaxLayerEffects; null when there is none. The tree is refused
+    // where it is built, as for drawsTooManyLayers.
+    const RenderLayer* layerWithTooManyEffects() const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
     // Order-independent transparency for 3D batches of two or more layers: the batch is

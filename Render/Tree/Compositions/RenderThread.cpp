@@ -1,5 +1,7 @@
 #include "Render/Tree/Compositions/RenderThread.h"
 
+#include "Render/Foundation/AllocationFailure.h"
+
 namespace Tolvane::Core {
 
 namespace {
@@ -52,7 +54,7 @@ void RenderThread::run() {
             mSlot = nullptr;
         }
         if (call) {
-            call();
+            RunSurvivingAllocationFailure(call, "drawing thread");
             mDone.signal(1);
             continue;
         }
@@ -67,7 +69,7 @@ void RenderThread::run() {
             task = std::move(mQueue.front().first);
             mQueue.pop_front();
         }
-        if (task) task();
+        if (task) RunSurvivingAllocationFailure(task, "drawing thread");
     }
 }
 

@@ -1,7 +1,9 @@
 #include "tolvane/TLLimits.h"
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 
+using Tolvane::Core::JsonReader;
 using Tolvane::Core::PictureKind;
 using Tolvane::Core::WorkLimits;
 
@@ -20,6 +22,10 @@ int64_t TLLimits::maxPixels(Kind kind) { return WorkLimits::limit(pictureKind(ki
 int64_t TLLimits::maxFrames() { return WorkLimits::kMaxFrames; }
 
 double TLLimits::maxFrameRate() { return WorkLimits::kMaxFrameRate; }
+
+unsigned TLLimits::maxJsonDepth() { return JsonReader::kMaxJsonDepth; }
+
+int64_t TLLimits::maxRecords() { return WorkLimits::kMaxRecords; }
 
 std::string TLLimits::sizeProblem(Kind kind, int64_t width, int64_t height) {
     return WorkLimits::sizeProblem(pictureKind(kind), width, height);

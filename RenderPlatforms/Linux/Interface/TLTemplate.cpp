@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
+#include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Foundation/VersionManager.h"
 #include "Render/Import/Model/Config.h"
@@ -276,8 +277,7 @@ std::optional<std::string> TLTemplate::getAssetDataForUIKey(const std::string& u
     const std::string text = mConfig->getAssetJsonForUIKey(uiKey);
     if (text.empty()) return std::nullopt;
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) return std::nullopt;
+    if (!Tolvane::Core::JsonReader::Parse(text, document)) return std::nullopt;
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);

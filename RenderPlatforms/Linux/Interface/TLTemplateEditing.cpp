@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Common/RegularFile.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RenderContext.h"
@@ -128,8 +129,7 @@ void TLTemplate::replaceTextLayer(LayerHandle layer, const std::string& content,
 bool TLTemplate::setDynamicText(const std::string& entries, bool isImage) {
     if (mRenderContext == nullptr) return false;
     rapidjson::Document doc;
-    doc.Parse(entries.c_str(), entries.size());
-    if (doc.HasParseError() || !doc.IsArray()) {
+    if (!Tolvane::Core::JsonReader::ParseArray(entries, doc)) {
         ZELogWarn("setDynamicText: the entries are not a JSON array");
         return false;
     }

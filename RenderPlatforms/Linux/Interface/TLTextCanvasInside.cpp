@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/TextCanvasPainter.h"
@@ -41,8 +42,7 @@ TLTextCanvasInside::TLTextCanvasInside() : mPrivate(std::make_unique<Private>())
 
 TLTextCanvasInside::TLTextCanvasInside(const std::string& json) : TLTextCanvasInside() {
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!Tolvane::Core::JsonReader::ParseObject(json, doc)) {
         ZELogWarn("text canvas: the description is not a JSON object");
         return;
     }

@@ -159,6 +159,12 @@ TEST(MotionTileGeometry, CanvasSizeAndShift) {
         // Truncated, and -1 / 2 halves toward zero.
         {Vec2i(100, 40), 0.995f, 1.0f, Vec2i(99, 40), 0.0f},
         {Vec2i(100, 40), 0.0f, 1.0f, Vec2i(0, 40), -50.0f},
+        // Beyond the int range the size saturates (the growth then cuts it to a texture), and
+        // the shift is (2147483647 - 100) / 2 = 1073741773, nearest float (steps of 64 below
+        // 2^30) 1073741760; (-2147483648 - 100) / 2 = -1073741874 is -1073741824 (steps of 128).
+        {Vec2i(100, 40), 2147483648.0f, 1.0f, Vec2i(2147483647, 40), 1073741760.0f},
+        {Vec2i(100, 40), -1e30f, 1.0f, Vec2i(-2147483647 - 1, 40), -1073741824.0f},
+        {Vec2i(100, 40), std::numeric_limits<float>::quiet_NaN(), 1.0f, Vec2i(0, 40), -50.0f},
     };
     for (const auto& c : cases) {
         const MotionTileEffect::Size s = MotionTileEffect::CanvasSize(c.input, c.width, c.height);

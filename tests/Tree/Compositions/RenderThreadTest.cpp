@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -143,4 +144,21 @@ TEST(RenderThread, DestructionDropsQueuedTasks) {
     }
     opener.join();
     EXPECT_EQ(ran.load(), 0);
+}
+
+// A call or a task whose allocation fails (an input asking for more memory than the process may
+// have) ends there; the worker goes on serving, and the process is not terminated.
+TEST(RenderThread, AnAllocationFailureEndsOnlyTheCallItHappensIn) {
+    RenderThread worker;
+    // The caller of a synchronous call is let go as when the call returns.
+    worker.sync([] { throw std::bad_alloc(); });
+    std::atomic<bool> queuedRan{false};
+    worker.async([] { throw std::bad_alloc(); }, false);
+    worker.async([&] { queuedRan = true; }, false);
+    while (worker.hasAsyncTasks()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker.sync([] {});
+    EXPECT_TRUE(queuedRan);
+    bool ran = false;
+    worker.sync([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }

@@ -1,0 +1,23 @@
+// The host's one reader of JSON: the texts a user gives (replacement descriptions, records
+// files) and the engine's answers. It parses iteratively, so a text nested 200000 deep cannot
+// exhaust the stack, and refuses what the engine would refuse: nesting deeper than
+// TLLimits::maxJsonDepth(), and lists of more than TLLimits::maxRecords() records.
+#pragma once
+
+#include <string>
+
+#include <rapidjson/document.h>
+
+namespace TolvaneHost {
+
+// Parses text into document. False when it is not one complete JSON value or is nested deeper
+// than the engine reads; document is then a null value.
+bool parseJson(const std::string& text, rapidjson::Document& document);
+
+// Why text cannot be handed on as a list of records: empty when it is a JSON array within the
+// depth and holding at most TLLimits::maxRecords() elements; else the reason, to follow the
+// name of the file ("is not a JSON array", "is nested deeper than 512 levels", "holds 20000
+// records (at most 10000)").
+std::string recordsProblem(const std::string& text);
+
+}  // namespace TolvaneHost
