@@ -12,8 +12,9 @@ using namespace Tolvane::Core;
 
 namespace {
 
-// llvmpipe's rasterizer threads now and then make LeakSanitizer's stop-the-world tracer crash at
-// exit in the sanitizer build (and keep a few Mesa blocks it reports as leaks). The tests' pictures
+// llvmpipe's rasterizer threads keep a few Mesa blocks to the end of the process, and each has
+// dynamic TLS blocks of its own, each one more chance of the misread bounds that made
+// LeakSanitizer's tracer crash at exit (see cmake/SanitizerDefaults.cpp.in). The tests' pictures
 // are tiny, so llvmpipe draws them on the calling thread; a value set by the caller is kept.
 [[maybe_unused]] const bool kRasterizeOnCallingThread = [] {
     setenv("LP_NUM_THREADS", "0", 0);

@@ -4,6 +4,7 @@
 // draws with the silhouette its projection gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -403,6 +404,15 @@ float uniformFloat(GLShader& program, const char* name) {
     return value;
 }
 
+// A vec3 uniform: glGetUniformfv writes all three components.
+std::array<float, 3> uniformVec3(GLShader& program, const char* name) {
+    std::array<float, 3> value{-12345.0f, -12345.0f, -12345.0f};
+    const int location = program.getUniformLocation(name);
+    EXPECT_NE(location, -1) << name;
+    if (location != -1) Driver::GL()->glGetUniformfv(program.program(), location, value.data());
+    return value;
+}
+
 int uniformInt(GLShader& program, const char* name) {
     int value = -12345;
     const int location = program.getUniformLocation(name);
@@ -475,7 +485,7 @@ TEST_F(Quick3DProgramGL, MaterialAndLightUniforms) {
     addLight(tree, RenderLightLayer::kLightTypeAmbient);
     lights.readLights(tree->lightLayers(), TimeUnit());
     lights.submit(program);
-    EXPECT_FLOAT_EQ(uniformFloat(*program, "ambient"), 1.0f);
+    for (float c : uniformVec3(*program, "ambient")) EXPECT_FLOAT_EQ(c, 1.0f);
     EXPECT_EQ(uniformInt(*program, "pointLightCount"), 0);
     EXPECT_EQ(uniformInt(*program, "spotLightCount"), 0);
     // Six point lights: the first four in layer order reach the program.
@@ -492,7 +502,7 @@ TEST_F(Quick3DProgramGL, MaterialAndLightUniforms) {
     EXPECT_EQ(uniformInt(*program, "pointLights[1].lightType"), 2);
     EXPECT_FLOAT_EQ(uniformFloat(*program, "pointLights[2].shadowDiffusion"), 200.0f);
     // The ambient light's own colour (white at 100 %) once point lights are present.
-    EXPECT_FLOAT_EQ(uniformFloat(*program, "ambient"), 1.0f);
+    for (float c : uniformVec3(*program, "ambient")) EXPECT_FLOAT_EQ(c, 1.0f);
 }
 
 namespace {

@@ -166,10 +166,11 @@ TEST_F(Quick3DSceneTest, LayerModelSilhouetteIsTheSourceAlpha) {
     setNumber(effect, P::kExtrudeDepth, 4);
     setNumber(effect, P::kFaceGamma, 1);
     setText(effect, P::kMLLayer, "src");
-    // Either orientation of the stored picture gives the same model.
+    // Either orientation of the stored picture gives the same model. Each picture is a source
+    // of its own key, so that the registry, which refuses a taken key, owns and frees both.
     for (bool upsideDown : {false, true}) {
         SCOPED_TRACE(upsideDown ? "upside down" : "upright");
-        source->setAVSource(new AVSource("src", &tree->root(),
+        source->setAVSource(new AVSource(upsideDown ? "src-flipped" : "src", &tree->root(),
                                          MakePicture(kSide, kSide, block, upsideDown),
                                          ColorFormatRGBA, kSide, kSide));
         const DrawnPicture out = run(effect);
