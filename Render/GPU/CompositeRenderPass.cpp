@@ -701,6 +701,13 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             mLastDrewInPlace = true;
             mLastBlendedByGL = true;
             mLastKeptOpaque = true;
+        } else if (inPlace && !copyBackground &&
+                   coversWholeOutput(background->width, background->height)) {
+            // The quad writes every pixel, reading the background under it: drawn into a fresh
+            // picture that reads the background itself, nothing is copied aside or cleared.
+            destination->setTexture(
+                settings->mTextureManager->generateTexture(background->width, background->height));
+            destinations.useCurrentDestination(false);
         } else if (inPlace) {
             destinations.useCurrentDestination(false);
             PixelBox box = copyBackground

@@ -21,7 +21,9 @@
 // scissored to that box, so the layer costs about its own pixels instead of a full-frame copy.
 // Where the ordinary path would clear the picture (a quad covering the output, or a layer not
 // drawn as final), the snapshot covers the whole output and the picture is cleared first: the
-// pixels are the same as the ordinary path's.
+// pixels are the same as the ordinary path's. A quad that writes every pixel of the output
+// instead draws into a fresh picture from the tree's pool that reads the accumulated one, with
+// no copy and no clear (the destination is pointed at it; lastDrewInPlace is false).
 //
 // Track mattes drawn within a box: a matte layer's own composite over nothing may clear and draw
 // only the box its quad covers (setClearOnlyWhereDrawn), and the matted layer's composite then

@@ -183,7 +183,12 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
                 RenderAVLayer* layer = c.build(*mManager, opaque, half);
                 ASSERT_NE(layer, nullptr);
                 pictures[inPlace ? 0 : 1] = drawAt(0.0);
-                EXPECT_EQ(layer->compositeRenderPass()->lastDrewInPlace(), inPlace);
+                // A quad over every pixel reads the picture from a fresh one instead of drawing
+                // into it: nothing is copied aside.
+                const bool covering = layer->compositeRenderPass()->lastCoveredWholeOutput();
+                EXPECT_EQ(layer->compositeRenderPass()->lastDrewInPlace(), inPlace && !covering);
+                if (covering)
+                    EXPECT_EQ(layer->compositeRenderPass()->lastCopiedBackgroundPixels(), 0);
                 EXPECT_EQ(layer->compositeRenderPass()->lastBlendedByGL(),
                           inPlace && opaqueBelow && c.blendedByGL);
                 mManager.reset();
