@@ -7,8 +7,9 @@
 // precomposition), "strokes" (1080 x 1080: stroked layers with trim paths, two masked
 // precompositions of masked stroked layers, expression controls) and "rig" (800 x 600: chains of
 // parented shape layers). One with 3D layers: "depth" (1080 x 1080: two precompositions shown
-// whole, each holding 3D shape layers with strokes and masks). Beside it, in the same run, rlottie (the public player of the format,
-// Debian's librlottie, used only as a yardstick) on the same files:
+// whole, each holding 3D shape layers with strokes and masks). Beside it, in the same run, rlottie
+// (the public player of the format, Debian's librlottie, used only as a yardstick) on the same
+// files:
 //
 // - BM_SceneDraw/<scene>: frames per second drawing 50 frames into memory, in rounds until the
 //   engine has drawn for a second (the engine as the exporter draws and reads them back; rlottie
