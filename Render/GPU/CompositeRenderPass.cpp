@@ -339,7 +339,7 @@ void CompositeRenderPass::generateMipmaps(const std::shared_ptr<GLTexture>& back
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-bool CompositeRenderPass::sourceTexelsOnPixels() const {
+bool CompositeRenderPass::sourceTexelsOnPixels(const GLint* viewport) const {
     // Texel and pixel steps agree within this, and texel edges fall on pixel edges within this
     // many pixels.
     constexpr float kScaleTolerance = 1e-4f;
@@ -353,8 +353,8 @@ bool CompositeRenderPass::sourceTexelsOnPixels() const {
     auto window = [&](float x, float y, Vec2T<float>& out) {
         const Vec4T<float> p = m * Vec4T<float>(x, y, 0.0f, 1.0f);
         if (std::fabs(p.w - 1.0f) > kScaleTolerance) return false;
-        out.x = (p.x + 1.0f) * 0.5f * static_cast<float>(mViewport[2]) + mViewport[0];
-        out.y = (1.0f - p.y) * 0.5f * static_cast<float>(mViewport[3]) + mViewport[1];
+        out.x = (p.x + 1.0f) * 0.5f * static_cast<float>(viewport[2]) + viewport[0];
+        out.y = (1.0f - p.y) * 0.5f * static_cast<float>(viewport[3]) + viewport[1];
         return std::isfinite(out.x) && std::isfinite(out.y);
     };
     Vec2T<float> origin, alongX, alongY;
@@ -619,7 +619,11 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mBackgroundInPlace = false;
     const bool solidFill = mSolidFill;
     mSolidFill = false;
-    const bool bounded = boundByMatteBox(withBackground && backgroundOpaque) || mHasContentBox;
+    GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
+    std::shared_ptr<GLRenderDestination> destination = destinations.currentDestination();
+    const bool boundedBySource = boundBySourceBox(destination.get());
+    const bool bounded =
+        boundByMatteBox(withBackground && backgroundOpaque) || mHasContentBox || boundedBySource;
     mHasContentBox = false;
     const bool clearOnlyWhereDrawn = mClearOnlyWhereDrawn;
     mClearOnlyWhereDrawn = false;
@@ -632,10 +636,9 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mPreviousRect[2] = 0.0f;
     mPreviousRect[3] = 0.0f;
 
-    GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
-    std::shared_ptr<GLRenderDestination> destination = destinations.currentDestination();
     const bool is3D = parentIs3D();
     bool scissor = false;
+    if (mWriteLogging) logWrite(writableBox(destination.get(), edges, bounded, solidFill));
     if (mOITLastDepthTexture != 0) {
         if (destination) destination->setDepthBufferEnable(true);
         destinations.useCurrentDestination(false);
@@ -685,7 +688,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
         // which GL blending does in place; a matte only scales the source's alpha.
         const bool blendByGL = inPlace && copyBackground && backgroundOpaque &&
                                mBlendMode == kBlendNormal && !is3D && !parentIsAdjustment() &&
-                               !mUseScreenTexture;
+                               !mUseScreenTexture && !boundedBySource;
         if (blendByGL) {
             destinations.useCurrentDestination(false);
             settings->enableBlend();
@@ -781,8 +784,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     // A picture of the tree's own whose texels land one to one on the target's pixels is read
     // unfiltered: every read falls on a texel's centre, where filtering changes nothing, and an
     // unfiltered read costs llvmpipe about a third less.
-    const bool unfiltered =
-        fromPool && mSourceTexture && !edges && !mParent->mipmapEnabled() && sourceTexelsOnPixels();
+    const bool unfiltered = fromPool && mSourceTexture && !edges && !mParent->mipmapEnabled() &&
+                            sourceTexelsOnPixels(mViewport);
     if (unfiltered) setSourceFilter(GL_NEAREST);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     drawArrays(mVertexData, GL_TRIANGLE_STRIP);
@@ -806,6 +809,53 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mSourceTexture.reset();
     mSnapshot.reset();
     return true;
+}
+
+bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destination) {
+    const bool boxed = mHasSourceContentBox;
+    mHasSourceContentBox = false;
+    // Read filtered at a texel's centre or unfiltered, a texel beyond the box gives transparent
+    // pixels; mipmaps or a screen-placed source read further. A draw that is not final (layer
+    // styles follow) keeps the background's colour in the pixels it leaves transparent.
+    if (!boxed || destination == nullptr || !mSourceTexture || !mDrawAsFinal ||
+        mOITLastDepthTexture != 0 || mUseScreenTexture || mParent->mipmapEnabled()) {
+        return false;
+    }
+    const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
+    const int width = target ? target->width : destination->width();
+    const int height = target ? target->height : destination->height();
+    const GLint viewport[4] = {0, 0, width, height};
+    if (!sourceTexelsOnPixels(viewport)) return false;
+    // The box's corners in layer pixels (y down): texel row 0 is the picture's bottom row, or
+    // its top row for a picture drawn upside down.
+    const float sx = static_cast<float>(sourceWidth()) / static_cast<float>(mSourceTexture->width);
+    const float sy =
+        static_cast<float>(sourceHeight()) / static_cast<float>(mSourceTexture->height);
+    const float h = static_cast<float>(sourceHeight());
+    const auto layerY = [&](int row) {
+        const float y = static_cast<float>(row) * sy;
+        return mSourceTexture->upsideDown ? y : h - y;
+    };
+    const float left = static_cast<float>(mSourceContentBox.x) * sx;
+    const float right = static_cast<float>(mSourceContentBox.right()) * sx;
+    const float y0 = layerY(mSourceContentBox.y);
+    const float y1 = layerY(mSourceContentBox.top());
+    const float corners[8] = {left, y0, right, y0, right, y1, left, y1};
+    const PixelBox landed = ProjectedPixelBox(mProjection * mCamera * mTransform, corners, 4, 2,
+                                              true, width, height, 1);
+    mContentBox = mHasContentBox ? mContentBox.intersected(landed) : landed;
+    mHasContentBox = true;
+    return true;
+}
+
+PixelBox CompositeRenderPass::writableBox(const GLRenderDestination* destination, bool edges,
+                                          bool bounded, bool solidFill) const {
+    if (destination == nullptr || mOITLastDepthTexture != 0 || solidFill) return Anywhere();
+    const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
+    const int width = target ? target->width : destination->width();
+    const int height = target ? target->height : destination->height();
+    const PixelBox quad = screenBounds(edges, width, height);
+    return bounded ? quad.intersected(mContentBox) : quad;
 }
 
 bool CompositeRenderPass::boundByMatteBox(bool overOpaque) {

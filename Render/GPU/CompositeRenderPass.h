@@ -29,6 +29,12 @@
 // only the box its quad covers (setClearOnlyWhereDrawn), and the matted layer's composite then
 // reads the matte picture only within that box (setMatteBox), whatever the pool left beside it.
 //
+// Pictures of compositions: every drawSelf adds the pixels it can write to the pass's write log
+// while one is open, so a composition learns the box beyond which its picture stays transparent.
+// The layer that shows the composition hands that box on (setSourceContentBox); where the
+// picture's texels land one to one on the target, the draw keeps to where the box lands, which
+// for a precomposition whose layers fill a part of it spares the rest of a full-frame composite.
+//
 // GL blending: drawn in place over a picture the composition knows to be opaque
 // (setBackground), a Normal layer (with or without a track matte, which only scales the
 // source's alpha) is blended by GL instead of the program: over an opaque background the
@@ -36,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +60,7 @@
 namespace Tolvane::Core {
 
 class FullScreenRenderPass;
+class GLRenderDestination;
 
 // Sampling mode handed to the compositor by its layer.
 using LayerResampleMode = int32_t;
@@ -120,6 +128,35 @@ public:
     void setContentBox(const PixelBox& box) {
         mContentBox = box;
         mHasContentBox = true;
+    }
+    // For the next drawSelf only: the source picture is transparent outside these of its texels
+    // (origin bottom left, as it was drawn). Where its texels land one to one on the target's
+    // pixels, the draw keeps to where those texels land, as with setContentBox, and lays the
+    // layer by the program there (a box of the source's own is no reason to blend by GL).
+    void setSourceContentBox(const PixelBox& texels) {
+        mSourceContentBox = texels;
+        mHasSourceContentBox = true;
+    }
+    // The write log: what the layer's draws may have changed in the target, for a composition
+    // that keeps the part of its picture that can hold anything but transparent pixels.
+    // beginWriteLog starts it empty; every drawSelf adds the pixels it can write (the whole
+    // target when it cannot tell) and a layer that writes by other means adds its own with
+    // logWrite; endWriteLog gives the union.
+    void beginWriteLog() {
+        mWriteLogging = true;
+        mWritten = PixelBox{};
+    }
+    void logWrite(const PixelBox& box) {
+        if (mWriteLogging) mWritten = mWritten.united(box);
+    }
+    PixelBox endWriteLog() {
+        mWriteLogging = false;
+        return mWritten;
+    }
+    // A box holding every pixel of any target.
+    static PixelBox Anywhere() {
+        constexpr int kReach = std::numeric_limits<int>::max() / 4;
+        return PixelBox{-kReach, -kReach, 2 * kReach, 2 * kReach};
     }
     void setMatteTexture(std::shared_ptr<GLTexture> texture) { mMatteTexture = std::move(texture); }
     // For the next drawSelf only: the matte picture holds the matte only within these of its
@@ -234,8 +271,10 @@ public:
         mBackgroundInPlace = false;
         return inPlace;
     }
-    // keptOpaque: the background was opaque and still is.
-    void reportPaintedInPlace(bool keptOpaque) {
+    // keptOpaque: the background was opaque and still is; wrote: the pixels the paints can
+    // have touched.
+    void reportPaintedInPlace(bool keptOpaque, const PixelBox& wrote) {
+        logWrite(wrote);
         mLastDrewInPlace = true;
         mLastKeptOpaque = keptOpaque;
         mLastCopiedPixels = 0;
@@ -266,9 +305,14 @@ private:
     int bindMatte(GLShader& shader, float scaleX, float scaleY, float shiftX, float shiftY,
                   int unit);
     // The source's texels land one to one on the target's pixels (a unit scale along both axes,
-    // no turn or perspective, texel edges on pixel edges), as the current matrices and the
-    // viewport bindTextures read place it.
-    bool sourceTexelsOnPixels() const;
+    // no turn or perspective, texel edges on pixel edges), as the current matrices and viewport
+    // (x, y, width, height) place it.
+    bool sourceTexelsOnPixels(const GLint* viewport) const;
+    // setSourceContentBox's box taken to the target as a content box (used up); whether it was.
+    bool boundBySourceBox(const GLRenderDestination* destination);
+    // The pixels of the target this draw may write (the write log's share of it).
+    PixelBox writableBox(const GLRenderDestination* destination, bool edges, bool bounded,
+                         bool solidFill) const;
     // Sets the source picture's minifying and magnifying filter.
     void setSourceFilter(GLint filter);
     // The pixels the quad (and its rim when edges) can touch on a width x height target, grown
@@ -342,6 +386,10 @@ private:
     bool mHasContentBox = false;
     PixelBox mMatteBox;
     bool mHasMatteBox = false;
+    PixelBox mSourceContentBox;
+    bool mHasSourceContentBox = false;
+    bool mWriteLogging = false;
+    PixelBox mWritten;
     bool mClearOnlyWhereDrawn = false;
     bool mLastDrewWithinBox = false;
     PixelBox mLastDrawnBox;

@@ -32,6 +32,7 @@
 
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/GPU/GLRenderDestination.h"
+#include "Render/GPU/PixelBox.h"
 
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
@@ -187,6 +188,10 @@ public:
     // The last finished picture: the final pass's output when it ran to a custom output, else
     // the accumulated texture; empty (with a warning) for a composition that never drew itself.
     std::shared_ptr<GLTexture> getOutputTexture();
+    // Where the last drawn picture may hold anything but transparent pixels (picture's texels,
+    // origin bottom left, as drawn), when picture is that picture and every layer drawn into it
+    // said where it wrote.
+    bool drawnBox(const GLTexture& picture, PixelBox& box) const;
     void releaseDistTexture();
     const std::shared_ptr<GLRenderDestination>& getDestination() const { return mDestination; }
     FullScreenRenderPass* flipVerticalPass() const { return mFlipVerticalPass; }
@@ -307,6 +312,9 @@ protected:
     void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
     // Draws the 3D batch, then next when it is not null.
     void drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time);
+    // Draws layer into the current destination, adding where it wrote to mDrawnBox (or
+    // forgetting the box for a layer that cannot say).
+    void drawTracked(RenderLayer* layer, const TimeUnit& time);
     // Whether this batch is depth-peeled: two or more layers, the switch on, OpenGL ES 3.
     bool shouldPeel(const Batch& batch) const;
     // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).
@@ -331,6 +339,11 @@ protected:
     bool mCompositeInPlace = true;
     // Every pixel of mOutputTexture is opaque (known from the layers drawn so far).
     bool mOutputOpaque = false;
+    // Beyond mDrawnBox mOutputTexture is transparent, while mDrawnBoxKnown; mDrawnTexture is the
+    // finished picture it describes.
+    PixelBox mDrawnBox;
+    bool mDrawnBoxKnown = false;
+    GLuint mDrawnTexture = 0;
     bool mContentDirty = true;
     int32_t mCompKind = 0;
     double mFrameRate = kDefaultFrameRate;

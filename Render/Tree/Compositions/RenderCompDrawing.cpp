@@ -4,7 +4,9 @@
 // drawSelf pushes the composition's destination, starts from the tree's transparent texture and
 // lets every drawn layer composite itself over the accumulated picture into a fresh pooled
 // texture. Consecutive 3D layers are gathered into a batch that shares one depth buffer. The
-// final full-screen pass (main compositions, or a visible background colour) runs last.
+// final full-screen pass (main compositions, or a visible background colour) runs last. Every
+// layer's compositor logs where it wrote, so the composition knows the box beyond which its
+// picture is transparent (drawnBox) unless a layer drew in a way that does not say where.
 #include "Render/Tree/Compositions/RenderComp.h"
 
 #include "Render/GPU/CompositeRenderPass.h"
@@ -67,16 +69,21 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
     // The background the first layer draws over; the compositor treats it as no background.
     mOutputTexture = std::make_shared<GLTexture>(settings->mTransparentTexture);
     mOutputOpaque = false;
+    mDrawnBox = PixelBox{};
+    mDrawnBoxKnown = true;
 
     Batch batch;
     layersReserve(this, batch, time);
     drawLayers(batch, nullptr, time);
+    mDrawnTexture = mOutputTexture ? mOutputTexture->id : 0;
 
     if (!shouldDrawFlipVerticalPass()) {
         mFlipVerticalPassDrawn = false;
         destinations.popDestination();
         return true;
     }
+    // The final pass fills the picture with the background colour.
+    mDrawnBoxKnown = false;
     FullScreenRenderPass& pass = *mFlipVerticalPass;
     const TimeUnit now = currentLocalTime();
     if (pass.useCustomOutputDestination() && mKeepOutputTexture) {
@@ -170,7 +177,10 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     // over nothing, clears the whole fresh texture itself.
     static const Batch kNoLayers;
     const bool peel = shouldPeel(batch);
-    if (peel) drawLayersPeeled(batch, time);
+    if (peel) {
+        drawLayersPeeled(batch, time);
+        mDrawnBoxKnown = false;
+    }
     bool first = true;
     for (const auto& entry : peel ? kNoLayers : batch) {
         auto* av = dynamic_cast<RenderAVLayer*>(entry.first);
@@ -185,7 +195,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
             clear(keepColour ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         first = false;
-        entry.first->draw(mOutputTexture, entry.second);
+        drawTracked(entry.first, entry.second);
         mOutputTexture = mDestination->texture();
     }
     if (!batch.empty() && !peel) mOutputTexture = mDestination->texture();
@@ -203,7 +213,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     if (av != nullptr) av->useOITLastDepthTexture(0);
     CompositeRenderPass* pass = av != nullptr ? av->compositeRenderPass() : nullptr;
     if (pass != nullptr) pass->setBackground(inPlace, mOutputOpaque);
-    next->draw(mOutputTexture, time);
+    drawTracked(next, time);
     mOutputTexture = mDestination->texture();
     // Whether every pixel of the picture is now opaque: kept by a layer drawn in place over an
     // opaque picture, made by an opaque solid or picture covering the whole output or by an
@@ -212,6 +222,27 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
         pass != nullptr && ((pass->lastDrewInPlace() && pass->lastKeptBackgroundOpaque()) ||
                             (av->paintsOpaquePicture() && pass->lastCoveredWholeOutput()) ||
                             av->handedOverOpaquePicture());
+}
+
+void RenderComp::drawTracked(RenderLayer* layer, const TimeUnit& time) {
+    auto* av = dynamic_cast<RenderAVLayer*>(layer);
+    CompositeRenderPass* pass =
+        av != nullptr && av->logsItsWrites() ? av->compositeRenderPass() : nullptr;
+    if (pass == nullptr) mDrawnBoxKnown = false;
+    if (mDrawnBoxKnown) pass->beginWriteLog();
+    layer->draw(mOutputTexture, time);
+    if (!mDrawnBoxKnown) return;
+    const PixelBox whole = PixelBox::Whole(mDestination->width(), mDestination->height());
+    mDrawnBox = mDrawnBox.united(pass->endWriteLog().intersected(whole));
+}
+
+bool RenderComp::drawnBox(const GLTexture& picture, PixelBox& box) const {
+    if (!mDrawnBoxKnown || mDrawnTexture == 0 || picture.id != mDrawnTexture || !mDestination ||
+        picture.width != mDestination->width() || picture.height != mDestination->height()) {
+        return false;
+    }
+    box = mDrawnBox;
+    return true;
 }
 
 bool RenderComp::shouldDrawFlipVerticalPass() {

@@ -463,6 +463,10 @@ bool RenderAVLayer::compositesInPlace() const {
            numValidLayerStyle() == 0 && !mipmapEnabled();
 }
 
+bool RenderAVLayer::logsItsWrites() const {
+    return mCompositePass != nullptr && numValidLayerStyle() == 0;
+}
+
 bool RenderAVLayer::paintsOpaqueSolid() const {
     return compositesInPlace() && mSource != nullptr && mSource->showsOwnSolidColour() &&
            mSource->sourceColor().a >= 1.0f && getCurrentAlpha() >= 1.0f && !hasMask() &&
@@ -498,6 +502,11 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
     CompositeRenderPass& pass = *mCompositePass;
     const bool styled = beginComposite(pass, comp, local);
     if (paintsOpaqueSolid()) pass.setSolidFill(mSource->sourceColor());
+    // A composition's picture is transparent beyond where its layers drew.
+    RenderComp* nested = mSource != nullptr ? mSource->sourceComp() : nullptr;
+    PixelBox drawn;
+    if (nested != nullptr && source && nested->drawnBox(*source, drawn))
+        pass.setSourceContentBox(drawn);
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
     setMatte(pass, comp);

@@ -112,6 +112,9 @@ public:
     // The same for a layer of a plain (not peeled) 3D batch: its only write to the batch's
     // picture is a composite that tests no depth and keeps to a box it knows.
     virtual bool compositesInPlaceInBatch() const { return false; }
+    // Every write of the layer's draw into its composition's picture goes into its compositor's
+    // write log (layer styles draw beside it).
+    virtual bool logsItsWrites() const;
     // The layer paints every pixel it covers fully opaque: a plain 2D layer showing an opaque
     // solid at full opacity, with nothing that cuts or changes it.
     bool paintsOpaqueSolid() const;

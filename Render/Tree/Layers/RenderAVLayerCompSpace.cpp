@@ -88,7 +88,8 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
     settings->mBlendEnabled = false;
     destination->setDepthBufferEnable(false);
     mMaskedTexture.reset();
-    pass->reportPaintedInPlace(opaque);
+    pass->reportPaintedInPlace(
+        opaque, pictureBox != nullptr ? *pictureBox : CompositeRenderPass::Anywhere());
     return true;
 }
 

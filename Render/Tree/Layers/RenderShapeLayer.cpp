@@ -187,7 +187,7 @@ bool RenderShapeLayer::paintStraightOver() {
     // composition takes what is attached as its picture.
     if (order.empty()) {
         destinations->useCurrentDestination(false);
-        pass->reportPaintedInPlace(opaque);
+        pass->reportPaintedInPlace(opaque, PixelBox{});
         return true;
     }
     // The matte, as the compositor would have read it, read by the paints themselves.
@@ -226,11 +226,15 @@ bool RenderShapeLayer::paintStraightOver() {
         // painted: elsewhere in the box the matte leaves nothing of them either.
         RenderShapeLayer* area = boxed ? matteOfPaintedArea() : nullptr;
         if (area != nullptr) over.passOnlyWithin(*area->rootShapeGroup());
-        for (PLShape* shape : order) over.paint(*shape);
+        PixelBox painted;
+        for (PLShape* shape : order) {
+            over.paint(*shape);
+            painted = painted.united(shape->screenBox(destination->width(), destination->height()));
+        }
         if (area != nullptr) over.passEverywhere();
         if (boxed) gl->glDisable(GL_SCISSOR_TEST);
         over.end();
-        pass->reportPaintedInPlace(opaque);
+        pass->reportPaintedInPlace(opaque, painted);
     }
     pass->releaseMatte();
     return began;
@@ -318,11 +322,14 @@ bool RenderShapeLayer::handOverAsBottomLayer(const std::shared_ptr<GLTexture>& b
     // An opaque fill over the whole picture (a background rectangle) makes the composition's
     // picture opaque, so that the layers above may blend over it by GL.
     mHandedOverOpaque = mRootShapeGroup->paintsOpaqueCover(picture->width, picture->height);
+    const PixelBox painted =
+        mPictureBox.intersected(PixelBox::Whole(picture->width, picture->height));
     if (asBoxedMatte) {
-        pass->reportHandedOverWithinBox(
-            mPictureBox.intersected(PixelBox::Whole(picture->width, picture->height)));
+        pass->reportHandedOverWithinBox(painted);
     } else {
+        // Cleared beside the painted box: the composition's picture holds the paints alone.
         mPicture.fillUnused(*settings);
+        pass->logWrite(painted);
     }
     destination->setTexture(picture);
     destinations->useCurrentDestination(false);

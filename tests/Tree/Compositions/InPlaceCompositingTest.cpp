@@ -1,6 +1,6 @@
 // Plain 2D layers drawn straight into the composition's accumulated picture: only the layer's
 // screen box is copied aside, and the pixels equal those of the ordinary path (a fresh texture
-// over a full copy of the picture).
+// over a full copy of the picture). A precomposition is composited only where its layers drew.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -318,5 +318,75 @@ TEST_F(InPlaceCompositingTest, OpaqueSolidOverNothingIsAClear) {
         EXPECT_TRUE(PixelNear(at(out, 0, 0), c.centre, 1));
         EXPECT_TRUE(PixelNear(at(out, 15, 15), c.width == 16 ? c.centre : Rgba8{0, 0, 0, 0}, 1));
         mManager.reset();
+    }
+}
+
+// A precomposition is transparent beyond where its layers drew: shown texel on pixel (also when
+// drawn at the half size it is shown at) it is composited only there, that box copied aside
+// instead of the whole picture, with the pixels of a composite of the whole; turned, it is
+// composited as before.
+TEST_F(InPlaceCompositingTest, PrecompositionCompositesOnlyWhereItsLayersDrew) {
+    struct Case {
+        const char* name;
+        int shiftX, shiftY;
+        float scale, turn;
+        // The red quad's box grown by a pixel in the precomposition's picture, rows counted from
+        // the bottom.
+        PixelBox drawn;
+    } cases[] = {{"in place", 0, 0, 1.0f, 0.0f, {6, 21, 8, 6}},
+                 {"moved by whole pixels", 5, 3, 1.0f, 0.0f, {6, 21, 8, 6}},
+                 {"drawn and shown at half size", 0, 0, 0.5f, 0.0f, {2, 10, 6, 4}},
+                 {"turned", 0, 0, 1.0f, 10.0f, {6, 21, 8, 6}}};
+    const Rgba8 mixed = {255, 128, 128, 255};
+    const Rgba8 white = {255, 255, 255, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTree(32, 32, 30.0, 30);
+        mManager->addSolid({1, 1, 1, 1}, "white", 32, 32);
+        RenderComp* pre = mManager->comp(mManager->createPreComp(32, 32, 30, 30.0, "pre"));
+        ASSERT_NE(pre, nullptr);
+        RenderAVLayer* red = pre->addSolid({1, 0, 0, 1}, "red", 6, 4);
+        red->setPosition(Vec3T<float>(10, 8, 0));  // pixels x 7..12, y 6..9 (from the top)
+        red->setAlpha(0.5f);
+        RenderAVLayer* shown =
+            mManager->addAVLayer(mManager->source(mManager->createCompSource(pre, "pre", "")));
+        ASSERT_NE(shown, nullptr);
+        shown->setPosition(Vec3T<float>(16.0f + c.shiftX, 16.0f + c.shiftY, 0));
+        shown->setScale(Vec3T<float>(c.scale, c.scale, 1));
+        shown->setRotation(Vec3T<float>(0, 0, c.turn));
+        const std::vector<Rgba8> out = drawAt(0.0);
+
+        PixelBox drawn;
+        ASSERT_TRUE(pre->drawnBox(*pre->getOutputTexture(), drawn));
+        EXPECT_EQ(drawn, c.drawn);
+        const int64_t copied = shown->compositeRenderPass()->lastCopiedBackgroundPixels();
+        if (c.turn != 0.0f) {
+            // Turned, the half red covers about its 24 pixels, laid as before: blended by GL over
+            // the opaque white, which a box of the picture's own would not be.
+            int reddish = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) reddish += at(out, x, y)[1] < 200 ? 1 : 0;
+            EXPECT_NEAR(reddish, 24, 8);
+            EXPECT_TRUE(PixelNear(at(out, 0, 31), white, 0));
+            EXPECT_TRUE(PixelNear(at(out, 25, 25), white, 0));
+            EXPECT_TRUE(shown->compositeRenderPass()->lastBlendedByGL());
+            continue;
+        }
+        // Half red over white: every pixel as worked out. At half size red x 7..13, y 6..10 of
+        // the picture land on x 11.5..14.5, y 11..13.
+        const float s = c.scale;
+        const float left = 16 + (7 - 16) * s + c.shiftX, right = 16 + (13 - 16) * s + c.shiftX;
+        const float top = 16 + (6 - 16) * s + c.shiftY, bottom = 16 + (10 - 16) * s + c.shiftY;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool inside = x >= left && x + 1 <= right && y >= top && y + 1 <= bottom;
+                const bool outside = x + 1 <= left || x >= right || y + 1 <= top || y >= bottom;
+                if (inside || outside)
+                    ASSERT_TRUE(PixelNear(at(out, x, y), inside ? mixed : white, inside ? 1 : 0))
+                        << x << "," << y;
+            }
+        // The box the red lands on grown by a pixel, not the 32 x 32 picture.
+        EXPECT_GT(copied, 0);
+        EXPECT_LE(copied, 10 * 8);
     }
 }
