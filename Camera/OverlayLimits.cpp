@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "Render/Common/WorkLimits.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderComp.h"
-#include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
 
@@ -20,17 +18,10 @@ bool OverlayLimits::templateFits(const Config& config, const char* kind) {
 }
 
 bool OverlayLimits::treeFits(const RenderComp& tree, const char* kind) {
-    if (tree.drawsTooManyLayers()) {
-        ZELogError("The %s is refused: one frame would draw more than %lld layers with it", kind,
-                   static_cast<long long>(WorkLimits::kMaxLayerInstances));
-        return false;
-    }
-    if (const RenderLayer* layer = tree.layerWithTooManyEffects()) {
-        ZELogError("The %s is refused: its layer %s carries more than %lld effects", kind,
-                   layer->layerID().c_str(), static_cast<long long>(WorkLimits::kMaxLayerEffects));
-        return false;
-    }
-    return true;
+    const std::string problem = tree.weightProblem();
+    if (problem.empty()) return true;
+    ZELogError("The %s is refused: %s", kind, problem.c_str());
+    return false;
 }
 
 }  // namespace Tolvane::Core

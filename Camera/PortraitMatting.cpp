@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -119,10 +118,6 @@ PortraitMatting::OpenResult PortraitMatting::lastOpenResult() const {
     return mLastOpen;
 }
 
-bool PortraitMatting::isModelSupported(const std::string& modelPath) const {
-    return checkModel(modelPath) == OpenResult::kOpened;
-}
-
 PortraitMatting::OpenResult PortraitMatting::checkModel(const std::string& modelPath) const {
     if (modelPath.empty()) {
         ZELogError("Model path is null");
@@ -136,25 +131,20 @@ PortraitMatting::OpenResult PortraitMatting::checkModel(const std::string& model
     }
     // The whole file is read for its digest: a pipe or a device (which would be read for ever,
     // or wait for a writer) is refused unopened, and so is a file larger than any model.
-    const int fd = RegularFile::openForReading(modelPath, "segmentation model");
-    if (fd < 0) {
+    FILE* file = RegularFile::openStream(modelPath, "segmentation model");
+    if (file == nullptr) {
         ZELogError("Model file '%s' is not a readable regular file", modelPath.c_str());
         return OpenResult::kModelUnreadable;
     }
-    if (::fstat(fd, &status) != 0) {
-        ::close(fd);
+    if (::fstat(::fileno(file), &status) != 0) {
+        std::fclose(file);
         return OpenResult::kModelUnreadable;
     }
     if (status.st_size > kMaxModelBytes) {
-        ::close(fd);
+        std::fclose(file);
         ZELogError("Model file '%s' is larger than %lld bytes", modelPath.c_str(),
                    static_cast<long long>(kMaxModelBytes));
         return OpenResult::kModelTooLarge;
-    }
-    FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        ::close(fd);
-        return OpenResult::kModelUnreadable;
     }
     const std::string digest = FileSHA256(file);
     std::fclose(file);

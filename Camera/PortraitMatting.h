@@ -66,10 +66,8 @@ public:
     // (no handle is left).
     bool createHandle(unsigned device);
     bool createHandle(const std::string& modelPath, unsigned device);
-    // Whether the file is a model that may be handed to the library (log line when not).
-    bool isModelSupported(const std::string& modelPath) const;
-    // The same, saying what is wrong with it: kOpened for an accepted model, else one of the
-    // model's results.
+    // Whether the file is a model that may be handed to the library (log line when not):
+    // kOpened for an accepted model, else what is wrong with it.
     OpenResult checkModel(const std::string& modelPath) const;
     OpenResult lastOpenResult() const;
     void destroyHandle();

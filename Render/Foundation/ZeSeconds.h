@@ -10,22 +10,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "Render/Foundation/Math/SaturatingCast.h"
+
 namespace Tolvane::Core {
 
 constexpr double kZeSecondsEpsilon = static_cast<double>(1e-6f);
 
 namespace Detail {
-
-// Converts an integral-valued double to int64_t, saturating instead of overflowing: times built
-// from a zero frame rate or the "unbounded" markers are infinite or huge, and a plain cast of
-// those is undefined. NaN gives 0.
-inline int64_t SaturatingToInt64(double v) {
-    constexpr double kLimit = 9223372036854775807.0;  // 2^63
-    if (!(v == v)) return 0;
-    if (v >= kLimit) return std::numeric_limits<int64_t>::max();
-    if (v < -kLimit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
 
 inline bool ZeSecondsWithin(double a, double b) { return std::fabs(a - b) < kZeSecondsEpsilon; }
 
@@ -101,7 +92,7 @@ inline double ZeSecondsFromMilli(int64_t ms) { return static_cast<double>(ms) / 
 // Keyframe and evaluation time: seconds x 1000 to the nearest millisecond, halves away from zero
 // (2.5 ms -> 3, -2.5 ms -> -3). Infinite inputs saturate, NaN gives 0.
 inline int64_t ZeSeconds2Milli(const double& s) {
-    return Detail::SaturatingToInt64(std::round(s * 1000.0));
+    return SaturatingCast<int64_t>(std::round(s * 1000.0));
 }
 
 // Frame of a time. A time a thousandth of a frame short of a boundary already counts as the next
@@ -109,7 +100,7 @@ inline int64_t ZeSeconds2Milli(const double& s) {
 // than a thousandth of a frame past a boundary still counts as that boundary's frame.
 inline int64_t ZeSeconds2Frames(const double& s, double fps, bool roundUp = false) {
     double x = s * fps;
-    return Detail::SaturatingToInt64(roundUp ? std::ceil(x - 0.001) : std::floor(x + 0.001));
+    return SaturatingCast<int64_t>(roundUp ? std::ceil(x - 0.001) : std::floor(x + 0.001));
 }
 
 inline double ZeSecondsFromFrames(int64_t frame, double fps) {

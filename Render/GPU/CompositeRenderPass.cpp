@@ -733,10 +733,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             // Nothing below and nothing read beside the quad: the clear keeps to the box the
             // quad draws in, and so does the draw.
             destinations.useCurrentDestination(false);
-            const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
-            const PixelBox whole =
-                target ? PixelBox::Whole(target->width, target->height)
-                       : PixelBox::Whole(destination->width(), destination->height());
+            const Vec2i size = destination->drawSize();
+            const PixelBox whole = PixelBox::Whole(size.x, size.y);
             PixelBox box = screenBounds(edges, whole.width, whole.height);
             if (bounded) box = box.intersected(mContentBox);
             const PixelBox cleared = grownBy(box, kClearMargin).intersected(whole);
@@ -753,10 +751,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
         } else {
             destinations.useCurrentDestination(clear);
             if (bounded && destination) {
-                const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
-                const PixelBox box = mContentBox.intersected(
-                    target ? PixelBox::Whole(target->width, target->height)
-                           : PixelBox::Whole(destination->width(), destination->height()));
+                const Vec2i size = destination->drawSize();
+                const PixelBox box = mContentBox.intersected(PixelBox::Whole(size.x, size.y));
                 gl->glEnable(GL_SCISSOR_TEST);
                 gl->glScissor(box.x, box.y, box.width, box.height);
                 scissor = true;
@@ -821,9 +817,8 @@ bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destinatio
         mOITLastDepthTexture != 0 || mUseScreenTexture || mParent->mipmapEnabled()) {
         return false;
     }
-    const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
-    const int width = target ? target->width : destination->width();
-    const int height = target ? target->height : destination->height();
+    const Vec2i size = destination->drawSize();
+    const int width = size.x, height = size.y;
     const GLint viewport[4] = {0, 0, width, height};
     if (!sourceTexelsOnPixels(viewport)) return false;
     // The box's corners in layer pixels (y down): texel row 0 is the picture's bottom row, or
@@ -851,10 +846,8 @@ bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destinatio
 PixelBox CompositeRenderPass::writableBox(const GLRenderDestination* destination, bool edges,
                                           bool bounded, bool solidFill) const {
     if (destination == nullptr || mOITLastDepthTexture != 0 || solidFill) return Anywhere();
-    const std::shared_ptr<GLTexture>& target = destination->wantedTexture();
-    const int width = target ? target->width : destination->width();
-    const int height = target ? target->height : destination->height();
-    const PixelBox quad = screenBounds(edges, width, height);
+    const Vec2i size = destination->drawSize();
+    const PixelBox quad = screenBounds(edges, size.x, size.y);
     return bounded ? quad.intersected(mContentBox) : quad;
 }
 

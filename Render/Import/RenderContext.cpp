@@ -6,7 +6,6 @@
 #include "Camera/FaceStickerManager.h"
 #include "Camera/FilterManager.h"
 #include "Camera/StickerManager.h"
-#include "Render/Common/WorkLimits.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -78,19 +77,10 @@ void RenderContext::loadOrInvalidate() {
 
 bool RenderContext::loadTemplate() {
     if (!buildTemplate()) return false;
-    // Compositions that show each other several times multiply the work of every walk over the
-    // tree; a tree whose frames would draw too many layers is refused once, here.
-    if (drawsTooManyLayers()) {
-        ZELogError(
-            "Template refused: one frame would draw more than %lld layers (compositions "
-            "shown inside each other multiply them)",
-            static_cast<long long>(WorkLimits::kMaxLayerInstances));
-        return false;
-    }
-    // Every effect is a pass over its layer's picture on every frame.
-    if (const RenderLayer* layer = layerWithTooManyEffects()) {
-        ZELogError("Template refused: layer %s carries more than %lld effects",
-                   layer->layerID().c_str(), static_cast<long long>(WorkLimits::kMaxLayerEffects));
+    // A tree too heavy to draw is refused once, here.
+    const std::string problem = weightProblem();
+    if (!problem.empty()) {
+        ZELogError("Template refused: %s", problem.c_str());
         return false;
     }
     return true;

@@ -86,8 +86,9 @@ public:
     // layout is the one the template's reader computes (DynamicFileDistribution). False, with
     // nothing placed, for a template that is not dynamic, without segments or without files,
     // for more files than WorkLimits::kMaxRecords or a layout whose frames would draw more than
-    // WorkLimits::kMaxLayerInstances layers (both checked before anything is laid out); false
-    // after the entrance when no segment takes a file.
+    // WorkLimits::kMaxLayerInstances layers (the files and the placed parts checked before
+    // anything is laid out, the background and foreground as they are tiled over the result);
+    // false after the entrance when no segment takes a file.
     bool constructDynamicCompWithFiles(const std::vector<ZeReplaceableAssetInfo>& files);
     // Places a copy of the segment at the frame cursor (at the main composition's rate), giving
     // it the files; the cursor moves past the copy. The new layer of the main composition, or

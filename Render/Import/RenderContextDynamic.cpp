@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Unique.h"
@@ -218,25 +217,26 @@ bool RenderContext::constructDynamicCompWithFiles(
     // The layout is weighed before anything is laid: a copy of a segment costs a few hundred
     // kilobytes per layer, and thousands of placements would take gigabytes before the bound on
     // the tree's layers refused it.
+    const auto weigh = [](const RenderComp* part) -> int64_t {
+        return part != nullptr ? shownInstances(*part) : 0;
+    };
+    const int64_t entranceWeight = weigh(mEntranceComp);
+    const int64_t exitWeight = weigh(mExitComp);
+    std::vector<int64_t> segmentWeights;
+    for (DynamicSegmentComp* segment : mSegmentComps) segmentWeights.push_back(weigh(segment));
     int64_t budget = WorkLimits::kMaxLayerInstances;
-    {
-        auto partComp = [this](int part) -> const RenderComp* {
-            if (part == Distribution::kEntrance) return mEntranceComp;
-            if (part == Distribution::kExit) return mExitComp;
-            if (part < 0 || static_cast<size_t>(part) >= mSegmentComps.size()) return nullptr;
-            return mSegmentComps[static_cast<size_t>(part)];
-        };
-        std::unordered_map<const RenderComp*, int64_t> known;
-        for (const Distribution::Placement& placement : layout.placements) {
-            const RenderComp* part = partComp(placement.part);
-            if (part == nullptr) continue;
-            auto weighed = known.find(part);
-            if (weighed == known.end()) weighed = known.emplace(part, shownInstances(*part)).first;
-            budget -= weighed->second;
-            if (budget < 0) {
-                logTooManyLayers(files.size());
-                return false;
-            }
+    for (const Distribution::Placement& placement : layout.placements) {
+        const int part = placement.part;
+        if (part == Distribution::kEntrance) {
+            budget -= entranceWeight;
+        } else if (part == Distribution::kExit) {
+            budget -= exitWeight;
+        } else if (part >= 0 && static_cast<size_t>(part) < segmentWeights.size()) {
+            budget -= segmentWeights[static_cast<size_t>(part)];
+        }
+        if (budget < 0) {
+            logTooManyLayers(files.size());
+            return false;
         }
     }
 

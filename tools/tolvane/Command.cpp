@@ -84,6 +84,10 @@ int checkTemplateFolder(const Command& command, const std::string& path) {
     return inputFailure(command, "no template folder " + path);
 }
 
+namespace {
+
+// What an overlay template folder is and the preview options that lay it over a template; empty
+// for any other folder.
 std::string overlayTemplateUse(const std::string& folder) {
     const std::unique_ptr<TLConfigUtils> utils = TLConfigUtils::createWithFolder(folder, 0);
     if (!utils || !utils->isValid()) return std::string();
@@ -100,6 +104,14 @@ std::string overlayTemplateUse(const std::string& folder) {
         return folder + " is a camera template: show a camera in it with 'tolvane preview " +
                "TEMPLATE --camera DEVICE --camera-template " + folder + "'";
     return std::string();
+}
+
+}  // namespace
+
+int unusableTemplate(const Command& command, const std::string& folder,
+                     const std::string& otherwise) {
+    const std::string overlay = overlayTemplateUse(folder);
+    return inputFailure(command, overlay.empty() ? otherwise : overlay);
 }
 
 int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,

@@ -54,10 +54,12 @@ int inputFailure(const Command& command, const std::string& message);
 // FILE" for a ze.json or config.json.
 int checkTemplateFolder(const Command& command, const std::string& path);
 
-// For a folder whose template is only ever laid over another one (a sticker, filter or camera
-// template), and so is not played, rendered or drawn on its own: what it is and the preview
-// options that lay it over a template. Empty for any other folder.
-std::string overlayTemplateUse(const std::string& folder);
+// The input failure of a template folder the command cannot use. For a folder whose template is
+// only ever laid over another one (a sticker, filter or camera template), and so is not played,
+// rendered or drawn on its own, the message says what it is and which preview options lay it
+// over a template; for any other folder it is `otherwise`.
+int unusableTemplate(const Command& command, const std::string& folder,
+                     const std::string& otherwise);
 
 // A switch a command accepts (such as "--v2"), set to true when given.
 struct CommandSwitch {

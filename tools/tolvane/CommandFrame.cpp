@@ -161,9 +161,7 @@ int runFrame(const std::vector<std::string>& args) {
     if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) {
-        const std::string overlay = overlayTemplateUse(parsed.folder);
-        return inputFailure(command,
-                            overlay.empty() ? "no usable template in " + parsed.folder : overlay);
+        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
     }
     if (!parsed.size.empty()) {
         const int width = handle->mainCompWidth();

@@ -324,10 +324,13 @@ int runInfo(const std::vector<std::string>& args) {
     if (notFolder != kExitOk) return notFolder;
 
     std::string replaceJson;
+    // Related assets are listed per user file: the blank files asked for, or the elements of the
+    // replacement description.
+    int64_t relatedFiles = files;
     if (!replaceFile.empty()) {
         std::string error;
         if (!readReplaceFile(replaceFile, replaceJson, error)) return fail(error);
-        const std::string problem = recordsProblem(replaceJson);
+        const std::string problem = recordsProblem(replaceJson, &relatedFiles);
         if (!problem.empty())
             return fail("the replacement description " + replaceFile + " " + problem);
     }
@@ -345,12 +348,6 @@ int runInfo(const std::vector<std::string>& args) {
         }
         const std::string measures = badMeasures(*utils);
         if (!measures.empty()) return fail(utils->getDescriptionPath() + ": " + measures);
-        // Related assets are listed per user file: the blank files asked for, or the elements of
-        // the replacement description.
-        int64_t relatedFiles = files;
-        rapidjson::Document replacement;
-        if (!replaceFile.empty() && parseJson(replaceJson, replacement) && replacement.IsArray())
-            relatedFiles = replacement.Size();
         std::vector<TLFirstGenerationEntry> list;
         if (gen1List) {
             // The list names layers: the template is built (not drawn) for it.

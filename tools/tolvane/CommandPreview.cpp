@@ -315,9 +315,7 @@ int runPreview(const std::vector<std::string>& args) {
 
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
     if (!tlTemplate || !tlTemplate->isVaild()) {
-        const std::string overlay = overlayTemplateUse(folder);
-        return inputFailure(
-            command, overlay.empty() ? folder + " holds no template that can be played" : overlay);
+        return unusableTemplate(command, folder, folder + " holds no template that can be played");
     }
     std::unique_ptr<PreviewCamera> cameraPreview;
     std::string musicPath;

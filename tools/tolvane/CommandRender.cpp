@@ -203,10 +203,8 @@ int runRender(const std::vector<std::string>& args) {
 
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypeRender);
     if (!tlTemplate || !tlTemplate->isVaild()) {
-        const std::string overlay = overlayTemplateUse(folder);
-        return inputFailure(command, overlay.empty()
-                                         ? folder + " holds no template that can be rendered"
-                                         : overlay);
+        return unusableTemplate(command, folder,
+                                folder + " holds no template that can be rendered");
     }
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
     if (!replace.empty()) {

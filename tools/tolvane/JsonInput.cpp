@@ -47,7 +47,7 @@ bool parseJson(const std::string& text, rapidjson::Document& document) {
     return parse(text, document) == Parsed::kJson;
 }
 
-std::string recordsProblem(const std::string& text) {
+std::string recordsProblem(const std::string& text, int64_t* count) {
     rapidjson::Document document;
     const Parsed parsed = parse(text, document);
     if (parsed == Parsed::kTooDeep) {
@@ -58,6 +58,7 @@ std::string recordsProblem(const std::string& text) {
         return "holds " + std::to_string(document.Size()) + " records (at most " +
                std::to_string(TLLimits::maxRecords()) + ")";
     }
+    if (count != nullptr) *count = static_cast<int64_t>(document.Size());
     return std::string();
 }
 

@@ -4,6 +4,7 @@
 // TLLimits::maxJsonDepth(), and lists of more than TLLimits::maxRecords() records.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -17,7 +18,7 @@ bool parseJson(const std::string& text, rapidjson::Document& document);
 // Why text cannot be handed on as a list of records: empty when it is a JSON array within the
 // depth and holding at most TLLimits::maxRecords() elements; else the reason, to follow the
 // name of the file ("is not a JSON array", "is nested deeper than 512 levels", "holds 20000
-// records (at most 10000)").
-std::string recordsProblem(const std::string& text);
+// records (at most 10000)"). count, when given, takes the number of records of a list that passes.
+std::string recordsProblem(const std::string& text, int64_t* count = nullptr);
 
 }  // namespace TolvaneHost

@@ -7,21 +7,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-namespace Tolvane::Core {
+#include "Render/Foundation/Math/SaturatingCast.h"
 
-namespace {
-template <typename Int>
-Int saturatingTruncate(double v) {
-    if (std::isnan(v)) return 0;
-    v = std::trunc(v);
-    // The limits as doubles: the upper one rounds up to 2^bits, which is itself out of range.
-    constexpr double kLow = static_cast<double>(std::numeric_limits<Int>::min());
-    constexpr double kHigh = static_cast<double>(std::numeric_limits<Int>::max());
-    if (v <= kLow) return std::numeric_limits<Int>::min();
-    if (v >= kHigh) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(v);
-}
-}  // namespace
+namespace Tolvane::Core {
 
 bool PropertyJson::readNumber(const rapidjson::Value& value, double& out) {
     if (!value.IsNumber()) return false;
@@ -52,11 +40,11 @@ bool PropertyJson::readInt64(const rapidjson::Value& value, int64_t& out) {
     return true;
 }
 
-int64_t PropertyJson::truncateToInt64(double v) { return saturatingTruncate<int64_t>(v); }
+int64_t PropertyJson::truncateToInt64(double v) { return SaturatingCast<int64_t>(v); }
 
-int32_t PropertyJson::truncateToInt32(double v) { return saturatingTruncate<int32_t>(v); }
+int32_t PropertyJson::truncateToInt32(double v) { return SaturatingCast<int32_t>(v); }
 
-uint32_t PropertyJson::truncateToUInt32(double v) { return saturatingTruncate<uint32_t>(v); }
+uint32_t PropertyJson::truncateToUInt32(double v) { return SaturatingCast<uint32_t>(v); }
 
 void PropertyJson::writeDouble(JsonWriter& writer, double v) {
     if (std::isfinite(v)) {

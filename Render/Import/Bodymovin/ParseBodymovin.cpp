@@ -9,7 +9,6 @@
 #include "Render/Common/DataUri.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
-#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -399,7 +398,7 @@ void ParseBodymovin::parseEffects(RenderLayer* layer, const std::string& json) {
     if (layer == nullptr || !JsonReader::ParseArray(json, doc)) return;
     for (const rapidjson::Value& item : doc.GetArray()) {
         // One past the table's count is enough for the tree to be refused when it is weighed.
-        if (static_cast<int64_t>(layer->effects().size()) > WorkLimits::kMaxLayerEffects) break;
+        if (layer->carriesTooManyEffects()) break;
         std::string matchName;
         if (!item.IsObject() || !JsonReader::GetString(item, "mn", matchName)) continue;
         RenderEffect* effect = RenderEffectManager::createEffect(matchName, layer);

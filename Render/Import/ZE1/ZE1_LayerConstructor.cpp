@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -241,7 +240,7 @@ void applyEffects(RenderLayer* layer, const Config* config, const rapidjson::Val
     for (const rapidjson::Value& record : effects.GetArray()) {
         // One past the table's count is enough for the tree to be refused when it is weighed;
         // the rest of 100000 effects is not built.
-        if (static_cast<int64_t>(layer->effects().size()) > WorkLimits::kMaxLayerEffects) break;
+        if (layer->carriesTooManyEffects()) break;
         RenderEffect* effect = ZE1_EffectConstructor::ConstructEffect(layer, config, record);
         if (effect != nullptr && !layer->addEffect(effect)) delete effect;
     }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -134,7 +133,7 @@ void constructEffect(RenderLayer* layer, const rapidjson::Value& child,
                      const std::string& matchName, int32_t kind, int32_t index) {
     if (kind != BaseStream::kNamedGroup || layer == nullptr || index < 0) return;
     // One past the table's count is enough for the tree to be refused when it is weighed.
-    if (static_cast<int64_t>(layer->effects().size()) > WorkLimits::kMaxLayerEffects) return;
+    if (layer->carriesTooManyEffects()) return;
     RenderEffect* effect = RenderEffectManager::createEffect(matchName, layer);
     if (effect == nullptr) {
         ZELogWarn("Unsupported effect: '%s'", matchName.c_str());

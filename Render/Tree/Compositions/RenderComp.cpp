@@ -157,8 +157,7 @@ const RenderLayer* RenderComp::layerWithTooManyEffects() const {
         const RenderComp* comp = pending.back();
         pending.pop_back();
         for (const RenderLayer* layer : comp->layers()) {
-            if (static_cast<int64_t>(layer->effects().size()) > WorkLimits::kMaxLayerEffects)
-                return layer;
+            if (layer->carriesTooManyEffects()) return layer;
             auto* av = dynamic_cast<const RenderAVLayer*>(layer);
             AVSource* source = av != nullptr ? av->boundSource() : nullptr;
             const RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
@@ -166,6 +165,21 @@ const RenderLayer* RenderComp::layerWithTooManyEffects() const {
         }
     }
     return nullptr;
+}
+
+std::string RenderComp::weightProblem() const {
+    // Compositions that show each other several times multiply the work of every walk over the
+    // tree.
+    if (drawsTooManyLayers()) {
+        return "one frame would draw more than " + std::to_string(WorkLimits::kMaxLayerInstances) +
+               " layers (compositions shown inside each other multiply them)";
+    }
+    // Every effect is a pass over its layer's picture on every frame.
+    if (const RenderLayer* layer = layerWithTooManyEffects()) {
+        return "its layer " + layer->layerID() + " carries more than " +
+               std::to_string(WorkLimits::kMaxLayerEffects) + " effects";
+    }
+    return {};
 }
 
 // --- Size ---

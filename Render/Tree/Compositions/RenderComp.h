@@ -154,6 +154,9 @@ public:
     // effects than WorkLimits::kMaxLayerEffects; null when there is none. The tree is refused
     // where it is built, as for drawsTooManyLayers.
     const RenderLayer* layerWithTooManyEffects() const;
+    // Why the tree is too heavy to draw (drawsTooManyLayers, layerWithTooManyEffects), for the
+    // log line of whatever refuses it; empty when it is not.
+    std::string weightProblem() const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }
     // Order-independent transparency for 3D batches of two or more layers: the batch is
@@ -312,9 +315,9 @@ protected:
     void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
     // Draws the 3D batch, then next when it is not null.
     void drawLayers(const Batch& batch, RenderLayer* next, const TimeUnit& time);
-    // Draws layer into the current destination, adding where it wrote to mDrawnBox (or
-    // forgetting the box for a layer that cannot say).
-    void drawTracked(RenderLayer* layer, const TimeUnit& time);
+    // Draws layer (av: the same as an AV layer, or null) into the current destination, adding
+    // where it wrote to mDrawnBox (or forgetting the box for a layer that cannot say).
+    void drawTracked(RenderLayer* layer, RenderAVLayer* av, const TimeUnit& time);
     // Whether this batch is depth-peeled: two or more layers, the switch on, OpenGL ES 3.
     bool shouldPeel(const Batch& batch) const;
     // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).

@@ -195,7 +195,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
             clear(keepColour ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         first = false;
-        drawTracked(entry.first, entry.second);
+        drawTracked(entry.first, av, entry.second);
         mOutputTexture = mDestination->texture();
     }
     if (!batch.empty() && !peel) mOutputTexture = mDestination->texture();
@@ -213,7 +213,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
     if (av != nullptr) av->useOITLastDepthTexture(0);
     CompositeRenderPass* pass = av != nullptr ? av->compositeRenderPass() : nullptr;
     if (pass != nullptr) pass->setBackground(inPlace, mOutputOpaque);
-    drawTracked(next, time);
+    drawTracked(next, av, time);
     mOutputTexture = mDestination->texture();
     // Whether every pixel of the picture is now opaque: kept by a layer drawn in place over an
     // opaque picture, made by an opaque solid or picture covering the whole output or by an
@@ -224,8 +224,7 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
                             av->handedOverOpaquePicture());
 }
 
-void RenderComp::drawTracked(RenderLayer* layer, const TimeUnit& time) {
-    auto* av = dynamic_cast<RenderAVLayer*>(layer);
+void RenderComp::drawTracked(RenderLayer* layer, RenderAVLayer* av, const TimeUnit& time) {
     CompositeRenderPass* pass =
         av != nullptr && av->logsItsWrites() ? av->compositeRenderPass() : nullptr;
     if (pass == nullptr) mDrawnBoxKnown = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Unique.h"
@@ -320,6 +321,10 @@ RenderEffect* RenderLayer::lastValidEffect() const {
         if ((*it)->streamGroup()->enabled()) return *it;
     }
     return nullptr;
+}
+
+bool RenderLayer::carriesTooManyEffects() const {
+    return static_cast<int64_t>(mEffects.size()) > WorkLimits::kMaxLayerEffects;
 }
 
 }  // namespace Tolvane::Core

@@ -204,6 +204,9 @@ public:
     // The first effect of that exact match name.
     RenderEffect* getEffectByName(const std::string& matchName) const;
     const std::vector<RenderEffect*>& effects() const { return mEffects; }
+    // More effects than WorkLimits::kMaxLayerEffects allows: the tree is refused where it is
+    // built, and readers build no further effects for the layer.
+    bool carriesTooManyEffects() const;
     // Effects whose root group is enabled; 0 while the effects switch (0x4) is off.
     int numValidEffects() const;
     RenderEffect* lastValidEffect() const;
