@@ -9,6 +9,7 @@
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/GLTextureManager.h"
+#include "Render/GPU/GLTextureUtil.h"
 
 namespace Tolvane::Core {
 
@@ -147,11 +148,7 @@ bool BoundedCanvas::copyFrom(GLGlobalSettings& settings, const BoundedCanvas& ot
     // Read from other's picture into this texture at the same place.
     destination->setTexture(other.mTexture);
     settings.mFrameBufferManager->useCurrentDestination(false);
-    OpenGLSuite* gl = Driver::GL();
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, mTexture->id);
-    gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width, box.height);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    CopyBoxToSamePlace(*mTexture, box);
     destination->setTexture(mTexture);
     mDrawn = mDrawn.united(box);
     return true;
@@ -163,12 +160,7 @@ std::shared_ptr<GLTexture> BoundedCanvas::setAside(GLGlobalSettings& settings,
     // same place in a picture of its size.
     std::shared_ptr<GLTexture> aside =
         settings.mTextureManager->generateTexture(mTexture->width, mTexture->height);
-    if (!aside) return nullptr;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, aside->id);
-    gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width, box.height);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    if (aside) CopyBoxToSamePlace(*aside, box);
     return aside;
 }
 

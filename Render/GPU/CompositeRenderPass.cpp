@@ -11,6 +11,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
+#include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
@@ -551,14 +552,7 @@ void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidt
         settings ? settings->mTextureManager->generateTexture(targetWidth, targetHeight) : nullptr;
     mLastCopiedPixels = 0;
     if (!mSnapshot) return;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, mSnapshot->id);
-    if (box.width > 0 && box.height > 0) {
-        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width,
-                                box.height);
-    }
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    CopyBoxToSamePlace(*mSnapshot, box);
     mLastCopiedPixels = box.area();
     mPreviousId = mSnapshot->id;
     mPreviousUpsideDown = false;
@@ -845,10 +839,11 @@ bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destinatio
 
 PixelBox CompositeRenderPass::writableBox(const GLRenderDestination* destination, bool edges,
                                           bool bounded, bool solidFill) const {
-    if (destination == nullptr || mOITLastDepthTexture != 0 || solidFill) return Anywhere();
+    if (destination == nullptr || solidFill) return Anywhere();
     const Vec2i size = destination->drawSize();
     const PixelBox quad = screenBounds(edges, size.x, size.y);
-    return bounded ? quad.intersected(mContentBox) : quad;
+    // A peeled draw keeps to its quad whatever box it was given.
+    return bounded && mOITLastDepthTexture == 0 ? quad.intersected(mContentBox) : quad;
 }
 
 bool CompositeRenderPass::boundByMatteBox(bool overOpaque) {

@@ -11,6 +11,7 @@
 
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLTexture.h"
+#include "Render/GPU/PixelBox.h"
 
 namespace Tolvane::Core {
 
@@ -57,5 +58,9 @@ bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, co
 // allocated per upload.
 bool UploadTextureRows(bool allocate, int width, int height, int stride, GLenum layout,
                        const uint8_t* pixels, std::vector<uint8_t>& packed);
+
+// Copies the box of the bound framebuffer's colour to the same place in texture, which has at
+// least the framebuffer's size; an empty box copies nothing.
+void CopyBoxToSamePlace(const GLTexture& texture, const PixelBox& box);
 
 }  // namespace Tolvane::Core

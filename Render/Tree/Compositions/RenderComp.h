@@ -322,6 +322,9 @@ protected:
     bool shouldPeel(const Batch& batch) const;
     // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).
     void drawLayersPeeled(const Batch& batch, const TimeUnit& time);
+    // With the destination bound with a picture of its size: a picture of that size from the
+    // pool holding a copy of the box at the same place (nothing beside it); null when none.
+    std::shared_ptr<GLTexture> copyOfBox(const PixelBox& box);
     // Fits the camera's clipping planes around the batch, for depth precision.
     void fitClippingPlanes(const Batch& batch);
     // Deletes the depth textures, the copy pass and the query.

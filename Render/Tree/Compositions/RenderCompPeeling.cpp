@@ -1,6 +1,7 @@
 // Order-independent transparency of RenderComp's 3D batches: back-to-front depth peeling.
 //
-// Every peel draws the whole batch again into a copy of the result so far. Each layer's
+// Every peel draws the whole batch again over the result so far (the first into a copy of it,
+// the others into it, within the box the layers reach, over a copy of that box). Each layer's
 // compositor keeps, at each pixel, only the farthest fragment that is still nearer than the
 // depth the previous peel left in the read depth texture (depth test GEQUAL against a write
 // depth texture cleared to 0, plus a discard against the read texture), and blends it over the
@@ -15,6 +16,7 @@
 #include <limits>
 #include <thread>
 
+#include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLTextureUtil.h"
@@ -149,11 +151,30 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
     mDestination->setTexture(generateTexture(w, h));
     swapOITReadAndWrite(true);
 
+    // Every peel draws the same quads, so the pixels a peel can change are those the layers
+    // wrote in the first one (known when every layer's compositor logs its writes). Later peels
+    // draw into the picture itself, reading the picture so far from a copy of that box alone:
+    // beside it they leave every pixel as it is, and nothing else is copied.
+    const PixelBox whole = PixelBox::Whole(w, h);
+    PixelBox reach;
+    bool reachKnown = true;
     bool samplesPassed = false;
     for (int peels = kMaxDepthPeels; peels > 0; --peels) {
+        const bool firstPeel = peels == kMaxDepthPeels;
         std::shared_ptr<GLTexture> previous = mOutputTexture;
-        mDestination->setTexture(generateTexture(w, h));
-        if (previous) mOITCopyPass->draw(previous, TimeUnit());
+        std::shared_ptr<GLTexture> background;
+        if (!firstPeel && reachKnown && previous && !previous->upsideDown && previous->width == w &&
+            previous->height == h) {
+            mDestination->setTexture(previous);
+            destinations.useCurrentDestination(false);
+            background = copyOfBox(reach);
+        }
+        if (!background) {
+            // Into a fresh picture holding a copy of the whole picture so far.
+            background = previous;
+            mDestination->setTexture(generateTexture(w, h));
+            if (previous) mOITCopyPass->draw(previous, TimeUnit());
+        }
 
         const GLTexture& writeDepth = mOITDepthTextures[1 - mOITIndex];
         mDestination->setAttachment(GL_DEPTH_ATTACHMENT, static_cast<int32_t>(writeDepth.id), true);
@@ -176,10 +197,18 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
 
         const GLuint readDepth = mOITDepthTextures[mOITIndex].id;
         for (const auto& entry : batch) {
-            if (auto* av = dynamic_cast<RenderAVLayer*>(entry.first))
-                av->useOITLastDepthTexture(readDepth);
-            entry.first->draw(previous, entry.second);
+            auto* av = dynamic_cast<RenderAVLayer*>(entry.first);
+            if (av != nullptr) av->useOITLastDepthTexture(readDepth);
+            CompositeRenderPass* pass =
+                firstPeel && reachKnown && av != nullptr && av->logsItsWrites()
+                    ? av->compositeRenderPass()
+                    : nullptr;
+            if (firstPeel && pass == nullptr) reachKnown = false;
+            if (pass != nullptr) pass->beginWriteLog();
+            entry.first->draw(background, entry.second);
+            if (pass != nullptr) reach = reach.united(pass->endWriteLog().intersected(whole));
         }
+        background.reset();
 
         if (queried) {
             gl->glEndQuery(kAnySamplesPassed);
@@ -210,6 +239,15 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
     if (RenderCameraLayer* camera = cameraLayer())
         camera->setNearFar(kDefaultNear, kDefaultFar, true);
     mDestination->restore();
+}
+
+std::shared_ptr<GLTexture> RenderComp::copyOfBox(const PixelBox& box) {
+    // The destination is bound with the picture: its box copied to the same place in a picture
+    // of its size, so that it is read as the picture itself would be.
+    std::shared_ptr<GLTexture> copy =
+        generateTexture(mDestination->width(), mDestination->height());
+    if (copy) CopyBoxToSamePlace(*copy, box);
+    return copy;
 }
 
 void RenderComp::deletePeelingResources() {

@@ -1,6 +1,7 @@
 // 3D batches on llvmpipe: two half-transparent quads that cross, drawn plainly (order matters)
 // and depth-peeled (order does not), the clipping planes fitted around a peeled batch, and the
-// occlusion query that ends the peeling.
+// occlusion query that ends the peeling, and peels over a picture that change only where the
+// batch draws.
 //
 // Scene: a 100 x 100 composition seen by its default camera from (50, 50, -f), f = 50 /
 // tan(19.8 deg) = 138.9. Two 100 x 100 solids centred at (50, 50, 0) at 50 % opacity: red A
@@ -164,4 +165,27 @@ TEST_F(DepthPeelingTest, ATwoDLayerEndsTheBatchAndIsDrawnOverIt) {
     const std::vector<Rgba8> pixels = drawAt(0.0);
     EXPECT_TRUE(PixelNear(at(pixels, 50, 50), {0, 255, 0, 255}, 0));
     EXPECT_TRUE(PixelNear(at(pixels, 40, 40), kRedOverBlue, 2));
+}
+
+TEST_F(DepthPeelingTest, PeelsOverAPictureChangeOnlyWhereTheBatchDraws) {
+    // An opaque green picture below the batch. The near red quad (40 units away) spans about
+    // x = 15..85, the far blue one (60 away) x = 27..73: after the first peel the others draw
+    // into the picture itself, within the box the quads reach, reading a copy of that box.
+    makeTree(100, 100);
+    mManager->setOITBlend(true);
+    const float f = focalLength(100);
+    addSolid({0, 1, 0, 1}, 100, 100);
+    RecordingLayer* near = addRecordingSolid({1, 0, 0, 1}, 40.0f - f);
+    addRecordingSolid({0, 0, 1, 1}, 60.0f - f);
+    const std::vector<Rgba8> pixels = drawAt(0.0);
+    EXPECT_EQ(near->nears.size(), 3u);
+    // Red over blue over green: blue half over green (0, 127.5, 127.5), red half over that.
+    EXPECT_TRUE(PixelNear(at(pixels, 50, 50), {128, 64, 64, 255}, 2));
+    // Only the near quad: red half over green.
+    EXPECT_TRUE(PixelNear(at(pixels, 20, 50), {128, 128, 0, 255}, 2));
+    // Beside the quads the picture below, exactly.
+    for (int x : {5, 95}) {
+        EXPECT_TRUE(PixelNear(at(pixels, x, 50), {0, 255, 0, 255}, 0));
+        EXPECT_TRUE(PixelNear(at(pixels, 50, x), {0, 255, 0, 255}, 0));
+    }
 }

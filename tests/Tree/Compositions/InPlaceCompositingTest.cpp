@@ -187,8 +187,9 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
                 // into it: nothing is copied aside.
                 const bool covering = layer->compositeRenderPass()->lastCoveredWholeOutput();
                 EXPECT_EQ(layer->compositeRenderPass()->lastDrewInPlace(), inPlace && !covering);
-                if (covering)
+                if (covering) {
                     EXPECT_EQ(layer->compositeRenderPass()->lastCopiedBackgroundPixels(), 0);
+                }
                 EXPECT_EQ(layer->compositeRenderPass()->lastBlendedByGL(),
                           inPlace && opaqueBelow && c.blendedByGL);
                 mManager.reset();
@@ -381,9 +382,10 @@ TEST_F(InPlaceCompositingTest, PrecompositionCompositesOnlyWhereItsLayersDrew) {
             for (int x = 0; x < 32; ++x) {
                 const bool inside = x >= left && x + 1 <= right && y >= top && y + 1 <= bottom;
                 const bool outside = x + 1 <= left || x >= right || y + 1 <= top || y >= bottom;
-                if (inside || outside)
+                if (inside || outside) {
                     ASSERT_TRUE(PixelNear(at(out, x, y), inside ? mixed : white, inside ? 1 : 0))
                         << x << "," << y;
+                }
             }
         // The box the red lands on grown by a pixel, not the 32 x 32 picture.
         EXPECT_GT(copied, 0);
