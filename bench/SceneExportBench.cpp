@@ -19,7 +19,11 @@
 //   size, blending one flat quad over all of it and reading it back (the least a frame costs that
 //   lays anything over its whole picture once), and pass_floor_vs_rlottie = that rate / rlottie's.
 //   Below 1/3, no frame that paints over its whole picture can be drawn within three times of
-//   rlottie's time, whatever the engine does.
+//   rlottie's time, whatever the engine does. Beside it composite_floor_fps and
+//   composite_floor_vs_rlottie: the same for one quad over the whole picture drawn by the
+//   compositor's arithmetic (a picture over the background picture, straight colour, both read
+//   unfiltered, then read back), the least a frame costs that composites a picture over its
+//   whole picture with the pixels the engine gives.
 // - BM_SceneExport/<scene>: five interleaved rounds of the whole export (TLTemplateRender, as
 //   `tolvane render` runs it) and of rlottie's frames piped into the same encoder settings
 //   (MovieWriter: H.264 veryfast at the same bit rate, AAC of silence; rlottie drawing in a child
@@ -180,9 +184,10 @@ bool runRowInChild(benchmark::State& state, const std::string& benchmark, int sc
         state.SkipWithError(row["error_message"].GetString());
         return true;
     }
-    for (const char* name : {"engine_fps", "rlottie_fps", "draw_speed_vs_rlottie", "lp_threads",
-                             "pass_floor_fps", "pass_floor_vs_rlottie", "engine_export_s",
-                             "rlottie_export_s", "export_speed_vs_rlottie"}) {
+    for (const char* name :
+         {"engine_fps", "rlottie_fps", "draw_speed_vs_rlottie", "lp_threads", "pass_floor_fps",
+          "pass_floor_vs_rlottie", "composite_floor_fps", "composite_floor_vs_rlottie",
+          "engine_export_s", "rlottie_export_s", "export_speed_vs_rlottie"}) {
         if (row.HasMember(name) && row[name].IsNumber())
             state.counters[name] = row[name].GetDouble();
     }
@@ -314,39 +319,95 @@ int drawPeerFrames(const std::string& folder, int socket) {
 }
 #endif
 
-// Seconds a frame of `w` x `h` takes on this GL, with the rasterizer threads of the process, for
-// the least a frame can do: clear a picture, blend one quad of a flat colour over all of it and
-// read the picture back. Plain GL and a one-uniform program; 0 when GL fails.
-double passFloorSeconds(int w, int h, int frames) {
+// The two floors' programs: a flat colour blended by GL, and the layer compositor's own
+// arithmetic (a picture over the background read at the fragment's place, straight colour, as
+// the engine composites every layer, precomposition and 3D card whose pixels the blend of GL
+// would not reproduce exactly).
+const char* const kFloorVertex =
+    "attribute vec2 avertex;\n"
+    "void main() { gl_Position = vec4(avertex, 0.0, 1.0); }\n";
+const char* const kFlatFragment =
+    "precision mediump float;\n"
+    "uniform vec4 ucolor;\n"
+    "void main() { gl_FragColor = ucolor; }\n";
+const char* const kCompositeFragment =
+    "precision highp float;\n"
+    "uniform sampler2D usource;\n"
+    "uniform sampler2D ubackground;\n"
+    "uniform vec2 upixel;\n"
+    "void main() {\n"
+    "    vec2 at = gl_FragCoord.xy * upixel;\n"
+    "    vec4 s = texture2D(usource, at);\n"
+    "    vec4 b = texture2D(ubackground, at);\n"
+    "    float a = s.a + b.a * (1.0 - s.a);\n"
+    "    if (a == 0.0) {\n"
+    "        gl_FragColor = s;\n"
+    "    } else {\n"
+    "        float share = s.a / a;\n"
+    "        vec3 mixed = (1.0 - b.a) * s.rgb + b.a * s.rgb;\n"
+    "        gl_FragColor = vec4((1.0 - share) * b.rgb + share * mixed, a);\n"
+    "    }\n"
+    "}\n";
+
+// An 8-bit picture of w x h holding a soft ramp of colour and alpha, read unfiltered.
+GLTexture floorPicture(int w, int h, int seed) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(seed) * 31) % 251);
+    GLTexture picture = CreateTexture(w, h, true, pixels.data());
     OpenGLSuite* gl = Driver::GL();
-    GLShader program(
-        "attribute vec2 avertex;\n"
-        "void main() { gl_Position = vec4(avertex, 0.0, 1.0); }\n",
-        "precision mediump float;\n"
-        "uniform vec4 ucolor;\n"
-        "void main() { gl_FragColor = ucolor; }\n",
-        false);
+    gl->glBindTexture(GL_TEXTURE_2D, picture.id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return picture;
+}
+
+// Seconds a frame of `w` x `h` takes on this GL, with the rasterizer threads of the process, for
+// the least a frame can do that lays one picture-sized quad: with `composite` false, clear a
+// picture, blend one quad of a flat colour over all of it by GL and read the picture back; with
+// it, draw one quad over all of it by the compositor's arithmetic (a picture over another, both
+// read unfiltered, every pixel written, so nothing is cleared) and read it back. Plain GL and a
+// bare program; 0 when GL fails.
+double floorSeconds(int w, int h, int frames, bool composite) {
+    OpenGLSuite* gl = Driver::GL();
+    GLShader program(kFloorVertex, composite ? kCompositeFragment : kFlatFragment, false);
     program.addAttributeBinding("avertex", 0);
     program.buildShader();
     const GLuint quad = MakeGLQuadBuffer(GLGlobalSettings::kQuadVertices);
     GLTexture picture = CreateTexture(w, h, true, nullptr);
+    GLTexture source, background;
+    if (composite) {
+        source = floorPicture(w, h, 1);
+        background = floorPicture(w, h, 2);
+    }
     GLuint framebuffer = 0;
     gl->glGenFramebuffers(1, &framebuffer);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.id, 0);
     double seconds = 0.0;
     if (program.linked() && quad != 0 && picture.id != 0 &&
+        (!composite || (source.id != 0 && background.id != 0)) &&
         gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
         gl->glViewport(0, 0, w, h);
         gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl->glEnable(GL_BLEND);
-        gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         program.useProgram();
+        if (composite) {
+            program.setUniformTexture("usource", GL_TEXTURE_2D, source.id, 0);
+            program.setUniformTexture("ubackground", GL_TEXTURE_2D, background.id, 1);
+            program.setUniform2f("upixel", 1.0f / static_cast<float>(w),
+                                 1.0f / static_cast<float>(h));
+        } else {
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
         auto frame = [&](int k) {
-            gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-            program.setUniform4f("ucolor", 0.2f, 0.4f + 0.001f * (k % 100), 0.6f, 0.8f);
+            if (!composite) {
+                gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+                gl->glClear(GL_COLOR_BUFFER_BIT);
+                program.setUniform4f("ucolor", 0.2f, 0.4f + 0.001f * (k % 100), 0.6f, 0.8f);
+            }
             DrawGLQuad(program, quad);
             gl->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         };
@@ -359,7 +420,9 @@ double passFloorSeconds(int w, int h, int frames) {
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glDeleteFramebuffers(1, &framebuffer);
-    if (picture.id != 0) DeleteTexture(picture);
+    for (const GLTexture* texture : {&picture, &source, &background}) {
+        if (texture->id != 0) DeleteTexture(*texture);
+    }
     if (quad != 0) gl->glDeleteBuffers(1, &quad);
     return seconds;
 }
@@ -422,13 +485,19 @@ void BM_SceneDraw(benchmark::State& state) {
 #endif
             state.counters["engine_fps"] = drawn / engine;
             state.counters["lp_threads"] = kProcessThreads;
-            const double floor = passFloorSeconds(w, h, kDrawnFrames);
+            const double floor = floorSeconds(w, h, kDrawnFrames, false);
+            const double compositeFloor = floorSeconds(w, h, kDrawnFrames, true);
             if (floor > 0.0) state.counters["pass_floor_fps"] = 1.0 / floor;
+            if (compositeFloor > 0.0) state.counters["composite_floor_fps"] = 1.0 / compositeFloor;
             if (peerSeconds > 0.0) {
                 state.counters["rlottie_fps"] = drawn / peerSeconds;
                 state.counters["draw_speed_vs_rlottie"] = peerSeconds / engine;
                 if (floor > 0.0)
                     state.counters["pass_floor_vs_rlottie"] = peerSeconds / drawn / floor;
+                if (compositeFloor > 0.0) {
+                    state.counters["composite_floor_vs_rlottie"] =
+                        peerSeconds / drawn / compositeFloor;
+                }
             }
             state.SetLabel(kScenes[state.range(0)]);
         }
