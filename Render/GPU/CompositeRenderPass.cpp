@@ -632,6 +632,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
 
     const bool is3D = parentIs3D();
     bool scissor = false;
+    // The box the scissor keeps the draw to.
+    PixelBox scissorBox;
     if (mWriteLogging) logWrite(writableBox(destination.get(), edges, bounded, solidFill));
     if (mOITLastDepthTexture != 0) {
         if (destination) destination->setDepthBufferEnable(true);
@@ -694,6 +696,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
                 gl->glEnable(GL_SCISSOR_TEST);
                 gl->glScissor(box.x, box.y, box.width, box.height);
                 scissor = true;
+                scissorBox = box;
             }
             mLastDrewInPlace = true;
             mLastBlendedByGL = true;
@@ -719,6 +722,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             gl->glEnable(GL_SCISSOR_TEST);
             gl->glScissor(box.x, box.y, box.width, box.height);
             scissor = true;
+            scissorBox = box;
             mLastDrewInPlace = true;
             // The blend's alpha, source + background x (1 - source), is 1 over an opaque
             // background wherever the background is kept.
@@ -740,6 +744,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             }
             gl->glScissor(box.x, box.y, box.width, box.height);
             scissor = true;
+            scissorBox = box;
             mLastDrewWithinBox = true;
             mLastDrawnBox = grownBy(box, 1).intersected(whole);
         } else {
@@ -750,6 +755,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
                 gl->glEnable(GL_SCISSOR_TEST);
                 gl->glScissor(box.x, box.y, box.width, box.height);
                 scissor = true;
+                scissorBox = box;
             }
         }
     }
@@ -778,9 +784,27 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
                             sourceTexelsOnPixels(mViewport);
     if (unfiltered) setSourceFilter(GL_NEAREST);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-    drawArrays(mVertexData, GL_TRIANGLE_STRIP);
-    if (edges && !mEdgeBuilder.result().empty())
-        drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
+    const auto drawQuad = [&] {
+        drawArrays(mVertexData, GL_TRIANGLE_STRIP);
+        if (edges && !mEdgeBuilder.result().empty())
+            drawArrays(mEdgeBuilder.result(), GL_TRIANGLE_STRIP);
+    };
+    mLastScissoredPixels = scissorBox.area();
+    if (!scissorBox.empty() && mContentParts.size() > 1 && !mLastBlendedByGL) {
+        // Only where the parts of the source that hold anything land. The program reads the
+        // background from a picture other than the one drawn into, so a pixel of two parts gets
+        // the same value twice.
+        mLastScissoredPixels = 0;
+        for (const PixelBox& part : mContentParts) {
+            const PixelBox within = part.intersected(scissorBox);
+            if (within.empty()) continue;
+            gl->glScissor(within.x, within.y, within.width, within.height);
+            drawQuad();
+            mLastScissoredPixels += within.area();
+        }
+    } else {
+        drawQuad();
+    }
     // The pool hands its pictures out filtered.
     if (unfiltered) setSourceFilter(GL_LINEAR);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -804,6 +828,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
 bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destination) {
     const bool boxed = mHasSourceContentBox;
     mHasSourceContentBox = false;
+    mContentParts.clear();
     // Read filtered at a texel's centre or unfiltered, a texel beyond the box gives transparent
     // pixels; mipmaps or a screen-placed source read further. A draw that is not final (layer
     // styles follow) keeps the background's colour in the pixels it leaves transparent.
@@ -825,15 +850,21 @@ bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destinatio
         const float y = static_cast<float>(row) * sy;
         return mSourceTexture->upsideDown ? y : h - y;
     };
-    const float left = static_cast<float>(mSourceContentBox.x) * sx;
-    const float right = static_cast<float>(mSourceContentBox.right()) * sx;
-    const float y0 = layerY(mSourceContentBox.y);
-    const float y1 = layerY(mSourceContentBox.top());
-    const float corners[8] = {left, y0, right, y0, right, y1, left, y1};
-    const PixelBox landed = ProjectedPixelBox(mProjection * mCamera * mTransform, corners, 4, 2,
-                                              true, width, height, 1);
+    const Mat4T<float> mvp = mProjection * mCamera * mTransform;
+    const auto land = [&](const PixelBox& texels) {
+        const float left = static_cast<float>(texels.x) * sx;
+        const float right = static_cast<float>(texels.right()) * sx;
+        const float y0 = layerY(texels.y);
+        const float y1 = layerY(texels.top());
+        const float corners[8] = {left, y0, right, y0, right, y1, left, y1};
+        return ProjectedPixelBox(mvp, corners, 4, 2, true, width, height, 1);
+    };
+    const PixelBox landed = land(mSourceContentBox);
     mContentBox = mHasContentBox ? mContentBox.intersected(landed) : landed;
     mHasContentBox = true;
+    if (mSourceContentParts.size() > 1) {
+        for (const PixelBox& part : mSourceContentParts) mContentParts.push_back(land(part));
+    }
     return true;
 }
 

@@ -133,8 +133,11 @@ public:
     // (origin bottom left, as it was drawn). Where its texels land one to one on the target's
     // pixels, the draw keeps to where those texels land, as with setContentBox, and lays the
     // layer by the program there (a box of the source's own is no reason to blend by GL).
-    void setSourceContentBox(const PixelBox& texels) {
+    // parts, when given, are boxes within it outside which the source is transparent too (the
+    // boxes its layers drew in): the draw then keeps to where each of them lands.
+    void setSourceContentBox(const PixelBox& texels, const std::vector<PixelBox>& parts = {}) {
         mSourceContentBox = texels;
+        mSourceContentParts.assign(parts.begin(), parts.end());
         mHasSourceContentBox = true;
     }
     // The write log: what the layer's draws may have changed in the target, for a composition
@@ -219,6 +222,9 @@ public:
     // Background pixels the last drawSelf copied (the full output for the ordinary copy, the
     // snapshot box when drawing in place, 0 when nothing was copied).
     int64_t lastCopiedBackgroundPixels() const { return mLastCopiedPixels; }
+    // Pixels the last drawSelf's quad was kept to by the scissor (summed over the source's parts
+    // when it had them), 0 when it was not kept to a box.
+    int64_t lastScissoredPixels() const { return mLastScissoredPixels; }
     // The last drawSelf drew straight into the background.
     bool lastDrewInPlace() const { return mLastDrewInPlace; }
     // The last drawSelf blended with GL (no copy of the background).
@@ -373,6 +379,7 @@ private:
     float mPreviousRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     std::shared_ptr<GLTexture> mSnapshot;
     int64_t mLastCopiedPixels = 0;
+    int64_t mLastScissoredPixels = 0;
     bool mLastDrewInPlace = false;
     bool mLastBlendedByGL = false;
     bool mBackgroundOpaque = false;
@@ -388,6 +395,9 @@ private:
     bool mHasMatteBox = false;
     PixelBox mSourceContentBox;
     bool mHasSourceContentBox = false;
+    // setSourceContentBox's parts, and where they land on the target for the current draw.
+    std::vector<PixelBox> mSourceContentParts;
+    std::vector<PixelBox> mContentParts;
     bool mWriteLogging = false;
     PixelBox mWritten;
     bool mClearOnlyWhereDrawn = false;

@@ -195,6 +195,9 @@ public:
     // origin bottom left, as drawn), when picture is that picture and every layer drawn into it
     // said where it wrote.
     bool drawnBox(const GLTexture& picture, PixelBox& box) const;
+    // With drawnBox true: the boxes within it, one for each layer's draw, outside which the
+    // picture is transparent too; empty when the layers were too many to keep them.
+    const std::vector<PixelBox>& drawnParts() const { return mDrawnParts; }
     void releaseDistTexture();
     const std::shared_ptr<GLRenderDestination>& getDestination() const { return mDestination; }
     FullScreenRenderPass* flipVerticalPass() const { return mFlipVerticalPass; }
@@ -346,7 +349,11 @@ protected:
     // Every pixel of mOutputTexture is opaque (known from the layers drawn so far).
     bool mOutputOpaque = false;
     // Beyond mDrawnBox mOutputTexture is transparent, while mDrawnBoxKnown; mDrawnTexture is the
-    // finished picture it describes.
+    // finished picture it describes. mDrawnParts: the boxes of the layers' draws, whose union is
+    // mDrawnBox, while there are at most kMaxDrawnParts of them (none beyond).
+    static constexpr size_t kMaxDrawnParts = 8;
+    std::vector<PixelBox> mDrawnParts;
+    bool mDrawnPartsKept = true;
     PixelBox mDrawnBox;
     bool mDrawnBoxKnown = false;
     GLuint mDrawnTexture = 0;

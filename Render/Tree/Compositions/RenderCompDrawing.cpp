@@ -71,6 +71,8 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
     mOutputOpaque = false;
     mDrawnBox = PixelBox{};
     mDrawnBoxKnown = true;
+    mDrawnParts.clear();
+    mDrawnPartsKept = true;
 
     Batch batch;
     layersReserve(this, batch, time);
@@ -232,7 +234,15 @@ void RenderComp::drawTracked(RenderLayer* layer, RenderAVLayer* av, const TimeUn
     layer->draw(mOutputTexture, time);
     if (!mDrawnBoxKnown) return;
     const PixelBox whole = PixelBox::Whole(mDestination->width(), mDestination->height());
-    mDrawnBox = mDrawnBox.united(pass->endWriteLog().intersected(whole));
+    const PixelBox wrote = pass->endWriteLog().intersected(whole);
+    mDrawnBox = mDrawnBox.united(wrote);
+    if (wrote.empty() || !mDrawnPartsKept) return;
+    mDrawnPartsKept = mDrawnParts.size() < kMaxDrawnParts;
+    if (mDrawnPartsKept) {
+        mDrawnParts.push_back(wrote);
+    } else {
+        mDrawnParts.clear();
+    }
 }
 
 bool RenderComp::drawnBox(const GLTexture& picture, PixelBox& box) const {

@@ -506,7 +506,7 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
     RenderComp* nested = mSource != nullptr ? mSource->sourceComp() : nullptr;
     PixelBox drawn;
     if (nested != nullptr && source && nested->drawnBox(*source, drawn))
-        pass.setSourceContentBox(drawn);
+        pass.setSourceContentBox(drawn, nested->drawnParts());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
     setMatte(pass, comp);

@@ -392,3 +392,62 @@ TEST_F(InPlaceCompositingTest, PrecompositionCompositesOnlyWhereItsLayersDrew) {
         EXPECT_LE(copied, 10 * 8);
     }
 }
+
+TEST_F(InPlaceCompositingTest, PrecompositionCompositesOnlyWhereEachOfItsLayersDrew) {
+    // Three half-opaque quads in a 32 x 32 precomposition shown in place over white: red and
+    // green overlapping at the top left, blue at the bottom right. The composite keeps to each
+    // layer's box (a pixel of two boxes is laid twice, the same both times), not their union.
+    makeTree(32, 32, 30.0, 30);
+    mManager->addSolid({1, 1, 1, 1}, "white", 32, 32);
+    RenderComp* pre = mManager->comp(mManager->createPreComp(32, 32, 30, 30.0, "pre"));
+    ASSERT_NE(pre, nullptr);
+    struct Quad {
+        const char* name;
+        ColorT<float> colour;
+        float x, y;  // centre of a 6 x 4 quad; it covers x - 3 .. x + 3, y - 2 .. y + 2
+    } quads[] = {{"red", {1, 0, 0, 1}, 7, 6},
+                 {"green", {0, 1, 0, 1}, 10, 8},
+                 {"blue", {0, 0, 1, 1}, 24, 26}};
+    for (const Quad& q : quads) {
+        RenderAVLayer* layer = pre->addSolid(q.colour, q.name, 6, 4);
+        layer->setPosition(Vec3T<float>(q.x, q.y, 0));
+        layer->setAlpha(0.5f);
+    }
+    RenderAVLayer* shown =
+        mManager->addAVLayer(mManager->source(mManager->createCompSource(pre, "pre", "")));
+    ASSERT_NE(shown, nullptr);
+    shown->setPosition(Vec3T<float>(16, 16, 0));
+    const std::vector<Rgba8> out = drawAt(0.0);
+
+    PixelBox drawn;
+    ASSERT_TRUE(pre->drawnBox(*pre->getOutputTexture(), drawn));
+    ASSERT_EQ(pre->drawnParts().size(), 3u);
+    // Red x 4..9 y 4..7, green x 7..12 y 6..9, blue x 21..26 y 24..27 (from the top).
+    const auto inQuad = [](const Quad& q, int x, int y) {
+        return x >= q.x - 3 && x + 1 <= q.x + 3 && y >= q.y - 2 && y + 1 <= q.y + 2;
+    };
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool red = inQuad(quads[0], x, y), green = inQuad(quads[1], x, y);
+            const bool blue = inQuad(quads[2], x, y);
+            // Half red over white (255, 127.5, 127.5); half green over that (127.5, 191, 64).
+            Rgba8 expected = {255, 255, 255, 255};
+            if (red && green) {
+                expected = {128, 191, 64, 255};
+            } else if (red) {
+                expected = {255, 128, 128, 255};
+            } else if (green) {
+                expected = {128, 255, 128, 255};
+            } else if (blue) {
+                expected = {128, 128, 255, 255};
+            }
+            const bool plain = expected == Rgba8{255, 255, 255, 255};
+            ASSERT_TRUE(PixelNear(at(out, x, y), expected, plain ? 0 : 1)) << x << "," << y;
+        }
+    }
+    // The three boxes grown by a pixel as written and again as landed (10 x 8 each), not the
+    // 24 x 26 box around them.
+    const int64_t laid = shown->compositeRenderPass()->lastScissoredPixels();
+    EXPECT_GT(laid, 0);
+    EXPECT_LE(laid, 3 * 10 * 8);
+}
