@@ -158,10 +158,7 @@ std::shared_ptr<GLTexture> BoundedCanvas::setAside(GLGlobalSettings& settings,
                                                    const PixelBox& box) {
     // Called with the canvas bound and the box in use: its pixels of the box, copied to the
     // same place in a picture of its size.
-    std::shared_ptr<GLTexture> aside =
-        settings.mTextureManager->generateTexture(mTexture->width, mTexture->height);
-    if (aside) CopyBoxToSamePlace(*aside, box);
-    return aside;
+    return settings.mTextureManager->copyOfBound(mTexture->width, mTexture->height, box);
 }
 
 bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& other,

@@ -11,7 +11,6 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
-#include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
@@ -549,10 +548,9 @@ void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidt
                                              int targetHeight) {
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
     mSnapshot =
-        settings ? settings->mTextureManager->generateTexture(targetWidth, targetHeight) : nullptr;
+        settings ? settings->mTextureManager->copyOfBound(targetWidth, targetHeight, box) : nullptr;
     mLastCopiedPixels = 0;
     if (!mSnapshot) return;
-    CopyBoxToSamePlace(*mSnapshot, box);
     mLastCopiedPixels = box.area();
     mPreviousId = mSnapshot->id;
     mPreviousUpsideDown = false;

@@ -197,7 +197,7 @@ public:
     bool drawnBox(const GLTexture& picture, PixelBox& box) const;
     // With drawnBox true: the boxes within it, one for each layer's draw, outside which the
     // picture is transparent too; empty when the layers were too many to keep them.
-    const std::vector<PixelBox>& drawnParts() const { return mDrawnParts; }
+    const std::vector<PixelBox>& drawnParts() const;
     void releaseDistTexture();
     const std::shared_ptr<GLRenderDestination>& getDestination() const { return mDestination; }
     FullScreenRenderPass* flipVerticalPass() const { return mFlipVerticalPass; }
@@ -321,13 +321,16 @@ protected:
     // Draws layer (av: the same as an AV layer, or null) into the current destination, adding
     // where it wrote to mDrawnBox (or forgetting the box for a layer that cannot say).
     void drawTracked(RenderLayer* layer, RenderAVLayer* av, const TimeUnit& time);
+    // Draws layer over background into the current destination with its compositor's write log
+    // open: true with wrote (within the destination) where the layer says where it wrote, false
+    // (drawn all the same) where it cannot say.
+    bool drawLogged(RenderLayer* layer, RenderAVLayer* av,
+                    const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
+                    PixelBox& wrote);
     // Whether this batch is depth-peeled: two or more layers, the switch on, OpenGL ES 3.
     bool shouldPeel(const Batch& batch) const;
     // Depth-peels the batch over the accumulated texture (RenderCompPeeling.cpp).
     void drawLayersPeeled(const Batch& batch, const TimeUnit& time);
-    // With the destination bound with a picture of its size: a picture of that size from the
-    // pool holding a copy of the box at the same place (nothing beside it); null when none.
-    std::shared_ptr<GLTexture> copyOfBox(const PixelBox& box);
     // Fits the camera's clipping planes around the batch, for depth precision.
     void fitClippingPlanes(const Batch& batch);
     // Deletes the depth textures, the copy pass and the query.
@@ -350,10 +353,9 @@ protected:
     bool mOutputOpaque = false;
     // Beyond mDrawnBox mOutputTexture is transparent, while mDrawnBoxKnown; mDrawnTexture is the
     // finished picture it describes. mDrawnParts: the boxes of the layers' draws, whose union is
-    // mDrawnBox, while there are at most kMaxDrawnParts of them (none beyond).
+    // mDrawnBox, up to one past kMaxDrawnParts (more than that many are not handed out).
     static constexpr size_t kMaxDrawnParts = 8;
     std::vector<PixelBox> mDrawnParts;
-    bool mDrawnPartsKept = true;
     PixelBox mDrawnBox;
     bool mDrawnBoxKnown = false;
     GLuint mDrawnTexture = 0;

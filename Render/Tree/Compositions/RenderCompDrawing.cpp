@@ -72,7 +72,6 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
     mDrawnBox = PixelBox{};
     mDrawnBoxKnown = true;
     mDrawnParts.clear();
-    mDrawnPartsKept = true;
 
     Batch batch;
     layersReserve(this, batch, time);
@@ -227,22 +226,33 @@ void RenderComp::drawLayers(const Batch& batch, RenderLayer* next, const TimeUni
 }
 
 void RenderComp::drawTracked(RenderLayer* layer, RenderAVLayer* av, const TimeUnit& time) {
+    if (!mDrawnBoxKnown) {
+        layer->draw(mOutputTexture, time);
+        return;
+    }
+    PixelBox wrote;
+    mDrawnBoxKnown = drawLogged(layer, av, mOutputTexture, time, wrote);
+    if (!mDrawnBoxKnown) return;
+    mDrawnBox = mDrawnBox.united(wrote);
+    if (!wrote.empty() && mDrawnParts.size() <= kMaxDrawnParts) mDrawnParts.push_back(wrote);
+}
+
+bool RenderComp::drawLogged(RenderLayer* layer, RenderAVLayer* av,
+                            const std::shared_ptr<GLTexture>& background, const TimeUnit& time,
+                            PixelBox& wrote) {
     CompositeRenderPass* pass =
         av != nullptr && av->logsItsWrites() ? av->compositeRenderPass() : nullptr;
-    if (pass == nullptr) mDrawnBoxKnown = false;
-    if (mDrawnBoxKnown) pass->beginWriteLog();
-    layer->draw(mOutputTexture, time);
-    if (!mDrawnBoxKnown) return;
-    const PixelBox whole = PixelBox::Whole(mDestination->width(), mDestination->height());
-    const PixelBox wrote = pass->endWriteLog().intersected(whole);
-    mDrawnBox = mDrawnBox.united(wrote);
-    if (wrote.empty() || !mDrawnPartsKept) return;
-    mDrawnPartsKept = mDrawnParts.size() < kMaxDrawnParts;
-    if (mDrawnPartsKept) {
-        mDrawnParts.push_back(wrote);
-    } else {
-        mDrawnParts.clear();
-    }
+    if (pass != nullptr) pass->beginWriteLog();
+    layer->draw(background, time);
+    if (pass == nullptr) return false;
+    wrote = pass->endWriteLog().intersected(
+        PixelBox::Whole(mDestination->width(), mDestination->height()));
+    return true;
+}
+
+const std::vector<PixelBox>& RenderComp::drawnParts() const {
+    static const std::vector<PixelBox> kNone;
+    return mDrawnParts.size() <= kMaxDrawnParts ? mDrawnParts : kNone;
 }
 
 bool RenderComp::drawnBox(const GLTexture& picture, PixelBox& box) const {

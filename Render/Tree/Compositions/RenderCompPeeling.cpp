@@ -16,9 +16,9 @@
 #include <limits>
 #include <thread>
 
-#include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -155,7 +155,6 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
     // wrote in the first one (known when every layer's compositor logs its writes). Later peels
     // draw into the picture itself, reading the picture so far from a copy of that box alone:
     // beside it they leave every pixel as it is, and nothing else is copied.
-    const PixelBox whole = PixelBox::Whole(w, h);
     PixelBox reach;
     bool reachKnown = true;
     bool samplesPassed = false;
@@ -167,7 +166,8 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
             previous->height == h) {
             mDestination->setTexture(previous);
             destinations.useCurrentDestination(false);
-            background = copyOfBox(reach);
+            std::shared_ptr<GLTextureManager> pool = textureManager();
+            background = pool ? pool->copyOfBound(w, h, reach) : nullptr;
         }
         if (!background) {
             // Into a fresh picture holding a copy of the whole picture so far.
@@ -199,16 +199,14 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
         for (const auto& entry : batch) {
             auto* av = dynamic_cast<RenderAVLayer*>(entry.first);
             if (av != nullptr) av->useOITLastDepthTexture(readDepth);
-            CompositeRenderPass* pass =
-                firstPeel && reachKnown && av != nullptr && av->logsItsWrites()
-                    ? av->compositeRenderPass()
-                    : nullptr;
-            if (firstPeel && pass == nullptr) reachKnown = false;
-            if (pass != nullptr) pass->beginWriteLog();
-            entry.first->draw(background, entry.second);
-            if (pass != nullptr) reach = reach.united(pass->endWriteLog().intersected(whole));
+            if (firstPeel && reachKnown) {
+                PixelBox wrote;
+                reachKnown = drawLogged(entry.first, av, background, entry.second, wrote);
+                reach = reach.united(wrote);
+            } else {
+                entry.first->draw(background, entry.second);
+            }
         }
-        background.reset();
 
         if (queried) {
             gl->glEndQuery(kAnySamplesPassed);
@@ -239,15 +237,6 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
     if (RenderCameraLayer* camera = cameraLayer())
         camera->setNearFar(kDefaultNear, kDefaultFar, true);
     mDestination->restore();
-}
-
-std::shared_ptr<GLTexture> RenderComp::copyOfBox(const PixelBox& box) {
-    // The destination is bound with the picture: its box copied to the same place in a picture
-    // of its size, so that it is read as the picture itself would be.
-    std::shared_ptr<GLTexture> copy =
-        generateTexture(mDestination->width(), mDestination->height());
-    if (copy) CopyBoxToSamePlace(*copy, box);
-    return copy;
 }
 
 void RenderComp::deletePeelingResources() {
