@@ -1,19 +1,13 @@
 #include "Render/GPU/StencilBuffer.h"
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/Renderbuffer.h"
 
 namespace Tolvane::Core {
 
 StencilBuffer::StencilBuffer(int width, int height) : mWidth(width), mHeight(height) {
-    OpenGLSuite* gl = Driver::GL();
-    GLuint name = 0;
-    gl->glGenRenderbuffers(1, &name);
-    GLint previous = 0;
-    gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
-    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
-    mRenderbuffer = static_cast<int32_t>(name);
+    const GLuint name = NewRenderbuffer(GL_DEPTH24_STENCIL8, width, height);
+    if (name != 0) mRenderbuffer = static_cast<int32_t>(name);
 }
 
 StencilBuffer::~StencilBuffer() {

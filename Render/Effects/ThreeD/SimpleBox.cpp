@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Render/Effects/Common/EffectLayerPicture.h"
 #include "Render/Foundation/Math/EulerT.h"
@@ -11,10 +10,10 @@
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/Driver.h"
-#include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/Renderbuffer.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -29,7 +28,6 @@ RenderEffectRegistrar<SimpleBox> SimpleBoxHelper(SimpleBox::kMatchName);
 constexpr float kHalfPi = 1.5707963f;
 // An unfold change smaller than this keeps the mesh.
 constexpr float kUnfoldEpsilon = 1e-6f;
-constexpr GLenum kDepth24 = 0x81A6;  // GL_DEPTH_COMPONENT24
 constexpr GLenum kDepth16 = 0x81A5;  // GL_DEPTH_COMPONENT16
 
 // Row offsets inside a face's block of three.
@@ -60,14 +58,6 @@ Mat4T<float> hingeMatrix(bool aboutX, const Vec3T<float>& hinge, float angle) {
     return m;
 }
 
-// 24-bit depth on OpenGL ES 3 and desktop GL; on OpenGL ES 2 only with GL_OES_depth24.
-GLenum depthFormat(int glVersion) {
-    if (GLBase::IsOpenGLES3(glVersion) || glVersion >= 28) return kDepth24;
-    const char* extensions =
-        reinterpret_cast<const char*>(Driver::GL()->glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, "GL_OES_depth24") != nullptr ? kDepth24
-                                                                                         : kDepth16;
-}
 
 }  // namespace
 
@@ -289,12 +279,7 @@ bool SimpleBox::ensureDepthBuffer(int width, int height) {
     std::shared_ptr<GLGlobalSettings> settings =
         layer != nullptr ? layer->glGlobalSettings() : nullptr;
     if (!settings) return false;
-    GLint previous = 0;
-    gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
-    gl->glGenRenderbuffers(1, &mDepthBuffer);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, mDepthBuffer);
-    gl->glRenderbufferStorage(GL_RENDERBUFFER, depthFormat(settings->glVersion()), width, height);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+    mDepthBuffer = NewRenderbuffer(DepthOnlyFormat(settings->glVersion(), kDepth16), width, height);
     mDepthWidth = width;
     mDepthHeight = height;
     return mDepthBuffer != 0;

@@ -12,6 +12,7 @@
 #include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/Renderbuffer.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -30,17 +31,16 @@ void RenderComp::prepareForFrame(const TimeUnit& time) {
     prepareDataForTime(time);
     const int w = compWidth(true);
     const int h = compHeight(true);
-    OpenGLSuite* gl = Driver::GL();
     if (mDepthRenderbuffer < 0) {
-        GLint previous = 0;
-        gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
-        GLuint name = 0;
-        gl->glGenRenderbuffers(1, &name);
-        gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
-        gl->glRenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, w, h);
-        gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
-        mDepthRenderbuffer = static_cast<int32_t>(name);
-        mStencilRenderbuffer = mDepthRenderbuffer;
+        // The depth of the 3D batches and of paints laid over one another; masks bring their
+        // own stencil. Only where the context has no depth-only 24-bit storage is the packed
+        // depth-and-stencil format used, its stencil attachable as well.
+        std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+        const GLenum format =
+            DepthOnlyFormat(settings ? settings->glVersion() : 0, kDepth24Stencil8);
+        const GLuint name = NewRenderbuffer(format, w, h);
+        if (name != 0) mDepthRenderbuffer = static_cast<int32_t>(name);
+        mStencilRenderbuffer = format == kDepth24Stencil8 ? mDepthRenderbuffer : -1;
         mSharedDepthStencil = true;
     }
     if (!mDestination) {

@@ -8,6 +8,7 @@
 #include "Render/GPU/AEBlendPass.h"
 #include "Render/GPU/AEBlendPass2.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/Renderbuffer.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
@@ -253,13 +254,10 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
         OpenGLSuite* gl = Driver::GL();
         if (is3D()) {
             if (mDepthRenderbuffer == 0) {
-                GLint previous = 0;
-                gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
-                gl->glGenRenderbuffers(1, &mDepthRenderbuffer);
-                gl->glBindRenderbuffer(GL_RENDERBUFFER, mDepthRenderbuffer);
-                gl->glRenderbufferStorage(GL_RENDERBUFFER, kDepth24Stencil8, current->width(),
-                                          current->height());
-                gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+                std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
+                mDepthRenderbuffer = NewRenderbuffer(
+                    DepthOnlyFormat(settings ? settings->glVersion() : 0, kDepth24Stencil8),
+                    current->width(), current->height());
             }
             destination->setAttachment(GL_DEPTH_ATTACHMENT,
                                        static_cast<int32_t>(mDepthRenderbuffer), false);

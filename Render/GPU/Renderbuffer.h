@@ -1,0 +1,18 @@
+// Renderbuffer storage: allocation and the depth format for buffers that hold no stencil.
+#pragma once
+
+#include "Render/GPU/Driver.h"
+
+namespace Tolvane::Core {
+
+// A new renderbuffer with storage of `format` and the given size; the renderbuffer bound before
+// stays bound. 0 when GL gives no name.
+GLuint NewRenderbuffer(GLenum format, int width, int height);
+
+// Depth storage without stencil: 24 bits where the context has them (OpenGL ES 3, desktop GL,
+// OpenGL ES 2 with GL_OES_depth24), otherwise `fallback`. Clearing the depth of a packed
+// depth-and-stencil buffer keeps its stencil bits, which costs a software rasterizer more than
+// twice a plain fill; a depth-only buffer clears as one.
+GLenum DepthOnlyFormat(int glVersion, GLenum fallback);
+
+}  // namespace Tolvane::Core
