@@ -15,13 +15,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-void clearBox(const PixelBox& box) {
-    if (box.empty()) return;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glScissor(box.x, box.y, box.width, box.height);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-}
-
 // Switches the destination's depth attachment off while a copy or a blend runs (those never
 // take part in a 3D batch's depth test) and back as the caller had it.
 class DepthOff {
@@ -61,7 +54,7 @@ bool BoundedCanvas::clearsWhole(const PixelBox& box) const {
     return ClearsWholeTarget(box, mTexture->width, mTexture->height);
 }
 
-void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
+void BoundedCanvas::clearOutsideUsed(GLGlobalSettings& settings, const PixelBox& box) {
     const PixelBox whole = PixelBox::Whole(mTexture->width, mTexture->height);
     // A fresh picture clears a margin beyond the first box, so that a paint reaching a little
     // past it (a stroke over a fill) finds its pixels in use instead of clearing four strips.
@@ -72,16 +65,15 @@ void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
     PixelBox grown = mUsed.united(box.empty() ? box : first).intersected(whole);
     if (mUsed.contains(grown)) return;
     if (mUsed.empty() && clearsWhole(grown)) grown = whole;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glEnable(GL_SCISSOR_TEST);
-    gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     if (mUsed.empty()) {
-        clearBox(grown);
+        ClearTextureBox(settings, mTexture->id, grown);
     } else {
         // The grown box less the old one.
-        for (const PixelBox& strip : grown.around(mUsed)) clearBox(strip);
+        for (const PixelBox& strip : grown.around(mUsed)) {
+            ClearTextureBox(settings, mTexture->id, strip);
+        }
     }
-    gl->glDisable(GL_SCISSOR_TEST);
+    Driver::GL()->glDisable(GL_SCISSOR_TEST);
     mUsed = grown;
 }
 
@@ -92,18 +84,17 @@ bool BoundedCanvas::beginDraw(GLGlobalSettings& settings, int width, int height,
     OpenGLSuite* gl = Driver::GL();
     // On a fresh picture the first clear covers the box: a wipe has nothing more to clear.
     const bool fresh = mUsed.empty();
-    clearOutsideUsed(mDrawing);
-    gl->glEnable(GL_SCISSOR_TEST);
+    clearOutsideUsed(settings, mDrawing);
     if (wipe && !fresh) {
-        gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         // With nothing drawn to keep, the whole picture may be wiped where that costs less.
         if (mDrawn.empty() && clearsWhole(mDrawing)) {
             mUsed = PixelBox::Whole(mTexture->width, mTexture->height);
-            clearBox(mUsed);
+            ClearTextureBox(settings, mTexture->id, mUsed);
         } else {
-            clearBox(mDrawing);
+            ClearTextureBox(settings, mTexture->id, mDrawing);
         }
     }
+    gl->glEnable(GL_SCISSOR_TEST);
     gl->glScissor(mDrawing.x, mDrawing.y, mDrawing.width, mDrawing.height);
     return true;
 }
@@ -116,7 +107,7 @@ void BoundedCanvas::endDraw(bool drew) {
 
 void BoundedCanvas::fillUnused(GLGlobalSettings& settings) {
     if (!mTexture || !bind(settings, mTexture->width, mTexture->height)) return;
-    clearOutsideUsed(PixelBox::Whole(mTexture->width, mTexture->height));
+    clearOutsideUsed(settings, PixelBox::Whole(mTexture->width, mTexture->height));
 }
 
 void BoundedCanvas::forgetDrawn() { mDrawn = PixelBox{}; }
@@ -144,7 +135,7 @@ bool BoundedCanvas::copyFrom(GLGlobalSettings& settings, const BoundedCanvas& ot
     const int w = other.mTexture->width, h = other.mTexture->height;
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
-    clearOutsideUsed(box);
+    clearOutsideUsed(settings, box);
     // Read from other's picture into this texture at the same place.
     destination->setTexture(other.mTexture);
     settings.mFrameBufferManager->useCurrentDestination(false);
@@ -171,7 +162,7 @@ bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& o
     const int w = other.mTexture->width, h = other.mTexture->height;
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
-    clearOutsideUsed(box);
+    clearOutsideUsed(settings, box);
     std::shared_ptr<GLTexture> aside = setAside(settings, box);
     if (!aside) return false;
 
@@ -205,7 +196,7 @@ bool BoundedCanvas::blendWithin(GLGlobalSettings& settings, const BoundedCanvas&
     const int w = other.mTexture->width, h = other.mTexture->height;
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
-    clearOutsideUsed(box);
+    clearOutsideUsed(settings, box);
     std::shared_ptr<GLTexture> aside = setAside(settings, box);
     if (!aside) return false;
     OpenGLSuite* gl = Driver::GL();
