@@ -15,6 +15,13 @@ namespace Tolvane::Core {
 
 namespace {
 
+void clearBox(const PixelBox& box) {
+    if (box.empty()) return;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glScissor(box.x, box.y, box.width, box.height);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+}
+
 // Switches the destination's depth attachment off while a copy or a blend runs (those never
 // take part in a 3D batch's depth test) and back as the caller had it.
 class DepthOff {
@@ -54,7 +61,7 @@ bool BoundedCanvas::clearsWhole(const PixelBox& box) const {
     return ClearsWholeTarget(box, mTexture->width, mTexture->height);
 }
 
-void BoundedCanvas::clearOutsideUsed(GLGlobalSettings& settings, const PixelBox& box) {
+void BoundedCanvas::clearOutsideUsed(const PixelBox& box) {
     const PixelBox whole = PixelBox::Whole(mTexture->width, mTexture->height);
     // A fresh picture clears a margin beyond the first box, so that a paint reaching a little
     // past it (a stroke over a fill) finds its pixels in use instead of clearing four strips.
@@ -65,15 +72,16 @@ void BoundedCanvas::clearOutsideUsed(GLGlobalSettings& settings, const PixelBox&
     PixelBox grown = mUsed.united(box.empty() ? box : first).intersected(whole);
     if (mUsed.contains(grown)) return;
     if (mUsed.empty() && clearsWhole(grown)) grown = whole;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     if (mUsed.empty()) {
-        ClearTextureBox(settings, mTexture->id, grown);
+        clearBox(grown);
     } else {
         // The grown box less the old one.
-        for (const PixelBox& strip : grown.around(mUsed)) {
-            ClearTextureBox(settings, mTexture->id, strip);
-        }
+        for (const PixelBox& strip : grown.around(mUsed)) clearBox(strip);
     }
-    Driver::GL()->glDisable(GL_SCISSOR_TEST);
+    gl->glDisable(GL_SCISSOR_TEST);
     mUsed = grown;
 }
 
@@ -84,17 +92,18 @@ bool BoundedCanvas::beginDraw(GLGlobalSettings& settings, int width, int height,
     OpenGLSuite* gl = Driver::GL();
     // On a fresh picture the first clear covers the box: a wipe has nothing more to clear.
     const bool fresh = mUsed.empty();
-    clearOutsideUsed(settings, mDrawing);
+    clearOutsideUsed(mDrawing);
+    gl->glEnable(GL_SCISSOR_TEST);
     if (wipe && !fresh) {
+        gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         // With nothing drawn to keep, the whole picture may be wiped where that costs less.
         if (mDrawn.empty() && clearsWhole(mDrawing)) {
             mUsed = PixelBox::Whole(mTexture->width, mTexture->height);
-            ClearTextureBox(settings, mTexture->id, mUsed);
+            clearBox(mUsed);
         } else {
-            ClearTextureBox(settings, mTexture->id, mDrawing);
+            clearBox(mDrawing);
         }
     }
-    gl->glEnable(GL_SCISSOR_TEST);
     gl->glScissor(mDrawing.x, mDrawing.y, mDrawing.width, mDrawing.height);
     return true;
 }
@@ -107,7 +116,7 @@ void BoundedCanvas::endDraw(bool drew) {
 
 void BoundedCanvas::fillUnused(GLGlobalSettings& settings) {
     if (!mTexture || !bind(settings, mTexture->width, mTexture->height)) return;
-    clearOutsideUsed(settings, PixelBox::Whole(mTexture->width, mTexture->height));
+    clearOutsideUsed(PixelBox::Whole(mTexture->width, mTexture->height));
 }
 
 void BoundedCanvas::forgetDrawn() { mDrawn = PixelBox{}; }
@@ -135,7 +144,7 @@ bool BoundedCanvas::copyFrom(GLGlobalSettings& settings, const BoundedCanvas& ot
     const int w = other.mTexture->width, h = other.mTexture->height;
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
-    clearOutsideUsed(settings, box);
+    clearOutsideUsed(box);
     // Read from other's picture into this texture at the same place.
     destination->setTexture(other.mTexture);
     settings.mFrameBufferManager->useCurrentDestination(false);
@@ -162,7 +171,7 @@ bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& o
     const int w = other.mTexture->width, h = other.mTexture->height;
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
-    clearOutsideUsed(settings, box);
+    clearOutsideUsed(box);
     std::shared_ptr<GLTexture> aside = setAside(settings, box);
     if (!aside) return false;
 
@@ -196,7 +205,7 @@ bool BoundedCanvas::blendWithin(GLGlobalSettings& settings, const BoundedCanvas&
     const int w = other.mTexture->width, h = other.mTexture->height;
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
-    clearOutsideUsed(settings, box);
+    clearOutsideUsed(box);
     std::shared_ptr<GLTexture> aside = setAside(settings, box);
     if (!aside) return false;
     OpenGLSuite* gl = Driver::GL();

@@ -81,10 +81,10 @@ private:
     // This canvas's pixels of box, copied to the same place in a picture of its size from the
     // pool; the canvas is bound.
     std::shared_ptr<GLTexture> setAside(GLGlobalSettings& settings, const PixelBox& box);
-    // Clears the pixels of box outside mUsed (up to four strips, ClearTextureBox), or the whole
+    // Clears the pixels of box outside mUsed (up to four strips) with the scissor, or the whole
     // of a fresh picture where that costs less (ClearsWholeTarget); the caller has bound the
     // canvas. A box wiped with nothing drawn to keep clears the whole picture by the same rule.
-    void clearOutsideUsed(GLGlobalSettings& settings, const PixelBox& box);
+    void clearOutsideUsed(const PixelBox& box);
     bool clearsWhole(const PixelBox& box) const;
     // Binds the canvas as the current destination's texture, taking a width x height texture
     // when it has none; false without a destination or a texture.

@@ -36,7 +36,6 @@ GLGlobalSettings::~GLGlobalSettings() {
     mGLVersion.reset();
     mHalfFloatRenderable.reset();
     mFramebufferFetch.reset();
-    mClearTexture.reset();
     // Destinations first: they hand their textures back to the pool, which goes last.
     mFrameBufferManager.reset();
     mShaderManager.reset();
@@ -80,14 +79,6 @@ bool GLGlobalSettings::halfFloatRenderable() {
 bool GLGlobalSettings::framebufferFetch() {
     if (!mFramebufferFetch) mFramebufferFetch = hasExtension("GL_EXT_shader_framebuffer_fetch");
     return *mFramebufferFetch;
-}
-
-bool GLGlobalSettings::clearTexture() {
-    if (!mClearTexture) {
-        mClearTexture = Driver::GL()->glClearTexSubImageEXT != nullptr &&
-                        hasExtension("GL_EXT_clear_texture");
-    }
-    return *mClearTexture;
 }
 
 void GLGlobalSettings::initDefaultGLSource() {

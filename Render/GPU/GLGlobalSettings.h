@@ -62,8 +62,6 @@ public:
     // Fragment stages may read the pixel they write (GL_EXT_shader_framebuffer_fetch, coherent):
     // asked once per context.
     bool framebufferFetch();
-    // Texels may be cleared without a framebuffer (GL_EXT_clear_texture): asked once per context.
-    bool clearTexture();
     int glVersion() const { return mGLVersion.value_or(0); }
 
     std::shared_ptr<GLFrameBufferManager> mFrameBufferManager;
@@ -80,7 +78,6 @@ public:
     std::optional<int32_t> mGLVersion;
     std::optional<bool> mHalfFloatRenderable;
     std::optional<bool> mFramebufferFetch;
-    std::optional<bool> mClearTexture;
 
 private:
     // The context names the extension (GL_NUM_EXTENSIONS names on OpenGL ES 3, the one string

@@ -8,7 +8,6 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLError.h"
-#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -160,36 +159,6 @@ void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
         texture.id = createFilledTexture(width, height, layout, pixels);
     }
     texture.opaque = layout == GL_RGB;
-}
-
-void ClearTextureBox(GLGlobalSettings& settings, GLuint texture, const PixelBox& box) {
-    if (box.empty()) return;
-    OpenGLSuite* gl = Driver::GL();
-    if (settings.clearTexture()) {
-        // Null data clears to zero in every channel.
-        gl->glClearTexSubImageEXT(texture, 0, box.x, box.y, 0, box.width, box.height, 1, GL_RGBA,
-                                  GL_UNSIGNED_BYTE, nullptr);
-        return;
-    }
-    gl->glEnable(GL_SCISSOR_TEST);
-    gl->glScissor(box.x, box.y, box.width, box.height);
-    gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-}
-
-GLuint BoundColourTexture() {
-    OpenGLSuite* gl = Driver::GL();
-    GLint framebuffer = 0;
-    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    if (framebuffer == 0) return 0;
-    GLint type = GL_NONE;
-    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    if (type != GL_TEXTURE) return 0;
-    GLint name = 0;
-    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    return static_cast<GLuint>(name);
 }
 
 bool PixelsOpaque(const uint8_t* pixels, size_t count) {

@@ -15,8 +15,6 @@
 
 namespace Tolvane::Core {
 
-class GLGlobalSettings;
-
 // An 8-bit texture (RGBA, or RGB without alpha), linear filtering, clamped to the edge. The
 // format recorded is 2 even for an RGB texture. Null pixels leave the content undefined.
 GLTexture CreateTexture(int width, int height, bool hasAlpha, const void* pixels);
@@ -34,16 +32,6 @@ void DeleteTexture(const GLTexture& texture);
 // records size, format and orientation.
 void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
                        const void* pixels);
-
-// Clears `box` of the texture's level 0 (bottom-up, as the scissor counts) to transparent black.
-// With GL_EXT_clear_texture the texels are filled as they are; otherwise the box is a scissored
-// clear of the bound framebuffer, which then holds the texture, and the scissor test is left on.
-// Drivers that draw a scissored clear as a quad (Mesa's software rasterizers) pay many times
-// more a pixel for it than for filling the texels.
-void ClearTextureBox(GLGlobalSettings& settings, GLuint texture, const PixelBox& box);
-// The texture attached as colour 0 of the bound framebuffer; 0 for the default framebuffer, a
-// renderbuffer or nothing.
-GLuint BoundColourTexture();
 
 // Whether every one of `count` four-byte pixels (R, G, B, A or B, G, R, A) has full alpha.
 bool PixelsOpaque(const uint8_t* pixels, size_t count);

@@ -36,7 +36,6 @@ void OpenGLSuite::clearEntries() {
 #define TL_GL_CLEAR_ENTRY(kind, name) name = nullptr;
     TL_GL_ENTRY_POINTS(TL_GL_CLEAR_ENTRY)
 #undef TL_GL_CLEAR_ENTRY
-    glClearTexSubImageEXT = nullptr;
 }
 
 void OpenGLSuite::loadFunctionsFromDll(const char*) {}
@@ -57,8 +56,6 @@ void OpenGLSuite::loadFunctionsFromSystem() {
     }
     TL_GL_ENTRY_POINTS(TL_GL_LOAD_ENTRY)
 #undef TL_GL_LOAD_ENTRY
-    glClearTexSubImageEXT =
-        reinterpret_cast<ClearTexSubImageProc>(lookUpEntryPoint("glClearTexSubImageEXT"));
     if (mMissingOptional > 0) {
         ZELogInfo("OpenGLSuite: %d OpenGL ES 3 entry points are not available", mMissingOptional);
     }

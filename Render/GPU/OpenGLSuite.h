@@ -39,13 +39,6 @@ public:
     TL_GL_ENTRY_POINTS(TL_GL_DECLARE_ENTRY)
 #undef TL_GL_DECLARE_ENTRY
 
-    // GL_EXT_clear_texture's entry point, where the library or the platform hands it out. Its
-    // presence alone does not say the context has the extension: GLGlobalSettings::clearTexture
-    // asks both.
-    using ClearTexSubImageProc = void(GL_APIENTRY*)(GLuint, GLint, GLint, GLint, GLint, GLsizei,
-                                                    GLsizei, GLsizei, GLenum, GLenum, const void*);
-    ClearTexSubImageProc glClearTexSubImageEXT = nullptr;
-
 private:
     void clearEntries();
 

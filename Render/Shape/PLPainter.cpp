@@ -6,12 +6,10 @@
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
-#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLShaderProperty.h"
 #include "Render/GPU/GLTexture.h"
-#include "Render/GPU/GLTextureUtil.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLGradientPattern.h"
@@ -346,16 +344,8 @@ void PLPainter::clearInterior(const InteriorClear& plan) {
         // transparent, as they were.
         gl->glScissor(plan.area.x, plan.area.y, plan.area.width, plan.area.height);
         gl->glClear(GL_COLOR_BUFFER_BIT);
-        std::shared_ptr<GLGlobalSettings> settings = mShape->owner()->glGlobalSettings();
-        const GLuint picture = BoundColourTexture();
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        if (settings && picture != 0) {
-            for (const PixelBox& strip : plan.area.around(plan.box)) {
-                ClearTextureBox(*settings, picture, strip);
-            }
-        } else {
-            ForEachStrip(plan.area, plan.box, [gl] { gl->glClear(GL_COLOR_BUFFER_BIT); });
-        }
+        ForEachStrip(plan.area, plan.box, [gl] { gl->glClear(GL_COLOR_BUFFER_BIT); });
     } else {
         gl->glScissor(plan.box.x, plan.box.y, plan.box.width, plan.box.height);
         gl->glClear(GL_COLOR_BUFFER_BIT);

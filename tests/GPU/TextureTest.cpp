@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Render/GPU/Driver.h"
-#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/PlaceholderImage.h"
@@ -212,36 +211,4 @@ TEST_F(TextureTest, EncodedImagesDecodeIntoNewTextures) {
     EXPECT_FALSE(UpdateImageTexture(garbage, sizeof garbage, texture));
     EXPECT_EQ(texture, keep);
     DeleteTexture(*texture);
-}
-
-// A box cleared to transparent, by filling the texels (GL_EXT_clear_texture, which Mesa has) and
-// by the scissored clear of the bound framebuffer: only the box changes, either way, and the
-// texture found bound as colour is the one drawn into.
-TEST_F(TextureTest, ClearingABoxLeavesTheRestOfThePicture) {
-    OpenGLSuite* gl = Driver::GL();
-    GLGlobalSettings settings;
-    ASSERT_TRUE(settings.clearTexture());
-    const Rgba8 red{255, 0, 0, 255};
-    const Rgba8 clear{0, 0, 0, 0};
-    for (const bool byTexels : {true, false}) {
-        SCOPED_TRACE(byTexels ? "texels" : "scissored clear");
-        settings.mClearTexture = byTexels;
-        GLTexture texture = MakeTexture(4, 3, std::vector<Rgba8>(12, red));
-        GLuint framebuffer = 0;
-        gl->glGenFramebuffers(1, &framebuffer);
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   texture.id, 0);
-        EXPECT_EQ(BoundColourTexture(), texture.id);
-        // Columns 1 and 2 of rows 0 and 1 (bottom-up).
-        ClearTextureBox(settings, texture.id, PixelBox{1, 0, 2, 2});
-        gl->glDisable(GL_SCISSOR_TEST);
-        const std::vector<Rgba8> expected = {red, clear, clear, red, red, clear, clear, red,
-                                             red, red,   red,   red};
-        EXPECT_TRUE(PixelsNear(ReadTexture(texture), expected, 0));
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        EXPECT_EQ(BoundColourTexture(), 0u);
-        gl->glDeleteFramebuffers(1, &framebuffer);
-        DeleteTexture(texture);
-    }
 }

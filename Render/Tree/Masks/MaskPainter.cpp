@@ -5,8 +5,6 @@
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
-#include "Render/GPU/GLGlobalSettings.h"
-#include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Shape/PLPainter.h"
@@ -62,7 +60,7 @@ bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
     if (!layer) return true;
     // A bounded source: the clear and the mask's triangles stay within its box.
     const bool boxed = scissorToPixelBox();
-    const bool drawn = drawMesh(source, *layer, boxed ? mGroup->pixelBox() : nullptr);
+    const bool drawn = drawMesh(source, *layer);
     if (boxed) Driver::GL()->glDisable(GL_SCISSOR_TEST);
     return drawn;
 }
@@ -148,24 +146,8 @@ void MaskPainter::finishDraw() {
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner,
-                           const PixelBox* box) {
-    if (auto framebuffers = owner.frameBufferManager()) {
-        std::shared_ptr<GLRenderDestination> destination = framebuffers->currentDestination();
-        std::shared_ptr<GLGlobalSettings> settings = owner.glGlobalSettings();
-        framebuffers->useCurrentDestination(box == nullptr || !settings);
-        if (box != nullptr && settings) {
-            // Only the box is cleared, by the cheapest means; the scissor is set again for the
-            // draw.
-            std::shared_ptr<GLTexture> picture = destination ? destination->texture() : nullptr;
-            if (picture) {
-                ClearTextureBox(*settings, picture->id, *box);
-                scissorToPixelBox();
-            } else {
-                framebuffers->useCurrentDestination(true);
-            }
-        }
-    }
+bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
+    if (auto framebuffers = owner.frameBufferManager()) framebuffers->useCurrentDestination(true);
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
     if (mesh.fillVertices().empty()) return true;
     if (!useProgram(source, 1.0f, owner)) return true;

@@ -20,7 +20,6 @@
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
-#include "Render/GPU/PixelBox.h"
 
 namespace Tolvane::Core {
 
@@ -85,10 +84,8 @@ private:
     bool scissorToPixelBox();
     // Unbinds the program and the buffers; the mesh's changes are taken in.
     void finishDraw();
-    // The clear and the draw, within whatever scissor draw set: `box` is that scissor's box
-    // when there is one.
-    bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner,
-                  const PixelBox* box);
+    // The clear and the draw, within whatever scissor draw set.
+    bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
 
     MaskGroup* mGroup;
     GLuint mFringeBuffer = 0;
