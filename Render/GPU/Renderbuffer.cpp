@@ -27,10 +27,10 @@ GLuint NewRenderbuffer(GLenum format, int width, int height) {
 
 GLenum DepthOnlyFormat(int glVersion, GLenum fallback) {
     if (GLBase::IsOpenGLES3(glVersion) || glVersion >= 28) return kDepth24;
-    const char* extensions = reinterpret_cast<const char*>(Driver::GL()->glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, "GL_OES_depth24") != nullptr
-               ? kDepth24
-               : fallback;
+    const char* extensions =
+        reinterpret_cast<const char*>(Driver::GL()->glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, "GL_OES_depth24") != nullptr ? kDepth24
+                                                                                         : fallback;
 }
 
 }  // namespace Tolvane::Core

@@ -58,7 +58,6 @@ Mat4T<float> hingeMatrix(bool aboutX, const Vec3T<float>& hinge, float angle) {
     return m;
 }
 
-
 }  // namespace
 
 const ParameterTable<SimpleBox>& SimpleBox::Parameters() {
