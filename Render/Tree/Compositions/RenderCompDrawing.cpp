@@ -20,13 +20,6 @@
 
 namespace Tolvane::Core {
 
-namespace {
-
-// Depth-and-stencil storage of the composition's renderbuffer.
-constexpr GLenum kDepth24Stencil8 = 0x88F0;
-
-}  // namespace
-
 void RenderComp::prepareForFrame(const TimeUnit& time) {
     prepareDataForTime(time);
     const int w = compWidth(true);
@@ -37,10 +30,10 @@ void RenderComp::prepareForFrame(const TimeUnit& time) {
         // depth-and-stencil format used, its stencil attachable as well.
         std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
         const GLenum format =
-            DepthOnlyFormat(settings ? settings->glVersion() : 0, kDepth24Stencil8);
+            DepthOnlyFormat(settings ? settings->glVersion() : 0, GL_DEPTH24_STENCIL8);
         const GLuint name = NewRenderbuffer(format, w, h);
         if (name != 0) mDepthRenderbuffer = static_cast<int32_t>(name);
-        mStencilRenderbuffer = format == kDepth24Stencil8 ? mDepthRenderbuffer : -1;
+        mStencilRenderbuffer = format == GL_DEPTH24_STENCIL8 ? mDepthRenderbuffer : -1;
         mSharedDepthStencil = true;
     }
     if (!mDestination) {

@@ -21,9 +21,6 @@ namespace Tolvane::Core {
 
 namespace {
 
-// Depth-and-stencil storage of the renderbuffer a 3D matte is drawn with.
-constexpr GLenum kDepth24Stencil8 = 0x88F0;
-
 // Saves the current destination and restores it when the scope ends.
 class SavedDestination {
 public:
@@ -256,7 +253,7 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
             if (mDepthRenderbuffer == 0) {
                 std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
                 mDepthRenderbuffer = NewRenderbuffer(
-                    DepthOnlyFormat(settings ? settings->glVersion() : 0, kDepth24Stencil8),
+                    DepthOnlyFormat(settings ? settings->glVersion() : 0, GL_DEPTH24_STENCIL8),
                     current->width(), current->height());
             }
             destination->setAttachment(GL_DEPTH_ATTACHMENT,
