@@ -4,6 +4,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLQuad.h"
+#include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
@@ -93,10 +94,28 @@ bool AEBlendPass::drawSelf(const std::shared_ptr<GLTexture>& texture, const Time
     shader.setUniform2f("viewPort", static_cast<float>(mViewWidth),
                         static_cast<float>(mViewHeight));
     SetBlendPassTextures(shader, *texture, mPreviousTexture.get());
+    UnfilteredReads unfiltered;
+    if (picturesOnPixels(*texture)) {
+        unfiltered.add(0, texture->id);
+        if (withBackground) unfiltered.add(1, mPreviousTexture->id);
+    }
     DrawGLQuad(shader, mVertexBuffer, GL_TRIANGLE_STRIP);
+    unfiltered.end();
     shader.unuseProgram();
     UnbindBlendPassTextures(withBackground);
     return true;
+}
+
+bool AEBlendPass::picturesOnPixels(const GLTexture& texture) const {
+    if (!mAffine.isIdentity() || mSourceWidth != mViewWidth || mSourceHeight != mViewHeight)
+        return false;
+    const auto viewSized = [this](const GLTexture& picture) {
+        return picture.width == mViewWidth && picture.height == mViewHeight;
+    };
+    if (!viewSized(texture) || (mPreviousTexture && !viewSized(*mPreviousTexture))) return false;
+    GLint viewport[4] = {};
+    Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
+    return viewport[2] == mViewWidth && viewport[3] == mViewHeight;
 }
 
 void AEBlendPass::unprepare() {

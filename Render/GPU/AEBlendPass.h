@@ -51,6 +51,10 @@ public:
     std::shared_ptr<GLShader> buildShader(bool withBackground, BlendMode mode, bool registerOnly);
 
 private:
+    // The picture is laid unmoved over a view of its own size, with a background of that size:
+    // every read of either falls on a texel's centre, so both are read unfiltered.
+    bool picturesOnPixels(const GLTexture& texture) const;
+
     GLuint mVertexBuffer = 0;
     std::shared_ptr<GLTexture> mPreviousTexture;
     BlendPassPrograms mPrograms;

@@ -11,6 +11,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTextureManager.h"
+#include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
@@ -374,13 +375,18 @@ bool CompositeRenderPass::sourceTexelsOnPixels(const GLint* viewport) const {
            near(origin.y, std::round(origin.y), kEdgeTolerance);
 }
 
-void CompositeRenderPass::setSourceFilter(GLint filter) {
-    OpenGLSuite* gl = Driver::GL();
-    gl->glActiveTexture(GL_TEXTURE0 + mSourceUnit);
-    gl->glBindTexture(GL_TEXTURE_2D, mSourceTexture->id);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    gl->glActiveTexture(GL_TEXTURE0);
+void CompositeRenderPass::readUnfilteredWhereExact(UnfilteredReads& reads, bool edges,
+                                                   bool withBackground) const {
+    if (mSourceTexture && !edges && !mUseScreenTexture && !mParent->mipmapEnabled() &&
+        sourceTexelsOnPixels(mViewport))
+        reads.add(mSourceUnit, mSourceTexture->id);
+    // The background is read at the fragment's own place (backgroundMap): on a picture of the
+    // viewport's size that is the centre of the texel under the fragment.
+    const bool backgroundOnPixels = mPreviousWidth == mViewport[2] &&
+                                    mPreviousHeight == mViewport[3] && mPreviousRect[0] == 1.0f &&
+                                    mPreviousRect[1] == 1.0f && mPreviousRect[2] == 0.0f &&
+                                    mPreviousRect[3] == 0.0f;
+    if (withBackground && backgroundOnPixels) reads.add(mPreviousUnit, mPreviousId);
 }
 
 int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr<GLTexture>&) {
@@ -405,6 +411,7 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
     const float shiftY = -static_cast<float>(viewport[1]) * scaleY;
     shader.setUniform4f("screenMap", scaleX, scaleY, shiftX, shiftY);
     if (withBackground) {
+        mPreviousUnit = unit;
         shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, mPreviousId, unit++);
         // b = s * rect.xy + rect.zw, its y then flipped (1 - y) for an upside-down picture.
         float bx = scaleX * mPreviousRect[0];
@@ -553,6 +560,8 @@ void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidt
     if (!mSnapshot) return;
     mLastCopiedPixels = box.area();
     mPreviousId = mSnapshot->id;
+    mPreviousWidth = targetWidth;
+    mPreviousHeight = targetHeight;
     mPreviousUpsideDown = false;
 }
 
@@ -589,8 +598,6 @@ bool CompositeRenderPass::coversWholeOutput(int width, int height, float margin)
 }
 
 bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit&) {
-    const bool fromPool = mSourceFromPool;
-    mSourceFromPool = false;
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
     if (!settings) return true;
     OpenGLSuite* gl = Driver::GL();
@@ -622,6 +629,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mLastDrewWithinBox = false;
     mLastClearedToSolid = false;
     mPreviousId = withBackground ? background->id : 0;
+    mPreviousWidth = withBackground ? background->width : 0;
+    mPreviousHeight = withBackground ? background->height : 0;
     mPreviousUpsideDown = withBackground && background->upsideDown;
     mPreviousRect[0] = 1.0f;
     mPreviousRect[1] = 1.0f;
@@ -775,12 +784,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     shader.setUniform1f("alpha", mAlpha);
     shader.setUniform1f("useScreenCoord", mUseScreenTexture ? 1.0f : 0.0f);
 
-    // A picture of the tree's own whose texels land one to one on the target's pixels is read
-    // unfiltered: every read falls on a texel's centre, where filtering changes nothing, and an
-    // unfiltered read costs llvmpipe about a third less.
-    const bool unfiltered = fromPool && mSourceTexture && !edges && !mParent->mipmapEnabled() &&
-                            sourceTexelsOnPixels(mViewport);
-    if (unfiltered) setSourceFilter(GL_NEAREST);
+    UnfilteredReads unfiltered;
+    readUnfilteredWhereExact(unfiltered, edges, withBackground && !mLastBlendedByGL);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     const auto drawQuad = [&] {
         drawArrays(mVertexData, GL_TRIANGLE_STRIP);
@@ -803,8 +808,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     } else {
         drawQuad();
     }
-    // The pool hands its pictures out filtered.
-    if (unfiltered) setSourceFilter(GL_LINEAR);
+    unfiltered.end();
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (scissor) gl->glDisable(GL_SCISSOR_TEST);
     if (mLastBlendedByGL) settings->disableBlend();

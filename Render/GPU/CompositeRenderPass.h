@@ -61,6 +61,7 @@ namespace Tolvane::Core {
 
 class FullScreenRenderPass;
 class GLRenderDestination;
+class UnfilteredReads;
 
 // Sampling mode handed to the compositor by its layer.
 using LayerResampleMode = int32_t;
@@ -92,10 +93,6 @@ public:
     void setMatteType(int type) { mMatteType = type; }
     int matteType() const { return mMatteType; }
     void setUseScreenTexture(bool use) { mUseScreenTexture = use; }
-    // For the next draw only: the source is a picture from the tree's pool (handed out with
-    // linear filtering), which the pass may read unfiltered where its texels land one to one on
-    // the target's pixels.
-    void setSourceFromPool(bool fromPool) { mSourceFromPool = fromPool; }
     // A GL depth texture name; 0 switches peeling off.
     void setOITLastDepthTexture(GLuint texture) { mOITLastDepthTexture = texture; }
     GLuint oitLastDepthTexture() const { return mOITLastDepthTexture; }
@@ -319,8 +316,10 @@ private:
     // The pixels of the target this draw may write (the write log's share of it).
     PixelBox writableBox(const GLRenderDestination* destination, bool edges, bool bounded,
                          bool solidFill) const;
-    // Sets the source picture's minifying and magnifying filter.
-    void setSourceFilter(GLint filter);
+    // Reads unfiltered, for the draw, the pictures whose texels land one to one on the target's
+    // pixels: the source (unless it has a rim, mipmaps or is read at the screen position) and
+    // the background when it has the viewport's size.
+    void readUnfilteredWhereExact(UnfilteredReads& reads, bool edges, bool withBackground) const;
     // The pixels the quad (and its rim when edges) can touch on a width x height target, grown
     // by one pixel and clipped to it; the whole target where the projection puts a corner behind
     // the eye.
@@ -340,10 +339,10 @@ private:
 
     std::shared_ptr<GLShader> mShader;
     std::string mShaderKey;
-    // See setSourceFromPool; the viewport and the source's texture unit of the current draw.
-    bool mSourceFromPool = false;
+    // The viewport and the source's and background's texture units of the current draw.
     GLint mViewport[4] = {0, 0, 1, 1};
     int mSourceUnit = 0;
+    int mPreviousUnit = 0;
     int32_t mSourceWidth = 0;
     int32_t mSourceHeight = 0;
     bool mDrawEdge = false;
@@ -375,6 +374,8 @@ private:
     std::vector<float> mVertexData;
     // The background texture sampled and where the output maps into it (scale xy, offset zw).
     GLuint mPreviousId = 0;
+    int mPreviousWidth = 0;
+    int mPreviousHeight = 0;
     bool mPreviousUpsideDown = false;
     float mPreviousRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     std::shared_ptr<GLTexture> mSnapshot;

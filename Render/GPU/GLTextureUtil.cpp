@@ -123,6 +123,35 @@ bool UploadTextureRows(bool allocate, int width, int height, int stride, GLenum 
     return UploadTexturePixels(allocate, width, height, layout, packed.data());
 }
 
+void UnfilteredReads::add(int unit, GLuint texture) {
+    if (texture == 0 || mCount == kMaxTextures) return;
+    OpenGLSuite* gl = Driver::GL();
+    Saved& saved = mSaved[mCount++];
+    saved.unit = unit;
+    saved.texture = texture;
+    gl->glActiveTexture(GL_TEXTURE0 + unit);
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
+    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &saved.minFilter);
+    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &saved.magFilter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glActiveTexture(GL_TEXTURE0);
+}
+
+void UnfilteredReads::end() {
+    if (mCount == 0) return;
+    OpenGLSuite* gl = Driver::GL();
+    for (int i = 0; i < mCount; ++i) {
+        const Saved& saved = mSaved[i];
+        gl->glActiveTexture(GL_TEXTURE0 + saved.unit);
+        gl->glBindTexture(GL_TEXTURE_2D, saved.texture);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, saved.minFilter);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, saved.magFilter);
+    }
+    gl->glActiveTexture(GL_TEXTURE0);
+    mCount = 0;
+}
+
 GLTexture CreateTexture(int width, int height, bool hasAlpha, const void* pixels) {
     OpenGLSuite* gl = Driver::GL();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -59,6 +59,36 @@ bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, co
 bool UploadTextureRows(bool allocate, int width, int height, int stride, GLenum layout,
                        const uint8_t* pixels, std::vector<uint8_t>& packed);
 
+// Reads of a few textures made unfiltered for the span of a draw. Meant for pictures whose texels
+// land one to one on the target's pixels: every read then falls on a texel's centre, where
+// filtering changes nothing, and an unfiltered read costs llvmpipe about a third less. end() (or
+// the destructor) gives each texture back the filters it had. Leaves unit 0 active.
+class UnfilteredReads {
+public:
+    UnfilteredReads() = default;
+    ~UnfilteredReads() { end(); }
+    UnfilteredReads(const UnfilteredReads&) = delete;
+    UnfilteredReads& operator=(const UnfilteredReads&) = delete;
+
+    // Binds the texture to the unit (GL_TEXTURE0 + unit) and reads it unfiltered. Up to
+    // kMaxTextures textures; a 0 id or one more is left as it is.
+    void add(int unit, GLuint texture);
+    // Gives the textures back their own filters, each bound to its unit again.
+    void end();
+
+    static constexpr int kMaxTextures = 3;
+
+private:
+    struct Saved {
+        int unit = 0;
+        GLuint texture = 0;
+        GLint minFilter = 0;
+        GLint magFilter = 0;
+    };
+    Saved mSaved[kMaxTextures];
+    int mCount = 0;
+};
+
 // Copies the box of the bound framebuffer's colour to the same place in texture, which has at
 // least the framebuffer's size; an empty box copies nothing.
 void CopyBoxToSamePlace(const GLTexture& texture, const PixelBox& box);

@@ -82,6 +82,32 @@ TEST_F(BlendPassesTest, BlendsOverTheBackgroundByMode) {
     EXPECT_TRUE(PixelsNear(ReadTexture(*background), {ToRgba8(0.5, 0.5, 1, 1), kClear}, 0));
 }
 
+// Laid unmoved over a view of its own size, the picture and the background are read at texel
+// centres (unfiltered for the draw) and keep their own filters: half-transparent red over opaque
+// blue gives half of each, exactly; a moved picture reads the same.
+TEST_F(BlendPassesTest, PicturesOnTheViewAreReadExactlyAndKeepTheirFilters) {
+    auto picture = MakeSharedTexture(2, 1, {{255, 0, 0, 128}, {255, 0, 0, 128}});
+    auto background = MakeSharedTexture(2, 1, {{0, 0, 255, 255}, {0, 0, 255, 255}});
+    SetTextureFilters(*picture, GL_LINEAR, GL_LINEAR);
+    SetTextureFilters(*background, GL_NEAREST, GL_LINEAR);
+    AEBlendPass pass(tree.get());
+    pass.setViewSize(2, 1);
+    pass.setSourceTextureSize(2, 1);
+    pass.setPreviousTexture(background);
+    const double share = 128.0 / 255.0;
+    const Rgba8 half = ToRgba8(share, 0.0, 1.0 - share, 1.0);
+    std::vector<Rgba8> out = drawInto(2, 1, [&] { pass.draw(picture, TimeUnit()); });
+    EXPECT_TRUE(PixelsNear(out, {half, half}, 1));
+    EXPECT_EQ(TextureFilters(*picture), (std::array<int, 2>{GL_LINEAR, GL_LINEAR}));
+    EXPECT_EQ(TextureFilters(*background), (std::array<int, 2>{GL_NEAREST, GL_LINEAR}));
+    // Moved by a pixel: the pass clears the view first and the right pixel gets the picture's
+    // left texel over the background.
+    pass.setTransForm(AffineT<float>(1, 0, 1, 0, 1, 0));
+    out = drawInto(2, 1, [&] { pass.draw(picture, TimeUnit()); });
+    EXPECT_TRUE(PixelsNear(out, {kClear, half}, 1));
+    EXPECT_EQ(TextureFilters(*picture), (std::array<int, 2>{GL_LINEAR, GL_LINEAR}));
+}
+
 TEST_F(BlendPassesTest, CopyTakesTheViewProjection) {
     AEBlendPass pass(tree.get());
     pass.setViewSize(640, 360);

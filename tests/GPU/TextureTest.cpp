@@ -18,15 +18,6 @@ namespace {
 
 class TextureTest : public GLTest {};
 
-GLint minFilterOf(GLuint texture) {
-    OpenGLSuite* gl = Driver::GL();
-    gl->glBindTexture(GL_TEXTURE_2D, texture);
-    GLint filter = 0;
-    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-    return filter;
-}
-
 std::shared_ptr<TLPixelData> makePixels(int width, int height, ColorFormat format,
                                         const std::vector<uint8_t>& bytes, bool upright) {
     auto data = std::make_shared<TLPixelData>();
@@ -60,7 +51,7 @@ TEST_F(TextureTest, PoolHandsOutDistinctTexturesAndReusesReturnedOnes) {
 
     auto again = pool.generateTexture(100, 50);
     EXPECT_EQ(again->id, aName);
-    EXPECT_EQ(minFilterOf(aName), GL_LINEAR);
+    EXPECT_EQ(TextureFilters(*again)[0], GL_LINEAR);
 
     // Transposed sizes are other keys.
     again.reset();
@@ -139,6 +130,53 @@ TEST_F(TextureTest, CopiesNeverReturnATextureTwice) {
     auto a = pool.generateTexture(4, 4);
     auto b = pool.generateTexture(4, 4);
     EXPECT_NE(a->id, b->id);
+}
+
+// Unfiltered reads for a draw: each texture added is bound to its unit and read with the nearest
+// filter until end() or the end of the scope, then has its own filters again (a mipmapped one
+// too). A 0 id and a texture beyond the capacity are left alone; unit 0 is active afterwards.
+TEST_F(TextureTest, UnfilteredReadsGiveTexturesBackTheirOwnFilters) {
+    GLTexture linear = MakeTexture(2, 2, {}), mipmapped = MakeTexture(2, 2, {}),
+              third = MakeTexture(2, 2, {}), beyond = MakeTexture(2, 2, {});
+    for (const GLTexture* texture : {&linear, &third, &beyond})
+        SetTextureFilters(*texture, GL_LINEAR, GL_LINEAR);
+    SetTextureFilters(mipmapped, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST);
+    OpenGLSuite* gl = Driver::GL();
+    const auto boundTo = [gl](int unit) {
+        GLint name = 0;
+        gl->glActiveTexture(GL_TEXTURE0 + unit);
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        gl->glActiveTexture(GL_TEXTURE0);
+        return static_cast<GLuint>(name);
+    };
+    const std::array<int, 2> nearest = {GL_NEAREST, GL_NEAREST};
+    const std::array<int, 2> bothLinear = {GL_LINEAR, GL_LINEAR};
+    UnfilteredReads reads;
+    reads.add(2, linear.id);
+    reads.add(1, 0);
+    reads.add(3, mipmapped.id);
+    reads.add(4, third.id);
+    reads.add(5, beyond.id);
+    GLint active = 0;
+    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    EXPECT_EQ(boundTo(2), linear.id);
+    EXPECT_EQ(boundTo(3), mipmapped.id);
+    EXPECT_EQ(boundTo(5), 0u);
+    for (const GLTexture* texture : {&linear, &mipmapped, &third})
+        EXPECT_EQ(TextureFilters(*texture), nearest);
+    EXPECT_EQ(TextureFilters(beyond), bothLinear);
+    reads.end();
+    EXPECT_EQ(TextureFilters(linear), bothLinear);
+    EXPECT_EQ(TextureFilters(mipmapped), (std::array<int, 2>{GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST}));
+    EXPECT_EQ(TextureFilters(third), bothLinear);
+    {
+        UnfilteredReads scoped;
+        scoped.add(0, beyond.id);
+        EXPECT_EQ(TextureFilters(beyond), nearest);
+    }
+    EXPECT_EQ(TextureFilters(beyond), bothLinear);
+    for (const GLTexture* texture : {&linear, &mipmapped, &third, &beyond}) DeleteTexture(*texture);
 }
 
 TEST_F(TextureTest, CreateTextureRecordsFourChannelsAndFillsPixels) {

@@ -63,6 +63,24 @@ GLTexture MakeTexture(int width, int height, const std::vector<Rgba8>& pixels) {
     return texture;
 }
 
+std::array<int, 2> TextureFilters(const GLTexture& texture) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glBindTexture(GL_TEXTURE_2D, texture.id);
+    GLint minFilter = 0, magFilter = 0;
+    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return {minFilter, magFilter};
+}
+
+void SetTextureFilters(const GLTexture& texture, int minFilter, int magFilter) {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glBindTexture(GL_TEXTURE_2D, texture.id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 std::shared_ptr<GLTexture> MakeSharedTexture(int width, int height,
                                              const std::vector<Rgba8>& pixels) {
     return std::shared_ptr<GLTexture>(new GLTexture(MakeTexture(width, height, pixels)),

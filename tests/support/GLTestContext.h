@@ -48,6 +48,11 @@ std::shared_ptr<Tolvane::Core::GLTexture> MakeSolidTexture(int width, int height
 // An empty RGBA8 texture for drawing into, deleted with the pointer.
 std::shared_ptr<Tolvane::Core::GLTexture> MakeTargetTexture(int width, int height);
 
+// The texture's minifying and magnifying filters; setting them. Both leave GL_TEXTURE_2D of the
+// active unit unbound.
+std::array<int, 2> TextureFilters(const Tolvane::Core::GLTexture& texture);
+void SetTextureFilters(const Tolvane::Core::GLTexture& texture, int minFilter, int magFilter);
+
 // Reads the texture's level 0 (bottom row first) through a temporary framebuffer; the previous
 // framebuffer binding is restored.
 std::vector<Rgba8> ReadTexture(const Tolvane::Core::GLTexture& texture);

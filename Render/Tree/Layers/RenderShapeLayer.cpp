@@ -286,8 +286,6 @@ bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
     // A bounded picture is drawn only within its box, or not at all when nothing was painted.
     const bool bounded =
         mPictureBounded || (!picture && (pictureBoundedByPaint() || pictureBoundedInBatch()));
-    // The pictures composited here (painted, masked, through effects) all come from the pool.
-    if (CompositeRenderPass* pass = compositeRenderPass()) pass->setSourceFromPool(true);
     drawCompSpacePicture(picture, background, time, true, bounded ? &mPictureBox : nullptr);
     if (AVSource* source = layerSource()) source->setMainTexture(nullptr);
     mPicture.release();

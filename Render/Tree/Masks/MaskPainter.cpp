@@ -118,6 +118,11 @@ bool MaskPainter::useProgram(const std::shared_ptr<GLTexture>& source, float opa
         mShader->setUniformTexture("ze1_texture", GL_TEXTURE_2D, source->id, 0);
         mShader->setUniform1f("flip", source->upsideDown ? -1.0f : 1.0f);
         mShader->setUniform1f("opacity", opacity);
+        GLint viewport[4] = {};
+        Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
+        if (source->width == size.x && source->height == size.y && viewport[2] == size.x &&
+            viewport[3] == size.y)
+            mUnfiltered.add(0, source->id);
     }
     return true;
 }
@@ -138,6 +143,7 @@ void MaskPainter::drawFill() {
 
 void MaskPainter::finishDraw() {
     mGroup->meshConstructor().handleChanged();
+    mUnfiltered.end();
     mShader->unuseProgram();
     auto* gl = Driver::GL();
     gl->glDisableVertexAttribArray(0);

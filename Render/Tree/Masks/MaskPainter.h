@@ -20,6 +20,7 @@
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
+#include "Render/GPU/GLTextureUtil.h"
 
 namespace Tolvane::Core {
 
@@ -82,7 +83,8 @@ private:
     void bindFringe();
     // Limits drawing to the group's pixel box when it has one; whether it did.
     bool scissorToPixelBox();
-    // Unbinds the program and the buffers; the mesh's changes are taken in.
+    // Unbinds the program and the buffers and gives the source its filters back; the mesh's
+    // changes are taken in.
     void finishDraw();
     // The clear and the draw, within whatever scissor draw set.
     bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
@@ -95,6 +97,9 @@ private:
     int mIndexCapacity = 0;
     int mFringeVertexCapacity = 0;
     std::shared_ptr<GLShader> mShader;
+    // The source, read at the fragment's place, is read unfiltered while it has the viewport's
+    // size (every read on a texel's centre).
+    UnfilteredReads mUnfiltered;
     bool mShadersRegistered = false;
     bool mOverShaderRegistered = false;
 };

@@ -172,3 +172,52 @@ TEST_F(CompositeRenderPassTest, SourceReadAtLayerOrOutputPositionAndUpsideDown) 
         EXPECT_EQ(pass.shaderKey(), c.key);
     }
 }
+
+// A picture laid one to one over a background of the output's size: both are read at texel
+// centres, so unfiltered for the draw, and keep their own filters afterwards. Half-transparent
+// red 60 x column over opaque blue 60 x row gives each channel s.a x S + (1 - s.a) x B.
+// A background of another size is scaled by the read and stays filtered: a transparent source
+// over a 2 x 1 background of blue 0 and 200 gives 0, 50, 150 and 200 across the 4 x 4 output.
+TEST_F(CompositeRenderPassTest, PicturesOnPixelsAreReadExactlyAndKeepTheirFilters) {
+    std::vector<Rgba8> red, blue;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            red.push_back({static_cast<uint8_t>(60 * column), 0, 0, 128});
+            blue.push_back({0, 0, static_cast<uint8_t>(60 * row), 255});
+        }
+    }
+    CompositeRenderPass pass(tree.get(), kBlendNormal, 0, 0, 0, false);
+    pass.setProjection(ortho(4, 4));
+    pass.setSourceSize(4, 4);
+    auto source = MakeSharedTexture(4, 4, red);
+    auto background = MakeSharedTexture(4, 4, blue);
+    SetTextureFilters(*source, GL_LINEAR, GL_LINEAR);
+    SetTextureFilters(*background, GL_NEAREST, GL_LINEAR);
+    pass.setSourceTexture(source);
+    const std::vector<Rgba8> out = drawInto(pass, background);
+    const double share = 128.0 / 255.0;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const Rgba8 expected = ToRgba8(share * 60.0 * column / 255.0, 0.0,
+                                           (1.0 - share) * 60.0 * row / 255.0, 1.0);
+            const Rgba8 got = out[static_cast<size_t>(row * 4 + column)];
+            EXPECT_TRUE(PixelNear(got, expected, 1))
+                << row << "," << column << ": " << ToString(got);
+        }
+    }
+    EXPECT_EQ(TextureFilters(*source), (std::array<int, 2>{GL_LINEAR, GL_LINEAR}));
+    EXPECT_EQ(TextureFilters(*background), (std::array<int, 2>{GL_NEAREST, GL_LINEAR}));
+
+    auto scaled = MakeSharedTexture(2, 1, {{0, 0, 0, 255}, {0, 0, 200, 255}});
+    SetTextureFilters(*scaled, GL_LINEAR, GL_LINEAR);
+    pass.setSourceTexture(MakeSolidTexture(4, 4, {0, 0, 0, 0}));
+    const std::vector<Rgba8> stretched = drawInto(pass, scaled);
+    const uint8_t blues[4] = {0, 50, 150, 200};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const Rgba8 got = stretched[static_cast<size_t>(row * 4 + column)];
+            EXPECT_TRUE(PixelNear(got, {0, 0, blues[column], 255}, 1))
+                << row << "," << column << ": " << ToString(got);
+        }
+    }
+}

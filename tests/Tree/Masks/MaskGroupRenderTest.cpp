@@ -262,3 +262,19 @@ TEST_F(MaskGroupRenderTest, NoSourceDrawsBlackCoverage) {
     EXPECT_TRUE(PixelNear(gl[(kSize - 1 - 20) * kSize + 20], {0, 0, 0, 255}, 0));
     EXPECT_TRUE(PixelNear(gl[(kSize - 1 - 50) * kSize + 50], {0, 0, 0, 0}, 0));
 }
+
+// The source has the masked picture's size, so it is read at texel centres: unfiltered for the
+// draw (the covered pixels are the source's exactly) and given its own filters back afterwards.
+TEST_F(MaskGroupRenderTest, AViewSizedSourceIsReadExactlyAndKeepsItsFilters) {
+    SetTextureFilters(*source, GL_LINEAR, GL_NEAREST);
+    MaskGroup group(layer.get());
+    group.addMask(maskA());
+    const auto px = render(group, TimeUnit());
+    const int x0 = static_cast<int>(kA.x0), y0 = static_cast<int>(kA.y0);
+    const int x1 = static_cast<int>(kA.x1), y1 = static_cast<int>(kA.y1);
+    for (int y = y0 + 1; y < y1 - 1; ++y) {
+        for (int x = x0 + 1; x < x1 - 1; ++x)
+            ASSERT_TRUE(PixelNear(px[y * kSize + x], sourcePixel(x, y), 0)) << x << "," << y;
+    }
+    EXPECT_EQ(TextureFilters(*source), (std::array<int, 2>{GL_LINEAR, GL_NEAREST}));
+}
