@@ -141,7 +141,8 @@ void UnfilteredReads::add(int unit, GLuint texture) {
 void UnfilteredReads::end() {
     if (mCount == 0) return;
     OpenGLSuite* gl = Driver::GL();
-    for (int i = 0; i < mCount; ++i) {
+    // Last added first: a texture added twice ends with the filters it had before the first.
+    for (int i = mCount - 1; i >= 0; --i) {
         const Saved& saved = mSaved[i];
         gl->glActiveTexture(GL_TEXTURE0 + saved.unit);
         gl->glBindTexture(GL_TEXTURE_2D, saved.texture);

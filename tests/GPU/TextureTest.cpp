@@ -134,7 +134,8 @@ TEST_F(TextureTest, CopiesNeverReturnATextureTwice) {
 
 // Unfiltered reads for a draw: each texture added is bound to its unit and read with the nearest
 // filter until end() or the end of the scope, then has its own filters again (a mipmapped one
-// too). A 0 id and a texture beyond the capacity are left alone; unit 0 is active afterwards.
+// too, and one added twice). A 0 id and a texture beyond the capacity are left alone; unit 0 is
+// active afterwards.
 TEST_F(TextureTest, UnfilteredReadsGiveTexturesBackTheirOwnFilters) {
     GLTexture linear = MakeTexture(2, 2, {}), mipmapped = MakeTexture(2, 2, {}),
               third = MakeTexture(2, 2, {}), beyond = MakeTexture(2, 2, {});
@@ -171,8 +172,10 @@ TEST_F(TextureTest, UnfilteredReadsGiveTexturesBackTheirOwnFilters) {
     EXPECT_EQ(TextureFilters(mipmapped), (std::array<int, 2>{GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST}));
     EXPECT_EQ(TextureFilters(third), bothLinear);
     {
+        // Added twice (a picture read on two units), it still ends with its own filters.
         UnfilteredReads scoped;
         scoped.add(0, beyond.id);
+        scoped.add(1, beyond.id);
         EXPECT_EQ(TextureFilters(beyond), nearest);
     }
     EXPECT_EQ(TextureFilters(beyond), bothLinear);
