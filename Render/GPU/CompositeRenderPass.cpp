@@ -380,13 +380,11 @@ void CompositeRenderPass::readUnfilteredWhereExact(UnfilteredReads& reads, bool 
     if (mSourceTexture && !edges && !mUseScreenTexture && !mParent->mipmapEnabled() &&
         sourceTexelsOnPixels(mViewport))
         reads.add(mSourceUnit, mSourceTexture->id);
-    // The background is read at the fragment's own place (backgroundMap): on a picture of the
-    // viewport's size that is the centre of the texel under the fragment.
-    const bool backgroundOnPixels = mPreviousWidth == mViewport[2] &&
-                                    mPreviousHeight == mViewport[3] && mPreviousRect[0] == 1.0f &&
-                                    mPreviousRect[1] == 1.0f && mPreviousRect[2] == 0.0f &&
-                                    mPreviousRect[3] == 0.0f;
-    if (withBackground && backgroundOnPixels) reads.add(mPreviousUnit, mPreviousId);
+    // The background is read at the fragment's own place (backgroundMap, whose rect every draw
+    // sets to the whole picture): on a picture of the viewport's size that is the centre of the
+    // texel under the fragment.
+    if (withBackground && mPreviousWidth == mViewport[2] && mPreviousHeight == mViewport[3])
+        reads.add(mPreviousUnit, mPreviousId);
 }
 
 int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr<GLTexture>&) {

@@ -36,6 +36,7 @@ GLGlobalSettings::~GLGlobalSettings() {
     mGLVersion.reset();
     mHalfFloatRenderable.reset();
     mFramebufferFetch.reset();
+    mDepth24Storage.reset();
     // Destinations first: they hand their textures back to the pool, which goes last.
     mFrameBufferManager.reset();
     mShaderManager.reset();
@@ -79,6 +80,14 @@ bool GLGlobalSettings::halfFloatRenderable() {
 bool GLGlobalSettings::framebufferFetch() {
     if (!mFramebufferFetch) mFramebufferFetch = hasExtension("GL_EXT_shader_framebuffer_fetch");
     return *mFramebufferFetch;
+}
+
+bool GLGlobalSettings::depth24Storage() {
+    if (mDepth24Storage) return *mDepth24Storage;
+    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
+    const int code = *mGLVersion;
+    mDepth24Storage = GLBase::IsOpenGLES3(code) || code >= 28 || hasExtension("GL_OES_depth24");
+    return *mDepth24Storage;
 }
 
 void GLGlobalSettings::initDefaultGLSource() {

@@ -62,6 +62,9 @@ public:
     // Fragment stages may read the pixel they write (GL_EXT_shader_framebuffer_fetch, coherent):
     // asked once per context.
     bool framebufferFetch();
+    // Depth storage of 24 bits without stencil (GL_DEPTH_COMPONENT24): OpenGL ES 3, desktop GL,
+    // or OpenGL ES 2 with GL_OES_depth24. Asked once per tree.
+    bool depth24Storage();
     int glVersion() const { return mGLVersion.value_or(0); }
 
     std::shared_ptr<GLFrameBufferManager> mFrameBufferManager;
@@ -78,6 +81,7 @@ public:
     std::optional<int32_t> mGLVersion;
     std::optional<bool> mHalfFloatRenderable;
     std::optional<bool> mFramebufferFetch;
+    std::optional<bool> mDepth24Storage;
 
 private:
     // The context names the extension (GL_NUM_EXTENSIONS names on OpenGL ES 3, the one string

@@ -1,16 +1,8 @@
 #include "Render/GPU/Renderbuffer.h"
 
-#include <cstring>
-
-#include "Render/GPU/GLBase.h"
+#include "Render/GPU/GLGlobalSettings.h"
 
 namespace Tolvane::Core {
-
-namespace {
-
-constexpr GLenum kDepth24 = 0x81A6;  // GL_DEPTH_COMPONENT24
-
-}  // namespace
 
 GLuint NewRenderbuffer(GLenum format, int width, int height) {
     OpenGLSuite* gl = Driver::GL();
@@ -25,12 +17,8 @@ GLuint NewRenderbuffer(GLenum format, int width, int height) {
     return name;
 }
 
-GLenum DepthOnlyFormat(int glVersion, GLenum fallback) {
-    if (GLBase::IsOpenGLES3(glVersion) || glVersion >= 28) return kDepth24;
-    const char* extensions =
-        reinterpret_cast<const char*>(Driver::GL()->glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, "GL_OES_depth24") != nullptr ? kDepth24
-                                                                                         : fallback;
+GLenum DepthOnlyFormat(GLGlobalSettings* settings, GLenum fallback) {
+    return settings != nullptr && settings->depth24Storage() ? GL_DEPTH_COMPONENT24 : fallback;
 }
 
 }  // namespace Tolvane::Core

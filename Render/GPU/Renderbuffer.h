@@ -5,14 +5,16 @@
 
 namespace Tolvane::Core {
 
+class GLGlobalSettings;
+
 // A new renderbuffer with storage of `format` and the given size; the renderbuffer bound before
 // stays bound. 0 when GL gives no name.
 GLuint NewRenderbuffer(GLenum format, int width, int height);
 
-// Depth storage without stencil: 24 bits where the context has them (OpenGL ES 3, desktop GL,
-// OpenGL ES 2 with GL_OES_depth24), otherwise `fallback`. Clearing the depth of a packed
-// depth-and-stencil buffer keeps its stencil bits, which costs a software rasterizer more than
-// twice a plain fill; a depth-only buffer clears as one.
-GLenum DepthOnlyFormat(int glVersion, GLenum fallback);
+// Depth storage without stencil: 24 bits where the tree's context has them
+// (GLGlobalSettings::depth24Storage), otherwise (or without settings) `fallback`. Clearing the
+// depth of a packed depth-and-stencil buffer keeps its stencil bits, which costs a software
+// rasterizer more than twice a plain fill; a depth-only buffer clears as one.
+GLenum DepthOnlyFormat(GLGlobalSettings* settings, GLenum fallback);
 
 }  // namespace Tolvane::Core

@@ -28,7 +28,6 @@ RenderEffectRegistrar<SimpleBox> SimpleBoxHelper(SimpleBox::kMatchName);
 constexpr float kHalfPi = 1.5707963f;
 // An unfold change smaller than this keeps the mesh.
 constexpr float kUnfoldEpsilon = 1e-6f;
-constexpr GLenum kDepth16 = 0x81A5;  // GL_DEPTH_COMPONENT16
 
 // Row offsets inside a face's block of three.
 enum FaceRow { kVisibleRow = 0, kLayerRow = 1, kFoldRow = 2 };
@@ -278,7 +277,8 @@ bool SimpleBox::ensureDepthBuffer(int width, int height) {
     std::shared_ptr<GLGlobalSettings> settings =
         layer != nullptr ? layer->glGlobalSettings() : nullptr;
     if (!settings) return false;
-    mDepthBuffer = NewRenderbuffer(DepthOnlyFormat(settings->glVersion(), kDepth16), width, height);
+    mDepthBuffer =
+        NewRenderbuffer(DepthOnlyFormat(settings.get(), GL_DEPTH_COMPONENT16), width, height);
     mDepthWidth = width;
     mDepthHeight = height;
     return mDepthBuffer != 0;

@@ -28,9 +28,7 @@ void RenderComp::prepareForFrame(const TimeUnit& time) {
         // The depth of the 3D batches and of paints laid over one another; masks bring their
         // own stencil. Only where the context has no depth-only 24-bit storage is the packed
         // depth-and-stencil format used, its stencil attachable as well.
-        std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-        const GLenum format =
-            DepthOnlyFormat(settings ? settings->glVersion() : 0, GL_DEPTH24_STENCIL8);
+        const GLenum format = DepthOnlyFormat(glGlobalSettings().get(), GL_DEPTH24_STENCIL8);
         const GLuint name = NewRenderbuffer(format, w, h);
         if (name != 0) mDepthRenderbuffer = static_cast<int32_t>(name);
         mStencilRenderbuffer = format == GL_DEPTH24_STENCIL8 ? mDepthRenderbuffer : -1;

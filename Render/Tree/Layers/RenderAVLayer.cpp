@@ -251,10 +251,9 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
         OpenGLSuite* gl = Driver::GL();
         if (is3D()) {
             if (mDepthRenderbuffer == 0) {
-                std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-                mDepthRenderbuffer = NewRenderbuffer(
-                    DepthOnlyFormat(settings ? settings->glVersion() : 0, GL_DEPTH24_STENCIL8),
-                    current->width(), current->height());
+                mDepthRenderbuffer =
+                    NewRenderbuffer(DepthOnlyFormat(glGlobalSettings().get(), GL_DEPTH24_STENCIL8),
+                                    current->width(), current->height());
             }
             destination->setAttachment(GL_DEPTH_ATTACHMENT,
                                        static_cast<int32_t>(mDepthRenderbuffer), false);
