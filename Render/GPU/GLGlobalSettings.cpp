@@ -44,9 +44,8 @@ GLGlobalSettings::~GLGlobalSettings() {
 }
 
 bool GLGlobalSettings::hasExtension(const char* wanted) {
-    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
     OpenGLSuite* gl = Driver::GL();
-    if (GLBase::IsOpenGLES3(*mGLVersion) && gl->glGetStringi != nullptr) {
+    if (GLBase::IsOpenGLES3(versionCode()) && gl->glGetStringi != nullptr) {
         GLint count = 0;
         gl->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
         for (GLint i = 0; i < count; ++i) {
@@ -66,10 +65,14 @@ bool GLGlobalSettings::hasExtension(const char* wanted) {
     return false;
 }
 
+int GLGlobalSettings::versionCode() {
+    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
+    return *mGLVersion;
+}
+
 bool GLGlobalSettings::halfFloatRenderable() {
     if (mHalfFloatRenderable) return *mHalfFloatRenderable;
-    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
-    const int code = *mGLVersion;
+    const int code = versionCode();
     const bool renderable = code >= 28 || (GLBase::IsOpenGLES3(code) &&
                                            (hasExtension("GL_EXT_color_buffer_half_float") ||
                                             hasExtension("GL_EXT_color_buffer_float")));
@@ -84,16 +87,14 @@ bool GLGlobalSettings::framebufferFetch() {
 
 bool GLGlobalSettings::depth24Storage() {
     if (mDepth24Storage) return *mDepth24Storage;
-    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
-    const int code = *mGLVersion;
+    const int code = versionCode();
     mDepth24Storage = GLBase::IsOpenGLES3(code) || code >= 28 || hasExtension("GL_OES_depth24");
     return *mDepth24Storage;
 }
 
 void GLGlobalSettings::initDefaultGLSource() {
-    if (!mGLVersion) mGLVersion = GLBase::GetOpenGLVersion();
+    const int code = versionCode();
     if (!mVertexArraySupported) {
-        const int code = *mGLVersion;
         mVertexArraySupported = (code >= 3 && code <= 19) || code >= 28;
     }
     OpenGLSuite* gl = Driver::GL();

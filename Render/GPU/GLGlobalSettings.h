@@ -84,6 +84,8 @@ public:
     std::optional<bool> mDepth24Storage;
 
 private:
+    // The context's version code (GLBase::GetOpenGLVersion), asked once and kept in mGLVersion.
+    int versionCode();
     // The context names the extension (GL_NUM_EXTENSIONS names on OpenGL ES 3, the one string
     // otherwise).
     bool hasExtension(const char* name);
