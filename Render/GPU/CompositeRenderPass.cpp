@@ -772,10 +772,12 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
         coversWholeOutput(destination->width(), destination->height(), edges ? kRimMargin : 0.0f) &&
         (!bounded ||
          mContentBox.contains(PixelBox::Whole(destination->width(), destination->height())));
-    cacheShader(withBackground && !mLastBlendedByGL);
+    // The program reads the background unless GL's own blending lays the source over it.
+    const bool readsBackground = withBackground && !mLastBlendedByGL;
+    cacheShader(readsBackground);
     GLShader& shader = *mShader;
     shader.useProgram();
-    bindTextures(withBackground && !mLastBlendedByGL, background);
+    bindTextures(readsBackground, background);
     shader.setUniformMatrix4f("transform", mTransform);
     shader.setUniformMatrix4f("camera", mCamera);
     shader.setUniformMatrix4f("projection", mProjection);
@@ -783,7 +785,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     shader.setUniform1f("useScreenCoord", mUseScreenTexture ? 1.0f : 0.0f);
 
     UnfilteredReads unfiltered;
-    readUnfilteredWhereExact(unfiltered, edges, withBackground && !mLastBlendedByGL);
+    readUnfilteredWhereExact(unfiltered, edges, readsBackground);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     const auto drawQuad = [&] {
         drawArrays(mVertexData, GL_TRIANGLE_STRIP);
