@@ -380,9 +380,8 @@ void CompositeRenderPass::readUnfilteredWhereExact(UnfilteredReads& reads, bool 
     if (mSourceTexture && !edges && !mUseScreenTexture && !mParent->mipmapEnabled() &&
         sourceTexelsOnPixels(mViewport))
         reads.add(mSourceUnit, mSourceTexture->id);
-    // The background is read at the fragment's own place (backgroundMap, whose rect every draw
-    // sets to the whole picture): on a picture of the viewport's size that is the centre of the
-    // texel under the fragment.
+    // The background is read at the fragment's own place (backgroundMap): on a picture of the
+    // viewport's size that is the centre of the texel under the fragment.
     if (withBackground && mPreviousWidth == mViewport[2] && mPreviousHeight == mViewport[3])
         reads.add(mPreviousUnit, mPreviousId);
 }
@@ -411,16 +410,12 @@ int CompositeRenderPass::bindTextures(bool withBackground, const std::shared_ptr
     if (withBackground) {
         mPreviousUnit = unit;
         shader.setUniformTexture("previousTexture", GL_TEXTURE_2D, mPreviousId, unit++);
-        // b = s * rect.xy + rect.zw, its y then flipped (1 - y) for an upside-down picture.
-        float bx = scaleX * mPreviousRect[0];
-        float cx = shiftX * mPreviousRect[0] + mPreviousRect[2];
-        float by = scaleY * mPreviousRect[1];
-        float cy = shiftY * mPreviousRect[1] + mPreviousRect[3];
-        if (mPreviousUpsideDown) {
-            by = -by;
-            cy = 1.0f - cy;
-        }
-        shader.setUniform4f("backgroundMap", bx, by, cx, cy);
+        // The background covers the whole output: b = s, its y flipped (1 - y) for an
+        // upside-down picture.
+        if (mPreviousUpsideDown)
+            shader.setUniform4f("backgroundMap", scaleX, -scaleY, shiftX, 1.0f - shiftY);
+        else
+            shader.setUniform4f("backgroundMap", scaleX, scaleY, shiftX, shiftY);
     }
     const GLuint sourceId = mSourceTexture ? mSourceTexture->id : settings->mTransparentTexture.id;
     mSourceUnit = unit;
@@ -630,10 +625,6 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mPreviousWidth = withBackground ? background->width : 0;
     mPreviousHeight = withBackground ? background->height : 0;
     mPreviousUpsideDown = withBackground && background->upsideDown;
-    mPreviousRect[0] = 1.0f;
-    mPreviousRect[1] = 1.0f;
-    mPreviousRect[2] = 0.0f;
-    mPreviousRect[3] = 0.0f;
 
     const bool is3D = parentIs3D();
     bool scissor = false;

@@ -372,12 +372,11 @@ private:
     std::vector<Vec2T<float>> mPositions;
     std::vector<Vec3T<float>> mTexCoords;
     std::vector<float> mVertexData;
-    // The background texture sampled and where the output maps into it (scale xy, offset zw).
+    // The background texture sampled, which the output maps onto whole.
     GLuint mPreviousId = 0;
     int mPreviousWidth = 0;
     int mPreviousHeight = 0;
     bool mPreviousUpsideDown = false;
-    float mPreviousRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     std::shared_ptr<GLTexture> mSnapshot;
     int64_t mLastCopiedPixels = 0;
     int64_t mLastScissoredPixels = 0;
