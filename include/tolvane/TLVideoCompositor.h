@@ -97,10 +97,12 @@ public:
     // length as set at the time of the call.
     void addWatermark(const std::string& imagePath);
     void addWatermark(const std::string& imagePath, const TLTimeRange& range);
-    // A view as a watermark, drawn like an image: the picture it last presented when finish()
-    // runs (so its state then), upright and stretched over the frame. The view is kept until the
-    // compositor goes. A view that has presented nothing by then adds nothing to the picture (a
-    // log line says so); a null view is not added (a log line).
+    // A view as a watermark, drawn like an image: the picture it last presented when finish() is
+    // called (so its state then: finish() copies it on the calling thread, and a picture
+    // presented after finish() returns does not show), upright and stretched over the frame. The
+    // view is kept until the compositor goes. A view that has presented nothing by then gives a
+    // watermark without content, which adds nothing to the picture; a null view is not added (a
+    // log line).
     void addViewWatermark(std::shared_ptr<TLPlayerView> view);
     void addViewWatermark(std::shared_ptr<TLPlayerView> view, const TLTimeRange& range);
 

@@ -195,14 +195,14 @@ void TLVideoCompositor::addViewWatermark(std::shared_ptr<TLPlayerView> view,
         TLCommon::printLog("TLVideoCompositor: no view to lay as a watermark", 4);
         return;
     }
-    // The picture is taken when the watermarks are prepared, at finish.
+    // The picture is copied by finish(), on its caller's thread.
     mState->settings.watermarks.addView(
-        [view](std::vector<uint8_t>& rgba, int& width, int& height) {
-            TLImage picture;
-            if (!view->copyLastFrame(picture)) return false;
-            rgba = std::move(picture.rgba);
-            width = picture.width;
-            height = picture.height;
+        [view](WatermarkPicture& picture) {
+            TLImage frame;
+            if (!view->copyLastFrame(frame)) return false;
+            picture.rgba = std::move(frame.rgba);
+            picture.width = frame.width;
+            picture.height = frame.height;
             return true;
         },
         toMedia(range));
@@ -260,6 +260,9 @@ void TLVideoCompositor::finish(int preset, FinishHandler handler) {
         mState->running = true;
     }
     if (mState->worker.joinable()) mState->worker.join();
+    // A view watermark shows the view as it is now: its picture is copied here, on the caller's
+    // thread, and both export passes lay that copy whatever the view shows meanwhile.
+    mState->settings.watermarks.takeViewPictures();
     mState->handler = std::move(handler);
     mState->cancel = false;
     std::shared_ptr<State> state = mState;

@@ -191,8 +191,8 @@ bool nearColour(const std::vector<int>& p, int b, int g, int r) {
            std::abs(p[2] - r) <= 8;
 }
 
-// A view's picture is taken when the export runs, drawn upright and stretched over the frame; its
-// transparent part shows the clip.
+// A view's picture is taken when finish() is called, drawn upright and stretched over the frame;
+// its transparent part shows the clip.
 TEST_F(CompositorExport, ViewWatermarkShowsTheViewsPictureAtFinishInItsRange) {
     const std::string grey = scratch("grey.mp4");
     writeGreyClip(grey);
@@ -213,6 +213,50 @@ TEST_F(CompositorExport, ViewWatermarkShowsTheViewsPictureAtFinishInItsRange) {
     for (double t : {0.1, 0.9, 2.1, 2.9}) {
         EXPECT_TRUE(nearColour(pixelAt(output, t, 32, 8), 128, 128, 128)) << t;
         EXPECT_TRUE(nearColour(pixelAt(output, t, 32, 40), 128, 128, 128)) << t;
+    }
+}
+
+// A view watermark is the view as it was when finish() was called: finish() copies its picture,
+// and what the view presents once finish() has returned never shows, neither in the export nor
+// in a retried one. The range starts half a frame after 1 s, so the frame at 1 s shows the red
+// half at opacity 128/255 over grey: 255 x 128/255 + 128 x 127/255 = 192 red, 64 green and blue.
+TEST_F(CompositorExport, ViewWatermarkIsTheViewWhenFinishIsCalled) {
+    using Tolvane::Core::CompositionExporter;
+    using Tolvane::Core::ExportStatus;
+    const std::string grey = scratch("grey.mp4");
+    writeGreyClip(grey);
+    const uint8_t blue[4] = {0, 0, 255, 255}, red[4] = {255, 0, 0, 255}, clear[4] = {0, 0, 0, 0};
+    for (bool retried : {false, true}) {
+        SCOPED_TRACE(retried ? "retried" : "one pass");
+        auto compositor = TLVideoCompositor::create(grey, output);
+        ASSERT_TRUE(compositor);
+        auto view = std::make_shared<TLPlayerView>(32, 24);
+        compositor->addViewWatermark(view, TLTimeRange::seconds(1.0 + 1.0 / 60, 1.0));
+        presentSplit(*view, 12, red, clear);  // top half opaque red, bottom half transparent
+        compositor->setNeedRetryWhenSomeError(retried);
+        if (retried) CompositionExporter::injectFailureForTesting(ExportStatus::FailedRetryable, 1);
+        std::promise<bool> answer;
+        compositor->finish(1, [&answer](bool ok) { answer.set_value(ok); });
+        presentSplit(*view, 24, blue, blue);  // after finish() returned: never shown
+        ASSERT_TRUE(answer.get_future().get());
+        compositor->waitUntilFinished();
+
+        struct Case {
+            double t;
+            int y;
+            int b, g, r;
+        };
+        // The fade's middle; red over the range, the clip below its transparent half; the clip
+        // before the fade and after the range.
+        const Case cases[] = {
+            {1.005, 8, 64, 64, 192}, {1.05, 8, 0, 0, 255},     {1.5, 8, 0, 0, 255},
+            {1.99, 8, 0, 0, 255},    {1.5, 40, 128, 128, 128}, {0.95, 8, 128, 128, 128},
+            {2.1, 8, 128, 128, 128}, {2.1, 40, 128, 128, 128},
+        };
+        for (const Case& c : cases) {
+            const std::vector<int> p = pixelAt(output, c.t, 32, c.y);
+            EXPECT_TRUE(nearColour(p, c.b, c.g, c.r)) << c.t << " s, row " << c.y;
+        }
     }
 }
 

@@ -68,27 +68,31 @@ void WatermarkList::addView(PictureSource view, const MediaTimeRange& range) {
     ranges.push_back(range);
 }
 
+void WatermarkList::takeViewPictures() {
+    viewPictures.clear();
+    viewPictures.reserve(views.size());
+    for (const PictureSource& view : views) {
+        auto picture = std::make_shared<WatermarkPicture>();
+        const bool shows = view && view(*picture) && picture->width > 0 && picture->height > 0 &&
+                           picture->rgba.size() >= size_t(picture->width) * picture->height * 4;
+        viewPictures.push_back(shows ? std::move(picture) : nullptr);
+    }
+}
+
 void WatermarkOverlay::prepare(const WatermarkList& list, int width, int height,
                                const MediaTime& outputDuration, double frameRate,
                                PixelFormat format) {
     mLayers.clear();
     size_t nextFile = 0, nextView = 0;
-    std::vector<uint8_t> picture;
     for (size_t i = 0; i < list.types.size() && i < list.ranges.size(); ++i) {
         const WatermarkTiming timing =
             WatermarkTiming::make(list.ranges[i], outputDuration, frameRate);
         if (list.types[i] == WatermarkList::Kind::View) {
-            if (nextView >= list.views.size()) continue;
-            const WatermarkList::PictureSource& view = list.views[nextView++];
-            int w = 0, h = 0;
-            if (!view || !view(picture, w, h) || w < 1 || h < 1 ||
-                picture.size() < size_t(w) * size_t(h) * 4) {
-                TLCommon::printLog(
-                    "TLVideoCompositor: view watermark " + std::to_string(i) + " has no picture",
-                    4);
-                continue;
-            }
-            addLayer(picture.data(), false, w, h, width, height, format, timing);
+            const size_t view = nextView++;
+            if (view >= list.viewPictures.size() || !list.viewPictures[view]) continue;
+            const WatermarkPicture& picture = *list.viewPictures[view];
+            addLayer(picture.rgba.data(), false, picture.width, picture.height, width, height,
+                     format, timing);
             continue;
         }
         if (nextFile >= list.files.size()) continue;

@@ -1,9 +1,9 @@
 // The compositor's watermarks: full-frame images laid over the output picture, each for the
-// whole output or for a range of it. An image comes from a file or is a picture taken from a view
-// of the application when the overlay is prepared. An image is stretched over the whole frame (it
-// should have the output's aspect ratio and be transparent where the video is to show), blended
-// with premultiplied alpha ("over"), and faded in over the frame before its range and out over the
-// frame after it:
+// whole output or for a range of it. An image comes from a file, read when the overlay is
+// prepared, or is a copy of the picture a view of the application showed when the list's view
+// pictures were taken. An image is stretched over the whole frame (it should have the output's
+// aspect ratio and be transparent where the video is to show), blended with premultiplied alpha
+// ("over"), and faded in over the frame before its range and out over the frame after it:
 //   opacity rises linearly from 0 at s - 1/f to 1 at s, stays 1 until s + d, and falls to 0 at
 //   s + d + 1/f (s, d the range in output seconds, f the output frame rate); outside it is 0.
 // A watermark whose range is exactly the whole output is simply shown everywhere. A range that
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,30 +37,43 @@ struct WatermarkTiming {
     double opacityAt(double t) const;
 };
 
+// A picture of a view: straight-alpha R, G, B, A rows from the top, packed.
+struct WatermarkPicture {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+};
+
 // The watermarks in the order added. Image files and views are kept in lists of their own; the
 // n-th watermark of a kind takes the n-th entry of its kind's list.
 struct WatermarkList {
     enum class Kind { ImageFile = 0, View = 1 };
-    // Takes a view's picture as it is at the time of the call: straight-alpha R, G, B, A rows from
-    // the top, packed. False when the view has none.
-    using PictureSource = std::function<bool(std::vector<uint8_t>& rgba, int& width, int& height)>;
+    // Copies a view's picture as it is at the time of the call. False when the view has none.
+    using PictureSource = std::function<bool(WatermarkPicture& picture)>;
 
     std::vector<std::string> files;
     std::vector<PictureSource> views;
+    // One per view, as takeViewPictures() found them; null for a view that showed nothing.
+    // Shared, never changed: every copy of the list shows the same pictures.
+    std::vector<std::shared_ptr<const WatermarkPicture>> viewPictures;
     std::vector<Kind> types;             // one per watermark
     std::vector<MediaTimeRange> ranges;  // one per watermark, output times
 
     void addFile(const std::string& path, const MediaTimeRange& range);
     void addView(PictureSource view, const MediaTimeRange& range);
+    // Copies every view's picture now, on the calling thread; the overlay shows these copies
+    // whatever the views show later.
+    void takeViewPictures();
     bool empty() const { return types.empty(); }
     size_t size() const { return types.size(); }
 };
 
 class WatermarkOverlay {
 public:
-    // Reads every image file and takes every view's picture, and scales each to width x height
-    // (in the frames' format). A file that cannot be read or a view without a picture is left
-    // out, with a log line; the others still show.
+    // Reads every image file, takes the views' pictures as the list holds them, and scales each
+    // to width x height (in the frames' format). A file that cannot be read is left out, with a
+    // log line; a view without a picture adds nothing, silently: it shows no content. The others
+    // still show.
     void prepare(const WatermarkList& list, int width, int height, const MediaTime& outputDuration,
                  double frameRate, PixelFormat format);
 
