@@ -10,10 +10,13 @@
 // Use: create() on an input and an output path; set options and add watermarks and music in any
 // order; then finish() once. finish() returns at once; the export runs on a thread of the
 // compositor, which calls the finish handler there (not on the main queue) with true exactly
-// when the output file was written. A failed or cancelled export leaves no half-written file at
-// the output path and keeps a file that was already there; a finished one replaces it. With
-// setNeedRetryWhenSomeError(true), an export that fails in a way frame-by-frame re-encoding may get
-// round is repeated once by re-encoding the input and exporting that.
+// when the output file was written. Every watermark and music added is used: an image file that
+// cannot be decoded (within TLLimits' pictures) or a music whose sound cannot be decoded fails the
+// finish (false, with a log line) before anything is written. A failed or cancelled export
+// leaves no half-written file at the output path and keeps a file that was already there; a
+// finished one replaces it. With setNeedRetryWhenSomeError(true), an export that fails in a way
+// frame-by-frame re-encoding may get round is repeated once by re-encoding the input and
+// exporting that.
 //
 // Times are output times (0 is the start of the output) except the output range itself. All
 // temporary files live in the process's private temporary folder and are removed afterwards.
@@ -85,10 +88,11 @@ public:
     // Volume of each of the input's sound tracks; 0 or less leaves them out.
     void setSourceVolume(float volume);
 
-    // Whether a file can be laid as a watermark (a regular file the image decoder reads a size
-    // from) and whether one can be mixed as music (a regular media file with a sound track);
-    // false, with a log line, otherwise. finish() leaves a watermark or music it cannot read out
-    // with a log line; an application that must not lose one checks it first.
+    // Whether a file can be laid as a watermark (a regular file the image decoder decodes whole
+    // within the limits of decoded pictures) and whether one can be mixed as music (a regular
+    // media file whose first sound track opens for decoding); false, with a log line, otherwise.
+    // finish() fails on a watermark or music it cannot read; an application checks one first to
+    // know before it finishes.
     static bool isReadableImage(const std::string& path);
     static bool isReadableSound(const std::string& path);
 

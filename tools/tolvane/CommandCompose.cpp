@@ -54,8 +54,8 @@ const CommandRegistrar registrar(Command{
     "\n"
     "Progress is shown on stderr when it is a terminal, with the time taken and an estimate of\n"
     "the time left. Exit codes: 0 written, 1 bad input (also a watermark or music that cannot\n"
-    "be read, or frames larger than a video may have: 8192 pixels a side, 4096x2304 in all) or\n"
-    "failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
+    "be decoded, or frames larger than a video may have: 8192 pixels a side, 4096x2304 in all)\n"
+    "or failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 
 int presetNumber(const std::string& name) {
@@ -157,8 +157,8 @@ int runCompose(const std::vector<std::string>& args) {
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
     if (namesSameFile(input, output))
         return inputFailure(command, "the output " + output + " is the input itself");
-    // What the command line names must be used: a watermark or music that cannot be read fails
-    // the command rather than leaving it out of the video.
+    // What the command line names must be used: a watermark or music that cannot be decoded
+    // fails the command rather than leaving it out of the video (the log line before says why).
     for (const Watermark& w : watermarks) {
         if (!TLVideoCompositor::isReadableImage(w.path))
             return inputFailure(command, "cannot read the watermark " + w.path);

@@ -8,16 +8,17 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Render/Common/RegularFile.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/ImageLoader.h"
-#include "Render/Sources/MediaInfo.h"
-#include "Render/Sources/MediaInfoProvider.h"
+#include "RenderPlatforms/Linux/Services/Compositor/AudioMixer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositionExporter.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositorInput.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifVideoWriter.h"
@@ -44,6 +45,18 @@ TLMediaTime toPublic(const MediaTime& t) { return TLMediaTime{t.value, t.timesca
 // is used, and the output's length is the one set at the time of the call.
 TLTimeRange wholeOutput(const CompositorSettings& s) {
     return TLTimeRange{TLMediaTime{0, 1}, toPublic(s.timeRange.duration)};
+}
+
+// Every music added must be heard: one whose sound cannot be decoded fails the finish. Each file
+// is opened once, however many segments it has.
+bool musicReadable(const std::vector<MusicSegment>& musics) {
+    std::set<std::string> opened;
+    for (const MusicSegment& segment : musics) {
+        if (!opened.insert(segment.path).second || AudioMixer::canMix(segment.path)) continue;
+        TLCommon::printLog("Export video error: cannot read the music " + segment.path, 5);
+        return false;
+    }
+    return true;
 }
 
 // A fresh temporary file name in the process's private folder; any file there is removed first.
@@ -118,9 +131,15 @@ bool TLVideoCompositor::isReadableImage(const std::string& path) {
     const int fd = RegularFile::openForReading(path, "watermark");
     if (fd < 0) return false;
     ::close(fd);
+    // Decoded whole, as finish() decodes it: a header alone says nothing of a file cut short or
+    // of a size beyond the limits of decoded pictures.
     int width = 0, height = 0;
-    if (ImageLoader::instance()->getImageInfo(path, width, height) && width > 0 && height > 0)
-        return true;
+    ColorFormat format{};
+    bool flipped = false;
+    unsigned char* pixels =
+        ImageLoader::instance()->load(path, width, height, format, flipped, false);
+    std::free(pixels);
+    if (pixels != nullptr && width > 0 && height > 0) return true;
     TLCommon::printLog("TLVideoCompositor: " + path + " is not a readable image", 4);
     return false;
 }
@@ -129,10 +148,7 @@ bool TLVideoCompositor::isReadableSound(const std::string& path) {
     const int fd = RegularFile::openForReading(path, "music");
     if (fd < 0) return false;
     ::close(fd);
-    MediaInfo info;
-    if (MediaInfoProvider::shared()->probe(path, info) && info.hasAudio) return true;
-    TLCommon::printLog("TLVideoCompositor: " + path + " has no readable sound", 4);
-    return false;
+    return AudioMixer::canMix(path);
 }
 
 std::string TLVideoCompositor::contentTypeWithImageData(const uint8_t* data, size_t length) {
@@ -280,16 +296,16 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
     CompositorSettings& s = state->settings;
     std::string converted;  // the GIF as a video, removed once the export and any retry are over
     bool written = false;
-    bool ready = true;
+    bool ready = musicReadable(s.musics);
     // A GIF becomes a video at its screen size first: that size must fit a video.
     const std::string gifTooLarge =
-        s.isGif ? WorkLimits::sizeProblem(PictureKind::kVideo, int64_t(s.gifWidth),
-                                          int64_t(s.gifHeight))
-                : std::string();
+        ready && s.isGif ? WorkLimits::sizeProblem(PictureKind::kVideo, int64_t(s.gifWidth),
+                                                   int64_t(s.gifHeight))
+                         : std::string();
     if (!gifTooLarge.empty()) {
         TLCommon::printLog("Export video error: the GIF's " + gifTooLarge, 5);
         ready = false;
-    } else if (s.isGif) {
+    } else if (ready && s.isGif) {
         converted = freshTemporaryVideo();
         ready = !converted.empty() && GifVideoWriter::write(s.input, converted, &state->cancel) &&
                 CompositorInput::openVideo(s, converted);

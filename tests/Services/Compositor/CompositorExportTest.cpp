@@ -18,6 +18,8 @@
 #include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "support/HostileMedia.h"
+#include "support/ImageSamples.h"
 #include "support/MediaTestSupport.h"
 #include "tolvane/TLPlayerView.h"
 #include "tolvane/TLVideoCompositor.h"
@@ -661,6 +663,38 @@ TEST_F(CompositorExport, PassthroughCopiesStreamsOnlyWhenNothingChanges) {
     rapidjson::Document probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
+}
+
+// Every watermark and music added must be used: an image that does not decode within the limits
+// of decoded pictures, or a music whose sound does not open for decoding, fails the finish before
+// anything is written, although its header reads.
+TEST_F(CompositorExport, WatermarksAndMusicThatDoNotDecodeFailTheFinish) {
+    const std::string cut = scratch("cut.png"), huge = scratch("huge.png");
+    const std::string big = scratch("big.png"), many = scratch("many.wav");
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        MediaTest::writeFileBytes(path, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  bytes.size());
+    };
+    write(cut, HostileMedia::pngCutShort());
+    write(huge, ImageSamples::pngHeaderOnly(100000, 100000));
+    write(big, ImageSamples::pngHeaderOnly(9000, 9000));
+    write(many, HostileMedia::wavClaimingChannels(65535));
+    for (const std::string& image : {cut, huge, big}) {
+        SCOPED_TRACE(image);
+        EXPECT_FALSE(TLVideoCompositor::isReadableImage(image));
+        auto compositor = TLVideoCompositor::create(input, output);
+        ASSERT_TRUE(compositor);
+        compositor->addWatermark(image, TLTimeRange::seconds(0.5, 0.5));
+        EXPECT_FALSE(finishAndWait(*compositor));
+        EXPECT_FALSE(fileExists(output));
+    }
+    EXPECT_FALSE(TLVideoCompositor::isReadableSound(many));
+    auto compositor = TLVideoCompositor::create(input, output);
+    ASSERT_TRUE(compositor);
+    compositor->addMusic(many, TLMediaTime::seconds(0.5), TLTimeRange::seconds(0, 1), 1.0f);
+    ASSERT_EQ(compositor->musicCount(), 1u);
+    EXPECT_FALSE(finishAndWait(*compositor));
+    EXPECT_FALSE(fileExists(output));
 }
 
 TEST(TLVideoCompositor, RefusesInputsWithoutPicture) {

@@ -9,6 +9,18 @@
 
 namespace Tolvane::Core {
 
+namespace {
+
+AudioFormat mixFormat() {
+    AudioFormat format;
+    format.sampleRate = AudioMixer::kSampleRate;
+    format.channels = AudioMixer::kChannels;
+    format.sampleFormat = AudioSampleFormat::Float32;
+    return format;
+}
+
+}  // namespace
+
 struct AudioMixer::Stream {
     AudioReader reader;
     float volume = 1.0f;
@@ -27,6 +39,13 @@ struct AudioMixer::Stream {
 AudioMixer::AudioMixer() = default;
 AudioMixer::~AudioMixer() = default;
 
+bool AudioMixer::canMix(const std::string& path) {
+    AudioReader reader;
+    if (reader.open(path, mixFormat(), 0)) return true;
+    TLCommon::printLog("TLVideoCompositor: no readable sound in " + path, 4);
+    return false;
+}
+
 bool AudioMixer::addSource(const Source& source) {
     if (source.track != kEveryTrack) return addTrack(source, source.track, nullptr);
     int count = 0;
@@ -44,11 +63,7 @@ bool AudioMixer::addSource(const Source& source) {
 
 bool AudioMixer::addTrack(const Source& source, int track, int* trackCount) {
     auto stream = std::make_unique<Stream>();
-    AudioFormat format;
-    format.sampleRate = kSampleRate;
-    format.channels = kChannels;
-    format.sampleFormat = AudioSampleFormat::Float32;
-    if (!stream->reader.open(source.path, format, track)) {
+    if (!stream->reader.open(source.path, mixFormat(), track)) {
         TLCommon::printLog("TLVideoCompositor: no sound in " + source.path, 4);
         return false;
     }

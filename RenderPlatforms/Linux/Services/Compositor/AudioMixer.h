@@ -39,6 +39,11 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
+    // Whether a file's sound can be mixed: its first sound track opens for decoding into the
+    // mix's format. False, with a log line, when the file cannot be read, has no sound track or
+    // a sound the decoder refuses (such as a header claiming thousands of channels).
+    static bool canMix(const std::string& path);
+
     // Opens the source's sound track, or every one of them. False, with a log line, when the
     // file has none (or not that one) or cannot be read; the mix goes on without it.
     bool addSource(const Source& source);

@@ -107,9 +107,12 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
         TLCommon::printLog("Export video error: unusable output transform", 5);
         return ExportStatus::Failed;
     }
+    // A watermark that cannot be decoded fails the export before anything is written, rather
+    // than being left out of the video.
     WatermarkOverlay watermarks;
-    watermarks.prepare(settings.watermarks, width, height, settings.timeRange.duration, fps,
-                       PixelFormat::BGRA);
+    if (!watermarks.prepare(settings.watermarks, width, height, settings.timeRange.duration, fps,
+                            PixelFormat::BGRA))
+        return ExportStatus::Failed;
 
     const int64_t totalSamples = std::llround(length * AudioMixer::kSampleRate);
     AudioMixer mixer;

@@ -79,7 +79,7 @@ void WatermarkList::takeViewPictures() {
     }
 }
 
-void WatermarkOverlay::prepare(const WatermarkList& list, int width, int height,
+bool WatermarkOverlay::prepare(const WatermarkList& list, int width, int height,
                                const MediaTime& outputDuration, double frameRate,
                                PixelFormat format) {
     mLayers.clear();
@@ -104,12 +104,14 @@ void WatermarkOverlay::prepare(const WatermarkList& list, int width, int height,
             ImageLoader::instance()->load(path, w, h, colorFormat, flipped, false);
         if (pixels == nullptr || w < 1 || h < 1) {
             std::free(pixels);
-            TLCommon::printLog("TLVideoCompositor: cannot read watermark " + path, 4);
-            continue;
+            TLCommon::printLog("TLVideoCompositor: cannot read the watermark " + path, 5);
+            mLayers.clear();
+            return false;
         }
         addLayer(pixels, true, w, h, width, height, format, timing);
         std::free(pixels);
     }
+    return true;
 }
 
 void WatermarkOverlay::addLayer(const uint8_t* straight, bool bgra, int w, int h, int width,

@@ -71,10 +71,10 @@ struct WatermarkList {
 class WatermarkOverlay {
 public:
     // Reads every image file, takes the views' pictures as the list holds them, and scales each
-    // to width x height (in the frames' format). A file that cannot be read is left out, with a
-    // log line; a view without a picture adds nothing, silently: it shows no content. The others
-    // still show.
-    void prepare(const WatermarkList& list, int width, int height, const MediaTime& outputDuration,
+    // to width x height (in the frames' format). False, with a log line, when an image file
+    // cannot be decoded (within the limits of decoded pictures). A view without a picture adds
+    // nothing, silently: it shows no content.
+    bool prepare(const WatermarkList& list, int width, int height, const MediaTime& outputDuration,
                  double frameRate, PixelFormat format);
 
     bool empty() const { return mLayers.empty(); }
