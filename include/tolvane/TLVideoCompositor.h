@@ -61,6 +61,11 @@ public:
     using FinishHandler = std::function<void(bool written)>;
     using ProgressHandler = std::function<void(double fraction)>;
 
+    // The largest volume (the source's and music's; 1 is a file's own level). A volume above it,
+    // or one that is not a number or infinite, is refused with a log line: the setter keeps the
+    // value it had, a music form adds nothing.
+    static constexpr float kMaxVolume = 100.0f;
+
     // Opens input (a video, else a GIF) for output; a file at output is left alone. Null, with log
     // lines, when the input has neither a video track nor is a readable GIF, or when output names
     // the input itself (or a link to it), which a finished export would replace.
@@ -85,7 +90,7 @@ public:
     void setOutputVolume(float volume);  // kept; does not change the output
     // Clipped so that start + duration stays within the current duration.
     void setOutputRange(const TLTimeRange& range);
-    // Volume of each of the input's sound tracks; 0 or less leaves them out.
+    // Volume of each of the input's sound tracks; 0 or less leaves them out. Up to kMaxVolume.
     void setSourceVolume(float volume);
 
     // Whether a file can be laid as a watermark (a regular file the image decoder decodes whole
@@ -111,6 +116,7 @@ public:
     void addViewWatermark(std::shared_ptr<TLPlayerView> view, const TLTimeRange& range);
 
     // Music; every sound track of a music file is played. A piece of 0.1 s or less is ignored.
+    // Volumes are at most kMaxVolume.
     void addMusic(const std::string& path);  // the current range of the file, at 0, volume 1
     void addMusic(const std::string& path, TLMediaTime startTime, const TLTimeRange& musicRange,
                   float volume);

@@ -1,4 +1,5 @@
-// `tolvane compose` and what it is given: watermarks and music that must decode.
+// `tolvane compose` and what it is given: watermarks and music that must decode, volumes within
+// their range.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,46 @@ TEST(HostComposeInputs, WatermarksAndMusicThatDoNotDecodeFailTheCommand) {
         EXPECT_NE(files.read("stderr").find(c.message), std::string::npos) << files.read("stderr");
         EXPECT_FALSE(files.exists("out.mp4"));
     }
+}
+
+// Volumes are 0 to 100: beyond that (1e39 is past the float range), or not a finite number, the
+// command line is refused at once.
+TEST(HostComposeInputs, VolumesOutsideTheirRangeAreUsageErrors) {
+    CodecScratch files;
+    writeClip(files, "in.mp4");
+    files.write("tone.wav", HostileMedia::wavClaimingChannels(2));
+    const std::string in = quoted(files.path("in.mp4")), out = quoted(files.path("out.mp4"));
+    const std::string music = files.path("tone.wav");
+    const std::string range = "a volume is 0 to 100", number = "bad --";
+    const struct {
+        std::string option;
+        const std::string& message;
+    } cases[] = {
+        {"--source-volume 1e39", range},
+        {"--source-volume 100.5", range},
+        {"--source-volume -1", range},
+        {"--source-volume nan", number},
+        {"--source-volume inf", number},
+        {"--music " + quoted(music + "@0:1e39"), range},
+        {"--music " + quoted(music + "@0:101"), range},
+        {"--music " + quoted(music + "@0:-0.5"), range},
+        {"--music " + quoted(music + "@0:nan"), number},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        EXPECT_EQ(runHost("compose " + in + " -o " + out + " " + c.option, files), 2);
+        EXPECT_NE(files.read("stderr").find(c.message), std::string::npos) << files.read("stderr");
+        EXPECT_FALSE(files.exists("out.mp4"));
+    }
+    ASSERT_EQ(runHost("compose --help", files), 0);
+    EXPECT_NE(files.read("stdout").find("0 to 100"), std::string::npos);
+    // The ends of the range are volumes.
+    ASSERT_EQ(runHost("compose " + in + " -o " + out + " --source-volume 100 --music " +
+                          quoted(music + "@0:0"),
+                      files),
+              0)
+        << files.read("stderr");
+    EXPECT_TRUE(files.exists("out.mp4"));
 }
 
 }  // namespace

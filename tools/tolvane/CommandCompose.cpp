@@ -46,8 +46,8 @@ const CommandRegistrar registrar(Command{
     "  --watermark PNG@S:E lay the image over the whole frame from S to E seconds of the output\n"
     "                      (whole length without @); it fades in and out over one frame\n"
     "  --music FILE@AT:V   play FILE once from AT seconds of the output (default 0) at volume V\n"
-    "                      (default 1), until the music or the output ends\n"
-    "  --source-volume V   volume of the input's own sound (0 removes it; default 1)\n"
+    "                      (0 to 100, default 1), until the music or the output ends\n"
+    "  --source-volume V   volume of the input's own sound, 0 to 100 (0 removes it; default 1)\n"
     "  --preset NAME       low, medium (default), highest or passthrough (copies the streams\n"
     "                      when nothing changes)\n"
     "  --description TEXT  the file's description metadata\n"
@@ -71,6 +71,11 @@ struct Watermark {
     bool ranged = false;
     double start = 0, end = 0;
 };
+
+// A volume of the command line: 0 to the compositor's largest.
+constexpr const char* kVolumeRange = "a volume is 0 to 100";
+static_assert(TLVideoCompositor::kMaxVolume == 100.0f, "the help and kVolumeRange say 100");
+bool volumeInRange(double volume) { return volume >= 0 && volume <= TLVideoCompositor::kMaxVolume; }
 
 struct Music {
     std::string path;
@@ -126,14 +131,18 @@ int runCompose(const std::vector<std::string>& args) {
                 const size_t colon = placement.find(':');
                 if (!parseNumber(placement.substr(0, colon), m.at) || m.at < 0 ||
                     (colon != std::string::npos &&
-                     (!parseNumber(placement.substr(colon + 1), m.volume) || m.volume < 0)))
+                     !parseNumber(placement.substr(colon + 1), m.volume)))
                     return usageError(command, "bad --music " + value);
+                if (!volumeInRange(m.volume))
+                    return usageError(command, "bad --music " + value + ": " + kVolumeRange);
             }
             if (m.path.empty()) return usageError(command, "bad --music " + value);
             musics.push_back(m);
         } else if (arg == "--source-volume") {
-            if (!parseNumber(args[++i], sourceVolume) || sourceVolume < 0)
+            if (!parseNumber(args[++i], sourceVolume))
                 return usageError(command, "bad --source-volume " + args[i]);
+            if (!volumeInRange(sourceVolume))
+                return usageError(command, "bad --source-volume " + args[i] + ": " + kVolumeRange);
             haveSourceVolume = true;
         } else if (arg == "--preset") {
             preset = presetNumber(args[++i]);

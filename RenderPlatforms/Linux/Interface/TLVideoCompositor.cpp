@@ -47,6 +47,17 @@ TLTimeRange wholeOutput(const CompositorSettings& s) {
     return TLTimeRange{TLMediaTime{0, 1}, toPublic(s.timeRange.duration)};
 }
 
+// A volume must be a number of at most kMaxVolume: a gain past the float range would turn
+// silence into NaN samples that the encoder refuses. Logs the refusal.
+bool usableVolume(float volume, const char* what) {
+    if (std::isfinite(volume) && volume <= TLVideoCompositor::kMaxVolume) return true;
+    TLCommon::printLog(std::string("TLVideoCompositor: refused the ") + what + " " +
+                           std::to_string(volume) + " (a volume is a number of at most " +
+                           std::to_string(int(TLVideoCompositor::kMaxVolume)) + ")",
+                       4);
+    return false;
+}
+
 // Every music added must be heard: one whose sound cannot be decoded fails the finish. Each file
 // is opened once, however many segments it has.
 bool musicReadable(const std::vector<MusicSegment>& musics) {
@@ -190,6 +201,7 @@ void TLVideoCompositor::setOutputRange(const TLTimeRange& range) {
 }
 
 void TLVideoCompositor::setSourceVolume(float volume) {
+    if (!usableVolume(volume, "source volume")) return;
     for (float& v : mState->settings.inputVolumes) v = volume;
 }
 
@@ -231,23 +243,27 @@ void TLVideoCompositor::addMusic(const std::string& path) {
 
 void TLVideoCompositor::addMusic(const std::string& path, TLMediaTime startTime,
                                  const TLTimeRange& musicRange, float volume) {
+    if (!usableVolume(volume, "music volume")) return;
     MusicSegmentPlanner(mState->settings.musics)
         .addMusic(path, toMedia(startTime), toMedia(musicRange), volume);
 }
 
 void TLVideoCompositor::addRepeatMusic(const std::string& path, float volume) {
+    if (!usableVolume(volume, "music volume")) return;
     MusicSegmentPlanner(mState->settings.musics)
         .addRepeatMusic(path, volume, mState->settings.timeRange.duration);
 }
 
 void TLVideoCompositor::addRepeatMusic(const std::string& path, const TLTimeRange& musicRange,
                                        float volume) {
+    if (!usableVolume(volume, "music volume")) return;
     MusicSegmentPlanner(mState->settings.musics)
         .addRepeatMusic(path, toMedia(musicRange), volume, mState->settings.timeRange.duration);
 }
 
 void TLVideoCompositor::addMusic(const std::string& path, const TLTimeRange& videoRange,
                                  const TLTimeRange& musicRange, float volume, bool isLoop) {
+    if (!usableVolume(volume, "music volume")) return;
     MusicSegmentPlanner(mState->settings.musics)
         .addMusic(path, toMedia(videoRange), toMedia(musicRange), volume, isLoop,
                   mState->settings.timeRange.duration);

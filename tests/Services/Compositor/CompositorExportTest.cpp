@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <set>
 
 #include "CompositorFixtures.h"
@@ -695,6 +696,37 @@ TEST_F(CompositorExport, WatermarksAndMusicThatDoNotDecodeFailTheFinish) {
     ASSERT_EQ(compositor->musicCount(), 1u);
     EXPECT_FALSE(finishAndWait(*compositor));
     EXPECT_FALSE(fileExists(output));
+}
+
+// Volumes are finite and at most kMaxVolume (a gain past the float range would turn silence into
+// NaN): the source volume keeps its value and a music form adds nothing. A source volume of 0 or
+// less is taken: it leaves the input's sound out.
+TEST(TLVideoCompositor, VolumesPastTheirRangeAreRefused) {
+    const std::string in = scratch("volume.mp4");
+    MediaTest::writeTestMovie(in);  // one sound track
+    const std::string music = scratch("volume.wav");
+    writeToneWav(music, 1.0, 0.5);
+    auto compositor = TLVideoCompositor::create(in, scratch("volume-out.mp4"));
+    ASSERT_TRUE(compositor);
+    const float infinite = std::numeric_limits<float>::infinity();  // 1e39 as a float
+    const float refused[] = {infinite, -infinite, std::nanf(""), 100.5f};
+    compositor->setSourceVolume(0.5f);
+    for (float v : refused) {
+        compositor->setSourceVolume(v);
+        EXPECT_EQ(compositor->volumes(), std::vector<float>{0.5f}) << v;
+        compositor->addMusic(music, TLMediaTime::seconds(0), TLTimeRange::seconds(0, 0.5), v);
+        compositor->addRepeatMusic(music, v);
+        compositor->addRepeatMusic(music, TLTimeRange::seconds(0, 0.5), v);
+        compositor->addMusic(music, TLTimeRange::seconds(0, 1), TLTimeRange::seconds(0, 0.5), v,
+                             true);
+        EXPECT_EQ(compositor->musicCount(), 0u) << v;
+    }
+    compositor->setSourceVolume(TLVideoCompositor::kMaxVolume);
+    EXPECT_EQ(compositor->volumes(), std::vector<float>{100.0f});
+    compositor->setSourceVolume(-1.0f);
+    EXPECT_EQ(compositor->volumes(), std::vector<float>{-1.0f});
+    compositor->addMusic(music, TLMediaTime::seconds(0), TLTimeRange::seconds(0, 0.5), 100.0f);
+    EXPECT_EQ(compositor->volumes(), (std::vector<float>{-1.0f, 100.0f}));
 }
 
 TEST(TLVideoCompositor, RefusesInputsWithoutPicture) {
