@@ -1,7 +1,8 @@
 // `tolvane compose` and what it is given: watermarks and music that must decode, volumes within
-// their range.
+// their range, "--" before an input that starts with '-', and the folder of the output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/CodecScratch.h"
@@ -88,6 +89,36 @@ TEST(HostComposeInputs, VolumesOutsideTheirRangeAreUsageErrors) {
               0)
         << files.read("stderr");
     EXPECT_TRUE(files.exists("out.mp4"));
+}
+
+// "--" ends the options, so an input whose name starts with '-' can be given; an output in a
+// folder that does not exist is refused before any work, naming the folder.
+TEST(HostComposeInputs, TakesTheEndOfOptionsAndNamesAMissingOutputFolder) {
+    CodecScratch files;
+    writeClip(files, "-clip.mp4");
+    const std::string out = quoted(files.path("out.mp4"));
+    // The clip's name as given, relative to the folder the host runs in.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(files.folder());
+    const int asOption = runHost("compose -o " + out + " -clip.mp4", files);
+    const int afterEnd = runHost("compose -o " + out + " -- -clip.mp4", files);
+    const std::string afterEndErrors = files.read("stderr");
+    const int twoInputs = runHost("compose -o " + out + " -- -clip.mp4 -o", files);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(asOption, 2);
+    EXPECT_EQ(afterEnd, 0) << afterEndErrors;
+    EXPECT_EQ(twoInputs, 2);
+    EXPECT_TRUE(files.exists("out.mp4"));
+
+    const std::string missing = files.path("missing");
+    EXPECT_EQ(runHost("compose " + quoted(files.path("-clip.mp4")) + " -o " +
+                          quoted(missing + "/new.mp4"),
+                      files),
+              1);
+    EXPECT_NE(files.read("stderr").find("the folder " + missing + " does not exist"),
+              std::string::npos)
+        << files.read("stderr");
+    EXPECT_FALSE(files.exists("missing"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // `tolvane compose IN -o OUT.mp4 ...`: trims, resizes, watermarks and adds music to a video or
 // an animated GIF with the video compositor.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,11 +52,13 @@ const CommandRegistrar registrar(Command{
     "  --preset NAME       low, medium (default), highest or passthrough (copies the streams\n"
     "                      when nothing changes)\n"
     "  --description TEXT  the file's description metadata\n"
+    "  --                  ends the options: an IN that starts with '-' follows it\n"
     "\n"
     "Progress is shown on stderr when it is a terminal, with the time taken and an estimate of\n"
     "the time left. Exit codes: 0 written, 1 bad input (also a watermark or music that cannot\n"
-    "be decoded, or frames larger than a video may have: 8192 pixels a side, 4096x2304 in all)\n"
-    "or failed export, 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
+    "be decoded, a folder for OUT that does not exist, or frames larger than a video may have:\n"
+    "8192 pixels a side, 4096x2304 in all) or failed export, 2 bad command line, 130 interrupted\n"
+    "(Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runCompose});
 
 int presetNumber(const std::string& name) {
@@ -77,6 +80,20 @@ constexpr const char* kVolumeRange = "a volume is 0 to 100";
 static_assert(TLVideoCompositor::kMaxVolume == 100.0f, "the help and kVolumeRange say 100");
 bool volumeInRange(double volume) { return volume >= 0 && volume <= TLVideoCompositor::kMaxVolume; }
 
+// Empty when the folder OUT goes into exists; else why OUT cannot be written there. The export
+// would otherwise find out only when it comes to write, after any GIF conversion.
+std::string outputFolderProblem(const std::string& output) {
+    const size_t slash = output.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    const std::string folder = slash == 0 ? std::string("/") : output.substr(0, slash);
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0)
+        return "cannot write " + output + ": the folder " + folder + " does not exist";
+    if (!S_ISDIR(status.st_mode))
+        return "cannot write " + output + ": " + folder + " is not a folder";
+    return std::string();
+}
+
 struct Music {
     std::string path;
     double at = 0;
@@ -93,8 +110,18 @@ int runCompose(const std::vector<std::string>& args) {
     int preset = 1;
     std::vector<Watermark> watermarks;
     std::vector<Music> musics;
+    bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (!options) {
+            if (!input.empty()) return usageError(command, "only one input may be given");
+            input = arg;
+            continue;
+        }
+        if (arg == kEndOfOptions) {
+            options = false;
+            continue;
+        }
         const bool takesValue = arg == "-o" || arg == "--range" || arg == "--size" ||
                                 arg == "--watermark" || arg == "--music" || arg == "--preset" ||
                                 arg == "--source-volume" || arg == "--description";
@@ -166,6 +193,8 @@ int runCompose(const std::vector<std::string>& args) {
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
     if (namesSameFile(input, output))
         return inputFailure(command, "the output " + output + " is the input itself");
+    const std::string folderProblem = outputFolderProblem(output);
+    if (!folderProblem.empty()) return inputFailure(command, folderProblem);
     // What the command line names must be used: a watermark or music that cannot be decoded
     // fails the command rather than leaving it out of the video (the log line before says why).
     for (const Watermark& w : watermarks) {
