@@ -2,7 +2,8 @@
 // template's description or media, a replacement description or a file it names, a records or
 // style file, the sound, the pack, a video) by its own name, through "/./", a symbolic link or a
 // hard link, is refused with exit code 1 and a message naming the file, before any work, and
-// the file stays byte for byte as it was. A new name in a template's folder is written.
+// the file stays byte for byte as it was. A file of a template's folder that the template does
+// not name is written.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -42,13 +43,24 @@ TEST(HostInputs, NoCommandWritesOverAFileItReads) {
                       logs),
               0)
         << logs.read("stderr");
+    // A template showing an image sequence: seq_0.png and seq_1.png for "seq.png".
+    fs::copy(kExamples + "/ze2-basic", files.path("sequence"), fs::copy_options::recursive);
+    std::string sequence = files.read("sequence/ze.json");
+    const std::string row = R"("name": "photo.png", "size": [128, 96], "fps": 0, "num": 1)";
+    ASSERT_NE(sequence.find(row), std::string::npos);
+    sequence.replace(sequence.find(row), row.size(),
+                     R"("name": "seq.png", "size": [128, 96], "fps": 30, "num": 2)");
+    files.write("sequence/ze.json", sequence);
+    for (const char* frame : {"sequence/assets/seq_0.png", "sequence/assets/seq_1.png"})
+        fs::copy(photo, files.path(frame));
     fs::copy(photo, files.path("user.png"));
     fs::copy(photo, files.path("pic.png"));
     fs::copy(files.path("ze2-sound/music.aac"), files.path("m.aac"));
     fs::copy(files.path("ze2-sound/assets/clip.mp4"), files.path("clip.mp4"));
     files.write("replace.json", R"([{"main_file": ")" + files.path("user.png") + R"("}])");
     files.write("records.json", "[]");
-    files.write("style.json", R"({"style_s": [{"bt": 1, "pt": 2, "attr": {"im": {"f": "pic.png"}}}]})");
+    files.write("style.json",
+                R"({"style_s": [{"bt": 1, "pt": 2, "attr": {"im": {"f": "pic.png"}}}]})");
     files.write("plain.txt", "to be packed");
     ASSERT_EQ(runHost("pack " + quoted(files.path("plain.txt")) + " -o " +
                           quoted(files.path("plain.pack")),
@@ -84,6 +96,8 @@ TEST(HostInputs, NoCommandWritesOverAFileItReads) {
          "bodymovin-basic/images/photo.png", "bodymovin-basic/images/photo.png"},
         {"frame " + at("packed") + " --frame 0 -o ", "packed/ze.json", "packed/ze.json",
          "packed/ze.json"},
+        {"frame " + at("sequence") + " --frame 0 -o ", "sequence/assets/seq_1.png",
+         "sequence/assets/seq_1.png", "sequence/assets/seq_1.png"},
         {"frame " + ze2 + " --frame 0 --replace " + at("replace.json") + " -o ", "replace.json",
          "replace.json", "replace.json"},
         {"frame " + ze2 + " --frame 0 --replace " + at("replace.json") + " -o ", "user.png",
@@ -99,8 +113,7 @@ TEST(HostInputs, NoCommandWritesOverAFileItReads) {
         {"pack " + at("plain.txt") + " -o ", "plain.txt", "plain.txt", "plain.txt"},
         {"pack " + at("plain.txt") + " -o ", "plain-hard.txt", "plain.txt", "plain.txt"},
         {"unpack " + at("plain.pack") + " -o ", "plain.pack", "plain.pack", "plain.pack"},
-        {"text Hi --style " + at("style.json") + " -o ", "style.json", "style.json",
-         "style.json"},
+        {"text Hi --style " + at("style.json") + " -o ", "style.json", "style.json", "style.json"},
         {"text Hi --style " + at("style.json") + " -o ", "pic.png", "pic.png", "pic.png"},
         {"compose " + at("clip.mp4") + " -o ", "clip.mp4", "clip.mp4", "clip.mp4"},
         {"compose " + at("clip.mp4") + " --watermark " + at("pic.png") + " -o ", "pic.png",
@@ -131,24 +144,29 @@ TEST(HostInputs, NoCommandWritesOverAFileItReads) {
     EXPECT_EQ(fs::directory_iterator(files.path("dump"))->path().filename(), "frame-00000.png");
 }
 
-// A file the template does not have yet is written into its folder, and the template is
-// unchanged.
-TEST(HostInputs, ANewFileInTheTemplateFolderIsWritten) {
+// A file the template does not name is written into its folder, a new one or again over an
+// older one, and the template is unchanged.
+TEST(HostInputs, FilesTheTemplateDoesNotNameAreWritten) {
     CodecScratch files, logs;
     fs::copy(kExamples + "/ze2-basic", files.folder(), fs::copy_options::recursive);
     const std::string description = files.read("ze.json");
+    const std::string photo = files.read("assets/photo.png");
     const std::string folder = quoted(files.folder());
-    ASSERT_EQ(runHost("frame " + folder + " --frame 0 -o " + quoted(files.path("frame.png")), logs),
-              0)
-        << logs.read("stderr");
-    ASSERT_EQ(runHost("preview " + folder + " --headless --frames 1 --dump " +
-                          quoted(files.path("dump")),
-                      logs),
-              0)
-        << logs.read("stderr");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        for (const std::string& arguments :
+             {"frame " + folder + " --frame 0 -o " + quoted(files.path("frame.png")),
+              "frame " + folder + " --frame 0 -o " + quoted(files.path("assets/frame.png")),
+              "preview " + folder + " --headless --frames 1 --dump " +
+                  quoted(files.path("dump"))}) {
+            EXPECT_EQ(runHost(arguments, logs), 0) << arguments << "\n" << logs.read("stderr");
+        }
+    }
     EXPECT_TRUE(files.exists("frame.png"));
+    EXPECT_TRUE(files.exists("assets/frame.png"));
     EXPECT_TRUE(files.exists("dump/frame-00000.png"));
     EXPECT_EQ(files.read("ze.json"), description);
+    EXPECT_TRUE(files.read("assets/photo.png") == photo);
 }
 
 }  // namespace

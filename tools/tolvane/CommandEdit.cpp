@@ -34,7 +34,7 @@ const CommandRegistrar registrar(Command{
     "  --keyframe PATH@T=VALUE  add a linear keyframe of VALUE at T seconds of the layer's\n"
     "                         time (a keyframe at that time is replaced)\n"
     "  --frame N              the frame to draw (0 <= N < the frame count)\n"
-    "  -o OUT.png             the picture to write (never a file already in FOLDER)\n"
+    "  -o OUT.png             the picture to write (never a file of the template's)\n"
     "  --                     end of options: a FOLDER that starts with '-' follows\n"
     "\n"
     "PATH is a stream path such as 'main:2$$0:ADBE Transform Group$$0:ADBE Opacity' (quote it\n"

@@ -36,7 +36,7 @@ const CommandRegistrar registrar(Command{
     "  --time S     the frame at exactly S seconds (0 <= S < the template's length)\n"
     "  --frame N    frame N, drawn at N / frame rate (0 <= N < the frame count)\n"
     "  -o OUT.png   the picture to write (replaced only by a complete file; never a file the\n"
-    "               command reads, nor a file already in FOLDER)\n"
+    "               command reads, such as one of the template's)\n"
     "  --size WxH   draw at W pixels wide: the template scaled by W / its width (at most\n"
     "               twice its size); H must match the template's aspect within a pixel\n"
     "  --replace FILE  apply the replacement description (a JSON array) in FILE first; for a\n"

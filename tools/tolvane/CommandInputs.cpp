@@ -43,17 +43,21 @@ bool below(const std::string& path, const std::string& folder) {
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A name in folder or its sub-folders (linked folders are not entered) of the file target
-// describes; empty when there is none. Only hard links need this search: any other name of a
-// file of the folder resolves to a place inside it.
-std::string hardLinkIn(const std::string& folder, const struct stat& target) {
+std::string lastComponent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every name in folder or its sub-folders (linked folders are not entered) that leads to the
+// file target describes: the file itself, its hard links and links to it.
+std::vector<std::string> namesOf(const std::string& folder, const struct stat& target) {
+    std::vector<std::string> names;
     std::vector<std::string> pending{folder};
     while (!pending.empty()) {
         const std::string current = pending.back();
         pending.pop_back();
         DIR* entries = opendir(current.c_str());
         if (entries == nullptr) continue;
-        std::string found;
         while (const dirent* entry = readdir(entries)) {
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
@@ -62,15 +66,13 @@ std::string hardLinkIn(const std::string& folder, const struct stat& target) {
             if (lstat(path.c_str(), &status) != 0) continue;
             if (S_ISDIR(status.st_mode)) {
                 pending.push_back(path);
-            } else if (sameFile(status, target)) {
-                found = path;
-                break;
+            } else if (stat(path.c_str(), &status) == 0 && sameFile(status, target)) {
+                names.push_back(path);
             }
         }
         closedir(entries);
-        if (!found.empty()) return found;
     }
-    return std::string();
+    return names;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ void CommandInputs::addFile(const std::string& path, const std::string& what) {
 }
 
 void CommandInputs::addFolder(const std::string& folder, const std::string& what) {
-    if (!folder.empty()) mFolders.push_back({folder, what, std::string()});
+    if (!folder.empty()) mFolders.push_back({folder, what, nullptr});
 }
 
 void CommandInputs::addJsonFile(const std::string& path, const std::string& what,
@@ -120,26 +122,33 @@ std::string CommandInputs::refusal(const std::string& output) const {
         if (input.namedIn.empty())
             return "the output " + output + " is " + input.what + " " + input.path + alias +
                    outcome;
-        return "the output " + output + " is " + input.path + alias + ", named in " +
-               input.what + " " + input.namedIn + outcome;
+        return "the output " + output + " is " + input.path + alias + ", named in " + input.what +
+               " " + input.namedIn + outcome;
     }
     const std::string place = entryPlace(output);
     const std::string resolved = exists ? canonical(output) : std::string();
-    for (const Input& folder : mFolders) {
+    for (const Folder& folder : mFolders) {
         const std::string root = canonical(folder.path);
         if (root.empty()) continue;
-        std::string found;
-        if (below(place, root) || below(resolved, root)) {
-            found = output;
-        } else if (exists && target.st_nlink > 1) {
-            found = hardLinkIn(folder.path, target);
+        // The names in the folder that writing the output would replace or change: its own
+        // entry, and any name there of its file. Only a file inside the folder or a hard link
+        // can have one: a link in the folder that leads out of it is never read.
+        std::vector<std::string> inside;
+        if (below(place, root)) inside.push_back(output);
+        if (exists && (below(resolved, root) || target.st_nlink > 1)) {
+            for (std::string& name : namesOf(folder.path, target)) inside.push_back(name);
         }
-        if (found.empty()) continue;
-        if (found != output)
-            return "the output " + output + " is " + found + " (the same file by another name)" +
-                   ", a file of " + folder.what + " " + folder.path + outcome;
-        return "the output " + output + " is a file of " + folder.what + " " + folder.path +
-               outcome + " (a new name in its folder can be written)";
+        if (inside.empty()) continue;
+        if (!folder.names) folder.names = std::make_shared<TemplateFileNames>(folder.path);
+        for (const std::string& name : inside) {
+            if (!folder.names->mayRead(lastComponent(name))) continue;
+            if (name != output)
+                return "the output " + output + " is " + name +
+                       " (the same file by another name), a file of " + folder.what + " " +
+                       folder.path + outcome;
+            return "the output " + output + " is a file of " + folder.what + " " + folder.path +
+                   outcome + " (a new name in its folder can be written)";
+        }
     }
     return std::string();
 }

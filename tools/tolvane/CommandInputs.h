@@ -4,8 +4,11 @@
 // hard link of it (compared by device and inode).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "TemplateFileNames.h"
 
 namespace TolvaneHost {
 
@@ -14,10 +17,9 @@ public:
     // A file the command reads; what says what it is ("the sound", "the pack").
     void addFile(const std::string& path, const std::string& what);
     // A template folder: the template reads its description and the files it names, which the
-    // engine takes only from inside the folder. Which files those are depends on every reader's
-    // rules (media, image sequences, presets, data files, fonts, mattes), and some are found only
-    // while drawing, so every file that already exists in the folder or below it counts as read;
-    // a new name in the folder is written as anywhere else.
+    // engine takes only from inside the folder (TemplateFileNames tells which they may be). A
+    // file there by another name (a link, a hard link) counts the same; a file the template
+    // does not name, or a new name in the folder, is written as anywhere else.
     void addFolder(const std::string& folder, const std::string& what);
     // A JSON file the command reads whose strings may name further files (a replacement
     // description's user files, a style's image): the file itself and every string value of text
@@ -35,8 +37,14 @@ private:
         std::string what;
         std::string namedIn;  // the JSON file that names it; empty when given itself
     };
+    struct Folder {
+        std::string path;
+        std::string what;
+        // Read when an output first lands in the folder.
+        mutable std::shared_ptr<const TemplateFileNames> names;
+    };
     std::vector<Input> mFiles;
-    std::vector<Input> mFolders;
+    std::vector<Folder> mFolders;
 };
 
 }  // namespace TolvaneHost

@@ -90,7 +90,7 @@ const CommandRegistrar registrar(Command{
     "                    finds (repeatable); one that cannot show says why on stderr\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
     "                    DIR/frame-00000.png, ... (DIR is made when missing; a run that would\n"
-    "                    write over a file the preview reads, such as one in FOLDER, is\n"
+    "                    write over a file the preview reads, such as one of the template's, is\n"
     "                    refused). A headless camera takes each picture as the frame is drawn,\n"
     "                    so the pictures do not depend on timing; each frame shows the picture\n"
     "                    taken for the frame before it\n"

@@ -47,7 +47,7 @@ const CommandRegistrar registrar(Command{
     "  -o OUT.mp4        the file to write: OUT.mp4 or OUT.m4v (MP4) or OUT.mov (QuickTime);\n"
     "                    it appears only when complete, so a failed or interrupted export\n"
     "                    leaves any older file there untouched (never a file the command\n"
-    "                    reads, nor a file already in FOLDER)\n"
+    "                    reads, such as one of the template's)\n"
     "  --replace FILE    apply the replacement description (a JSON array) in FILE first; the\n"
     "                    summary lists the records applied and skipped; for a dynamic\n"
     "                    template its elements are the user files that decide the length\n"
