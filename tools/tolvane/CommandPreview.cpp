@@ -321,18 +321,22 @@ int runPreview(const std::vector<std::string>& args) {
     }
     // The pictures of --dump never replace a file the preview reads.
     CommandInputs inputs;
-    inputs.addFolder(folder, "the template");
-    for (const std::string& overlay : overlays.stickerFolders)
-        inputs.addFolder(overlay, "the sticker template");
-    inputs.addFolder(overlays.filterFolder, "the filter template");
-    addCameraInputs(camera, inputs);
+    CommandInputs* dumpInputs = dumpFolder.empty() ? nullptr : &inputs;
+    if (dumpInputs != nullptr) {
+        inputs.addFolder(folder, "the template");
+        for (const std::string& overlay : overlays.stickerFolders)
+            inputs.addFolder(overlay, "the sticker template");
+        inputs.addFolder(overlays.filterFolder, "the filter template");
+        addCameraInputs(camera, inputs);
+    }
     if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace, false, &inputs);
+        const int replaced = setReplaceOption(command, *tlTemplate, replace, false, dumpInputs);
         if (replaced != kExitOk) return replaced;
     }
-    const std::string overwrite =
-        dumpFolder.empty() ? std::string() : FrameDump(dumpFolder, frames).refusal(inputs);
-    if (!overwrite.empty()) return inputFailure(command, overwrite);
+    if (dumpInputs != nullptr) {
+        const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
+        if (!overwrite.empty()) return inputFailure(command, overwrite);
+    }
     std::unique_ptr<PreviewCamera> cameraPreview;
     std::string musicPath;
     if (cameraMode) {

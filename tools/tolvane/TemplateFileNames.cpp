@@ -38,8 +38,8 @@ bool insideName(const std::string& name) {
     if (name.empty() || name[0] == '/') return false;
     for (size_t start = 0;;) {
         const size_t end = name.find('/', start);
-        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start,
-                         "..") == 0)
+        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
+            0)
             return false;
         if (end == std::string::npos) return true;
         start = end + 1;
