@@ -136,8 +136,8 @@ TEST(HostCompose, TheInputItselfAndUnreadableExtrasAreRefused) {
         std::string arguments;
         const char* message;
     } cases[] = {
-        {"compose " + in + " -o " + in, "is the input itself"},
-        {"compose " + in + " -o " + quoted(files.path("same.mp4")), "is the input itself"},
+        {"compose " + in + " -o " + in, "is the input "},
+        {"compose " + in + " -o " + quoted(files.path("same.mp4")), "is the input "},
         {"compose " + in + " -o " + out + " --watermark " + quoted(files.path("note.png")),
          "cannot read the watermark"},
         {"compose " + in + " -o " + out + " --watermark " + quoted(files.path("none.png")),

@@ -16,9 +16,9 @@
 
 #include "ArgumentParsing.h"
 #include "Command.h"
+#include "CommandInputs.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
-#include "StagedOutput.h"
 #include "tolvane/TLLimits.h"
 #include "tolvane/TLVideoCompositor.h"
 
@@ -191,8 +191,12 @@ int runCompose(const std::vector<std::string>& args) {
         if (!tooLarge.empty()) return usageError(command, "bad --size: " + tooLarge);
     }
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
-    if (namesSameFile(input, output))
-        return inputFailure(command, "the output " + output + " is the input itself");
+    CommandInputs inputs;
+    inputs.addFile(input, "the input");
+    for (const Watermark& w : watermarks) inputs.addFile(w.path, "the watermark");
+    for (const Music& m : musics) inputs.addFile(m.path, "the music");
+    const std::string overwrite = inputs.refusal(output);
+    if (!overwrite.empty()) return inputFailure(command, overwrite);
     const std::string folderProblem = outputFolderProblem(output);
     if (!folderProblem.empty()) return inputFailure(command, folderProblem);
     // What the command line names must be used: a watermark or music that cannot be decoded

@@ -34,7 +34,7 @@ const CommandRegistrar registrar(Command{
     "  --keyframe PATH@T=VALUE  add a linear keyframe of VALUE at T seconds of the layer's\n"
     "                         time (a keyframe at that time is replaced)\n"
     "  --frame N              the frame to draw (0 <= N < the frame count)\n"
-    "  -o OUT.png             the picture to write\n"
+    "  -o OUT.png             the picture to write (never a file of the template's)\n"
     "  --                     end of options: a FOLDER that starts with '-' follows\n"
     "\n"
     "PATH is a stream path such as 'main:2$$0:ADBE Transform Group$$0:ADBE Opacity' (quote it\n"
@@ -172,10 +172,13 @@ int runEdit(const std::vector<std::string>& args) {
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) return inputFailure(command, "no usable template in " + parsed.folder);
     handle->setNeedSourcePrepare(false);
-    // Staged before any drawing: a device or pipe at OUT is refused at once.
+    // Staged before any drawing: a device or pipe at OUT, or a file of the template, is refused
+    // at once.
+    CommandInputs inputs;
+    inputs.addFolder(parsed.folder, "the template");
     StagedOutput staged(parsed.output);
     std::string stagingError;
-    if (!staged.open(stagingError)) return inputFailure(command, stagingError);
+    if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());

@@ -35,7 +35,8 @@ const CommandRegistrar registrar(Command{
     "\n"
     "  --time S     the frame at exactly S seconds (0 <= S < the template's length)\n"
     "  --frame N    frame N, drawn at N / frame rate (0 <= N < the frame count)\n"
-    "  -o OUT.png   the picture to write (replaced only by a complete file)\n"
+    "  -o OUT.png   the picture to write (replaced only by a complete file; never a file the\n"
+    "               command reads, such as one of the template's)\n"
     "  --size WxH   draw at W pixels wide: the template scaled by W / its width (at most\n"
     "               twice its size); H must match the template's aspect within a pixel\n"
     "  --replace FILE  apply the replacement description (a JSON array) in FILE first; for a\n"
@@ -181,12 +182,15 @@ int runFrame(const std::vector<std::string>& args) {
         handle->setResolutionRatioFree(static_cast<float>(ratio));
     }
 
+    CommandInputs inputs;
+    inputs.addFolder(parsed.folder, "the template");
     if (!parsed.replace.empty()) {
-        const int replaced = setReplaceOption(command, *handle, parsed.replace, parsed.adapt);
+        const int replaced =
+            setReplaceOption(command, *handle, parsed.replace, parsed.adapt, &inputs);
         if (replaced != kExitOk) return replaced;
     }
-    const int firstGeneration =
-        setFirstGenerationOptions(command, *handle, parsed.gen1Replace, parsed.gen1Records);
+    const int firstGeneration = setFirstGenerationOptions(command, *handle, parsed.gen1Replace,
+                                                          parsed.gen1Records, &inputs);
     if (firstGeneration != kExitOk) return firstGeneration;
     // Frames are decoded on demand unless a decode-cache budget is given.
     if (cacheMb > 0) {
@@ -196,11 +200,11 @@ int runFrame(const std::vector<std::string>& args) {
         handle->setNeedSourcePrepare(false);
     }
 
-    // The output is staged before any drawing: a device or pipe at OUT is refused at once, and
-    // OUT is replaced only by a complete PNG.
+    // The output is staged before any drawing: a device or pipe at OUT, or a file the command
+    // reads, is refused at once, and OUT is replaced only by a complete PNG.
     StagedOutput staged(parsed.output);
     std::string stagingError;
-    if (!staged.open(stagingError)) return inputFailure(command, stagingError);
+    if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());

@@ -55,9 +55,11 @@ int runPack(const std::vector<std::string>& args) {
         return fail(input + " is 2 GiB or larger, which a version-1 pack cannot store (use --v2)");
     }
 
+    CommandInputs inputs;
+    inputs.addFile(input, "the file to pack");
     StagedOutput staged(output);
     std::string error;
-    if (!staged.open(error)) return fail(error);
+    if (!staged.open(inputs, error)) return fail(error);
     if (!TLPackFile::pack(folder, name, staged.path(), version2 ? 2 : 1)) {
         return fail("cannot pack " + input + " into " + output);
     }

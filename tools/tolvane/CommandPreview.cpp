@@ -89,9 +89,11 @@ const CommandRegistrar registrar(Command{
     "                    and \"height\") on the camera, drawn on the first face the face library\n"
     "                    finds (repeatable); one that cannot show says why on stderr\n"
     "  --dump DIR        with --headless: write the first N pictures shown as\n"
-    "                    DIR/frame-00000.png, ... (DIR is made when missing). A headless camera\n"
-    "                    takes each picture as the frame is drawn, so the pictures do not depend\n"
-    "                    on timing; each frame shows the picture taken for the frame before it\n"
+    "                    DIR/frame-00000.png, ... (DIR is made when missing; a run that would\n"
+    "                    write over a file the preview reads, such as one of the template's, is\n"
+    "                    refused). A headless camera takes each picture as the frame is drawn,\n"
+    "                    so the pictures do not depend on timing; each frame shows the picture\n"
+    "                    taken for the frame before it\n"
     "\n"
     "With --headless a JSON summary goes to stdout: played (the frame indices played, in order),\n"
     "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
@@ -317,6 +319,24 @@ int runPreview(const std::vector<std::string>& args) {
     if (!tlTemplate || !tlTemplate->isVaild()) {
         return unusableTemplate(command, folder, folder + " holds no template that can be played");
     }
+    // The pictures of --dump never replace a file the preview reads.
+    CommandInputs inputs;
+    CommandInputs* dumpInputs = dumpFolder.empty() ? nullptr : &inputs;
+    if (dumpInputs != nullptr) {
+        inputs.addFolder(folder, "the template");
+        for (const std::string& overlay : overlays.stickerFolders)
+            inputs.addFolder(overlay, "the sticker template");
+        inputs.addFolder(overlays.filterFolder, "the filter template");
+        addCameraInputs(camera, inputs);
+    }
+    if (!replace.empty()) {
+        const int replaced = setReplaceOption(command, *tlTemplate, replace, false, dumpInputs);
+        if (replaced != kExitOk) return replaced;
+    }
+    if (dumpInputs != nullptr) {
+        const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
+        if (!overwrite.empty()) return inputFailure(command, overwrite);
+    }
     std::unique_ptr<PreviewCamera> cameraPreview;
     std::string musicPath;
     if (cameraMode) {
@@ -324,10 +344,6 @@ int runPreview(const std::vector<std::string>& args) {
         tlTemplate = cameraPreview->handle();
     } else {
         tlTemplate->setIsKeepAssetVoice(true);
-        if (!replace.empty()) {
-            const int replaced = setReplaceOption(command, *tlTemplate, replace);
-            if (replaced != kExitOk) return replaced;
-        }
         musicPath = TLTemplateRender::templateMusicPath(*tlTemplate);
     }
     auto player = TLTemplatePlayer::create(tlTemplate, musicPath);

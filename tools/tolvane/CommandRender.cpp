@@ -16,6 +16,7 @@
 
 #include "ArgumentParsing.h"
 #include "Command.h"
+#include "CommandInputs.h"
 #include "InterruptGuard.h"
 #include "MissingMedia.h"
 #include "ProgressBar.h"
@@ -45,7 +46,8 @@ const CommandRegistrar registrar(Command{
     "\n"
     "  -o OUT.mp4        the file to write: OUT.mp4 or OUT.m4v (MP4) or OUT.mov (QuickTime);\n"
     "                    it appears only when complete, so a failed or interrupted export\n"
-    "                    leaves any older file there untouched\n"
+    "                    leaves any older file there untouched (never a file the command\n"
+    "                    reads, such as one of the template's)\n"
     "  --replace FILE    apply the replacement description (a JSON array) in FILE first; the\n"
     "                    summary lists the records applied and skipped; for a dynamic\n"
     "                    template its elements are the user files that decide the length\n"
@@ -207,13 +209,18 @@ int runRender(const std::vector<std::string>& args) {
                                 folder + " holds no template that can be rendered");
     }
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
+    CommandInputs inputs;
+    inputs.addFolder(folder, "the template");
     if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace, adapt);
+        const int replaced = setReplaceOption(command, *tlTemplate, replace, adapt, &inputs);
         if (replaced != kExitOk) return replaced;
     }
     const int firstGeneration =
-        setFirstGenerationOptions(command, *tlTemplate, gen1Replace, gen1Records);
+        setFirstGenerationOptions(command, *tlTemplate, gen1Replace, gen1Records, &inputs);
     if (firstGeneration != kExitOk) return firstGeneration;
+    // The exporter stages its file too; a file the export reads is refused before any drawing.
+    const std::string overwrite = inputs.refusal(output);
+    if (!overwrite.empty()) return inputFailure(command, overwrite);
     // Frames are decoded ahead of drawing unless the caller asks otherwise.
     tlTemplate->setNeedSourcePrepare(!noCache);
     if (cacheMb > 0) tlTemplate->setPrepareCacheSize(cacheMb << 20);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "CommandInputs.h"
 #include "InterruptGuard.h"
 #include "ProgressBar.h"
 #include "tolvane/MainQueue.h"
@@ -44,6 +45,10 @@ int runReverse(const std::vector<std::string>& args) {
     const int parsed = parseFileAndOutput(command, args, input, output);
     if (parsed != kExitOk) return parsed;
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
+    CommandInputs inputs;
+    inputs.addFile(input, "the input");
+    const std::string overwrite = inputs.refusal(output);
+    if (!overwrite.empty()) return inputFailure(command, overwrite);
 
     // Progress and completion arrive on the main queue, which this loop serves.
     auto& mainQueue = Tolvane::Core::MainQueue::shared();

@@ -1,5 +1,7 @@
 // `tolvane text 'STRING' -o OUT.png [--style FILE] [--size WxH]`: paints a string into a PNG
 // file with the text canvas.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "ArgumentParsing.h"
 #include "Command.h"
 #include "StagedOutput.h"
+#include "tolvane/TLCommon.h"
 #include "tolvane/TLLimits.h"
 #include "tolvane/TLTextCanvas.h"
 
@@ -23,6 +26,10 @@ int runText(const std::vector<std::string>& args);
 
 // The largest --line-height: as large as the largest picture side.
 constexpr long long kMaxLineHeight = 16384;
+
+// The largest style description searched for the pictures it names (a style is a few layers,
+// a few kilobytes); a larger one counts as an input itself only.
+constexpr size_t kMaxStyleFileBytes = size_t{16} << 20;
 
 const CommandRegistrar registrar(Command{
     "text", "paint a string into a PNG file with the text canvas",
@@ -57,6 +64,25 @@ const CommandRegistrar registrar(Command{
     "without layers, a text that cannot be laid out or an output that cannot be written;\n"
     "2 bad command line.\n",
     runText});
+
+// The style's description (FILE, or a folder's ze.json) and the pictures it names, which are
+// files of its folder.
+void addStyleInputs(const std::string& style, CommandInputs& inputs) {
+    struct stat status {};
+    const bool folder = stat(style.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const std::string file = folder ? style + "/ze.json" : style;
+    const size_t slash = file.rfind('/');
+    const std::string base =
+        slash == std::string::npos ? "" : file.substr(0, slash == 0 ? 1 : slash);
+    // A missing or oversized style is refused later, when the canvas reads it; no second
+    // warning here.
+    std::string text;
+    if (stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<size_t>(status.st_size) <= kMaxStyleFileBytes &&
+        !TLCommon::readRegularFile(file, kMaxStyleFileBytes, text))
+        text.clear();
+    inputs.addJsonFile(file, "the style file", text, base);
+}
 
 int runText(const std::vector<std::string>& args) {
     const Command& command = *findCommand("text");
@@ -140,10 +166,14 @@ int runText(const std::vector<std::string>& args) {
             colour = TLColor{{channel(16, 8), channel(8, 8), channel(0, 8), channel(24, 8)}};
     }
 
-    // Staged before any painting: a device or pipe at OUT is refused at once.
+    // Staged before any painting: a device or pipe at OUT, or one of the files read, is refused
+    // at once.
+    CommandInputs inputs;
+    inputs.addFile(font, "the font");
+    if (!style.empty()) addStyleInputs(style, inputs);
     StagedOutput staged(output);
     std::string stagingError;
-    if (!staged.open(stagingError)) return inputFailure(command, stagingError);
+    if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     TLTextCanvas canvas;
     canvas.setCanvasSize(TLPoint{static_cast<double>(width), static_cast<double>(height)});
     canvas.setArea(TLRect{0, 0, static_cast<double>(width), static_cast<double>(height)});

@@ -55,6 +55,12 @@ int runUnpack(const std::vector<std::string>& args) {
     if (stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return fail("cannot read " + input + ": not an existing regular file");
     }
+    // Staged before the pack is read: an output that is the pack itself is refused at once.
+    CommandInputs inputs;
+    inputs.addFile(input, "the pack");
+    StagedOutput staged(output);
+    std::string error;
+    if (!staged.open(inputs, error)) return fail(error);
     const int number = TLPackFile::packVersion(input);
     // A pack cut short or overwritten may no longer be recognised as either form, but it still
     // starts with the marker: call it damaged rather than "not a pack".
@@ -64,9 +70,6 @@ int runUnpack(const std::vector<std::string>& args) {
     std::string contents;
     if (!TLPackFile::unpack(input, contents)) return fail(damaged(input));
 
-    StagedOutput staged(output);
-    std::string error;
-    if (!staged.open(error)) return fail(error);
     if (!writeFile(staged.path(), contents)) return fail("cannot write " + output);
     if (!staged.commit(error)) return fail(error);
     std::fprintf(resultOut(), "%s -> %s (version-%d pack, %llu bytes)\n", input.c_str(),

@@ -70,9 +70,11 @@ int runWaveform(const std::vector<std::string>& args) {
     if (output.empty()) return usageError(command, "no output given (-o OUT.png)");
     if (access(input.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + input);
 
+    CommandInputs inputs;
+    inputs.addFile(input, "the sound");
     StagedOutput staged(output);
     std::string error;
-    if (!staged.open(error)) return inputFailure(command, error);
+    if (!staged.open(inputs, error)) return inputFailure(command, error);
     const auto image = TLAudioWaveform::draw(input, width, height);
     if (!image) return inputFailure(command, "no readable sound in " + input);
     if (!TLAudioWaveform::writePng(*image, staged.path()))

@@ -1,5 +1,6 @@
 #include "PreviewCamera.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ constexpr size_t kMaxFaceStickerBytes = size_t{1} << 20;
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// The name of the dump's picture of that index: frame-00000.png, frame-00001.png, ...
+std::string frameFileName(long long index) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05lld.png", index);
+    return name;
 }
 
 // Why the segmentation library did not open its model, naming the library, the model or the
@@ -54,6 +62,25 @@ std::string segmentationProblem(const CameraPreviewOptions& options) {
 }
 
 }  // namespace
+
+void addCameraInputs(const CameraPreviewOptions& options, CommandInputs& inputs) {
+    if (options.device.rfind("file:", 0) == 0)
+        inputs.addFile(options.device.substr(5), "the camera video");
+    inputs.addFolder(options.templateFolder, "the camera template");
+    inputs.addFile(options.faceLibrary, "the face library");
+    inputs.addFile(options.segmentationLibrary, "the segmentation library");
+    inputs.addFile(options.segmentationModel, "the segmentation model");
+    for (const std::string& file : options.faceStickers) {
+        // One that cannot be read is refused later with its reason; no warning here.
+        std::string json;
+        struct stat status {};
+        if (stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<size_t>(status.st_size) <= kMaxFaceStickerBytes &&
+            !TLCommon::readRegularFile(file, kMaxFaceStickerBytes, json))
+            json.clear();
+        inputs.addJsonFile(file, "the face sticker", json, folderOf(file));
+    }
+}
 
 bool isCameraDescription(const std::string& text) {
     const std::string synthetic = "synthetic:";
@@ -136,6 +163,30 @@ bool FrameDump::prepare() {
     return errno == EEXIST && stat(mFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string FrameDump::refusal(const CommandInputs& inputs) const {
+    DIR* entries = opendir(mFolder.c_str());
+    if (entries == nullptr) return std::string();
+    // Only the names the dump writes matter: frame-NNNNN.png for the first mLimit pictures.
+    const std::string prefix = "frame-", suffix = ".png";
+    std::string problem;
+    while (problem.empty()) {
+        const dirent* entry = readdir(entries);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.size() > 32 ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits =
+            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        long long index = 0;
+        if (!parseCount(digits, index) || index >= mLimit || frameFileName(index) != name) continue;
+        problem = inputs.refusal(mFolder + "/" + name);
+    }
+    closedir(entries);
+    return problem;
+}
+
 void FrameDump::discard() {
     if (mMade && mWritten.load() == 0) rmdir(mFolder.c_str());
 }
@@ -152,9 +203,7 @@ void FrameDump::detach(TLPlayerView& view) { view.setPresentObserver(nullptr); }
 void FrameDump::write(const TLImage& picture) {
     const long long index = mWritten.load();
     if (index >= mLimit || mFailed.load()) return;
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame-%05lld.png", index);
-    if (!TLAudioWaveform::writePng(picture, mFolder + name)) {
+    if (!TLAudioWaveform::writePng(picture, mFolder + "/" + frameFileName(index))) {
         mFailed.store(true);
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandInputs.h"
 #include "tolvane/TLCamera.h"
 #include "tolvane/TLCameraTemplate.h"
 #include "tolvane/TLPlayerView.h"
@@ -32,6 +33,10 @@ struct CameraPreviewOptions {
     // on the layers that show the camera.
     std::vector<std::string> faceStickers;
 };
+
+// Adds the files a camera preview reads to inputs: the video of a "file:" camera, the camera
+// template's folder, the libraries and model, and the face stickers with their pictures.
+void addCameraInputs(const CameraPreviewOptions& options, CommandInputs& inputs);
 
 // The form of a --camera value (the device itself is opened later): true for the three kinds,
 // a synthetic size of 1 to 16384 a side and a six-digit colour.
@@ -74,6 +79,8 @@ public:
     // leaves nothing).
     void attach(TLPlayerView& view, std::function<bool()> withheld);
     void detach(TLPlayerView& view);
+    // Empty when no file the dump would write over is one of inputs; else the message naming it.
+    std::string refusal(const CommandInputs& inputs) const;
     long long written() const { return mWritten.load(); }
     bool failed() const { return mFailed.load(); }
 

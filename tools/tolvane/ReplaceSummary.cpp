@@ -73,18 +73,19 @@ std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool
 }
 
 int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
-                     bool adapt) {
+                     bool adapt, CommandInputs* inputs) {
     std::string text, error;
     if (!readReplaceFile(path, text, error)) return inputFailure(command, error);
     const std::string problem = recordsProblem(text);
     if (!problem.empty())
         return inputFailure(command, "the replacement description " + path + " " + problem);
+    if (inputs != nullptr) inputs->addJsonFile(path, "the replacement description", text);
     handle.setReplaceableJson(text, adapt);
     return kExitOk;
 }
 
 int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
-                              const std::string& recordsPath) {
+                              const std::string& recordsPath, CommandInputs* inputs) {
     if (replace) handle.setFirstGenerationReplace(TLTemplate::kFirstGenerationReplace);
     if (recordsPath.empty()) return kExitOk;
     std::string text, error;
@@ -96,6 +97,8 @@ int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool r
         return inputFailure(command,
                             "the first-generation records file " + recordsPath + " " + problem);
     }
+    if (inputs != nullptr)
+        inputs->addJsonFile(recordsPath, "the first-generation records file", text);
     handle.setFirstGenerationRecords(text);
     return kExitOk;
 }

@@ -10,6 +10,7 @@
 #include <rapidjson/writer.h>
 
 #include "Command.h"
+#include "CommandInputs.h"
 #include "tolvane/TLReplaceRecord.h"
 #include "tolvane/TLTemplate.h"
 
@@ -26,9 +27,10 @@ bool readReplaceFile(const std::string& path, std::string& text, std::string& er
 
 // Reads the description in path and hands it to the template, to be applied when the template
 // is bound: kExitOk, or the input failure for an unreadable file or one that recordsProblem
-// refuses (not a JSON array, nested too deep, too many records).
+// refuses (not a JSON array, nested too deep, too many records). A command that writes a file
+// passes its inputs, which take the description and the files it names.
 int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
-                     bool adapt = false);
+                     bool adapt = false, CommandInputs* inputs = nullptr);
 
 // "replace": {"applied": [...], "skipped": [...]}, each record with its index, precise index
 // (when it is a precise entry), target and type, a skipped one with its reason and, with
@@ -42,9 +44,10 @@ std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool
 // The first-generation options: with replace the stored description is listed and carried
 // out by the first-generation rules; a records FILE (non-empty) is read and applied as
 // "source_type" records. kExitOk, or the input failure for a records file that cannot be read
-// or whose text recordsProblem refuses.
+// or whose text recordsProblem refuses. inputs, when given, take the records file and the files
+// it names.
 int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
-                              const std::string& recordsPath);
+                              const std::string& recordsPath, CommandInputs* inputs = nullptr);
 
 // "gen1Replace" and "gen1Records": {"applied": N, "passedOver": M} for the options given.
 void writeFirstGenerationCounts(rapidjson::Writer<rapidjson::StringBuffer>& json,

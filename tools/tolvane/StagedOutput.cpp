@@ -40,7 +40,9 @@ bool destinationReplaceable(const std::string& destination, std::string& error) 
 
 }  // namespace
 
-bool StagedOutput::open(std::string& error) {
+bool StagedOutput::open(const CommandInputs& inputs, std::string& error) {
+    error = inputs.refusal(mDestination);
+    if (!error.empty()) return false;
     if (!destinationReplaceable(mDestination, error)) return false;
     // Same folder as the destination, so the final rename never crosses file systems. The name
     // has a bounded length whatever the destination's, so a long valid name still stages, and
@@ -83,13 +85,6 @@ bool StagedOutput::commit(std::string& error) {
     mCommitted = true;
     mCleanup.reset();
     return true;
-}
-
-bool namesSameFile(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace TolvaneHost

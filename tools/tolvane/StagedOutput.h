@@ -1,12 +1,14 @@
 // An output file that appears only when it is complete: data go to a temporary file next to
 // the destination, which is renamed into place on commit and removed otherwise (also when
 // Ctrl-C, SIGTERM or SIGHUP ends the process meanwhile). Staging files that killed processes
-// left in the destination's folder are removed when a new one is made there.
+// left in the destination's folder are removed when a new one is made there. A destination that
+// is one of the command's inputs is refused before anything is made.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "CommandInputs.h"
 #include "SignalCleanup.h"
 
 namespace TolvaneHost {
@@ -18,8 +20,9 @@ public:
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
 
-    // Creates the temporary file; false (with `error` set) when the folder is not writable.
-    bool open(std::string& error);
+    // Creates the temporary file; false (with `error` set) when the destination is one of
+    // inputs (CommandInputs::refusal) or not a regular file, or the folder is not writable.
+    bool open(const CommandInputs& inputs, std::string& error);
     // The temporary file to write to.
     const std::string& path() const { return mTemporary; }
     // Moves the temporary file onto the destination.
@@ -31,9 +34,5 @@ private:
     bool mCommitted = false;
     std::unique_ptr<SignalCleanup> mCleanup;
 };
-
-// True when both paths name one existing file (the same file, a link or a hard link to it): an
-// output that names the command's input would replace the input.
-bool namesSameFile(const std::string& a, const std::string& b);
 
 }  // namespace TolvaneHost

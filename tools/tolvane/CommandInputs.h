@@ -1,0 +1,50 @@
+// The files a command reads, so that its output never replaces one of them. Every command that
+// writes a file lists its inputs here before any work and refuses an output that is one of
+// them, by whatever name it is given: the same path, "./x" for "x", a symbolic link to it or a
+// hard link of it (compared by device and inode).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TemplateFileNames.h"
+
+namespace TolvaneHost {
+
+class CommandInputs {
+public:
+    // A file the command reads; what says what it is ("the sound", "the pack").
+    void addFile(const std::string& path, const std::string& what);
+    // A template folder: the template reads its description and the files it names, which the
+    // engine takes only from inside the folder (TemplateFileNames tells which they may be). A
+    // file there by another name (a link, a hard link) counts the same; a file the template
+    // does not name, or a new name in the folder, is written as anywhere else.
+    void addFolder(const std::string& folder, const std::string& what);
+    // A JSON file the command reads whose strings may name further files (a replacement
+    // description's user files, a style's image): the file itself and every string value of text
+    // taken as a path, relative ones inside base ("" for the current folder).
+    void addJsonFile(const std::string& path, const std::string& what, const std::string& text,
+                     const std::string& base = std::string());
+
+    // Empty when writing output replaces none of the inputs (also when nothing is there yet);
+    // else the message that names the input it would replace.
+    std::string refusal(const std::string& output) const;
+
+private:
+    struct Input {
+        std::string path;
+        std::string what;
+        std::string namedIn;  // the JSON file that names it; empty when given itself
+    };
+    struct Folder {
+        std::string path;
+        std::string what;
+        // Read when an output first lands in the folder.
+        mutable std::shared_ptr<const TemplateFileNames> names;
+    };
+    std::vector<Input> mFiles;
+    std::vector<Folder> mFolders;
+};
+
+}  // namespace TolvaneHost
