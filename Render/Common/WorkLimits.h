@@ -53,6 +53,25 @@ public:
     // Effects on one layer. Each is a pass over the layer's picture on every frame; real
     // templates stack a few dozen at most.
     static constexpr int64_t kMaxLayerEffects = 256;
+    // Masks on one layer. Every mask is cut into the layer's coverage mesh on every frame; real
+    // templates carry dozens at most (1024 masks on a 512 x 512 layer draw in about a second).
+    static constexpr int64_t kMaxLayerMasks = 1024;
+    // Text animators on one text layer. Each is evaluated for every character on every frame;
+    // real templates carry a handful.
+    static constexpr int64_t kMaxTextAnimators = 256;
+    // Shape items of one shape layer (groups, paths, fills, strokes and their gradients, trim
+    // paths and repeaters, at any depth) and of all the shape layers one frame draws (a layer
+    // counts once for each time it is drawn). Every item is prepared, meshed and painted on
+    // every frame, each group into a picture of its own; real templates carry at most a few
+    // thousand per layer. 10000 items on one layer take about 1.5 s and 250 MB a frame, 30000
+    // over three layers about 2 s and 470 MB (100000 copies of a group took 45 s and 2.3 GB).
+    static constexpr int64_t kMaxLayerShapeItems = 10000;
+    static constexpr int64_t kMaxTreeShapeItems = 30000;
+    // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
+    // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
+    // GL: the driver's allocations are not checked, and one failing there ends the process.
+    static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
+    static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{256} << 20;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
         return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;

@@ -235,6 +235,16 @@ std::vector<std::string> PLGroup::items() const {
     return keys;
 }
 
+int64_t PLGroup::itemCount(int64_t cap) const {
+    int64_t count = 0;
+    for (const Item& item : mEntries) {
+        if (++count > cap) break;
+        if (item.group) count += item.group->itemCount(cap - count);
+        if (count > cap) break;
+    }
+    return std::min(count, cap + 1);
+}
+
 void PLGroup::removeGroup(const std::string& key) { removeKind(key, kGroup); }
 void PLGroup::removePath(const std::string& key) { removeKind(key, kPath); }
 void PLGroup::removeBrush(const std::string& key) { removeKind(key, kBrush); }

@@ -19,6 +19,7 @@
 // "4_effector_<n>". Used on the drawing thread of its tree.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -110,6 +111,9 @@ public:
     void removeBrush(const std::string& key);
     void removeEffector(const std::string& key);
     std::vector<std::string> items() const;
+    // The items of the group and of its groups at any depth (each child group counts itself and
+    // its items); counting stops once it passes cap, and more than cap comes back as cap + 1.
+    int64_t itemCount(int64_t cap) const;
     std::shared_ptr<PLGroup> group(const std::string& key) const;
     std::shared_ptr<PLBrush> brush(const std::string& key) const;
 

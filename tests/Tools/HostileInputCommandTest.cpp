@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/CodecScratch.h"
 #include "support/DynamicLayoutTemplate.h"
@@ -222,4 +223,132 @@ TEST(HostHostileInput, ALayerWithTooManyEffectsIsRefused) {
             EXPECT_NE(err.find(files.path("tpl")), std::string::npos) << err;
         }
     }
+}
+
+namespace {
+
+// A Bodymovin description of one 8 x 8 frame: the layers given.
+std::string bodymovinLayers(const std::string& layers) {
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 8, "h": 8, "layers": [)" + layers +
+           "]}";
+}
+
+// A Bodymovin shape layer of index ind holding count fills (one shape item each).
+std::string bodymovinShapes(int ind, int count) {
+    return R"({"ind": )" + std::to_string(ind) +
+           R"(, "ty": 4, "ip": 0, "op": 10, "ks": {}, "shapes": )" +
+           records(R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}})", count) + "}";
+}
+
+// A ZE2 description of one 8 x 8 frame whose one layer's stream groups are given.
+std::string ze2Layer(const std::string& layer) {
+    return R"({"type": 1, "main": "m", "fps": 10, "size": [8, 8], "assets": [], "comps": [)"
+           R"({"name": "m", "duration": 10, "size": [8, 8], "layers": [)" +
+           layer + "]}]}";
+}
+
+// count children of the indexed group: the child's text with "i" set.
+std::string indexed(const std::string& head, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::string(i ? ", " : "") + "{" + head + R"(, "i": )" + std::to_string(i) + "}";
+    return text;
+}
+
+std::string ze2Shapes(int count, int masks) {
+    return ze2Layer(
+        R"({"l": 4, "f": 133, "a": 1, "r": [0, 0, 1], "ss": {"m": "ADBE Vector Layer", "g": 1,)"
+        R"( "gs": [{"m": "ADBE Mask Parade", "g": 2, "gs": [)" +
+        indexed(R"("m": "ADBE Mask Atom", "g": 1, "mm": 1, "mi": false, "gs": [])", masks) +
+        R"(]}, {"m": "ADBE Root Vectors Group", "g": 2, "gs": [)" +
+        indexed(R"("m": "ADBE Vector Graphic - Fill", "g": 1, "gs": [])", count) + "]}]}}");
+}
+
+}  // namespace
+
+// Shape items, masks and text animators past the table's bounds: the template is refused by
+// every command that loads it, with the layer named; exactly at the bound it is built. The
+// shape items of a frame are bounded as a whole too (30000), even when each layer keeps under
+// its own bound (10000).
+TEST(HostHostileInput, LayersPastTheirItemBoundsAreRefused) {
+    std::string bmTextLayer = R"({"ind": 1, "ty": 5, "ip": 0, "op": 10, "ks": {}, "t": {"d":)"
+                              R"( {"k": [{"t": 0, "s": {"t": "A", "s": 6, "f": "x"}}]}, "a": )";
+    auto bmText = [&](int animators) {
+        return bodymovinLayers(bmTextLayer + records(R"({"a": {}})", animators) + "}}");
+    };
+    auto bmMasks = [](int masks) {
+        return bodymovinLayers(
+            R"({"ind": 1, "ty": 1, "sc": "#ff0000", "sw": 8, "sh": 8, "ip": 0, "op": 10,)"
+            R"( "ks": {}, "hasMask": true, "masksProperties": )" +
+            records(R"({"mode": "a", "pt": {"a": 0, "k": {"c": true, "v": [[0, 0], [8, 0],)"
+                    R"( [8, 8]], "i": [[0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0]]}}})",
+                    masks) +
+            "}");
+    };
+    auto bmTree = [](int layers, int each) {
+        std::string text;
+        for (int i = 1; i <= layers; ++i) text += (i > 1 ? ", " : "") + bodymovinShapes(i, each);
+        return bodymovinLayers(text);
+    };
+    const struct {
+        const char* file;
+        std::string description;
+        // Empty: built; else what the refusal says.
+        std::string refusal;
+    } cases[] = {
+        {"data.json", bodymovinLayers(bodymovinShapes(1, 10000)), ""},
+        {"data.json", bodymovinLayers(bodymovinShapes(1, 10001)),
+         "its layer 1 carries more than 10000 shape items"},
+        {"data.json", bmTree(3, 10000), ""},
+        {"data.json", bmTree(4, 7501),
+         "one frame would draw more than 30000 shape items (its layer 1 passes the count)"},
+        {"data.json", bmMasks(1024), ""},
+        {"data.json", bmMasks(1025), "its layer 1 carries more than 1024 masks"},
+        {"data.json", bmText(256), ""},
+        {"data.json", bmText(257), "its layer 1 carries more than 256 text animators"},
+        {"ze.json", ze2Shapes(10000, 1024), ""},
+        {"ze.json", ze2Shapes(10001, 0), "carries more than 10000 shape items"},
+        {"ze.json", ze2Shapes(1, 1025), "carries more than 1024 masks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.refusal);
+        CodecScratch files;
+        std::filesystem::create_directory(files.path("tpl"));
+        files.write(std::string("tpl/") + c.file, c.description);
+        const std::string tpl = quoted(files.path("tpl"));
+        const int code = c.refusal.empty() ? 0 : 1;
+        // Drawing a frame at the bound is left out: info builds the tree as frame does.
+        std::vector<std::string> commands = {"info " + tpl};
+        if (code != 0) {
+            commands.push_back("frame " + tpl + " --frame 0 -o " + quoted(files.path("out.png")));
+            commands.push_back("render " + tpl + " -o " + quoted(files.path("out.mp4")));
+        }
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(runHost(command, files), code) << files.read("stderr");
+            if (code == 0) continue;
+            const std::string err = files.read("stderr");
+            EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+            EXPECT_NE(err.find(files.path("tpl")), std::string::npos) << err;
+            EXPECT_EQ(files.read("stdout"), "");
+            EXPECT_FALSE(files.exists("out.png"));
+            EXPECT_FALSE(files.exists("out.mp4"));
+        }
+    }
+}
+
+// info refuses what frame refuses: a layer with 257 effects.
+TEST(HostHostileInput, InfoRefusesALayerWithTooManyEffects) {
+    CodecScratch files;
+    std::filesystem::create_directory(files.path("tpl"));
+    files.write("tpl/data.json",
+                bodymovinLayers(
+                    R"({"ind": 1, "ty": 1, "sc": "#ff0000", "sw": 8, "sh": 8, "ip": 0, "op": 10,)"
+                    R"( "ks": {}, "ef": )" +
+                    records(R"({"mn": "ADBE Tint", "ef": []})", 257) + "}"));
+    EXPECT_EQ(runHost("info " + quoted(files.path("tpl")), files), 1) << files.read("stdout");
+    const std::string err = files.read("stderr");
+    EXPECT_NE(err.find("its layer 1 carries more than 256 effects"), std::string::npos) << err;
+    EXPECT_NE(err.find(files.path("tpl")), std::string::npos) << err;
+    EXPECT_EQ(files.read("stdout"), "");
 }

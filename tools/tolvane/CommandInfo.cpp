@@ -56,8 +56,9 @@ const CommandRegistrar registrar(Command{
     "--adapt and --gen1-list need --replace. A folder without a description, a damaged one, a\n"
     "size or frame rate that is not positive and finite (sides up to 16384 pixels and 8192x8192\n"
     "in all, up to 1000 frames per second, up to 100000000 frames), a replacement description\n"
-    "that is not a regular file of at most 16 MiB or not a JSON array and a template --gen1-list\n"
-    "cannot build are errors (exit code 1).\n",
+    "that is not a regular file of at most 16 MiB or not a JSON array, a normal template that\n"
+    "cannot be built (one that frame refuses: too many layers, effects, masks, text animators or\n"
+    "shape items) and a template --gen1-list cannot build are errors (exit code 1).\n",
     runInfo});
 
 int fail(const std::string& message) {
@@ -348,16 +349,23 @@ int runInfo(const std::vector<std::string>& args) {
         }
         const std::string measures = badMeasures(*utils);
         if (!measures.empty()) return fail(utils->getDescriptionPath() + ": " + measures);
+        // The template is built (not drawn) as the commands that draw it build it, so that one
+        // they refuse (beyond the engine's table of limits) is refused here too; the first-
+        // generation list names the layers of that build. Only a normal template is drawn by
+        // itself (a dynamic one is laid out over user files, a filter or a sticker goes over
+        // other pictures).
         std::vector<TLFirstGenerationEntry> list;
-        if (gen1List) {
-            // The list names layers: the template is built (not drawn) for it.
+        const unsigned type = utils->getTemplateType();
+        if (gen1List || ((type & 1) != 0 && (type & 2) == 0)) {
             std::shared_ptr<TLTemplate> handle =
                 TLTemplate::create(folder, TLTemplate::kTypeRender);
-            handle->setReplaceableJson(replaceJson, adapt);
-            handle->setFirstGenerationReplace(TLTemplate::kFirstGenerationList);
+            if (gen1List) {
+                handle->setReplaceableJson(replaceJson, adapt);
+                handle->setFirstGenerationReplace(TLTemplate::kFirstGenerationList);
+            }
             std::shared_ptr<TLTemplateFrame> builder = TLTemplateFrame::create(handle);
             if (!handle->commit()) return fail("cannot build " + folder + ": " + builder->error());
-            list = handle->firstGeneration().list;
+            if (gen1List) list = handle->firstGeneration().list;
         }
         json = describe(*utils, relatedFiles, folder, replaceJson, gen1List ? &list : nullptr);
     }

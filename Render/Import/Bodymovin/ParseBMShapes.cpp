@@ -23,6 +23,7 @@
 #include "Render/Shape/PLSolidStrokeBrush.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderLayer.h"
+#include "Render/Tree/Layers/RenderShapeLayer.h"
 
 namespace Tolvane::Core {
 
@@ -182,6 +183,7 @@ bool addItem(const std::shared_ptr<PLGroup>& group, const std::string& ty,
 void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::Value& items,
                        RenderLayer* layer) {
     if (!group || !items.IsArray()) return;
+    auto* shapeLayer = dynamic_cast<RenderShapeLayer*>(layer);
     for (const rapidjson::Value& item : items.GetArray()) {
         if (!item.IsObject()) {
             ZELogError("BMParse: error shape");
@@ -205,6 +207,9 @@ void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::V
             }
             continue;
         }
+        // Past the table's count for the layer no more items are built: the one past it is
+        // enough for the tree to be refused when it is weighed.
+        if (shapeLayer != nullptr && !shapeLayer->admitsShapeItem()) return;
         addItem(group, ty, item, layer, hidden);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -223,7 +224,11 @@ void ParseBodymovin::parseText(RenderLayer* layer,
             const rapidjson::Value* keys = JsonReader::GetArray(member.value, "k");
             if (keys != nullptr && !keys->Empty()) parseTextDocuments(layer, *provider, *keys);
         } else if (key == "a" && member.value.IsArray()) {
+            const std::shared_ptr<TextAnimatorGroup>& group = provider->defaultAnimatorGroup();
             for (const rapidjson::Value& item : member.value.GetArray()) {
+                // One past the table's count is enough for the tree to be refused when it is
+                // weighed.
+                if (group && group->animationSize() > WorkLimits::kMaxTextAnimators) break;
                 parseTextAnimator(layer, *provider, item);
             }
         }

@@ -415,6 +415,8 @@ void ParseBodymovin::parseMaskData(RenderAVLayer* layer, const std::string& json
     rapidjson::Document doc;
     if (layer == nullptr || !layer->maskGroup() || !JsonReader::ParseArray(json, doc)) return;
     for (const rapidjson::Value& item : doc.GetArray()) {
+        // One past the table's count is enough for the tree to be refused when it is weighed.
+        if (layer->maskGroup()->carriesTooManyMasks()) break;
         const rapidjson::Value* shape =
             item.IsObject() ? JsonReader::GetObject(item, "pt") : nullptr;
         if (shape == nullptr) continue;

@@ -64,6 +64,9 @@ void addOutlineLists(MaskGroup& group, const rapidjson::Value& lists) {
     for (const rapidjson::Value& list : lists.GetArray()) {
         if (!list.IsArray()) continue;
         for (const rapidjson::Value& outline : list.GetArray()) {
+            // One past the table's count is enough for the tree to be refused when it is
+            // weighed.
+            if (group.carriesTooManyMasks()) return;
             if (!outline.IsObject()) continue;
             if (std::shared_ptr<MaskPath> mask = readOutline(outline)) group.addMask(mask);
         }

@@ -5,6 +5,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -268,6 +269,8 @@ void ZE1_TextConstructor::ConstructText(RenderTextLayer* layer, Config* config,
     if (!group || animators == nullptr) return;
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     for (const rapidjson::Value& element : animators->GetArray()) {
+        // One past the table's count is enough for the tree to be refused when it is weighed.
+        if (group->animationSize() > WorkLimits::kMaxTextAnimators) break;
         if (!element.IsObject()) continue;
         auto animator = std::make_shared<TextAnimator>();
         LoadTextAnimator(layer, config, *animator, element, fps);

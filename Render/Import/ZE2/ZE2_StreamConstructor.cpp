@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -160,6 +161,8 @@ void constructMask(RenderLayer* layer, const rapidjson::Value& child,
         !JsonReader::GetInt32(child, "mm", mode) || inverted == nullptr || !inverted->IsBool()) {
         return;
     }
+    // One past the table's count is enough for the tree to be refused when it is weighed.
+    if (avLayer->maskGroup()->carriesTooManyMasks()) return;
     auto mask = std::make_shared<MaskPath>();
     mask->setMaskMode(mode);
     mask->setInverse(inverted->GetBool());
@@ -188,7 +191,8 @@ void constructTextAnimator(RenderLayer* layer, const rapidjson::Value& child, in
                            void* context) {
     TextAnimatorGroup* target =
         layer != nullptr ? textAnimatorGroupOf(layer) : static_cast<TextAnimatorGroup*>(context);
-    if (target == nullptr) return;
+    // One past the table's count is enough for the tree to be refused when it is weighed.
+    if (target == nullptr || target->animationSize() > WorkLimits::kMaxTextAnimators) return;
     auto animator = std::make_shared<TextAnimator>();
     ZE2_StreamConstructor::ConstructNamedStream(layer, animator->streamGroup(), child,
                                                 animator.get());

@@ -64,6 +64,9 @@ void ZE2_VectorConstructor::ConstructItem(RenderLayer* layer, const rapidjson::V
     if (shapeLayer == nullptr) return;
     if (target == nullptr) target = shapeLayer->rootShapeGroup().get();
     if (target == nullptr) return;
+    // Past the table's count for the layer no more items are built: the one past it is enough
+    // for the tree to be refused when it is weighed.
+    if (!shapeLayer->admitsShapeItem()) return;
     if (m == "ADBE Vector Group") {
         auto group = std::make_shared<PLGroup>(shapeLayer);
         ZE2_StreamConstructor::ConstructNamedStream(layer, group->streamGroup(), child,

@@ -19,7 +19,10 @@
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
 #include "Render/Tree/Layers/RenderLightLayer.h"
+#include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
 #include "Render/Tree/Layers/TransformManager.h"
+#include "Render/Tree/Masks/MaskGroup.h"
 
 namespace Tolvane::Core {
 
@@ -148,7 +151,66 @@ bool RenderComp::drawsTooManyLayers() const {
     return layerInstances(WorkLimits::kMaxLayerInstances) > WorkLimits::kMaxLayerInstances;
 }
 
-const RenderLayer* RenderComp::layerWithTooManyEffects() const {
+namespace {
+
+const RenderComp* shownComp(const RenderLayer* layer) {
+    auto* av = dynamic_cast<const RenderAVLayer*>(layer);
+    AVSource* source = av != nullptr ? av->boundSource() : nullptr;
+    return source != nullptr ? source->sourceComp() : nullptr;
+}
+
+// What the layer carries more of than the table allows ("more than 256 effects"); empty when
+// nothing.
+std::string overload(const RenderLayer& layer) {
+    auto over = [](int64_t bound, const char* what) {
+        return "more than " + std::to_string(bound) + " " + what;
+    };
+    // Every effect is a pass over its layer's picture on every frame.
+    if (layer.carriesTooManyEffects()) return over(WorkLimits::kMaxLayerEffects, "effects");
+    auto* av = dynamic_cast<const RenderAVLayer*>(&layer);
+    if (av != nullptr && av->maskGroup() && av->maskGroup()->carriesTooManyMasks())
+        return over(WorkLimits::kMaxLayerMasks, "masks");
+    auto* text = dynamic_cast<const RenderTextLayer*>(&layer);
+    if (text != nullptr && text->carriesTooManyAnimators())
+        return over(WorkLimits::kMaxTextAnimators, "text animators");
+    auto* shape = dynamic_cast<const RenderShapeLayer*>(&layer);
+    if (shape != nullptr && shape->carriesTooManyShapeItems())
+        return over(WorkLimits::kMaxLayerShapeItems, "shape items");
+    return {};
+}
+
+// Adds the shape items of the layer instances comp draws to total, each shape layer counted
+// once and its count reused; the layer at which total passes cap, or null. A composition on the
+// current path is not entered again, as the drawing walk skips it.
+const RenderLayer* addShapeItems(const RenderComp* comp, int64_t cap, int64_t& total,
+                                 std::unordered_set<const RenderComp*>& onPath,
+                                 std::unordered_map<const RenderShapeLayer*, int64_t>& counted) {
+    if (!onPath.insert(comp).second) return nullptr;
+    const RenderLayer* passing = nullptr;
+    for (const RenderLayer* layer : comp->layers()) {
+        if (auto* shape = dynamic_cast<const RenderShapeLayer*>(layer)) {
+            auto known = counted.find(shape);
+            if (known == counted.end())
+                known = counted.emplace(shape, shape->shapeItems(cap)).first;
+            total += known->second;
+            if (total > cap) {
+                passing = layer;
+                break;
+            }
+        }
+        const RenderComp* shown = shownComp(layer);
+        if (shown != nullptr) {
+            passing = addShapeItems(shown, cap, total, onPath, counted);
+            if (passing != nullptr) break;
+        }
+    }
+    onPath.erase(comp);
+    return passing;
+}
+
+}  // namespace
+
+const RenderLayer* RenderComp::overloadedLayer(std::string& what) const {
     // Each composition is visited once, with an explicit stack: compositions may show each
     // other in cycles and many levels deep.
     std::vector<const RenderComp*> pending{this};
@@ -157,14 +219,20 @@ const RenderLayer* RenderComp::layerWithTooManyEffects() const {
         const RenderComp* comp = pending.back();
         pending.pop_back();
         for (const RenderLayer* layer : comp->layers()) {
-            if (layer->carriesTooManyEffects()) return layer;
-            auto* av = dynamic_cast<const RenderAVLayer*>(layer);
-            AVSource* source = av != nullptr ? av->boundSource() : nullptr;
-            const RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+            what = overload(*layer);
+            if (!what.empty()) return layer;
+            const RenderComp* shown = shownComp(layer);
             if (shown != nullptr && seen.insert(shown).second) pending.push_back(shown);
         }
     }
     return nullptr;
+}
+
+const RenderLayer* RenderComp::layerPassingTreeShapeItems() const {
+    int64_t total = 0;
+    std::unordered_set<const RenderComp*> onPath;
+    std::unordered_map<const RenderShapeLayer*, int64_t> counted;
+    return addShapeItems(this, WorkLimits::kMaxTreeShapeItems, total, onPath, counted);
 }
 
 std::string RenderComp::weightProblem() const {
@@ -174,10 +242,14 @@ std::string RenderComp::weightProblem() const {
         return "one frame would draw more than " + std::to_string(WorkLimits::kMaxLayerInstances) +
                " layers (compositions shown inside each other multiply them)";
     }
-    // Every effect is a pass over its layer's picture on every frame.
-    if (const RenderLayer* layer = layerWithTooManyEffects()) {
-        return "its layer " + layer->layerID() + " carries more than " +
-               std::to_string(WorkLimits::kMaxLayerEffects) + " effects";
+    std::string what;
+    if (const RenderLayer* layer = overloadedLayer(what)) {
+        return "its layer " + layer->layerID() + " carries " + what;
+    }
+    // Within the layer bound, so the instance walk is short.
+    if (const RenderLayer* layer = layerPassingTreeShapeItems()) {
+        return "one frame would draw more than " + std::to_string(WorkLimits::kMaxTreeShapeItems) +
+               " shape items (its layer " + layer->layerID() + " passes the count)";
     }
     return {};
 }

@@ -151,11 +151,18 @@ public:
     // tree is refused where it is built.
     bool drawsTooManyLayers() const;
     // The first layer of this composition or of one it shows (at any depth) that carries more
-    // effects than WorkLimits::kMaxLayerEffects; null when there is none. The tree is refused
-    // where it is built, as for drawsTooManyLayers.
-    const RenderLayer* layerWithTooManyEffects() const;
-    // Why the tree is too heavy to draw (drawsTooManyLayers, layerWithTooManyEffects), for the
-    // log line of whatever refuses it; empty when it is not.
+    // than the table allows of effects (WorkLimits::kMaxLayerEffects), masks (kMaxLayerMasks),
+    // text animators (kMaxTextAnimators) or shape items (kMaxLayerShapeItems), with what it
+    // carries too much of in what ("more than 256 effects"); null when there is none. The tree
+    // is refused where it is built, as for drawsTooManyLayers.
+    const RenderLayer* overloadedLayer(std::string& what) const;
+    // The shape layer at which the shape items of the layer instances one frame draws, each
+    // layer counted each time it is drawn, pass WorkLimits::kMaxTreeShapeItems; null when they
+    // do not. It walks the instances: only for a tree within kMaxLayerInstances.
+    const RenderLayer* layerPassingTreeShapeItems() const;
+    // Why the tree is too heavy to draw (drawsTooManyLayers, overloadedLayer,
+    // layerPassingTreeShapeItems), for the log line of whatever refuses it; empty when it is
+    // not.
     std::string weightProblem() const;
     void setBackgroundColor(const ColorT<float>& color);
     const ColorT<float>& backgroundColor() const { return mBackgroundColor; }

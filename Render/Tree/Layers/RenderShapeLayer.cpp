@@ -33,6 +33,14 @@ RenderShapeLayer::RenderShapeLayer(RenderComp* comp) : RenderAVLayer(comp, kKind
     createTextureSource();
 }
 
+int64_t RenderShapeLayer::shapeItems(int64_t cap) const {
+    return mRootShapeGroup ? mRootShapeGroup->itemCount(cap) : 0;
+}
+
+bool RenderShapeLayer::carriesTooManyShapeItems() const {
+    return shapeItems(WorkLimits::kMaxLayerShapeItems) > WorkLimits::kMaxLayerShapeItems;
+}
+
 RenderShapeLayer::RenderShapeLayer(const RenderShapeLayer& other) : RenderAVLayer(other) {
     mRootShapeGroup = std::make_shared<PLGroup>(*other.mRootShapeGroup);
     mRootShapeGroup->setParent(this);

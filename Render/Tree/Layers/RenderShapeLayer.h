@@ -25,8 +25,10 @@
 // thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/BoundedCanvas.h"
 #include "Render/Shape/PLGroup.h"
@@ -72,6 +74,16 @@ public:
     bool pictureBoundedInBatch() const;
 
     const std::shared_ptr<PLGroup>& rootShapeGroup() const { return mRootShapeGroup; }
+    // The shape items of the layer's content at any depth (PLGroup::itemCount): more than cap
+    // come back as cap + 1.
+    int64_t shapeItems(int64_t cap) const;
+    // More shape items than WorkLimits::kMaxLayerShapeItems allows: the tree is refused where it
+    // is built.
+    bool carriesTooManyShapeItems() const;
+    // Counts an item a reader is about to build: false once one more than the table allows was
+    // counted, and the reader builds no further items for the layer (the one past the bound is
+    // enough for the tree to be refused when it is weighed).
+    bool admitsShapeItem() { return ++mShapeItemsRead <= WorkLimits::kMaxLayerShapeItems + 1; }
     // The pixels of the composition's destination the last prepared picture covers.
     const PixelBox& pictureBox() const { return mPictureBox; }
     const PLGroup::ShapeCollectData& collectData() const { return mCollectData; }
@@ -125,6 +137,8 @@ private:
     float mPaintAlpha = 1.0f;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
+    // Items readers counted for the layer (admitsShapeItem).
+    int64_t mShapeItemsRead = 0;
 };
 
 }  // namespace Tolvane::Core

@@ -1,5 +1,8 @@
 #include "Render/Tree/Layers/RenderTextLayer.h"
 
+#include <cstdint>
+
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/CompositeRenderPass.h"
@@ -7,6 +10,7 @@
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/TextSourceProvider.h"
+#include "Render/Text/Animators/TextAnimatorGroup.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -14,6 +18,15 @@
 namespace Tolvane::Core {
 
 namespace {}  // namespace
+
+bool RenderTextLayer::carriesTooManyAnimators() const {
+    if (!mProvider) return false;
+    int64_t count = 0;
+    for (const auto& group : mProvider->animatorGroups()) {
+        if (group) count += group->animationSize();
+    }
+    return count > WorkLimits::kMaxTextAnimators;
+}
 
 RenderTextLayer::RenderTextLayer(RenderComp* comp) : RenderAVLayer(comp, kKindText) {
     addLayerFlags(kFlagCollapse);

@@ -37,6 +37,9 @@ public:
     bool drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) override;
 
     const std::shared_ptr<TextSourceProvider>& provider() const { return mProvider; }
+    // More text animators, over all the provider's animator groups, than
+    // WorkLimits::kMaxTextAnimators allows: the tree is refused where it is built.
+    bool carriesTooManyAnimators() const;
 
 private:
     void registerTextSource();

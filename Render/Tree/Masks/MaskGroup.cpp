@@ -1,6 +1,9 @@
 #include "Render/Tree/Masks/MaskGroup.h"
 
 #include <cmath>
+#include <cstdint>
+
+#include "Render/Common/WorkLimits.h"
 
 #include "Render/Geometry/DrawableShape.h"
 #include "Render/Geometry/Shape.h"
@@ -54,6 +57,10 @@ void MaskGroup::setParent(RenderAVLayer* layer) {
     mParent = layer;
     if (mCompatible && mMaskRender) mMaskRender->setParent(layer);
     if (layer) setContentSize(layer->width(false), layer->height(false));
+}
+
+bool MaskGroup::carriesTooManyMasks() const {
+    return static_cast<int64_t>(mMasks.size()) > WorkLimits::kMaxLayerMasks;
 }
 
 void MaskGroup::addMask(const std::shared_ptr<MaskPath>& mask) {

@@ -45,6 +45,9 @@ public:
     void removeMask(const std::shared_ptr<MaskPath>& mask);
     void clearMask();
     const std::vector<std::shared_ptr<MaskPath>>& masks() const { return mMasks; }
+    // More masks than WorkLimits::kMaxLayerMasks allows: the tree is refused where it is built,
+    // and readers add no further masks to the group.
+    bool carriesTooManyMasks() const;
 
     // A new size sets the projection that maps layer pixels onto the destination.
     void setContentSize(int width, int height);
