@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Render/Foundation/Math/AffineT.h"
+#include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShader.h"
@@ -179,6 +180,30 @@ bool PLPainter::solidColour(const PLBrush& brush, ColorT<float>& colour) {
     if (const auto* stroke = dynamic_cast<const PLSolidStrokeBrush*>(&brush)) {
         colour = stroke->color();
         return true;
+    }
+    return false;
+}
+
+bool PLPainter::fitsDrawBudget() {
+    const PLMeshConstruct& mesh = mShape->mesher();
+    int64_t bytes = DrawBudget::bufferBytes(static_cast<int64_t>(mesh.vertices().size()),
+                                            mVertexCapacity, sizeof(PLVertex)) +
+                    DrawBudget::bufferBytes(static_cast<int64_t>(mesh.indices().size()),
+                                            mIndexCapacity, sizeof(uint32_t));
+    if (mShape->antiAlias()) {
+        bytes += DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fringeVertices().size()),
+                                         mBandCapacity, sizeof(PLVertexAnti));
+    }
+    if (DrawBudget::take(bytes)) return true;
+    deleteGLBuffer(mBandBuffer, mBandCapacity);
+    deleteGLBuffer(mVertexBuffer, mVertexCapacity);
+    deleteGLBuffer(mIndexBuffer, mIndexCapacity);
+    if (!mBudgetRefusalLogged) {
+        mBudgetRefusalLogged = true;
+        ZELogWarn(
+            "A shape's mesh of %lld bytes is not drawn: it passes what one draw or one frame "
+            "may hand to GL",
+            static_cast<long long>(bytes));
     }
     return false;
 }
@@ -367,7 +392,7 @@ void PLPainter::InteriorClear::restoreScissor() const {
 }
 
 bool PLPainter::draw() {
-    if (!beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
+    if (!fitsDrawBudget() || !beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
     auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
@@ -441,7 +466,7 @@ void PLPainter::BlendOverPicture(bool byGL) {
 }
 
 bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
-    if (!beginPaint(blend, matte, opacity)) return false;
+    if (!fitsDrawBudget() || !beginPaint(blend, matte, opacity)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.
     DepthAtLevel(level);
@@ -500,6 +525,9 @@ bool PLPainter::addTo(PLPaintBatch& batch, int level, float opacity) {
     mBatchProgram->buildShader();
     // Its own program too, for drawArea and drawDepth, as drawOver leaves it.
     if (!mBatchProgram->linked() || !hasProgram(PLPaintBlend::kPlain, 0)) return false;
+    // Weighed as drawOver weighs it; a refused mesh is left out here, and drawOver then
+    // refuses it again.
+    if (!fitsDrawBudget()) return false;
     // Uploaded as drawOver uploads it, for what draws the paint's area later.
     uploadBand();
     uploadTriangles();

@@ -153,6 +153,10 @@ private:
     float baseAlpha(float opacity) const;
     // A solid brush's colour; false for any other brush.
     static bool solidColour(const PLBrush& brush, ColorT<float>& colour);
+    // Whether the GL buffers of the mesh fit what is left of the frame's draw budget
+    // (DrawBudget), taking them from it; when not, the buffers held are let go (nothing of an
+    // earlier mesh is drawn in place of this one), and a log line says so once per painter.
+    bool fitsDrawBudget();
     // Upload the mesh (when it changed) and bind it.
     void prepareArrayBuffer();
     void prepareAntiArrayBuffer();
@@ -171,6 +175,7 @@ private:
     int mVertexCapacity = 0;
     int mIndexCapacity = 0;
     int mBandCapacity = 0;
+    bool mBudgetRefusalLogged = false;
     // Per PLPaintBlend and matte type: its programs are registered with the shader manager.
     bool mRegistered[3 * (PLPatternShader::kMaxMatteType + 1)] = {};
     int mProgramFetches = 0;

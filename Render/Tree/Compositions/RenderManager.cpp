@@ -7,6 +7,7 @@
 
 #include "Audio/AudioTrackManager.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -155,6 +156,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     // Used as given: the main composition's clock is not clamped here.
     mCurrentCompTime = time;
     ++mDrawnFrames;
+    DrawBudget::startFrame();
     mGLGlobalSettings->updateBeforeDraw(currentLocalTime());
     RenderComp::draw(target, time);
     mGLGlobalSettings->updateAfterDraw(time);

@@ -1,12 +1,15 @@
 #include "Render/Tree/Masks/MaskPainter.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -79,7 +82,7 @@ bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opaci
     RenderLayer* layer = mGroup->parent();
     if (layer == nullptr || !source) return false;
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    if (mesh.fillVertices().empty()) return true;
+    if (mesh.fillVertices().empty() || !fitsDrawBudget()) return true;
     if (!useProgram(source, opacity, *layer, overPicture)) return false;
     const bool boxed = scissorToPixelBox();
     // The fill overwrites the fringe where both reach in a picture of its own: here the fill
@@ -155,7 +158,7 @@ void MaskPainter::finishDraw() {
 bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
     if (auto framebuffers = owner.frameBufferManager()) framebuffers->useCurrentDestination(true);
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    if (mesh.fillVertices().empty()) return true;
+    if (mesh.fillVertices().empty() || !fitsDrawBudget()) return true;
     if (!useProgram(source, 1.0f, owner)) return true;
     prepareAntiArrayBuffer();
     if (mFringeBuffer != 0) drawFringe();
@@ -163,6 +166,30 @@ bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer
     drawFill();
     finishDraw();
     return true;
+}
+
+bool MaskPainter::fitsDrawBudget() {
+    const MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    int64_t bytes = DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fillVertices().size()),
+                                            mFillVertexCapacity, sizeof(PLVertex)) +
+                    DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fillIndices().size()),
+                                            mIndexCapacity, sizeof(uint32_t));
+    if (mesh.antiAlias()) {
+        bytes += DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fringeVertices().size()),
+                                         mFringeVertexCapacity, sizeof(PLVertexAnti));
+    }
+    if (DrawBudget::take(bytes)) return true;
+    deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
+    deleteGLBuffer(mFillVertexBuffer, mFillVertexCapacity);
+    deleteGLBuffer(mIndexBuffer, mIndexCapacity);
+    if (!mBudgetRefusalLogged) {
+        mBudgetRefusalLogged = true;
+        ZELogWarn(
+            "A mask mesh of %lld bytes is not drawn: it passes what one draw or one frame "
+            "may hand to GL",
+            static_cast<long long>(bytes));
+    }
+    return false;
 }
 
 void MaskPainter::prepareArrayBuffer() {

@@ -86,6 +86,10 @@ private:
     // Unbinds the program and the buffers and gives the source its filters back; the mesh's
     // changes are taken in.
     void finishDraw();
+    // Whether the GL buffers of the mesh fit what is left of the frame's draw budget
+    // (DrawBudget), taking them from it; when not, the buffers held are let go and a log line
+    // says so once per painter, and the mask is drawn as an empty one.
+    bool fitsDrawBudget();
     // The clear and the draw, within whatever scissor draw set.
     bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
 
@@ -96,6 +100,7 @@ private:
     int mFillVertexCapacity = 0;
     int mIndexCapacity = 0;
     int mFringeVertexCapacity = 0;
+    bool mBudgetRefusalLogged = false;
     std::shared_ptr<GLShader> mShader;
     // The source, read at the fragment's place, is read unfiltered while it has the viewport's
     // size (every read on a texel's centre).

@@ -1,0 +1,30 @@
+// How much GL buffer memory the path and mask meshes drawn on this thread may hold: one draw's
+// vertex, index and anti-alias band buffers at most WorkLimits::kMaxDrawBufferBytes, all the
+// draws of one frame together at most kMaxFrameDrawBufferBytes. A painter weighs its mesh here
+// before it hands anything to GL, and a mesh beyond either bound is left out of the frame with a
+// log line: the driver's own allocations are not checked, and one failing there ends the
+// process. The frame is counted from startFrame, which the render manager calls before each
+// frame it draws. Each drawing thread holds its own GL context and its own count.
+#pragma once
+
+#include <cstdint>
+
+namespace Tolvane::Core {
+
+class DrawBudget {
+public:
+    DrawBudget() = delete;
+
+    // A new frame: nothing is taken yet.
+    static void startFrame();
+    // Takes bytes from what is left of the frame's budget; false, with nothing taken, when they
+    // pass one draw's bound or what is left.
+    static bool take(int64_t bytes);
+    // Bytes taken since the last startFrame.
+    static int64_t frameBytes();
+    // The bytes the GL buffers of one mesh hold: count elements of elementBytes each, or the
+    // capacity of a buffer that already holds more (it is kept, not shrunk, for a smaller mesh).
+    static int64_t bufferBytes(int64_t count, int64_t capacity, int64_t elementBytes);
+};
+
+}  // namespace Tolvane::Core
