@@ -702,3 +702,54 @@ TEST_F(BlurPixelTest, BlursGiveAnOpaqueShapeNoFringe) {
         }
     }
 }
+
+// A picture of one colour whose alpha ramps from 0 to opaque across 32 columns (transparent
+// pixels black): every alpha-weighted average of it is that colour, so the fast blur keeps it
+// wherever the blurred alpha is 25/255 or more. Its shrunk and blurred pictures hold colour
+// times alpha and are divided by alpha at the end: where the GL draws into half floats they
+// keep every bit of it. On OpenGL ES 2 they are bytes, and the colour holds to 7/255 where the
+// alpha is 64/255 or more.
+TEST_F(BlurPixelTest, FastBlurKeepsTheColourOfASoftEdge) {
+    constexpr int w = 64;
+    constexpr int h = 24;
+    const struct {
+        unsigned strength;
+        float amount;
+    } cases[] = {{1, 20.0f}, {2, 6.0f}};
+    for (const Rgba8 colour : {Rgba8{200, 100, 50, 255}, Rgba8{3, 131, 254, 255}}) {
+        const Pixel ramp = [&](int x, int) {
+            const int a = std::clamp((x - 16) * 255 / 32, 0, 255);
+            return a == 0 ? Rgba8{0, 0, 0, 0}
+                          : Rgba8{colour[0], colour[1], colour[2], static_cast<uint8_t>(a)};
+        };
+        for (const auto& c : cases) {
+            for (bool upsideDown : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "strength " << c.strength << " amount " << c.amount << " "
+                             << ToString(colour) << " upside down " << upsideDown);
+                GLTestTree& t = tree(w, h);
+                FastBlur effect(&t);
+                effect.setBlurStrength(c.strength);
+                effect.setBlurRadius(c.amount);
+                const DrawnPicture out =
+                    RunEffect(t, effect, MakePicture(w, h, ramp, upsideDown, true), w, h);
+                ASSERT_TRUE(out.drawn);
+                const bool precise = t.mSettings->halfFloatRenderable();
+                int faint = 0;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        const Rgba8 p = out.at(x, y);
+                        if (p[3] < 25) continue;
+                        if (p[3] < 64) ++faint;
+                        if (!precise && p[3] < 64) continue;
+                        EXPECT_TRUE(
+                            PixelNear(Rgba8{p[0], p[1], p[2], colour[3]}, colour, precise ? 1 : 7))
+                            << x << "," << y << " got " << ToString(p);
+                    }
+                }
+                // The blur did make faint pixels out of the ramp's foot.
+                EXPECT_GT(faint, 0);
+            }
+        }
+    }
+}
