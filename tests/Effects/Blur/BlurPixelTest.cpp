@@ -675,6 +675,84 @@ TEST_F(BlurPixelTest, BlursKeepAUniformTranslucentPicture) {
     }
 }
 
+// The lens blur sums rows in half floats. On a wide picture, at several strengths and qualities
+// (quality is the scan step), a uniform half-transparent picture keeps its colour within one
+// step on every pixel, borders included: the sums must not grow with the picture's width.
+TEST_F(BlurPixelTest, LensBlurKeepsAWideUniformPicture) {
+    constexpr int w = 240;
+    constexpr int h = 12;
+    const struct {
+        int strength;
+        int quality;
+    } cases[] = {{10, 1}, {25, 1}, {64, 1}, {10, 2}, {40, 3}};
+    for (const Rgba8 colour : {Rgba8{200, 100, 50, 128}, Rgba8{3, 131, 254, 128}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "strength " << c.strength << " quality " << c.quality
+                                            << " " << ToString(colour));
+            GLTestTree& t = tree(w, h);
+            CameraBlur effect(&t);
+            setNumber(effect, "ZE_Camera_Blur-0002", c.strength);
+            setNumber(effect, "ZE_Camera_Blur-0003", c.quality);
+            const DrawnPicture out = RunEffect(t, effect, MakePatch(w, h, colour), w, h);
+            if (!t.mSettings->halfFloatRenderable()) {
+                EXPECT_FALSE(out.drawn);
+                continue;
+            }
+            ASSERT_TRUE(out.drawn);
+            int off = 0;
+            std::string first;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (PixelNear(out.at(x, y), colour, 1)) continue;
+                    if (off++ == 0) {
+                        first = std::to_string(x) + "," + std::to_string(y) + " got " +
+                                ToString(out.at(x, y));
+                    }
+                }
+            }
+            EXPECT_EQ(off, 0) << "first " << first;
+        }
+    }
+}
+
+// An opaque picture whose colour ramps by 1/255 per column (red up, green down) across a wide
+// picture: the lens blur's kernel is symmetric about each pixel, so its mean of a ramp is the
+// pixel's own colour, and the ramp stays as it is (within one step) wherever the kernel lies
+// inside the picture. The row sums run over many blocks, with runs that cross from one into the
+// next.
+TEST_F(BlurPixelTest, LensBlurKeepsAWideRamp) {
+    constexpr int w = 240;
+    constexpr int h = 8;
+    const Pixel ramp = [](int x, int) {
+        return Rgba8{static_cast<uint8_t>(x + 8), static_cast<uint8_t>(250 - x), 90, 255};
+    };
+    for (int strength : {10, 25}) {
+        SCOPED_TRACE(testing::Message() << "strength " << strength);
+        GLTestTree& t = tree(w, h);
+        CameraBlur effect(&t);
+        setNumber(effect, "ZE_Camera_Blur-0002", strength);
+        setNumber(effect, "ZE_Camera_Blur-0003", 1.0);
+        const DrawnPicture out = RunEffect(t, effect, MakePicture(w, h, ramp), w, h);
+        if (!t.mSettings->halfFloatRenderable()) {
+            EXPECT_FALSE(out.drawn);
+            continue;
+        }
+        ASSERT_TRUE(out.drawn);
+        int off = 0;
+        std::string first;
+        for (int y = 0; y < h; ++y) {
+            for (int x = strength + 1; x < w - strength - 1; ++x) {
+                if (PixelNear(out.at(x, y), ramp(x, y), 1)) continue;
+                if (off++ == 0) {
+                    first = std::to_string(x) + "," + std::to_string(y) + " got " +
+                            ToString(out.at(x, y));
+                }
+            }
+        }
+        EXPECT_EQ(off, 0) << "first " << first;
+    }
+}
+
 // An opaque square over transparency, whose transparent pixels hold black or white: the blurred
 // edge is the square's colour at a lower alpha, neither darker nor brighter, wherever enough
 // alpha is left to show a colour.
