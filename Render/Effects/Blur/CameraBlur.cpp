@@ -1,6 +1,7 @@
 #include "Render/Effects/Blur/CameraBlur.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Render/Effects/Common/EffectLayerPicture.h"
 #include "Render/Effects/Common/EffectSize.h"
@@ -119,7 +120,15 @@ bool CameraBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     mMap->scale = Vec2T<float>(mScaleX, mScaleY);
     mMap->rotation = mRotation;
     mMap->invert = mInvert;
-    if (!mScan->draw(input, sizeF, std::max(size.x, size.y), mQuality)) return false;
+    // The largest radius in pixels: the blur scale is |1 - focal distance| without a map, and
+    // at most the larger of |focal distance| and |1 - focal distance| with one (map weights run
+    // from 0 to 1).
+    const float blurAmount = static_cast<float>(mParent->convertByResolutionRatio(mBlurStrength));
+    const float largestScale =
+        type == CameraBlurMapRender::kFlat
+            ? std::abs(1.0f - mFocalDistance)
+            : std::max(std::abs(mFocalDistance), std::abs(1.0f - mFocalDistance));
+    if (!mScan->draw(input, sizeF, blurAmount * largestScale, mQuality)) return false;
 
     std::shared_ptr<GLTexture> map;
     if (type == CameraBlurMapRender::kCustomLayer) {
@@ -138,11 +147,11 @@ bool CameraBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
     shader->setUniform1f("enableBlurMap", type == CameraBlurMapRender::kFlat ? 0.0f : 1.0f);
     shader->setUniform1f("invertValue", mInvert ? 1.0f : 0.0f);
     shader->setUniform1f("showBlurMap", mShow ? 1.0f : 0.0f);
-    shader->setUniform1f("blurAmount",
-                         static_cast<float>(mParent->convertByResolutionRatio(mBlurStrength)));
+    shader->setUniform1f("blurAmount", blurAmount);
     shader->setUniform1i("shape", shape);
     shader->setUniform1f("focalDistance", mFocalDistance);
     shader->setUniform1f("JDStep", static_cast<float>(mScan->step()));
+    shader->setUniform1f("blockSize", static_cast<float>(mScan->blockSize()));
     shader->setUniform2f("viewSize", sizeF.x, sizeF.y);
     shader->setUniform2f("jfMapSize", static_cast<float>(mScan->scanSize().x),
                          static_cast<float>(mScan->scanSize().y));

@@ -1,6 +1,7 @@
 // The lens blur: each pixel averages a disc (`shape` 1), hexagon (2) or pentagon (3) of radius
 // R = `blurAmount` x blur scale / `JDStep` scan texels (at most kMaxRadius) from the row prefix
-// sums of premultiplied colour in `t1` (two reads a row) and blends it with the premultiplied
+// sums of premultiplied colour in `t1`, kept in blocks of `blockSize` texels (three reads a row,
+// five across a block's end; see CameraBlurJumpFoldBlur), and blends it with the premultiplied
 // sharp pixel by R / 10; the result's colour is divided by its alpha. The blur scale is
 // |map weight (or 1 without a map, inverted on request) - `focalDistance`|; `showBlurMap` shows it
 // as grey instead. A radius of 0 shows the input.
@@ -19,6 +20,7 @@ uniform float focalDistance;
 uniform float JDStep;
 uniform highp vec2 viewSize;
 uniform highp vec2 jfMapSize;
+uniform float blockSize;
 
 const int kMaxRadius = 64;
 const vec3 lumaWeight = vec3(0.2125, 0.7154, 0.0721);
@@ -34,12 +36,33 @@ float halfWidth(float i, float R) {
     return min(f1, f2) * R;
 }
 
+// Where a row's read at texel position p (texel centres at whole numbers, 0 to the last column)
+// falls: the first column `first` of its block, and the read's sum counted from that block's
+// start less `count` times the first texel's value (which the caller reads once for both ends of
+// a row). Within a block the stored sums are measured from the first texel, so the filtered read
+// adds (p - first) first texels back. A read between a block's last texel and the next block's
+// first one counts from the next block: t of its first texel.
+vec4 rowEnd(highp float p, highp float y, out highp float first, out highp float count) {
+    highp float j = floor(p);
+    highp float t = p - j;
+    first = floor(j / blockSize) * blockSize;
+    if (t > 0.0 && j == first + blockSize - 1.0) {
+        first += blockSize;
+        count = t;
+        return vec4(0.0);
+    }
+    count = p - first;
+    return texture2D(t1, vec2((p + 0.5) / jfMapSize.x, y));
+}
+
 // The kernel's mean of the scan picture (centred around zero) at scan position q. A row's reads
-// past the scan's left or right edge clamp to the edge texels' sums, so the row covers the span
-// from the first texel's centre to the last one's; its weight counts that span alone.
+// past the scan's left or right edge clamp to the edge texels' centres, so the row covers at
+// most the span from the first texel's centre to the last one's; its weight counts the span it
+// covers alone (none where the row lies wholly beyond a centre at the edge). A row crossing into
+// the next block adds the sum of its first block's rest: two more reads.
 vec4 kernelMean(highp vec2 q, float R) {
     highp vec2 pw = 1.0 / jfMapSize;
-    highp vec2 u0 = q * pw;
+    highp float last = jfMapSize.x - 1.0;
     int n = int(R);
     vec4 sum = vec4(0.0);
     float cw = 0.0;
@@ -47,9 +70,24 @@ vec4 kernelMean(highp vec2 q, float R) {
         int i = k - n;
         if (i > n) break;
         float w = halfWidth(float(i), R);
-        cw += 2.0 * w - max(0.0, w - q.x + 0.5) - max(0.0, q.x + w - jfMapSize.x + 0.5);
-        float y = u0.y + pw.y * float(i);
-        sum += texture2D(t1, vec2(u0.x + w * pw.x, y)) - texture2D(t1, vec2(u0.x - w * pw.x, y));
+        highp float pa = clamp(q.x - w - 0.5, 0.0, last);
+        highp float pb = clamp(q.x + w - 0.5, 0.0, last);
+        cw += pb - pa;
+        highp float y = q.y * pw.y + pw.y * float(i);
+        highp float fa;
+        highp float ca;
+        highp float fb;
+        highp float cb;
+        vec4 a = rowEnd(pa, y, fa, ca);
+        vec4 b = rowEnd(pb, y, fb, cb);
+        vec4 va = texture2D(t1, vec2((fa + 0.5) * pw.x, y));
+        if (fb > fa) {
+            vec4 vb = texture2D(t1, vec2((fb + 0.5) * pw.x, y));
+            vec4 rest = texture2D(t1, vec2((fb - 0.5) * pw.x, y)) + (blockSize - 1.0) * va;
+            sum += b + cb * vb + rest - a - ca * va;
+        } else {
+            sum += b - a + (cb - ca) * va;
+        }
     }
     return cw > 0.0 ? sum / cw : vec4(0.0);
 }

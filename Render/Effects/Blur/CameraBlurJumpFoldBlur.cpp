@@ -28,11 +28,20 @@ int CameraBlurJumpFoldBlur::CalculateJFAIteration(int length, int step) {
     return i;
 }
 
+int CameraBlurJumpFoldBlur::BlockSize(float radius) {
+    const float r = radius > 0.0f ? std::min(radius, static_cast<float>(kMaxRadius)) : 0.0f;
+    const int least = 2 * static_cast<int>(std::ceil(r)) + 2;
+    int size = 2;
+    while (size < least) size *= 2;
+    return size;
+}
+
 bool CameraBlurJumpFoldBlur::draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size,
-                                  int length, int step) {
+                                  float radius, int step) {
     if (!input) return false;
     mStep = step < 1 ? 1 : std::min(step, kMaxStep);
-    const int levels = CalculateJFAIteration(length, mStep);
+    mBlockSize = BlockSize(radius / static_cast<float>(mStep));
+    const int levels = CalculateJFAIteration(mBlockSize, 1);
     const Vec2i scanSize(static_cast<int>(std::ceil(size.x / static_cast<float>(mStep))),
                          static_cast<int>(std::ceil(size.y / static_cast<float>(mStep))));
     if (scanSize != mScanSize || !mTextures[0] || !mTextures[1]) {
@@ -46,7 +55,11 @@ bool CameraBlurJumpFoldBlur::draw(const std::shared_ptr<GLTexture>& input, const
         }
     }
     const bool copied = WithTempTarget(mLayer, mTextures[mWrite], [&] {
-        if (mCopy.begin(mLayer, *input, true, false, "t0") == nullptr) return false;
+        GLShader* shader = mCopy.begin(mLayer, *input, true, false, "t0");
+        if (shader == nullptr) return false;
+        shader->setUniform1f("blockSize", static_cast<float>(mBlockSize));
+        shader->setUniform2f("viewSize", static_cast<float>(mScanSize.x),
+                             static_cast<float>(mScanSize.y));
         mCopy.draw();
         return true;
     });
@@ -58,6 +71,7 @@ bool CameraBlurJumpFoldBlur::draw(const std::shared_ptr<GLTexture>& input, const
             if (shader == nullptr) return false;
             shader->setUniform1f("level", static_cast<float>(level));
             shader->setUniform1f("maxLevel", static_cast<float>(levels));
+            shader->setUniform1f("blockSize", static_cast<float>(mBlockSize));
             shader->setUniform2f("viewSize", static_cast<float>(mScanSize.x),
                                  static_cast<float>(mScanSize.y));
             mScan.draw();

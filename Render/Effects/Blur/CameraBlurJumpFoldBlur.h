@@ -1,7 +1,11 @@
 // The lens blur's sampling picture: the input copied at a resolution reduced by the step (1 to
-// 4), centred around zero, into a half-float texture whose rows are then turned into inclusive
-// prefix sums by log-step passes (each adds the texel 2^level columns to the left). The sum of
-// any run of a row is then two reads. Needs half-float textures the GL can draw into. A plain
+// 4) into a half-float texture whose rows fall into blocks of a power of two texels, at least
+// 2R + 2 for the kernel's largest radius R, so that a kernel row spans at most two blocks. Each
+// block is measured from its own first texel (which holds its value centred around zero; the
+// others their difference to it) and turned into inclusive prefix sums by log-step passes (each
+// adds the texel 2^level columns to the left within the block). The sums stay small whatever
+// the width, and a uniform picture is held exactly: the sum of a run within a block is three
+// reads, five across a block's end. Needs half-float textures the GL can draw into. A plain
 // object owned by the lens blur; its two textures stay from frame to frame while the size stays.
 // Drawing thread only.
 #pragma once
@@ -22,6 +26,8 @@ public:
     // The most scan passes: sums over 2^11 = 2048 columns.
     static constexpr int kMaxLevels = 11;
     static constexpr int kMaxStep = 4;
+    // The kernel's largest radius in scan texels (kMaxRadius of CameraBlurFragment.glsl).
+    static constexpr int kMaxRadius = 64;
 
     explicit CameraBlurJumpFoldBlur(RenderPassOwner* layer);
 
@@ -29,14 +35,20 @@ public:
     // 2^i >= ceil(length / step), at most kMaxLevels.
     static int CalculateJFAIteration(int length, int step);
 
-    // Builds the row sums of input at size (pixels) reduced by step; length is the longest run
-    // to cover. False when a texture or a program could not be had.
-    bool draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size, int length,
+    // The block length for a kernel of radius at most radius scan texels (capped at kMaxRadius;
+    // not a positive number counts as 0): the least power of two of 2 x ceil(radius) + 2 or more.
+    static int BlockSize(float radius);
+
+    // Builds the row sums of input at size (pixels) reduced by step, in blocks for a kernel whose
+    // radius is at most radius pixels. False when a texture or a program could not be had.
+    bool draw(const std::shared_ptr<GLTexture>& input, const Vec2T<float>& size, float radius,
               int step);
     // The result of the last draw.
     const std::shared_ptr<GLTexture>& readTexture() const { return mTextures[1 - mWrite]; }
     const Vec2i& scanSize() const { return mScanSize; }
     int step() const { return mStep; }
+    // The block length of the last draw, in scan texels.
+    int blockSize() const { return mBlockSize; }
 
 private:
     RenderPassOwner* mLayer;
@@ -46,6 +58,7 @@ private:
     std::shared_ptr<GLTexture> mTextures[2];
     int mWrite = 0;
     int mStep = 1;
+    int mBlockSize = 2;
 };
 
 }  // namespace Tolvane::Core

@@ -1,8 +1,10 @@
-// One step of the row prefix sums: every texel adds the texel 2^level columns to its left
-// (while that exists); the pass at `level` = `maxLevel` only copies. Reads hit texel centres.
+// One step of the row prefix sums within blocks of `blockSize` texels (a power of two): every
+// texel adds the texel 2^level columns to its left while that lies in the same block; the pass
+// at `level` = `maxLevel` only copies. Reads hit texel centres.
 uniform sampler2D t0;
 uniform float level;
 uniform float maxLevel;
+uniform float blockSize;
 uniform highp vec2 viewSize;
 
 void main() {
@@ -10,7 +12,8 @@ void main() {
     vec4 d = texture2D(t0, p / viewSize);
     if (level < maxLevel) {
         float s = floor(exp2(level) + 0.5);
-        if (p.x - s >= 0.0) d += texture2D(t0, vec2(p.x - s, p.y) / viewSize);
+        highp float first = floor(floor(p.x) / blockSize) * blockSize;
+        if (p.x - s >= first) d += texture2D(t0, vec2(p.x - s, p.y) / viewSize);
     }
     gl_FragColor = d;
 }

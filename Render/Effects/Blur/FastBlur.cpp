@@ -51,9 +51,14 @@ void FastBlur::setBlurRadius(float amount) {
 }
 
 // The shrunk and blurred pictures hold premultiplied colour: the shrink premultiplies, the
-// Gaussian reads them as stored and the enlargement divides by alpha again.
+// Gaussian reads them as stored and the enlargement divides by alpha again. They and the
+// Gaussian's own sums are kept in EffectPreciseFormat, so that the division by a faint alpha
+// divides no rounded bytes.
 void FastBlur::makeRenderers() {
-    if (!mGaussian) mGaussian = std::make_unique<GaussianBlurRender>(false);
+    if (!mGaussian) {
+        mGaussian = std::make_unique<GaussianBlurRender>(false);
+        mGaussian->setPreciseSums(true);
+    }
     if (!mShrink)
         mShrink = std::make_unique<ResizeEffect>(mParent, ResizeEffect::Mode::kPremultiply);
     if (!mEnlarge) {
@@ -95,8 +100,9 @@ bool FastBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit&
         return mStrengthOne->draw(size, input, static_cast<float>(mAmount) * 0.001f);
     }
     const Vec2i small(std::max(size.x / factor, 1), std::max(size.y / factor, 1));
-    std::shared_ptr<GLTexture> shrunk = EffectTempTexture(mParent, small.x, small.y);
-    std::shared_ptr<GLTexture> blurred = EffectTempTexture(mParent, small.x, small.y);
+    const ColorFormat format = EffectPreciseFormat(mParent);
+    std::shared_ptr<GLTexture> shrunk = EffectTempTexture(mParent, small.x, small.y, format);
+    std::shared_ptr<GLTexture> blurred = EffectTempTexture(mParent, small.x, small.y, format);
     if (!shrunk || !blurred) return false;
     if (!WithTempTarget(mParent, shrunk, [&] { return mShrink->draw(small, input); })) {
         return false;

@@ -28,8 +28,10 @@ FastBlurStrengthEqualOneRender::FastBlurStrengthEqualOneRender(RenderPassOwner* 
 bool FastBlurStrengthEqualOneRender::draw(const Vec2i& size,
                                           const std::shared_ptr<GLTexture>& input, float amount) {
     if (!input || amount <= 0.0f) return false;
-    std::shared_ptr<GLTexture> across = EffectTempTexture(mLayer, size.x, size.y);
-    std::shared_ptr<GLTexture> down = EffectTempTexture(mLayer, size.x, size.y);
+    // The passes' premultiplied pictures are divided by their alpha by the next pass.
+    const ColorFormat format = EffectPreciseFormat(mLayer);
+    std::shared_ptr<GLTexture> across = EffectTempTexture(mLayer, size.x, size.y, format);
+    std::shared_ptr<GLTexture> down = EffectTempTexture(mLayer, size.x, size.y, format);
     if (!across || !down) return false;
     OpenGLSuite* gl = Driver::GL();
     // One pass from source into the bound destination, drawn into its lower-left w x h part.

@@ -204,8 +204,9 @@ bool GaussianBlurRender::draw(RenderPassOwner* layer, const Vec2i& size,
         if (!source) return false;
     }
     // The vertical pass's sums are divided by their alpha at the end when the output is
-    // straight.
-    const ColorFormat format = mStyle.straightOutput ? EffectPreciseFormat(layer) : ColorFormatRGBA;
+    // straight (or by the user, when it asked for precise sums).
+    const ColorFormat format =
+        mStyle.straightOutput || mPreciseSums ? EffectPreciseFormat(layer) : ColorFormatRGBA;
     std::shared_ptr<GLTexture> temp =
         mTempTexture ? mTempTexture : EffectTempTexture(layer, scaled.x, scaled.y, format);
     if (!temp) return false;

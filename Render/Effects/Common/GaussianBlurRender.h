@@ -73,6 +73,9 @@ public:
     float calculateSampleRadiusAndSigmaFromPixel(float px);
     void setBlurScale(float px);
     void setPremultiplied(bool premultiplied) { mPremultiplied = premultiplied; }
+    // Sum the vertical pass into EffectPreciseFormat even when the output stays premultiplied
+    // (for a user that divides the output by its alpha itself and draws it into such a texture).
+    void setPreciseSums(bool precise) { mPreciseSums = precise; }
     void setTempTexture(const std::shared_ptr<GLTexture>& texture) { mTempTexture = texture; }
     // The blur size (sigma) as an int; not the sample radius.
     int radius() const { return static_cast<int>(mKernel.sigma); }
@@ -104,6 +107,7 @@ private:
     bool mDirty = true;
     bool mThresholdVariant;
     bool mPremultiplied = true;
+    bool mPreciseSums = false;
     Style mStyle;
     RectT<float> mClipRect;
     // The size of the current draw, which the clip rectangle is given in.

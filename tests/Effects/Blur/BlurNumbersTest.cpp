@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,21 @@ TEST(CameraBlurJumpFoldBlur, ScanLevelsCoverTheLongestRun) {
     for (const auto& c : cases) {
         EXPECT_EQ(CameraBlurJumpFoldBlur::CalculateJFAIteration(c.length, c.step), c.levels)
             << c.length << " / " << c.step;
+    }
+}
+
+// The lens blur's row blocks: the least power of two of 2 x ceil(radius) + 2 texels or more, so
+// that a kernel row spans at most two blocks; radii past 64 texels count as 64, and a radius
+// that is no positive number as 0.
+TEST(CameraBlurJumpFoldBlur, BlocksHoldTheWidestKernelRow) {
+    const struct {
+        float radius;
+        int size;
+    } cases[] = {{0.0f, 2},      {0.5f, 4},   {1.0f, 4},         {10.0f, 32},
+                 {15.0f, 32},    {15.1f, 64}, {31.0f, 64},       {64.0f, 256},
+                 {1000.0f, 256}, {-3.0f, 2},  {std::nanf(""), 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CameraBlurJumpFoldBlur::BlockSize(c.radius), c.size) << c.radius;
     }
 }
 

@@ -675,6 +675,84 @@ TEST_F(BlurPixelTest, BlursKeepAUniformTranslucentPicture) {
     }
 }
 
+// The lens blur sums rows in half floats. On a wide picture, at several strengths and qualities
+// (quality is the scan step), a uniform half-transparent picture keeps its colour within one
+// step on every pixel, borders included: the sums must not grow with the picture's width.
+TEST_F(BlurPixelTest, LensBlurKeepsAWideUniformPicture) {
+    constexpr int w = 240;
+    constexpr int h = 12;
+    const struct {
+        int strength;
+        int quality;
+    } cases[] = {{10, 1}, {25, 1}, {64, 1}, {10, 2}, {40, 3}};
+    for (const Rgba8 colour : {Rgba8{200, 100, 50, 128}, Rgba8{3, 131, 254, 128}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "strength " << c.strength << " quality " << c.quality
+                                            << " " << ToString(colour));
+            GLTestTree& t = tree(w, h);
+            CameraBlur effect(&t);
+            setNumber(effect, "ZE_Camera_Blur-0002", c.strength);
+            setNumber(effect, "ZE_Camera_Blur-0003", c.quality);
+            const DrawnPicture out = RunEffect(t, effect, MakePatch(w, h, colour), w, h);
+            if (!t.mSettings->halfFloatRenderable()) {
+                EXPECT_FALSE(out.drawn);
+                continue;
+            }
+            ASSERT_TRUE(out.drawn);
+            int off = 0;
+            std::string first;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (PixelNear(out.at(x, y), colour, 1)) continue;
+                    if (off++ == 0) {
+                        first = std::to_string(x) + "," + std::to_string(y) + " got " +
+                                ToString(out.at(x, y));
+                    }
+                }
+            }
+            EXPECT_EQ(off, 0) << "first " << first;
+        }
+    }
+}
+
+// An opaque picture whose colour ramps by 1/255 per column (red up, green down) across a wide
+// picture: the lens blur's kernel is symmetric about each pixel, so its mean of a ramp is the
+// pixel's own colour, and the ramp stays as it is (within one step) wherever the kernel lies
+// inside the picture. The row sums run over many blocks, with runs that cross from one into the
+// next.
+TEST_F(BlurPixelTest, LensBlurKeepsAWideRamp) {
+    constexpr int w = 240;
+    constexpr int h = 8;
+    const Pixel ramp = [](int x, int) {
+        return Rgba8{static_cast<uint8_t>(x + 8), static_cast<uint8_t>(250 - x), 90, 255};
+    };
+    for (int strength : {10, 25}) {
+        SCOPED_TRACE(testing::Message() << "strength " << strength);
+        GLTestTree& t = tree(w, h);
+        CameraBlur effect(&t);
+        setNumber(effect, "ZE_Camera_Blur-0002", strength);
+        setNumber(effect, "ZE_Camera_Blur-0003", 1.0);
+        const DrawnPicture out = RunEffect(t, effect, MakePicture(w, h, ramp), w, h);
+        if (!t.mSettings->halfFloatRenderable()) {
+            EXPECT_FALSE(out.drawn);
+            continue;
+        }
+        ASSERT_TRUE(out.drawn);
+        int off = 0;
+        std::string first;
+        for (int y = 0; y < h; ++y) {
+            for (int x = strength + 1; x < w - strength - 1; ++x) {
+                if (PixelNear(out.at(x, y), ramp(x, y), 1)) continue;
+                if (off++ == 0) {
+                    first = std::to_string(x) + "," + std::to_string(y) + " got " +
+                            ToString(out.at(x, y));
+                }
+            }
+        }
+        EXPECT_EQ(off, 0) << "first " << first;
+    }
+}
+
 // An opaque square over transparency, whose transparent pixels hold black or white: the blurred
 // edge is the square's colour at a lower alpha, neither darker nor brighter, wherever enough
 // alpha is left to show a colour.
@@ -698,6 +776,57 @@ TEST_F(BlurPixelTest, BlursGiveAnOpaqueShapeNoFringe) {
             // own alpha).
             if (std::string(name) != "low quality" && std::string(name) != "bilateral") {
                 EXPECT_GT(edge, 0);
+            }
+        }
+    }
+}
+
+// A picture of one colour whose alpha ramps from 0 to opaque across 32 columns (transparent
+// pixels black): every alpha-weighted average of it is that colour, so the fast blur keeps it
+// wherever the blurred alpha is 25/255 or more. Its shrunk and blurred pictures hold colour
+// times alpha and are divided by alpha at the end: where the GL draws into half floats they
+// keep every bit of it. On OpenGL ES 2 they are bytes, and the colour holds to 7/255 where the
+// alpha is 64/255 or more.
+TEST_F(BlurPixelTest, FastBlurKeepsTheColourOfASoftEdge) {
+    constexpr int w = 64;
+    constexpr int h = 24;
+    const struct {
+        unsigned strength;
+        float amount;
+    } cases[] = {{1, 20.0f}, {2, 6.0f}};
+    for (const Rgba8 colour : {Rgba8{200, 100, 50, 255}, Rgba8{3, 131, 254, 255}}) {
+        const Pixel ramp = [&](int x, int) {
+            const int a = std::clamp((x - 16) * 255 / 32, 0, 255);
+            return a == 0 ? Rgba8{0, 0, 0, 0}
+                          : Rgba8{colour[0], colour[1], colour[2], static_cast<uint8_t>(a)};
+        };
+        for (const auto& c : cases) {
+            for (bool upsideDown : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "strength " << c.strength << " amount " << c.amount << " "
+                             << ToString(colour) << " upside down " << upsideDown);
+                GLTestTree& t = tree(w, h);
+                FastBlur effect(&t);
+                effect.setBlurStrength(c.strength);
+                effect.setBlurRadius(c.amount);
+                const DrawnPicture out =
+                    RunEffect(t, effect, MakePicture(w, h, ramp, upsideDown, true), w, h);
+                ASSERT_TRUE(out.drawn);
+                const bool precise = t.mSettings->halfFloatRenderable();
+                int faint = 0;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        const Rgba8 p = out.at(x, y);
+                        if (p[3] < 25) continue;
+                        if (p[3] < 64) ++faint;
+                        if (!precise && p[3] < 64) continue;
+                        EXPECT_TRUE(
+                            PixelNear(Rgba8{p[0], p[1], p[2], colour[3]}, colour, precise ? 1 : 7))
+                            << x << "," << y << " got " << ToString(p);
+                    }
+                }
+                // The blur did make faint pixels out of the ramp's foot.
+                EXPECT_GT(faint, 0);
             }
         }
     }
