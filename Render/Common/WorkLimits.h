@@ -53,6 +53,12 @@ public:
     // Effects on one layer. Each is a pass over the layer's picture on every frame; real
     // templates stack a few dozen at most.
     static constexpr int64_t kMaxLayerEffects = 256;
+    // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
+    // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
+    // file is held in memory and parsed into a tree several times its size; real descriptions
+    // are a few megabytes (tens with embedded pictures), and a larger file would keep a call
+    // reading and parsing for minutes. Checked on the opened file before a byte is read.
+    static constexpr int64_t kMaxTemplateFileBytes = int64_t{256} << 20;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
         return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;
@@ -68,6 +74,9 @@ public:
     // Empty when a list of count records keeps to kMaxRecords; else the reason, such as
     // "20000 records are too many (at most 10000)".
     static std::string recordsProblem(int64_t count);
+    // "is larger than 256 MiB": the reason a template file past kMaxTemplateFileBytes is
+    // refused, to follow its name.
+    static std::string templateFileProblem();
 };
 
 }  // namespace Tolvane::Core
