@@ -118,16 +118,34 @@ bool withinDepth(const rapidjson::Value& root, unsigned limit) {
 
 }  // namespace
 
-bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc) {
+namespace {
+
+enum class Parsed { kJson, kNotJson, kTooDeep };
+
+Parsed parseWithin(const std::string& text, rapidjson::Document& doc, unsigned limit) {
     if (holdsRiskyNumber(text))
         doc.Parse<kPlainParseFlags>(text.data(), text.size());
     else
         doc.Parse<kParseFlags>(text.data(), text.size());
-    if (doc.HasParseError() || !withinDepth(doc, kMaxJsonDepth)) {
-        doc.SetNull();
-        return false;
-    }
-    return true;
+    Parsed result = Parsed::kJson;
+    if (doc.HasParseError())
+        result = Parsed::kNotJson;
+    else if (!withinDepth(doc, limit))
+        result = Parsed::kTooDeep;
+    if (result != Parsed::kJson) doc.SetNull();
+    return result;
+}
+
+}  // namespace
+
+bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc) {
+    return parseWithin(text, doc, kMaxJsonDepth) == Parsed::kJson;
+}
+
+std::string JsonReader::DepthProblem(const std::string& text) {
+    rapidjson::Document doc;
+    if (parseWithin(text, doc, kMaxJsonDepth) != Parsed::kTooDeep) return std::string();
+    return "is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
 }
 
 bool JsonReader::ParseObject(const std::string& text, rapidjson::Document& doc) {

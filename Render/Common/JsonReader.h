@@ -27,6 +27,10 @@ public:
     // Parses text (which may contain NUL characters) into doc. False when the text is not one
     // complete JSON value or is nested deeper than kMaxJsonDepth; doc is then left as a null value.
     static bool Parse(const std::string& text, rapidjson::Document& doc);
+    // "is nested deeper than 512 levels" when text is JSON that Parse refuses for its depth
+    // (to follow the name of the file); empty otherwise. Parses again: meant for explaining a
+    // failure.
+    static std::string DepthProblem(const std::string& text);
     // Parse, and in addition the root must be an object.
     static bool ParseObject(const std::string& text, rapidjson::Document& doc);
     // Parse, and in addition the root must be an array.

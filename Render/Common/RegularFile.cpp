@@ -39,4 +39,27 @@ FILE* RegularFile::openStream(const std::string& path, const char* what) {
     return stream;
 }
 
+RegularFile::Opened RegularFile::openWithin(const std::string& path, const char* what,
+                                            uint64_t maxBytes) {
+    Opened opened;
+    const int fd = openForReading(path, what);
+    if (fd < 0) return opened;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return opened;
+    }
+    opened.size = static_cast<uint64_t>(status.st_size);
+    if (opened.size > maxBytes) {
+        ZELogWarn("Refused %s %s: %llu bytes, more than %llu", what, path.c_str(),
+                  static_cast<unsigned long long>(opened.size),
+                  static_cast<unsigned long long>(maxBytes));
+        opened.tooLarge = true;
+        ::close(fd);
+        return opened;
+    }
+    opened.fd = fd;
+    return opened;
+}
+
 }  // namespace Tolvane::Core

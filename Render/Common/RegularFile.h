@@ -3,6 +3,7 @@
 // checked on the opened descriptor, so the file cannot be swapped between check and read.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,17 @@ public:
 
     // As openForReading, as a stdio stream; null on failure.
     static FILE* openStream(const std::string& path, const char* what = "file");
+
+    // What openWithin found.
+    struct Opened {
+        int fd = -1;            // as openForReading gives it; -1 on failure
+        uint64_t size = 0;      // the size of the opened file
+        bool tooLarge = false;  // refused for its size
+    };
+    // As openForReading, and refuses (with a log line) a file of more than maxBytes bytes. The
+    // size is read from the opened descriptor before a byte is read, so a file swapped in after
+    // a check by name cannot slip past.
+    static Opened openWithin(const std::string& path, const char* what, uint64_t maxBytes);
 };
 
 }  // namespace Tolvane::Core

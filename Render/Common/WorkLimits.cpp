@@ -37,4 +37,8 @@ std::string WorkLimits::recordsProblem(int64_t count) {
            ")";
 }
 
+std::string WorkLimits::templateFileProblem() {
+    return "is larger than " + std::to_string(kMaxTemplateFileBytes >> 20) + " MiB";
+}
+
 }  // namespace Tolvane::Core

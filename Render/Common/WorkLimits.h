@@ -72,6 +72,12 @@ public:
     // GL: the driver's allocations are not checked, and one failing there ends the process.
     static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
     static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{256} << 20;
+    // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
+    // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
+    // file is held in memory and parsed into a tree several times its size; real descriptions
+    // are a few megabytes (tens with embedded pictures), and a larger file would keep a call
+    // reading and parsing for minutes. Checked on the opened file before a byte is read.
+    static constexpr int64_t kMaxTemplateFileBytes = int64_t{256} << 20;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
         return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;
@@ -87,6 +93,9 @@ public:
     // Empty when a list of count records keeps to kMaxRecords; else the reason, such as
     // "20000 records are too many (at most 10000)".
     static std::string recordsProblem(int64_t count);
+    // "is larger than 256 MiB": the reason a template file past kMaxTemplateFileBytes is
+    // refused, to follow its name.
+    static std::string templateFileProblem();
 };
 
 }  // namespace Tolvane::Core

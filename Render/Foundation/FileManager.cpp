@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "Render/Common/RegularFile.h"
+#include "Render/Common/WorkLimits.h"
 
 namespace Tolvane::Core {
 
@@ -63,14 +65,22 @@ std::string FileManager::getDirectory(const std::string& path) {
     return std::string();
 }
 
-bool FileManager::readFile(const std::string& path, unsigned char** buffer, size_t* size) {
+bool FileManager::readFile(const std::string& path, unsigned char** buffer, size_t* size,
+                           bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     if (!buffer || !size) return false;
-    // Checked on the opened file, so a named pipe put in its place cannot block the read.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(RegularFile::openStream(path), &std::fclose);
-    if (!file) return false;
-    struct stat info;
-    if (::fstat(fileno(file.get()), &info) != 0) return false;
-    const size_t length = static_cast<size_t>(info.st_size);
+    // Checked on the opened file, so a named pipe put in its place cannot block the read and a
+    // file swapped in after a check by name cannot be larger.
+    const RegularFile::Opened opened =
+        RegularFile::openWithin(path, "file", WorkLimits::kMaxTemplateFileBytes);
+    if (tooLarge) *tooLarge = opened.tooLarge;
+    if (opened.fd < 0) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(opened.fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(opened.fd);
+        return false;
+    }
+    const size_t length = static_cast<size_t>(opened.size);
     auto* data = static_cast<unsigned char*>(std::calloc(length + 1, 1));
     if (!data) return false;
     *size = std::fread(data, 1, length, file.get());

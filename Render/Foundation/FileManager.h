@@ -1,5 +1,6 @@
 // File-system queries and whole-file reading. Paths are byte strings with '/' as separator.
-// Failures are reported by false or an empty string; nothing here writes a log line.
+// Failures are reported by false or an empty string; nothing here writes a log line but the
+// refusal of a file to be read (RegularFile).
 #pragma once
 
 #include <sys/stat.h>
@@ -34,8 +35,12 @@ public:
 
     // Reads a whole regular file into a new zero-filled buffer one byte longer than the file, so
     // the contents are NUL-terminated. The caller releases *buffer with free(). False (and the
-    // outputs untouched) when the path is not an existing regular file or cannot be read.
-    static bool readFile(const std::string& path, unsigned char** buffer, size_t* size);
+    // outputs untouched) when the path is not an existing regular file, cannot be read or is
+    // larger than a template file may be (WorkLimits::kMaxTemplateFileBytes, checked on the
+    // opened file; tooLarge, when given, tells that refusal apart). Its callers read template
+    // descriptions and text styles.
+    static bool readFile(const std::string& path, unsigned char** buffer, size_t* size,
+                         bool* tooLarge = nullptr);
 
     // Appends the full path (directory + '/' + name) of every entry of getDirectory(path) whose
     // name does not begin with '.', in the order the system returns them. With depth above 1 a

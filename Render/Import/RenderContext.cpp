@@ -76,7 +76,11 @@ void RenderContext::loadOrInvalidate() {
 }
 
 bool RenderContext::loadTemplate() {
-    if (!buildTemplate()) return false;
+    const bool built = buildTemplate();
+    // A data file past the bound of a template file refuses the template (logged when it was
+    // refused): it is not drawn without it.
+    if (config() != nullptr && !config()->dataFileRefusal().empty()) return false;
+    if (!built) return false;
     // A tree too heavy to draw is refused once, here.
     const std::string problem = weightProblem();
     if (!problem.empty()) {

@@ -4,6 +4,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Import/Bodymovin/BM_ConfigUtils.h"
@@ -40,6 +41,22 @@ std::vector<ZeReplaceableAssetInfo> userFilesOf(const std::string& text,
     return files;
 }
 
+// A text every reader refuses for its depth gives no reader in any format, with the reason.
+void refuseTooDeep(const std::string& text, OpenedTemplate& opened) {
+    if (opened.reader && opened.reader->isValid()) return;
+    const std::string deep = JsonReader::DepthProblem(text);
+    if (deep.empty()) return;
+    opened.problem = opened.path + " " + deep;
+    ZELogError("Template description refused: %s", opened.problem.c_str());
+    opened.reader.reset();
+}
+
+std::string tooLarge(const std::string& path) {
+    const std::string problem = path + " " + WorkLimits::templateFileProblem();
+    ZELogError("Template description refused: %s", problem.c_str());
+    return problem;
+}
+
 ReaderOptions forTree(bool metadataOnly) {
     ReaderOptions options;
     options.metadataOnly = metadataOnly;
@@ -69,7 +86,10 @@ OpenedTemplate TemplateOpener::Open(const std::string& folder, const ReaderOptio
     opened.packed = version != FileCodecVersion::Plain;
     FileCodec codec(version);
     if (!codec.decodePack(opened.path)) {
-        ZELogError("Template description could not be read: %s", opened.path.c_str());
+        if (codec.tooLarge())
+            opened.problem = tooLarge(opened.path);
+        else
+            ZELogError("Template description could not be read: %s", opened.path.c_str());
         return opened;
     }
     const std::string text = codec.takeData();
@@ -78,7 +98,8 @@ OpenedTemplate TemplateOpener::Open(const std::string& folder, const ReaderOptio
         return opened;
     }
     opened.reader = CreateReader(opened.type, text, options);
-    if (!opened.reader)
+    refuseTooDeep(text, opened);
+    if (!opened.reader && opened.problem.empty())
         ZELogError("Template description could not be parsed: %s", opened.path.c_str());
     return opened;
 }
@@ -87,8 +108,12 @@ OpenedTemplate TemplateOpener::OpenFile(const std::string& path, const ReaderOpt
     OpenedTemplate opened;
     unsigned char* buffer = nullptr;
     size_t size = 0;
-    if (!FileManager::readFile(path, &buffer, &size)) {
-        ZELogError("Template description could not be read: %s", path.c_str());
+    bool refused = false;
+    if (!FileManager::readFile(path, &buffer, &size, &refused)) {
+        if (refused)
+            opened.problem = tooLarge(path);
+        else
+            ZELogError("Template description could not be read: %s", path.c_str());
         return opened;
     }
     opened.path = path;
@@ -100,6 +125,7 @@ OpenedTemplate TemplateOpener::OpenFile(const std::string& path, const ReaderOpt
     }
     opened.type = DetectFormat(text);
     opened.reader = CreateReader(opened.type, text, options);
+    refuseTooDeep(text, opened);
     return opened;
 }
 

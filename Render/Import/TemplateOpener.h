@@ -2,7 +2,9 @@
 // "config.json" (ZE1), then "data.json" (Bodymovin); the first that exists is read whole through
 // the pack codec (plain files unchanged, packed ones unpacked), checked to be UTF-8 text, and
 // handed to the reader of the format its name says. A single description file given by path is
-// read as plain UTF-8 text and its format recognised from the JSON itself.
+// read as plain UTF-8 text and its format recognised from the JSON itself. A file larger than
+// WorkLimits::kMaxTemplateFileBytes is refused before it is read, and a text nested deeper than
+// JSON is read gives no reader in any format; both say why in `problem`.
 //
 // Config, the inspection interface and the host all come through here. Failures are results: no
 // reader (and a log line), never an exception.
@@ -32,6 +34,10 @@ struct OpenedTemplate {
     // Null when no file was found, or it could not be read or unpacked, is not UTF-8, or its
     // text gives no reader.
     std::unique_ptr<ConfigUtils> reader;
+    // Why there is no reader when the file was refused for a bound of the engine, starting with
+    // its path: "/t/ze.json is larger than 256 MiB", "/t/config.json is nested deeper than 512
+    // levels". Empty otherwise.
+    std::string problem;
 };
 
 class TemplateOpener {

@@ -6,6 +6,7 @@
 
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLGradientFillBrush.h"
@@ -195,28 +196,33 @@ void readElement(const rapidjson::Value& element, const std::string& folder,
 
 }  // namespace
 
-void TextStyleFile::LoadStyleJson(const std::string& path,
-                                  std::vector<CustomTextStyleData>& styles) {
+std::string TextStyleFile::LoadStyleJson(const std::string& path,
+                                         std::vector<CustomTextStyleData>& styles) {
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    if (!FileManager::readFile(path, &bytes, &size)) return;
+    bool tooLarge = false;
+    if (!FileManager::readFile(path, &bytes, &size, &tooLarge)) {
+        return tooLarge ? path + " " + WorkLimits::templateFileProblem() : std::string();
+    }
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
     rapidjson::Document doc;
     if (!JsonReader::ParseObject(text, doc)) {
         ZELogError("Text style json error.");
-        return;
+        const std::string deep = JsonReader::DepthProblem(text);
+        return deep.empty() ? std::string() : path + " " + deep;
     }
     const rapidjson::Value* list = JsonReader::AtPointer(doc, "/style_s");
     if (list == nullptr || !list->IsArray()) {
         ZELogError("Text style json dose not has key:style_s");
-        return;
+        return std::string();
     }
     const std::string folder = FileManager::getDirectory(path);
     for (rapidjson::SizeType i = list->Size(); i > 0; --i) {
         const rapidjson::Value& element = (*list)[i - 1];
         if (element.IsObject()) readElement(element, folder, styles);
     }
+    return std::string();
 }
 
 }  // namespace Tolvane::Core

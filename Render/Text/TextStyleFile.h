@@ -49,7 +49,12 @@ public:
 
     // Appends the records of the style file at path. An unreadable file adds nothing silently;
     // a file that is not a JSON object or has no "style_s" array adds nothing and logs an error.
-    static void LoadStyleJson(const std::string& path, std::vector<CustomTextStyleData>& styles);
+    // A file refused for a bound of the engine (larger than WorkLimits::kMaxTemplateFileBytes,
+    // checked before it is read, or nested deeper than JSON is read) adds nothing, and the
+    // reason is returned, starting with the path ("/s/ze.json is larger than 256 MiB"); empty
+    // otherwise.
+    static std::string LoadStyleJson(const std::string& path,
+                                     std::vector<CustomTextStyleData>& styles);
 };
 
 }  // namespace Tolvane::Core

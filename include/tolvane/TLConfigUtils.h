@@ -62,6 +62,10 @@ public:
     std::string getFormatName() const;
     // True when the description file is stored in one of the pack forms.
     bool isPacked() const { return mPacked; }
+    // Why nothing was read when the description was refused for a bound of the engine, starting
+    // with its path ("/t/ze.json is larger than 256 MiB", "/t/ze.json is nested deeper than 512
+    // levels"); empty otherwise.
+    const std::string& getProblem() const { return mProblem; }
 
     float getDuration() const;
     bool isValid() const;
@@ -100,4 +104,5 @@ private:
     int32_t mFormat = 0;  // a Tolvane::Core::ConfigType
     std::string mPath;
     bool mPacked = false;
+    std::string mProblem;
 };

@@ -7,7 +7,8 @@
 // files (at most 16384 pixels a side and 8192 x 8192 in all); kVideo for the frames of an H.264
 // movie written by the exporter, the video compositor and the reverse tool (at most 8192 a side
 // and 4096 x 2304 in all). Lengths: 1 to 100000000 frames at a rate above 0 and up to 1000.
-// JSON texts nested at most 512 deep; at most 10000 replacement records.
+// JSON texts nested at most 512 deep; at most 10000 replacement records; template files of at
+// most 256 MiB.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,12 @@ public:
     // Records of one replacement description or one text of first-generation records (and so
     // the user files a dynamic template is laid out over): more are refused whole.
     static int64_t maxRecords();
+    // Bytes of one template file read whole: a description, a text style, a data file of a
+    // template's datas/ folder, or a pack of any of them. A larger file is refused before it is
+    // read.
+    static int64_t maxTemplateFileBytes();
+    // "is larger than 256 MiB": why such a file is refused, to follow its name.
+    static std::string templateFileProblem();
 
     // Empty when width x height fits the kind; else the reason ("the size 20000x10 is too large
     // (at most 16384 pixels a side and 67108864 in all)").

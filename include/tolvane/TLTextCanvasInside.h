@@ -50,6 +50,10 @@ public:
     // Loads the layers of a text style file (a style folder's "ze.json", or the folder); false,
     // with the style left as it was, when it has no layer.
     bool setStyleFile(const std::string& path);
+    // Why the last setStyleFile read nothing when the file was refused for a bound of the engine,
+    // starting with its path ("/s/ze.json is larger than 256 MiB", "... is nested deeper than
+    // 512 levels"); empty otherwise.
+    const std::string& styleRefusal() const;
 
     // While the size is above 3: measure at the size, take one off, stop when the frame's height
     // is at least the measured height + 1; the size becomes the one that fitted (or 4).

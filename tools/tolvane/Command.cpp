@@ -86,11 +86,13 @@ int checkTemplateFolder(const Command& command, const std::string& path) {
 
 namespace {
 
-// What an overlay template folder is and the preview options that lay it over a template; empty
-// for any other folder.
+// What an overlay template folder is and the preview options that lay it over a template, or why
+// its description was refused for a bound of the engine; empty for any other folder.
 std::string overlayTemplateUse(const std::string& folder) {
     const std::unique_ptr<TLConfigUtils> utils = TLConfigUtils::createWithFolder(folder, 0);
-    if (!utils || !utils->isValid()) return std::string();
+    if (!utils) return std::string();
+    if (!utils->getProblem().empty()) return utils->getProblem();
+    if (!utils->isValid()) return std::string();
     // The type bits of the description.
     constexpr unsigned kFilter = 0x4, kSticker = 0x80, kCamera = 0x100;
     const unsigned type = utils->getTemplateType();
@@ -112,6 +114,11 @@ int unusableTemplate(const Command& command, const std::string& folder,
                      const std::string& otherwise) {
     const std::string overlay = overlayTemplateUse(folder);
     return inputFailure(command, overlay.empty() ? otherwise : overlay);
+}
+
+std::string templateRefusal(const std::string& folder) {
+    const std::unique_ptr<TLConfigUtils> utils = TLConfigUtils::createWithFolder(folder, 0);
+    return utils ? utils->getProblem() : std::string();
 }
 
 int parseFileAndOutput(const Command& command, const std::vector<std::string>& args,

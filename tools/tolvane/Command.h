@@ -54,12 +54,17 @@ int inputFailure(const Command& command, const std::string& message);
 // FILE" for a ze.json or config.json.
 int checkTemplateFolder(const Command& command, const std::string& path);
 
-// The input failure of a template folder the command cannot use. For a folder whose template is
-// only ever laid over another one (a sticker, filter or camera template), and so is not played,
-// rendered or drawn on its own, the message says what it is and which preview options lay it
-// over a template; for any other folder it is `otherwise`.
+// The input failure of a template folder the command cannot use. For a folder whose description
+// was refused for a bound of the engine (its size, its nesting), the message says why; for a
+// folder whose template is only ever laid over another one (a sticker, filter or camera
+// template), and so is not played, rendered or drawn on its own, it says what it is and which
+// preview options lay it over a template; for any other folder it is `otherwise`.
 int unusableTemplate(const Command& command, const std::string& folder,
                      const std::string& otherwise);
+
+// Why the description of a template folder was refused for a bound of the engine
+// ("/t/ze.json is larger than 256 MiB"); empty when it was not.
+std::string templateRefusal(const std::string& folder);
 
 // A switch a command accepts (such as "--v2"), set to true when given.
 struct CommandSwitch {

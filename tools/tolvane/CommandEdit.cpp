@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/stringbuffer.h>
@@ -133,11 +134,22 @@ bool valueFor(unsigned type, const std::string& text, TLValue& value) {
     return true;
 }
 
-int applyEdit(const Command& command, TLCatchEditable& editable, const Edit& edit) {
-    const std::optional<TLStreamData> data = editable.getStreamDataWithPath(edit.path);
-    if (!data) return inputFailure(command, "no keyframe stream at " + edit.path);
+// The value type of each stream edited so far, by path. Asking the stream copies all of its
+// keyframes, so it is asked once per path: thousands of keyframes added to one stream would
+// otherwise copy the ones before each time.
+using StreamTypes = std::unordered_map<std::string, unsigned>;
+
+int applyEdit(const Command& command, TLCatchEditable& editable, const Edit& edit,
+              StreamTypes& types) {
+    auto known = types.find(edit.path);
+    if (known == types.end()) {
+        const std::optional<TLStreamData> data = editable.getStreamDataWithPath(edit.path);
+        if (!data) return inputFailure(command, "no keyframe stream at " + edit.path);
+        known = types.emplace(edit.path, data->type()).first;
+    }
+    const unsigned type = known->second;
     TLValue value;
-    bool applied = valueFor(data->type(), edit.value, value);
+    bool applied = valueFor(type, edit.value, value);
     if (applied && edit.keyframe) {
         const auto ms = static_cast<int64_t>(std::llround(edit.seconds * 1000.0));
         applied = editable.addKeyframe(edit.path, ms, value, 1);
@@ -147,8 +159,7 @@ int applyEdit(const Command& command, TLCatchEditable& editable, const Edit& edi
     }
     if (!applied) {
         return inputFailure(command, "'" + edit.value + "' does not fit the stream at " +
-                                         edit.path + " (value type " +
-                                         std::to_string(data->type()) + ")");
+                                         edit.path + " (value type " + std::to_string(type) + ")");
     }
     return kExitOk;
 }
@@ -170,7 +181,9 @@ int runEdit(const std::vector<std::string>& args) {
     const int notFolder = checkTemplateFolder(command, parsed.folder);
     if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
-    if (!handle->isVaild()) return inputFailure(command, "no usable template in " + parsed.folder);
+    if (!handle->isVaild()) {
+        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
+    }
     handle->setNeedSourcePrepare(false);
     // Staged before any drawing: a device or pipe at OUT, or a file of the template, is refused
     // at once.
@@ -185,8 +198,9 @@ int runEdit(const std::vector<std::string>& args) {
     }
     std::shared_ptr<TLCatchEditable> editable = handle->catchEditable();
     if (!editable) return inputFailure(command, "the template offers no editing access");
+    StreamTypes types;
     for (const Edit& edit : parsed.edits) {
-        const int applied = applyEdit(command, *editable, edit);
+        const int applied = applyEdit(command, *editable, edit, types);
         if (applied != kExitOk) return applied;
     }
 

@@ -90,7 +90,8 @@ int runHit(const std::vector<std::string>& args) {
     const int notFolder = checkTemplateFolder(command, folder);
     if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(folder, TLTemplate::kTypeRender);
-    if (!handle->isVaild()) return inputFailure(command, "no usable template in " + folder);
+    if (!handle->isVaild())
+        return unusableTemplate(command, folder, "no usable template in " + folder);
     handle->setNeedSourcePrepare(false);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {

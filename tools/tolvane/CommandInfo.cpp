@@ -343,6 +343,7 @@ int runInfo(const std::vector<std::string>& args) {
                                 : TLConfigUtils::createWithFolder(folder, replaceJson, adapt);
         const std::string format = utils->getFormatName();
         if (format.empty()) return fail(folder + " holds no ze.json, config.json or data.json");
+        if (!utils->getProblem().empty()) return fail(utils->getProblem());
         if (!utils->isValid()) {
             return fail(utils->getDescriptionPath() +
                         ": the description is damaged (not a readable " + format + " description)");

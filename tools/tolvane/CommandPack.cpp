@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "StagedOutput.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLPackFile.h"
 
 namespace TolvaneHost {
@@ -51,8 +52,11 @@ int runPack(const std::vector<std::string>& args) {
                     std::to_string(TLPackFile::kMaxVersion1NameLength) +
                     " bytes, which a version-1 pack cannot store (rename it or use --v2)");
     }
-    if (!version2 && info.st_size > 0x7FFFFFFF) {
-        return fail(input + " is 2 GiB or larger, which a version-1 pack cannot store (use --v2)");
+    // What the engine could not read back is not packed (the engine checks again on the file
+    // it opens).
+    if (info.st_size > TLLimits::maxTemplateFileBytes()) {
+        return fail(input + " " + TLLimits::templateFileProblem() +
+                    ", more than a template file may be");
     }
 
     CommandInputs inputs;

@@ -184,7 +184,8 @@ int runText(const std::vector<std::string>& args) {
     canvas.setAlignment(alignment);
     canvas.setLineHeight(static_cast<int>(leading));
     if (!style.empty() && !canvas.setStyleFile(style)) {
-        return inputFailure(command, "no style layers in " + style);
+        const std::string& refusal = canvas.inside().styleRefusal();
+        return inputFailure(command, refusal.empty() ? "no style layers in " + style : refusal);
     }
     if (fit) canvas.adjustSize();
     const std::optional<TLRect> ink = canvas.inside().inkBox();

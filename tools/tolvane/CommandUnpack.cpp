@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "StagedOutput.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLPackFile.h"
 
 namespace TolvaneHost {
@@ -54,6 +55,11 @@ int runUnpack(const std::vector<std::string>& args) {
     struct stat info {};
     if (stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return fail("cannot read " + input + ": not an existing regular file");
+    }
+    // The engine refuses a larger pack before reading it (and checks again on the file it opens).
+    if (info.st_size > TLLimits::maxTemplateFileBytes()) {
+        return fail(input + " " + TLLimits::templateFileProblem() +
+                    ", more than a template file may be");
     }
     // Staged before the pack is read: an output that is the pack itself is refused at once.
     CommandInputs inputs;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "ArgumentParsing.h"
+#include "Command.h"
 #include "tolvane/TLAudioWaveform.h"
 #include "tolvane/TLCommon.h"
 
@@ -125,7 +126,11 @@ std::string PreviewCamera::start() {
     if (mOptions.mirror) mCamera->videoMirrored(true);
     if (!mOptions.templateFolder.empty()) {
         mCameraTemplate = TLCameraTemplate::create(mOptions.templateFolder);
-        if (!mCameraTemplate) return mOptions.templateFolder + " holds no camera template";
+        if (!mCameraTemplate) {
+            const std::string refusal = templateRefusal(mOptions.templateFolder);
+            return refusal.empty() ? mOptions.templateFolder + " holds no camera template"
+                                   : refusal;
+        }
         mHandle->setCameraTemplate(mCameraTemplate);
         if (!mHandle->cameraTemplate()) return mOptions.templateFolder + " cannot be shown";
     }

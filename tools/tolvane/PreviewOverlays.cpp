@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ArgumentParsing.h"
+#include "Command.h"
 #include "tolvane/TLCameraTemplate.h"
 #include "tolvane/TLFilter.h"
 #include "tolvane/TLStickerManager.h"
@@ -75,6 +76,13 @@ const CameraSetting* findSetting(const std::string& name) {
     return nullptr;
 }
 
+// Why an overlay folder cannot be shown: its description's refusal for a bound of the engine, or
+// else the folder followed by `otherwise`.
+std::string refusedOr(const std::string& folder, const char* otherwise) {
+    const std::string refusal = templateRefusal(folder);
+    return refusal.empty() ? folder + otherwise : refusal;
+}
+
 }  // namespace
 
 bool parseCameraSetting(const std::string& text, std::pair<std::string, double>& setting) {
@@ -106,13 +114,14 @@ std::string applyPreviewOverlays(const PreviewOverlayOptions& options, TLTemplat
     }
     if (!options.filterFolder.empty()) {
         std::shared_ptr<TLFilter> filter = TLFilter::create(options.filterFolder);
-        if (!filter) return options.filterFolder + " holds no filter template";
-        if (!handle.setFilter(filter)) return options.filterFolder + " cannot be shown";
+        if (!filter) return refusedOr(options.filterFolder, " holds no filter template");
+        if (!handle.setFilter(filter)) return refusedOr(options.filterFolder, " cannot be shown");
     }
     std::shared_ptr<TLStickerManager> stickers = handle.stickerManager();
     for (const std::string& folder : options.stickerFolders) {
         if (!stickers) return "stickers cannot be shown";
-        if (!stickers->addSticker(folder)) return folder + " holds no sticker that can be shown";
+        if (!stickers->addSticker(folder))
+            return refusedOr(folder, " holds no sticker that can be shown");
     }
     return std::string();
 }

@@ -24,11 +24,12 @@ bool Decoder::validatePack(const std::string& path) {
     return file && readHeader(file.get(), length, header);
 }
 
-bool Decoder::decodePack(const std::string& path, std::string& data, uint64_t& size) {
+bool Decoder::decodePack(const std::string& path, std::string& data, uint64_t& size,
+                         bool* tooLarge) {
     data.clear();
     size = 0;
     uint64_t length = 0;
-    PackFileIO::File file = PackFileIO::openPack(path, length);
+    PackFileIO::File file = PackFileIO::openPack(path, length, tooLarge);
     if (!file) return false;
     if (!readHeader(file.get(), length, mHeader)) {
         ZELogWarn("Not a version-1 pack: %s", path.c_str());

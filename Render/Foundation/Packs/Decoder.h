@@ -14,7 +14,10 @@ public:
     // Unscrambles the pack's body into `data` (emptied first) and its length into `size`.
     // False, with `data` empty, when the file cannot be opened, is not a version-1 pack or is
     // damaged (record cut short, body length negative or longer than the bytes that follow).
-    bool decodePack(const std::string& path, std::string& data, uint64_t& size);
+    // The pack file itself may hold at most WorkLimits::kMaxTemplateFileBytes; tooLarge, when
+    // given, tells that refusal apart.
+    bool decodePack(const std::string& path, std::string& data, uint64_t& size,
+                    bool* tooLarge = nullptr);
     // The same into this decoder's own data and size.
     bool decodePack(const std::string& path);
 

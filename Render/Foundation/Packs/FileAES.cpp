@@ -39,11 +39,12 @@ bool FileAES::createPack(const std::string& folder, const std::string& fileName,
     return written;
 }
 
-bool FileAES::decodePack(const std::string& path, std::string& data, uint64_t& size) {
+bool FileAES::decodePack(const std::string& path, std::string& data, uint64_t& size,
+                         bool* tooLarge) {
     data.clear();
     size = 0;
     uint64_t length = 0;
-    PackFileIO::File file = PackFileIO::openPack(path, length);
+    PackFileIO::File file = PackFileIO::openPack(path, length, tooLarge);
     if (!file) return false;
     PackFormat::AESHeader header{};
     if (length < header.size() ||

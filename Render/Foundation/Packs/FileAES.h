@@ -21,7 +21,10 @@ public:
     // Decrypts the pack into `data` (emptied first) and its plain length into `size`. False,
     // with `data` empty, when the file cannot be opened, lacks the magic, is shorter than its
     // header, its cipher text is not a positive multiple of 16 bytes or its padding is invalid.
-    bool decodePack(const std::string& path, std::string& data, uint64_t& size);
+    // The pack file itself may hold at most WorkLimits::kMaxTemplateFileBytes; tooLarge, when
+    // given, tells that refusal apart.
+    bool decodePack(const std::string& path, std::string& data, uint64_t& size,
+                    bool* tooLarge = nullptr);
     // The same into this object's own data and size.
     bool decodePack(const std::string& path);
 

@@ -56,18 +56,19 @@ FileCodecVersion FileCodec::getFileCodecVersion(const std::string& path) {
 bool FileCodec::decodePack(const std::string& path) {
     mData.clear();
     mSize = 0;
+    mTooLarge = false;
     switch (mVersion) {
         case FileCodecVersion::AES: {
             FileAES reader;
-            return reader.decodePack(path, mData, mSize);
+            return reader.decodePack(path, mData, mSize, &mTooLarge);
         }
         case FileCodecVersion::Scrambled: {
             Decoder reader;
-            return reader.decodePack(path, mData, mSize);
+            return reader.decodePack(path, mData, mSize, &mTooLarge);
         }
         case FileCodecVersion::Plain:
-            if (!PackFileIO::readWhole(path, mData)) {
-                ZELogWarn("File cannot be read: %s", path.c_str());
+            if (!PackFileIO::readWhole(path, mData, &mTooLarge)) {
+                if (!mTooLarge) ZELogWarn("File cannot be read: %s", path.c_str());
                 return false;
             }
             mSize = mData.size();

@@ -22,9 +22,12 @@ public:
     static FileCodecVersion getFileCodecVersion(const std::string& path);
 
     // Empties the data, then reads the file by this codec's version: plain files whole and
-    // unchanged, packs unpacked. False (data empty) when the file cannot be opened, the pack
-    // is damaged, or the version is unknown.
+    // unchanged, packs unpacked. False (data empty) when the file cannot be opened, is larger
+    // than a template file may be (WorkLimits::kMaxTemplateFileBytes, checked on the opened file
+    // before it is read), the pack is damaged, or the version is unknown.
     bool decodePack(const std::string& path);
+    // True when the last decodePack refused the file for its size.
+    bool tooLarge() const { return mTooLarge; }
 
     // Writes the decoded bytes to `path`, replacing it; false when there are none or the file
     // cannot be written.
@@ -46,4 +49,5 @@ private:
     FileCodecVersion mVersion;
     std::string mData;
     uint64_t mSize = 0;
+    bool mTooLarge = false;
 };

@@ -1,41 +1,34 @@
 #include "Render/Foundation/Packs/PackFileIO.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <limits>
 
+#include "Render/Common/RegularFile.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core::PackFileIO {
 
-File openForReading(const std::string& path, uint64_t& length) {
+File openForReading(const std::string& path, uint64_t& length, uint64_t maxBytes, bool* tooLarge) {
     length = 0;
     // Opened without blocking, so a named pipe (or a device) in place of the file cannot hang
-    // the open, and checked to be a regular file before a byte is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ZELogWarn("Not a regular file: %s", path.c_str());
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    File file(fdopen(fd, "rb"));
+    // the open, and checked to be a regular file of a bounded size before a byte is read.
+    const RegularFile::Opened opened = RegularFile::openWithin(path, "file", maxBytes);
+    if (tooLarge != nullptr) *tooLarge = opened.tooLarge;
+    if (opened.fd < 0) return nullptr;
+    File file(fdopen(opened.fd, "rb"));
     if (!file) {
-        ::close(fd);
+        ::close(opened.fd);
         return nullptr;
     }
-    length = static_cast<uint64_t>(info.st_size);
+    length = opened.size;
     return file;
 }
 
-File openPack(const std::string& path, uint64_t& length) {
-    File file = openForReading(path, length);
+File openPack(const std::string& path, uint64_t& length, bool* tooLarge) {
+    File file = openForReading(path, length, WorkLimits::kMaxTemplateFileBytes, tooLarge);
     if (!file) ZELogWarn("Pack file cannot be opened: %s", path.c_str());
     return file;
 }
@@ -44,10 +37,10 @@ bool readExact(FILE* file, void* into, size_t length) {
     return length == 0 || std::fread(into, 1, length, file) == length;
 }
 
-bool readWhole(const std::string& path, std::string& data) {
+bool readWhole(const std::string& path, std::string& data, bool* tooLarge) {
     data.clear();
     uint64_t length = 0;
-    File file = openForReading(path, length);
+    File file = openForReading(path, length, WorkLimits::kMaxTemplateFileBytes, tooLarge);
     if (!file || length > std::numeric_limits<size_t>::max() / 2) return false;
     data.resize(static_cast<size_t>(length));
     if (!readExact(file.get(), data.data(), data.size())) {
@@ -58,6 +51,14 @@ bool readWhole(const std::string& path, std::string& data) {
 }
 
 bool writeWhole(const std::string& path, const Piece* pieces, size_t count) {
+    // What is written here is read back as a template file: a pack past the bound could not be.
+    uint64_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += pieces[i].length;
+    if (total > static_cast<uint64_t>(WorkLimits::kMaxTemplateFileBytes)) {
+        ZELogWarn("Not written: %s would hold %llu bytes, more than a template file may",
+                  path.c_str(), static_cast<unsigned long long>(total));
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     bool ok = true;

@@ -321,7 +321,11 @@ std::unique_ptr<FileCodec> Config::loadDataFile(const std::string& name) const {
     const std::string path = dataFile(name);
     if (path.empty() || !FileManager::isFile(path)) return nullptr;
     auto codec = std::make_unique<FileCodec>(FileCodec::getFileCodecVersion(path));
-    codec->decodePack(path);  // a failed decode leaves the buffer empty
+    // A failed decode leaves the buffer empty.
+    if (!codec->decodePack(path) && codec->tooLarge() && mDataFileRefusal.empty()) {
+        mDataFileRefusal = path + " " + WorkLimits::templateFileProblem();
+        ZELogError("Template refused: %s", mDataFileRefusal.c_str());
+    }
     return codec;
 }
 

@@ -137,7 +137,12 @@ public:
     std::string assetFile(const std::string& name) const;
     std::string dataFile(const std::string& name) const;
     // The data file read through the pack codec; null when it is not an existing regular file.
+    // A file larger than a template file may be (WorkLimits::kMaxTemplateFileBytes) is refused
+    // before it is read, with the codec left empty, and the refusal is kept (dataFileRefusal).
     std::unique_ptr<FileCodec> loadDataFile(const std::string& name) const;
+    // "/t/datas/a.json is larger than 256 MiB" for the first data file refused for its size,
+    // which refuses the whole template; empty while none was.
+    const std::string& dataFileRefusal() const { return mDataFileRefusal; }
 
     StickerData* stickerData() const { return mStickerData.get(); }
     CameraTemplateData* cameraTemplateData() const { return mCameraTemplateData.get(); }
@@ -157,6 +162,7 @@ private:
     float mMusicVolume = 1.0f;
     int mMusicFadeoutDuration = 0;
     std::string mFolderPath;
+    mutable std::string mDataFileRefusal;
     std::vector<ZeReplaceableAssetInfo> mReplaceableAssetInfos;
     std::map<std::string, std::string> mAssetFiles;
     std::string mReplaceJson;

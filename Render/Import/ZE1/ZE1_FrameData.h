@@ -21,7 +21,9 @@ class RenderLayer;
 class ZE1_FrameData {
 public:
     // Reads and parses the data file of that name; false (doc left null) when the name is
-    // refused, the file is missing or its text does not parse.
+    // refused, the file is missing, too large (which refuses the template: see
+    // Config::loadDataFile), cannot be read or its text does not parse (the last two named in a
+    // warning with the reason, such as "is nested deeper than 512 levels").
     static bool Load(const Config* config, const std::string& name, rapidjson::Document& doc);
 
     // The frame rate of the layer's parent composition (0 without one).

@@ -1,6 +1,5 @@
 #include "tolvane/TLCommon.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -83,18 +82,15 @@ int TLCommon::removeStaleStagingFiles(const std::string& folder) {
 
 bool TLCommon::readRegularFile(const std::string& path, size_t maxBytes, std::string& contents) {
     contents.clear();
-    const int fd = Tolvane::Core::RegularFile::openForReading(path);
-    if (fd < 0) {
-        if (errno == ENOENT) ZELogWarn("Cannot read %s: it does not exist", path.c_str());
+    const Tolvane::Core::RegularFile::Opened opened =
+        Tolvane::Core::RegularFile::openWithin(path, "file", maxBytes);
+    if (opened.fd < 0) {
+        if (!opened.tooLarge && errno == ENOENT)
+            ZELogWarn("Cannot read %s: it does not exist", path.c_str());
         return false;
     }
-    struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0;
-    if (ok && static_cast<uint64_t>(status.st_size) > maxBytes) {
-        ZELogWarn("Refused %s: %lld bytes, more than %zu", path.c_str(),
-                  static_cast<long long>(status.st_size), maxBytes);
-        ok = false;
-    }
+    const int fd = opened.fd;
+    bool ok = true;
     // Read to the end but never past the cap, should the file grow meanwhile.
     char block[65536];
     while (ok) {

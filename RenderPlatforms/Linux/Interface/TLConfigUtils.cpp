@@ -34,7 +34,8 @@ TLConfigUtils::TLConfigUtils(OpenedTemplate&& opened)
     : mUtils(std::move(opened.reader)),
       mFormat(opened.type),
       mPath(opened.path),
-      mPacked(opened.packed) {}
+      mPacked(opened.packed),
+      mProblem(std::move(opened.problem)) {}
 
 TLConfigUtils::~TLConfigUtils() = default;
 

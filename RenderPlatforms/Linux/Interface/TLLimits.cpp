@@ -27,6 +27,10 @@ unsigned TLLimits::maxJsonDepth() { return JsonReader::kMaxJsonDepth; }
 
 int64_t TLLimits::maxRecords() { return WorkLimits::kMaxRecords; }
 
+int64_t TLLimits::maxTemplateFileBytes() { return WorkLimits::kMaxTemplateFileBytes; }
+
+std::string TLLimits::templateFileProblem() { return WorkLimits::templateFileProblem(); }
+
 std::string TLLimits::sizeProblem(Kind kind, int64_t width, int64_t height) {
     return WorkLimits::sizeProblem(pictureKind(kind), width, height);
 }

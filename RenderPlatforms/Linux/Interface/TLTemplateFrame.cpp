@@ -80,7 +80,8 @@ bool TLTemplateFrame::commit() {
         OffscreenFrameTarget::kContextTexture, mDrawing->target.contextFramebuffer());
     if (!mDrawing->context->valid()) {
         mDrawing->context.reset();
-        return fail("the template cannot be built");
+        const std::string& refusal = config->dataFileRefusal();
+        return fail("the template cannot be built" + (refusal.empty() ? "" : ": " + refusal));
     }
     mHandle->setRenderContext(mDrawing->context.get());
     mCommitResult = true;

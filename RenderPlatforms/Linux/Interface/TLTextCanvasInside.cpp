@@ -20,6 +20,7 @@ using Tolvane::Core::TextCanvasSettings;
 struct TLTextCanvasInside::Private {
     TextCanvasSettings settings;
     int lineBreak = 0;
+    std::string styleRefusal;
 };
 
 namespace {
@@ -136,7 +137,7 @@ bool TLTextCanvasInside::setStyleFile(const std::string& path) {
     std::string file = path;
     if (!file.empty() && Tolvane::Core::FileManager::isDirectory(file)) file += "/ze.json";
     std::vector<Tolvane::Core::CustomTextStyleData> style;
-    Tolvane::Core::TextStyleFile::LoadStyleJson(file, style);
+    mPrivate->styleRefusal = Tolvane::Core::TextStyleFile::LoadStyleJson(file, style);
     if (style.empty()) {
         ZELogWarn("text canvas: no style layer in %s", file.c_str());
         return false;
@@ -202,3 +203,5 @@ TLRect TLTextCanvasInside::textArea() const {
 }
 
 const std::string& TLTextCanvasInside::content() const { return mPrivate->settings.content; }
+
+const std::string& TLTextCanvasInside::styleRefusal() const { return mPrivate->styleRefusal; }
