@@ -145,11 +145,8 @@ bool BoundedCanvas::copyFrom(GLGlobalSettings& settings, const BoundedCanvas& ot
     if (!bind(settings, w, h)) return false;
     const PixelBox box = other.mDrawn.intersected(PixelBox::Whole(w, h));
     clearOutsideUsed(box);
-    // Read from other's picture into this texture at the same place.
-    destination->setTexture(other.mTexture);
-    settings.mFrameBufferManager->useCurrentDestination(false);
-    CopyBoxToSamePlace(*mTexture, box);
-    destination->setTexture(mTexture);
+    // Other's picture drawn into this texture at the same place.
+    if (!settings.copyBox(*other.mTexture, *mTexture, box)) return false;
     mDrawn = mDrawn.united(box);
     return true;
 }
@@ -157,8 +154,8 @@ bool BoundedCanvas::copyFrom(GLGlobalSettings& settings, const BoundedCanvas& ot
 std::shared_ptr<GLTexture> BoundedCanvas::setAside(GLGlobalSettings& settings,
                                                    const PixelBox& box) {
     // Called with the canvas bound and the box in use: its pixels of the box, copied to the
-    // same place in a picture of its size.
-    return settings.mTextureManager->copyOfBound(mTexture->width, mTexture->height, box);
+    // same place in a picture of its size; the canvas stays bound.
+    return settings.copyOfBox(*mTexture, box);
 }
 
 bool BoundedCanvas::blendWith(GLGlobalSettings& settings, const BoundedCanvas& other,

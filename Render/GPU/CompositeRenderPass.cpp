@@ -544,17 +544,15 @@ PixelBox CompositeRenderPass::screenBounds(bool edges, int width, int height) co
                     static_cast<int>(right - left), static_cast<int>(top - bottom)};
 }
 
-void CompositeRenderPass::snapshotBackground(const PixelBox& box, int targetWidth,
-                                             int targetHeight) {
+void CompositeRenderPass::snapshotBackground(const PixelBox& box, const GLTexture& background) {
     std::shared_ptr<GLGlobalSettings> settings = mParent ? mParent->glGlobalSettings() : nullptr;
-    mSnapshot =
-        settings ? settings->mTextureManager->copyOfBound(targetWidth, targetHeight, box) : nullptr;
+    mSnapshot = settings ? settings->copyOfBox(background, box) : nullptr;
     mLastCopiedPixels = 0;
     if (!mSnapshot) return;
     mLastCopiedPixels = box.area();
     mPreviousId = mSnapshot->id;
-    mPreviousWidth = targetWidth;
-    mPreviousHeight = targetHeight;
+    mPreviousWidth = background.width;
+    mPreviousHeight = background.height;
     mPreviousUpsideDown = false;
 }
 
@@ -710,7 +708,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
                                ? screenBounds(edges, background->width, background->height)
                                : PixelBox::Whole(background->width, background->height);
             if (bounded) box = box.intersected(mContentBox);
-            snapshotBackground(box, background->width, background->height);
+            snapshotBackground(box, *background);
             if (!copyBackground) {
                 gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
                 gl->glClear(GL_COLOR_BUFFER_BIT);

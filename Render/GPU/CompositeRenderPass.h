@@ -324,10 +324,11 @@ private:
     // by one pixel and clipped to it; the whole target where the projection puts a corner behind
     // the eye.
     PixelBox screenBounds(bool edges, int width, int height) const;
-    // Copies the box of the bound destination into a picture of the target's size from the
-    // tree's pool (at the same place, so it is sampled as the background itself would be) and
-    // points the background sampling at it. The picture goes back to the pool after the draw.
-    void snapshotBackground(const PixelBox& box, int targetWidth, int targetHeight);
+    // Copies the box of the background (the bound destination's picture) into a picture of its
+    // size from the tree's pool (at the same place, so it is sampled as the background itself
+    // would be) and points the background sampling at it. The picture goes back to the pool
+    // after the draw.
+    void snapshotBackground(const PixelBox& box, const GLTexture& background);
     // Every corner of the output lies inside the projected quad or on its edge.
     bool coversWholeOutput(int width, int height, float margin = 0.0f) const;
     void drawArrays(const std::vector<float>& data, GLenum mode);

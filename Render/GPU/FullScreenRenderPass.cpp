@@ -31,15 +31,25 @@ FullScreenRenderPass::~FullScreenRenderPass() = default;
 
 void FullScreenRenderPass::buildShader() {
     std::shared_ptr<GLShaderManager> shaders = mParent ? mParent->shaderManager() : nullptr;
-    if (!shaders) return;
+    if (shaders) RegisterPrograms(*shaders);
+}
+
+void FullScreenRenderPass::RegisterPrograms(GLShaderManager& shaders) {
     GLShaderProperty property;
     property.vertexSource = Render_GPU_Shaders_FlipVertex_glsl;
     property.priority = kGLShaderPriority0;
     property.attributeBindings = {{"position", 0}, {"inCoords", 1}};
     property.fragmentSource = Render_GPU_Shaders_BackgroundFragment_glsl;
-    shaders->addShader(kBackgroundKey, property);
+    shaders.addShader(kBackgroundKey, property);
     property.fragmentSource = Render_GPU_Shaders_CopyFragment_glsl;
-    shaders->addShader(kCopyKey, property);
+    shaders.addShader(kCopyKey, property);
+}
+
+std::shared_ptr<GLShader> FullScreenRenderPass::CopyProgram(GLShaderManager& shaders) {
+    std::shared_ptr<GLShader> program = shaders.getShader(kCopyKey);
+    if (program) return program;
+    RegisterPrograms(shaders);
+    return shaders.getShader(kCopyKey);
 }
 
 void FullScreenRenderPass::setJustCopy(bool justCopy) {

@@ -13,6 +13,7 @@
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/GLShader.h"
+#include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/RenderPass.h"
 
 namespace Tolvane::Core {
@@ -29,6 +30,10 @@ public:
     ~FullScreenRenderPass() override;
 
     void buildShader();
+    // Registers the pass's two programs in the manager (a key already taken keeps its program).
+    static void RegisterPrograms(GLShaderManager& shaders);
+    // The plain copy program ("_c") of the manager, registered first when missing.
+    static std::shared_ptr<GLShader> CopyProgram(GLShaderManager& shaders);
     void setBackgroundColor(const ColorT<float>& color) { mBackgroundColor = color; }
     void setJustCopy(bool justCopy);
     bool justCopy() const { return mJustCopy; }

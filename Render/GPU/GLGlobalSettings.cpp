@@ -27,6 +27,7 @@ GLGlobalSettings::GLGlobalSettings()
 GLGlobalSettings::~GLGlobalSettings() {
     DeleteTexture(mPlaceholderTexture);
     DeleteTexture(mTransparentTexture);
+    mBoxCopy.release();
     if (mQuadBuffer != 0 || mVertexArray != 0) {
         OpenGLSuite* gl = Driver::GL();
         if (mQuadBuffer != 0) gl->glDeleteBuffers(1, &mQuadBuffer);
@@ -41,6 +42,21 @@ GLGlobalSettings::~GLGlobalSettings() {
     mFrameBufferManager.reset();
     mShaderManager.reset();
     mTextureManager.reset();
+}
+
+bool GLGlobalSettings::copyBox(const GLTexture& source, const GLTexture& target,
+                               const PixelBox& box) {
+    if (!mShaderManager) return false;
+    return mBoxCopy.copy(*mShaderManager, mQuadBuffer, source, target, box);
+}
+
+std::shared_ptr<GLTexture> GLGlobalSettings::copyOfBox(const GLTexture& source,
+                                                       const PixelBox& box) {
+    if (!mTextureManager) return nullptr;
+    std::shared_ptr<GLTexture> copy =
+        mTextureManager->generateTexture(source.width, source.height, source.format);
+    if (copy && !copyBox(source, *copy, box)) mTextureManager->restoreTexture(copy);
+    return copy;
 }
 
 bool GLGlobalSettings::hasExtension(const char* wanted) {

@@ -19,6 +19,8 @@
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/GLTextureManager.h"
+#include "Render/GPU/PixelBox.h"
+#include "Render/GPU/TextureBoxCopy.h"
 
 namespace Tolvane::Core {
 
@@ -54,6 +56,13 @@ public:
     // Also resets the depth function to GL_LEQUAL.
     void disableDepthTest();
 
+    // Copies the pixels of box from source to the same place in target by a draw (see
+    // TextureBoxCopy); false, with a log line, when it could not.
+    bool copyBox(const GLTexture& source, const GLTexture& target, const PixelBox& box);
+    // A picture of source's size and format from the pool holding source's pixels of box (the
+    // rest as the pool left it); null, with a log line, when the copy failed.
+    std::shared_ptr<GLTexture> copyOfBox(const GLTexture& source, const PixelBox& box);
+
     bool vertexArraySupported() const { return mVertexArraySupported.value_or(false); }
     // Whether half-float (RGBA16F) textures can be drawn into: OpenGL ES 3 with
     // GL_EXT_color_buffer_half_float or GL_EXT_color_buffer_float, or desktop GL 3.0 and later.
@@ -84,6 +93,8 @@ public:
     std::optional<bool> mDepth24Storage;
 
 private:
+    TextureBoxCopy mBoxCopy;
+
     // The context's version code (GLBase::GetOpenGLVersion), asked once and kept in mGLVersion.
     int versionCode();
     // The context names the extension (GL_NUM_EXTENSIONS names on OpenGL ES 3, the one string

@@ -56,13 +56,6 @@ std::shared_ptr<GLTexture> GLTextureManager::generateTexture(int width, int heig
     return handed;
 }
 
-std::shared_ptr<GLTexture> GLTextureManager::copyOfBound(int width, int height,
-                                                         const PixelBox& box) {
-    std::shared_ptr<GLTexture> copy = generateTexture(width, height);
-    if (copy) CopyBoxToSamePlace(*copy, box);
-    return copy;
-}
-
 void GLTextureManager::restoreTexture(GLTexture& texture) {
     // The texture is being destroyed: keep a copy (without the back link) in the pool.
     takeBack(texture);

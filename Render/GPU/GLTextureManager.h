@@ -36,10 +36,6 @@ public:
     // for it where GLGlobalSettings::halfFloatRenderable() says it can be drawn into.
     std::shared_ptr<GLTexture> generateTexture(int width, int height,
                                                ColorFormat format = ColorFormatRGBA);
-    // A texture of that size (at least the bound framebuffer's) holding the bound framebuffer's
-    // box at the same place, undefined beside it: a picture set aside to be read while the
-    // framebuffer is drawn into. Null when none could be had.
-    std::shared_ptr<GLTexture> copyOfBound(int width, int height, const PixelBox& box);
     // Called by the destructor of a handed-out texture.
     void restoreTexture(GLTexture& texture);
     // Takes the texture back into the idle queue of its size and empties the pointer. A texture

@@ -221,13 +221,4 @@ bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture&
     return function(bytes, length, texture);
 }
 
-void CopyBoxToSamePlace(const GLTexture& texture, const PixelBox& box) {
-    if (box.empty()) return;
-    OpenGLSuite* gl = Driver::GL();
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, texture.id);
-    gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.x, box.y, box.width, box.height);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-}
-
 }  // namespace Tolvane::Core

@@ -89,8 +89,4 @@ private:
     int mCount = 0;
 };
 
-// Copies the box of the bound framebuffer's colour to the same place in texture, which has at
-// least the framebuffer's size; an empty box copies nothing.
-void CopyBoxToSamePlace(const GLTexture& texture, const PixelBox& box);
-
 }  // namespace Tolvane::Core

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "Render/GPU/GLContextPlatform.h"
+#include "Render/GPU/GLUsageCheck.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -59,6 +60,7 @@ void OpenGLSuite::loadFunctionsFromSystem() {
     if (mMissingOptional > 0) {
         ZELogInfo("OpenGLSuite: %d OpenGL ES 3 entry points are not available", mMissingOptional);
     }
+    GLUsageCheck::Install(*this);
 }
 
 }  // namespace Tolvane::Core

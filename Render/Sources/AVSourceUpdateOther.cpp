@@ -88,15 +88,10 @@ void AVSource::drawAndKeepComp(std::shared_ptr<GLTexture> texture) {
         const int w = comp->compWidth(true);
         const int h = comp->compHeight(true);
         if (!texture) texture = settings->mTextureManager->generateTexture(w, h);
-        GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
-        destinations.pushDestination(comp->getDestination());
-        destinations.useCurrentDestination(false);
-        OpenGLSuite* gl = Driver::GL();
-        gl->glActiveTexture(GL_TEXTURE0);
-        gl->glBindTexture(GL_TEXTURE_2D, texture->id);
-        gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
-        destinations.popDestination();
+        // The picture the composition's destination draws into, copied by a draw so that the
+        // copy waits for the drawing queued before it.
+        const std::shared_ptr<GLTexture>& drawn = comp->getDestination()->wantedTexture();
+        if (texture && drawn) settings->copyBox(*drawn, *texture, PixelBox::Whole(w, h));
     }
     mMainTexture = texture;
 }

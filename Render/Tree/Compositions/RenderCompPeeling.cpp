@@ -166,8 +166,7 @@ void RenderComp::drawLayersPeeled(const Batch& batch, const TimeUnit&) {
             previous->height == h) {
             mDestination->setTexture(previous);
             destinations.useCurrentDestination(false);
-            std::shared_ptr<GLTextureManager> pool = textureManager();
-            background = pool ? pool->copyOfBound(w, h, reach) : nullptr;
+            background = settings->copyOfBox(*previous, reach);
         }
         if (!background) {
             // Into a fresh picture holding a copy of the whole picture so far.
