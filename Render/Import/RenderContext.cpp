@@ -76,15 +76,19 @@ void RenderContext::loadOrInvalidate() {
 }
 
 bool RenderContext::loadTemplate() {
+    mRefusal.clear();
     const bool built = buildTemplate();
     // A data file past the bound of a template file refuses the template (logged when it was
     // refused): it is not drawn without it.
-    if (config() != nullptr && !config()->dataFileRefusal().empty()) return false;
+    if (config() != nullptr && !config()->dataFileRefusal().empty()) {
+        mRefusal = config()->dataFileRefusal();
+        return false;
+    }
     if (!built) return false;
     // A tree too heavy to draw is refused once, here.
-    const std::string problem = weightProblem();
-    if (!problem.empty()) {
-        ZELogError("Template refused: %s", problem.c_str());
+    mRefusal = weightProblem();
+    if (!mRefusal.empty()) {
+        ZELogError("Template refused: %s", mRefusal.c_str());
         return false;
     }
     return true;

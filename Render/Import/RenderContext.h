@@ -52,6 +52,9 @@ public:
     // tree whose frames would draw more than WorkLimits::kMaxLayerInstances layers, with a log
     // line.
     bool loadTemplate();
+    // Why the last loadTemplate refused the template (a data file past its bound, a tree too
+    // heavy to draw); empty when it was built or failed for another reason.
+    const std::string& refusal() const { return mRefusal; }
 
     using RenderManager::draw;
     // The camera-mode managers' housekeeping, then the frame.
@@ -141,6 +144,7 @@ private:
     // laid, when they do not.
     bool tile(RenderComp* comp, bool below, int64_t& budget);
 
+    std::string mRefusal;
     std::unique_ptr<FilterManager> mFilterManager;
     std::unique_ptr<StickerManager> mStickerManager;
     std::unique_ptr<CameraTemplateManager> mCameraTemplateManager;

@@ -79,8 +79,8 @@ bool TLTemplateFrame::commit() {
         config, mDrawing->glContext, OffscreenFrameTarget::kContextFlip,
         OffscreenFrameTarget::kContextTexture, mDrawing->target.contextFramebuffer());
     if (!mDrawing->context->valid()) {
+        const std::string refusal = mDrawing->context->refusal();
         mDrawing->context.reset();
-        const std::string& refusal = config->dataFileRefusal();
         return fail("the template cannot be built" + (refusal.empty() ? "" : ": " + refusal));
     }
     mHandle->setRenderContext(mDrawing->context.get());
