@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Render/Common/WorkLimits.h"
+#include "Render/GPU/GLBufferUpload.h"
+#include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
 
@@ -25,6 +27,24 @@ int64_t DrawBudget::frameBytes() { return tFrameBytes; }
 
 int64_t DrawBudget::bufferBytes(int64_t count, int64_t capacity, int64_t elementBytes) {
     return std::max(count, capacity) * elementBytes;
+}
+
+bool DrawBudget::takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged) {
+    int64_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const MeshBuffer& buffer = buffers[i];
+        if (buffer.weighed)
+            bytes += bufferBytes(buffer.count, buffer.capacity, buffer.elementBytes);
+    }
+    if (take(bytes)) return true;
+    for (size_t i = 0; i < count; ++i) deleteGLBuffer(buffers[i].name, buffers[i].capacity);
+    if (!logged) {
+        logged = true;
+        ZELogWarn(
+            "%s of %lld bytes is not drawn: it passes what one draw or one frame may hand to GL",
+            what, static_cast<long long>(bytes));
+    }
+    return false;
 }
 
 }  // namespace Tolvane::Core

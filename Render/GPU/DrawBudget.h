@@ -7,7 +7,10 @@
 // frame it draws. Each drawing thread holds its own GL context and its own count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "Render/GPU/GLHeaders.h"
 
 namespace Tolvane::Core {
 
@@ -25,6 +28,19 @@ public:
     // The bytes the GL buffers of one mesh hold: count elements of elementBytes each, or the
     // capacity of a buffer that already holds more (it is kept, not shrunk, for a smaller mesh).
     static int64_t bufferBytes(int64_t count, int64_t capacity, int64_t elementBytes);
+
+    // One GL buffer of a path or mask mesh, as its painter holds it.
+    struct MeshBuffer {
+        GLuint& name;
+        int& capacity;
+        int64_t count;         // elements the mesh needs now
+        int64_t elementBytes;  // bytes of one element
+        bool weighed;          // false for a buffer this mesh does not draw with
+    };
+    // Takes the bytes of a mesh's weighed buffers (bufferBytes of each) from the frame's budget.
+    // When they do not fit, every buffer is let go, so that nothing of an earlier mesh is drawn
+    // in place of this one, and the first refusal for logged says so in a log line naming what.
+    static bool takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged);
 };
 
 }  // namespace Tolvane::Core

@@ -1,6 +1,7 @@
 #include "Render/Shape/PLPainter.h"
 
 #include <atomic>
+#include <iterator>
 #include <vector>
 
 #include "Render/Foundation/Math/AffineT.h"
@@ -186,26 +187,16 @@ bool PLPainter::solidColour(const PLBrush& brush, ColorT<float>& colour) {
 
 bool PLPainter::fitsDrawBudget() {
     const PLMeshConstruct& mesh = mShape->mesher();
-    int64_t bytes = DrawBudget::bufferBytes(static_cast<int64_t>(mesh.vertices().size()),
-                                            mVertexCapacity, sizeof(PLVertex)) +
-                    DrawBudget::bufferBytes(static_cast<int64_t>(mesh.indices().size()),
-                                            mIndexCapacity, sizeof(uint32_t));
-    if (mShape->antiAlias()) {
-        bytes += DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fringeVertices().size()),
-                                         mBandCapacity, sizeof(PLVertexAnti));
-    }
-    if (DrawBudget::take(bytes)) return true;
-    deleteGLBuffer(mBandBuffer, mBandCapacity);
-    deleteGLBuffer(mVertexBuffer, mVertexCapacity);
-    deleteGLBuffer(mIndexBuffer, mIndexCapacity);
-    if (!mBudgetRefusalLogged) {
-        mBudgetRefusalLogged = true;
-        ZELogWarn(
-            "A shape's mesh of %lld bytes is not drawn: it passes what one draw or one frame "
-            "may hand to GL",
-            static_cast<long long>(bytes));
-    }
-    return false;
+    DrawBudget::MeshBuffer buffers[] = {
+        {mVertexBuffer, mVertexCapacity, static_cast<int64_t>(mesh.vertices().size()),
+         sizeof(PLVertex), true},
+        {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.indices().size()),
+         sizeof(uint32_t), true},
+        {mBandBuffer, mBandCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
+         sizeof(PLVertexAnti), mShape->antiAlias()},
+    };
+    return DrawBudget::takeMesh(buffers, std::size(buffers), "A shape's mesh",
+                                mBudgetRefusalLogged);
 }
 
 void PLPainter::prepareArrayBuffer() {

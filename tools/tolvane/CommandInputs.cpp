@@ -90,21 +90,13 @@ void CommandInputs::addJsonFile(const std::string& path, const std::string& what
     addFile(path, what);
     rapidjson::Document document;
     if (!parseJson(text, document)) return;
-    std::vector<const rapidjson::Value*> pending{&document};
-    while (!pending.empty()) {
-        const rapidjson::Value* value = pending.back();
-        pending.pop_back();
-        if (value->IsArray()) {
-            for (const auto& element : value->GetArray()) pending.push_back(&element);
-        } else if (value->IsObject()) {
-            for (const auto& member : value->GetObject()) pending.push_back(&member.value);
-        } else if (value->IsString() && value->GetStringLength() > 0) {
-            std::string named(value->GetString(), value->GetStringLength());
-            if (!base.empty() && named[0] != '/')
-                named = base + (base.back() == '/' ? "" : "/") + named;
-            mFiles.push_back({std::move(named), what, path});
-        }
-    }
+    forEachString(document, [&](std::string_view found) {
+        if (found.empty()) return;
+        std::string named(found);
+        if (!base.empty() && named[0] != '/')
+            named = base + (base.back() == '/' ? "" : "/") + named;
+        mFiles.push_back({std::move(named), what, path});
+    });
 }
 
 std::string CommandInputs::refusal(const std::string& output) const {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -20,5 +22,23 @@ bool parseJson(const std::string& text, rapidjson::Document& document);
 // name of the file ("is not a JSON array", "is nested deeper than 512 levels", "holds 20000
 // records (at most 10000)"). count, when given, takes the number of records of a list that passes.
 std::string recordsProblem(const std::string& text, int64_t* count = nullptr);
+
+// Calls visit(std::string_view) with every string value under root (member names aside), walked
+// with an explicit stack, so a deep document cannot exhaust the call stack.
+template <typename Visit>
+void forEachString(const rapidjson::Value& root, Visit&& visit) {
+    std::vector<const rapidjson::Value*> pending{&root};
+    while (!pending.empty()) {
+        const rapidjson::Value* value = pending.back();
+        pending.pop_back();
+        if (value->IsArray()) {
+            for (const auto& element : value->GetArray()) pending.push_back(&element);
+        } else if (value->IsObject()) {
+            for (const auto& member : value->GetObject()) pending.push_back(&member.value);
+        } else if (value->IsString()) {
+            visit(std::string_view(value->GetString(), value->GetStringLength()));
+        }
+    }
+}
 
 }  // namespace TolvaneHost

@@ -101,26 +101,17 @@ TemplateFileNames::TemplateFileNames(const std::string& folder) {
             mEverything = true;
             return;
         }
-        std::vector<const rapidjson::Value*> values{&document};
-        while (!values.empty()) {
-            const rapidjson::Value* value = values.back();
-            values.pop_back();
-            if (value->IsArray()) {
-                for (const auto& element : value->GetArray()) values.push_back(&element);
-            } else if (value->IsObject()) {
-                for (const auto& member : value->GetObject()) values.push_back(&member.value);
-            } else if (value->IsString()) {
-                const std::string name(value->GetString(), value->GetStringLength());
-                mNames.insert(lastComponent(name));
-                if (!insideName(name)) continue;
-                // A file it names that is a text itself is read for its names in turn.
-                for (const char* place : kPlaces) {
-                    const std::string named = base + place + name;
-                    if (seen.insert(named).second && regularFile(named) && looksLikeText(named))
-                        pending.push_back(named);
-                }
+        forEachString(document, [&](std::string_view found) {
+            const std::string name(found);
+            mNames.insert(lastComponent(name));
+            if (!insideName(name)) return;
+            // A file it names that is a text itself is read for its names in turn.
+            for (const char* place : kPlaces) {
+                const std::string named = base + place + name;
+                if (seen.insert(named).second && regularFile(named) && looksLikeText(named))
+                    pending.push_back(named);
             }
-        }
+        });
     }
 }
 

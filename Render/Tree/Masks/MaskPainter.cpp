@@ -1,6 +1,7 @@
 #include "Render/Tree/Masks/MaskPainter.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -9,7 +10,6 @@
 #include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
-#include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -170,26 +170,15 @@ bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer
 
 bool MaskPainter::fitsDrawBudget() {
     const MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    int64_t bytes = DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fillVertices().size()),
-                                            mFillVertexCapacity, sizeof(PLVertex)) +
-                    DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fillIndices().size()),
-                                            mIndexCapacity, sizeof(uint32_t));
-    if (mesh.antiAlias()) {
-        bytes += DrawBudget::bufferBytes(static_cast<int64_t>(mesh.fringeVertices().size()),
-                                         mFringeVertexCapacity, sizeof(PLVertexAnti));
-    }
-    if (DrawBudget::take(bytes)) return true;
-    deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
-    deleteGLBuffer(mFillVertexBuffer, mFillVertexCapacity);
-    deleteGLBuffer(mIndexBuffer, mIndexCapacity);
-    if (!mBudgetRefusalLogged) {
-        mBudgetRefusalLogged = true;
-        ZELogWarn(
-            "A mask mesh of %lld bytes is not drawn: it passes what one draw or one frame "
-            "may hand to GL",
-            static_cast<long long>(bytes));
-    }
-    return false;
+    DrawBudget::MeshBuffer buffers[] = {
+        {mFillVertexBuffer, mFillVertexCapacity, static_cast<int64_t>(mesh.fillVertices().size()),
+         sizeof(PLVertex), true},
+        {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.fillIndices().size()),
+         sizeof(uint32_t), true},
+        {mFringeBuffer, mFringeVertexCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
+         sizeof(PLVertexAnti), mesh.antiAlias()},
+    };
+    return DrawBudget::takeMesh(buffers, std::size(buffers), "A mask mesh", mBudgetRefusalLogged);
 }
 
 void MaskPainter::prepareArrayBuffer() {
