@@ -17,13 +17,17 @@
 //     driver's entry table from an engine frame at the middle of the animation: every clear
 //     (same scissor box and colour), every draw (the same vertices placed on screen, the same
 //     primitive, GL blending on or off as the engine had it, the same scissor box and opacity,
-//     one texture read per fragment) and every copy of target pixels into a texture (same box).
-//     Nothing else: no framebuffer switches, texture storage (re)allocation, uploads, queries or
+//     one texture read per fragment) and every copy of pixels from one picture into another
+//     (same box), which the engine draws through the tree's plain copy program (TextureBoxCopy
+//     for a box, a full-screen pass for a whole picture): replayed as a draw of the box into a
+//     second texture through a framebuffer of its own, reading the target unfiltered. Nothing
+//     else: no other framebuffer switches, texture storage (re)allocation, uploads, queries or
 //     program changes between them. 1.0 means the engine loses nothing between its passes
 //     (nor in its programs beyond one texture read).
 //   * clears, draws, copies: the engine's passes per frame.
-// BM_CompositionFrame also reports the engine's GL calls per frame by entry point (counters
-// named after it), so what the engine does beyond its passes is visible.
+// BM_CompositionFrame and BM_CompositionFrameFreshTextures also report the engine's GL calls per
+// frame by entry point (counters named after it), so what the engine does beyond its passes is
+// visible, and its passes (clears, draws, copies) as recorded for the replay.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -43,8 +47,10 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/GLEntryPoints.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/Model/TemplateType.h"
 #include "Render/Sources/ImageLoader.h"
@@ -156,6 +162,8 @@ struct RecordedPass {
 
 struct Recording {
     bool active = false;
+    // The tree's plain copy program, through which the engine draws its picture copies.
+    GLuint copyProgram = 0;
     std::array<int64_t, kEntryCount> calls{};
     std::vector<RecordedPass> passes;
     // The contents of array buffers, by name, as last uploaded.
@@ -187,17 +195,6 @@ void recordClear(GLbitfield mask) {
     pass.mask = mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     fillScissorAndBlend(pass);
     TL_ORIGINAL(glGetFloatv)(GL_COLOR_CLEAR_VALUE, pass.colour);
-    gRecording.passes.push_back(std::move(pass));
-}
-
-void recordCopy(GLint x, GLint y, GLsizei width, GLsizei height) {
-    RecordedPass pass;
-    pass.kind = RecordedPass::kCopy;
-    fillScissorAndBlend(pass);
-    pass.box[0] = x;
-    pass.box[1] = y;
-    pass.box[2] = width;
-    pass.box[3] = height;
     gRecording.passes.push_back(std::move(pass));
 }
 
@@ -254,6 +251,15 @@ void recordDraw(GLenum mode, GLint first, GLsizei count) {
     GLint program = 0;
     TL_ORIGINAL(glGetIntegerv)(GL_CURRENT_PROGRAM, &program);
     const GLuint name = static_cast<GLuint>(program);
+    if (gRecording.copyProgram != 0 && name == gRecording.copyProgram) {
+        // A copy of one picture into another: the engine copies by drawing the source through
+        // the tree's plain copy program (TextureBoxCopy for a box, scissored; a full-screen
+        // pass for a whole picture). Its box is the scissor box, else the viewport.
+        pass.kind = RecordedPass::kCopy;
+        if (!pass.scissor) TL_ORIGINAL(glGetIntegerv)(GL_VIEWPORT, pass.box);
+        gRecording.passes.push_back(std::move(pass));
+        return;
+    }
     // The layer compositor places layer pixels with projection * camera * transform and flips y;
     // other programs take clip positions.
     const GLint transform = TL_ORIGINAL(glGetUniformLocation)(name, "transform");
@@ -298,16 +304,6 @@ R Counted<Index, R (*)(A...)>::call(A... args) {
         ++gRecording.calls[Index];
         if constexpr (Index == kEntry_glClear) recordClear(args...);
         if constexpr (Index == kEntry_glDrawArrays) recordDraw(args...);
-        if constexpr (Index == kEntry_glCopyTexSubImage2D) {
-            const auto copy = [](GLenum, GLint, GLint, GLint, GLint x, GLint y, GLsizei w,
-                                 GLsizei h) { recordCopy(x, y, w, h); };
-            copy(args...);
-        }
-        if constexpr (Index == kEntry_glCopyTexImage2D) {
-            const auto copy = [](GLenum, GLint, GLenum, GLint x, GLint y, GLsizei w, GLsizei h,
-                                 GLint) { recordCopy(x, y, w, h); };
-            copy(args...);
-        }
         if constexpr (Index == kEntry_glBufferData) {
             const auto upload = [](GLenum target, GLsizeiptr size, const void* data, GLenum) {
                 recordBufferData(target, 0, size, data);
@@ -351,6 +347,11 @@ void recordEngineFrame(RenderManager& manager) {
     }
     gl->glFinish();
     gRecording = Recording();
+    if (std::shared_ptr<GLGlobalSettings> settings = manager.glGlobalSettings()) {
+        if (std::shared_ptr<GLShader> copy =
+                FullScreenRenderPass::CopyProgram(*settings->mShaderManager))
+            gRecording.copyProgram = copy->program();
+    }
     installCounters(gl);
     gRecording.active = true;
     manager.setCurrentCompTime(TimeUnit(static_cast<int64_t>(kFrames / 2), kFps));
@@ -358,6 +359,19 @@ void recordEngineFrame(RenderManager& manager) {
     gRecording.active = false;
     uninstallCounters(gl);
     gl->glFinish();
+}
+
+// The counters clears, draws and copies: the recorded passes of each kind.
+void countPasses(benchmark::State& state, const std::vector<RecordedPass>& passes) {
+    int clears = 0, draws = 0, copies = 0;
+    for (const RecordedPass& pass : passes) {
+        clears += pass.kind == RecordedPass::kClear;
+        draws += pass.kind == RecordedPass::kDraw;
+        copies += pass.kind == RecordedPass::kCopy;
+    }
+    state.counters["clears"] = clears;
+    state.counters["draws"] = draws;
+    state.counters["copies"] = copies;
 }
 
 void runEngine(benchmark::State& state, bool inPlace) {
@@ -383,6 +397,7 @@ void runEngine(benchmark::State& state, bool inPlace) {
         if (gRecording.calls[i] != 0)
             state.counters[kEntryNames[i]] = static_cast<double>(gRecording.calls[i]);
     }
+    countPasses(state, gRecording.passes);
 }
 
 void BM_CompositionFrame(benchmark::State& state) { runEngine(state, true); }
@@ -414,13 +429,20 @@ struct RawTarget {
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // The target, read unfiltered by the copies as TextureBoxCopy reads its source.
         gl->glBindTexture(GL_TEXTURE_2D, textures[1]);
         gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          nullptr);
-        // The texture copies of target pixels go to.
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // The texture copies of target pixels go to, drawn through a framebuffer of their own.
         gl->glBindTexture(GL_TEXTURE_2D, textures[2]);
         gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          nullptr);
+        gl->glGenFramebuffers(1, &copyFramebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[2],
+                                   0);
         gl->glGenFramebuffers(1, &framebuffer);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1],
@@ -469,6 +491,7 @@ struct RawTarget {
         gl->glDeleteShader(fs);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl->glDeleteFramebuffers(1, &framebuffer);
+        gl->glDeleteFramebuffers(1, &copyFramebuffer);
         gl->glDeleteRenderbuffers(1, &depthStencil);
         gl->glDeleteTextures(3, textures);
         GLContextDoneUse(context);
@@ -478,6 +501,7 @@ struct RawTarget {
     OpenGLSuite* gl = nullptr;
     GLuint textures[3] = {0, 0, 0};
     GLuint framebuffer = 0;
+    GLuint copyFramebuffer = 0;
     GLuint depthStencil = 0;
     GLuint program = 0;
     GLuint vs = 0;
@@ -521,6 +545,8 @@ void drawRawScene(const RawTarget& target, int64_t frame) {
 
 // The recorded passes issued back to back into the target, finished.
 void drawPasses(const RawTarget& target, const std::vector<RecordedPass>& passes) {
+    static const float kWholeQuad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static const float kWholeUv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     OpenGLSuite* gl = target.gl;
     for (const RecordedPass& pass : passes) {
         if (pass.scissor) {
@@ -546,10 +572,17 @@ void drawPasses(const RawTarget& target, const std::vector<RecordedPass>& passes
                 gl->glDrawArrays(pass.mode, 0, static_cast<GLsizei>(pass.clip.size() / 4));
                 break;
             case RecordedPass::kCopy:
-                gl->glBindTexture(GL_TEXTURE_2D, target.textures[2]);
-                gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pass.box[0], pass.box[1],
-                                        pass.box[2], pass.box[3]);
+                // As TextureBoxCopy copies: the target drawn over the whole viewport into the
+                // second texture, scissored to the box, blending off.
+                gl->glBindFramebuffer(GL_FRAMEBUFFER, target.copyFramebuffer);
+                gl->glDisable(GL_BLEND);
+                gl->glUniform1f(target.alphaLocation, 1.0f);
+                gl->glBindTexture(GL_TEXTURE_2D, target.textures[1]);
+                gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kWholeQuad);
+                gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, kWholeUv);
+                gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
                 gl->glBindTexture(GL_TEXTURE_2D, target.textures[0]);
+                gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
                 break;
         }
     }
@@ -624,15 +657,7 @@ void BM_EngineAgainstRaw(benchmark::State& state) {
     state.counters["passes_fps"] = 1.0 / replay;
     state.counters["engine_share"] = raw / engine;
     state.counters["pass_efficiency"] = replay / engine;
-    int clears = 0, draws = 0, copies = 0;
-    for (const RecordedPass& pass : passes) {
-        clears += pass.kind == RecordedPass::kClear;
-        draws += pass.kind == RecordedPass::kDraw;
-        copies += pass.kind == RecordedPass::kCopy;
-    }
-    state.counters["clears"] = clears;
-    state.counters["draws"] = draws;
-    state.counters["copies"] = copies;
+    countPasses(state, passes);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// bench_effects rows of the blurs: one per match name, and the blurs with a size at 10 and 60.
+// bench_effects rows of the blurs: one per match name, the blurs with a size at 10 and 60, and
+// the lens blur at a large radius on its full scan resolution.
 #include "EffectBench.h"
 
 using namespace Tolvane::Core;
@@ -25,11 +26,23 @@ void BM_MotionBlur60(benchmark::State& state) {
     });
 }
 
+// The lens blur at full scan resolution (quality 1) and a large radius: the main pass's reads of
+// the row sums dominate.
+void BM_CameraBlur40Quality1(benchmark::State& state) {
+    RunEffectBench(state, "ZE_Camera_Blur", [](RenderEffect& e) {
+        SetBenchParameter(e, "ZE_Camera_Blur-0002", 40.0);
+        SetBenchParameter(e, "ZE_Camera_Blur-0003", 1.0);
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_GaussianBlur60)->Unit(benchmark::kMillisecond)->Name("effect/ZE_Gaussian_Blur 60");
 BENCHMARK(BM_FastBlur60)->Unit(benchmark::kMillisecond)->Name("effect/ZE_Fast_Blur 60");
 BENCHMARK(BM_MotionBlur60)->Unit(benchmark::kMillisecond)->Name("effect/ADBE Motion Blur 60");
+BENCHMARK(BM_CameraBlur40Quality1)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("effect/ZE_Camera_Blur 40 quality 1");
 
 TL_EFFECT_BENCH(FastBlur10, "ZE_Fast_Blur", [](RenderEffect& e) {
     SetBenchParameter(e, "ZE_Fast_Blur-0001", 2.0);

@@ -23,6 +23,7 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SharedFrameBuffer.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
+#include "support/GLDrawRecorder.h"
 #include "support/GLTestContext.h"
 #include "support/TemplateFolder.h"
 
@@ -171,7 +172,14 @@ TEST_F(CameraFaceEffectsTest, TessellationDrawsTheMeshOfEachFace) {
     ASSERT_FALSE(layers.empty());
     auto* mesh = new FaceLandmarkTessellation(layers[0]);
     ASSERT_TRUE(layers[0]->addEffect(mesh));
-    canvas.draw();
+    {
+        // The mesh is drawn through the driver's table, where the GL check sees it.
+        TolvaneTest::GLDrawRecorder recorder;
+        canvas.draw();
+        EXPECT_EQ(recorder.count(GL_LINES,
+                                 static_cast<GLsizei>(FaceLandmarkTessellation::kMeshIndexCount)),
+                  1);
+    }
     EXPECT_EQ(mesh->faceCount(), 1u);
     const auto red = [](const Rgba8& p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; };
     // A red pixel within one pixel of the point.

@@ -8,6 +8,7 @@
 #include "Render/Effects/Common/EffectTarget.h"
 #include "Render/Foundation/ZeSeconds.h"
 #include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/GLTextureUtil.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
@@ -160,6 +161,9 @@ bool CameraBlur::drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUni
         mPass.bindTexture("blurMap", map->id, 2);
         shader->setUniform1f("blurMapFlip", map->upsideDown ? -1.0f : 1.0f);
     }
+    // The sums are read at texel centres and mixed in the shader.
+    UnfilteredReads unfiltered;
+    unfiltered.add(1, mScan->readTexture()->id);
     mPass.draw();
     return true;
 }

@@ -1,13 +1,13 @@
 // The lens blur: each pixel averages a disc (`shape` 1), hexagon (2) or pentagon (3) of radius
 // R = `blurAmount` x blur scale / `JDStep` scan texels (at most kMaxRadius) from the row prefix
-// sums of premultiplied colour in `t1`, kept in blocks of `blockSize` texels (three reads a row,
-// five across a block's end; see CameraBlurJumpFoldBlur), and blends it with the premultiplied
-// sharp pixel by R / 10; the result's colour is divided by its alpha. The blur scale is
-// |map weight (or 1 without a map, inverted on request) - `focalDistance`|; `showBlurMap` shows it
-// as grey instead. A radius of 0 shows the input.
+// sums of premultiplied colour in `t1`, kept in blocks of `blockSize` texels (five unfiltered
+// reads a row, seven across a block's end; see CameraBlurJumpFoldBlur), and blends it with the
+// premultiplied sharp pixel by R / 10; the result's colour is divided by its alpha. The blur
+// scale is |map weight (or 1 without a map, inverted on request) - `focalDistance`|;
+// `showBlurMap` shows it as grey instead. A radius of 0 shows the input.
 varying highp vec2 uv;
 uniform sampler2D t0;
-uniform sampler2D t1;
+uniform highp sampler2D t1;
 uniform sampler2D blurMap;
 uniform lowp float flip;
 uniform lowp float blurMapFlip;
@@ -36,13 +36,20 @@ float halfWidth(float i, float R) {
     return min(f1, f2) * R;
 }
 
-// Where a row's read at texel position p (texel centres at whole numbers, 0 to the last column)
-// falls: the first column `first` of its block, and the read's sum counted from that block's
+// The stored sum at column k (a whole number) of the row at texture coordinate y: an unfiltered
+// read at the texel's centre.
+highp vec4 sumAt(highp float k, highp float y) {
+    return texture2D(t1, vec2((k + 0.5) / jfMapSize.x, y));
+}
+
+// Where a row's end at position p (texel centres at whole numbers, 0 to the last column) falls:
+// the first column `first` of its block, and the row's sum up to p counted from that block's
 // start less `count` times the first texel's value (which the caller reads once for both ends of
-// a row). Within a block the stored sums are measured from the first texel, so the filtered read
-// adds (p - first) first texels back. A read between a block's last texel and the next block's
+// a row). Between two texels the sums are mixed here, at full precision, not by the GL's
+// filtering. Within a block the stored sums are measured from the first texel, so the mix adds
+// (p - first) first texels back. A position between a block's last texel and the next block's
 // first one counts from the next block: t of its first texel.
-vec4 rowEnd(highp float p, highp float y, out highp float first, out highp float count) {
+highp vec4 rowEnd(highp float p, highp float y, out highp float first, out highp float count) {
     highp float j = floor(p);
     highp float t = p - j;
     first = floor(j / blockSize) * blockSize;
@@ -52,38 +59,40 @@ vec4 rowEnd(highp float p, highp float y, out highp float first, out highp float
         return vec4(0.0);
     }
     count = p - first;
-    return texture2D(t1, vec2((p + 0.5) / jfMapSize.x, y));
+    return mix(sumAt(j, y), sumAt(j + 1.0, y), t);
 }
 
-// The kernel's mean of the scan picture (centred around zero) at scan position q. A row's reads
-// past the scan's left or right edge clamp to the edge texels' centres, so the row covers at
-// most the span from the first texel's centre to the last one's; its weight counts the span it
-// covers alone (none where the row lies wholly beyond a centre at the edge). A row crossing into
-// the next block adds the sum of its first block's rest: two more reads.
-vec4 kernelMean(highp vec2 q, float R) {
-    highp vec2 pw = 1.0 / jfMapSize;
+// The kernel's mean of the scan picture (centred around zero) around the pixel at frag. Its
+// column position is frag.x / `JDStep` scan texels; its row i is scan row frag.y + i x `JDStep`
+// (the scan keeps the full height). A row's ends past the scan's left or right edge clamp to the
+// edge texels' centres, so the row covers at most the span from the first texel's centre to the
+// last one's; its weight counts the span it covers alone (none where the row lies wholly beyond
+// a centre at the edge). A row crossing into the next block adds the sum of its first block's
+// rest: two more reads.
+highp vec4 kernelMean(highp vec2 frag, float R) {
+    highp float qx = frag.x / JDStep;
     highp float last = jfMapSize.x - 1.0;
     int n = int(R);
-    vec4 sum = vec4(0.0);
-    float cw = 0.0;
+    highp vec4 sum = vec4(0.0);
+    highp float cw = 0.0;
     for (int k = 0; k <= 2 * kMaxRadius; ++k) {
         int i = k - n;
         if (i > n) break;
-        float w = halfWidth(float(i), R);
-        highp float pa = clamp(q.x - w - 0.5, 0.0, last);
-        highp float pb = clamp(q.x + w - 0.5, 0.0, last);
+        highp float w = halfWidth(float(i), R);
+        highp float pa = clamp(qx - w - 0.5, 0.0, last);
+        highp float pb = clamp(qx + w - 0.5, 0.0, last);
         cw += pb - pa;
-        highp float y = q.y * pw.y + pw.y * float(i);
+        highp float y = (frag.y + float(i) * JDStep) / jfMapSize.y;
         highp float fa;
         highp float ca;
         highp float fb;
         highp float cb;
-        vec4 a = rowEnd(pa, y, fa, ca);
-        vec4 b = rowEnd(pb, y, fb, cb);
-        vec4 va = texture2D(t1, vec2((fa + 0.5) * pw.x, y));
+        highp vec4 a = rowEnd(pa, y, fa, ca);
+        highp vec4 b = rowEnd(pb, y, fb, cb);
+        highp vec4 va = sumAt(fa, y);
         if (fb > fa) {
-            vec4 vb = texture2D(t1, vec2((fb + 0.5) * pw.x, y));
-            vec4 rest = texture2D(t1, vec2((fb - 0.5) * pw.x, y)) + (blockSize - 1.0) * va;
+            highp vec4 vb = sumAt(fb, y);
+            highp vec4 rest = sumAt(fb - 1.0, y) + (blockSize - 1.0) * va;
             sum += b + cb * vb + rest - a - ca * va;
         } else {
             sum += b - a + (cb - ca) * va;
@@ -105,8 +114,10 @@ void main() {
     vec4 colour = base;
     if (R > 0.0) {
         // The mean of premultiplied colour blends with the premultiplied pixel, then back to
-        // straight colour.
-        vec4 K = clamp(kernelMean(gl_FragCoord.xy / JDStep, R) + 0.5, 0.0, 1.0);
+        // straight colour. gl_FragCoord is copied to highp first: arithmetic on it may run in
+        // half floats (medium precision), which hold no half-texel centres past 1024.
+        highp vec2 frag = gl_FragCoord.xy;
+        vec4 K = clamp(kernelMean(frag, R) + 0.5, 0.0, 1.0);
         vec4 m = mix(vec4(base.rgb * base.a, base.a), K, clamp(R / 10.0, 0.0, 1.0));
         colour = m.a > 0.0 ? vec4(min(m.rgb / m.a, 1.0), m.a) : vec4(0.0);
     }

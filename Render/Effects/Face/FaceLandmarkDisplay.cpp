@@ -4,6 +4,7 @@
 
 #include "Render/Effects/Common/EffectSize.h"
 #include "Render/Effects/Face/FaceLandmarkReader.h"
+#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 #include "Render/Tree/RenderEffectRegistrar.h"
@@ -71,7 +72,7 @@ FaceLandmarkDisplay::FaceLandmarkDisplay(const FaceLandmarkDisplay& other)
       mCopy(other.mCopy) {}
 
 FaceLandmarkDisplay::~FaceLandmarkDisplay() {
-    if (mBuffer != 0) glDeleteBuffers(1, &mBuffer);
+    if (mBuffer != 0) Driver::GL()->glDeleteBuffers(1, &mBuffer);
 }
 
 void FaceLandmarkDisplay::updateLandmark(const float* points, int count) {
@@ -86,11 +87,12 @@ bool FaceLandmarkDisplay::drawSelf(const std::shared_ptr<GLTexture>& input, cons
     mCopy.draw();
     const int points = std::min(static_cast<int>(mLandmarks.size() / 2), kMaxPoints);
     if (points == 0) return true;
-    if (mBuffer == 0) glGenBuffers(1, &mBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
+    OpenGLSuite* gl = Driver::GL();
+    if (mBuffer == 0) gl->glGenBuffers(1, &mBuffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
     if (!mUploaded) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * 2 * points),
-                     mLandmarks.data(), GL_STATIC_DRAW);
+        gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * 2 * points),
+                         mLandmarks.data(), GL_STATIC_DRAW);
         mUploaded = true;
     }
     if (!mProgram) mProgram = makeProgram("0.0, 0.0, 0.0, 1.0");
@@ -101,17 +103,17 @@ bool FaceLandmarkDisplay::drawSelf(const std::shared_ptr<GLTexture>& input, cons
     mProgram->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
     mProgram->setUniform2f("offset", offset.x, offset.y);
     mProgram->setUniform1f("pointSize", mPointSize);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    glDrawArrays(GL_POINTS, 0, points);
-    glDisableVertexAttribArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    gl->glDrawArrays(GL_POINTS, 0, points);
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
 }
 
 void FaceLandmarkDisplay::unprepare() {
     mProgram.reset();
-    if (mBuffer != 0) glDeleteBuffers(1, &mBuffer);
+    if (mBuffer != 0) Driver::GL()->glDeleteBuffers(1, &mBuffer);
     mBuffer = 0;
     mUploaded = false;
     mCopy.release();
@@ -136,8 +138,9 @@ FaceLandmarkTessellation::FaceLandmarkTessellation(const FaceLandmarkTessellatio
 FaceLandmarkTessellation::~FaceLandmarkTessellation() { releaseBuffers(); }
 
 void FaceLandmarkTessellation::releaseBuffers() {
-    if (mVertexBuffer != 0) glDeleteBuffers(1, &mVertexBuffer);
-    if (mIndexBuffer != 0) glDeleteBuffers(1, &mIndexBuffer);
+    OpenGLSuite* gl = Driver::GL();
+    if (mVertexBuffer != 0) gl->glDeleteBuffers(1, &mVertexBuffer);
+    if (mIndexBuffer != 0) gl->glDeleteBuffers(1, &mIndexBuffer);
     mVertexBuffer = 0;
     mIndexBuffer = 0;
 }
@@ -152,15 +155,16 @@ bool FaceLandmarkTessellation::drawSelf(const std::shared_ptr<GLTexture>& input,
     if (!input || mParent == nullptr || mFaces.empty() || mesh == nullptr) return false;
     if (mCopy.begin(mParent, *input) == nullptr) return false;
     mCopy.draw();
-    if (mVertexBuffer == 0) glGenBuffers(1, &mVertexBuffer);
+    OpenGLSuite* gl = Driver::GL();
+    if (mVertexBuffer == 0) gl->glGenBuffers(1, &mVertexBuffer);
     if (mIndexBuffer == 0) {
-        glGenBuffers(1, &mIndexBuffer);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(sizeof(uint32_t) * kMeshIndexCount), mesh,
-                     GL_STATIC_DRAW);
+        gl->glGenBuffers(1, &mIndexBuffer);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+        gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(sizeof(uint32_t) * kMeshIndexCount), mesh,
+                         GL_STATIC_DRAW);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
     if (!mProgram) mProgram = makeProgram("1.0, 0.0, 0.0, 1.0");
     mProgram->useProgram();
     Vec2i size;
@@ -169,19 +173,20 @@ bool FaceLandmarkTessellation::drawSelf(const std::shared_ptr<GLTexture>& input,
     mProgram->setUniform2f("viewPort", static_cast<float>(size.x), static_cast<float>(size.y));
     mProgram->setUniform2f("offset", offset.x, offset.y);
     mProgram->setUniform1f("pointSize", 1.0f);
-    glLineWidth(mLineWidth);
-    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-    glEnableVertexAttribArray(0);
+    gl->glLineWidth(mLineWidth);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    gl->glEnableVertexAttribArray(0);
     for (const std::vector<float>& face : mFaces) {
         if (face.size() != 2u * kFacePoints) continue;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * face.size()),
-                     face.data(), GL_DYNAMIC_DRAW);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-        glDrawElements(GL_LINES, static_cast<GLsizei>(kMeshIndexCount), GL_UNSIGNED_INT, nullptr);
+        gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * face.size()),
+                         face.data(), GL_DYNAMIC_DRAW);
+        gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        gl->glDrawElements(GL_LINES, static_cast<GLsizei>(kMeshIndexCount), GL_UNSIGNED_INT,
+                           nullptr);
     }
-    glDisableVertexAttribArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return true;
 }
 

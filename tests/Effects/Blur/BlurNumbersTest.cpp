@@ -96,6 +96,23 @@ TEST(CameraBlurJumpFoldBlur, BlocksHoldTheWidestKernelRow) {
     }
 }
 
+// The lens blur's sampling picture keeps the picture's rows: row Y lies at (Y + 0.5) / step - 0.5
+// on the grid of ceil(height / step) rows. Where the last grid row lies past the last row, rows
+// are added up to the first that reaches it, so that kernel rows past the bottom clamp to it:
+// height 40 at step 3 has 14 grid rows, and row 40 is the first at 13. Steps outside 1..4
+// count as the nearest of them.
+TEST(CameraBlurJumpFoldBlur, ScanRowsReachTheLastGridRow) {
+    const struct {
+        int height, step, rows;
+    } cases[] = {{40, 1, 40}, {40, 2, 40}, {40, 3, 41}, {40, 4, 40}, {41, 4, 43},
+                 {43, 4, 43}, {44, 4, 44}, {1, 3, 2},   {1, 1, 1},   {0, 2, 0},
+                 {-5, 1, 0},  {41, 9, 43}, {40, 0, 40}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CameraBlurJumpFoldBlur::ScanRows(c.height, c.step), c.rows)
+            << c.height << " at " << c.step;
+    }
+}
+
 TEST(BilateralBlurEffect, KernelOfTheWindow) {
     EXPECT_NEAR(normpdf(0.0f, 10.0f), 0.039894f, 1e-6f);
     EXPECT_NEAR(normpdf(4.0f, 10.0f), 0.0368268f, 1e-6f);

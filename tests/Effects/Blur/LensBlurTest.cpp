@@ -1,12 +1,18 @@
 // The lens blur on OpenGL ES 3 (it sums rows in half-float textures): the blur map it shows, a
-// uniform picture that stays uniform, and a blur scale of 0 that shows the input.
+// uniform picture that stays uniform (up to the largest picture width), ramps that stay ramps,
+// and a blur scale of 0 that shows the input.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "Render/Effects/Blur/CameraBlur.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
+#include "Render/GPU/GLTexture.h"
 #include "support/EffectTestSupport.h"
 
 using namespace Tolvane::Core;
@@ -20,6 +26,23 @@ void set(RenderEffect& effect, const char* key, const PropertyValue& value) {
 
 void setNumber(RenderEffect& effect, const char* key, double value) {
     set(effect, key, PropertyValue(value, PropertyValue::kNumber));
+}
+
+// How many pixels of out, in the columns skip leaves, differ from expected(x, y) by more than
+// one step; first names the first of them.
+int CountOff(const DrawnPicture& out, const std::function<bool(int x)>& skip,
+             const std::function<Rgba8(int, int)>& expected, std::string& first) {
+    int off = 0;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            if (skip(x) || PixelNear(out.at(x, y), expected(x, y), 1)) continue;
+            if (off++ == 0) {
+                first = std::to_string(x) + "," + std::to_string(y) + " got " +
+                        ToString(out.at(x, y)) + " for " + ToString(expected(x, y));
+            }
+        }
+    }
+    return off;
 }
 
 }  // namespace
@@ -112,6 +135,118 @@ TEST_F(GLTest, LensBlurAveragesColourByAlphaUpToTheBorders) {
         const DrawnPicture out = RunEffect(tree, effect, MakePicture(w, h, square), w, h);
         ASSERT_TRUE(out.drawn);
         EXPECT_GT(CheckFringeFree(out, grey), 0);
+    }
+}
+
+// A uniform half-transparent picture stays uniform (within one step, every pixel) on pictures
+// wider than 1024 and 2048 texels of scan, up to the largest width: the scan passes find their
+// columns with gl_FragCoord, whose medium-precision arithmetic runs in half floats on llvmpipe
+// (1025.5 floors to 1026 there), and read the sums unfiltered. The input (read with its own
+// linear filters) keeps its filters.
+TEST_F(GLTest, LensBlurKeepsWideUniformPicturesUniform) {
+    constexpr int h = 40;
+    const Rgba8 colour{200, 100, 50, 128};
+    const struct {
+        int width;
+        int strength;
+        int quality;
+    } cases[] = {{1100, 10, 1}, {1200, 5, 1},  {2400, 10, 2},
+                 {3300, 20, 3}, {4100, 64, 4}, {16384, 10, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " wide, strength " << c.strength << ", quality " << c.quality);
+        GLTestTree tree(c.width, h);
+        CameraBlur effect(&tree);
+        setNumber(effect, "ZE_Camera_Blur-0002", c.strength);
+        setNumber(effect, "ZE_Camera_Blur-0003", c.quality);
+        const std::shared_ptr<GLTexture> input = MakePicture(
+            c.width, h, [&](int, int) { return colour; }, false, true);
+        const std::array<int, 2> filters = TextureFilters(*input);
+        const DrawnPicture out = RunEffect(tree, effect, input, c.width, h);
+        ASSERT_TRUE(out.drawn);
+        std::string first;
+        EXPECT_EQ(CountOff(
+                      out, [](int) { return false; }, [&](int, int) { return colour; }, first),
+                  0)
+            << "first " << first;
+        EXPECT_EQ(TextureFilters(*input), filters);
+    }
+}
+
+// Opaque sawtooth ramps 2400 pixels wide, red up and green down by two steps a column, each
+// tooth 120 columns: a symmetric kernel's mean of a ramp is the ramp's value at the kernel's
+// centre, so the teeth keep their slope (within one step) wherever the kernel lies within one
+// tooth, past 1024 and 2048 columns too. The sums cross blocks everywhere; at qualities 2 and 4
+// the scan samples the ramp between columns. The kernel's centre lies half a scan texel (step / 2
+// pixels) right of the pixel: a row's sum runs from one read on the inclusive row sums to
+// another, and such a read at a texel's centre counts that whole texel.
+TEST_F(GLTest, LensBlurKeepsWideRamps) {
+    constexpr int w = 2400;
+    constexpr int h = 8;
+    constexpr int tooth = 120;
+    const auto ramp = [](int x, int) {
+        return Rgba8{static_cast<uint8_t>(2 * (x % tooth) + 10),
+                     static_cast<uint8_t>(250 - 2 * (x % tooth)), 90, 255};
+    };
+    for (const auto& [strength, quality] : {std::pair{10, 1}, std::pair{25, 2}, std::pair{40, 4}}) {
+        SCOPED_TRACE(testing::Message() << "strength " << strength << ", quality " << quality);
+        GLTestTree tree(w, h);
+        CameraBlur effect(&tree);
+        setNumber(effect, "ZE_Camera_Blur-0002", strength);
+        setNumber(effect, "ZE_Camera_Blur-0003", quality);
+        const DrawnPicture out =
+            RunEffect(tree, effect, MakePicture(w, h, ramp, false, true), w, h);
+        ASSERT_TRUE(out.drawn);
+        const int reach = strength + quality + 2;
+        const auto centred = [&](int x, int) {
+            const double t = x % tooth + quality / 2.0;
+            return ToRgba8((2.0 * t + 10.0) / 255.0, (250.0 - 2.0 * t) / 255.0, 90.0 / 255.0, 1.0);
+        };
+        std::string first;
+        EXPECT_EQ(CountOff(
+                      out, [&](int x) { return x % tooth < reach || x % tooth >= tooth - reach; },
+                      centred, first),
+                  0)
+            << "first " << first;
+    }
+}
+
+// A ramp down the picture (two steps a row, blue up and red down) stays a ramp (within one step)
+// at every quality, whichever way up the input is stored: the kernel is symmetric about its
+// row, and the scan's rows, sampled from the grid of the quality's step, lie where that grid puts
+// them; a row or half a grid row off shows. Strength 40 gives full blur (a radius of 10 scan
+// texels or more) at every quality.
+TEST_F(GLTest, LensBlurKeepsTallRampsEitherWayUp) {
+    constexpr int w = 8;
+    constexpr int h = 120;
+    constexpr int strength = 40;
+    const auto ramp = [](int, int y) {
+        return Rgba8{static_cast<uint8_t>(250 - 2 * y), 60, static_cast<uint8_t>(2 * y + 8), 255};
+    };
+    for (bool upsideDown : {false, true}) {
+        for (int quality = 1; quality <= 4; ++quality) {
+            SCOPED_TRACE(testing::Message()
+                         << "quality " << quality << ", upside down " << upsideDown);
+            GLTestTree tree(w, h);
+            CameraBlur effect(&tree);
+            setNumber(effect, "ZE_Camera_Blur-0002", strength);
+            setNumber(effect, "ZE_Camera_Blur-0003", quality);
+            const DrawnPicture out =
+                RunEffect(tree, effect, MakePicture(w, h, ramp, upsideDown, true), w, h);
+            ASSERT_TRUE(out.drawn);
+            int off = 0;
+            std::string first;
+            for (int y = strength + 4; y < h - strength - 4; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (PixelNear(out.at(x, y), ramp(x, y), 1)) continue;
+                    if (off++ == 0) {
+                        first = std::to_string(x) + "," + std::to_string(y) + " got " +
+                                ToString(out.at(x, y));
+                    }
+                }
+            }
+            EXPECT_EQ(off, 0) << "first " << first;
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "support/EffectTestSupport.h"
+#include "support/GLDrawRecorder.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -614,9 +615,12 @@ TEST_F(FacePixelTest, LandmarkDisplayDrawsAtMostSixtyEightPoints) {
             GLTestTree& t = tree(256, 32);
             FaceLandmarkDisplay effect(&t);
             effect.updateLandmark(points.data(), c.floats);
+            GLDrawRecorder recorder;
             const DrawnPicture out =
                 RunEffect(t, effect, MakePatch(256, 32, white, upsideDown), 256, 32);
             ASSERT_TRUE(out.drawn);
+            // The points are drawn through the driver's table, where the GL check sees them.
+            EXPECT_EQ(recorder.count(GL_POINTS, c.drawn), c.drawn > 0 ? 1 : 0);
             for (int k = 0; k < 80; ++k) {
                 const Rgba8& p = out.at(4 + 6 * (k % 40), 8 + 16 * (k / 40));
                 EXPECT_TRUE(PixelNear(p, k < c.drawn ? black : white, 1))
