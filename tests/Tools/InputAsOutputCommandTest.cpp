@@ -1,9 +1,9 @@
 // No command writes over a file it reads: an output that is one of the command's inputs (a
 // template's description or media, a replacement description or a file it names, a records or
-// style file, the sound, the pack, a video) by its own name, through "/./", a symbolic link or a
-// hard link, is refused with exit code 1 and a message naming the file, before any work, and
-// the file stays byte for byte as it was. A file of a template's folder that the template does
-// not name is written.
+// style file, the sound, the pack, a video) by its own name, through "/./", a symbolic link, a
+// hard link or a second mount of the template's folder, is refused with exit code 1 and a
+// message naming the file and why it is kept, before any work, and the file stays byte for byte
+// as it was. A file of a template's folder that the template does not read is written.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -187,12 +187,15 @@ const std::string kFixtures = TOLVANE_FIXTURES_DIR;
 
 }  // namespace
 
-// Files the engine reads by names of its own are kept: a ZE2 template's animation overlay, its
-// music, and a smaller variant of a clip it names; the same name where the engine does not look
-// for it is written.
+// Files the engine reads by names of its own are kept: a ZE2 template's animation overlay (also
+// when its datas/ is a link to another folder of the template), its music, and a smaller variant
+// of a clip it names; the same name where the engine does not look for it is written.
 TEST(HostInputs, FilesReadByTheEnginesOwnNamesAreKept) {
     CodecScratch files, logs;
     fs::copy(kFixtures + "/ze2/overlay", files.path("overlay"), fs::copy_options::recursive);
+    fs::copy(kFixtures + "/ze2/overlay", files.path("linked"), fs::copy_options::recursive);
+    fs::rename(files.path("linked/datas"), files.path("linked/real"));
+    fs::create_directory_symlink("real", files.path("linked/datas"));
     fs::copy(kExamples + "/ze2-sound", files.path("sound"), fs::copy_options::recursive);
     fs::copy(files.path("sound/assets/clip.mp4"), files.path("sound/assets/clip_ze50.mp4"));
     const std::string overlay = quoted(files.path("overlay")), sound = quoted(files.path("sound"));
@@ -204,6 +207,8 @@ TEST(HostInputs, FilesReadByTheEnginesOwnNamesAreKept) {
     } cases[] = {
         {"frame " + overlay + " --frame 0 -o ", "overlay/datas/animation.json", fixed},
         {"edit " + overlay + " --frame 0 -o ", "overlay/datas/animation.json", fixed},
+        {"frame " + quoted(files.path("linked")) + " --frame 0 -o ", "linked/real/animation.json",
+         fixed},
         {"frame " + sound + " --frame 0 -o ", "sound/music.aac", fixed},
         {"frame " + sound + " --frame 0 -o ", "sound/assets/clip_ze50.mp4", named},
     };
@@ -235,8 +240,8 @@ TEST(HostInputs, ASecondMountOfTheTemplateFolderIsTheTemplate) {
     const std::string mount =
         "mount --bind " + quoted(files.path("tpl")) + " " + quoted(files.path("mnt"));
     files.write("probe.sh", mount + "\n");
-    if (std::system(("unshare -rm sh " + quoted(files.path("probe.sh")) + " 2>/dev/null").c_str()) !=
-        0)
+    if (std::system(
+            ("unshare -rm sh " + quoted(files.path("probe.sh")) + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "no mount namespace with a bind mount here";
     const std::string tpl = quoted(files.path("tpl"));
     const struct {

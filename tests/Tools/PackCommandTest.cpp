@@ -111,14 +111,14 @@ TEST(HostPack, APackPastTheBoundIsRefusedWithItsSize) {
     files.write("big.json", "{}");
     ASSERT_EQ(truncate(files.path("big.json").c_str(), size), 0);
     files.write("packed", "older");
-    EXPECT_EQ(runHost("pack " + quoted(files.path("big.json")) + " -o " +
-                          quoted(files.path("packed")),
-                      files),
-              1);
+    EXPECT_EQ(
+        runHost("pack " + quoted(files.path("big.json")) + " -o " + quoted(files.path("packed")),
+                files),
+        1);
     const std::string err = files.read("stderr");
     EXPECT_NE(err.find("tolvane pack: cannot pack " + files.path("big.json") + " into " +
-                       files.path("packed") + ": the pack would hold " +
-                       std::to_string(size + 76) + " bytes, more than a template file may"),
+                       files.path("packed") + ": the pack would hold " + std::to_string(size + 76) +
+                       " bytes, more than a template file may"),
               std::string::npos)
         << err;
     EXPECT_EQ(files.read("packed"), "older");

@@ -221,9 +221,10 @@ TEST(HostRender, ARefusedTemplateIsRefusedWithItsReason) {
                 R"( "red", "r": [0, 0, 1], "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m":)"
                 R"( "ADBE Effect Parade", "g": 2, "gs": [)" +
                     effects + "]}]}}]}]}");
-    EXPECT_EQ(runHost("render " + quoted(files.path("tpl")) + " -o " + quoted(files.path("out.mp4")),
-                      files),
-              1);
+    EXPECT_EQ(
+        runHost("render " + quoted(files.path("tpl")) + " -o " + quoted(files.path("out.mp4")),
+                files),
+        1);
     const std::string err = files.read("stderr");
     const std::string head = "tolvane render: cannot build " + files.path("tpl") + ": ";
     const size_t line = err.find(head);

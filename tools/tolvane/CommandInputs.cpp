@@ -84,26 +84,28 @@ std::string CommandInputs::folderRefusal(const Folder& folder, const std::string
                                          const struct stat* status) const {
     if (!folder.index) folder.index = std::make_shared<TemplateFolderIndex>(folder.path);
     // The output's own entry, when its folder is one of the template's by whatever path: the
-    // name writing replaces.
-    std::string entry;
+    // name writing replaces, by each path of that folder.
+    std::vector<std::string> entries;
     const std::string name = lastComponent(output);
     struct stat parent {};
     if (!name.empty() && name != "." && name != ".." &&
         stat(parentOf(output).c_str(), &parent) == 0) {
-        if (const std::string* place = folder.index->folderOf(parent)) entry = *place + name;
+        for (const std::string& place : folder.index->pathsOfFolder(parent))
+            entries.push_back(place + name);
     }
     // The names in the folder of the file it leads to, which writing would change.
     std::vector<std::string> others;
     if (status != nullptr) others = folder.index->namesOf(*status);
-    others.erase(std::remove(others.begin(), others.end(), entry), others.end());
-    if (entry.empty() && others.empty()) return std::string();
+    for (const std::string& entry : entries)
+        others.erase(std::remove(others.begin(), others.end(), entry), others.end());
+    if (entries.empty() && others.empty()) return std::string();
     if (!folder.names)
         folder.names = std::make_shared<TemplateFileNames>(folder.path, folder.index->fileNames());
     const std::string of = folder.what + " " + folder.path;
     const std::string unread = ", whose text " + folder.names->unreadText() +
                                " cannot be read to tell which files it names";
     using Reading = TemplateFileNames::Reading;
-    if (!entry.empty()) {
+    for (const std::string& entry : entries) {
         const std::string head = "the output " + output;
         switch (folder.names->reading(entry)) {
             case Reading::kFixed:

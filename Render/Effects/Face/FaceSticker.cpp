@@ -158,8 +158,8 @@ bool FaceSticker::loadFrame(Sticker& sticker, int frame) {
         ZELogError("face sticker error: invalid file path");
         return false;
     }
-    const std::string name = sticker.frames == 1 ? sticker.name
-                                                 : TemplateFileTable::StickerFrame(sticker.name, frame);
+    const std::string name =
+        sticker.frames == 1 ? sticker.name : TemplateFileTable::StickerFrame(sticker.name, frame);
     // Template names never leave the template folder (the resolver logs a refusal).
     const std::string path = TemplatePathResolver::Resolve(mFolder, name);
     if (path.empty()) return false;
