@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Import/Model/Config.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr int kMaxSequenceFrames = 100000;
 
 // The files of an image sequence of count frames named after name: base_i.ext in the asset
-// folder, each through the resolver; empty when any is refused. A name whose last component has
-// no "." is all base (a "." of a folder part is not an extension).
+// folder (TemplateFileTable::SequenceFrame), each through the resolver; empty when any is
+// refused.
 std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
                                        const std::string& name, int count) {
     if (count > kMaxSequenceFrames) {
@@ -30,17 +31,11 @@ std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
                   kMaxSequenceFrames);
         return {};
     }
-    size_t dot = name.rfind('.');
-    const size_t slash = name.rfind('/');
-    if (dot != std::string::npos && slash != std::string::npos && dot < slash) {
-        dot = std::string::npos;
-    }
-    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     std::vector<std::string> files;
     files.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        std::string path = resolver.resolve(base + "_" + std::to_string(i) + extension, "assets/");
+        std::string path = resolver.resolve(TemplateFileTable::SequenceFrame(name, i),
+                                            TemplateFileTable::kAssetFolder);
         if (path.empty()) return {};
         files.push_back(std::move(path));
     }
@@ -146,7 +141,7 @@ std::string TemplateAssetLoader::loadMedia(const TemplateAsset& asset) {
         return id;
     }
     if (asset.num < 2) {
-        const std::string path = mResolver.resolve(asset.name, "assets/");
+        const std::string path = mResolver.resolve(asset.name, TemplateFileTable::kAssetFolder);
         if (path.empty()) return std::string();
         return mManager->createAVFileSource(path, asset.key, asset.fps, asset.assetJson, true);
     }

@@ -1,8 +1,10 @@
 #include "Render/Import/TemplateOpener.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
@@ -21,13 +23,17 @@ std::string withSlash(std::string folder) {
     return folder;
 }
 
-// The description files in the order they are probed.
+// The description files in the order they are probed, with the format each holds.
 struct DescriptionFile {
     const char* name;
     ConfigType type;
 };
 constexpr DescriptionFile kDescriptionFiles[] = {
-    {"ze.json", ConfigTypeZE2}, {"config.json", ConfigTypeZE1}, {"data.json", ConfigTypeBodymovin}};
+    {TemplateFileTable::kDescriptions[0], ConfigTypeZE2},
+    {TemplateFileTable::kDescriptions[1], ConfigTypeZE1},
+    {TemplateFileTable::kDescriptions[2], ConfigTypeBodymovin}};
+static_assert(std::size(kDescriptionFiles) == std::size(TemplateFileTable::kDescriptions),
+              "every description of the table has its format");
 
 // The user files the replacement description lists, read with the template's kind; none when
 // it cannot be read.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -542,16 +543,8 @@ std::string SourceManager::pathWithResolution(const std::string& path) {
 }
 
 std::string SourceManager::AddResolutionSuffix(const std::string& path, int kind) {
-    static const char* const kSuffixes[] = {"_ze75", "_ze50", "_ze25"};
-    if (kind < 0 || kind > 2) return path;
     // Only a dot of the file name counts: a variant always lies in the folder of its file.
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const bool hasExtension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    std::string result = path;
-    result.insert(hasExtension ? dot : path.size(), kSuffixes[kind]);
-    return result;
+    return TemplateFileTable::ResolutionVariant(path, kind);
 }
 
 std::string SourceManager::GetPathWithResolutionScale(const std::string& path, float ratio) {

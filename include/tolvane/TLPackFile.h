@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class TLPackFile {
@@ -20,6 +21,10 @@ public:
     // True when the file starts with the pack marker: a pack, though possibly a damaged one.
     static bool hasPackMarker(const std::string& path);
 
+    // The bytes a pack of the given version (1 or 2) holds for a file of fileBytes bytes; 0 for
+    // another version or a negative size. A pack larger than TLLimits::maxTemplateFileBytes()
+    // is not written, as the engine could not read it.
+    static int64_t packSize(int64_t fileBytes, int version);
     // Stores the file `folder`/`fileName` as a pack of the given version (1 or 2) at outPath,
     // replacing it. False (with a log line) for another version, a name version 1 cannot store,
     // a file that cannot be read or an output that cannot be written.

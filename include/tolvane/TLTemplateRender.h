@@ -70,9 +70,12 @@ public:
     const std::shared_ptr<TLTemplate>& tlTemplate() const;
 
     // TLTemplateDelegate: builds the render tree on the render thread and binds it to the
-    // template. False when the template is invalid, a camera template, fails to load, or an
-    // export is running.
+    // template. False, with error() set, when the template is invalid, a camera template, fails
+    // to load, or an export is running.
     bool commit() override;
+    // Why the last commit() failed ("its layer 1 carries more than 256 effects" for a template
+    // refused as too heavy to draw); empty after one that succeeded.
+    const std::string& error() const;
     std::string getLoopAudioPath() override;
 
     // Begins the export. False when the template is invalid, nothing is committed, or an export

@@ -52,14 +52,14 @@ TEST(HostComposeInputs, WatermarksAndMusicThatDoNotDecodeFailTheCommand) {
 }
 
 // Volumes are 0 to 100: beyond that (1e39 is past the float range), or not a finite number, the
-// command line is refused at once.
+// command line is refused at once, saying the range.
 TEST(HostComposeInputs, VolumesOutsideTheirRangeAreUsageErrors) {
     CodecScratch files;
     writeClip(files, "in.mp4");
     files.write("tone.wav", HostileMedia::wavClaimingChannels(2));
     const std::string in = quoted(files.path("in.mp4")), out = quoted(files.path("out.mp4"));
     const std::string music = files.path("tone.wav");
-    const std::string range = "a volume is 0 to 100", number = "bad --";
+    const std::string range = "a volume is 0 to 100";
     const struct {
         std::string option;
         const std::string& message;
@@ -67,12 +67,12 @@ TEST(HostComposeInputs, VolumesOutsideTheirRangeAreUsageErrors) {
         {"--source-volume 1e39", range},
         {"--source-volume 100.5", range},
         {"--source-volume -1", range},
-        {"--source-volume nan", number},
-        {"--source-volume inf", number},
+        {"--source-volume nan", range},
+        {"--source-volume inf", range},
         {"--music " + quoted(music + "@0:1e39"), range},
         {"--music " + quoted(music + "@0:101"), range},
         {"--music " + quoted(music + "@0:-0.5"), range},
-        {"--music " + quoted(music + "@0:nan"), number},
+        {"--music " + quoted(music + "@0:nan"), range},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);

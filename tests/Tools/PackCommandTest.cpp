@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
+#include "tolvane/TLLimits.h"
+#include "tolvane/TLPackFile.h"
 
 namespace {
 
@@ -42,6 +45,8 @@ TEST(HostPack, PackThenUnpackGivesEveryByteBackForBothForms) {
                   0)
             << logs.read("log");
         EXPECT_NE(files.read("packed"), source);
+        EXPECT_EQ(static_cast<int64_t>(files.read("packed").size()),
+                  TLPackFile::packSize(static_cast<int64_t>(source.size()), *form ? 2 : 1));
         ASSERT_EQ(runHost("unpack " + quoted(files.path("packed")) + " -o " +
                               quoted(files.path("restored")),
                           logs.path("log")),
@@ -96,6 +101,27 @@ TEST(HostPack, DamagedPackFailsAndLeavesNoOutput) {
                       logs.path("log")),
               1);
     EXPECT_FALSE(files.exists("out"));
+}
+
+// A file the engine could read whose pack it could not (a version-1 pack adds 76 bytes to 256 MiB
+// less 64) is refused up front with the pack's size in the error line; an older output stays.
+TEST(HostPack, APackPastTheBoundIsRefusedWithItsSize) {
+    CodecScratch files;
+    const int64_t size = TLLimits::maxTemplateFileBytes() - 64;
+    files.write("big.json", "{}");
+    ASSERT_EQ(truncate(files.path("big.json").c_str(), size), 0);
+    files.write("packed", "older");
+    EXPECT_EQ(
+        runHost("pack " + quoted(files.path("big.json")) + " -o " + quoted(files.path("packed")),
+                files),
+        1);
+    const std::string err = files.read("stderr");
+    EXPECT_NE(err.find("tolvane pack: cannot pack " + files.path("big.json") + " into " +
+                       files.path("packed") + ": the pack would hold " + std::to_string(size + 76) +
+                       " bytes, more than a template file may"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(files.read("packed"), "older");
 }
 
 // An existing output that is not a regular file (a named pipe, a folder) is refused and left as

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -202,6 +203,36 @@ TEST(HostRender, RefusalsLeaveNothingAtTheOutput) {
         EXPECT_EQ(files.read("old.mp4"), "older") << c.arguments;
     }
     EXPECT_EQ(files.listing(), "old.mp4 replace.json stderr stdout");
+}
+
+// A template the engine refuses to build (a layer of 257 effects) is refused with the reason in
+// render's own error line, not only in the engine's log.
+TEST(HostRender, ARefusedTemplateIsRefusedWithItsReason) {
+    CodecScratch files;
+    std::string effects;
+    for (int i = 0; i < 257; ++i)
+        effects += std::string(i ? ", " : "") + R"({"m": "ADBE Tint", "g": 1, "i": )" +
+                   std::to_string(i) + R"(, "gs": []})";
+    std::filesystem::create_directory(files.path("tpl"));
+    files.write("tpl/ze.json",
+                R"({"type": 1, "main": "m", "fps": 10, "size": [8, 8], "assets": [{"key": "red",)"
+                R"( "type": 4, "name": "#FF0000", "size": [8, 8]}], "comps": [{"name": "m",)"
+                R"( "duration": 10, "size": [8, 8], "layers": [{"l": 0, "f": 1, "a": 1, "s":)"
+                R"( "red", "r": [0, 0, 1], "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m":)"
+                R"( "ADBE Effect Parade", "g": 2, "gs": [)" +
+                    effects + "]}]}}]}]}");
+    EXPECT_EQ(
+        runHost("render " + quoted(files.path("tpl")) + " -o " + quoted(files.path("out.mp4")),
+                files),
+        1);
+    const std::string err = files.read("stderr");
+    const std::string head = "tolvane render: cannot build " + files.path("tpl") + ": ";
+    const size_t line = err.find(head);
+    ASSERT_NE(line, std::string::npos) << err;
+    EXPECT_NE(err.substr(line, err.find('\n', line) - line).find("carries more than 256 effects"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(files.exists("out.mp4"));
 }
 
 // A sticker, filter or camera template is only ever laid over another template: rendering or

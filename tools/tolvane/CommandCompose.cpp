@@ -156,19 +156,18 @@ int runCompose(const std::vector<std::string>& args) {
             if (at != std::string::npos) {
                 const std::string placement = value.substr(at + 1);
                 const size_t colon = placement.find(':');
-                if (!parseNumber(placement.substr(0, colon), m.at) || m.at < 0 ||
-                    (colon != std::string::npos &&
-                     !parseNumber(placement.substr(colon + 1), m.volume)))
+                if (!parseNumber(placement.substr(0, colon), m.at) || m.at < 0)
                     return usageError(command, "bad --music " + value);
-                if (!volumeInRange(m.volume))
+                if (colon != std::string::npos &&
+                    (!parseNumber(placement.substr(colon + 1), m.volume) ||
+                     !volumeInRange(m.volume)))
                     return usageError(command, "bad --music " + value + ": " + kVolumeRange);
             }
             if (m.path.empty()) return usageError(command, "bad --music " + value);
             musics.push_back(m);
         } else if (arg == "--source-volume") {
-            if (!parseNumber(args[++i], sourceVolume))
-                return usageError(command, "bad --source-volume " + args[i]);
-            if (!volumeInRange(sourceVolume))
+            // A value that is no finite number is out of the range as much as 101 is.
+            if (!parseNumber(args[++i], sourceVolume) || !volumeInRange(sourceVolume))
                 return usageError(command, "bad --source-volume " + args[i] + ": " + kVolumeRange);
             haveSourceVolume = true;
         } else if (arg == "--preset") {

@@ -1,9 +1,8 @@
 #include "CommandInputs.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 
 #include <rapidjson/document.h>
@@ -18,62 +17,19 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The absolute path with every link, "." and ".." resolved; empty when it does not exist.
-std::string canonical(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
-// The absolute place of the directory entry path names: its folder resolved, its last
-// component kept (a link there is the entry that writing would replace).
-std::string entryPlace(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = canonical(parent);
-    if (folder.empty() || name.empty() || name == "." || name == "..") return std::string();
-    return (folder == "/" ? std::string() : folder) + "/" + name;
-}
-
-// True when path lies below folder (both absolute and resolved).
-bool below(const std::string& path, const std::string& folder) {
-    if (path.empty() || folder.empty()) return false;
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string lastComponent(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Every name in folder or its sub-folders (linked folders are not entered) that leads to the
-// file target describes: the file itself, its hard links and links to it.
-std::vector<std::string> namesOf(const std::string& folder, const struct stat& target) {
-    std::vector<std::string> names;
-    std::vector<std::string> pending{folder};
-    while (!pending.empty()) {
-        const std::string current = pending.back();
-        pending.pop_back();
-        DIR* entries = opendir(current.c_str());
-        if (entries == nullptr) continue;
-        while (const dirent* entry = readdir(entries)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = current + "/" + name;
-            struct stat status {};
-            if (lstat(path.c_str(), &status) != 0) continue;
-            if (S_ISDIR(status.st_mode)) {
-                pending.push_back(path);
-            } else if (stat(path.c_str(), &status) == 0 && sameFile(status, target)) {
-                names.push_back(path);
-            }
-        }
-        closedir(entries);
-    }
-    return names;
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+const char kKept[] = "; it was left as it is";
+const char kNewName[] = " (a new name in its folder can be written)";
 
 }  // namespace
 
@@ -82,7 +38,7 @@ void CommandInputs::addFile(const std::string& path, const std::string& what) {
 }
 
 void CommandInputs::addFolder(const std::string& folder, const std::string& what) {
-    if (!folder.empty()) mFolders.push_back({folder, what, nullptr});
+    if (!folder.empty()) mFolders.push_back({folder, what, nullptr, nullptr});
 }
 
 void CommandInputs::addJsonFile(const std::string& path, const std::string& what,
@@ -117,29 +73,67 @@ std::string CommandInputs::refusal(const std::string& output) const {
         return "the output " + output + " is " + input.path + alias + ", named in " + input.what +
                " " + input.namedIn + outcome;
     }
-    const std::string place = entryPlace(output);
-    const std::string resolved = exists ? canonical(output) : std::string();
     for (const Folder& folder : mFolders) {
-        const std::string root = canonical(folder.path);
-        if (root.empty()) continue;
-        // The names in the folder that writing the output would replace or change: its own
-        // entry, and any name there of its file. Only a file inside the folder or a hard link
-        // can have one: a link in the folder that leads out of it is never read.
-        std::vector<std::string> inside;
-        if (below(place, root)) inside.push_back(output);
-        if (exists && (below(resolved, root) || target.st_nlink > 1)) {
-            for (std::string& name : namesOf(folder.path, target)) inside.push_back(name);
+        const std::string refused = folderRefusal(folder, output, exists ? &target : nullptr);
+        if (!refused.empty()) return refused;
+    }
+    return std::string();
+}
+
+std::string CommandInputs::folderRefusal(const Folder& folder, const std::string& output,
+                                         const struct stat* status) const {
+    if (!folder.index) folder.index = std::make_shared<TemplateFolderIndex>(folder.path);
+    // The output's own entry, when its folder is one of the template's by whatever path: the
+    // name writing replaces, by each path of that folder.
+    std::vector<std::string> entries;
+    const std::string name = lastComponent(output);
+    struct stat parent {};
+    if (!name.empty() && name != "." && name != ".." &&
+        stat(parentOf(output).c_str(), &parent) == 0) {
+        for (const std::string& place : folder.index->pathsOfFolder(parent))
+            entries.push_back(place + name);
+    }
+    // The names in the folder of the file it leads to, which writing would change.
+    std::vector<std::string> others;
+    if (status != nullptr) others = folder.index->namesOf(*status);
+    for (const std::string& entry : entries)
+        others.erase(std::remove(others.begin(), others.end(), entry), others.end());
+    if (entries.empty() && others.empty()) return std::string();
+    if (!folder.names)
+        folder.names = std::make_shared<TemplateFileNames>(folder.path, folder.index->fileNames());
+    const std::string of = folder.what + " " + folder.path;
+    const std::string unread = ", whose text " + folder.names->unreadText() +
+                               " cannot be read to tell which files it names";
+    using Reading = TemplateFileNames::Reading;
+    for (const std::string& entry : entries) {
+        const std::string head = "the output " + output;
+        switch (folder.names->reading(entry)) {
+            case Reading::kFixed:
+                return head + " is " + entry + " of " + of +
+                       ", a name the engine looks for in a template folder" + kKept + kNewName;
+            case Reading::kNamed:
+                return head + " has the name of a file " + of + " names" + kKept + kNewName;
+            case Reading::kUnknown:
+                return head + " is a file of " + of + unread + kKept + kNewName;
+            case Reading::kNo:
+                break;
         }
-        if (inside.empty()) continue;
-        if (!folder.names) folder.names = std::make_shared<TemplateFileNames>(folder.path);
-        for (const std::string& name : inside) {
-            if (!folder.names->mayRead(lastComponent(name))) continue;
-            if (name != output)
-                return "the output " + output + " is " + name +
-                       " (the same file by another name), a file of " + folder.what + " " +
-                       folder.path + outcome;
-            return "the output " + output + " is a file of " + folder.what + " " + folder.path +
-                   outcome + " (a new name in its folder can be written)";
+    }
+    const std::string base =
+        folder.path.empty() || folder.path.back() == '/' ? folder.path : folder.path + "/";
+    for (const std::string& other : others) {
+        const std::string head =
+            "the output " + output + " is " + base + other + " (the same file by another name)";
+        switch (folder.names->reading(other)) {
+            case Reading::kFixed:
+                return head + ", " + other + " of " + of +
+                       ", a name the engine looks for in a template folder" + kKept;
+            case Reading::kNamed:
+                return head + ", which has the name of a file " + of + " names" + kKept;
+            case Reading::kUnknown:
+                return head + ", a file of " + of + unread + kKept;
+            case Reading::kNo:
+                break;
         }
     }
     return std::string();

@@ -1,7 +1,7 @@
 // The files a command reads, so that its output never replaces one of them. Every command that
 // writes a file lists its inputs here before any work and refuses an output that is one of
-// them, by whatever name it is given: the same path, "./x" for "x", a symbolic link to it or a
-// hard link of it (compared by device and inode).
+// them, by whatever name it is given: the same path, "./x" for "x", a symbolic link to it, a hard
+// link of it or a second mount of its folder (compared by device and inode).
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TemplateFileNames.h"
+#include "TemplateFolderIndex.h"
 
 namespace TolvaneHost {
 
@@ -17,9 +18,10 @@ public:
     // A file the command reads; what says what it is ("the sound", "the pack").
     void addFile(const std::string& path, const std::string& what);
     // A template folder: the template reads its description and the files it names, which the
-    // engine takes only from inside the folder (TemplateFileNames tells which they may be). A
-    // file there by another name (a link, a hard link) counts the same; a file the template
-    // does not name, or a new name in the folder, is written as anywhere else.
+    // engine takes only from inside the folder (TemplateFileNames tells which they may be). An
+    // output whose folder is one of the template's, or whose file is one of them, by any name
+    // (a link, a hard link, a second mount) counts the same; a file the template does not read,
+    // or a new name in the folder, is written as anywhere else.
     void addFolder(const std::string& folder, const std::string& what);
     // A JSON file the command reads whose strings may name further files (a replacement
     // description's user files, a style's image): the file itself and every string value of text
@@ -40,9 +42,14 @@ private:
     struct Folder {
         std::string path;
         std::string what;
-        // Read when an output first lands in the folder.
+        // Walked when an output first exists, read when one first lands in the folder.
+        mutable std::shared_ptr<const TemplateFolderIndex> index;
         mutable std::shared_ptr<const TemplateFileNames> names;
     };
+    // The refusal of an existing output (whose file, when it has one, status describes) by a
+    // template folder; empty when the folder's template reads none of its names.
+    std::string folderRefusal(const Folder& folder, const std::string& output,
+                              const struct stat* status) const;
     std::vector<Input> mFiles;
     std::vector<Folder> mFolders;
 };

@@ -58,6 +58,13 @@ int runPack(const std::vector<std::string>& args) {
         return fail(input + " " + TLLimits::templateFileProblem() +
                     ", more than a template file may be");
     }
+    // Nor is a pack the engine could not read: the pack's header (and padding) is added.
+    const int64_t packBytes = TLPackFile::packSize(info.st_size, version2 ? 2 : 1);
+    if (packBytes > TLLimits::maxTemplateFileBytes()) {
+        return fail("cannot pack " + input + " into " + output + ": the pack would hold " +
+                    std::to_string(packBytes) + " bytes, more than a template file may (" +
+                    std::to_string(TLLimits::maxTemplateFileBytes()) + ")");
+    }
 
     CommandInputs inputs;
     inputs.addFile(input, "the file to pack");

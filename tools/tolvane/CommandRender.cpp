@@ -266,7 +266,10 @@ int runRender(const std::vector<std::string>& args) {
     render->setOutputPath(output);
     auto listener = std::make_shared<Listener>();
     render->setDelegate(listener);
-    if (!tlTemplate->commit()) return inputFailure(command, "cannot build " + folder);
+    if (!tlTemplate->commit()) {
+        const std::string& why = render->error();
+        return inputFailure(command, "cannot build " + folder + (why.empty() ? "" : ": " + why));
+    }
     warnMissingMedia(command, tlTemplate->missingMedia());
 
     const int64_t firstFrame = render->startIndex();

@@ -1,66 +1,78 @@
 #include "TemplateFileNames.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
-#include "JsonInput.h"
-#include "tolvane/TLCommon.h"
+#include "tolvane/TLLimits.h"
 #include "tolvane/TLPackFile.h"
+#include "tolvane/TLTemplateFiles.h"
 
 namespace TolvaneHost {
 
 namespace {
 
-// One text read (a description is a few megabytes at most), all of them, and how many: past
-// these every file of the folder counts as read.
-constexpr size_t kMaxTextBytes = size_t{16} << 20;
-constexpr size_t kMaxTotalBytes = size_t{64} << 20;
-constexpr size_t kMaxTexts = 4096;
-
-const char* const kFixedNames[] = {"ze.json",   "config.json", "data.json",
-                                   "music.mp3", "music.aac",   "music.wav"};
-const char* const kDescriptions[] = {"ze.json", "config.json", "data.json"};
-// Where the engine looks for a name: the folder itself, assets/ (media) and datas/ (data).
-const char* const kPlaces[] = {"", "assets/", "datas/"};
-
-std::string lastComponent(const std::string& path) {
+std::string_view lastComponent(std::string_view path) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// A name the engine looks for inside the folder: relative and without a ".." part.
-bool insideName(const std::string& name) {
-    if (name.empty() || name[0] == '/') return false;
-    for (size_t start = 0;;) {
-        const size_t end = name.find('/', start);
-        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") ==
-            0)
-            return false;
-        if (end == std::string::npos) return true;
+// A name the engine looks for inside the folder (relative, no ".." part), without its "." and
+// empty parts; empty for any other name.
+std::string insideName(std::string_view name) {
+    if (name.empty() || name[0] == '/') return std::string();
+    std::string kept;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") return std::string();
+        if (!part.empty() && part != ".") {
+            if (!kept.empty()) kept += '/';
+            kept += part;
+        }
         start = end + 1;
     }
+    return kept;
 }
 
-bool regularFile(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+// An open file of the folder that is a regular file, read without blocking on a pipe put in its
+// place; -1 otherwise.
+int openRegular(const std::string& path, struct stat& status) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Whether a regular file is one the engine would parse as a text: JSON (its first byte after
 // blanks and a byte-order mark is "{" or "[") or a pack.
 bool looksLikeText(const std::string& path) {
     if (TLPackFile::hasPackMarker(path)) return true;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    struct stat status {};
+    const int fd = openRegular(path, status);
+    if (fd < 0) return false;
     unsigned char start[64];
-    const size_t got = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
-    for (size_t i = 0; i < got; ++i) {
+    ssize_t got;
+    do {
+        got = read(fd, start, sizeof start);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    for (ssize_t i = 0; i < got; ++i) {
         if (std::isspace(start[i]) || start[i] == 0xEF || start[i] == 0xBB || start[i] == 0xBF)
             continue;
         return start[i] == '{' || start[i] == '[';
@@ -68,65 +80,163 @@ bool looksLikeText(const std::string& path) {
     return false;
 }
 
-// The text of a plain or packed file of at most kMaxTextBytes.
-bool readText(const std::string& path, std::string& text) {
+// A RapidJSON input stream over an open file that reads at most `bound` bytes, a block at a
+// time; failed() when reading failed or the file held more.
+class BoundedFileStream {
+public:
+    using Ch = char;
+
+    BoundedFileStream(int fd, uint64_t bound) : mFd(fd), mLeft(bound) { fill(); }
+
+    Ch Peek() const { return mAt < mEnd ? *mAt : '\0'; }
+    Ch Take() {
+        if (mAt >= mEnd) return '\0';
+        const Ch c = *mAt++;
+        ++mCount;
+        if (mAt == mEnd) fill();
+        return c;
+    }
+    size_t Tell() const { return mCount; }
+    bool failed() const { return mFailed; }
+
+    // Never written to.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+private:
+    void fill() {
+        mAt = mEnd = mBuffer;
+        // At the bound one byte more tells whether the file goes on.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof mBuffer, mLeft + 1));
+        ssize_t got;
+        do {
+            got = read(mFd, mBuffer, want);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0 || static_cast<uint64_t>(got) > mLeft) {
+            mFailed = true;
+            return;
+        }
+        mLeft -= static_cast<uint64_t>(got);
+        mEnd = mBuffer + got;
+    }
+
+    int mFd;
+    uint64_t mLeft;
+    size_t mCount = 0;
+    bool mFailed = false;
+    char mBuffer[65536];
+    const char* mAt = mBuffer;
+    const char* mEnd = mBuffer;
+};
+
+// Hands every string value of a JSON text (member names aside) to visit; stops past the depth
+// the engine reads, where the engine takes the text for no JSON at all.
+template <typename Visit>
+class StringHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, StringHandler<Visit>> {
+public:
+    explicit StringHandler(Visit& visit) : mVisit(visit) {}
+
+    bool StartObject() { return ++mDepth <= TLLimits::maxJsonDepth(); }
+    bool EndObject(rapidjson::SizeType) {
+        --mDepth;
+        return true;
+    }
+    bool StartArray() { return StartObject(); }
+    bool EndArray(rapidjson::SizeType count) { return EndObject(count); }
+    bool Key(const char*, rapidjson::SizeType, bool) { return true; }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        mVisit(std::string_view(text, length));
+        return true;
+    }
+
+private:
+    Visit& mVisit;
+    unsigned mDepth = 0;
+};
+
+// Streams the strings of the text at path (plain or packed, at most a template file's bound) to
+// visit. A text that does not parse gives those before its fault, as many as the engine takes
+// from it or more. False when the text cannot be read.
+template <typename Visit>
+bool visitStrings(const std::string& path, Visit visit) {
+    StringHandler<Visit> handler(visit);
+    rapidjson::Reader reader;
+    if (TLPackFile::hasPackMarker(path)) {
+        std::string text;
+        if (!TLPackFile::unpack(path, text)) return false;
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+        return true;
+    }
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<size_t>(status.st_size) > kMaxTextBytes)
-        return false;
-    if (TLPackFile::hasPackMarker(path))
-        return TLPackFile::unpack(path, text) && text.size() <= kMaxTextBytes;
-    return TLCommon::readRegularFile(path, kMaxTextBytes, text);
+    const int fd = openRegular(path, status);
+    if (fd < 0) return false;
+    const uint64_t bound = static_cast<uint64_t>(TLLimits::maxTemplateFileBytes());
+    bool read = static_cast<uint64_t>(status.st_size) <= bound;
+    if (read) {
+        BoundedFileStream stream(fd, bound);
+        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+        read = !stream.failed();
+    }
+    close(fd);
+    return read;
 }
 
 }  // namespace
 
-TemplateFileNames::TemplateFileNames(const std::string& folder) {
+TemplateFileNames::TemplateFileNames(const std::string& folder,
+                                     const std::set<std::string>& fileNames) {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    for (const char* name : kFixedNames) mNames.insert(name);
-    std::vector<std::string> pending;
-    std::set<std::string> seen;
-    for (const char* name : kDescriptions) {
-        if (regularFile(base + name) && seen.insert(base + name).second)
-            pending.push_back(base + name);
+    // The names a string must end in to make the engine read a file of the folder.
+    std::set<std::string, std::less<>> wanted;
+    for (const std::string& name : fileNames) {
+        for (std::string& reading : TLTemplateFiles::namesReading(name))
+            wanted.insert(std::move(reading));
     }
-    size_t total = 0, count = 0;
+    const std::vector<std::string> places = TLTemplateFiles::lookupFolders();
+    // Each text is read once, whatever names lead to it.
+    std::set<std::pair<dev_t, ino_t>> texts;
+    std::set<std::string> looked;
+    std::vector<std::string> pending;
+    auto consider = [&](const std::string& path) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            texts.emplace(status.st_dev, status.st_ino).second && looksLikeText(path))
+            pending.push_back(path);
+    };
+    for (std::string& fixed : TLTemplateFiles::fixedFiles()) {
+        consider(base + fixed);
+        mFixed.insert(std::move(fixed));
+    }
+    auto visit = [&](std::string_view found) {
+        const std::string_view name = lastComponent(found);
+        if (wanted.find(name) == wanted.end()) return;
+        mNames.emplace(name);
+        // A file it names that is a text itself is read for its names in turn.
+        const std::string inside = insideName(found);
+        if (inside.empty() || !looked.insert(inside).second) return;
+        for (const std::string& place : places) consider(base + place + inside);
+    };
     while (!pending.empty()) {
-        const std::string path = pending.back();
+        const std::string path = std::move(pending.back());
         pending.pop_back();
-        std::string text;
-        rapidjson::Document document;
-        if (++count > kMaxTexts || !readText(path, text) ||
-            (total += text.size()) > kMaxTotalBytes || !parseJson(text, document)) {
-            mEverything = true;
+        if (!visitStrings(path, visit)) {
+            mUnreadText = path;
             return;
         }
-        forEachString(document, [&](std::string_view found) {
-            const std::string name(found);
-            mNames.insert(lastComponent(name));
-            if (!insideName(name)) return;
-            // A file it names that is a text itself is read for its names in turn.
-            for (const char* place : kPlaces) {
-                const std::string named = base + place + name;
-                if (seen.insert(named).second && regularFile(named) && looksLikeText(named))
-                    pending.push_back(named);
-            }
-        });
     }
 }
 
-bool TemplateFileNames::mayRead(const std::string& fileName) const {
-    if (mEverything || mNames.count(fileName) > 0) return true;
-    // A numbered frame of an image sequence: "img_12.png" of "img.png", "img_3" of "img".
-    const size_t dot = fileName.rfind('.');
-    const std::string stem = fileName.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot);
-    const size_t underscore = stem.rfind('_');
-    if (underscore == std::string::npos || underscore + 1 == stem.size()) return false;
-    for (size_t i = underscore + 1; i < stem.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(stem[i]))) return false;
+TemplateFileNames::Reading TemplateFileNames::reading(const std::string& relativePath) const {
+    if (mFixed.count(relativePath) > 0) return Reading::kFixed;
+    if (!mUnreadText.empty()) return Reading::kUnknown;
+    for (const std::string& name :
+         TLTemplateFiles::namesReading(std::string(lastComponent(relativePath)))) {
+        if (mNames.count(name) > 0) return Reading::kNamed;
     }
-    return mNames.count(stem.substr(0, underscore) + extension) > 0;
+    return Reading::kNo;
 }
 
 }  // namespace TolvaneHost

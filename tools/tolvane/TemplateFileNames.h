@@ -1,14 +1,19 @@
-// Which files of a template folder the template may read, told by their names. The engine reads
-// a file of the folder only when a string of the template's texts names it: the description
-// (ze.json, config.json or data.json, plain or packed) and the data files it names, which may
-// name further files (ZE1 datas/ files, mask data). It looks for a name in the folder, in
-// assets/ or datas/, or after a Bodymovin folder part, reads an image sequence "img.png" as
-// img_0.png, img_1.png, ..., and plays music.mp3, music.aac or music.wav. So a file may be read
-// when its name is the last component of such a string or a numbered frame of one, a
-// description's or the music's. When the texts cannot all be read (too large, damaged or not
-// JSON), every file of the folder counts as read.
+// Which files of a template folder the template may read. The engine reads files of the folder
+// by fixed names (TLTemplateFiles::fixedFiles: the descriptions, the loop music, the animation
+// overlay) and by the names its texts give: the description, and the data files it names, which
+// may name further files. It looks for a name in the folder, in assets/ or datas/, or after a
+// Bodymovin folder part, and reads numbered frames and smaller variants of it
+// (TLTemplateFiles::namesReading). So a file may be read when its path is a fixed one, or when
+// the last component of a string of those texts is its name or a name it is a frame or variant
+// of.
+//
+// The texts are streamed, each up to the engine's bound of a template file, and only the strings
+// that name a file of the folder are kept: the answer does not depend on the texts' size and
+// memory stays that of the folder's names. When a text the template reads cannot be read
+// (larger than that bound, a damaged pack), any file of the folder may be read.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -16,15 +21,26 @@ namespace TolvaneHost {
 
 class TemplateFileNames {
 public:
-    // Reads the folder's texts.
-    explicit TemplateFileNames(const std::string& folder);
+    // Why a file may be read.
+    enum class Reading {
+        kNo,       // nothing makes the engine read it
+        kFixed,    // its path is one the engine reads by a fixed name
+        kNamed,    // a text names it
+        kUnknown,  // a text could not be read (unreadText())
+    };
 
-    // True when a file of the folder named fileName (its last component) may be read.
-    bool mayRead(const std::string& fileName) const;
+    // Reads the folder's texts; fileNames holds the last components of the folder's files.
+    TemplateFileNames(const std::string& folder, const std::set<std::string>& fileNames);
+
+    // Why the file at relativePath in the folder ("assets/photo.png") may be read.
+    Reading reading(const std::string& relativePath) const;
+    // The text that could not be read, when one could not.
+    const std::string& unreadText() const { return mUnreadText; }
 
 private:
-    bool mEverything = false;
-    std::set<std::string> mNames;
+    std::set<std::string, std::less<>> mFixed;
+    std::set<std::string, std::less<>> mNames;
+    std::string mUnreadText;
 };
 
 }  // namespace TolvaneHost

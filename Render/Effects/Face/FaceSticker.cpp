@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Effects/Common/EffectSize.h"
 #include "Render/Effects/Common/EffectTarget.h"
@@ -31,18 +32,6 @@ Vec2T<float> landmark(const std::vector<float>& points, int index) {
 }
 
 bool validIndex(int index) { return index >= 0 && index < kFacePoints; }
-
-// "dir/hat.png" and frame 3 give "dir/hat3.png": the number goes before the extension of the
-// file name only (a dot in a folder name is no extension).
-std::string frameName(const std::string& name, int frame) {
-    const size_t slash = name.find_last_of('/');
-    const size_t dot = name.find_last_of('.');
-    const bool hasExtension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = hasExtension ? name.substr(0, dot) : name;
-    const std::string extension = hasExtension ? name.substr(dot) : std::string();
-    return stem + std::to_string(frame) + extension;
-}
 
 }  // namespace
 
@@ -169,7 +158,8 @@ bool FaceSticker::loadFrame(Sticker& sticker, int frame) {
         ZELogError("face sticker error: invalid file path");
         return false;
     }
-    const std::string name = sticker.frames == 1 ? sticker.name : frameName(sticker.name, frame);
+    const std::string name =
+        sticker.frames == 1 ? sticker.name : TemplateFileTable::StickerFrame(sticker.name, frame);
     // Template names never leave the template folder (the resolver logs a refusal).
     const std::string path = TemplatePathResolver::Resolve(mFolder, name);
     if (path.empty()) return false;

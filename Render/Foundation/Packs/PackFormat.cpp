@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Render/Foundation/Packs/AESECB.h"
+
 namespace Tolvane::Core::PackFormat {
 
 namespace {
@@ -131,6 +133,12 @@ KeySettings randomKeySettings() {
     settings.keyOffset = randomByte();
     if (settings.keyOffset == 0) settings.keyOffset = 1;
     return settings;
+}
+
+uint64_t packSize(int version, uint64_t fileBytes) {
+    if (version == 1) return kHeaderSize + kEntrySize + fileBytes;
+    if (version == 2) return kAESHeaderSize + (fileBytes / kAESBlockSize + 1) * kAESBlockSize;
+    return 0;
 }
 
 }  // namespace Tolvane::Core::PackFormat

@@ -88,6 +88,11 @@ void scrambleBody(const Header& header, unsigned char* body, size_t length, bool
 // Body length stored in a still scrambled record.
 int32_t bodyLengthOfScrambledEntry(const Header& header, const Entry& entry);
 
+// The bytes of a pack of the given version (1 or 2) holding a file of fileBytes bytes: version 1
+// its header, record and body; version 2 its header and the body padded to whole AES blocks
+// (PKCS#5 adds 1 to 16 bytes). 0 for another version.
+uint64_t packSize(int version, uint64_t fileBytes);
+
 // Random choices of the writers (not secret: the results are written into the pack).
 ScrambleSettings randomScrambleSettings();
 KeySettings randomKeySettings();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
@@ -86,7 +87,7 @@ void Config::installBlankReader() {
 
 void Config::resolveOtherProperty() {
     mMusicFile.clear();
-    for (const char* name : {"music.mp3", "music.aac", "music.wav"}) {
+    for (const char* name : TemplateFileTable::kMusic) {
         // Through the resolver like every template file: a link leading out of the folder is
         // refused and counts as no music.
         const std::string path = TemplatePathResolver::Resolve(mFolderPath, name);
@@ -310,11 +311,11 @@ std::string Config::getAssetJsonForUIKey(const std::string& uiKey) const {
 }
 
 std::string Config::assetFile(const std::string& name) const {
-    return TemplatePathResolver::Resolve(mFolderPath, name, "assets/");
+    return TemplatePathResolver::Resolve(mFolderPath, name, TemplateFileTable::kAssetFolder);
 }
 
 std::string Config::dataFile(const std::string& name) const {
-    return TemplatePathResolver::Resolve(mFolderPath, name, "datas/");
+    return TemplatePathResolver::Resolve(mFolderPath, name, TemplateFileTable::kDataFolder);
 }
 
 std::unique_ptr<FileCodec> Config::loadDataFile(const std::string& name) const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Import/CompositionHeader.h"
@@ -221,7 +222,7 @@ std::string ZE2_TemplateConstructor::constructText(const TemplateAsset& asset,
 }
 
 void ZE2_TemplateConstructor::applyAnimationOverlay() {
-    std::unique_ptr<FileCodec> file = mConfig->loadDataFile("animation.json");
+    std::unique_ptr<FileCodec> file = mConfig->loadDataFile(TemplateFileTable::kOverlayAnimation);
     if (!file) return;
     rapidjson::Document doc;
     if (!JsonReader::Parse(file->data(), doc) || !doc.IsArray()) return;

@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Packs/FileCodec.h"
@@ -111,7 +112,8 @@ void MaskRender::loadShapeData(const rapidjson::Value& value, const std::string&
 void MaskRender::loadDataFile(const std::string& name, const std::string& templateFolder) {
     // A refused name (absolute, NUL, "..", or leading out of the folder) is logged once by the
     // resolver and then behaves as a missing file.
-    const std::string path = TemplatePathResolver::Resolve(templateFolder, name, "datas/");
+    const std::string path =
+        TemplatePathResolver::Resolve(templateFolder, name, TemplateFileTable::kDataFolder);
     if (path.empty() || !FileManager::isFile(path)) return;
     FileCodec codec(FileCodec::getFileCodecVersion(path));
     if (!codec.decodePack(path)) return;

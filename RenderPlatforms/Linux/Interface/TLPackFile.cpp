@@ -11,6 +11,12 @@
 static_assert(TLPackFile::kMaxVersion1NameLength == Encoder::kMaxNameLength,
               "the public name limit follows the pack format");
 
+int64_t TLPackFile::packSize(int64_t fileBytes, int version) {
+    if (fileBytes < 0) return 0;
+    return static_cast<int64_t>(
+        Tolvane::Core::PackFormat::packSize(version, static_cast<uint64_t>(fileBytes)));
+}
+
 int TLPackFile::packVersion(const std::string& path) {
     return static_cast<int>(FileCodec::getFileCodecVersion(path));
 }

@@ -135,6 +135,8 @@ struct TLTemplateRender::State {
     std::unique_ptr<RenderThread> thread;
     std::atomic<bool> committed{false};
     std::atomic<uint64_t> generation{0};
+    // Why the last commit failed; written on the render thread inside a synchronous call.
+    std::string error;
     // Render thread only.
     void* glContext = nullptr;
     CompositionFrameReader reader;
@@ -147,6 +149,7 @@ struct TLTemplateRender::State {
 bool TLTemplateRender::State::setUp() {
     glContext = GLContextGet(setup.videoWidth(), setup.videoHeight(), nullptr);
     if (glContext == nullptr || !GLContextMakeCurrent(glContext)) {
+        error = "no GL context";
         ZELogError("TLTemplateRender: no GL context");
         release();
         return false;
@@ -162,6 +165,7 @@ bool TLTemplateRender::State::setUp() {
                                     CompositionFrameReader::kContextFramebuffer);
     } else {
         if (!target.create(setup.videoWidth(), setup.videoHeight())) {
+            error = "no frame target of the export's size";
             release();
             return false;
         }
@@ -170,16 +174,20 @@ bool TLTemplateRender::State::setUp() {
                               OffscreenFrameTarget::kContextTexture, target.contextFramebuffer());
     }
     if (!context->valid()) {
+        // A template refused for its weight or a data file says why.
+        error = context->refusal().empty() ? "the template did not load" : context->refusal();
         ZELogError("TLTemplateRender: the template did not load");
         release();
         return false;
     }
     if (tlTemplate->source() == TLTemplate::kSourceVideo && !addVideoLayer()) {
+        error = "cannot read the video " + tlTemplate->videoPath();
         release();
         return false;
     }
     // After the video layer, whose black background the reader takes over.
     if (direct && !reader.attach(context, setup.videoWidth(), setup.videoHeight())) {
+        error = "the export's frames cannot be read back";
         release();
         return false;
     }
@@ -280,25 +288,32 @@ const std::shared_ptr<TLTemplate>& TLTemplateRender::tlTemplate() const {
 }
 std::string TLTemplateRender::getLoopAudioPath() { return mState->audioPath; }
 
+const std::string& TLTemplateRender::error() const { return mState->error; }
+
 bool TLTemplateRender::commit() {
     State& s = *mState;
     if (s.run.running()) {
         TLCommon::printLog("TLTemplateRender: commit refused while an export runs", kErrorLevel);
+        s.error = "an export runs";
         return false;
     }
+    s.error.clear();
     if (!s.tlTemplate->isVaild()) {
         TLCommon::printLog("TLTemplateRender: invalid template", kErrorLevel);
+        s.error = "the template is invalid";
         return false;
     }
     const std::string tooLarge =
         WorkLimits::sizeProblem(PictureKind::kVideo, s.setup.videoWidth(), s.setup.videoHeight());
     if (!tooLarge.empty()) {
         TLCommon::printLog("TLTemplateRender: cannot export: " + tooLarge, kErrorLevel);
+        s.error = tooLarge;
         return false;
     }
     const unsigned source = s.tlTemplate->source();
     if (source == TLTemplate::kSourceCamera || source == TLTemplate::kSourceCanvas) {
         TLCommon::printLog("Camera can not render", kErrorLevel);
+        s.error = "a camera template cannot be exported";
         return false;
     }
     if (!s.thread) {
