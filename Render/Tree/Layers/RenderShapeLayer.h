@@ -80,10 +80,16 @@ public:
     // More shape items than WorkLimits::kMaxLayerShapeItems allows: the tree is refused where it
     // is built.
     bool carriesTooManyShapeItems() const;
+    // The layer's repeaters make more copies of paths in every frame than
+    // WorkLimits::kMaxLayerRepeatCopies allows (PLGroup::repeatedPaths): the tree is refused
+    // where it is built.
+    bool repeatsTooManyCopies() const;
     // Counts an item a reader is about to build: false once one more than the table allows was
     // counted, and the reader builds no further items for the layer (the one past the bound is
     // enough for the tree to be refused when it is weighed).
-    bool admitsShapeItem() { return ++mShapeItemsRead <= WorkLimits::kMaxLayerShapeItems + 1; }
+    // The tree's readers count their items as well: past WorkLimits::kMaxTemplateShapeItems
+    // none is built for any layer (RenderManager::admitsShapeItemRead).
+    bool admitsShapeItem();
     // The pixels of the composition's destination the last prepared picture covers.
     const PixelBox& pictureBox() const { return mPictureBox; }
     const PLGroup::ShapeCollectData& collectData() const { return mCollectData; }
