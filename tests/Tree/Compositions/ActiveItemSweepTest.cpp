@@ -35,7 +35,10 @@ TEST(ActiveItemSweep, TheMostItemsAtOneTime) {
         // Frame by frame: each span ends where the next begins, so one at a time counts.
         {"adjacent", {{0, 1, 8}, {1, 2, 8}, {2, 3, 8}}, 8, 0.0, ActiveItemSweep::kNone},
         // An end and a start that differ by rounding still meet.
-        {"adjacent after rounding", {{0, 1.0 / 3, 8}, {0.33333333333, 1, 8}}, 8, 0.0,
+        {"adjacent after rounding",
+         {{0, 1.0 / 3, 8}, {0.33333333333, 1, 8}},
+         8,
+         0.0,
          ActiveItemSweep::kNone},
         {"overlap", {{0, 2, 6}, {1, 3, 6}}, 12, 1.0, 1},
         {"three, two at a time", {{0, 2, 6}, {1, 3, 3}, {2, 4, 6}}, 9, 1.0, ActiveItemSweep::kNone},
