@@ -74,9 +74,8 @@ std::string ze2ShapeLayer(const std::string& items) {
 // A rectangle repeated by an inner repeater, the group repeated by an outer one: the outer
 // copies every copy of the inner. No paint: what the copies cost is the copies.
 std::string ze2NestedRepeaters(const std::string& innerCopies, const std::string& outerCopies) {
-    return ze2ShapeLayer(
-        ze2Group(0, ze2Group(0, ze2Rect(0) + ", " + ze2Repeater(1, innerCopies)) + ", " +
-                        ze2Repeater(1, outerCopies)));
+    return ze2ShapeLayer(ze2Group(0, ze2Group(0, ze2Rect(0) + ", " + ze2Repeater(1, innerCopies)) +
+                                         ", " + ze2Repeater(1, outerCopies)));
 }
 
 // --- Bodymovin ---
@@ -89,8 +88,7 @@ std::string bodymovin(int frames, const std::string& layers, const std::string& 
 // A shape layer drawn from frame ip up to op, holding these items.
 std::string bmShapeLayer(int ind, int ip, int op, const std::string& items) {
     return R"({"ind": )" + std::to_string(ind) + R"(, "ty": 4, "ip": )" + std::to_string(ip) +
-           R"(, "op": )" + std::to_string(op) + R"(, "st": 0, "ks": {}, "shapes": )" + items +
-           "}";
+           R"(, "op": )" + std::to_string(op) + R"(, "st": 0, "ks": {}, "shapes": )" + items + "}";
 }
 
 // count fills: shape items that paint nothing without a path, and cost nothing to draw.
@@ -206,9 +204,10 @@ TEST(HostShapeWorkBounds, StarPointsAreHeldWhateverGivesThem) {
                 {"t": 0, "s": [3], "o": {"x": [0.2], "y": [5e9]}, "i": {"x": [0.8], "y": [1]}},
                 {"t": 8, "s": [5]}]}},
             {"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}, "o": {"a": 0, "k": 100}}])";
-    const std::string tpl = writeTemplate(files, "data.json",
-                                          bodymovin(10, bmShapeLayer(1, 0, 10, star)));
-    const HostRun frame = host(files, "frame " + tpl + " --frame 3 -o " + quoted(files.path("out.png")));
+    const std::string tpl =
+        writeTemplate(files, "data.json", bodymovin(10, bmShapeLayer(1, 0, 10, star)));
+    const HostRun frame =
+        host(files, "frame " + tpl + " --frame 3 -o " + quoted(files.path("out.png")));
     EXPECT_EQ(frame.code, 0) << frame.err;
     EXPECT_NE(frame.err.find("points held to 100"), std::string::npos) << frame.err;
     EXPECT_TRUE(files.exists("out.png"));
@@ -235,15 +234,15 @@ TEST(HostShapeWorkBounds, AFrameByFrameFileIsDrawn) {
                      std::to_string(y + dy) + "]";
             }
             const std::string zero = copies("[0, 0]", 8);
-            groups += std::string(g ? ", " : "") +
-                      R"({"ty": "gr", "it": [{"ty": "sh", "ks": {"a": 0, "k": {"c": true, "v": [)" +
-                      v + "], \"i\": " + zero + ", \"o\": " + zero +
-                      R"(}}}, {"ty": "fl", "c": {"a": 0, "k": [)" +
-                      (i % 2 == 0 ? "1, 0, 0" : "0, 0, 1") +
-                      R"(, 1]}, "o": {"a": 0, "k": 100}}, {"ty": "st", "c": {"a": 0, "k": [1, 1, 1, 1]},)"
-                      R"( "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 0.5}},)"
-                      R"( {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]},)"
-                      R"( "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}}]})";
+            groups +=
+                std::string(g ? ", " : "") +
+                R"({"ty": "gr", "it": [{"ty": "sh", "ks": {"a": 0, "k": {"c": true, "v": [)" + v +
+                "], \"i\": " + zero + ", \"o\": " + zero +
+                R"(}}}, {"ty": "fl", "c": {"a": 0, "k": [)" + (i % 2 == 0 ? "1, 0, 0" : "0, 0, 1") +
+                R"(, 1]}, "o": {"a": 0, "k": 100}}, {"ty": "st", "c": {"a": 0, "k": [1, 1, 1, 1]},)"
+                R"( "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 0.5}},)"
+                R"( {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]},)"
+                R"( "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}}]})";
         }
         layers += std::string(i ? ", " : "") + bmShapeLayer(i + 1, i, i + 1, "[" + groups + "]");
     }
@@ -253,8 +252,8 @@ TEST(HostShapeWorkBounds, AFrameByFrameFileIsDrawn) {
     EXPECT_EQ(info.code, 0) << info.err;
     for (int frame : {100, 239}) {
         SCOPED_TRACE(frame);
-        const HostRun run = host(files, "frame " + tpl + " --frame " + std::to_string(frame) + " -o " +
-                                        quoted(files.path("out.png")));
+        const HostRun run = host(files, "frame " + tpl + " --frame " + std::to_string(frame) +
+                                            " -o " + quoted(files.path("out.png")));
         ASSERT_EQ(run.code, 0) << run.err;
         PngPicture picture;
         ASSERT_TRUE(picture.read(files.path("out.png")));
@@ -263,8 +262,8 @@ TEST(HostShapeWorkBounds, AFrameByFrameFileIsDrawn) {
         EXPECT_EQ(inside[2], frame % 2 == 0 ? 255 : 0);
         EXPECT_EQ(inside[0], frame % 2 == 0 ? 0 : 255);
     }
-    const HostRun render = host(files, "render " + tpl + " --range 9.5:10 -o " +
-                                       quoted(files.path("out.mp4")));
+    const HostRun render =
+        host(files, "render " + tpl + " --range 9.5:10 -o " + quoted(files.path("out.mp4")));
     EXPECT_EQ(render.code, 0) << render.err;
     EXPECT_TRUE(files.exists("out.mp4"));
 }
@@ -275,12 +274,12 @@ TEST(HostShapeWorkBounds, AFrameByFrameFileIsDrawn) {
 TEST(HostShapeWorkBounds, AFrameThatReallyPassesTheBoundIsRefused) {
     {
         CodecScratch files;
-        const std::string tpl = writeTemplate(
-            files, "data.json",
-            bodymovin(40, bmShapeLayer(1, 0, 10, bmFills(10000)) + ", " +
-                              bmShapeLayer(2, 5, 20, bmFills(10000)) + ", " +
-                              bmShapeLayer(3, 9, 30, bmFills(10000)) + ", " +
-                              bmShapeLayer(4, 9, 11, bmFills(1))));
+        const std::string tpl =
+            writeTemplate(files, "data.json",
+                          bodymovin(40, bmShapeLayer(1, 0, 10, bmFills(10000)) + ", " +
+                                            bmShapeLayer(2, 5, 20, bmFills(10000)) + ", " +
+                                            bmShapeLayer(3, 9, 30, bmFills(10000)) + ", " +
+                                            bmShapeLayer(4, 9, 11, bmFills(1))));
         expectRefusedByEveryCommand(
             files, tpl,
             "one frame would draw more than 30000 shape items (its layer 3 passes the count)");
@@ -288,8 +287,8 @@ TEST(HostShapeWorkBounds, AFrameThatReallyPassesTheBoundIsRefused) {
     CodecScratch files;
     std::string layers;
     for (int i = 0; i < 4; ++i) {
-        layers += std::string(i ? ", " : "") +
-                  bmShapeLayer(i + 1, 10 * i, 10 * i + 10, bmFills(10000));
+        layers +=
+            std::string(i ? ", " : "") + bmShapeLayer(i + 1, 10 * i, 10 * i + 10, bmFills(10000));
     }
     const std::string tpl = writeTemplate(files, "data.json", bodymovin(40, layers));
     EXPECT_EQ(host(files, "info " + tpl).code, 0);
@@ -311,10 +310,10 @@ TEST(HostShapeWorkBounds, PrecompositionsAreCountedOnTheirOwnClock) {
     }
     const std::string asset = R"({"id": "pre", "w": 64, "h": 48, "layers": [)" + heavy + "]}";
     auto shown = [&](const std::string& timing) {
-        return bodymovin(30,
-                         R"({"ind": 9, "ty": 0, "refId": "pre", "w": 64, "h": 48, "ks": {}, )" +
-                             timing + "}",
-                         asset);
+        return bodymovin(
+            30,
+            R"({"ind": 9, "ty": 0, "refId": "pre", "w": 64, "h": 48, "ks": {}, )" + timing + "}",
+            asset);
     };
     const std::string passing =
         "one frame would draw more than 30000 shape items (its layer 1 passes the count)";
@@ -349,7 +348,8 @@ TEST(HostShapeWorkBounds, PrecompositionsAreCountedOnTheirOwnClock) {
     EXPECT_EQ(before.code, 0) << before.err;
     EXPECT_TRUE(files.exists("out.png"));
     std::filesystem::remove(files.path("out.png"));
-    const HostRun at = host(files, "frame " + tpl + " --frame 15 -o " + quoted(files.path("out.png")));
+    const HostRun at =
+        host(files, "frame " + tpl + " --frame 15 -o " + quoted(files.path("out.png")));
     EXPECT_EQ(at.code, 1) << at.err;
     EXPECT_NE(at.err.find(passing), std::string::npos) << at.err;
     EXPECT_FALSE(files.exists("out.png"));

@@ -93,10 +93,16 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
         destinations ? destinations->currentDestination() : nullptr;
     std::shared_ptr<GLTexture> painted;
     // The frame's count of shape items decides whether the layer is prepared and painted at
-    // all: past it the frame is refused, and the layer paints nothing.
+    // all: past it the frame is refused, and the layer paints nothing. Drawn again at the same
+    // time in the same frame (each peel of a depth-peeled batch) it is counted once.
     RenderManager* root = manager();
-    const bool admitted = root == nullptr ||
-                          root->admitShapeItems(*this, shapeItems(WorkLimits::kMaxLayerShapeItems));
+    if (root != nullptr &&
+        (root->drawnFrames() != mCountedFrame || local.seconds() != mCountedTime)) {
+        mCountedFrame = root->drawnFrames();
+        mCountedTime = local.seconds();
+        mAdmitted = root->admitShapeItems(*this, shapeItems(WorkLimits::kMaxLayerShapeItems));
+    }
+    const bool admitted = root == nullptr || mAdmitted;
     if (admitted) mRootShapeGroup->prepareForTime(local);
     mCollectData.reset();
     mPicture.release();

@@ -145,6 +145,11 @@ private:
     PLGroup::ShapeCollectData mCollectData;
     // Items readers counted for the layer (admitsShapeItem).
     int64_t mShapeItemsRead = 0;
+    // The frame (RenderManager::drawnFrames) and local time at which the layer's items were
+    // last counted, and whether they were admitted then.
+    uint64_t mCountedFrame = 0;
+    double mCountedTime = 0.0;
+    bool mAdmitted = true;
 };
 
 }  // namespace Tolvane::Core
