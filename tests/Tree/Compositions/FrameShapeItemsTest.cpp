@@ -1,7 +1,8 @@
 // The shape items a frame draws, counted as it is drawn (RenderManager::admitShapeItems): past
 // 30000 the frame is refused, naming the layer at which the count passes, and that layer paints
 // nothing. A layer drawn again at the same time in the same frame, as every peel of a
-// depth-peeled 3D batch draws it, counts once.
+// depth-peeled 3D batch draws it, counts once. Before drawing (RenderComp::
+// layerPassingTreeShapeItems) a precomposition's layers count on its own clock.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,4 +90,54 @@ TEST_F(FrameShapeItemsTest, EveryPeelOfABatchCountsOnce) {
     for (const CountingShapeLayer* layer : layers) EXPECT_GE(layer->prepared, 2);
     EXPECT_EQ(mManager->frameRefusal(), "");
     EXPECT_GT(at(pixels, 50, 50)[3], 0);
+}
+
+// Counted before drawing, a precomposition's layers are drawn over the times at which the layer
+// showing it shows their span of its clock: the composition's time is (t - start) / stretch,
+// held to 0 before its start and to its last frame from its end on. Two 2 s precompositions
+// hold four layers of 7501 items each: over their first 0.1 s ("early") or their last ("late",
+// its last frame 1.9667 s in it). One layer of the main composition (4 s) shows one of them;
+// the tree passes the bound of a frame where it shows the four layers at once.
+TEST_F(FrameShapeItemsTest, PrecompositionsAreCountedOnTheirClock) {
+    makeTree(100, 100, 30.0, 120);
+    auto heavyComp = [&](const std::string& name, double from) {
+        RenderComp* comp = mManager->comp(mManager->createPreComp(100, 100, 60, 30.0, name));
+        for (int i = 0; i < 4; ++i) {
+            RenderShapeLayer* layer = comp->addShape();
+            layer->setLayerInPoint(TimeUnit(from, 30.0));
+            layer->setLayerDuration(TimeUnit(0.1, 30.0));
+            for (int k = 0; k < 7501; ++k)
+                layer->rootShapeGroup()->addGroup(std::make_shared<PLGroup>(layer), -1);
+        }
+        return mManager->addAVLayer(mManager->source(mManager->createCompSource(comp, name, "")));
+    };
+    RenderAVLayer* early = heavyComp("early", 0.0);
+    RenderAVLayer* late = heavyComp("late", 1.9);
+    const struct {
+        const char* what;
+        RenderAVLayer* shows;
+        double start, in, out, stretch;
+        bool passes;
+    } cases[] = {
+        {"early, from its start", early, 0.0, 0.0, 4.0, 1.0, true},
+        {"early, shown from 0.5 s in", early, -0.5, 0.0, 4.0, 1.0, false},
+        {"early, held at its start until 1 s", early, 1.0, 0.0, 0.5, 1.0, true},
+        {"late, before its last 0.1 s", late, 0.0, 0.0, 1.85, 1.0, false},
+        {"late, held at its last frame", late, -3.0, 0.0, 1.0, 1.0, true},
+        {"late, at half speed", late, 0.0, 0.0, 3.7, 2.0, false},
+        {"late, at half speed to its end", late, 0.0, 0.0, 3.85, 2.0, true},
+        {"late, backwards from its end", late, 2.0, 0.0, 1.0, -1.0, true},
+        {"late, backwards from 1.8 s", late, 1.8, 0.0, 1.0, -1.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (RenderAVLayer* layer : {early, late}) {
+            const bool shown = layer == c.shows;
+            layer->setLayerStartTime(TimeUnit(c.start, 30.0));
+            layer->setLayerInPoint(TimeUnit(c.in, 30.0));
+            layer->setLayerDuration(TimeUnit(shown ? c.out - c.in : 0.0, 30.0));
+            layer->setStretch(c.stretch);
+        }
+        EXPECT_EQ(mManager->layerPassingTreeShapeItems() != nullptr, c.passes);
+    }
 }
