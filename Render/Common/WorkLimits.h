@@ -67,6 +67,25 @@ public:
     // over three layers about 2 s and 470 MB (100000 copies of a group took 45 s and 2.3 GB).
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
+    // Shape items of all the shape layers of a template, whatever their time. The tree holds
+    // every item from the start, about 5 KB each (3.4 KB for a bare fill), and a layer once
+    // drawn keeps about 3 KB an item more (its shapes, kept for its next frame): a
+    // frame-by-frame file of 1000 one-frame layers of 180 items (29 MB) is built in 3.3 s into
+    // 1.0 GB and grows to 1.7 GB over all its frames; at this bound about 1.4 and 2.4 GB.
+    // Readers build no items past it, and a tree above it is refused when it is built.
+    static constexpr int64_t kMaxTemplateShapeItems = 250000;
+    // Copies of paths the repeaters of one shape layer make in a frame, and the points of those
+    // copies: a repeater copies every path before it in its group, the copies a repeater of a
+    // group within it made too, so nested repeaters multiply (two of 1000 copies make a
+    // million). Making 100000 copies of a rectangle takes 0.1 s, 4000000 points of copied
+    // outlines 0.16 s and 64 MB; painting them costs what their meshes cost. A layer whose
+    // repeaters make more at every key is refused when it is built; where keys or their ease
+    // give more, the repeaters make as many whole copies as fit, with a log line.
+    static constexpr int64_t kMaxLayerRepeatCopies = 100000;
+    static constexpr int64_t kMaxLayerRepeatPoints = 4000000;
+    // Points of a star or polygon, held there at its keys and wherever an ease carries the count
+    // between them (the format's editor offers up to 100; 1e6 points took minutes to mesh).
+    static constexpr int64_t kMaxStarPoints = 100;
     // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.

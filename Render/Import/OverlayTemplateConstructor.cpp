@@ -4,6 +4,7 @@
 #include "Render/Import/Model/ConfigType.h"
 #include "Render/Import/ZE1/ZE1_TemplateConstructor.h"
 #include "Render/Import/ZE2/ZE2_TemplateConstructor.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 
 namespace Tolvane::Core {
 
@@ -24,6 +25,8 @@ bool OverlayTemplateConstructor::Build(RenderManager* manager, Config* config,
                                        OverlayTemplate& built) {
     built = OverlayTemplate();
     if (manager == nullptr || config == nullptr) return false;
+    // The overlay's readers count the shape items they build from here.
+    manager->startShapeItemReading();
     switch (config->configType()) {
         case ConfigTypeZE1:
             return record(ZE1_TemplateConstructor(manager, config, factory), built);

@@ -77,6 +77,7 @@ void RenderContext::loadOrInvalidate() {
 
 bool RenderContext::loadTemplate() {
     mRefusal.clear();
+    startShapeItemReading();
     const bool built = buildTemplate();
     // A data file past the bound of a template file refuses the template (logged when it was
     // refused): it is not drawn without it.

@@ -17,6 +17,7 @@
 #include "Render/Shape/PLOverPaint.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLRepeatEffector.h"
 #include "Render/Shape/PLShape.h"
 
 namespace Tolvane::Core {
@@ -245,6 +246,24 @@ int64_t PLGroup::itemCount(int64_t cap) const {
     return std::min(count, cap + 1);
 }
 
+int64_t PLGroup::repeatedPaths(int64_t cap, int64_t& made) const {
+    int64_t paths = 0;
+    for (const Item& item : mEntries) {
+        if (!item.enabled()) continue;
+        if (item.path) {
+            paths = std::min(paths + 1, cap + 1);
+        } else if (item.group) {
+            paths = std::min(paths + item.group->repeatedPaths(cap, made), cap + 1);
+        } else if (auto* repeater = dynamic_cast<const PLRepeatEffector*>(item.effector.get())) {
+            // At most (cap + 1) x kMaxCopies: no overflow.
+            paths = std::min(paths * repeater->leastCopies(), cap + 1);
+            made = std::min(made + paths, cap + 1);
+        }
+        if (made > cap) break;
+    }
+    return paths;
+}
+
 void PLGroup::removeGroup(const std::string& key) { removeKind(key, kGroup); }
 void PLGroup::removePath(const std::string& key) { removeKind(key, kPath); }
 void PLGroup::removeBrush(const std::string& key) { removeKind(key, kBrush); }
@@ -330,11 +349,21 @@ void PLGroup::prepareForTime(const TimeUnit& time) {
     prepareForTime(time, data);
     for (size_t i = 0; i < data.paths.size(); ++i)
         data.paths[i]->prepareForTime(time, data.scales[i]);
+    // The repeaters of the layer share its room for copies: each runs after those of the
+    // groups within its own, so nested repeaters draw from the same room.
+    PLRepeatEffector::Work room{WorkLimits::kMaxLayerRepeatCopies,
+                                WorkLimits::kMaxLayerRepeatPoints};
     for (auto& entry : data.effectorPaths) {
         PLEffector& effector = *entry.first;
         if (!effector.holdsPaths(entry.second)) effector.setPaths(entry.second);
         effector.prepareForTime(time);
+        auto* repeater = dynamic_cast<PLRepeatEffector*>(&effector);
+        if (repeater != nullptr) repeater->setRoom(room);
         effector.applyEffect();
+        if (repeater != nullptr) {
+            room.polylines -= repeater->made().polylines;
+            room.points -= repeater->made().points;
+        }
     }
 }
 

@@ -114,6 +114,12 @@ public:
     // The items of the group and of its groups at any depth (each child group counts itself and
     // its items); counting stops once it passes cap, and more than cap comes back as cap + 1.
     int64_t itemCount(int64_t cap) const;
+    // The polylines the enabled paths of the group and of its groups make once its repeaters
+    // ran, each path counted as one and each repeater multiplying the paths before it in its
+    // group (those of the groups before it included) by its least copies; the copies every
+    // repeater at any depth makes are added to made. What a layer's repeaters make at least:
+    // counting stops past cap, and more than cap comes back as cap + 1.
+    int64_t repeatedPaths(int64_t cap, int64_t& made) const;
     std::shared_ptr<PLGroup> group(const std::string& key) const;
     std::shared_ptr<PLBrush> brush(const std::string& key) const;
 

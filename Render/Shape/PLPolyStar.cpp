@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Common/WorkLimits.h"
+#include "Render/Foundation/Properties/KeyframeData.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -193,13 +195,44 @@ Vec2T<float> PLPolyStar::vertexAt(float thetaDegrees, float radius) const {
     return Vec2f(mPosition.x - radius * std::cos(phi), mPosition.y - radius * std::sin(phi));
 }
 
+bool PLPolyStar::HoldPointKeys(KeyframeStream& points) {
+    constexpr double kMost = static_cast<double>(WorkLimits::kMaxStarPoints);
+    const PropertyValue most(kMost, PropertyValue::kNumber);
+    auto past = [](const std::shared_ptr<PropertyValue>& value) {
+        return value && value->type() == PropertyValue::kNumber && value->number() > kMost;
+    };
+    bool held = false;
+    if (past(points.defaultValue())) {
+        points.setDefaultValue(most);
+        held = true;
+    }
+    for (const auto& entry : points.keyframes()) {
+        if (past(entry.second->value())) {
+            points.setKeyframeValue(entry.first, most);
+            held = true;
+        }
+    }
+    return held;
+}
+
 void PLPolyStar::createRoundStar() {
     clear();
     const bool star = isStar();
-    const float points = mPoints;
+    float points = mPoints;
     if (!(points >= 1.0f) || !std::isfinite(points)) {
         ZELogWarn("polystar with %f points has no whole vertex: empty contour", points);
         return;
+    }
+    // The count sizes the vertex list: whatever the keys or their ease give, it is held (and so
+    // fits an int below).
+    constexpr float kMost = static_cast<float>(WorkLimits::kMaxStarPoints);
+    if (points > kMost) {
+        if (!mLoggedHold) {
+            ZELogWarn("polystar with %g points held to %g", static_cast<double>(points),
+                      static_cast<double>(kMost));
+            mLoggedHold = true;
+        }
+        points = kMost;
     }
     const int l = static_cast<int>(std::floor(points));
     const float f = points - static_cast<float>(l);

@@ -5,7 +5,9 @@
 // ordinary path preparation runs.
 //
 // Point counts below 1, and polygons with a partial vertex but a single whole one, have no
-// contour to morph from: they give an empty contour.
+// contour to morph from: they give an empty contour. Counts above WorkLimits::kMaxStarPoints,
+// at a key or wherever an ease carries the count between keys, are held there with a log line:
+// the count sizes the contour's vertices.
 //
 // Used on the drawing thread of its tree.
 #pragma once
@@ -50,6 +52,12 @@ public:
 
     bool isStar() const { return mType == kPLPolyStarStar; }
 
+    // Holds the point counts of a Points stream's default and keys above
+    // WorkLimits::kMaxStarPoints to it, as readers do for the counts a template gives; true when
+    // one was held.
+    static bool HoldPointKeys(KeyframeStream& points);
+    const std::shared_ptr<KeyframeStream>& pointsStream() const { return mPointsStream; }
+
     // Geometry helpers, single precision.
     // The angle of the line through a and b, pointing from b towards a.
     static float ObliqueAngleOfStraightThrough(const Vec2T<float>& a, const Vec2T<float>& b);
@@ -89,6 +97,7 @@ private:
     float mOuterRadius = 100.0f;
     float mInnerRoundness = 0.0f;
     float mOuterRoundness = 0.0f;
+    bool mLoggedHold = false;
 };
 
 }  // namespace Tolvane::Core

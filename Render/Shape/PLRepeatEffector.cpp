@@ -1,9 +1,11 @@
 #include "Render/Shape/PLRepeatEffector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "Render/Foundation/Math/SaturatingCast.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
@@ -89,6 +91,17 @@ void PLRepeatEffector::prepareForTime(const TimeUnit& time) {
               Vec2T<double>(mScale.x, mScale.y), static_cast<double>(mRotation));
 }
 
+int PLRepeatEffector::leastCopies() const {
+    double least = kMaxCopies;
+    auto take = [&least](const std::shared_ptr<PropertyValue>& value) {
+        if (value && value->type() == PropertyValue::kNumber && !std::isnan(value->number()))
+            least = std::min(least, value->number());
+    };
+    if (mCopiesStream->keyframeSize() == 0) take(mCopiesStream->defaultValue());
+    for (const auto& key : mCopiesStream->keyframes()) take(key.second->value());
+    return std::clamp(SaturatingCast<int>(least), 0, kMaxCopies);
+}
+
 void PLRepeatEffector::runEffector() {
     mCopies = std::max(mCopies, 0);
     int copies = mCopies;
@@ -103,10 +116,31 @@ void PLRepeatEffector::runEffector() {
         steps = std::min(steps, kMaxCopies);
     }
     std::vector<std::shared_ptr<PLPathCache>> input;
+    Work each;
     for (const auto& path : mPaths) {
         if (!path) continue;
         for (const auto& cache : path->pathCaches()) {
-            if (cache) input.push_back(cache);
+            if (!cache) continue;
+            input.push_back(cache);
+            each.points += static_cast<int64_t>(cache->points.size());
+        }
+    }
+    each.polylines = static_cast<int64_t>(input.size());
+    // Whole copies only, as many as the room holds.
+    if (copies > 0 && each.polylines > 0) {
+        int64_t fit = std::max<int64_t>(mRoom.polylines, 0) / each.polylines;
+        if (each.points > 0) fit = std::min(fit, std::max<int64_t>(mRoom.points, 0) / each.points);
+        if (fit < copies) {
+            if (!mLoggedRoom) {
+                ZELogWarn(
+                    "repeater of %d copies of %lld paths held to %lld copies: the repeaters "
+                    "of one layer make at most %lld copies of paths and %lld points a frame",
+                    copies, static_cast<long long>(each.polylines), static_cast<long long>(fit),
+                    static_cast<long long>(WorkLimits::kMaxLayerRepeatCopies),
+                    static_cast<long long>(WorkLimits::kMaxLayerRepeatPoints));
+                mLoggedRoom = true;
+            }
+            copies = static_cast<int>(fit);
         }
     }
     std::vector<std::shared_ptr<PLPathCache>> output;
@@ -121,15 +155,15 @@ void PLRepeatEffector::runEffector() {
                 placed.multiply(current);
                 auto copied = std::make_shared<PLPathCache>(*cache);
                 for (auto& p : copied->points) p = placed.transformPoint(p);
-                if (mCompositeOrder == 1) {
-                    output.push_back(std::move(copied));
-                } else {
-                    output.insert(output.begin(), std::move(copied));
-                }
+                output.push_back(std::move(copied));
             }
             current.multiply(step);
         }
+        // Any order but 1 puts later copies before earlier ones: the exact reverse.
+        if (mCompositeOrder != 1) std::reverse(output.begin(), output.end());
     }
+    mMade = Work{static_cast<int64_t>(copies) * each.polylines,
+                 static_cast<int64_t>(copies) * each.points};
     for (const auto& path : mPaths) {
         if (!path) continue;
         path->pathCaches().clear();

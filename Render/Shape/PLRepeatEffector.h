@@ -1,11 +1,17 @@
 // The repeater ("ADBE Vector Filter - Repeater"): copies the polylines of the preceding paths a
 // number of times, each copy moved by one more step of a transform, and hands all copies to the
 // last listed path so the brushes that follow paint them. The copies are bounded by
-// kMaxCopies (a template's number is not trusted with the allocation).
+// kMaxCopies (a template's number is not trusted with the allocation), and what they make by
+// the room the layer's group leaves the repeater in the frame (setRoom): the repeaters of one
+// layer share WorkLimits::kMaxLayerRepeatCopies copied polylines and kMaxLayerRepeatPoints
+// points, so repeaters nested in groups, each copying the copies of the one within, cannot
+// multiply past them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -27,6 +33,21 @@ public:
     void prepareForTime(const TimeUnit& time) override;
     void runEffector() override;
     std::shared_ptr<PLEffector> copy() const override;
+
+    // Copied polylines and their points.
+    struct Work {
+        int64_t polylines = 0;
+        int64_t points = 0;
+    };
+    // What the next run may make (the whole of the layer's bounds until set): a repeater whose
+    // copies would pass it makes as many whole copies as fit, logged once.
+    void setRoom(const Work& room) { mRoom = room; }
+    // What the last run made.
+    const Work& made() const { return mMade; }
+    // The fewest copies the Copies stream gives at its keys and default, truncated and held to
+    // 0 .. kMaxCopies: what the repeater makes at least wherever the ease keeps between the
+    // keys.
+    int leastCopies() const;
 
     int copies() const { return mCopies; }
     int offset() const { return mOffset; }
@@ -64,7 +85,10 @@ private:
     Vec2T<float> mPosition;
     Vec2T<float> mScale{1.0f, 1.0f};
     float mRotation = 0.0f;
+    Work mRoom{WorkLimits::kMaxLayerRepeatCopies, WorkLimits::kMaxLayerRepeatPoints};
+    Work mMade;
     bool mLoggedLimit = false;
+    bool mLoggedRoom = false;
 };
 
 }  // namespace Tolvane::Core

@@ -31,8 +31,9 @@ public:
     // The template's length in seconds (frames / frame rate; 0 before a successful commit).
     double length() const;
     // Draws the frame at seconds (0 <= seconds < length()) and writes it as a PNG file at path.
-    // False, with error() set, when not committed, for a time outside the template, or when the
-    // file cannot be written (a failed write leaves nothing new at path).
+    // False, with error() set, when not committed, for a time outside the template, for a frame
+    // that would draw more shape items than the table of limits allows, or when the file cannot
+    // be written (a failed write leaves nothing new at path).
     bool writePng(double seconds, const std::string& path);
     // Draws the frame at seconds without writing it: the tree's current time becomes seconds
     // (what the editing access reports on). False, with error() set, as writePng.

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "Render/Foundation/Properties/KeyframeData.h"
+#include "Render/Foundation/Properties/KeyframeStream.h"
+#include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Shape/PLPolyStar.h"
 
@@ -140,4 +143,35 @@ TEST(PLPolyStar, OnlyAChangedParameterRegenerates) {
     auto copy = star.copy();
     copy->prepareForTime(kStart, 1.0f);
     EXPECT_EQ(copy->pathValue().points.size(), 11u);
+}
+
+// The count sizes the outline: past 100 points it is held there, at a key (as readers hold
+// them) and wherever an ease carries it between keys.
+TEST(PLPolyStar, PointCountsAreHeldAtOneHundred) {
+    for (float points : {3e9f, 1e6f, 100.5f}) {
+        SCOPED_TRACE(points);
+        PLPolyStar star(kPLPolyStarStar, points, {0.0f, 0.0f}, 40.0f, 100.0f);
+        star.prepareForTime(kStart, 1.0f);
+        // 100 outer and 100 inner vertices and the repeated first.
+        EXPECT_EQ(star.pathValue().points.size(), 201u);
+    }
+    // Keyed 3 to 5 with an ease whose out handle goes to 5e9: far past 100 between the keys.
+    PLPolyStar star(kPLPolyStarStar, 3.0f, {0.0f, 0.0f}, 40.0f, 100.0f);
+    KeyframeStream& keys = *star.pointsStream();
+    keys.addKeyframe(0, PropertyValue(3.0, PropertyValue::kNumber), Vec2T<float>(0.5f, 0.5f),
+                     Vec2T<float>(0.2f, 5e9f));
+    keys.addKeyframe(1000, PropertyValue(5.0, PropertyValue::kNumber), Vec2T<float>(0.8f, 1.0f),
+                     Vec2T<float>(0.5f, 0.5f));
+    star.prepareForTime(TimeUnit(0.5, 30.0), 1.0f);
+    EXPECT_EQ(star.pathValue().points.size(), 201u);
+    star.prepareForTime(TimeUnit(1.0, 30.0), 1.0f);
+    EXPECT_EQ(star.pathValue().points.size(), 11u);
+    // Readers hold the counts of the keys and the default.
+    keys.addKeyframe(2000, PropertyValue(150.0, PropertyValue::kNumber), kInterpolatorLinear);
+    keys.setDefaultValue(PropertyValue(7e9, PropertyValue::kNumber));
+    EXPECT_TRUE(PLPolyStar::HoldPointKeys(keys));
+    EXPECT_EQ(keys.defaultValue()->number(), 100.0);
+    EXPECT_EQ(keys.keyframes().at(2000)->value()->number(), 100.0);
+    EXPECT_EQ(keys.keyframes().at(1000)->value()->number(), 5.0);
+    EXPECT_FALSE(PLPolyStar::HoldPointKeys(keys));
 }

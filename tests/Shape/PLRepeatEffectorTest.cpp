@@ -4,9 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Shape/PLEffector.h"
+#include "Render/Shape/PLGroup.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLRepeatEffector.h"
 
@@ -128,4 +130,53 @@ TEST(PLRepeatEffector, CopiesAreBounded) {
     effector->setPaths({path});
     effector->applyEffect();
     EXPECT_EQ(path->pathCaches().size(), static_cast<size_t>(PLRepeatEffector::kMaxCopies));
+}
+
+namespace {
+
+// A group holding items, outside any layer.
+std::shared_ptr<PLGroup> group(const std::vector<std::shared_ptr<PLPath>>& paths,
+                               const std::vector<std::shared_ptr<PLGroup>>& groups,
+                               const std::shared_ptr<PLRepeatEffector>& effector) {
+    auto made = std::make_shared<PLGroup>(nullptr);
+    for (const auto& g : groups) made->addGroup(g, -1);
+    for (const auto& p : paths) made->addPath(p, -1);
+    if (effector) made->addEffector(effector, -1);
+    return made;
+}
+
+}  // namespace
+
+// A repeater in a group copies what the repeaters of the groups within made: two of 1000 copies
+// would make a million. The repeaters of a layer share its room, so the outer one makes as many
+// whole copies as fit; counted before drawing, the same nesting is what the layer surely makes.
+TEST(PLRepeatEffector, NestedRepeatersShareTheLayersRoom) {
+    auto path = line();
+    auto inner = group({path}, {}, repeater(1000, 0));
+    auto outer = group({}, {inner}, repeater(1000, 0));
+    auto root = group({}, {outer}, nullptr);
+    root->prepareForTime(kStart);
+    const size_t room = static_cast<size_t>(WorkLimits::kMaxLayerRepeatCopies);
+    EXPECT_EQ(path->pathCaches().size(), room - 1000);
+
+    int64_t made = 0;
+    EXPECT_EQ(root->repeatedPaths(WorkLimits::kMaxLayerRepeatCopies, made),
+              WorkLimits::kMaxLayerRepeatCopies + 1);
+    EXPECT_EQ(made, WorkLimits::kMaxLayerRepeatCopies + 1);
+
+    // Counted through nesting: 2 copies of a path, 5 of those and of one more path, then the
+    // path after the repeater; copies keyed from 4 to 3 count 3.
+    auto keyed = repeater(4, 0);
+    keyed->copiesStream()->addKeyframe(0, number(4), kInterpolatorLinear);
+    keyed->copiesStream()->addKeyframe(1000, number(3), kInterpolatorLinear);
+    EXPECT_EQ(keyed->leastCopies(), 3);
+    auto counted = group(
+        {line()}, {group({line(), line()}, {group({line()}, {}, repeater(2, 0))}, repeater(5, 0))},
+        nullptr);
+    counted->addPath(line(), -1);
+    counted->addEffector(keyed, -1);
+    made = 0;
+    // (2 + 2) x 5 = 20 from the middle group, + 1 + 1 = 22, x 3 = 66.
+    EXPECT_EQ(counted->repeatedPaths(1000, made), 66);
+    EXPECT_EQ(made, 2 + 20 + 66);
 }

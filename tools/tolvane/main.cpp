@@ -1,6 +1,7 @@
 // tolvane: drives the engine from the command line.
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ static void printHelp(FILE* out) {
         std::fprintf(out, "  %-10s %s\n", command.name.c_str(), command.summary.c_str());
     }
     std::fprintf(out, "\nRun 'tolvane COMMAND --help' for a command's options.\n");
+}
+
+static int outOfMemory(const Command& command) {
+    return inputFailure(command,
+                        "out of memory: the input asks for more than this process may allocate");
 }
 
 int main(int argc, char** argv) {
@@ -58,8 +64,10 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // An input that asks for more memory than the process may have: the command fails
         // with a message instead of aborting (its staged output is removed as on any failure).
-        code = inputFailure(
-            *command, "out of memory: the input asks for more than this process may allocate");
+        code = outOfMemory(*command);
+    } catch (const std::length_error&) {
+        // The same asked of a container: more elements than it can hold at all.
+        code = outOfMemory(*command);
     }
     std::fflush(resultOut());
     return code;

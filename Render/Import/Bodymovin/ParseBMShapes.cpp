@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Render/Common/JsonReader.h"
-#include "Render/Foundation/Properties/KeyframeData.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Import/Bodymovin/BMKeyWriter.h"
@@ -62,32 +62,6 @@ void hide(const std::shared_ptr<NamedGroupStream>& group) {
 
 bool readInt(const rapidjson::Value& value, int32_t& out) {
     return JsonReader::IsInteger(value) && JsonReader::ToInt32(value, out);
-}
-
-// Star point counts beyond what the format's editor offers (100) would make the outline builder
-// allocate without bound and the mesher take minutes; they are limited, with a log line.
-constexpr double kMaxStarPoints = 100.0;
-
-void limitStarPoints(const std::shared_ptr<KeyframeStream>& stream) {
-    if (!stream) return;
-    bool limited = false;
-    auto limit = [&](const PropertyValue& value, PropertyValue& out) {
-        if (value.type() != PropertyValue::kNumber || value.number() <= kMaxStarPoints)
-            return false;
-        out = PropertyValue(kMaxStarPoints, PropertyValue::kNumber);
-        limited = true;
-        return true;
-    };
-    PropertyValue capped;
-    if (stream->defaultValue() && limit(*stream->defaultValue(), capped)) {
-        stream->setDefaultValue(capped);
-    }
-    for (const auto& entry : stream->keyframes()) {
-        if (entry.second->value() && limit(*entry.second->value(), capped)) {
-            stream->setKeyframeValue(entry.first, capped);
-        }
-    }
-    if (limited) ZELogWarn("BMParse: star point counts above %g are limited", kMaxStarPoints);
 }
 
 void parseTransform(PLGroup& group, const rapidjson::Value& item, RenderLayer* layer) {
@@ -263,7 +237,13 @@ void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const rapidjson::Value
         {"os", "ADBE Vector Star Outer Roundess"},
     };
     fillStreams(star->streamGroup(), item, kMembers, layer);
-    limitStarPoints(star->streamGroup()->getKeyframeStreamByMatchName("ADBE Vector Star Points"));
+    // Counts beyond what the format's editor offers would make the outline builder allocate
+    // without bound and the mesher take minutes; they are held, with a log line.
+    auto* polyStar = dynamic_cast<PLPolyStar*>(star.get());
+    if (polyStar != nullptr && PLPolyStar::HoldPointKeys(*polyStar->pointsStream())) {
+        ZELogWarn("BMParse: star point counts above %lld are limited",
+                  static_cast<long long>(WorkLimits::kMaxStarPoints));
+    }
 }
 
 void BMParseFill(PLFillBrush* brush, const rapidjson::Value& item) {

@@ -1,5 +1,6 @@
 #include "Render/Import/ZE2/ZE2_VectorConstructor.h"
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/BaseStream.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -74,6 +75,13 @@ void ZE2_VectorConstructor::ConstructItem(RenderLayer* layer, const rapidjson::V
         target->addGroup(group, index);
     } else if (std::shared_ptr<PLPath> path = makePath(m)) {
         ZE2_StreamConstructor::ConstructNamedStream(layer, path->streamGroup(), child, nullptr);
+        // Point counts are held as the Bodymovin reader holds them: the count sizes the
+        // star's outline.
+        auto* star = dynamic_cast<PLPolyStar*>(path.get());
+        if (star != nullptr && PLPolyStar::HoldPointKeys(*star->pointsStream())) {
+            ZELogWarn("Star point counts above %lld are limited",
+                      static_cast<long long>(WorkLimits::kMaxStarPoints));
+        }
         target->addPath(path, index);
     } else if (std::shared_ptr<PLBrush> brush = makeBrush(m)) {
         ZE2_StreamConstructor::ConstructNamedStream(layer, brush->streamGroup(), child, nullptr);

@@ -176,36 +176,12 @@ std::string overload(const RenderLayer& layer) {
     auto* shape = dynamic_cast<const RenderShapeLayer*>(&layer);
     if (shape != nullptr && shape->carriesTooManyShapeItems())
         return over(WorkLimits::kMaxLayerShapeItems, "shape items");
-    return {};
-}
-
-// Adds the shape items of the layer instances comp draws to total, each shape layer counted
-// once and its count reused; the layer at which total passes cap, or null. A composition on the
-// current path is not entered again, as the drawing walk skips it.
-const RenderLayer* addShapeItems(const RenderComp* comp, int64_t cap, int64_t& total,
-                                 std::unordered_set<const RenderComp*>& onPath,
-                                 std::unordered_map<const RenderShapeLayer*, int64_t>& counted) {
-    if (!onPath.insert(comp).second) return nullptr;
-    const RenderLayer* passing = nullptr;
-    for (const RenderLayer* layer : comp->layers()) {
-        if (auto* shape = dynamic_cast<const RenderShapeLayer*>(layer)) {
-            auto known = counted.find(shape);
-            if (known == counted.end())
-                known = counted.emplace(shape, shape->shapeItems(cap)).first;
-            total += known->second;
-            if (total > cap) {
-                passing = layer;
-                break;
-            }
-        }
-        const RenderComp* shown = shownComp(layer);
-        if (shown != nullptr) {
-            passing = addShapeItems(shown, cap, total, onPath, counted);
-            if (passing != nullptr) break;
-        }
+    // Nested repeaters multiply their copies; each copy is meshed and painted every frame.
+    if (shape != nullptr && shape->repeatsTooManyCopies()) {
+        return "repeaters that make " + over(WorkLimits::kMaxLayerRepeatCopies, "copies of paths") +
+               " (nested repeaters multiply their copies)";
     }
-    onPath.erase(comp);
-    return passing;
+    return {};
 }
 
 }  // namespace
@@ -228,13 +204,6 @@ const RenderLayer* RenderComp::overloadedLayer(std::string& what) const {
     return nullptr;
 }
 
-const RenderLayer* RenderComp::layerPassingTreeShapeItems() const {
-    int64_t total = 0;
-    std::unordered_set<const RenderComp*> onPath;
-    std::unordered_map<const RenderShapeLayer*, int64_t> counted;
-    return addShapeItems(this, WorkLimits::kMaxTreeShapeItems, total, onPath, counted);
-}
-
 std::string RenderComp::weightProblem() const {
     // Compositions that show each other several times multiply the work of every walk over the
     // tree.
@@ -246,10 +215,18 @@ std::string RenderComp::weightProblem() const {
     if (const RenderLayer* layer = overloadedLayer(what)) {
         return "its layer " + layer->layerID() + " carries " + what;
     }
-    // Within the layer bound, so the instance walk is short.
+    // Every item costs the tree its memory, whatever its time; readers build no items past the
+    // bound, and a tree they left items out of is refused as well.
+    const RenderManager* root = manager();
+    if (templateShapeItems(WorkLimits::kMaxTemplateShapeItems) >
+            WorkLimits::kMaxTemplateShapeItems ||
+        (root != nullptr && root->shapeItemsLeftOut())) {
+        return "its shape layers carry more than " +
+               std::to_string(WorkLimits::kMaxTemplateShapeItems) + " shape items in all";
+    }
+    // Within the layer bound, so the walk over the instances is short.
     if (const RenderLayer* layer = layerPassingTreeShapeItems()) {
-        return "one frame would draw more than " + std::to_string(WorkLimits::kMaxTreeShapeItems) +
-               " shape items (its layer " + layer->layerID() + " passes the count)";
+        return FrameShapeItemsProblem(*layer);
     }
     return {};
 }

@@ -152,15 +152,30 @@ public:
     bool drawsTooManyLayers() const;
     // The first layer of this composition or of one it shows (at any depth) that carries more
     // than the table allows of effects (WorkLimits::kMaxLayerEffects), masks (kMaxLayerMasks),
-    // text animators (kMaxTextAnimators) or shape items (kMaxLayerShapeItems), with what it
-    // carries too much of in what ("more than 256 effects"); null when there is none. The tree
-    // is refused where it is built, as for drawsTooManyLayers.
+    // text animators (kMaxTextAnimators), shape items (kMaxLayerShapeItems) or repeated copies
+    // of paths (kMaxLayerRepeatCopies), with what it carries too much of in what ("more than
+    // 256 effects"); null when there is none. The tree is refused where it is built, as for
+    // drawsTooManyLayers.
     const RenderLayer* overloadedLayer(std::string& what) const;
-    // The shape layer at which the shape items of the layer instances one frame draws, each
-    // layer counted each time it is drawn, pass WorkLimits::kMaxTreeShapeItems; null when they
-    // do not. It walks the instances: only for a tree within kMaxLayerInstances.
+    // The shape layer at which the shape items of the layers drawn at one time of this
+    // composition (0 up to its duration) pass WorkLimits::kMaxTreeShapeItems; null when they
+    // never do. A layer counts over its visible span, once for each time it is drawn: a nested
+    // composition's layers over the times at which the layer showing it (visible then) shows
+    // their spans of the nested clock (start, stretch, a time remap of one value, the source's
+    // rate and offset; held to the nested composition's frames). Only enabled layers count, and
+    // nested compositions only where their clock is known before drawing: the count is what
+    // some frame surely draws, and what a frame really draws is counted as it is drawn
+    // (RenderManager::admitShapeItems). It walks the instances: only for a tree within
+    // kMaxLayerInstances.
     const RenderLayer* layerPassingTreeShapeItems() const;
-    // Why the tree is too heavy to draw (drawsTooManyLayers, overloadedLayer,
+    // "one frame would draw more than 30000 shape items (its layer 7 passes the count)".
+    static std::string FrameShapeItemsProblem(const RenderLayer& passing);
+    // The shape items of the shape layers of this composition and of those it shows, each layer
+    // once however often it is shown (what the tree holds, whatever the time); more than cap
+    // come back as cap + 1.
+    int64_t templateShapeItems(int64_t cap) const;
+    // Why the tree is too heavy to draw (drawsTooManyLayers, overloadedLayer, more shape items
+    // in all than WorkLimits::kMaxTemplateShapeItems or items a reader left out past it,
     // layerPassingTreeShapeItems), for the log line of whatever refuses it; empty when it is
     // not.
     std::string weightProblem() const;

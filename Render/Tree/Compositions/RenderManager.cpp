@@ -157,10 +157,31 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     mCurrentCompTime = time;
     ++mDrawnFrames;
     DrawBudget::startFrame();
+    mFrameShapeItems = 0;
+    mFrameRefusal.clear();
+    mCountingShapeItems = true;
     mGLGlobalSettings->updateBeforeDraw(currentLocalTime());
     RenderComp::draw(target, time);
     mGLGlobalSettings->updateAfterDraw(time);
+    mCountingShapeItems = false;
+    if (!mFrameRefusal.empty() && !mFrameRefusalLogged) {
+        // Once per tree: a player keeps drawing frames.
+        mFrameRefusalLogged = true;
+        ZELogError("The frame at %g s is refused: %s", time.seconds(), mFrameRefusal.c_str());
+    }
 }
+
+bool RenderManager::admitShapeItems(const RenderLayer& layer, int64_t items) {
+    if (!mCountingShapeItems) return true;
+    if (!mFrameRefusal.empty()) return false;
+    // Items of one layer are at most kMaxLayerShapeItems + 1: no overflow.
+    mFrameShapeItems += items;
+    if (mFrameShapeItems <= WorkLimits::kMaxTreeShapeItems) return true;
+    mFrameRefusal = FrameShapeItemsProblem(layer);
+    return false;
+}
+
+void RenderManager::startShapeItemReading() { mShapeItemsRead = 0; }
 
 void RenderManager::draw() {
     if (!mValid) return;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Semaphore.h"
@@ -145,6 +146,22 @@ public:
     // A copy of the source under a fresh key; empty when no source has that key.
     std::string duplicateSource(const std::string& key);
 
+    // --- Shape items a frame draws and readers build ---
+    // Counts the shape items of a layer about to be painted in the frame being drawn (each
+    // time it is painted): false, and the layer paints nothing, once they would pass
+    // WorkLimits::kMaxTreeShapeItems; the frame is then refused (frameRefusal). Outside a
+    // frame's drawing nothing is counted.
+    bool admitShapeItems(const RenderLayer& layer, int64_t items);
+    // Why the last frame drawn was refused (RenderComp::FrameShapeItemsProblem); empty when it
+    // was drawn whole. A caller that hands the frame on fails it.
+    const std::string& frameRefusal() const { return mFrameRefusal; }
+    // Readers count each shape item they are about to build for the tree from the start of a
+    // build (startShapeItemReading): false past WorkLimits::kMaxTemplateShapeItems, and the
+    // reader builds no more; the tree is then refused (shapeItemsLeftOut).
+    void startShapeItemReading();
+    bool admitsShapeItemRead() { return ++mShapeItemsRead <= WorkLimits::kMaxTemplateShapeItems; }
+    bool shapeItemsLeftOut() const { return mShapeItemsRead > WorkLimits::kMaxTemplateShapeItems; }
+
     // --- Media that could not be used ---
     // Notes a medium of the template (by the name the template gives it: a file name, or an
     // asset's id when it has no file) that is missing, refused or cannot be read, once each;
@@ -253,6 +270,12 @@ private:
     Semaphore mDrawLock{1};
     // Owning thread only.
     uint64_t mDrawnFrames = 0;
+    // The frame being drawn counts the shape items of its layers (admitShapeItems).
+    bool mCountingShapeItems = false;
+    int64_t mFrameShapeItems = 0;
+    std::string mFrameRefusal;
+    bool mFrameRefusalLogged = false;
+    int64_t mShapeItemsRead = 0;
     bool mValid = false;
     Config* mConfig;
     void* mGLContext;

@@ -41,6 +41,20 @@ bool RenderShapeLayer::carriesTooManyShapeItems() const {
     return shapeItems(WorkLimits::kMaxLayerShapeItems) > WorkLimits::kMaxLayerShapeItems;
 }
 
+bool RenderShapeLayer::admitsShapeItem() {
+    if (mShapeItemsRead > WorkLimits::kMaxLayerShapeItems) return false;
+    RenderManager* root = manager();
+    if (root != nullptr && !root->admitsShapeItemRead()) return false;
+    ++mShapeItemsRead;
+    return true;
+}
+
+bool RenderShapeLayer::repeatsTooManyCopies() const {
+    int64_t made = 0;
+    if (mRootShapeGroup) mRootShapeGroup->repeatedPaths(WorkLimits::kMaxLayerRepeatCopies, made);
+    return made > WorkLimits::kMaxLayerRepeatCopies;
+}
+
 RenderShapeLayer::RenderShapeLayer(const RenderShapeLayer& other) : RenderAVLayer(other) {
     mRootShapeGroup = std::make_shared<PLGroup>(*other.mRootShapeGroup);
     mRootShapeGroup->setParent(this);
@@ -78,7 +92,18 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     std::shared_ptr<GLRenderDestination> destination =
         destinations ? destinations->currentDestination() : nullptr;
     std::shared_ptr<GLTexture> painted;
-    mRootShapeGroup->prepareForTime(local);
+    // The frame's count of shape items decides whether the layer is prepared and painted at
+    // all: past it the frame is refused, and the layer paints nothing. Drawn again at the same
+    // time in the same frame (each peel of a depth-peeled batch) it is counted once.
+    RenderManager* root = manager();
+    if (root != nullptr &&
+        (root->drawnFrames() != mCountedFrame || local.seconds() != mCountedTime)) {
+        mCountedFrame = root->drawnFrames();
+        mCountedTime = local.seconds();
+        mAdmitted = root->admitShapeItems(*this, shapeItems(WorkLimits::kMaxLayerShapeItems));
+    }
+    const bool admitted = root == nullptr || mAdmitted;
+    if (admitted) mRootShapeGroup->prepareForTime(local);
     mCollectData.reset();
     mPicture.release();
     mPictureBounded = false;
@@ -86,7 +111,10 @@ void RenderShapeLayer::prepareForFrame(const TimeUnit& time) {
     mPaintInPlace = false;
     bool listed = false;
     std::shared_ptr<GLGlobalSettings> settings = glGlobalSettings();
-    if (destination && settings && paintsStraightOver(*destination, *settings, local, listed)) {
+    if (!admitted) {
+        // Nothing painted: no picture.
+    } else if (destination && settings &&
+               paintsStraightOver(*destination, *settings, local, listed)) {
         // Painted in drawSelf, straight into the composition's picture: no picture of its own.
         mPaintInPlace = true;
         if (!listed) mRootShapeGroup->collectPaints(local, mCollectData);

@@ -80,10 +80,16 @@ public:
     // More shape items than WorkLimits::kMaxLayerShapeItems allows: the tree is refused where it
     // is built.
     bool carriesTooManyShapeItems() const;
+    // The layer's repeaters make more copies of paths in every frame than
+    // WorkLimits::kMaxLayerRepeatCopies allows (PLGroup::repeatedPaths): the tree is refused
+    // where it is built.
+    bool repeatsTooManyCopies() const;
     // Counts an item a reader is about to build: false once one more than the table allows was
     // counted, and the reader builds no further items for the layer (the one past the bound is
     // enough for the tree to be refused when it is weighed).
-    bool admitsShapeItem() { return ++mShapeItemsRead <= WorkLimits::kMaxLayerShapeItems + 1; }
+    // The tree's readers count their items as well: past WorkLimits::kMaxTemplateShapeItems
+    // none is built for any layer (RenderManager::admitsShapeItemRead).
+    bool admitsShapeItem();
     // The pixels of the composition's destination the last prepared picture covers.
     const PixelBox& pictureBox() const { return mPictureBox; }
     const PLGroup::ShapeCollectData& collectData() const { return mCollectData; }
@@ -139,6 +145,11 @@ private:
     PLGroup::ShapeCollectData mCollectData;
     // Items readers counted for the layer (admitsShapeItem).
     int64_t mShapeItemsRead = 0;
+    // The frame (RenderManager::drawnFrames) and local time at which the layer's items were
+    // last counted, and whether they were admitted then.
+    uint64_t mCountedFrame = 0;
+    double mCountedTime = 0.0;
+    bool mAdmitted = true;
 };
 
 }  // namespace Tolvane::Core

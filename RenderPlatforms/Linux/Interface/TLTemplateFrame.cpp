@@ -103,6 +103,9 @@ bool TLTemplateFrame::draw(double seconds) {
     }
     const double fps = mDrawing->context->frameRate();
     mDrawing->context->draw(nullptr, Tolvane::Core::TimeUnit(seconds, fps));
+    // A frame that would draw more than the table allows is not handed on.
+    const std::string& refused = mDrawing->context->frameRefusal();
+    if (!refused.empty()) return fail("the frame cannot be drawn: " + refused);
     return true;
 }
 

@@ -58,6 +58,9 @@ public:
     bool renderFrame(int64_t frame, PixelBuffer& pixels, FrameFinish& finish) override {
         mContext->setCurrentCompTime(TimeUnit(frame, mContext->frameRate()));
         mContext->draw();
+        // A frame that would draw more than the table allows fails the export (the tree
+        // logged why).
+        if (!mContext->frameRefusal().empty()) return false;
         return mReader->valid() ? mReader->readFrame(pixels, finish) : mTarget->readPixels(pixels);
     }
 

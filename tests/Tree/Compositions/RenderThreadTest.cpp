@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -152,8 +153,11 @@ TEST(RenderThread, AnAllocationFailureEndsOnlyTheCallItHappensIn) {
     RenderThread worker;
     // The caller of a synchronous call is let go as when the call returns.
     worker.sync([] { throw std::bad_alloc(); });
+    // A size past what a container can hold at all fails the same way.
+    worker.sync([] { std::vector<double>().reserve(static_cast<size_t>(-1)); });
     std::atomic<bool> queuedRan{false};
     worker.async([] { throw std::bad_alloc(); }, false);
+    worker.async([] { throw std::length_error("too long"); }, false);
     worker.async([&] { queuedRan = true; }, false);
     while (worker.hasAsyncTasks()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     worker.sync([] {});
