@@ -355,6 +355,10 @@ TEST(HostShapeWorkBounds, PrecompositionsAreCountedOnTheirOwnClock) {
     EXPECT_FALSE(files.exists("out.png"));
     const HostRun render = host(files, "render " + tpl + " -o " + quoted(files.path("out.mp4")));
     EXPECT_EQ(render.code, 1) << render.err;
-    EXPECT_NE(render.err.find(passing), std::string::npos) << render.err;
+    // The host's own error line gives the reason, not only the engine's log line.
+    EXPECT_NE(
+        render.err.find("tolvane render: the export failed: cannot draw frame 10: " + passing),
+        std::string::npos)
+        << render.err;
     EXPECT_FALSE(files.exists("out.mp4"));
 }

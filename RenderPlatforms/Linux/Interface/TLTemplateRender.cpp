@@ -64,6 +64,8 @@ public:
         return mReader->valid() ? mReader->readFrame(pixels, finish) : mTarget->readPixels(pixels);
     }
 
+    std::string failure() const override { return mContext->frameRefusal(); }
+
     void pullAudio(float* interleaved, int frames) override {
         if (!mAudio || mAudio->hasEnded() || frames > mBuffer.getNumSamples()) {
             std::fill(interleaved, interleaved + static_cast<size_t>(frames) * 2, 0.0f);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "RenderPlatforms/Linux/Services/Export/FrameFinish.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
@@ -22,6 +23,9 @@ public:
     // them, is done (a source that draws finished pictures leaves it pending false). False, with
     // a log line, when the frame cannot be drawn.
     virtual bool renderFrame(int64_t frame, PixelBuffer& pixels, FrameFinish& finish) = 0;
+    // Why the last renderFrame failed, where the source knows ("one frame would draw more than
+    // ..."); empty otherwise. The run puts it in its failure message.
+    virtual std::string failure() const { return {}; }
     // The next block of mixed audio as interleaved stereo float samples: exactly `frames` samples
     // per channel, silence where the template has no sound (or its sound has ended).
     virtual void pullAudio(float* interleaved, int frames) = 0;

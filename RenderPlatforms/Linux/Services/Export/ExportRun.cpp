@@ -105,7 +105,8 @@ void ExportRun::renderLoop() {
         slot->frame = frame;
         slot->finish.pending = false;
         if (!mSource->renderFrame(frame, slot->pixels, slot->finish)) {
-            fail("cannot draw frame " + std::to_string(frame));
+            const std::string why = mSource->failure();
+            fail("cannot draw frame " + std::to_string(frame) + (why.empty() ? "" : ": " + why));
             break;
         }
         slot->audioFrames = 0;
