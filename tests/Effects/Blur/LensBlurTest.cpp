@@ -28,6 +28,16 @@ void setNumber(RenderEffect& effect, const char* key, double value) {
     set(effect, key, PropertyValue(value, PropertyValue::kNumber));
 }
 
+// The lens blur at strength and quality (other settings their defaults) of a w x h input.
+DrawnPicture Blurred(int w, int h, double strength, double quality,
+                     const std::shared_ptr<GLTexture>& input) {
+    GLTestTree tree(w, h);
+    CameraBlur effect(&tree);
+    setNumber(effect, "ZE_Camera_Blur-0002", strength);
+    setNumber(effect, "ZE_Camera_Blur-0003", quality);
+    return RunEffect(tree, effect, input, w, h);
+}
+
 // How many pixels of out, in the columns skip leaves, differ from expected(x, y) by more than
 // one step; first names the first of them.
 int CountOff(const DrawnPicture& out, const std::function<bool(int x)>& skip,
@@ -155,14 +165,10 @@ TEST_F(GLTest, LensBlurKeepsWideUniformPicturesUniform) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.width << " wide, strength " << c.strength << ", quality " << c.quality);
-        GLTestTree tree(c.width, h);
-        CameraBlur effect(&tree);
-        setNumber(effect, "ZE_Camera_Blur-0002", c.strength);
-        setNumber(effect, "ZE_Camera_Blur-0003", c.quality);
         const std::shared_ptr<GLTexture> input = MakePicture(
             c.width, h, [&](int, int) { return colour; }, false, true);
         const std::array<int, 2> filters = TextureFilters(*input);
-        const DrawnPicture out = RunEffect(tree, effect, input, c.width, h);
+        const DrawnPicture out = Blurred(c.width, h, c.strength, c.quality, input);
         ASSERT_TRUE(out.drawn);
         std::string first;
         EXPECT_EQ(CountOff(
@@ -190,12 +196,8 @@ TEST_F(GLTest, LensBlurKeepsWideRamps) {
     };
     for (const auto& [strength, quality] : {std::pair{10, 1}, std::pair{25, 2}, std::pair{40, 4}}) {
         SCOPED_TRACE(testing::Message() << "strength " << strength << ", quality " << quality);
-        GLTestTree tree(w, h);
-        CameraBlur effect(&tree);
-        setNumber(effect, "ZE_Camera_Blur-0002", strength);
-        setNumber(effect, "ZE_Camera_Blur-0003", quality);
         const DrawnPicture out =
-            RunEffect(tree, effect, MakePicture(w, h, ramp, false, true), w, h);
+            Blurred(w, h, strength, quality, MakePicture(w, h, ramp, false, true));
         ASSERT_TRUE(out.drawn);
         const int reach = strength + quality + 2;
         const auto centred = [&](int x, int) {
@@ -227,12 +229,8 @@ TEST_F(GLTest, LensBlurKeepsTallRampsEitherWayUp) {
         for (int quality = 1; quality <= 4; ++quality) {
             SCOPED_TRACE(testing::Message()
                          << "quality " << quality << ", upside down " << upsideDown);
-            GLTestTree tree(w, h);
-            CameraBlur effect(&tree);
-            setNumber(effect, "ZE_Camera_Blur-0002", strength);
-            setNumber(effect, "ZE_Camera_Blur-0003", quality);
             const DrawnPicture out =
-                RunEffect(tree, effect, MakePicture(w, h, ramp, upsideDown, true), w, h);
+                Blurred(w, h, strength, quality, MakePicture(w, h, ramp, upsideDown, true));
             ASSERT_TRUE(out.drawn);
             int off = 0;
             std::string first;
