@@ -380,6 +380,11 @@ void CompositeRenderPass::readUnfilteredWhereExact(UnfilteredReads& reads, bool 
     if (mSourceTexture && !edges && !mUseScreenTexture && !mParent->mipmapEnabled() &&
         sourceTexelsOnPixels(mViewport))
         reads.add(mSourceUnit, mSourceTexture->id);
+    // A layer's picture read at the fragment's screen position, of the viewport's size: the
+    // centre of the texel under the fragment.
+    if (mSourceTexture && mUseScreenTexture && !parentIsAdjustment() && !mParent->mipmapEnabled() &&
+        mSourceTexture->width == mViewport[2] && mSourceTexture->height == mViewport[3])
+        reads.add(mSourceUnit, mSourceTexture->id);
     // The background is read at the fragment's own place (backgroundMap): on a picture of the
     // viewport's size that is the centre of the texel under the fragment.
     if (withBackground && mPreviousWidth == mViewport[2] && mPreviousHeight == mViewport[3])

@@ -81,7 +81,9 @@ public:
     enum MaskRead : int32_t { kMaskNone = 0, kMaskTexture = 1 };
 
     // width, height 0: the parent layer's size. useScreenTexture: the source covers the whole
-    // output and is sampled at the fragment's screen position (adjustment layers).
+    // output and is sampled at the fragment's screen position (adjustment layers; and a 3D
+    // layer's picture drawn through the camera, laid on the layer's plane while depth-peeled,
+    // whose mask is read there too and whose quad's coverage is not applied).
     CompositeRenderPass(RenderPassOwner* layer, BlendMode blendMode, int matteType, int width,
                         int height, bool useScreenTexture);
     ~CompositeRenderPass() override;
@@ -93,6 +95,7 @@ public:
     void setMatteType(int type) { mMatteType = type; }
     int matteType() const { return mMatteType; }
     void setUseScreenTexture(bool use) { mUseScreenTexture = use; }
+    bool useScreenTexture() const { return mUseScreenTexture; }
     // A GL depth texture name; 0 switches peeling off.
     void setOITLastDepthTexture(GLuint texture) { mOITLastDepthTexture = texture; }
     GLuint oitLastDepthTexture() const { return mOITLastDepthTexture; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/DivideAlphaPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
@@ -18,6 +19,7 @@
 #include "Render/Shape/PLSolidFillBrush.h"
 #include "Render/Shape/PLSolidStrokeBrush.h"
 #include "Render/Sources/TextSourceProvider.h"
+#include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
@@ -423,7 +425,13 @@ void TextSourceRender::renderShape(PLShape& shape, const std::shared_ptr<GLTextu
     std::shared_ptr<GLRenderDestination> destination = destinations->currentDestination();
     shape.prepareForTime(TimeUnit(static_cast<int64_t>(0), 15.0));
     destination->setTexture(scratch);
-    destination->setDepthBufferEnable(layer->is3D());
+    // A 3D layer's glyphs write their depth into the batch's depth buffer, except while the
+    // batch is depth-peeled: the depth then attached is the peel's own, which only the
+    // compositor writes.
+    auto* av = dynamic_cast<RenderAVLayer*>(layer);
+    const bool peeled = av != nullptr && av->compositeRenderPass() != nullptr &&
+                        av->compositeRenderPass()->oitLastDepthTexture() != 0;
+    destination->setDepthBufferEnable(layer->is3D() && !peeled);
     destinations->useCurrentDestination(true);
     shape.draw();
     shape.handleChanged();

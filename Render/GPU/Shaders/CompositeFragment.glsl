@@ -56,10 +56,22 @@ void main() {
 #endif
     float mask_a = 1.0;
 #ifdef USE_MASK
+#if defined(SCREEN_SOURCE) && !defined(ADJUSTMENT)
+    // The mask of a picture read at the screen position lies on the screen too.
+    mask_a = texture2D(maskTexture, vec2(coords.x, flipY(coords.y, maskFlip))).a;
+#else
     mask_a = texture2D(maskTexture, vec2(textureCoords.x, flipY(textureCoords.z, maskFlip))).a;
+#endif
     source.a *= mask_a;
 #endif
+#if defined(SCREEN_SOURCE) && !defined(ADJUSTMENT)
+    // The quad under a picture read at the screen position is not the picture's outline (the
+    // picture has its own edges), so its coverage is not applied: interpolated in perspective
+    // across a large quad it would come out only nearly 1.
+    float alpha_s = 1.0;
+#else
     float alpha_s = textureCoords.w;
+#endif
 #if MATTE_TYPE != 0
     alpha_s *= trackMatte();
 #endif

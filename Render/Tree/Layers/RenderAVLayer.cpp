@@ -582,10 +582,15 @@ void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
     pass.setProjection(comp->compOrthoProjectionMatrix());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(comp->width(false), comp->height(false));
+    // Peeled, the flat picture lies on the layer's own plane, at its depth (as a shape layer's).
+    const bool screenSampled = pass.useScreenTexture();
+    const bool onPlane = pass.oitLastDepthTexture() != 0 && !isCompositeLayer() &&
+                         !isAdjustmentLayer() && placeOnOwnPlane(pass, comp);
     setMatte(pass, comp);
     pass.setResampleMode(resampleMode());
     pass.setDrawEdge(false);
     pass.draw(background, local);
+    if (onPlane) pass.setUseScreenTexture(screenSampled);
     if (styled) endOfDrawStyle(background, local);
 }
 

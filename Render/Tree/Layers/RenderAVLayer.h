@@ -225,7 +225,8 @@ protected:
     // For layers whose picture is already drawn in composition space (shape and text layers):
     // the masks follow the layer (through the camera for a 3D layer), then masks, effects (on
     // what lies below for an adjustment layer, where the picture limits where they show), styles
-    // and matte apply and the picture is composited untransformed over background.
+    // and matte apply and the picture is composited untransformed over background (in a depth
+    // peel, on the layer's own plane: placeOnOwnPlane).
     // adjustmentAsPicture gives an adjustment layer the picture's size and a rendered matte
     // opaque, as for a normal layer.
     void setCompSpaceMaskMatrices(RenderComp* comp);
@@ -257,6 +258,12 @@ private:
     // The mask test of a hit: the composition point, made a layer point, lies in the masks.
     bool pointInMasks(const Vec2T<float>& layerPoint, const TimeUnit& localTime);
     void renderMatte(const TimeUnit& time);
+    // For a picture drawn through the camera into the composition (a 3D layer's): places the
+    // pass's quad on the layer's own plane, over all of it the view holds, and has the pass read
+    // the picture (and the mask) at each fragment's place on the screen, so that the fragments
+    // carry the plane's depth. False, with the pass as it was, for a 2D layer, without a camera
+    // or when the plane is out of view or flattened.
+    bool placeOnOwnPlane(CompositeRenderPass& pass, RenderComp* comp);
     // The layer's placement on the composite pass: 2D projection, or camera for a 3D layer.
     void setPlacement(CompositeRenderPass& pass, RenderComp* comp, bool identity);
     std::shared_ptr<GLTexture> runEffects(const std::shared_ptr<GLTexture>& input,

@@ -1,4 +1,7 @@
 // Drawing of layers whose picture is already in composition space (shape and text layers).
+#include <algorithm>
+#include <cmath>
+
 #include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
@@ -12,6 +15,101 @@
 #include "Render/Tree/Masks/MaskPainter.h"
 
 namespace Tolvane::Core {
+
+namespace {
+
+// Beyond this many layer pixels from the origin a rectangle is not laid out in float.
+constexpr double kMaxPlaneReach = 16777216.0;
+
+// The part of a layer's plane (z = 0 in the layer's own pixels) that the view holds, as a
+// rectangle of layer pixels (left, top, right, bottom): the eight corners of the view volume
+// (-1..1 on every axis of clip space) taken back into the layer's space, and the points where
+// the volume's twelve edges cross the plane. world takes the layer's pixels to the composition,
+// viewProjection the composition to clip space. False when the plane misses the view or the
+// layer is flattened to a line.
+bool planeInView(const Mat4T<float>& world, const Mat4T<float>& viewProjection, double rect[4]) {
+    Mat4T<double> w, vp;
+    for (int i = 0; i < 16; ++i) {
+        w.elements[i] = world.elements[i];
+        vp.elements[i] = viewProjection.elements[i];
+    }
+    // Only the plane matters: the layer's depth axis becomes the plane's normal, so that the map
+    // can be undone whatever the layer's z scale.
+    const Vec3T<double> x(w.at(0, 0), w.at(1, 0), w.at(2, 0));
+    const Vec3T<double> y(w.at(0, 1), w.at(1, 1), w.at(2, 1));
+    const Vec3T<double> normal = x.cross(y);
+    const double length = normal.length();
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    w.at(0, 2) = normal.x / length;
+    w.at(1, 2) = normal.y / length;
+    w.at(2, 2) = normal.z / length;
+    w.at(3, 2) = 0.0;
+    Mat4T<double> back;
+    if (!(vp * w).getInverse(back)) return false;
+    Vec3T<double> corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const Vec4T<double> q =
+            back * Vec4T<double>((i & 1) != 0 ? 1.0 : -1.0, (i & 2) != 0 ? 1.0 : -1.0,
+                                 (i & 4) != 0 ? 1.0 : -1.0, 1.0);
+        if (!(std::fabs(q.w) > 1e-12)) return false;
+        corners[i] = Vec3T<double>(q.x / q.w, q.y / q.w, q.z / q.w);
+    }
+    bool any = false;
+    auto include = [&](double px, double py) {
+        rect[0] = any ? std::min(rect[0], px) : px;
+        rect[1] = any ? std::min(rect[1], py) : py;
+        rect[2] = any ? std::max(rect[2], px) : px;
+        rect[3] = any ? std::max(rect[3], py) : py;
+        any = true;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const Vec3T<double>& a = corners[i];
+        if (a.z == 0.0) include(a.x, a.y);
+        for (int bit : {1, 2, 4}) {
+            if ((i & bit) != 0) continue;
+            const Vec3T<double>& b = corners[i | bit];
+            if ((a.z < 0.0 && b.z > 0.0) || (a.z > 0.0 && b.z < 0.0)) {
+                const double t = a.z / (a.z - b.z);
+                include(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+            }
+        }
+    }
+    if (!any) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(rect[i]) < kMaxPlaneReach)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RenderAVLayer::placeOnOwnPlane(CompositeRenderPass& pass, RenderComp* comp) {
+    RenderCameraLayer* camera = comp->cameraLayer();
+    if (camera == nullptr || !is3D()) return false;
+    Mat4T<float> view;
+    if (!static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().getInverse(view))
+        return false;
+    const Mat4T<float> world = getCurrentWorldAETransformWithLocal();
+    const Mat4T<float>& projection = camera->getProjectionMatrix();
+    double rect[4];
+    if (!planeInView(world, projection * view, rect)) return false;
+    // A rectangle of whole layer pixels, grown against rounding: what lies beyond the view is
+    // clipped away.
+    const double margin = 1.0 + 0.01 * std::max(rect[2] - rect[0], rect[3] - rect[1]);
+    const double left = std::floor(rect[0] - margin);
+    const double top = std::floor(rect[1] - margin);
+    const double width = std::ceil(rect[2] + margin) - left;
+    const double height = std::ceil(rect[3] + margin) - top;
+    if (!(width < kMaxPlaneReach) || !(height < kMaxPlaneReach)) return false;
+    Mat4T<float> transform = world;
+    transform.translate(static_cast<float>(left), static_cast<float>(top), 0.0f);
+    pass.setTransform(transform);
+    pass.setCamera(view);
+    pass.setProjection(projection);
+    pass.setSourceSize(static_cast<int>(width), static_cast<int>(height));
+    pass.setUseScreenTexture(true);
+    return true;
+}
 
 void RenderAVLayer::setCompSpaceMaskMatrices(RenderComp* comp) {
     MaskGroup& masks = *maskGroup();
@@ -165,9 +263,17 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     pass.setSourceTexture(src);
     const bool asPicture = !adjustment || adjustmentAsPicture;
     if (asPicture) pass.setSourceSize(comp->width(false), comp->height(false));
+    // A depth peel keeps, at each pixel, the fragment of the right depth: drawn untransformed,
+    // every fragment of the picture would lie at one depth, so that of two crossing layers only
+    // one could be peeled. The picture goes on the layer's own plane instead, read at each
+    // fragment's place on the screen (where it was drawn through the camera).
+    const bool screenSampled = pass.useScreenTexture();
+    const bool onPlane =
+        !adjustment && pass.oitLastDepthTexture() != 0 && placeOnOwnPlane(pass, comp);
     setMatte(pass, comp);
     if (pictureBox != nullptr) pass.setContentBox(*pictureBox);
     pass.draw(background, local);
+    if (onPlane) pass.setUseScreenTexture(screenSampled);
     if (styled) endOfDrawStyle(background, local);
 }
 

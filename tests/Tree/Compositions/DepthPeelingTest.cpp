@@ -1,6 +1,7 @@
 // 3D batches on llvmpipe: two half-transparent quads that cross, drawn plainly (order matters)
-// and depth-peeled (order does not), the clipping planes fitted around a peeled batch, and the
-// occlusion query that ends the peeling, and peels over a picture that change only where the
+// and depth-peeled (order does not), also when either is a shape layer or a layer whose effects
+// draw it flat into the composition first, the clipping planes fitted around a peeled batch, and
+// the occlusion query that ends the peeling, and peels over a picture that change only where the
 // batch draws.
 //
 // Scene: a 100 x 100 composition seen by its default camera from (50, 50, -f), f = 50 /
@@ -15,10 +16,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/Shape/PLGroup.h"
+#include "Render/Shape/PLPathData.h"
+#include "Render/Shape/PLRect.h"
+#include "Render/Shape/PLSolidFillBrush.h"
+#include "Render/Text/TextDocument.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
+#include "Render/Tree/Layers/RenderShapeLayer.h"
+#include "Render/Tree/Layers/RenderTextLayer.h"
+#include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskPath.h"
+#include "TextLayerTesting.h"
 #include "ThreeDFixture.h"
+#include "support/TreeTestEffects.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -44,18 +59,73 @@ public:
     std::vector<float> fars;
 };
 
+// How a layer of the crossing pair is made. Each shows its colour over the same 100 x 100 square.
+enum class Kind {
+    kSolid,
+    // A shape layer: its picture is drawn through the camera into the composition, then
+    // composited. Its square lies around the layer's origin, outside the layer's own rectangle
+    // (0..100 both ways).
+    kShape,
+    // A solid that collapses transformations with effects (two inverts, which give the colour
+    // back): drawn flat into the composition, then the effects, then composited.
+    kCollapsedWithEffects,
+};
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+        case Kind::kSolid:
+            return "solid";
+        case Kind::kShape:
+            return "shape";
+        case Kind::kCollapsedWithEffects:
+            return "collapsed with effects";
+    }
+    return "";
+}
+
+std::shared_ptr<PLRect> square(float size, float cx, float cy) {
+    auto rect = std::make_shared<PLRect>(Vec2T<float>(size, size), Vec2T<float>(cx, cy), 0.0f);
+    rect->sizeStream()->setDefaultValue(PropertyValue(Vec2T<float>(size, size), false));
+    rect->positionStream()->setDefaultValue(PropertyValue(Vec2T<float>(cx, cy), true));
+    rect->roundnessStream()->setDefaultValue(PropertyValue(0.0, PropertyValue::kNumber));
+    return rect;
+}
+
 class DepthPeelingTest : public TreeTest {
 protected:
+    // A 100 x 100 square of the colour centred at (50, 50), 3D at 50 % opacity.
+    RenderAVLayer* addSquare(Kind kind, ColorT<float> colour) {
+        RenderAVLayer* layer = nullptr;
+        if (kind == Kind::kShape) {
+            RenderShapeLayer* shape = mManager->addShape();
+            shape->setAnchor(Vec3T<float>(0.0f, 0.0f, 0.0f));
+            shape->setPosition(Vec3T<float>(50.0f, 50.0f, 0.0f));
+            shape->rootShapeGroup()->addPath(square(100.0f, 0.0f, 0.0f), -1);
+            shape->rootShapeGroup()->addBrush(
+                std::make_shared<PLSolidFillBrush>(colour.r, colour.g, colour.b), -1);
+            layer = shape;
+        } else {
+            layer = addSolid(colour, 100, 100);
+            if (kind == Kind::kCollapsedWithEffects) {
+                layer->addLayerFlags(RenderLayer::kFlagCollapse);
+                layer->addEffect(new InvertTestEffect(layer));
+                layer->addEffect(new InvertTestEffect(layer));
+            }
+        }
+        layer->addLayerFlags(RenderLayer::kFlag3D);
+        layer->setAlpha(0.5f);
+        return layer;
+    }
+
     // The two crossing quads, red first (bottom) or blue first.
-    std::vector<Rgba8> drawCrossing(bool redFirst, bool peel) {
+    std::vector<Rgba8> drawCrossing(bool redFirst, bool peel, Kind redKind = Kind::kSolid,
+                                    Kind blueKind = Kind::kSolid) {
         makeTree(100, 100);
         mManager->setOITBlend(peel);
         for (bool red : {redFirst, !redFirst}) {
             RenderAVLayer* layer =
-                addSolid(red ? ColorT<float>(1, 0, 0, 1) : ColorT<float>(0, 0, 1, 1), 100, 100);
-            layer->addLayerFlags(RenderLayer::kFlag3D);
+                red ? addSquare(redKind, {1, 0, 0, 1}) : addSquare(blueKind, {0, 0, 1, 1});
             layer->setRotation(Vec3T<float>(0.0f, red ? 30.0f : -30.0f, 0.0f));
-            layer->setAlpha(0.5f);
         }
         return drawAt(0.0);
     }
@@ -89,6 +159,145 @@ TEST_F(DepthPeelingTest, CrossingQuadsBlendTheSameInEitherOrderWhenPeeled) {
         EXPECT_TRUE(PixelNear(at(pixels, 5, 50), kBlueAlone, 1));
         EXPECT_TRUE(PixelNear(at(pixels, 95, 50), {255, 0, 0, 128}, 1));
     }
+}
+
+// Shape layers, and layers that collapse transformations with effects, are drawn flat into the
+// composition through the camera before they are composited: peeled, each still blends at the
+// depth of its own plane, so both of two crossing layers show wherever they overlap.
+TEST_F(DepthPeelingTest, CrossingLayersDrawnFlatFirstBlendTheSameInEitherOrderWhenPeeled) {
+    const struct {
+        Kind red, blue;
+    } cases[] = {{Kind::kShape, Kind::kShape},
+                 {Kind::kSolid, Kind::kShape},
+                 {Kind::kCollapsedWithEffects, Kind::kSolid},
+                 {Kind::kCollapsedWithEffects, Kind::kShape}};
+    for (const auto& c : cases) {
+        for (bool redFirst : {true, false}) {
+            SCOPED_TRACE(std::string("red ") + kindName(c.red) + ", blue " + kindName(c.blue) +
+                         (redFirst ? ", red first" : ", blue first"));
+            const std::vector<Rgba8> pixels = drawCrossing(redFirst, true, c.red, c.blue);
+            ASSERT_EQ(pixels.size(), 100u * 100u);
+            EXPECT_TRUE(PixelNear(at(pixels, 30, 50), kBlueOverRed, 2));
+            EXPECT_TRUE(PixelNear(at(pixels, 70, 50), kRedOverBlue, 2));
+            EXPECT_TRUE(PixelNear(at(pixels, 5, 50), kBlueAlone, 1));
+            EXPECT_TRUE(PixelNear(at(pixels, 95, 50), {255, 0, 0, 128}, 1));
+        }
+    }
+}
+
+// A text layer's glyphs are drawn through the camera too, and while peeled they leave the peel's
+// depth alone. Six full blocks of DejaVu Sans Mono at 40 pixels (144 x about 46, white) turned
+// +30 deg about the vertical line through their middle, crossing a red 200 x 100 solid turned -30
+// deg about the same line (x = 100), both at 50 %: left of it the solid is nearer, red over white
+// ((1/3) white + (2/3) red), right of it white over red, in either order.
+TEST_F(DepthPeelingTest, TextCrossingASolidBlendsTheSameInEitherOrderWhenPeeled) {
+    const std::string mono = MonoFontFile();
+    if (mono.empty()) GTEST_SKIP() << "DejaVu Sans Mono missing";
+    for (bool textFirst : {true, false}) {
+        SCOPED_TRACE(textFirst ? "text first" : "solid first");
+        makeTree(200, 100);
+        mManager->setOITBlend(true);
+        for (bool text : {textFirst, !textFirst}) {
+            if (text) {
+                TextDocument blocks;
+                for (int i = 0; i < 6; ++i) blocks.content += "\xe2\x96\x88";  // U+2588
+                blocks.fontSize = 40;
+                blocks.fontFile = mono;
+                blocks.fillColor = 0xFFFFFFFFu;
+                RenderTextLayer* layer = mManager->addText(blocks);
+                ASSERT_NE(layer, nullptr);
+                // The middle of the blocks: half their advance, about half way up from the
+                // baseline.
+                layer->setAnchor(Vec3T<float>(72.0f, -14.0f, 0.0f));
+                layer->setPosition(Vec3T<float>(100.0f, 50.0f, 0.0f));
+                layer->addLayerFlags(RenderLayer::kFlag3D);
+                layer->setRotation(Vec3T<float>(0.0f, 30.0f, 0.0f));
+                layer->setAlpha(0.5f);
+            } else {
+                RenderAVLayer* layer = addSolid({1, 0, 0, 1}, 200, 100);
+                layer->addLayerFlags(RenderLayer::kFlag3D);
+                layer->setRotation(Vec3T<float>(0.0f, -30.0f, 0.0f));
+                layer->setAlpha(0.5f);
+            }
+        }
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        for (int y : {40, 50, 60}) {
+            EXPECT_TRUE(PixelNear(at(pixels, 70, y), {255, 85, 85, 191}, 2)) << y;
+            EXPECT_TRUE(PixelNear(at(pixels, 130, y), {255, 170, 170, 191}, 2)) << y;
+        }
+        // Beside the blocks the solid alone.
+        EXPECT_TRUE(PixelNear(at(pixels, 30, 50), {255, 0, 0, 128}, 1));
+    }
+}
+
+// A peeled shape layer's mask cuts it where the mask lies on the screen: the blue square masked
+// to x > -20 in its own space, with effects, so that the compositor reads the mask's coverage
+// from a picture of its own. Turned -30 deg, x = -20 goes to x' = -17.32 and 10 units towards the
+// camera: 50 - 17.32 f / (f - 10) = 31.3 on the screen.
+TEST_F(DepthPeelingTest, APeeledShapeLayerIsCutByItsMaskWhereTheMaskLies) {
+    for (bool redFirst : {true, false}) {
+        SCOPED_TRACE(redFirst ? "red first" : "blue first");
+        makeTree(100, 100);
+        mManager->setOITBlend(true);
+        for (bool red : {redFirst, !redFirst}) {
+            RenderAVLayer* layer =
+                red ? addSquare(Kind::kSolid, {1, 0, 0, 1}) : addSquare(Kind::kShape, {0, 0, 1, 1});
+            layer->setRotation(Vec3T<float>(0.0f, red ? 30.0f : -30.0f, 0.0f));
+            if (red) continue;
+            PLPathData part;
+            part.moveTo({-20, -60});
+            part.lineTo({60, -60});
+            part.lineTo({60, 60});
+            part.lineTo({-20, 60});
+            part.closePath();
+            auto mask = std::make_shared<MaskPath>();
+            mask->pathStream()->setDefaultValue(PropertyValue(part));
+            layer->maskGroup()->addMask(mask);
+            layer->addEffect(new InvertTestEffect(layer));
+            layer->addEffect(new InvertTestEffect(layer));
+        }
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        EXPECT_TRUE(PixelNear(at(pixels, 5, 50), kClear, 0));
+        EXPECT_TRUE(PixelNear(at(pixels, 25, 50), {255, 0, 0, 128}, 1));
+        EXPECT_TRUE(PixelNear(at(pixels, 36, 50), kBlueOverRed, 2));
+        EXPECT_TRUE(PixelNear(at(pixels, 70, 50), kRedOverBlue, 2));
+        EXPECT_TRUE(PixelNear(at(pixels, 95, 50), {255, 0, 0, 128}, 1));
+    }
+}
+
+// Peeled, a flat-drawn picture is laid on its layer's plane wherever the view shows that plane:
+// a shape layer turned 75 deg about x (its top towards the camera, its far edge 48.3 units
+// behind the plane's centre line and its horizon at y = 50 + f / tan 75 = 87.2, in view), whose
+// square is the layer's own rectangle, beside a small solid. Its top edge lands at
+// y = 50 - 12.94 f / (f - 48.3) = 30.2, its bottom edge at 50 + 12.94 f / (f + 48.3) = 59.6.
+// The layers do not overlap: peeled, the picture is the plain batch's, byte for byte.
+TEST_F(DepthPeelingTest, ATiltedLayerDrawnFlatFirstIsPeeledWholeWhereItsPlaneShows) {
+    std::vector<Rgba8> drawn[2];
+    for (bool peel : {false, true}) {
+        makeTree(100, 100);
+        mManager->setOITBlend(peel);
+        RenderShapeLayer* tilted = mManager->addShape();
+        tilted->setAnchor(Vec3T<float>(50.0f, 50.0f, 0.0f));
+        tilted->setPosition(Vec3T<float>(50.0f, 50.0f, 0.0f));
+        tilted->rootShapeGroup()->addPath(square(100.0f, 50.0f, 50.0f), -1);
+        tilted->rootShapeGroup()->addBrush(std::make_shared<PLSolidFillBrush>(0.0f, 0.0f, 1.0f),
+                                           -1);
+        tilted->addLayerFlags(RenderLayer::kFlag3D);
+        tilted->setRotation(Vec3T<float>(75.0f, 0.0f, 0.0f));
+        tilted->setAlpha(0.5f);
+        RenderAVLayer* corner = addSolid({1, 0, 0, 1}, 20, 20);
+        corner->addLayerFlags(RenderLayer::kFlag3D);
+        corner->setPosition(Vec3T<float>(15.0f, 12.0f, 0.0f));
+        corner->setAlpha(0.5f);
+        drawn[peel ? 1 : 0] = drawAt(0.0);
+    }
+    const std::vector<Rgba8>& pixels = drawn[1];
+    for (auto [x, y] : {std::pair{50, 32}, {50, 58}, {3, 32}, {20, 45}, {80, 57}})
+        EXPECT_TRUE(PixelNear(at(pixels, x, y), kBlueAlone, 1)) << x << "," << y;
+    EXPECT_TRUE(PixelNear(at(pixels, 15, 12), {255, 0, 0, 128}, 1));
+    for (auto [x, y] : {std::pair{50, 28}, {50, 62}, {5, 57}, {95, 5}})
+        EXPECT_TRUE(PixelNear(at(pixels, x, y), kClear, 0)) << x << "," << y;
+    EXPECT_EQ(drawn[0], drawn[1]);
 }
 
 TEST_F(DepthPeelingTest, PlainBatchesHideTheFartherLayerDrawnAfterANearerOne) {
