@@ -614,6 +614,8 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     mBackgroundInPlace = false;
     const bool solidFill = mSolidFill;
     mSolidFill = false;
+    const bool depthDrawnWithSource = mDepthDrawnWithSource;
+    mDepthDrawnWithSource = false;
     GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
     std::shared_ptr<GLRenderDestination> destination = destinations.currentDestination();
     const bool boundedBySource = boundBySourceBox(destination.get());
@@ -672,7 +674,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             clear = false;
         }
         if (destination) {
-            if (!is3D || mParent->isCollapse()) {
+            if (!is3D || mParent->isCollapse() || depthDrawnWithSource) {
                 destination->setDepthBufferEnable(false);
             } else {
                 gl->glDepthFunc(GL_LEQUAL);

@@ -117,6 +117,12 @@ public:
         mSolidFill = true;
         mSolidColour = colour;
     }
+    // For the next drawSelf only: the source is a picture a 3D layer drew through the camera
+    // into the composition, testing and writing its depth as it drew. Laid untransformed over
+    // the composition, the quad has no depth of its own: it is drawn without the depth buffer,
+    // as a collapsed layer's is, so that it neither fails against nor overwrites the depth the
+    // batch's layers drew. (A depth-peeled draw places the quad on the layer's plane instead.)
+    void setDepthDrawnWithSource() { mDepthDrawnWithSource = true; }
     void setSourceTexture(std::shared_ptr<GLTexture> texture) {
         mSourceTexture = std::move(texture);
     }
@@ -392,6 +398,7 @@ private:
     bool mLastCoveredWholeOutput = false;
     bool mLastClearedToSolid = false;
     bool mSolidFill = false;
+    bool mDepthDrawnWithSource = false;
     ColorT<float> mSolidColour;
     PixelBox mContentBox;
     bool mHasContentBox = false;

@@ -270,6 +270,10 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     const bool screenSampled = pass.useScreenTexture();
     const bool onPlane =
         !adjustment && pass.oitLastDepthTexture() != 0 && placeOnOwnPlane(pass, comp);
+    // A 3D layer's picture was drawn through the camera against the batch's depth and wrote its
+    // own: the untransformed quad leaves the depth alone, whether or not the layer collapses
+    // transformations.
+    if (is3D()) pass.setDepthDrawnWithSource();
     setMatte(pass, comp);
     if (pictureBox != nullptr) pass.setContentBox(*pictureBox);
     pass.draw(background, local);

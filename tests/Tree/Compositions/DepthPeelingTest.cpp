@@ -1,5 +1,6 @@
-// 3D batches on llvmpipe: two half-transparent quads that cross, drawn plainly (order matters)
-// and depth-peeled (order does not), also when either is a shape layer or a layer whose effects
+// 3D batches on llvmpipe: two half-transparent quads that cross, drawn plainly (order matters;
+// opaque too, and whether or not a shape or text layer collapses transformations) and
+// depth-peeled (order does not), also when either is a shape layer or a layer whose effects
 // draw it flat into the composition first, the clipping planes fitted around a peeled batch, and
 // the occlusion query that ends the peeling, and peels over a picture that change only where the
 // batch draws.
@@ -66,6 +67,8 @@ enum class Kind {
     // composited. Its square lies around the layer's origin, outside the layer's own rectangle
     // (0..100 both ways).
     kShape,
+    // The same without the collapse flag (as a template's flag word may leave it).
+    kUncollapsedShape,
     // A solid that collapses transformations with effects (two inverts, which give the colour
     // back): drawn flat into the composition, then the effects, then composited.
     kCollapsedWithEffects,
@@ -77,6 +80,8 @@ const char* kindName(Kind kind) {
             return "solid";
         case Kind::kShape:
             return "shape";
+        case Kind::kUncollapsedShape:
+            return "uncollapsed shape";
         case Kind::kCollapsedWithEffects:
             return "collapsed with effects";
     }
@@ -93,16 +98,18 @@ std::shared_ptr<PLRect> square(float size, float cx, float cy) {
 
 class DepthPeelingTest : public TreeTest {
 protected:
-    // A 100 x 100 square of the colour centred at (50, 50), 3D at 50 % opacity.
-    RenderAVLayer* addSquare(Kind kind, ColorT<float> colour) {
+    // A 100 x 100 square of the colour centred at (50, 50), 3D at the opacity.
+    RenderAVLayer* addSquare(Kind kind, ColorT<float> colour, float alpha = 0.5f) {
         RenderAVLayer* layer = nullptr;
-        if (kind == Kind::kShape) {
+        if (kind == Kind::kShape || kind == Kind::kUncollapsedShape) {
             RenderShapeLayer* shape = mManager->addShape();
             shape->setAnchor(Vec3T<float>(0.0f, 0.0f, 0.0f));
             shape->setPosition(Vec3T<float>(50.0f, 50.0f, 0.0f));
             shape->rootShapeGroup()->addPath(square(100.0f, 0.0f, 0.0f), -1);
             shape->rootShapeGroup()->addBrush(
                 std::make_shared<PLSolidFillBrush>(colour.r, colour.g, colour.b), -1);
+            if (kind == Kind::kUncollapsedShape)
+                shape->removeLayerFlags(RenderLayer::kFlagCollapse);
             layer = shape;
         } else {
             layer = addSolid(colour, 100, 100);
@@ -113,18 +120,18 @@ protected:
             }
         }
         layer->addLayerFlags(RenderLayer::kFlag3D);
-        layer->setAlpha(0.5f);
+        layer->setAlpha(alpha);
         return layer;
     }
 
     // The two crossing quads, red first (bottom) or blue first.
     std::vector<Rgba8> drawCrossing(bool redFirst, bool peel, Kind redKind = Kind::kSolid,
-                                    Kind blueKind = Kind::kSolid) {
+                                    Kind blueKind = Kind::kSolid, float alpha = 0.5f) {
         makeTree(100, 100);
         mManager->setOITBlend(peel);
         for (bool red : {redFirst, !redFirst}) {
-            RenderAVLayer* layer =
-                red ? addSquare(redKind, {1, 0, 0, 1}) : addSquare(blueKind, {0, 0, 1, 1});
+            RenderAVLayer* layer = red ? addSquare(redKind, {1, 0, 0, 1}, alpha)
+                                       : addSquare(blueKind, {0, 0, 1, 1}, alpha);
             layer->setRotation(Vec3T<float>(0.0f, red ? 30.0f : -30.0f, 0.0f));
         }
         return drawAt(0.0);
@@ -309,6 +316,85 @@ TEST_F(DepthPeelingTest, PlainBatchesHideTheFartherLayerDrawnAfterANearerOne) {
     pixels = drawCrossing(true, false);
     EXPECT_TRUE(PixelNear(at(pixels, 30, 50), kBlueOverRed, 2));
     EXPECT_TRUE(PixelNear(at(pixels, 70, 50), {255, 0, 0, 128}, 1));
+}
+
+// A layer whose picture is drawn through the camera into the composition first (a shape layer)
+// tests the depth the batch holds as it draws and writes its own: its composite, laid flat over
+// the composition, leaves the depth alone, whether or not the layer collapses transformations.
+// So in a plain batch every kind hides by depth as two solids do: opaque, the nearer quad shows
+// on each side of the crossing in either order; at 50 %, the nearer one drawn second blends over
+// the farther, the farther one drawn second is hidden.
+TEST_F(DepthPeelingTest, PlainBatchesHideByDepthWhateverKindOfLayerDrawsTheQuads) {
+    const struct {
+        Kind red, blue;
+    } cases[] = {{Kind::kUncollapsedShape, Kind::kUncollapsedShape},
+                 {Kind::kUncollapsedShape, Kind::kSolid},
+                 {Kind::kSolid, Kind::kUncollapsedShape},
+                 {Kind::kShape, Kind::kUncollapsedShape},
+                 {Kind::kShape, Kind::kShape},
+                 {Kind::kSolid, Kind::kShape}};
+    const Rgba8 red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, redAlone = {255, 0, 0, 128};
+    for (const auto& c : cases) {
+        for (float alpha : {1.0f, 0.5f}) {
+            for (bool redFirst : {true, false}) {
+                SCOPED_TRACE(std::string("red ") + kindName(c.red) + ", blue " + kindName(c.blue) +
+                             (redFirst ? ", red first" : ", blue first") +
+                             (alpha < 1.0f ? ", 50 %" : ", opaque"));
+                const std::vector<Rgba8> pixels =
+                    drawCrossing(redFirst, false, c.red, c.blue, alpha);
+                ASSERT_EQ(pixels.size(), 100u * 100u);
+                if (alpha == 1.0f) {
+                    EXPECT_TRUE(PixelNear(at(pixels, 30, 50), blue, 1));
+                    EXPECT_TRUE(PixelNear(at(pixels, 70, 50), red, 1));
+                    EXPECT_TRUE(PixelNear(at(pixels, 5, 50), blue, 1));
+                    EXPECT_TRUE(PixelNear(at(pixels, 95, 50), red, 1));
+                } else {
+                    EXPECT_TRUE(
+                        PixelNear(at(pixels, 30, 50), redFirst ? kBlueOverRed : kBlueAlone, 2));
+                    EXPECT_TRUE(
+                        PixelNear(at(pixels, 70, 50), redFirst ? redAlone : kRedOverBlue, 2));
+                    EXPECT_TRUE(PixelNear(at(pixels, 5, 50), kBlueAlone, 1));
+                    EXPECT_TRUE(PixelNear(at(pixels, 95, 50), redAlone, 1));
+                }
+            }
+        }
+    }
+}
+
+// The same for a text layer's glyphs, with or without the collapse flag, drawn first in a plain
+// batch with the red solid of the peeled text case after it: left of the crossing the solid is
+// nearer and blends over the text ((1/3) white + (2/3) red), right of it the text is nearer and
+// hides the solid.
+TEST_F(DepthPeelingTest, TextDrawnFirstInAPlainBatchHidesByDepthWhetherOrNotItCollapses) {
+    const std::string mono = MonoFontFile();
+    if (mono.empty()) GTEST_SKIP() << "DejaVu Sans Mono missing";
+    for (bool collapsed : {true, false}) {
+        SCOPED_TRACE(collapsed ? "collapsed" : "not collapsed");
+        makeTree(200, 100);
+        TextDocument blocks;
+        for (int i = 0; i < 6; ++i) blocks.content += "\xe2\x96\x88";  // U+2588
+        blocks.fontSize = 40;
+        blocks.fontFile = mono;
+        blocks.fillColor = 0xFFFFFFFFu;
+        RenderTextLayer* text = mManager->addText(blocks);
+        ASSERT_NE(text, nullptr);
+        if (!collapsed) text->removeLayerFlags(RenderLayer::kFlagCollapse);
+        text->setAnchor(Vec3T<float>(72.0f, -14.0f, 0.0f));
+        text->setPosition(Vec3T<float>(100.0f, 50.0f, 0.0f));
+        text->addLayerFlags(RenderLayer::kFlag3D);
+        text->setRotation(Vec3T<float>(0.0f, 30.0f, 0.0f));
+        text->setAlpha(0.5f);
+        RenderAVLayer* solid = addSolid({1, 0, 0, 1}, 200, 100);
+        solid->addLayerFlags(RenderLayer::kFlag3D);
+        solid->setRotation(Vec3T<float>(0.0f, -30.0f, 0.0f));
+        solid->setAlpha(0.5f);
+        const std::vector<Rgba8> pixels = drawAt(0.0);
+        for (int y : {40, 50, 60}) {
+            EXPECT_TRUE(PixelNear(at(pixels, 70, y), {255, 85, 85, 191}, 2)) << y;
+            EXPECT_TRUE(PixelNear(at(pixels, 130, y), {255, 255, 255, 128}, 2)) << y;
+        }
+        EXPECT_TRUE(PixelNear(at(pixels, 30, 50), {255, 0, 0, 128}, 1));
+    }
 }
 
 TEST_F(DepthPeelingTest, ClippingPlanesFitTheBatchWhilePeelingAndComeBackAfter) {
