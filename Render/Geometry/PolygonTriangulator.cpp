@@ -253,11 +253,15 @@ int32_t PolygonTriangulator::cureLocalIntersections(int32_t start) {
 }
 
 bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& second) {
+    // Every candidate diagonal is tested against the whole ring: on a large ring the tests look
+    // only at the edges near the diagonal, through a grid of the ring's edges.
+    mRingGridded = indexRing(start);
     int32_t a = start;
     do {
         int32_t b = n(n(a).next).next;
         while (b != n(a).prev) {
             if (n(a).index != n(b).index && isValidDiagonal(a, b)) {
+                mRingGridded = false;
                 int32_t c = splitPolygon(a, b);
                 first = filterPoints(a, n(a).next);
                 second = filterPoints(c, n(c).next);
@@ -267,7 +271,47 @@ bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& se
         }
         a = n(a).next;
     } while (a != start);
+    mRingGridded = false;
     return false;
+}
+
+bool PolygonTriangulator::indexRing(int32_t start) {
+    size_t count = 0;
+    double minX = n(start).x, minY = n(start).y, maxX = minX, maxY = minY;
+    int32_t p = start;
+    do {
+        minX = std::min(minX, n(p).x);
+        minY = std::min(minY, n(p).y);
+        maxX = std::max(maxX, n(p).x);
+        maxY = std::max(maxY, n(p).y);
+        ++count;
+        p = n(p).next;
+    } while (p != start);
+    if (count <= kGridThreshold) return false;
+    mRingGrid.reset(minX, minY, maxX, maxY, count);
+    p = start;
+    do {
+        const Node& a = n(p);
+        const Node& b = n(a.next);
+        mRingGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
+        p = a.next;
+    } while (p != start);
+    mSeen.assign(mNodes.size(), 0);
+    mSeenMark = 0;
+    return true;
+}
+
+bool PolygonTriangulator::firstSight(uint32_t node) const {
+    if (mSeen[node] == mSeenMark) return false;
+    mSeen[node] = mSeenMark;
+    return true;
+}
+
+void PolygonTriangulator::nextSighting() const {
+    if (++mSeenMark == 0) {
+        std::fill(mSeen.begin(), mSeen.end(), 0);
+        mSeenMark = 1;
+    }
 }
 
 int32_t PolygonTriangulator::eliminateHoles(const std::vector<Ring>& rings, int32_t outer) {
@@ -368,12 +412,16 @@ bool PolygonTriangulator::sectorContainsSector(int32_t m, int32_t p) const {
 bool PolygonTriangulator::isValidDiagonal(int32_t a, int32_t b) const {
     const Node& na = n(a);
     const Node& nb = n(b);
-    if (n(na.next).index == nb.index || n(na.prev).index == nb.index || intersectsPolygon(a, b))
-        return false;
-    const bool visible = locallyInside(a, b) && locallyInside(b, a) && middleInside(a, b) &&
-                         (cross(na.prev, a, nb.prev) != 0 || cross(a, nb.prev, b) != 0);
+    if (n(na.next).index == nb.index || n(na.prev).index == nb.index) return false;
+    // The tests that look at a and b alone first: the two that walk the ring decide only the
+    // diagonals these leave standing.
+    const bool bothInside = locallyInside(a, b) && locallyInside(b, a);
     const bool zeroLength =
         equals(a, b) && cross(na.prev, a, na.next) < 0 && cross(nb.prev, b, nb.next) < 0;
+    if (!bothInside && !zeroLength) return false;
+    if (intersectsPolygon(a, b)) return false;
+    const bool visible = bothInside && middleInside(a, b) &&
+                         (cross(na.prev, a, nb.prev) != 0 || cross(a, nb.prev, b) != 0);
     return visible || zeroLength;
 }
 
@@ -397,14 +445,23 @@ bool PolygonTriangulator::segmentsIntersect(int32_t p1, int32_t q1, int32_t p2, 
 bool PolygonTriangulator::intersectsPolygon(int32_t a, int32_t b) const {
     const uint32_t ia = n(a).index;
     const uint32_t ib = n(b).index;
+    auto crosses = [&](int32_t p) {
+        const int32_t q = n(p).next;
+        return n(p).index != ia && n(q).index != ia && n(p).index != ib && n(q).index != ib &&
+               segmentsIntersect(p, q, a, b);
+    };
+    if (mRingGridded) {
+        bool hit = false;
+        nextSighting();
+        mRingGrid.visitSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t p) {
+            if (!hit && firstSight(p)) hit = crosses(static_cast<int32_t>(p));
+        });
+        return hit;
+    }
     int32_t p = a;
     do {
-        const int32_t q = n(p).next;
-        if (n(p).index != ia && n(q).index != ia && n(p).index != ib && n(q).index != ib &&
-            segmentsIntersect(p, q, a, b)) {
-            return true;
-        }
-        p = q;
+        if (crosses(p)) return true;
+        p = n(p).next;
     } while (p != a);
     return false;
 }
@@ -420,16 +477,27 @@ bool PolygonTriangulator::locallyInside(int32_t a, int32_t b) const {
 bool PolygonTriangulator::middleInside(int32_t a, int32_t b) const {
     const double px = (n(a).x + n(b).x) / 2;
     const double py = (n(a).y + n(b).y) / 2;
-    bool inside = false;
-    int32_t p = a;
-    do {
+    // A ray from the middle towards +x crosses the ring an odd number of times from inside.
+    auto crosses = [&](int32_t p) {
         const Node& np = n(p);
         const Node& nq = n(np.next);
-        if (((np.y > py) != (nq.y > py)) && nq.y != np.y &&
-            (px < (nq.x - np.x) * (py - np.y) / (nq.y - np.y) + np.x)) {
-            inside = !inside;
-        }
-        p = np.next;
+        return ((np.y > py) != (nq.y > py)) && nq.y != np.y &&
+               (px < (nq.x - np.x) * (py - np.y) / (nq.y - np.y) + np.x);
+    };
+    bool inside = false;
+    if (mRingGridded) {
+        // An edge the ray crosses is filed under the cell of the crossing, on the ray's row at
+        // or right of the middle's column.
+        nextSighting();
+        mRingGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t p) {
+            if (firstSight(p) && crosses(static_cast<int32_t>(p))) inside = !inside;
+        });
+        return inside;
+    }
+    int32_t p = a;
+    do {
+        if (crosses(p)) inside = !inside;
+        p = n(p).next;
     } while (p != a);
     return inside;
 }

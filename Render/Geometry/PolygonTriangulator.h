@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Geometry/SegmentGrid.h"
 
 namespace Tolvane::Core {
 
@@ -33,6 +34,9 @@ public:
 
     // Rings of more points than this get the z-order index.
     static constexpr size_t kHashThreshold = 80;
+    // Rings of more points than this are split with their edges in a grid (SegmentGrid): a
+    // candidate diagonal is tested against the edges near it, not against every edge.
+    static constexpr size_t kGridThreshold = 64;
     // Most points accepted in one call (indices are 32-bit; the ear search is quadratic at worst).
     static constexpr size_t kMaxPoints = 1u << 22;
 
@@ -55,6 +59,12 @@ private:
     bool isEarHashed(int32_t ear) const;
     int32_t cureLocalIntersections(int32_t start);
     bool splitEarcut(int32_t start, int32_t& first, int32_t& second);
+    // Files the edges of the ring through start in mRingGrid when it has more than
+    // kGridThreshold points; whether it did.
+    bool indexRing(int32_t start);
+    // Marks of the nodes a grid lookup has met (a node's edge may be filed in several cells).
+    void nextSighting() const;
+    bool firstSight(uint32_t node) const;
     int32_t eliminateHoles(const std::vector<Ring>& rings, int32_t outer);
     int32_t eliminateHole(int32_t hole, int32_t outer);
     int32_t findHoleBridge(int32_t hole, int32_t outer) const;
@@ -83,6 +93,11 @@ private:
     const Node& n(int32_t i) const { return mNodes[static_cast<size_t>(i)]; }
 
     std::vector<Node> mNodes;
+    // The edges of the ring splitEarcut works on, while mRingGridded.
+    SegmentGrid mRingGrid;
+    bool mRingGridded = false;
+    mutable std::vector<uint32_t> mSeen;
+    mutable uint32_t mSeenMark = 0;
     std::vector<uint32_t>* mOut = nullptr;
     bool mHashing = false;
     double mMinX = 0, mMinY = 0, mInvSize = 0;
