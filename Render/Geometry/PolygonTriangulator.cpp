@@ -90,6 +90,12 @@ int32_t PolygonTriangulator::insertNode(uint32_t index, double x, double y, int3
 
 void PolygonTriangulator::removeNode(int32_t p) {
     Node& node = n(p);
+    if (mOuterGridded) {
+        // The edge before p now runs on to p's next point: p lay on it (a repeated or collinear
+        // point), so the cells of p's own edge hold the rest of it.
+        const Node& next = n(node.next);
+        mGrid.add(static_cast<uint32_t>(node.prev), node.x, node.y, next.x, next.y);
+    }
     n(node.next).prev = node.prev;
     n(node.prev).next = node.next;
     if (node.prevZ >= 0) n(node.prevZ).nextZ = node.nextZ;
@@ -287,13 +293,13 @@ bool PolygonTriangulator::indexRing(int32_t start) {
         ++count;
         p = n(p).next;
     } while (p != start);
-    if (count <= kGridThreshold) return false;
-    mRingGrid.reset(minX, minY, maxX, maxY, count);
+    if (count <= mGridFrom) return false;
+    mGrid.reset(minX, minY, maxX, maxY, count);
     p = start;
     do {
         const Node& a = n(p);
         const Node& b = n(a.next);
-        mRingGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
+        mGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
         p = a.next;
     } while (p != start);
     mSeen.assign(mNodes.size(), 0);
@@ -302,6 +308,7 @@ bool PolygonTriangulator::indexRing(int32_t start) {
 }
 
 bool PolygonTriangulator::firstSight(uint32_t node) const {
+    if (node >= mSeen.size()) mSeen.resize(mNodes.size(), 0);
     if (mSeen[node] == mSeenMark) return false;
     mSeen[node] = mSeenMark;
     return true;
@@ -327,14 +334,50 @@ int32_t PolygonTriangulator::eliminateHoles(const std::vector<Ring>& rings, int3
     std::sort(queue.begin(), queue.end(), [this](int32_t a, int32_t b) {
         return n(a).x < n(b).x || (n(a).x == n(b).x && n(a).y < n(b).y);
     });
+    // Each bridge is found among the outline's edges near the hole, through a grid of the
+    // outline's edges that takes in every hole as it is joined.
+    mOuterGridded = indexOutline(rings, outer);
     for (int32_t hole : queue) outer = eliminateHole(hole, outer);
+    mOuterGridded = false;
     return outer;
+}
+
+bool PolygonTriangulator::indexOutline(const std::vector<Ring>& rings, int32_t outer) {
+    size_t total = 0;
+    double minX = n(outer).x, minY = n(outer).y, maxX = minX, maxY = minY;
+    for (const Ring& ring : rings) {
+        total += ring.size();
+        for (const auto& p : ring) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    if (total <= mGridFrom) return false;
+    mGrid.reset(minX, minY, maxX, maxY, total);
+    fileEdges(outer, outer);
+    mSeen.assign(mNodes.size() + 2 * rings.size(), 0);
+    mSeenMark = 0;
+    return true;
+}
+
+void PolygonTriangulator::fileEdges(int32_t from, int32_t to) {
+    int32_t p = from;
+    do {
+        const Node& a = n(p);
+        const Node& b = n(a.next);
+        mGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
+        p = a.next;
+    } while (p != to);
 }
 
 int32_t PolygonTriangulator::eliminateHole(int32_t hole, int32_t outer) {
     const int32_t bridge = findHoleBridge(hole, outer);
     if (bridge < 0) return outer;
     const int32_t bridgeReverse = splitPolygon(bridge, hole);
+    // The outline now runs bridge -> hole ... -> copy of hole -> copy of bridge -> on.
+    if (mOuterGridded) fileEdges(bridge, n(n(bridgeReverse).next).next);
     filterPoints(bridgeReverse, n(bridgeReverse).next);
     return filterPoints(bridge, n(bridge).next);
 }
@@ -345,22 +388,51 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     double qx = -std::numeric_limits<double>::infinity();
     int32_t m = -1;
     // The nearest outline edge to the left of the hole's leftmost point, on a horizontal ray;
-    // only edges running downwards (y-up sense) face the hole from the inside.
-    int32_t p = outer;
-    do {
+    // only edges running downwards (y-up sense) face the hole from the inside. Of edges met at
+    // the same x, the first from outer along the outline.
+    auto rayHit = [&](int32_t p, double& x) {
         const Node& a = n(p);
         const Node& b = n(a.next);
-        if (hy <= a.y && hy >= b.y && b.y != a.y) {
-            const double x = a.x + (hy - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x <= hx && x > qx) {
+        if (!(hy <= a.y && hy >= b.y && b.y != a.y)) return false;
+        x = a.x + (hy - a.y) * (b.x - a.x) / (b.y - a.y);
+        return x <= hx;
+    };
+    int32_t hit = -1;
+    if (mOuterGridded) {
+        std::vector<int32_t>& tied = mScratch;
+        tied.clear();
+        nextSighting();
+        const double margin = mGrid.marginX();
+        mGrid.visitLeftward(
+            hx, hy, hy, [&](double right) { return hit < 0 || !(qx > right + margin); },
+            [&](uint32_t id) {
+                const int32_t p = static_cast<int32_t>(id);
+                double x;
+                if (!live(p) || !firstSight(id) || !rayHit(p, x) || x < qx) return;
+                if (x > qx) tied.clear();
                 qx = x;
-                m = a.x < b.x ? p : a.next;
-                if (x == hx) return m;
-            }
+                hit = p;
+                tied.push_back(p);
+            });
+        if (tied.size() > 1) {
+            sortAlong(tied, outer);
+            hit = tied.front();
         }
-        p = a.next;
-    } while (p != outer);
-    if (m < 0) return -1;
+    } else {
+        int32_t p = outer;
+        do {
+            double x;
+            if (rayHit(p, x) && x > qx) {
+                qx = x;
+                hit = p;
+                if (x == hx) break;
+            }
+            p = n(p).next;
+        } while (p != outer);
+    }
+    if (hit < 0) return -1;
+    m = n(hit).x < n(n(hit).next).x ? hit : n(hit).next;
+    if (qx == hx) return m;
 
     // Outline points inside the triangle (hole point, ray hit, m) would block the bridge; the
     // one making the smallest angle with the ray is then the bridge end instead.
@@ -375,23 +447,89 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
         const double d3 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
         return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
     };
-    p = m;
-    do {
+    auto candidate = [&](int32_t p) {
         const Node& np = n(p);
-        if (hx >= np.x && np.x >= mx && hx != np.x &&
-            inTriangle(hx, hy, qx, hy, mx, my, np.x, np.y)) {
-            const double tan = std::fabs(hy - np.y) / (hx - np.x);
-            if (locallyInside(p, hole) &&
-                (tan < tanMin ||
-                 (tan == tanMin &&
-                  (np.x > n(m).x || (np.x == n(m).x && sectorContainsSector(m, p)))))) {
-                m = p;
-                tanMin = tan;
-            }
+        return hx >= np.x && np.x >= mx && hx != np.x &&
+               inTriangle(hx, hy, qx, hy, mx, my, np.x, np.y) && locallyInside(p, hole);
+    };
+    auto consider = [&](int32_t p) {
+        const Node& np = n(p);
+        const double tan = std::fabs(hy - np.y) / (hx - np.x);
+        if (tan < tanMin ||
+            (tan == tanMin && (np.x > n(m).x || (np.x == n(m).x && sectorContainsSector(m, p))))) {
+            m = p;
+            tanMin = tan;
         }
-        p = np.next;
+    };
+    if (mOuterGridded) {
+        // The blocking points near the triangle. Walking from m, the first point of the least
+        // angle takes over, and of the others only those at the same angle can: they are taken
+        // in the walk's order.
+        std::vector<int32_t>& found = mScratch;
+        found.clear();
+        nextSighting();
+        mGrid.visitBox(mx, std::min(hy, my), hx, std::max(hy, my), [&](uint32_t id) {
+            const int32_t p = static_cast<int32_t>(id);
+            if (live(p) && firstSight(id) && candidate(p)) found.push_back(p);
+        });
+        double least = std::numeric_limits<double>::infinity();
+        for (int32_t p : found) least = std::min(least, std::fabs(hy - n(p).y) / (hx - n(p).x));
+        found.erase(std::remove_if(
+                        found.begin(), found.end(),
+                        [&](int32_t p) { return std::fabs(hy - n(p).y) / (hx - n(p).x) != least; }),
+                    found.end());
+        if (found.size() > 1) sortAlong(found, stop);
+        for (int32_t p : found) consider(p);
+        return m;
+    }
+    int32_t p = m;
+    do {
+        if (candidate(p)) consider(p);
+        p = n(p).next;
     } while (p != stop);
     return m;
+}
+
+bool PolygonTriangulator::live(int32_t p) const { return n(n(p).prev).next == p; }
+
+void PolygonTriangulator::sortAlong(std::vector<int32_t>& nodes, int32_t from) const {
+    const size_t count = nodes.size();
+    if (mSeen.size() < mNodes.size()) mSeen.resize(mNodes.size(), 0);
+    nextSighting();
+    for (int32_t p : nodes) firstSight(static_cast<uint32_t>(p));
+    auto marked = [&](int32_t p) { return mSeen[static_cast<size_t>(p)] == mSeenMark; };
+    // Most ties are nodes one after another along the ring (a ray through a point meets the
+    // edges before and after it): their order then needs no walk.
+    int32_t head = -1;
+    size_t heads = 0;
+    for (int32_t p : nodes) {
+        if (!marked(n(p).prev)) {
+            head = p;
+            ++heads;
+        }
+    }
+    if (heads == 1) {
+        size_t length = 0;
+        for (int32_t p = head; length < count && marked(p); p = n(p).next) ++length;
+        if (length == count) {
+            // A walk from `from` inside the chain meets the chain's head last.
+            int32_t p = marked(from) ? from : head;
+            nodes.clear();
+            while (nodes.size() < count) {
+                nodes.push_back(p);
+                p = n(p).next;
+                if (!marked(p)) p = head;
+            }
+            return;
+        }
+    }
+    // One walk along the ring from `from`, taking the marked nodes as it meets them.
+    nodes.clear();
+    int32_t p = from;
+    do {
+        if (marked(p)) nodes.push_back(p);
+        p = n(p).next;
+    } while (p != from && nodes.size() < count);
 }
 
 int32_t PolygonTriangulator::getLeftmost(int32_t start) const {
@@ -453,7 +591,7 @@ bool PolygonTriangulator::intersectsPolygon(int32_t a, int32_t b) const {
     if (mRingGridded) {
         bool hit = false;
         nextSighting();
-        mRingGrid.visitSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t p) {
+        mGrid.visitSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t p) {
             if (!hit && firstSight(p)) hit = crosses(static_cast<int32_t>(p));
         });
         return hit;
@@ -489,7 +627,7 @@ bool PolygonTriangulator::middleInside(int32_t a, int32_t b) const {
         // An edge the ray crosses is filed under the cell of the crossing, on the ray's row at
         // or right of the middle's column.
         nextSighting();
-        mRingGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t p) {
+        mGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t p) {
             if (firstSight(p) && crosses(static_cast<int32_t>(p))) inside = !inside;
         });
         return inside;

@@ -23,6 +23,10 @@ namespace Tolvane::Core {
 
 class PolygonTriangulator {
 public:
+    // gridFrom: rings of more points than this use the grid of edges (kGridThreshold); the
+    // triangles are the same whatever it is.
+    explicit PolygonTriangulator(size_t gridFrom = kGridThreshold) : mGridFrom(gridFrom) {}
+
     using Ring = std::vector<Vec2T<double>>;
 
     // Appends nothing and returns false for degenerate input; otherwise replaces out by three
@@ -34,8 +38,9 @@ public:
 
     // Rings of more points than this get the z-order index.
     static constexpr size_t kHashThreshold = 80;
-    // Rings of more points than this are split with their edges in a grid (SegmentGrid): a
-    // candidate diagonal is tested against the edges near it, not against every edge.
+    // A ring of more points than this is split, and holes are joined to it, with its edges in a
+    // grid (SegmentGrid): a candidate diagonal or bridge is tested against the edges near it,
+    // not against every edge.
     static constexpr size_t kGridThreshold = 64;
     // Most points accepted in one call (indices are 32-bit; the ear search is quadratic at worst).
     static constexpr size_t kMaxPoints = 1u << 22;
@@ -60,7 +65,7 @@ private:
     int32_t cureLocalIntersections(int32_t start);
     bool splitEarcut(int32_t start, int32_t& first, int32_t& second);
     // Files the edges of the ring through start in mRingGrid when it has more than
-    // kGridThreshold points; whether it did.
+    // mGridFrom points; whether it did.
     bool indexRing(int32_t start);
     // Marks of the nodes a grid lookup has met (a node's edge may be filed in several cells).
     void nextSighting() const;
@@ -68,6 +73,15 @@ private:
     int32_t eliminateHoles(const std::vector<Ring>& rings, int32_t outer);
     int32_t eliminateHole(int32_t hole, int32_t outer);
     int32_t findHoleBridge(int32_t hole, int32_t outer) const;
+    // Files the outline's edges in mGrid when the rings have more than mGridFrom points;
+    // whether it did.
+    bool indexOutline(const std::vector<Ring>& rings, int32_t outer);
+    // Files the edges of the nodes from `from` up to (not including) `to` in mGrid.
+    void fileEdges(int32_t from, int32_t to);
+    // Still linked in its ring (removeNode takes a node out for good).
+    bool live(int32_t p) const;
+    // Orders distinct nodes of one ring as a walk along it from `from` meets them.
+    void sortAlong(std::vector<int32_t>& nodes, int32_t from) const;
     int32_t getLeftmost(int32_t start) const;
     bool isValidDiagonal(int32_t a, int32_t b) const;
     bool intersectsPolygon(int32_t a, int32_t b) const;
@@ -92,10 +106,14 @@ private:
     Node& n(int32_t i) { return mNodes[static_cast<size_t>(i)]; }
     const Node& n(int32_t i) const { return mNodes[static_cast<size_t>(i)]; }
 
+    size_t mGridFrom;
     std::vector<Node> mNodes;
-    // The edges of the ring splitEarcut works on, while mRingGridded.
-    SegmentGrid mRingGrid;
+    // The edges of the ring splitEarcut works on while mRingGridded, of the outline the holes
+    // are joined to while mOuterGridded.
+    SegmentGrid mGrid;
     bool mRingGridded = false;
+    bool mOuterGridded = false;
+    mutable std::vector<int32_t> mScratch;
     mutable std::vector<uint32_t> mSeen;
     mutable uint32_t mSeenMark = 0;
     std::vector<uint32_t>* mOut = nullptr;

@@ -40,16 +40,16 @@ public:
         const size_t c1 = std::min(column(x1) + 1, mColumns - 1);
         for (size_t c = c0; c <= c1; ++c) visitCell(r * mColumns + c, visit);
     }
-    // Calls visitColumn(columnLeftX) and then visit(id) for the ids of each cell of the rows of
-    // y0..y1, column by column from the column of x (widened by one) leftwards, while
-    // visitColumn returns true.
+    // Column by column from the column of x (widened by one) leftwards: calls
+    // visitColumn(x of the column's right border), and while that returns true visit(id) for
+    // the ids of the column's cells in the rows of y0..y1 (widened by one).
     template <class VisitColumn, class Visit>
     void visitLeftward(double x, double y0, double y1, VisitColumn&& visitColumn,
                        Visit&& visit) const {
         const size_t r0 = row(y0) > 0 ? row(y0) - 1 : 0;
         const size_t r1 = std::min(row(y1) + 1, mRows - 1);
         for (size_t c = std::min(column(x) + 1, mColumns - 1) + 1; c-- > 0;) {
-            if (!visitColumn(mMinX + static_cast<double>(c) * mCellW)) return;
+            if (!visitColumn(mMinX + static_cast<double>(c + 1) * mCellW)) return;
             for (size_t r = r0; r <= r1; ++r) visitCell(r * mColumns + c, visit);
         }
     }
@@ -64,6 +64,8 @@ public:
             for (size_t c = c0; c <= c1; ++c) visitCell(r * mColumns + c, visit);
     }
 
+    // How far beyond a segment filing and lookups reach, across and along x.
+    double marginX() const { return mMarginX; }
     // Entries filed since the last reset (a measure of the grid's memory).
     size_t entries() const { return mEntries.size(); }
 
