@@ -31,6 +31,11 @@ std::vector<uint32_t> PolygonTriangulator::Triangulate(const std::vector<Ring>& 
 bool PolygonTriangulator::triangulate(const std::vector<Ring>& rings, std::vector<uint32_t>& out) {
     out.clear();
     mNodes.clear();
+    mWork = 0;
+    mSplits = 0;
+    mSeen.clear();
+    mSeenMark = 0;
+    mGaveUp = false;
     if (rings.empty() || rings[0].size() < 3) return false;
     size_t total = 0;
     for (const Ring& ring : rings) {
@@ -64,8 +69,13 @@ bool PolygonTriangulator::triangulate(const std::vector<Ring>& rings, std::vecto
         // z-order coordinates span 0..32767.
         mInvSize = size > 0 ? 32767.0 / size : 0.0;
     }
-    earcutLinked(outer);
+    if (!spent()) earcutLinked(outer);
     mOut = nullptr;
+    if (spent()) {
+        mGaveUp = true;
+        out.clear();
+        return false;
+    }
     return !out.empty();
 }
 
@@ -133,6 +143,7 @@ int32_t PolygonTriangulator::filterPoints(int32_t start, int32_t end) {
     int32_t p = start;
     bool again;
     do {
+        ++mWork;
         again = false;
         if (!n(p).steiner && (equals(p, n(p).next) || cross(n(p).prev, p, n(p).next) == 0)) {
             removeNode(p);
@@ -150,19 +161,29 @@ void PolygonTriangulator::earcutLinked(int32_t start) {
     struct Job {
         int32_t ear;
         int pass;
+        // The piece's z-order index was parted from its ring's when the ring was split.
+        bool indexed;
     };
-    std::vector<Job> jobs{{start, 0}};
+    // The ring is piece 1; nodes of holes that were not joined to it stay in piece 0.
+    mNextPiece = 2;
+    int32_t p = start;
+    do {
+        n(p).piece = 1;
+        p = n(p).next;
+    } while (p != start);
+    std::vector<Job> jobs{{start, 0, false}};
     while (!jobs.empty()) {
         Job job = jobs.back();
         jobs.pop_back();
         int32_t ear = job.ear;
         if (ear < 0) continue;
-        if (job.pass == 0 && mHashing) indexCurve(ear);
+        if (job.pass == 0 && mHashing && !job.indexed) indexCurve(ear);
         int32_t stop = ear;
         while (n(ear).prev != n(ear).next) {
+            if (++mWork > mWorkLimit) return;
             const int32_t prev = n(ear).prev;
             const int32_t next = n(ear).next;
-            if (mHashing ? isEarHashed(ear) : isEar(ear)) {
+            if (earAt(ear)) {
                 emit(prev, ear, next);
                 removeNode(ear);
                 // Skipping the next vertex gives fewer sliver triangles.
@@ -173,15 +194,15 @@ void PolygonTriangulator::earcutLinked(int32_t start) {
             ear = next;
             if (ear == stop) {
                 if (job.pass == 0) {
-                    jobs.push_back({filterPoints(ear, -1), 1});
+                    jobs.push_back({filterPoints(ear, -1), 1, true});
                 } else if (job.pass == 1) {
-                    jobs.push_back({cureLocalIntersections(filterPoints(ear, -1)), 2});
+                    jobs.push_back({cureLocalIntersections(filterPoints(ear, -1)), 2, true});
                 } else {
                     int32_t a = -1, b = -1;
                     // No valid diagonal: the rest of this piece stays uncovered.
                     if (splitEarcut(ear, a, b)) {
-                        jobs.push_back({a, 0});
-                        jobs.push_back({b, 0});
+                        jobs.push_back({a, 0, true});
+                        jobs.push_back({b, 0, true});
                     }
                 }
                 break;
@@ -190,7 +211,35 @@ void PolygonTriangulator::earcutLinked(int32_t start) {
     }
 }
 
-bool PolygonTriangulator::isEar(int32_t ear) const {
+bool PolygonTriangulator::earAt(int32_t ear) {
+    // A blocking point stays inside the ear while the ear's neighbours are the same, and stays
+    // blocking (reflex or flat) while its own are; it is still looked at while it is linked in
+    // the same piece (in the ring, and in the piece's z-order index).
+    {
+        const Node& e = n(ear);
+        if (e.blocker >= 0 && e.blockPrev == e.prev && e.blockNext == e.next) {
+            const Node& b = n(e.blocker);
+            if (b.piece == e.piece && live(e.blocker) && b.prev == e.blockerPrev &&
+                b.next == e.blockerNext) {
+                ++mWork;
+                return false;
+            }
+        }
+    }
+    int32_t blocker = -1;
+    const bool cut = mHashing ? isEarHashed(ear, blocker) : isEar(ear, blocker);
+    Node& e = n(ear);
+    e.blocker = blocker;
+    if (blocker >= 0) {
+        e.blockPrev = e.prev;
+        e.blockNext = e.next;
+        e.blockerPrev = n(blocker).prev;
+        e.blockerNext = n(blocker).next;
+    }
+    return cut;
+}
+
+bool PolygonTriangulator::isEar(int32_t ear, int32_t& blocker) const {
     const int32_t a = n(ear).prev;
     const int32_t c = n(ear).next;
     if (cross(a, ear, c) <= 0) return false;  // reflex
@@ -200,17 +249,19 @@ bool PolygonTriangulator::isEar(int32_t ear) const {
     const double x0 = std::min({na.x, nb.x, nc.x}), x1 = std::max({na.x, nb.x, nc.x});
     const double y0 = std::min({na.y, nb.y, nc.y}), y1 = std::max({na.y, nb.y, nc.y});
     for (int32_t p = nc.next; p != a; p = n(p).next) {
+        ++mWork;
         const Node& np = n(p);
         if (np.x < x0 || np.x > x1 || np.y < y0 || np.y > y1) continue;
         if (cross(a, ear, p) >= 0 && cross(ear, c, p) >= 0 && cross(c, a, p) >= 0 &&
             cross(np.prev, p, np.next) <= 0) {
+            blocker = p;
             return false;
         }
     }
     return true;
 }
 
-bool PolygonTriangulator::isEarHashed(int32_t ear) const {
+bool PolygonTriangulator::isEarHashed(int32_t ear, int32_t& blocker) const {
     const int32_t a = n(ear).prev;
     const int32_t c = n(ear).next;
     if (cross(a, ear, c) <= 0) return false;
@@ -229,12 +280,20 @@ bool PolygonTriangulator::isEarHashed(int32_t ear) const {
     };
     int32_t p = nb.prevZ;
     while (p >= 0 && n(p).z >= minZ) {
-        if (blocks(p)) return false;
+        ++mWork;
+        if (blocks(p)) {
+            blocker = p;
+            return false;
+        }
         p = n(p).prevZ;
     }
     p = nb.nextZ;
     while (p >= 0 && n(p).z <= maxZ) {
-        if (blocks(p)) return false;
+        ++mWork;
+        if (blocks(p)) {
+            blocker = p;
+            return false;
+        }
         p = n(p).nextZ;
     }
     return true;
@@ -244,6 +303,7 @@ int32_t PolygonTriangulator::cureLocalIntersections(int32_t start) {
     if (start < 0) return start;
     int32_t p = start;
     do {
+        ++mWork;
         const int32_t a = n(p).prev;
         const int32_t b = n(n(p).next).next;
         if (!equals(a, b) && segmentsIntersect(a, p, n(p).next, b) && locallyInside(a, b) &&
@@ -259,6 +319,10 @@ int32_t PolygonTriangulator::cureLocalIntersections(int32_t start) {
 }
 
 bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& second) {
+    if (++mSplits > mSplitLimit) {
+        mWork = UINT64_MAX;
+        return false;
+    }
     // Every candidate diagonal is tested against the whole ring: on a large ring the tests look
     // only at the edges near the diagonal, through a grid of the ring's edges.
     mRingGridded = indexRing(start);
@@ -266,9 +330,14 @@ bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& se
     do {
         int32_t b = n(n(a).next).next;
         while (b != n(a).prev) {
+            if (++mWork > mWorkLimit) {
+                mRingGridded = false;
+                return false;
+            }
             if (n(a).index != n(b).index && isValidDiagonal(a, b)) {
                 mRingGridded = false;
-                int32_t c = splitPolygon(a, b);
+                const int32_t c = splitPolygon(a, b);
+                partPieces(a, b, n(c).next, c);
                 first = filterPoints(a, n(a).next);
                 second = filterPoints(c, n(c).next);
                 return true;
@@ -279,6 +348,51 @@ bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& se
     } while (a != start);
     mRingGridded = false;
     return false;
+}
+
+void PolygonTriangulator::partPieces(int32_t a, int32_t b, int32_t aCopy, int32_t bCopy) {
+    // The smaller piece, found by walking both at once, gets the new number.
+    const int32_t c = bCopy;
+    int32_t small = a;
+    for (int32_t p = a, q = c;;) {
+        p = n(p).next;
+        q = n(q).next;
+        ++mWork;
+        if (p == a) break;
+        if (q == c) {
+            small = c;
+            break;
+        }
+    }
+    const uint32_t parent = n(a).piece;
+    const uint32_t piece = mNextPiece++;
+    int32_t p = small;
+    do {
+        n(p).piece = piece;
+        ++mWork;
+        p = n(p).next;
+    } while (p != small);
+    if (!mHashing) return;
+    // The ring's z-order list, parted in order into the two pieces' lists; each copy goes next
+    // to its original (the same z).
+    int32_t head = a;
+    while (n(head).prevZ >= 0) head = n(head).prevZ;
+    int32_t tails[2] = {-1, -1};
+    auto append = [&](int32_t q) {
+        int32_t& tail = tails[n(q).piece == parent ? 0 : 1];
+        n(q).prevZ = tail;
+        n(q).nextZ = -1;
+        if (tail >= 0) n(tail).nextZ = q;
+        tail = q;
+    };
+    for (int32_t q = head; q >= 0;) {
+        ++mWork;
+        const int32_t next = n(q).nextZ;
+        append(q);
+        if (q == a) append(aCopy);
+        if (q == b) append(bCopy);
+        q = next;
+    }
 }
 
 bool PolygonTriangulator::indexRing(int32_t start) {
@@ -302,13 +416,11 @@ bool PolygonTriangulator::indexRing(int32_t start) {
         mGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
         p = a.next;
     } while (p != start);
-    mSeen.assign(mNodes.size(), 0);
-    mSeenMark = 0;
     return true;
 }
 
 bool PolygonTriangulator::firstSight(uint32_t node) const {
-    if (node >= mSeen.size()) mSeen.resize(mNodes.size(), 0);
+    if (node >= mSeen.size()) mSeen.resize(std::max(mNodes.size(), mSeen.size() * 2), 0);
     if (mSeen[node] == mSeenMark) return false;
     mSeen[node] = mSeenMark;
     return true;
@@ -337,7 +449,10 @@ int32_t PolygonTriangulator::eliminateHoles(const std::vector<Ring>& rings, int3
     // Each bridge is found among the outline's edges near the hole, through a grid of the
     // outline's edges that takes in every hole as it is joined.
     mOuterGridded = indexOutline(rings, outer);
-    for (int32_t hole : queue) outer = eliminateHole(hole, outer);
+    for (int32_t hole : queue) {
+        if (spent()) break;
+        outer = eliminateHole(hole, outer);
+    }
     mOuterGridded = false;
     return outer;
 }
@@ -357,8 +472,6 @@ bool PolygonTriangulator::indexOutline(const std::vector<Ring>& rings, int32_t o
     if (total <= mGridFrom) return false;
     mGrid.reset(minX, minY, maxX, maxY, total);
     fileEdges(outer, outer);
-    mSeen.assign(mNodes.size() + 2 * rings.size(), 0);
-    mSeenMark = 0;
     return true;
 }
 
@@ -406,6 +519,7 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
         mGrid.visitLeftward(
             hx, hy, hy, [&](double right) { return hit < 0 || !(qx > right + margin); },
             [&](uint32_t id) {
+                ++mWork;
                 const int32_t p = static_cast<int32_t>(id);
                 double x;
                 if (!live(p) || !firstSight(id) || !rayHit(p, x) || x < qx) return;
@@ -421,6 +535,7 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     } else {
         int32_t p = outer;
         do {
+            ++mWork;
             double x;
             if (rayHit(p, x) && x > qx) {
                 qx = x;
@@ -469,6 +584,7 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
         found.clear();
         nextSighting();
         mGrid.visitBox(mx, std::min(hy, my), hx, std::max(hy, my), [&](uint32_t id) {
+            ++mWork;
             const int32_t p = static_cast<int32_t>(id);
             if (live(p) && firstSight(id) && candidate(p)) found.push_back(p);
         });
@@ -484,6 +600,7 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     }
     int32_t p = m;
     do {
+        ++mWork;
         if (candidate(p)) consider(p);
         p = n(p).next;
     } while (p != stop);
@@ -527,6 +644,7 @@ void PolygonTriangulator::sortAlong(std::vector<int32_t>& nodes, int32_t from) c
     nodes.clear();
     int32_t p = from;
     do {
+        ++mWork;
         if (marked(p)) nodes.push_back(p);
         p = n(p).next;
     } while (p != from && nodes.size() < count);
@@ -589,15 +707,15 @@ bool PolygonTriangulator::intersectsPolygon(int32_t a, int32_t b) const {
                segmentsIntersect(p, q, a, b);
     };
     if (mRingGridded) {
-        bool hit = false;
         nextSighting();
-        mGrid.visitSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t p) {
-            if (!hit && firstSight(p)) hit = crosses(static_cast<int32_t>(p));
+        return mGrid.findOnSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t p) {
+            ++mWork;
+            return firstSight(p) && crosses(static_cast<int32_t>(p));
         });
-        return hit;
     }
     int32_t p = a;
     do {
+        ++mWork;
         if (crosses(p)) return true;
         p = n(p).next;
     } while (p != a);
@@ -628,12 +746,14 @@ bool PolygonTriangulator::middleInside(int32_t a, int32_t b) const {
         // or right of the middle's column.
         nextSighting();
         mGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t p) {
+            ++mWork;
             if (firstSight(p) && crosses(static_cast<int32_t>(p))) inside = !inside;
         });
         return inside;
     }
     int32_t p = a;
     do {
+        ++mWork;
         if (crosses(p)) inside = !inside;
         p = n(p).next;
     } while (p != a);
@@ -653,6 +773,7 @@ int32_t PolygonTriangulator::splitPolygon(int32_t a, int32_t b) {
     n(a2).prevZ = n(a2).nextZ = -1;
     n(b2).prevZ = n(b2).nextZ = -1;
     n(a2).steiner = n(b2).steiner = false;
+    n(a2).blocker = n(b2).blocker = -1;
     n(a).next = b;
     n(b).prev = a;
     n(a2).next = an;
@@ -682,6 +803,7 @@ uint32_t PolygonTriangulator::zOrder(double xd, double yd) const {
 void PolygonTriangulator::indexCurve(int32_t start) {
     int32_t p = start;
     do {
+        ++mWork;
         Node& node = n(p);
         node.z = zOrder(node.x, node.y);
         node.prevZ = node.prev;
@@ -712,6 +834,7 @@ void PolygonTriangulator::sortLinked(int32_t list) {
             }
             int32_t qSize = inSize;
             while (pSize > 0 || (qSize > 0 && q >= 0)) {
+                ++mWork;
                 int32_t e;
                 if (pSize != 0 && (qSize == 0 || q < 0 || n(p).z <= n(q).z)) {
                     e = p;

@@ -33,6 +33,18 @@ public:
     // indices per triangle.
     bool triangulate(const std::vector<Ring>& rings, std::vector<uint32_t>& out);
 
+    // Steps of work (points looked at) one call may take before it gives up, returning false
+    // with gaveUp() true; unbounded unless set. The triangles of a call that keeps within it do
+    // not depend on it.
+    void setWorkLimit(uint64_t steps) { mWorkLimit = steps; }
+    // Times one call may find no ear on a ring and split it before it gives up (each costs a
+    // pass over the ring); unbounded unless set.
+    void setSplitLimit(uint64_t splits) { mSplitLimit = splits; }
+    bool gaveUp() const { return mGaveUp; }
+    // Steps the last call took, and its splits.
+    uint64_t work() const { return mWork; }
+    uint64_t splits() const { return mSplits; }
+
     // One-shot form.
     static std::vector<uint32_t> Triangulate(const std::vector<Ring>& rings);
 
@@ -53,6 +65,12 @@ private:
         int32_t prevZ = -1, nextZ = -1;
         uint32_t z = 0;
         bool steiner = false;
+        // The ring piece the node is in (pieces part when a ring is split).
+        uint32_t piece = 0;
+        // The point that kept this node from being an ear the last time it was tested, and the
+        // neighbours of both then: while they are the same, it still does.
+        int32_t blocker = -1;
+        int32_t blockPrev = -1, blockNext = -1, blockerPrev = -1, blockerNext = -1;
     };
 
     int32_t insertNode(uint32_t index, double x, double y, int32_t last);
@@ -60,8 +78,14 @@ private:
     int32_t linkedList(const Ring& ring, uint32_t base, bool outline);
     int32_t filterPoints(int32_t start, int32_t end);
     void earcutLinked(int32_t ear);
-    bool isEar(int32_t ear) const;
-    bool isEarHashed(int32_t ear) const;
+    // Whether ear can be cut off; remembers what blocks it.
+    bool earAt(int32_t ear);
+    bool isEar(int32_t ear, int32_t& blocker) const;
+    bool isEarHashed(int32_t ear, int32_t& blocker) const;
+    // After the ring was split along a - b (splitPolygon) into the pieces through a and through
+    // bCopy: gives the smaller piece a number of its own and, with the z-order index on, parts
+    // the index between the two.
+    void partPieces(int32_t a, int32_t b, int32_t aCopy, int32_t bCopy);
     int32_t cureLocalIntersections(int32_t start);
     bool splitEarcut(int32_t start, int32_t& first, int32_t& second);
     // Files the edges of the ring through start in mRingGrid when it has more than
@@ -106,7 +130,15 @@ private:
     Node& n(int32_t i) { return mNodes[static_cast<size_t>(i)]; }
     const Node& n(int32_t i) const { return mNodes[static_cast<size_t>(i)]; }
 
+    bool spent() const { return mWork > mWorkLimit; }
+
     size_t mGridFrom;
+    uint64_t mWorkLimit = UINT64_MAX;
+    uint64_t mSplitLimit = UINT64_MAX;
+    uint64_t mSplits = 0;
+    uint32_t mNextPiece = 1;
+    mutable uint64_t mWork = 0;
+    bool mGaveUp = false;
     std::vector<Node> mNodes;
     // The edges of the ring splitEarcut works on while mRingGridded, of the outline the holes
     // are joined to while mOuterGridded.

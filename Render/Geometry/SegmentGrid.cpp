@@ -38,6 +38,7 @@ void SegmentGrid::add(uint32_t id, double ax, double ay, double bx, double by) {
     forCells(ax, ay, bx, by, [&](size_t cell) {
         mEntries.push_back({id, mHeads[cell]});
         mHeads[cell] = static_cast<uint32_t>(mEntries.size() - 1);
+        return false;
     });
 }
 

@@ -26,10 +26,16 @@ public:
     // Files id under every cell the segment (ax, ay) - (bx, by) meets.
     void add(uint32_t id, double ax, double ay, double bx, double by);
 
-    // Calls visit(id) for the ids filed under the cells the segment meets.
+    // Calls visit(id) for the ids filed under the cells the segment meets until visit returns
+    // true; whether it did.
     template <class Visit>
-    void visitSegment(double ax, double ay, double bx, double by, Visit&& visit) const {
-        forCells(ax, ay, bx, by, [&](size_t cell) { visitCell(cell, visit); });
+    bool findOnSegment(double ax, double ay, double bx, double by, Visit&& visit) const {
+        return forCells(ax, ay, bx, by, [&](size_t cell) {
+            for (uint32_t e = mHeads[cell]; e != kNone; e = mEntries[e].next) {
+                if (visit(mEntries[e].id)) return true;
+            }
+            return false;
+        });
     }
     // Calls visit(id) for the ids filed under the cells of the row of y from the column of x0 to
     // the column of x1 (x0 <= x1), widened by one column each way.
@@ -66,6 +72,28 @@ public:
 
     // How far beyond a segment filing and lookups reach, across and along x.
     double marginX() const { return mMarginX; }
+    // Calls visit(ids) with the ids filed under each cell that holds two or more, ids being
+    // scratch storage, while visit returns true; whether it went through every cell.
+    template <class Visit>
+    bool forEachCell(std::vector<uint32_t>& ids, Visit&& visit) const {
+        for (uint32_t head : mHeads) {
+            if (head == kNone || mEntries[head].next == kNone) continue;
+            ids.clear();
+            for (uint32_t e = head; e != kNone; e = mEntries[e].next) ids.push_back(mEntries[e].id);
+            if (!visit(static_cast<const std::vector<uint32_t>&>(ids))) return false;
+        }
+        return true;
+    }
+    // Pairs of entries filed under the same cell, summed over the cells.
+    double pairs() const {
+        double sum = 0.0;
+        for (uint32_t head : mHeads) {
+            double count = 0.0;
+            for (uint32_t e = head; e != kNone; e = mEntries[e].next) ++count;
+            sum += count * (count - 1.0) / 2.0;
+        }
+        return sum;
+    }
     // Entries filed since the last reset (a measure of the grid's memory).
     size_t entries() const { return mEntries.size(); }
 
@@ -88,9 +116,10 @@ private:
     void visitCell(size_t cell, Visit& visit) const {
         for (uint32_t e = mHeads[cell]; e != kNone; e = mEntries[e].next) visit(mEntries[e].id);
     }
-    // Calls f(cell) for every cell the widened segment meets, column by column.
+    // Calls f(cell) for every cell the widened segment meets, column by column, until f returns
+    // true; whether it did.
     template <class F>
-    void forCells(double ax, double ay, double bx, double by, F&& f) const {
+    bool forCells(double ax, double ay, double bx, double by, F&& f) const {
         if (ax > bx) {
             std::swap(ax, bx);
             std::swap(ay, by);
@@ -110,8 +139,11 @@ private:
             if (y0 > y1) std::swap(y0, y1);
             const size_t r0 = row(y0 - mMarginY);
             const size_t r1 = row(y1 + mMarginY);
-            for (size_t r = r0; r <= r1; ++r) f(r * mColumns + c);
+            for (size_t r = r0; r <= r1; ++r) {
+                if (f(r * mColumns + c)) return true;
+            }
         }
+        return false;
     }
 
     double mMinX = 0.0, mMinY = 0.0;
