@@ -67,6 +67,18 @@ public:
     // over three layers about 2 s and 470 MB (100000 copies of a group took 45 s and 2.3 GB).
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
+    // Work of meshing one shape fill, stroke or mask. Outlines whose boxes overlap are united in
+    // one sweep over the plane that handles every point where their edges cross (for a stroke,
+    // the edges of its band); past kMaxMeshCrossings crossings, counted in a grid before the
+    // sweep, or kMaxMeshPairs pairs of edges close enough to be tested, the fill, stroke or mask
+    // is left out of the frame with a log line. Triangulating one polygon of the result may take
+    // kMaxMeshWorkPerPoint steps for each of its points (most take well under a thousand; one
+    // whose thousands of holes touch one another and the outline takes more). A cluster of
+    // overlapping outlines has at most kMaxMeshVertices points.
+    static constexpr int64_t kMaxMeshCrossings = 4000000;
+    static constexpr int64_t kMaxMeshPairs = 32000000;
+    static constexpr int64_t kMaxMeshWorkPerPoint = 16384;
+    static constexpr int64_t kMaxMeshVertices = int64_t{1} << 20;
     // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.

@@ -1,6 +1,8 @@
 #include "Render/Geometry/EdgeCrossings.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "Render/Geometry/SegmentGrid.h"
 
@@ -8,53 +10,57 @@ namespace Tolvane::Core {
 
 namespace {
 
-struct Edge {
-    ClipperLib::IntPoint a, b;
-    uint32_t ring, index, ringSize;
-};
-
 // Sign of the turn a -> b -> c. In long double the products of coordinates below 2^31 are
 // exact; beyond, a near tie may read either way, which moves the count by a pair at most.
 int turn(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
          const ClipperLib::IntPoint& c) {
-    const long double v = static_cast<long double>(b.X - a.X) * static_cast<long double>(c.Y - a.Y) -
-                          static_cast<long double>(b.Y - a.Y) * static_cast<long double>(c.X - a.X);
+    const long double v =
+        static_cast<long double>(b.X - a.X) * static_cast<long double>(c.Y - a.Y) -
+        static_cast<long double>(b.Y - a.Y) * static_cast<long double>(c.X - a.X);
     return (v > 0) - (v < 0);
 }
 
-bool within(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
-            const ClipperLib::IntPoint& p) {
-    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
-           p.Y <= std::max(a.Y, b.Y);
+bool cross(const EdgeCrossings::Segment& e, const EdgeCrossings::Segment& f) {
+    return turn(e.a, e.b, f.a) * turn(e.a, e.b, f.b) < 0 &&
+           turn(f.a, f.b, e.a) * turn(f.a, f.b, e.b) < 0;
 }
 
-bool meet(const Edge& e, const Edge& f) {
-    const int o1 = turn(e.a, e.b, f.a), o2 = turn(e.a, e.b, f.b);
-    const int o3 = turn(f.a, f.b, e.a), o4 = turn(f.a, f.b, e.b);
-    if (o1 != o2 && o3 != o4) return true;
-    return (o1 == 0 && within(e.a, e.b, f.a)) || (o2 == 0 && within(e.a, e.b, f.b)) ||
-           (o3 == 0 && within(f.a, f.b, e.a)) || (o4 == 0 && within(f.a, f.b, e.b));
-}
-
-bool neighbours(const Edge& e, const Edge& f) {
-    if (e.ring != f.ring) return false;
-    const uint32_t gap = e.index > f.index ? e.index - f.index : f.index - e.index;
-    return gap == 1 || gap + 1 == e.ringSize;
+bool before(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
+    return p.X < q.X || (p.X == q.X && p.Y < q.Y);
 }
 
 }  // namespace
 
-int64_t EdgeCrossings::Count(const std::vector<const ClipperLib::Path*>& rings,
-                             int64_t maxCrossings, int64_t maxPairs) {
-    std::vector<Edge> edges;
+void EdgeCrossings::AddRing(const ClipperLib::Path& ring, std::vector<Segment>& out) {
+    for (size_t i = 0; i < ring.size(); ++i) out.push_back({ring[i], ring[(i + 1) % ring.size()]});
+}
+
+int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossings,
+                             int64_t maxPairs) {
+    // Each segment from its lesser end, sorted, copies merged with their number.
+    for (Segment& s : segments) {
+        if (before(s.b, s.a)) std::swap(s.a, s.b);
+    }
+    auto key = [](const Segment& s) { return std::make_tuple(s.a.X, s.a.Y, s.b.X, s.b.Y); };
+    std::sort(segments.begin(), segments.end(),
+              [&](const Segment& s, const Segment& t) { return key(s) < key(t); });
+    std::vector<int64_t> copies;
+    size_t distinct = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (distinct > 0 && key(segments[distinct - 1]) == key(segments[i])) {
+            ++copies.back();
+            continue;
+        }
+        segments[distinct++] = segments[i];
+        copies.push_back(1);
+    }
+    segments.resize(distinct);
+    if (distinct < 2) return 0;
+
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool any = false;
-    for (uint32_t r = 0; r < rings.size(); ++r) {
-        const ClipperLib::Path& ring = *rings[r];
-        const uint32_t size = static_cast<uint32_t>(ring.size());
-        for (uint32_t i = 0; i < size; ++i) {
-            const ClipperLib::IntPoint& p = ring[i];
-            edges.push_back({p, ring[(i + 1) % size], r, i, size});
+    for (const Segment& s : segments) {
+        for (const ClipperLib::IntPoint& p : {s.a, s.b}) {
             const double x = static_cast<double>(p.X), y = static_cast<double>(p.Y);
             minX = any ? std::min(minX, x) : x;
             minY = any ? std::min(minY, y) : y;
@@ -63,13 +69,12 @@ int64_t EdgeCrossings::Count(const std::vector<const ClipperLib::Path*>& rings,
             any = true;
         }
     }
-    if (edges.size() < 2) return 0;
     SegmentGrid grid;
-    grid.reset(minX, minY, maxX, maxY, edges.size());
-    for (uint32_t i = 0; i < edges.size(); ++i) {
-        const Edge& e = edges[i];
-        grid.add(i, static_cast<double>(e.a.X), static_cast<double>(e.a.Y),
-                 static_cast<double>(e.b.X), static_cast<double>(e.b.Y));
+    grid.reset(minX, minY, maxX, maxY, distinct);
+    for (uint32_t i = 0; i < distinct; ++i) {
+        const Segment& s = segments[i];
+        grid.add(i, static_cast<double>(s.a.X), static_cast<double>(s.a.Y),
+                 static_cast<double>(s.b.X), static_cast<double>(s.b.Y));
     }
     if (grid.pairs() > static_cast<double>(maxPairs)) return -1;
     int64_t crossings = 0;
@@ -77,9 +82,9 @@ int64_t EdgeCrossings::Count(const std::vector<const ClipperLib::Path*>& rings,
     grid.forEachCell(cell, [&](const std::vector<uint32_t>& ids) {
         for (size_t i = 0; i < ids.size(); ++i) {
             for (size_t j = i + 1; j < ids.size(); ++j) {
-                const Edge& e = edges[ids[i]];
-                const Edge& f = edges[ids[j]];
-                if (!neighbours(e, f) && meet(e, f) && ++crossings > maxCrossings) return false;
+                if (!cross(segments[ids[i]], segments[ids[j]])) continue;
+                crossings += copies[ids[i]] * copies[ids[j]];
+                if (crossings > maxCrossings) return false;
             }
         }
         return true;
