@@ -33,8 +33,8 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
     std::vector<double> area(count);
     for (size_t r = 0; r < count; ++r) area[r] = ClipperLib::Area(rings[r]);
     // Far below the fixed-point unit, far above the rounding of coordinates of this size.
-    const double nudge =
-        1e-3 + 1e-12 * std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX), std::fabs(maxY)});
+    const double nudge = 1e-3 + 1e-12 * std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX),
+                                                  std::fabs(maxY)});
     std::vector<int64_t> parent(count, -1);
     if (count > 1) {
         mGrid.reset(minX, minY, maxX, maxY, edges);
@@ -84,10 +84,10 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
             const double side = area[r] > 0 ? nudge : -nudge;
             const double ex = static_cast<double>(b.X - a.X), ey = static_cast<double>(b.Y - a.Y);
             const double length = std::sqrt(ex * ex + ey * ey);
-            const double px = (static_cast<double>(a.X) + static_cast<double>(b.X)) / 2 +
-                              side * ey / length;
-            const double py = (static_cast<double>(a.Y) + static_cast<double>(b.Y)) / 2 -
-                              side * ex / length;
+            const double px =
+                (static_cast<double>(a.X) + static_cast<double>(b.X)) / 2 + side * ey / length;
+            const double py =
+                (static_cast<double>(a.Y) + static_cast<double>(b.Y)) / 2 - side * ex / length;
             if (++mSeenMark == 0) {
                 std::fill(mSeen.begin(), mSeen.end(), 0);
                 mSeenMark = 1;
@@ -128,8 +128,8 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
     }
     for (size_t r = 0; r < count; ++r) {
         ClipperLib::PolyNode* node = mNodes[r].get();
-        ClipperLib::PolyNode* above = parent[r] >= 0 ? mNodes[static_cast<size_t>(parent[r])].get()
-                                                     : &mRoot;
+        ClipperLib::PolyNode* above =
+            parent[r] >= 0 ? mNodes[static_cast<size_t>(parent[r])].get() : &mRoot;
         node->Parent = above;
         above->Childs.push_back(node);
     }

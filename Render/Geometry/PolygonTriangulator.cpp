@@ -33,6 +33,7 @@ bool PolygonTriangulator::triangulate(const std::vector<Ring>& rings, std::vecto
     mNodes.clear();
     mWork = 0;
     mSplits = 0;
+    mRingGridded = false;
     mSeen.clear();
     mSeenMark = 0;
     mGaveUp = false;
@@ -105,6 +106,12 @@ void PolygonTriangulator::removeNode(int32_t p) {
         // point), so the cells of p's own edge hold the rest of it.
         const Node& next = n(node.next);
         mGrid.add(static_cast<uint32_t>(node.prev), node.x, node.y, next.x, next.y);
+    }
+    if (mRingGridded) {
+        // The edge before p now runs to p's next point (across the ear cut off, or along it).
+        const Node& prev = n(node.prev);
+        const Node& next = n(node.next);
+        mGrid.add(static_cast<uint32_t>(node.prev), prev.x, prev.y, next.x, next.y);
     }
     n(node.next).prev = node.prev;
     n(node.prev).next = node.next;
@@ -324,18 +331,15 @@ bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& se
         return false;
     }
     // Every candidate diagonal is tested against the whole ring: on a large ring the tests look
-    // only at the edges near the diagonal, through a grid of the ring's edges.
-    mRingGridded = indexRing(start);
+    // only at the edges near the diagonal, through a grid of the ring's edges. The first split
+    // is of the whole ring that is left, so one grid, kept up to date, serves every piece.
+    if (!mRingGridded) mRingGridded = indexRing(start);
     int32_t a = start;
     do {
         int32_t b = n(n(a).next).next;
         while (b != n(a).prev) {
-            if (++mWork > mWorkLimit) {
-                mRingGridded = false;
-                return false;
-            }
+            if (++mWork > mWorkLimit) return false;
             if (n(a).index != n(b).index && isValidDiagonal(a, b)) {
-                mRingGridded = false;
                 const int32_t c = splitPolygon(a, b);
                 partPieces(a, b, n(c).next, c);
                 first = filterPoints(a, n(a).next);
@@ -346,7 +350,6 @@ bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& se
         }
         a = n(a).next;
     } while (a != start);
-    mRingGridded = false;
     return false;
 }
 
@@ -707,10 +710,13 @@ bool PolygonTriangulator::intersectsPolygon(int32_t a, int32_t b) const {
                segmentsIntersect(p, q, a, b);
     };
     if (mRingGridded) {
+        // The grid holds every piece's edges, and edges since taken out.
+        const uint32_t piece = n(a).piece;
         nextSighting();
-        return mGrid.findOnSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t p) {
+        return mGrid.findOnSegment(n(a).x, n(a).y, n(b).x, n(b).y, [&](uint32_t id) {
             ++mWork;
-            return firstSight(p) && crosses(static_cast<int32_t>(p));
+            const int32_t p = static_cast<int32_t>(id);
+            return firstSight(id) && n(p).piece == piece && live(p) && crosses(p);
         });
     }
     int32_t p = a;
@@ -744,10 +750,12 @@ bool PolygonTriangulator::middleInside(int32_t a, int32_t b) const {
     if (mRingGridded) {
         // An edge the ray crosses is filed under the cell of the crossing, on the ray's row at
         // or right of the middle's column.
+        const uint32_t piece = n(a).piece;
         nextSighting();
-        mGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t p) {
+        mGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t id) {
             ++mWork;
-            if (firstSight(p) && crosses(static_cast<int32_t>(p))) inside = !inside;
+            const int32_t p = static_cast<int32_t>(id);
+            if (firstSight(id) && n(p).piece == piece && live(p) && crosses(p)) inside = !inside;
         });
         return inside;
     }
@@ -782,6 +790,14 @@ int32_t PolygonTriangulator::splitPolygon(int32_t a, int32_t b) {
     n(a2).prev = b2;
     n(bp).next = b2;
     n(b2).prev = bp;
+    if (mRingGridded) {
+        // The diagonal both ways, and the copy of a on a's old edge.
+        for (int32_t p : {a, b2, a2}) {
+            const Node& from = n(p);
+            const Node& to = n(from.next);
+            mGrid.add(static_cast<uint32_t>(p), from.x, from.y, to.x, to.y);
+        }
+    }
     return b2;
 }
 

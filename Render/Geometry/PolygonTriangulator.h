@@ -140,8 +140,8 @@ private:
     mutable uint64_t mWork = 0;
     bool mGaveUp = false;
     std::vector<Node> mNodes;
-    // The edges of the ring splitEarcut works on while mRingGridded, of the outline the holes
-    // are joined to while mOuterGridded.
+    // The edges of the ring splitEarcut works on (from the first split on, kept up to date) while
+    // mRingGridded, of the outline the holes are joined to while mOuterGridded.
     SegmentGrid mGrid;
     bool mRingGridded = false;
     bool mOuterGridded = false;
