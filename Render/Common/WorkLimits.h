@@ -68,14 +68,18 @@ public:
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
     // Work of meshing one shape fill, stroke or mask. Outlines whose boxes overlap are united in
-    // one sweep over the plane that handles every point where their edges cross (for a stroke,
-    // the edges of its band); past kMaxMeshCrossings crossings, counted in a grid before the
-    // sweep, or kMaxMeshPairs pairs of edges close enough to be tested, the fill, stroke or mask
-    // is left out of the frame with a log line. Triangulating one polygon of the result may take
-    // kMaxMeshWorkPerPoint steps for each of its points (most take well under a thousand; one
-    // whose thousands of holes touch one another and the outline takes more). A cluster of
-    // overlapping outlines has at most kMaxMeshVertices points.
+    // one sweep over the plane that handles every point where their edges cross; past
+    // kMaxMeshCrossings crossings, counted in a grid before the sweep, or kMaxMeshPairs pairs of
+    // edges close enough to be tested, the fill or mask is left out of the frame with a log
+    // line. A stroke's band (or a mask grown or shrunk) is united by Clipper's offsetter, whose
+    // sweep costs far more for each crossing of the band's sides (each splits and joins rings of
+    // the band's length): past kMaxMeshBandCrossings the stroke is left out. Triangulating one
+    // polygon of the result may take kMaxMeshWorkPerPoint steps for each of its points (most
+    // take well under a thousand; one whose thousands of holes touch one another and the
+    // outline takes more). A cluster of overlapping outlines has at most kMaxMeshVertices
+    // points.
     static constexpr int64_t kMaxMeshCrossings = 4000000;
+    static constexpr int64_t kMaxMeshBandCrossings = 131072;
     static constexpr int64_t kMaxMeshPairs = 32000000;
     static constexpr int64_t kMaxMeshWorkPerPoint = 16384;
     static constexpr int64_t kMaxMeshVertices = int64_t{1} << 20;

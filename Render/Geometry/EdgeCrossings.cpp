@@ -25,6 +25,18 @@ bool cross(const EdgeCrossings::Segment& e, const EdgeCrossings::Segment& f) {
            turn(f.a, f.b, e.a) * turn(f.a, f.b, e.b) < 0;
 }
 
+// Where two crossing segments cross.
+void crossing(const EdgeCrossings::Segment& e, const EdgeCrossings::Segment& f, double& x,
+              double& y) {
+    const double ex = static_cast<double>(e.b.X - e.a.X), ey = static_cast<double>(e.b.Y - e.a.Y);
+    const double fx = static_cast<double>(f.b.X - f.a.X), fy = static_cast<double>(f.b.Y - f.a.Y);
+    const double t =
+        ((static_cast<double>(f.a.X - e.a.X)) * fy - (static_cast<double>(f.a.Y - e.a.Y)) * fx) /
+        (ex * fy - ey * fx);
+    x = static_cast<double>(e.a.X) + t * ex;
+    y = static_cast<double>(e.a.Y) + t * ey;
+}
+
 bool before(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
     return p.X < q.X || (p.X == q.X && p.Y < q.Y);
 }
@@ -79,10 +91,16 @@ int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossing
     if (grid.pairs() > static_cast<double>(maxPairs)) return -1;
     int64_t crossings = 0;
     std::vector<uint32_t> cell;
-    grid.forEachCell(cell, [&](const std::vector<uint32_t>& ids) {
+    grid.forEachCell(cell, [&](size_t at, const std::vector<uint32_t>& ids) {
         for (size_t i = 0; i < ids.size(); ++i) {
             for (size_t j = i + 1; j < ids.size(); ++j) {
-                if (!cross(segments[ids[i]], segments[ids[j]])) continue;
+                const Segment& e = segments[ids[i]];
+                const Segment& f = segments[ids[j]];
+                if (!cross(e, f)) continue;
+                // Counted in the one cell of the crossing, of the many the two may share.
+                double x, y;
+                crossing(e, f, x, y);
+                if (grid.cellOf(x, y) != at) continue;
                 crossings += copies[ids[i]] * copies[ids[j]];
                 if (crossings > maxCrossings) return false;
             }

@@ -4,8 +4,7 @@
 // or run along one another cost the sweep nothing more. Copies of one segment are counted once
 // with their number (outlines piled exactly on one another cross nowhere). The distinct segments
 // are filed in a grid of about one cell per segment (SegmentGrid) and the pairs filed under one
-// cell are tested; a pair that crosses in several cells counts in each (an upper bound, never
-// below the crossings).
+// cell are tested, each crossing counted in the cell it lies in.
 //
 // Counting stops past a cap, and so does testing past a cap of pairs (outlines piled on one
 // another are refused without testing every pair).

@@ -187,7 +187,8 @@ void PolygonTriangulator::earcutLinked(int32_t start) {
         if (job.pass == 0 && mHashing && !job.indexed) indexCurve(ear);
         int32_t stop = ear;
         while (n(ear).prev != n(ear).next) {
-            if (++mWork > mWorkLimit) return;
+            ++mWork;
+            if (spent()) return;
             const int32_t prev = n(ear).prev;
             const int32_t next = n(ear).next;
             if (earAt(ear)) {
@@ -326,10 +327,7 @@ int32_t PolygonTriangulator::cureLocalIntersections(int32_t start) {
 }
 
 bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& second) {
-    if (++mSplits > mSplitLimit) {
-        mWork = UINT64_MAX;
-        return false;
-    }
+    if (++mSplits > mSplitLimit) return false;
     // Every candidate diagonal is tested against the whole ring: on a large ring the tests look
     // only at the edges near the diagonal, through a grid of the ring's edges. The first split
     // is of the whole ring that is left, so one grid, kept up to date, serves every piece.
@@ -338,7 +336,8 @@ bool PolygonTriangulator::splitEarcut(int32_t start, int32_t& first, int32_t& se
     do {
         int32_t b = n(n(a).next).next;
         while (b != n(a).prev) {
-            if (++mWork > mWorkLimit) return false;
+            ++mWork;
+            if (spent()) return false;
             if (n(a).index != n(b).index && isValidDiagonal(a, b)) {
                 const int32_t c = splitPolygon(a, b);
                 partPieces(a, b, n(c).next, c);

@@ -130,7 +130,7 @@ private:
     Node& n(int32_t i) { return mNodes[static_cast<size_t>(i)]; }
     const Node& n(int32_t i) const { return mNodes[static_cast<size_t>(i)]; }
 
-    bool spent() const { return mWork > mWorkLimit; }
+    bool spent() const { return mWork > mWorkLimit || mSplits > mSplitLimit; }
 
     size_t mGridFrom;
     uint64_t mWorkLimit = UINT64_MAX;

@@ -72,18 +72,21 @@ public:
 
     // How far beyond a segment filing and lookups reach, across and along x.
     double marginX() const { return mMarginX; }
-    // Calls visit(ids) with the ids filed under each cell that holds two or more, ids being
-    // scratch storage, while visit returns true; whether it went through every cell.
+    // Calls visit(cell, ids) with the ids filed under each cell that holds two or more, ids
+    // being scratch storage, while visit returns true; whether it went through every cell.
     template <class Visit>
     bool forEachCell(std::vector<uint32_t>& ids, Visit&& visit) const {
-        for (uint32_t head : mHeads) {
+        for (size_t cell = 0; cell < mHeads.size(); ++cell) {
+            const uint32_t head = mHeads[cell];
             if (head == kNone || mEntries[head].next == kNone) continue;
             ids.clear();
             for (uint32_t e = head; e != kNone; e = mEntries[e].next) ids.push_back(mEntries[e].id);
-            if (!visit(static_cast<const std::vector<uint32_t>&>(ids))) return false;
+            if (!visit(cell, static_cast<const std::vector<uint32_t>&>(ids))) return false;
         }
         return true;
     }
+    // The cell of the point (a point on a filed segment is in a cell the segment is filed under).
+    size_t cellOf(double x, double y) const { return row(y) * mColumns + column(x); }
     // Pairs of entries filed under the same cell, summed over the cells.
     double pairs() const {
         double sum = 0.0;

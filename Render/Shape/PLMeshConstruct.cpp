@@ -236,10 +236,33 @@ bool PLMeshConstruct::clusterMembers(uint32_t k, std::vector<uint32_t>& members)
     return true;
 }
 
-int64_t PLMeshConstruct::crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments) {
+int64_t PLMeshConstruct::crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
+                                              int64_t maxCrossings) {
     const int64_t crossings =
-        EdgeCrossings::Count(segments, WorkLimits::kMaxMeshCrossings, WorkLimits::kMaxMeshPairs);
-    return crossings > WorkLimits::kMaxMeshCrossings ? -1 : crossings;
+        EdgeCrossings::Count(segments, maxCrossings, WorkLimits::kMaxMeshPairs);
+    return crossings > maxCrossings ? -1 : crossings;
+}
+
+void PLMeshConstruct::addBandSides(const ClipperLib::Path& line, bool closed, double delta,
+                                   std::vector<EdgeCrossings::Segment>& out) {
+    const size_t ends = closed ? line.size() : line.size() - 1;
+    for (size_t i = 0; i < ends && line.size() > 1; ++i) {
+        const ClipperLib::IntPoint& a = line[i];
+        const ClipperLib::IntPoint& b = line[(i + 1) % line.size()];
+        const double dx = static_cast<double>(b.X - a.X);
+        const double dy = static_cast<double>(b.Y - a.Y);
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.0)) continue;
+        const double nx = -dy / length * delta, ny = dx / length * delta;
+        for (double side : {1.0, -1.0}) {
+            EdgeCrossings::Segment segment;
+            segment.a = {static_cast<ClipperLib::cInt>(a.X + side * nx),
+                         static_cast<ClipperLib::cInt>(a.Y + side * ny)};
+            segment.b = {static_cast<ClipperLib::cInt>(b.X + side * nx),
+                         static_cast<ClipperLib::cInt>(b.Y + side * ny)};
+            out.push_back(segment);
+        }
+    }
 }
 
 PLMeshConstruct::ClipWork PLMeshConstruct::clusterWork(const std::vector<uint32_t>& members) {
@@ -384,28 +407,8 @@ bool PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double
         // cross, the offsetter's union of the band has work to do (on a smooth curve, once
         // per corner; where the polyline turns within the width, many times).
         mSegments.clear();
-        for (uint32_t m : members) {
-            const ClipperLib::Path& line = mOutlines[m];
-            const size_t ends = mOutlineClosed[m] ? line.size() : line.size() - 1;
-            for (size_t i = 0; i < ends; ++i) {
-                const ClipperLib::IntPoint& a = line[i];
-                const ClipperLib::IntPoint& b = line[(i + 1) % line.size()];
-                const double dx = static_cast<double>(b.X - a.X);
-                const double dy = static_cast<double>(b.Y - a.Y);
-                const double length = std::sqrt(dx * dx + dy * dy);
-                if (!(length > 0.0)) continue;
-                const double nx = -dy / length * delta, ny = dx / length * delta;
-                for (double side : {1.0, -1.0}) {
-                    EdgeCrossings::Segment segment;
-                    segment.a = {static_cast<ClipperLib::cInt>(a.X + side * nx),
-                                 static_cast<ClipperLib::cInt>(a.Y + side * ny)};
-                    segment.b = {static_cast<ClipperLib::cInt>(b.X + side * nx),
-                                 static_cast<ClipperLib::cInt>(b.Y + side * ny)};
-                    mSegments.push_back(segment);
-                }
-            }
-        }
-        if (crossingsWithinBound(mSegments) < 0) return false;
+        for (uint32_t m : members) addBandSides(mOutlines[m], mOutlineClosed[m], delta, mSegments);
+        if (crossingsWithinBound(mSegments, WorkLimits::kMaxMeshBandCrossings) < 0) return false;
     }
     const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
     ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);

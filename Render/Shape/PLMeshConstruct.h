@@ -41,6 +41,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Geometry/BoxClusters.h"
@@ -163,8 +164,14 @@ protected:
     // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
     // polygon's triangulation passed its bound of work.
     bool walkTrees();
-    // The crossings of the segments, or -1 when they pass the bound of work (WorkLimits).
-    static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments);
+    // The crossings of the segments, or -1 when they pass maxCrossings (or the bound of pairs
+    // to test, WorkLimits).
+    static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
+                                        int64_t maxCrossings = WorkLimits::kMaxMeshCrossings);
+    // Appends the sides of the band of half-width delta along the polyline (each segment moved
+    // by delta to either side).
+    static void addBandSides(const ClipperLib::Path& line, bool closed, double delta,
+                             std::vector<EdgeCrossings::Segment>& out);
     // One log line per mesher for a fill, stroke or mask left out for its work.
     void reportWork(const char* what, size_t outlines);
     // Sets bounds from the vertices and the fringe just built.

@@ -205,3 +205,36 @@ TEST(PolygonTriangulator, TheGridGivesTheSameTriangles) {
         EXPECT_GT(triangles, 0u) << c.name;
     }
 }
+
+// Past its bound of work, or of splits, the triangulator gives up: no triangles, gaveUp true.
+// Within them, the triangles do not depend on the bounds.
+TEST(PolygonTriangulator, GivesUpPastItsBounds) {
+    const std::vector<std::vector<Ring>> polygons = unionPolygons(triangles(60, 10, false, 1));
+    const std::vector<Ring>* largest = &polygons.front();
+    for (const auto& rings : polygons) {
+        if (rings.size() > largest->size()) largest = &rings;
+    }
+    PolygonTriangulator triangulator;
+    std::vector<uint32_t> unbounded, bounded, none;
+    ASSERT_TRUE(triangulator.triangulate(*largest, unbounded));
+    EXPECT_FALSE(triangulator.gaveUp());
+    ASSERT_GT(triangulator.splits(), 0u);  // the ear search is stuck at times
+    const uint64_t work = triangulator.work();
+    const uint64_t splits = triangulator.splits();
+
+    triangulator.setWorkLimit(work);
+    triangulator.setSplitLimit(splits);
+    ASSERT_TRUE(triangulator.triangulate(*largest, bounded));
+    EXPECT_EQ(bounded, unbounded);
+
+    triangulator.setWorkLimit(work / 2);
+    EXPECT_FALSE(triangulator.triangulate(*largest, none));
+    EXPECT_TRUE(triangulator.gaveUp());
+    EXPECT_TRUE(none.empty());
+
+    triangulator.setWorkLimit(UINT64_MAX);
+    triangulator.setSplitLimit(splits - 1);
+    EXPECT_FALSE(triangulator.triangulate(*largest, none));
+    EXPECT_TRUE(triangulator.gaveUp());
+    EXPECT_TRUE(none.empty());
+}

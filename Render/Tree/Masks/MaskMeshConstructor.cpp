@@ -104,25 +104,9 @@ bool MaskMeshConstructor::offsetFits(const ClipperLib::Path& outline, float expa
     if (outline.size() <= kCountCrossingsFrom) return true;
     if (outline.size() > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
     // The band's sides, as for a stroke: every edge moved by the expansion to either side.
-    const double delta = static_cast<double>(expansion) * kFixedScale;
     mSegments.clear();
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const ClipperLib::IntPoint& a = outline[i];
-        const ClipperLib::IntPoint& b = outline[(i + 1) % outline.size()];
-        const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (!(length > 0.0)) continue;
-        const double nx = -dy / length * delta, ny = dx / length * delta;
-        for (double side : {1.0, -1.0}) {
-            EdgeCrossings::Segment segment;
-            segment.a = {static_cast<ClipperLib::cInt>(a.X + side * nx),
-                         static_cast<ClipperLib::cInt>(a.Y + side * ny)};
-            segment.b = {static_cast<ClipperLib::cInt>(b.X + side * nx),
-                         static_cast<ClipperLib::cInt>(b.Y + side * ny)};
-            mSegments.push_back(segment);
-        }
-    }
-    return crossingsWithinBound(mSegments) >= 0;
+    addBandSides(outline, true, static_cast<double>(expansion) * kFixedScale, mSegments);
+    return crossingsWithinBound(mSegments, WorkLimits::kMaxMeshBandCrossings) >= 0;
 }
 
 ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
