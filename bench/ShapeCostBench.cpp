@@ -151,11 +151,11 @@ void BM_ShapeCostFile(benchmark::State& state) {
     state.counters["seconds"] = run.seconds;
     state.counters["peak_mib"] = run.peakMiB;
     state.counters["exit_code"] = run.exitCode;
-    std::string outcome =
-        run.exitCode == 0    ? "drawn"
-        : run.exitCode == -1 ? "killed after " + std::to_string(kShapeCostSeconds) + " s"
-        : run.exitCode < 0   ? "signal " + std::to_string(-run.exitCode)
-                             : "exit " + std::to_string(run.exitCode);
+    std::string outcome = run.exitCode == 0 ? "drawn"
+                          : run.exitCode == -1
+                              ? "killed after " + std::to_string(kShapeCostSeconds) + " s"
+                          : run.exitCode < 0 ? "signal " + std::to_string(-run.exitCode)
+                                             : "exit " + std::to_string(run.exitCode);
     if (run.exitCode != 0 && !run.errorLine.empty()) outcome += " (" + run.errorLine + ")";
     state.SetLabel(file.name + ": " + outcome);
 }
@@ -226,13 +226,14 @@ void BM_SpreadFrameVsRlottie(benchmark::State& state) {
 #ifdef TOLVANE_HAVE_RLOTTIE
             OneCorePeer peer;
             double loaded = -1.0, peerFirst = -1.0, peerSteady = 0.0;
-            bool peered = peer.start([&file](int socket) { return drawPeerFrames(file.text, socket); }) &&
-                          peer.receive(&loaded, sizeof loaded) && loaded == 0.0;
+            bool peered =
+                peer.start([&file](int socket) { return drawPeerFrames(file.text, socket); }) &&
+                peer.receive(&loaded, sizeof loaded) && loaded == 0.0;
             for (int k = -1; peered && k < kSteadyFrames; ++k) {
                 const int64_t frame = k < 0 ? 0 : (k * frames) / kSteadyFrames;
                 double seconds = -1.0;
-                peered = peer.send(&frame, sizeof frame) && peer.receive(&seconds, sizeof seconds) &&
-                         seconds >= 0.0;
+                peered = peer.send(&frame, sizeof frame) &&
+                         peer.receive(&seconds, sizeof seconds) && seconds >= 0.0;
                 if (k < 0) {
                     peerFirst = seconds;
                 } else {

@@ -3,8 +3,8 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
-#include <random>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "Render/Geometry/BoxClusters.h"
@@ -49,12 +49,12 @@ double area(const ClipperLib::Paths& rings) {
 
 TEST(BoxClusters, MeetingBoxesShareAClusterNumberedByItsFirstBox) {
     const std::vector<Box> boxes = {
-        {0, 0, 10, 10},   // 0
-        {50, 0, 60, 10},  // 1: apart
-        {10, 10, 20, 20}, // 0: touches box 0 at a corner
-        {30, 0, 40, 5},   // 2
-        {19, 0, 31, 1},   // joins 0 (through box 2's corner) and 2
-        {50, 50, 51, 51}, // 3
+        {0, 0, 10, 10},    // 0
+        {50, 0, 60, 10},   // 1: apart
+        {10, 10, 20, 20},  // 0: touches box 0 at a corner
+        {30, 0, 40, 5},    // 2
+        {19, 0, 31, 1},    // joins 0 (through box 2's corner) and 2
+        {50, 50, 51, 51},  // 3
     };
     uint32_t count = 0;
     const std::vector<uint32_t> cluster = BoxClusters::Group(boxes, count);

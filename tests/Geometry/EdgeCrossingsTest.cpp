@@ -22,8 +22,8 @@ TEST(EdgeCrossings, CountsProperCrossings) {
     EXPECT_EQ(EdgeCrossings::Count(segments, 1 << 20, 10), -1);
 
     // Touching at an end, running along one another, meeting at a corner: no crossing.
-    std::vector<Segment> touching = {{{0, 0}, {10, 0}},  {{10, 0}, {10, 10}}, {{5, 0}, {5, 8}},
-                                     {{2, 0}, {8, 0}},   {{20, 0}, {30, 10}}, {{30, 10}, {40, 0}}};
+    std::vector<Segment> touching = {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{5, 0}, {5, 8}},
+                                     {{2, 0}, {8, 0}},  {{20, 0}, {30, 10}}, {{30, 10}, {40, 0}}};
     EXPECT_EQ(EdgeCrossings::Count(touching, 100, 100), 0);
 
     // Three copies of one edge, five of another that crosses it: fifteen.

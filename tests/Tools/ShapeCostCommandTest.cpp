@@ -94,8 +94,7 @@ Probe farFromAll(const std::vector<double>& corners) {
 PngPicture drawFrame(const CodecScratch& files, const std::string& description) {
     files.write("data.json", description);
     const std::string out = files.path("frame.png");
-    EXPECT_EQ(runHost("frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(out), files),
-              0)
+    EXPECT_EQ(runHost("frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(out), files), 0)
         << files.read("stderr");
     PngPicture picture;
     EXPECT_TRUE(picture.read(out));

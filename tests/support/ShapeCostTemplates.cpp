@@ -55,8 +55,8 @@ std::string closedPath(const std::vector<double>& xy, bool twoDecimals) {
 
 std::string shapeLayer(int index, int in, int out, const std::string& shapes) {
     return R"({"ddd": 0, "ind": )" + std::to_string(index) +
-           R"(, "ty": 4, "nm": "shapes", "sr": 1, )" + kLayerTransform +
-           R"(, "ao": 0, "ip": )" + std::to_string(in) + R"(, "op": )" + std::to_string(out) +
+           R"(, "ty": 4, "nm": "shapes", "sr": 1, )" + kLayerTransform + R"(, "ao": 0, "ip": )" +
+           std::to_string(in) + R"(, "op": )" + std::to_string(out) +
            R"(, "st": 0, "bm": 0, "shapes": [)" + shapes + "]}";
 }
 
@@ -76,8 +76,7 @@ std::string ze2Shapes(const std::string& items) {
 }
 
 std::string ze2Number(const char* match, double value) {
-    return std::string(R"({"m": ")") + match + R"(", "g": 0, "t": 5, "v": )" + number(value) +
-           "}";
+    return std::string(R"({"m": ")") + match + R"(", "g": 0, "t": 5, "v": )" + number(value) + "}";
 }
 
 std::string ze2Fill(int index) {
@@ -150,9 +149,8 @@ std::string SpikyPathJson(int vertices, bool stroke) {
 }
 
 std::string NestedRepeatersJson(int copies) {
-    const std::string repeater =
-        R"("m": "ADBE Vector Filter - Repeater", "g": 1, "gs": [)" +
-        ze2Number("ADBE Vector Repeater Copies", copies) + "]}";
+    const std::string repeater = R"("m": "ADBE Vector Filter - Repeater", "g": 1, "gs": [)" +
+                                 ze2Number("ADBE Vector Repeater Copies", copies) + "]}";
     const std::string inner =
         R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m": "ADBE Vectors Group",)"
         R"( "g": 2, "gs": [{"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
@@ -177,8 +175,7 @@ std::string OvershootingStarJson() {
         R"( "or": {"a": 0, "k": 100}, "os": {"a": 0, "k": 0}})";
     return animation(10, shapeLayer(1, 0, 10,
                                     R"({"ty": "gr", "it": [)" + star + ", " +
-                                        fill("[1, 0, 0, 1]", 100) + ", " + kGroupTransform +
-                                        "]}"));
+                                        fill("[1, 0, 0, 1]", 100) + ", " + kGroupTransform + "]}"));
 }
 
 std::string FrameByFrameJson(int layers, int groups) {
