@@ -3,13 +3,17 @@
 // under the root or under the hole they lie in, holes under their outline, children in the order
 // of the rings. Clipper builds that tree itself by re-checking every ring it has made whenever a
 // ring splits (its "first left" links), which costs the square of the rings on unions of many
-// outlines (thousands of touching holes: minutes); here a ring's parent is the smallest ring that
-// contains it, found by casting a ray from the middle of one of its edges through a grid of all
-// edges (SegmentGrid).
+// outlines (thousands of touching holes: minutes); here a ring's parent is the smallest ring of
+// the other kind around it, found by casting a ray from beside the middle of its longest edge
+// through a grid of all edges (SegmentGrid).
 //
-// Rings of a strictly simple union neither cross nor share edges, and touch only at shared
-// points, so the middle of an edge lies strictly inside or outside every other ring. Rings of
-// fewer than three points are dropped, as in Clipper's tree.
+// Rings of a strictly simple union do not cross. They touch at shared points, and a hole may
+// share edges with the island in it (two overlapping round holes under the non-zero rule: the
+// part both cover is filled, bounded by edges of both); the ray starts a hair outside the ring,
+// just inside such a hole. A ring's parent is of the other kind (a hole's an outline, an
+// outline's a hole or the root). Where Clipper's own links pick another ring for rings that
+// touch, the tree differs from Clipper's, never the rings. Rings of fewer than three points are
+// dropped, as in Clipper's tree.
 #pragma once
 
 #include <cstdint>
