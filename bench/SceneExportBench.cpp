@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "HeapRetention.h"
+#include "OneCorePeer.h"
 #include "RasterizerThreads.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -216,85 +217,6 @@ double secondsSince(Clock::time_point start) {
 }
 
 #ifdef TOLVANE_HAVE_RLOTTIE
-// rlottie runs in a child process of the bench held to one core. Debian's rlottie hands the
-// rasterizing of its paths to a pool of as many threads as the machine has cores, whatever the
-// process's CPU affinity: run here, it would draw on several cores against the engine's one
-// thread. The child pins itself to the core it runs on before rlottie first draws, and the
-// pool's threads, made then, inherit that. The bench process itself never calls rlottie, so each
-// child makes the pool anew (a pool made before a fork would have no threads in the child).
-class OneCorePeer {
-public:
-    OneCorePeer() = default;
-    OneCorePeer(const OneCorePeer&) = delete;
-    OneCorePeer& operator=(const OneCorePeer&) = delete;
-    ~OneCorePeer() { stop(); }
-
-    // Forks the child, which pins itself to one core and exits with body's result, body given
-    // its end of a socket to this process; false when it could not be started.
-    bool start(const std::function<int(int socket)>& body) {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
-        mChild = fork();
-        if (mChild < 0) {
-            close(ends[0]);
-            close(ends[1]);
-            return false;
-        }
-        if (mChild == 0) {
-            close(ends[0]);
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            const int cpu = sched_getcpu();
-            if (cpu >= 0) CPU_SET(cpu, &one);
-            const bool pinned = cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
-            _exit(pinned ? body(ends[1]) : 3);
-        }
-        close(ends[1]);
-        mSocket = ends[0];
-        return true;
-    }
-    bool send(const void* data, size_t size) { return SendAll(mSocket, data, size); }
-    bool receive(void* data, size_t size) { return ReceiveAll(mSocket, data, size); }
-    // Closes the socket and waits for the child; true when it exited with 0.
-    bool stop() {
-        if (mChild <= 0) return false;
-        close(mSocket);
-        mSocket = -1;
-        int status = 0;
-        while (waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
-        }
-        mChild = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    // Exactly size bytes through the socket; false when the other side has gone.
-    static bool SendAll(int socket, const void* data, size_t size) {
-        const auto* bytes = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::send(socket, bytes, size, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            bytes += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-    static bool ReceiveAll(int socket, void* data, size_t size) {
-        auto* bytes = static_cast<char*>(data);
-        while (size > 0) {
-            const ssize_t n = recv(socket, bytes, size, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            bytes += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-private:
-    pid_t mChild = -1;
-    int mSocket = -1;
-};
-
 std::unique_ptr<rlottie::Animation> loadPeer(const std::string& folder) {
     return rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
 }

@@ -63,8 +63,13 @@ public:
     // paths and repeaters, at any depth) and of all the shape layers one frame draws (a layer
     // counts once for each time it is drawn). Every item is prepared, meshed and painted on
     // every frame, each group into a picture of its own; real templates carry at most a few
-    // thousand per layer. 10000 items on one layer take about 1.5 s and 250 MB a frame, 30000
-    // over three layers about 2 s and 470 MB (100000 copies of a group took 45 s and 2.3 GB).
+    // thousand per layer. Measured on what costs most per item, a `frame` at 512 x 384 on
+    // llvmpipe: 10000 items on one layer, 3333 triangles spread over it, each its own path and
+    // fill, under one fill over every path (whose union has thousands of holes touching one
+    // another), take about 3.6 s and 230 MB; the same stacked at one place 2.5 s and 190 MB (the
+    // top fill passes kMaxMeshCrossings and is left out), identical copies at one place 2.6 s
+    // and 185 MB; 30000 over three such layers 7.5 s and 470 MB (100000 copies of a group took
+    // 45 s and 2.3 GB).
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
     // Shape items of all the shape layers of a template, whatever their time. The tree holds
@@ -86,6 +91,25 @@ public:
     // Points of a star or polygon, held there at its keys and wherever an ease carries the count
     // between them (the format's editor offers up to 100; 1e6 points took minutes to mesh).
     static constexpr int64_t kMaxStarPoints = 100;
+    // Work of meshing one shape fill, stroke or mask. Outlines whose boxes overlap are united in
+    // one sweep over the plane that handles every point where their edges cross; past
+    // kMaxMeshCrossings crossings, counted in a grid before the sweep (about a second of
+    // uniting: 6.8 million crossings of 1600 triangles at one place take 1.6 s), or
+    // kMaxMeshPairs pairs of edges close enough to be tested, the fill or mask is left out of
+    // the frame with a log line. A stroke's band (or a mask grown or shrunk) is united by
+    // Clipper's offsetter, whose sweep costs far more for each crossing of the band's sides
+    // (each splits and joins rings of the band's length: a 4000-point star, every second point
+    // a spike, stroked 3 wide crosses 60000 times and takes 1.2 s, 10000 points 370000 times
+    // and 17 s): past kMaxMeshBandCrossings the stroke is left out. Triangulating one polygon of
+    // the result may take kMaxMeshWorkPerPoint steps for each of its points (most take well
+    // under a thousand; the union of 3333 triangles spread under one fill, thousands of holes
+    // touching one another, about 4000). A cluster of overlapping outlines has at most
+    // kMaxMeshVertices points.
+    static constexpr int64_t kMaxMeshCrossings = 4000000;
+    static constexpr int64_t kMaxMeshBandCrossings = 65536;
+    static constexpr int64_t kMaxMeshPairs = 32000000;
+    static constexpr int64_t kMaxMeshWorkPerPoint = 16384;
+    static constexpr int64_t kMaxMeshVertices = int64_t{1} << 20;
     // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.

@@ -17,22 +17,43 @@
 #include <vector>
 
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Geometry/SegmentGrid.h"
 
 namespace Tolvane::Core {
 
 class PolygonTriangulator {
 public:
+    // gridFrom: rings of more points than this use the grid of edges (kGridThreshold); the
+    // triangles are the same whatever it is.
+    explicit PolygonTriangulator(size_t gridFrom = kGridThreshold) : mGridFrom(gridFrom) {}
+
     using Ring = std::vector<Vec2T<double>>;
 
     // Appends nothing and returns false for degenerate input; otherwise replaces out by three
     // indices per triangle.
     bool triangulate(const std::vector<Ring>& rings, std::vector<uint32_t>& out);
 
+    // Steps of work (points looked at) one call may take before it gives up, returning false
+    // with gaveUp() true; unbounded unless set. The triangles of a call that keeps within it do
+    // not depend on it.
+    void setWorkLimit(uint64_t steps) { mWorkLimit = steps; }
+    // Times one call may find no ear on a ring and split it before it gives up (each costs a
+    // pass over the ring); unbounded unless set.
+    void setSplitLimit(uint64_t splits) { mSplitLimit = splits; }
+    bool gaveUp() const { return mGaveUp; }
+    // Steps the last call took, and its splits.
+    uint64_t work() const { return mWork; }
+    uint64_t splits() const { return mSplits; }
+
     // One-shot form.
     static std::vector<uint32_t> Triangulate(const std::vector<Ring>& rings);
 
     // Rings of more points than this get the z-order index.
     static constexpr size_t kHashThreshold = 80;
+    // A ring of more points than this is split, and holes are joined to it, with its edges in a
+    // grid (SegmentGrid): a candidate diagonal or bridge is tested against the edges near it,
+    // not against every edge.
+    static constexpr size_t kGridThreshold = 64;
     // Most points accepted in one call (indices are 32-bit; the ear search is quadratic at worst).
     static constexpr size_t kMaxPoints = 1u << 22;
 
@@ -44,6 +65,12 @@ private:
         int32_t prevZ = -1, nextZ = -1;
         uint32_t z = 0;
         bool steiner = false;
+        // The ring piece the node is in (pieces part when a ring is split).
+        uint32_t piece = 0;
+        // The point that kept this node from being an ear the last time it was tested, and the
+        // neighbours of both then: while they are the same, it still does.
+        int32_t blocker = -1;
+        int32_t blockPrev = -1, blockNext = -1, blockerPrev = -1, blockerNext = -1;
     };
 
     int32_t insertNode(uint32_t index, double x, double y, int32_t last);
@@ -51,13 +78,34 @@ private:
     int32_t linkedList(const Ring& ring, uint32_t base, bool outline);
     int32_t filterPoints(int32_t start, int32_t end);
     void earcutLinked(int32_t ear);
-    bool isEar(int32_t ear) const;
-    bool isEarHashed(int32_t ear) const;
+    // Whether ear can be cut off; remembers what blocks it.
+    bool earAt(int32_t ear);
+    bool isEar(int32_t ear, int32_t& blocker) const;
+    bool isEarHashed(int32_t ear, int32_t& blocker) const;
+    // After the ring was split along a - b (splitPolygon) into the pieces through a and through
+    // bCopy: gives the smaller piece a number of its own and, with the z-order index on, parts
+    // the index between the two.
+    void partPieces(int32_t a, int32_t b, int32_t aCopy, int32_t bCopy);
     int32_t cureLocalIntersections(int32_t start);
     bool splitEarcut(int32_t start, int32_t& first, int32_t& second);
+    // Files the edges of the ring through start in mRingGrid when it has more than
+    // mGridFrom points; whether it did.
+    bool indexRing(int32_t start);
+    // Marks of the nodes a grid lookup has met (a node's edge may be filed in several cells).
+    void nextSighting() const;
+    bool firstSight(uint32_t node) const;
     int32_t eliminateHoles(const std::vector<Ring>& rings, int32_t outer);
     int32_t eliminateHole(int32_t hole, int32_t outer);
     int32_t findHoleBridge(int32_t hole, int32_t outer) const;
+    // Files the outline's edges in mGrid when the rings have more than mGridFrom points;
+    // whether it did.
+    bool indexOutline(const std::vector<Ring>& rings, int32_t outer);
+    // Files the edges of the nodes from `from` up to (not including) `to` in mGrid.
+    void fileEdges(int32_t from, int32_t to);
+    // Still linked in its ring (removeNode takes a node out for good).
+    bool live(int32_t p) const;
+    // Orders distinct nodes of one ring as a walk along it from `from` meets them.
+    void sortAlong(std::vector<int32_t>& nodes, int32_t from) const;
     int32_t getLeftmost(int32_t start) const;
     bool isValidDiagonal(int32_t a, int32_t b) const;
     bool intersectsPolygon(int32_t a, int32_t b) const;
@@ -82,7 +130,24 @@ private:
     Node& n(int32_t i) { return mNodes[static_cast<size_t>(i)]; }
     const Node& n(int32_t i) const { return mNodes[static_cast<size_t>(i)]; }
 
+    bool spent() const { return mWork > mWorkLimit || mSplits > mSplitLimit; }
+
+    size_t mGridFrom;
+    uint64_t mWorkLimit = UINT64_MAX;
+    uint64_t mSplitLimit = UINT64_MAX;
+    uint64_t mSplits = 0;
+    uint32_t mNextPiece = 1;
+    mutable uint64_t mWork = 0;
+    bool mGaveUp = false;
     std::vector<Node> mNodes;
+    // The edges of the ring splitEarcut works on (from the first split on, kept up to date) while
+    // mRingGridded, of the outline the holes are joined to while mOuterGridded.
+    SegmentGrid mGrid;
+    bool mRingGridded = false;
+    bool mOuterGridded = false;
+    mutable std::vector<int32_t> mScratch;
+    mutable std::vector<uint32_t> mSeen;
+    mutable uint32_t mSeenMark = 0;
     std::vector<uint32_t>* mOut = nullptr;
     bool mHashing = false;
     double mMinX = 0, mMinY = 0, mInvSize = 0;

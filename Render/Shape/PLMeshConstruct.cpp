@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Geometry/BevelCorners.h"
 #include "Render/Geometry/ClipperCoordinates.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -138,37 +139,213 @@ void PLMeshConstruct::computeBounds() {
 void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                                const PLShapeBrushAttr& attr) {
     clearMesh();
-    mTree.Clear();
+    clearTrees();
     const ClipperLib::PolyFillType fill =
         attr.fillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     bool rangeError = false;
     try {
-        ClipperLib::Clipper clipper;
-        clipper.StrictlySimple(true);
-        ClipperLib::Path polygon;
-        for (const auto& cache : caches) {
-            if (!cache) continue;
-            if (!toFixed(*cache, polygon)) {
-                rangeError = true;
-                continue;
+        bool fits = true;
+        if (collectOutlines(caches, 3, 0, rangeError)) {
+            // Each cluster's work, then one union of all the outlines, as ever, unless they
+            // overlap enough for the clusters' unions to pay.
+            std::vector<uint32_t> members;
+            std::vector<ClipWork> works;
+            ClipWork whole;
+            bool apart = false;
+            for (uint32_t k = 0; fits && clusterMembers(k, members); ++k) {
+                works.push_back(clusterWork(members));
+                const ClipWork& work = works.back();
+                fits = work.crossings >= 0;
+                whole.vertices += work.vertices;
+                whole.longest = std::max(whole.longest, work.longest);
+                whole.crossings += std::max<int64_t>(work.crossings, 0);
+                apart = apart || work.crossings > kOneUnionCrossings;
             }
-            if (polygon.size() >= 3) clipper.AddPath(polygon, ClipperLib::ptSubject, true);
+            apart = apart || whole.longest > kStrictSimpleVertices;
+            if (fits && !apart) {
+                members.resize(mOutlines.size());
+                for (uint32_t i = 0; i < members.size(); ++i) members[i] = i;
+                ClipperLib::Clipper clipper;
+                for (uint32_t m : members)
+                    clipper.AddPath(mOutlines[m], ClipperLib::ptSubject, true);
+                clipInto(clipper, ClipperLib::ctUnion, fill, whole, true);
+            }
+            for (uint32_t k = 0; fits && apart && clusterMembers(k, members); ++k)
+                uniteCluster(members, works[k], fill);
         }
-        clipper.Execute(ClipperLib::ctUnion, mTree, fill, fill);
-        recursive(mTree);
+        if (!fits || !walkTrees()) {
+            clearMesh();
+            clearTrees();
+            reportWork("fill", mOutlines.size());
+        }
     } catch (const std::exception& e) {
         ZELogWarn("Shape fill meshing failed, nothing painted: %s", e.what());
         clearMesh();
-        mTree.Clear();
+        clearTrees();
     }
     reportRange(rangeError);
     appendDrawCommand();
 }
 
+bool PLMeshConstruct::collectOutlines(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                                      size_t minPoints, int64_t reach, bool& rangeError) {
+    mOutlines.resize(caches.size());
+    mOutlineClosed.clear();
+    mBoxes.clear();
+    size_t count = 0;
+    for (const auto& cache : caches) {
+        if (!cache) continue;
+        ClipperLib::Path& outline = mOutlines[count];
+        if (!toFixed(*cache, outline)) {
+            rangeError = true;
+            continue;
+        }
+        if (outline.size() < minPoints) continue;
+        BoxClusters::Box box{outline[0].X, outline[0].Y, outline[0].X, outline[0].Y};
+        for (const ClipperLib::IntPoint& p : outline) {
+            box.minX = std::min<int64_t>(box.minX, p.X);
+            box.minY = std::min<int64_t>(box.minY, p.Y);
+            box.maxX = std::max<int64_t>(box.maxX, p.X);
+            box.maxY = std::max<int64_t>(box.maxY, p.Y);
+        }
+        box.minX -= reach;
+        box.minY -= reach;
+        box.maxX += reach;
+        box.maxY += reach;
+        mBoxes.push_back(box);
+        mOutlineClosed.push_back(cache->closed);
+        ++count;
+    }
+    mOutlines.resize(count);
+    // The members of each cluster in order, cluster after cluster (a counting sort).
+    uint32_t clusters = 0;
+    mClusterOf = BoxClusters::Group(mBoxes, clusters);
+    mClusterStart.assign(clusters + 1, 0);
+    for (uint32_t c : mClusterOf) ++mClusterStart[c + 1];
+    for (uint32_t k = 0; k < clusters; ++k) mClusterStart[k + 1] += mClusterStart[k];
+    mClustered.resize(count);
+    std::vector<uint32_t> fillAt(mClusterStart.begin(), mClusterStart.end() - 1);
+    for (uint32_t i = 0; i < count; ++i) mClustered[fillAt[mClusterOf[i]]++] = i;
+    return count > 0;
+}
+
+bool PLMeshConstruct::clusterMembers(uint32_t k, std::vector<uint32_t>& members) const {
+    if (k + 1 >= mClusterStart.size()) return false;
+    members.assign(mClustered.begin() + mClusterStart[k],
+                   mClustered.begin() + mClusterStart[k + 1]);
+    return true;
+}
+
+int64_t PLMeshConstruct::crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
+                                              int64_t maxCrossings) {
+    const int64_t crossings =
+        EdgeCrossings::Count(segments, maxCrossings, WorkLimits::kMaxMeshPairs);
+    return crossings > maxCrossings ? -1 : crossings;
+}
+
+void PLMeshConstruct::addBandSides(const ClipperLib::Path& line, bool closed, double delta,
+                                   std::vector<EdgeCrossings::Segment>& out) {
+    const size_t ends = closed ? line.size() : line.size() - 1;
+    for (size_t i = 0; i < ends && line.size() > 1; ++i) {
+        const ClipperLib::IntPoint& a = line[i];
+        const ClipperLib::IntPoint& b = line[(i + 1) % line.size()];
+        const double dx = static_cast<double>(b.X - a.X);
+        const double dy = static_cast<double>(b.Y - a.Y);
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.0)) continue;
+        const double nx = -dy / length * delta, ny = dx / length * delta;
+        for (double side : {1.0, -1.0}) {
+            EdgeCrossings::Segment segment;
+            segment.a = {static_cast<ClipperLib::cInt>(a.X + side * nx),
+                         static_cast<ClipperLib::cInt>(a.Y + side * ny)};
+            segment.b = {static_cast<ClipperLib::cInt>(b.X + side * nx),
+                         static_cast<ClipperLib::cInt>(b.Y + side * ny)};
+            out.push_back(segment);
+        }
+    }
+}
+
+PLMeshConstruct::ClipWork PLMeshConstruct::clusterWork(const std::vector<uint32_t>& members) {
+    ClipWork work;
+    for (uint32_t m : members) {
+        work.vertices += mOutlines[m].size();
+        work.longest = std::max(work.longest, mOutlines[m].size());
+    }
+    if (work.vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) {
+        work.crossings = -1;
+    } else if (work.vertices > kCountCrossingsFrom) {
+        mSegments.clear();
+        for (uint32_t m : members) EdgeCrossings::AddRing(mOutlines[m], mSegments);
+        work.crossings = crossingsWithinBound(mSegments);
+    }
+    return work;
+}
+
+void PLMeshConstruct::uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
+                                   ClipperLib::PolyFillType fill) {
+    ClipperLib::Clipper clipper;
+    for (uint32_t m : members) clipper.AddPath(mOutlines[m], ClipperLib::ptSubject, true);
+    clipInto(clipper, ClipperLib::ctUnion, fill, work);
+}
+
+const ClipperLib::PolyNode& PLMeshConstruct::clipInto(ClipperLib::Clipper& clipper,
+                                                      ClipperLib::ClipType op,
+                                                      ClipperLib::PolyFillType fill,
+                                                      const ClipWork& work, bool ownTree) {
+    const bool small = ownTree || (work.vertices <= kStrictSimpleVertices &&
+                                   work.crossings <= kStrictSimpleCrossings);
+    if (small || work.longest > kStrictSimpleContour) {
+        clipper.StrictlySimple(small);
+        if (mTreeCount == mTrees.size()) mTrees.push_back(std::make_unique<ClipperLib::PolyTree>());
+        ClipperLib::PolyTree& tree = *mTrees[mTreeCount++];
+        tree.Clear();
+        clipper.Execute(op, tree, fill, fill);
+        mRoots.push_back(&tree);
+        return tree;
+    }
+    clipper.StrictlySimple(true);
+    mClipRings.clear();
+    clipper.Execute(op, mClipRings, fill, fill);
+    if (mNestingCount == mNestings.size()) mNestings.push_back(std::make_unique<ContourNesting>());
+    ContourNesting& nesting = *mNestings[mNestingCount++];
+    nesting.nest(mClipRings);
+    mRoots.push_back(&nesting.root());
+    return nesting.root();
+}
+
+const ClipperLib::PolyNode& PLMeshConstruct::offsetInto(ClipperLib::ClipperOffset& offsetter,
+                                                        double delta) {
+    if (mTreeCount == mTrees.size()) mTrees.push_back(std::make_unique<ClipperLib::PolyTree>());
+    ClipperLib::PolyTree& tree = *mTrees[mTreeCount++];
+    tree.Clear();
+    offsetter.Execute(tree, delta);
+    mRoots.push_back(&tree);
+    return tree;
+}
+
+void PLMeshConstruct::clearTrees() {
+    mRoots.clear();
+    mTreeCount = 0;
+    mNestingCount = 0;
+}
+
+bool PLMeshConstruct::walkTrees() {
+    mGaveUp = false;
+    for (size_t i = 0; i < mRoots.size() && !mGaveUp; ++i) recursive(*mRoots[i]);
+    return !mGaveUp;
+}
+
+void PLMeshConstruct::reportWork(const char* what, size_t outlines) {
+    if (mWorkLogged) return;
+    mWorkLogged = true;
+    ZELogWarn("Shape %s of %zu outlines is not drawn: meshing it passes the work one %s may take",
+              what, outlines, what);
+}
+
 bool PLMeshConstruct::singleOutline(std::vector<float>& xy) const {
     xy.clear();
-    if (mTree.ChildCount() != 1) return false;
-    const ClipperLib::PolyNode* node = mTree.Childs[0];
+    if (mRoots.size() != 1 || mRoots[0]->ChildCount() != 1) return false;
+    const ClipperLib::PolyNode* node = mRoots[0]->Childs[0];
     if (node == nullptr || node->IsHole() || node->ChildCount() != 0) return false;
     const ClipperLib::Path& contour = node->Contour;
     if (contour.size() < 3 || contour.size() > kMaxOutlinePoints) return false;
@@ -189,36 +366,59 @@ void PLMeshConstruct::reportRange(bool rangeError) {
 void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                                  const PLShapeBrushAttr& attr) {
     clearMesh();
-    mTree.Clear();
+    clearTrees();
     const double delta = static_cast<double>(attr.width) * 0.5 * kFixedScale;
     bool rangeError = false;
     if (std::isfinite(delta) && delta > 0.0 && delta < kMaxClipperCoordinate) {
         try {
             const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
-            ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);
-            ClipperLib::Path polyline;
-            const ClipperLib::JoinType join = joinToClipper(attr.join);
-            for (const auto& cache : caches) {
-                if (!cache) continue;
-                if (!toFixed(*cache, polyline)) {
-                    rangeError = true;
-                    continue;
-                }
-                if (polyline.empty()) continue;
-                offsetter.AddPath(
-                    polyline, join,
-                    cache->closed ? ClipperLib::etClosedLine : capToClipper(attr.cap));
+            // How far the band reaches beyond a polyline: half the width, a mitred corner up to
+            // the miter limit times that, a square cap or join under twice that.
+            const double reach = std::ceil(delta * std::max(miter, 2.0)) + 1.0;
+            bool fits = true;
+            std::vector<uint32_t> members;
+            if (collectOutlines(caches, 1, static_cast<int64_t>(std::min(reach, 1e15)),
+                                rangeError)) {
+                for (uint32_t k = 0; fits && clusterMembers(k, members); ++k)
+                    fits = offsetCluster(members, delta, attr);
             }
-            offsetter.Execute(mTree, delta);
-            recursive(mTree);
+            if (!fits || !walkTrees()) {
+                clearMesh();
+                clearTrees();
+                reportWork("stroke", mOutlines.size());
+            }
         } catch (const std::exception& e) {
             ZELogWarn("Shape stroke meshing failed, nothing painted: %s", e.what());
             clearMesh();
-            mTree.Clear();
+            clearTrees();
         }
     }
     reportRange(rangeError);
     appendDrawCommand();
+}
+
+bool PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double delta,
+                                    const PLShapeBrushAttr& attr) {
+    size_t vertices = 0;
+    for (uint32_t m : members) vertices += mOutlines[m].size();
+    if (vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
+    if (vertices > kCountCrossingsFrom) {
+        // The band's sides: every segment moved half the width to either side. Where they
+        // cross, the offsetter's union of the band has work to do (on a smooth curve, once
+        // per corner; where the polyline turns within the width, many times).
+        mSegments.clear();
+        for (uint32_t m : members) addBandSides(mOutlines[m], mOutlineClosed[m], delta, mSegments);
+        if (crossingsWithinBound(mSegments, WorkLimits::kMaxMeshBandCrossings) < 0) return false;
+    }
+    const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
+    ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);
+    const ClipperLib::JoinType join = joinToClipper(attr.join);
+    for (uint32_t m : members) {
+        offsetter.AddPath(mOutlines[m], join,
+                          mOutlineClosed[m] ? ClipperLib::etClosedLine : capToClipper(attr.cap));
+    }
+    offsetInto(offsetter, delta);
+    return true;
 }
 
 void PLMeshConstruct::appendDrawCommand() {
@@ -245,8 +445,14 @@ void PLMeshConstruct::recursive(const ClipperLib::PolyNode& node) {
         };
         addRing(node.Contour);
         for (const ClipperLib::PolyNode* child : node.Childs) addRing(child->Contour);
+        const uint64_t points = mVertices.size() - base;
+        mTriangulator.setWorkLimit(points * WorkLimits::kMaxMeshWorkPerPoint);
+        mTriangulator.setSplitLimit(points);
         if (mTriangulator.triangulate(mRings, mScratchIndices)) {
             for (uint32_t index : mScratchIndices) mIndices.push_back(index + base);
+        } else if (mTriangulator.gaveUp()) {
+            mGaveUp = true;
+            return;
         }
         if (mAntiAlias) {
             expandStroke(node.Contour, mRingHalfWidth, mFringeJoin);

@@ -4,14 +4,35 @@
 // the outline at round joins; v 1 except on the far edge of a butt cap).
 //
 // Polygon clipping and offsetting run in Clipper on fixed point (1/1000 unit); the rings of the
-// result tree are triangulated by PolygonTriangulator. Shapes call construct with their path
+// result trees are triangulated by PolygonTriangulator. Shapes call construct with their path
 // caches and brush attributes (a fill unites the polygons, a stroke offsets the polylines by half
 // the width); the mask mesher derives from this class, feeds the clipper itself and shares the
 // tree walk and the fringe.
 //
-// Outlines with coordinates out of Clipper's range or not finite are left out (logged once per
-// mesher); a throw from Clipper leaves an empty mesh and a log line, never an exception. Used on
-// the thread that draws the render tree.
+// Outlines whose boxes do not meet cannot interact: a stroke is offset cluster by cluster of
+// outlines with meeting boxes (BoxClusters; boxes grown by the band's reach), one result tree
+// each, walked in the order of the clusters' first outlines, and so is a fill whose outlines
+// cross one another often (more than kOneUnionCrossings times in a cluster) or that holds a
+// contour of more than kStrictSimpleVertices points. Other fills are united in one union into
+// Clipper's own tree, as ever: the clusters' trees would walk the same rings in another order
+// and from other starts, and where the anti-alias bands of rings overlap, the band drawn first
+// decides those pixels.
+//
+// Unions ask for Clipper's strictly simple output (no ring touches itself) into its poly-tree
+// while the outlines are small. Clipper builds that tree by re-checking every ring it has made
+// whenever a ring splits, which costs the square of the result's rings (thousands of touching
+// holes: minutes): larger unions take the strictly simple rings as a list and nest them with
+// ContourNesting. Clipper's strictly simple pass itself costs about the square of a long contour
+// with many turns (a 4000-point star: 1 s, 10000 points: 40 s): a contour longer than
+// kStrictSimpleContour is united without it, and its rings may touch themselves at a point,
+// which the triangulator takes as it takes holes touching their outline.
+//
+// Work is bounded (WorkLimits::kMaxMesh...): a cluster whose edges cross too often (for a
+// stroke, the edges of its band), or a polygon whose triangulation passes its bound, leaves the
+// whole fill or stroke out, with one log line per mesher. Outlines with coordinates out of
+// Clipper's range or not finite are left out (logged once per mesher); a throw from Clipper
+// leaves an empty mesh and a log line, never an exception. Used on the thread that draws the
+// render tree.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +41,12 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/Geometry/BoxClusters.h"
+#include "Render/Geometry/ContourNesting.h"
+#include "Render/Geometry/EdgeCrossings.h"
 #include "Render/Geometry/PolygonTriangulator.h"
 #include "Render/Shape/PLPathCache.h"
 #include "Render/Shape/PLPathFlattenPoint.h"
@@ -106,9 +131,49 @@ public:
 
     static constexpr double kFixedScale = 1000.0;
     static constexpr double kArcTolerance = 250.0;
+    // Clusters of up to this many points, whose edges cross up to kStrictSimpleCrossings times,
+    // are clipped into Clipper's own tree (a few milliseconds at worst).
+    static constexpr size_t kStrictSimpleVertices = 1024;
+    static constexpr int64_t kStrictSimpleCrossings = 1024;
+    // The longest contour Clipper's strictly simple pass is asked for.
+    static constexpr size_t kStrictSimpleContour = 4096;
+    // A fill whose clusters' edges cross at most this often is united in one union.
+    static constexpr int64_t kOneUnionCrossings = 16384;
+    // Clusters of up to this many points are not counted for crossings (they cross at most
+    // n^2 / 2 times, far below the bound).
+    static constexpr size_t kCountCrossingsFrom = 256;
 
 protected:
     void clearMesh();
+    // The work of one clip: the points of its outlines, the longest outline, their crossings.
+    struct ClipWork {
+        size_t vertices = 0;
+        size_t longest = 0;
+        int64_t crossings = 0;
+    };
+    // Runs the clipper's operation into the next result tree, in the form its work allows (see
+    // above); the tree's root.
+    // ownTree asks for Clipper's strictly simple poly-tree whatever the work.
+    const ClipperLib::PolyNode& clipInto(ClipperLib::Clipper& clipper, ClipperLib::ClipType op,
+                                         ClipperLib::PolyFillType fill, const ClipWork& work,
+                                         bool ownTree = false);
+    // The offsetter's result in the next result tree; its root.
+    const ClipperLib::PolyNode& offsetInto(ClipperLib::ClipperOffset& offsetter, double delta);
+    // Forgets the result trees.
+    void clearTrees();
+    // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
+    // polygon's triangulation passed its bound of work.
+    bool walkTrees();
+    // The crossings of the segments, or -1 when they pass maxCrossings (or the bound of pairs
+    // to test, WorkLimits).
+    static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
+                                        int64_t maxCrossings = WorkLimits::kMaxMeshCrossings);
+    // Appends the sides of the band of half-width delta along the polyline (each segment moved
+    // by delta to either side).
+    static void addBandSides(const ClipperLib::Path& line, bool closed, double delta,
+                             std::vector<EdgeCrossings::Segment>& out);
+    // One log line per mesher for a fill, stroke or mask left out for its work.
+    void reportWork(const char* what, size_t outlines);
     // Sets bounds from the vertices and the fringe just built.
     void computeBounds();
     // Triangulates the clipper's result tree and builds the fringe of every ring.
@@ -116,6 +181,20 @@ protected:
     void appendDrawCommand();
     // One log line per mesher for outlines left out of range.
     void reportRange(bool rangeError);
+    // The work of uniting the outlines `members`: crossings -1 past the bound of work.
+    ClipWork clusterWork(const std::vector<uint32_t>& members);
+    // Unites the outlines `members` into the next result tree.
+    void uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
+                      ClipperLib::PolyFillType fill);
+    // Offsets the polylines `members` into nextTree(); false when their band's edges cross too
+    // often.
+    bool offsetCluster(const std::vector<uint32_t>& members, double delta,
+                       const PLShapeBrushAttr& attr);
+    // The outlines in fixed point (their boxes in mBoxes); false when none is left.
+    bool collectOutlines(const std::vector<std::shared_ptr<PLPathCache>>& caches, size_t minPoints,
+                         int64_t reach, bool& rangeError);
+    // Cluster k of the outlines: their indices in order into members; false past the last.
+    bool clusterMembers(uint32_t k, std::vector<uint32_t>& members) const;
     void vertexSet(double x, double y, float u, float v);
     void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
                    float lu, float ru);
@@ -130,7 +209,23 @@ protected:
     bool mStripStart = false;
     uint64_t mConstructCount = 0;
     bool mRangeLogged = false;
-    ClipperLib::PolyTree mTree;
+    bool mWorkLogged = false;
+    // Set by recursive when a polygon's triangulation passed its bound.
+    bool mGaveUp = false;
+    // Result trees in the order they are walked, and the pools they come from.
+    std::vector<const ClipperLib::PolyNode*> mRoots;
+    std::vector<std::unique_ptr<ClipperLib::PolyTree>> mTrees;
+    size_t mTreeCount = 0;
+    std::vector<std::unique_ptr<ContourNesting>> mNestings;
+    size_t mNestingCount = 0;
+    ClipperLib::Paths mClipRings;
+    std::vector<ClipperLib::Path> mOutlines;
+    std::vector<bool> mOutlineClosed;
+    std::vector<BoxClusters::Box> mBoxes;
+    std::vector<uint32_t> mClusterOf;
+    std::vector<uint32_t> mClusterStart;
+    std::vector<uint32_t> mClustered;
+    std::vector<EdgeCrossings::Segment> mSegments;
     std::vector<PLDrawCommand> mDrawCommands;
     std::vector<PLVertex> mVertices;
     std::vector<uint32_t> mIndices;

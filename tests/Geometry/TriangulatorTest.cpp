@@ -1,7 +1,10 @@
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 #include "Render/Geometry/PolygonTriangulator.h"
 
@@ -38,6 +41,68 @@ Ring circle(double cx, double cy, double r, int n, bool clockwise) {
         ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
     }
     return ring;
+}
+
+// The polygons (outline and holes) of the union of the paths, as the shape mesher hands them
+// over: fixed point at 1/1000, strictly simple.
+std::vector<std::vector<Ring>> unionPolygons(const ClipperLib::Paths& paths) {
+    ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(true);
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    std::vector<std::vector<Ring>> polygons;
+    auto ring = [](const ClipperLib::Path& path) {
+        Ring r;
+        for (const auto& p : path) r.push_back({p.X / 1000.0, p.Y / 1000.0});
+        return r;
+    };
+    for (ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+        if (node->IsHole()) continue;
+        polygons.push_back({ring(node->Contour)});
+        for (const ClipperLib::PolyNode* hole : node->Childs)
+            polygons.back().push_back(ring(hole->Contour));
+    }
+    return polygons;
+}
+
+// count triangles of random corners within size of (x, y), x and y random over 320 x 240 when
+// spread, else 100 each: both windings, overlapping into holes that touch at their corners.
+ClipperLib::Paths triangles(int count, double size, bool spread, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    ClipperLib::Paths paths;
+    for (int i = 0; i < count; ++i) {
+        const double x = spread ? unit(random) * (320 - size) : 100;
+        const double y = spread ? unit(random) * (240 - size) : 100;
+        ClipperLib::Path path;
+        for (int k = 0; k < 3; ++k) {
+            path.push_back({static_cast<ClipperLib::cInt>((x + unit(random) * size) * 1000),
+                            static_cast<ClipperLib::cInt>((y + unit(random) * size) * 1000)});
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// A 320 x 240 rectangle with columns x rows round holes of 32 points in a grid: rays from
+// the holes run through the points of the holes joined before them.
+ClipperLib::Paths perforated(int columns, int rows) {
+    ClipperLib::Paths paths{{{0, 0}, {320000, 0}, {320000, 240000}, {0, 240000}}};
+    for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < rows; ++j) {
+            const double cx = (i + 0.5) * 320.0 / columns, cy = (j + 0.5) * 240.0 / rows;
+            const double r = 0.3 * 240.0 / rows;
+            ClipperLib::Path hole;
+            for (int k = 0; k < 32; ++k) {
+                const double a = -2 * 3.141592653589793 * k / 32;
+                hole.push_back({static_cast<ClipperLib::cInt>((cx + r * std::cos(a)) * 1000),
+                                static_cast<ClipperLib::cInt>((cy + r * std::sin(a)) * 1000)});
+            }
+            paths.push_back(hole);
+        }
+    }
+    return paths;
 }
 
 }  // namespace
@@ -102,4 +167,74 @@ TEST(PolygonTriangulator, DegenerateInputGivesNothing) {
     const std::vector<Ring> bowTie{{{0, 0}, {10, 10}, {10, 0}, {0, 10}}};
     const auto idx = PolygonTriangulator::Triangulate(bowTie);
     EXPECT_LE(idx.size(), 12u);
+}
+
+// Large rings are split and their holes joined through a grid of their edges; the triangles are
+// those of testing against every edge: on polygons with hundreds of holes touching each other and
+// the outline (the union of overlapping triangles of both windings, where the ear search often
+// finds no ear and splits), on holes whose bridges meet earlier holes' points (a grid of round
+// holes) and on a star of 3000 points.
+TEST(PolygonTriangulator, TheGridGivesTheSameTriangles) {
+    Ring star;
+    for (int i = 0; i < 3000; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 3000, r = i % 2 ? 110 : 60;
+        star.push_back({160 + r * std::cos(a), 120 + r * std::sin(a)});
+    }
+    const struct {
+        const char* name;
+        std::vector<std::vector<Ring>> polygons;
+    } cases[] = {
+        {"stacked", unionPolygons(triangles(60, 10, false, 1))},
+        {"stacked again", unionPolygons(triangles(40, 20, false, 2))},
+        {"spread", unionPolygons(triangles(600, 20, true, 3))},
+        {"perforated", unionPolygons(perforated(20, 15))},
+        {"star", {{star}}},
+    };
+    PolygonTriangulator everyEdge(std::numeric_limits<size_t>::max());
+    PolygonTriangulator gridded(0);
+    for (const auto& c : cases) {
+        size_t triangles = 0, polygon = 0;
+        for (const auto& rings : c.polygons) {
+            std::vector<uint32_t> expected, actual;
+            everyEdge.triangulate(rings, expected);
+            gridded.triangulate(rings, actual);
+            ASSERT_EQ(actual, expected) << c.name << " polygon " << polygon;
+            triangles += actual.size() / 3;
+            ++polygon;
+        }
+        EXPECT_GT(triangles, 0u) << c.name;
+    }
+}
+
+// Past its bound of work, or of splits, the triangulator gives up: no triangles, gaveUp true.
+// Within them, the triangles do not depend on the bounds.
+TEST(PolygonTriangulator, GivesUpPastItsBounds) {
+    const std::vector<std::vector<Ring>> polygons = unionPolygons(triangles(60, 10, false, 1));
+    const std::vector<Ring>* largest = &polygons.front();
+    for (const auto& rings : polygons) {
+        if (rings.size() > largest->size()) largest = &rings;
+    }
+    PolygonTriangulator triangulator;
+    std::vector<uint32_t> unbounded, bounded, none;
+    ASSERT_TRUE(triangulator.triangulate(*largest, unbounded));
+    EXPECT_FALSE(triangulator.gaveUp());
+    ASSERT_GT(triangulator.splits(), 0u);  // the ear search is stuck at times
+    const uint64_t work = triangulator.work();
+    const uint64_t splits = triangulator.splits();
+
+    triangulator.setWorkLimit(work);
+    triangulator.setSplitLimit(splits);
+    ASSERT_TRUE(triangulator.triangulate(*largest, bounded));
+    EXPECT_EQ(bounded, unbounded);
+
+    triangulator.setWorkLimit(work / 2);
+    EXPECT_FALSE(triangulator.triangulate(*largest, none));
+    EXPECT_TRUE(triangulator.gaveUp());
+    EXPECT_TRUE(none.empty());
+
+    triangulator.setWorkLimit(UINT64_MAX);
+    triangulator.setSplitLimit(splits - 1);
+    EXPECT_FALSE(triangulator.triangulate(*largest, none));
+    EXPECT_TRUE(triangulator.gaveUp());
+    EXPECT_TRUE(none.empty());
 }

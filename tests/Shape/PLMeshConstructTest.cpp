@@ -2,9 +2,11 @@
 // and hostile coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "Render/Shape/PLMeshConstruct.h"
@@ -229,4 +231,90 @@ TEST(PLMeshConstruct, TriangulateIsAThinCallIntoThePolygonTriangulator) {
     }
     EXPECT_FALSE(PLMeshConstruct::Triangulate(vertices, 0, 2, indices));
     EXPECT_FALSE(PLMeshConstruct::Triangulate(vertices, 3, 4, indices));
+}
+
+namespace {
+
+// A closed polygon of n points round (160, 120), every second one a spike.
+std::vector<Vec2T<double>> spikyRing(int n) {
+    std::vector<Vec2T<double>> points;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.141592653589793 * i / n, r = i % 2 ? 110.0 : 60.0;
+        points.push_back({160 + r * std::cos(a), 120 + r * std::sin(a)});
+    }
+    return points;
+}
+
+double ringArea(const std::vector<Vec2T<double>>& ring) {
+    double sum = 0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    return std::fabs(sum) / 2;
+}
+
+bool empty(const PLMeshConstruct& mesh) {
+    return mesh.vertices().empty() && mesh.indices().empty() && mesh.fringeVertices().empty() &&
+           mesh.drawCommands().size() == 1 && mesh.drawCommands()[0].count == 0;
+}
+
+}  // namespace
+
+// A fill holding a contour too long for Clipper's strictly simple pass is united cluster by
+// cluster: a 1500-point circle and, far from it, three squares overlapping into a 30 x 20
+// rectangle; the mesh covers the circle and the rectangle exactly. A 10000-point star, every second
+// point a spike, meshes (once its strictly simple pass never ended) and covers the star.
+TEST(PLMeshConstruct, LongContoursAreUnitedClusterByCluster) {
+    std::vector<Vec2T<double>> circle;
+    for (int i = 0; i < 1500; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 1500;
+        circle.push_back({100 + 50 * std::cos(a), 100 + 50 * std::sin(a)});
+    }
+    PLMeshConstruct mesh;
+    mesh.construct(
+        {polyline(circle, true), square(300, 0, 20), square(310, 0, 20), square(300, 10, 10)},
+        fillAttr(1), true, 1.0);
+    EXPECT_NEAR(area(mesh), ringArea(circle) + 30 * 20, 0.05);
+    EXPECT_FALSE(mesh.fringeVertices().empty());
+
+    const std::vector<Vec2T<double>> star = spikyRing(10000);
+    mesh.construct({polyline(star, true)}, fillAttr(1), true, 1.0);
+    EXPECT_NEAR(area(mesh), ringArea(star), ringArea(star) * 1e-4);
+}
+
+// Strokes are offset cluster by cluster: two segments far apart, 10 wide with butt caps, make
+// two rectangles.
+TEST(PLMeshConstruct, StrokesFarApartAreOffsetApart) {
+    PLMeshConstruct mesh;
+    mesh.construct({polyline({{0, 0}, {100, 0}}, false), polyline({{1000, 0}, {1050, 0}}, false)},
+                   strokeAttr(10, 1, 1), false, 1.0);
+    EXPECT_EQ(mesh.vertices().size(), 8u);
+    EXPECT_NEAR(area(mesh), 1000.0 + 500.0, 1e-2);
+}
+
+// Work past the bound leaves the fill or stroke out whole: 3333 random triangles stacked at one
+// place cross one another millions of times; a star of 10000 points, every second one a spike,
+// stroked 3 wide, has a band whose sides cross at every spike's neighbours. At 1000 points the
+// band is drawn.
+TEST(PLMeshConstruct, WorkPastTheBoundLeavesTheFillOrStrokeOut) {
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> unit(0.0, 20.0);
+    std::vector<std::shared_ptr<PLPathCache>> triangles;
+    for (int i = 0; i < 3333; ++i) {
+        triangles.push_back(polyline({{100 + unit(random), 100 + unit(random)},
+                                      {100 + unit(random), 100 + unit(random)},
+                                      {100 + unit(random), 100 + unit(random)}},
+                                     true));
+    }
+    PLMeshConstruct mesh;
+    mesh.construct(triangles, fillAttr(1), true, 1.0);
+    EXPECT_TRUE(empty(mesh));
+    // The first 40 draw.
+    triangles.resize(40);
+    mesh.construct(triangles, fillAttr(1), true, 1.0);
+    EXPECT_GT(area(mesh), 100.0);
+
+    mesh.construct({polyline(spikyRing(10000), true)}, strokeAttr(3, 2, 2), true, 1.0);
+    EXPECT_TRUE(empty(mesh));
+    mesh.construct({polyline(spikyRing(1000), true)}, strokeAttr(3, 2, 2), true, 1.0);
+    EXPECT_GT(area(mesh), 1000.0);
 }

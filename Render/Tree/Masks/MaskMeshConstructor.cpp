@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Geometry/ClipperCoordinates.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
@@ -11,6 +12,14 @@
 namespace Tolvane::Core {
 
 namespace {
+
+// Every ring of the tree under node, parents before children.
+void addRings(const ClipperLib::PolyNode& node, ClipperLib::Paths& out) {
+    for (const ClipperLib::PolyNode* child : node.Childs) {
+        out.push_back(child->Contour);
+        addRings(*child, out);
+    }
+}
 
 ClipperLib::ClipType clipTypeForMode(int mode) {
     switch (mode) {
@@ -40,7 +49,8 @@ void MaskMeshConstructor::reset() {
 
 void MaskMeshConstructor::clear() {
     mClipper.Clear();
-    mTree.Clear();
+    clearTrees();
+    mCoveragePaths.clear();
     mClipCount = 0;
 }
 
@@ -71,10 +81,38 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
     return true;
 }
 
+bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipWork& work) {
+    const ClipperLib::Paths* both[] = {&mCoveragePaths, &added};
+    work = ClipWork();
+    for (const ClipperLib::Paths* paths : both) {
+        for (const ClipperLib::Path& path : *paths) {
+            work.vertices += path.size();
+            work.longest = std::max(work.longest, path.size());
+        }
+    }
+    if (work.vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
+    if (work.vertices <= kCountCrossingsFrom) return true;
+    mSegments.clear();
+    for (const ClipperLib::Paths* paths : both) {
+        for (const ClipperLib::Path& path : *paths) EdgeCrossings::AddRing(path, mSegments);
+    }
+    work.crossings = crossingsWithinBound(mSegments);
+    return work.crossings >= 0;
+}
+
+bool MaskMeshConstructor::offsetFits(const ClipperLib::Path& outline, float expansion) {
+    if (outline.size() <= kCountCrossingsFrom) return true;
+    if (outline.size() > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
+    // The band's sides, as for a stroke: every edge moved by the expansion to either side.
+    mSegments.clear();
+    addBandSides(outline, true, static_cast<double>(expansion) * kFixedScale, mSegments);
+    return crossingsWithinBound(mSegments, WorkLimits::kMaxMeshBandCrossings) >= 0;
+}
+
 ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
                                               ClipperLib::EndType endType, float expansion) const {
     ClipperLib::Clipper merge;
-    merge.StrictlySimple(true);
+    merge.StrictlySimple(outline.size() <= kStrictSimpleVertices);
     merge.AddPath(outline, ClipperLib::ptSubject, true);
     ClipperLib::Paths united;
     merge.Execute(ClipperLib::ctUnion, united, fillType(), fillType());
@@ -96,21 +134,24 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
         mClipCount == 0 ? ClipperLib::ptSubject : ClipperLib::ptClip;
     try {
         ClipperLib::Path outline;
+        ClipperLib::Paths added;
+        bool fits = true;
         if (paths.size() == 1) {
             flattenPath(*paths.front(), outline);
             if (expansion == 0.0f) {
-                if (outline.size() >= 3) mClipper.AddPath(outline, polyType, true);
-            } else {
-                ClipperLib::Paths grown = offset(outline, endType, expansion);
-                if (!grown.empty()) mClipper.AddPaths(grown, polyType, true);
+                if (outline.size() >= 3) added.push_back(outline);
+            } else if ((fits = offsetFits(outline, expansion))) {
+                added = offset(outline, endType, expansion);
             }
         } else {
             ClipperLib::Paths working;
             flattenPath(*paths.back(), outline);
             if (outline.size() >= 3) {
                 if (expansion != 0.0f) {
-                    ClipperLib::Paths grown = offset(outline, endType, expansion);
-                    working.insert(working.end(), grown.begin(), grown.end());
+                    if ((fits = offsetFits(outline, expansion))) {
+                        ClipperLib::Paths grown = offset(outline, endType, expansion);
+                        working.insert(working.end(), grown.begin(), grown.end());
+                    }
                 } else {
                     working.push_back(outline);
                 }
@@ -120,23 +161,33 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
             // Even-odd: [full rectangle, mask] unites to the rectangle with the mask cut out.
             ClipperLib::Clipper unite;
             unite.AddPaths(working, ClipperLib::ptSubject, true);
-            ClipperLib::Paths united;
-            unite.Execute(ClipperLib::ctUnion, united, fill, fill);
-            mClipper.AddPaths(united, polyType, true);
+            unite.Execute(ClipperLib::ctUnion, added, fill, fill);
         }
-        mTree.Clear();
-        mClipper.Execute(mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode), mTree, fill,
-                         fill);
+        ClipWork work;
+        if (!fits || !clipFits(added, work)) {
+            // Left out for its work: no coverage, as a failed clip.
+            reportWork("mask", mCoveragePaths.size() + added.size());
+            mClipper.Clear();
+            clearTrees();
+            mCoveragePaths.clear();
+            ++mClipCount;
+            return;
+        }
+        mClipper.AddPaths(added, polyType, true);
+        clearTrees();
+        const ClipperLib::PolyNode& coverage = clipInto(
+            mClipper, mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode), fill, work);
         ++mClipCount;
-        ClipperLib::Paths coverage;
-        ClipperLib::ClosedPathsFromPolyTree(mTree, coverage);
+        mCoveragePaths.clear();
+        addRings(coverage, mCoveragePaths);
         mClipper.Clear();
-        mClipper.AddPaths(coverage, ClipperLib::ptSubject, true);
+        mClipper.AddPaths(mCoveragePaths, ClipperLib::ptSubject, true);
     } catch (const std::exception& e) {
         // A failed clip leaves no coverage.
         ZELogWarn("Mask clipping failed, the mask covers nothing: %s", e.what());
         mClipper.Clear();
-        mTree.Clear();
+        clearTrees();
+        mCoveragePaths.clear();
         ++mClipCount;
     }
 }
@@ -145,7 +196,10 @@ void MaskMeshConstructor::construct() {
     clearMesh();
     mRingHalfWidth = mMaskFringeWidth;
     mFringeJoin = 3;
-    recursive(mTree);
+    if (!walkTrees()) {
+        clearMesh();
+        reportWork("mask", mCoveragePaths.size());
+    }
     appendDrawCommand();
     computeBounds();
     markChanged();
@@ -155,10 +209,8 @@ bool MaskMeshConstructor::isPointInPolygon(const Vec2T<float>& p) const {
     ClipperLib::IntPoint q;
     if (!ToClipperCoordinate(p.x, kFixedScale, q.X) || !ToClipperCoordinate(p.y, kFixedScale, q.Y))
         return false;
-    ClipperLib::Paths outlines;
-    ClipperLib::ClosedPathsFromPolyTree(mTree, outlines);
     bool inside = false;
-    for (const auto& outline : outlines) {
+    for (const auto& outline : mCoveragePaths) {
         if (ClipperLib::PointInPolygon(q, outline) != 0) inside = !inside;
     }
     return inside;

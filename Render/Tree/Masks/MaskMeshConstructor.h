@@ -7,9 +7,12 @@
 //
 // Calling order per rebuild: reset, addClipPath once per contributing mask (and once more for the
 // group's inversion), construct. Clipper failures (it throws on coordinates out of its range)
-// leave an empty coverage, never an exception. All geometry is in layer pixels. The tree walk,
-// triangulation and fringe are the shape mesher's (PLMeshConstruct); the mesh stays after
-// handleChanged (the painter skips drawing an empty one).
+// leave an empty coverage, never an exception. So does a mask whose edges cross the coverage's
+// (or, grown or shrunk, its band's) more often than the shape mesher's bound of work allows, with
+// one log line; a coverage whose triangulation passes its bound draws nothing. As for shapes,
+// Clipper's strictly simple output is asked for while the outlines are small. All geometry is in
+// layer pixels. The tree walk, triangulation and fringe are the shape mesher's (PLMeshConstruct);
+// the mesh stays after handleChanged (the painter skips drawing an empty one).
 #pragma once
 
 #include <cstdint>
@@ -66,9 +69,16 @@ private:
     ClipperLib::PolyFillType fillType() const {
         return mFillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     }
+    // Whether a clip of the coverage with `added` keeps within the bound of work (it crosses
+    // what it meets at most WorkLimits::kMaxMeshCrossings times); the clip's work in work.
+    bool clipFits(const ClipperLib::Paths& added, ClipWork& work);
+    // Whether growing or shrinking the outline keeps within the bound of work.
+    bool offsetFits(const ClipperLib::Path& outline, float expansion);
 
     int mClipCount = 0;
     ClipperLib::Clipper mClipper;
+    // The rings of the coverage so far (the last clip's tree), as handed to mClipper.
+    ClipperLib::Paths mCoveragePaths;
     // Half-width of the mask fringe in layer pixels.
     float mMaskFringeWidth = 1.0f;
     int mFillRule = 2;

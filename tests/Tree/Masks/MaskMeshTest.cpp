@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,30 @@ TEST(MaskMeshConstructor, SelfIntersectingAndHostileOutlines) {
     EXPECT_NEAR(meshArea(mesh), 100, 1e-3);
     build(mesh, {{{square(0, 0, 10)}, kMaskModeAdd}}, 1e30f);  // held at the expansion limit
     EXPECT_FALSE(mesh.fillVertices().empty());
+}
+
+// A mask of 10000 points, every second one a spike, is cut and covers its star (its strictly
+// simple pass once never ended); grown by 1.5 pixels its band's sides cross at every spike's
+// neighbours, past the bound of work: the mask covers nothing, as a failed clip.
+TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
+    auto spiky = std::make_shared<PLPath>();
+    double area = 0;
+    std::vector<Vec2T<double>> points;
+    for (int i = 0; i < 10000; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 10000, r = i % 2 ? 110.0 : 60.0;
+        points.push_back({160 + r * std::cos(a), 120 + r * std::sin(a)});
+    }
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        area += points[j].x * points[i].y - points[i].x * points[j].y;
+    spiky->moveTo(points[0]);
+    for (size_t i = 1; i < points.size(); ++i) spiky->lineTo(points[i]);
+    spiky->closePath();
+    prepared(spiky);
+
+    MaskMeshConstructor mesh;
+    build(mesh, {{{spiky}, kMaskModeAdd}});
+    EXPECT_NEAR(meshArea(mesh), std::fabs(area) / 2, std::fabs(area) * 1e-4);
+    build(mesh, {{{spiky}, kMaskModeAdd}}, 1.5f);
+    EXPECT_TRUE(mesh.fillIndices().empty());
+    EXPECT_TRUE(mesh.fringeVertices().empty());
 }

@@ -1,0 +1,138 @@
+#include "Render/Geometry/ContourNesting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Tolvane::Core {
+
+void ContourNesting::nest(ClipperLib::Paths& rings) {
+    mRoot.Childs.clear();
+    mNodes.clear();
+    rings.erase(std::remove_if(rings.begin(), rings.end(),
+                               [](const ClipperLib::Path& r) { return r.size() < 3; }),
+                rings.end());
+    const size_t count = rings.size();
+    if (count == 0) return;
+
+    // Every edge in the grid, under its ring.
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    size_t edges = 0;
+    bool any = false;
+    for (const ClipperLib::Path& ring : rings) {
+        for (const ClipperLib::IntPoint& p : ring) {
+            const double x = static_cast<double>(p.X), y = static_cast<double>(p.Y);
+            minX = any ? std::min(minX, x) : x;
+            minY = any ? std::min(minY, y) : y;
+            maxX = any ? std::max(maxX, x) : x;
+            maxY = any ? std::max(maxY, y) : y;
+            any = true;
+        }
+        edges += ring.size();
+    }
+    std::vector<double> area(count);
+    for (size_t r = 0; r < count; ++r) area[r] = ClipperLib::Area(rings[r]);
+    // Far below the fixed-point unit, far above the rounding of coordinates of this size.
+    const double nudge = 1e-3 + 1e-12 * std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX),
+                                                  std::fabs(maxY)});
+    std::vector<int64_t> parent(count, -1);
+    if (count > 1) {
+        mGrid.reset(minX, minY, maxX, maxY, edges);
+        mEdgeRing.clear();
+        std::vector<const ClipperLib::IntPoint*> starts;
+        starts.reserve(edges);
+        for (uint32_t r = 0; r < count; ++r) {
+            const ClipperLib::Path& ring = rings[r];
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const ClipperLib::IntPoint& a = ring[i];
+                const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
+                mGrid.add(static_cast<uint32_t>(mEdgeRing.size()), static_cast<double>(a.X),
+                          static_cast<double>(a.Y), static_cast<double>(b.X),
+                          static_cast<double>(b.Y));
+                mEdgeRing.push_back(r);
+                starts.push_back(&a);
+            }
+        }
+        auto endOf = [&](uint32_t e) {
+            const ClipperLib::Path& ring = rings[mEdgeRing[e]];
+            const size_t i = static_cast<size_t>(starts[e] - ring.data());
+            return &ring[(i + 1) % ring.size()];
+        };
+        mCrossings.assign(count, 0);
+        mSeen.assign(edges, 0);
+        mSeenMark = 0;
+        for (uint32_t r = 0; r < count; ++r) {
+            // From just outside the middle of the ring's longest edge towards +x: a ring crossed
+            // an odd number of times holds that point. (A hole and an island in it may share an
+            // edge: just outside the island is inside the hole.)
+            const ClipperLib::Path& ring = rings[r];
+            size_t longest = 0;
+            double best = -1.0;
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const ClipperLib::IntPoint& a = ring[i];
+                const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
+                const double dx = static_cast<double>(b.X - a.X);
+                const double dy = static_cast<double>(b.Y - a.Y);
+                if (dx * dx + dy * dy > best) {
+                    best = dx * dx + dy * dy;
+                    longest = i;
+                }
+            }
+            const ClipperLib::IntPoint& a = ring[longest];
+            const ClipperLib::IntPoint& b = ring[(longest + 1) % ring.size()];
+            // Inside lies left of the edges of a ring of positive area, right of a hole's.
+            const double side = area[r] > 0 ? nudge : -nudge;
+            const double ex = static_cast<double>(b.X - a.X), ey = static_cast<double>(b.Y - a.Y);
+            const double length = std::sqrt(ex * ex + ey * ey);
+            const double px =
+                (static_cast<double>(a.X) + static_cast<double>(b.X)) / 2 + side * ey / length;
+            const double py =
+                (static_cast<double>(a.Y) + static_cast<double>(b.Y)) / 2 - side * ex / length;
+            if (++mSeenMark == 0) {
+                std::fill(mSeen.begin(), mSeen.end(), 0);
+                mSeenMark = 1;
+            }
+            mTouched.clear();
+            mGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t e) {
+                if (mSeen[e] == mSeenMark) return;
+                mSeen[e] = mSeenMark;
+                const uint32_t other = mEdgeRing[e];
+                if (other == r) return;
+                const ClipperLib::IntPoint& p = *starts[e];
+                const ClipperLib::IntPoint& q = *endOf(e);
+                const double y0 = static_cast<double>(p.Y), y1 = static_cast<double>(q.Y);
+                if ((y0 > py) == (y1 > py)) return;
+                const double x = static_cast<double>(p.X) +
+                                 (py - y0) * static_cast<double>(q.X - p.X) / (y1 - y0);
+                if (!(x > px)) return;
+                if (mCrossings[other]++ == 0) mTouched.push_back(other);
+            });
+            // The smallest ring of the other kind (a hole around an outline, an outline around
+            // a hole) holding the point is the one right around the ring.
+            double smallest = std::numeric_limits<double>::infinity();
+            for (uint32_t other : mTouched) {
+                if ((mCrossings[other] & 1u) != 0 && (area[other] > 0) != (area[r] > 0) &&
+                    std::fabs(area[other]) < smallest) {
+                    smallest = std::fabs(area[other]);
+                    parent[r] = other;
+                }
+                mCrossings[other] = 0;
+            }
+        }
+    }
+
+    mNodes.reserve(count);
+    for (size_t r = 0; r < count; ++r) {
+        mNodes.push_back(std::make_unique<ClipperLib::PolyNode>());
+        mNodes.back()->Contour.swap(rings[r]);
+    }
+    for (size_t r = 0; r < count; ++r) {
+        ClipperLib::PolyNode* node = mNodes[r].get();
+        ClipperLib::PolyNode* above =
+            parent[r] >= 0 ? mNodes[static_cast<size_t>(parent[r])].get() : &mRoot;
+        node->Parent = above;
+        above->Childs.push_back(node);
+    }
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,196 @@
+// `tolvane frame` on the shape layers that cost most per item (support/ShapeCostTemplates),
+// made here at run time: 3333 triangles with their own fills under one fill over every path,
+// spread over the layer or stacked at one place, and a closed path of 10000 points, every second
+// one a spike, filled and stroked. Each frame is drawn (exit code 0) with the pixels worked out
+// below; where a fill or stroke passes the meshing's bound of work, it alone is left out, with a
+// log line naming it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/CodecScratch.h"
+#include "support/HostRun.h"
+#include "support/PngPicture.h"
+#include "support/ShapeCostTemplates.h"
+
+using namespace TolvaneTest;
+
+namespace {
+
+// Distance from (px, py) to the segment a-b.
+double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+bool inside(double px, double py, const double* t) {
+    auto side = [&](int i) {
+        const double* a = t + 2 * i;
+        const double* b = t + 2 * ((i + 1) % 3);
+        return (b[0] - a[0]) * (py - a[1]) - (b[1] - a[1]) * (px - a[0]);
+    };
+    const double s0 = side(0), s1 = side(1), s2 = side(2);
+    return (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+}
+
+struct Probe {
+    int x = -1, y = -1;
+};
+
+// The centre of a pixel that lies in exactly one triangle, at least 1.5 pixels inside it and
+// 1.5 pixels from every other triangle's edges: there the triangle's fill and the top fill alone
+// decide the colour.
+Probe loneInterior(const std::vector<double>& corners) {
+    const size_t count = corners.size() / 6;
+    for (size_t t = 0; t < count; ++t) {
+        const double* tri = corners.data() + 6 * t;
+        const double cx = (tri[0] + tri[2] + tri[4]) / 3, cy = (tri[1] + tri[3] + tri[5]) / 3;
+        const int x = static_cast<int>(std::floor(cx)), y = static_cast<int>(std::floor(cy));
+        const double px = x + 0.5, py = y + 0.5;
+        bool clear = inside(px, py, tri);
+        for (size_t u = 0; clear && u < count; ++u) {
+            const double* other = corners.data() + 6 * u;
+            if (u != t && inside(px, py, other)) clear = false;
+            for (int e = 0; clear && e < 3; ++e) {
+                const int f = (e + 1) % 3;
+                if (segmentDistance(px, py, other[2 * e], other[2 * e + 1], other[2 * f],
+                                    other[2 * f + 1]) < 1.5) {
+                    clear = false;
+                }
+            }
+        }
+        if (clear) return {x, y};
+    }
+    return {};
+}
+
+// The centre of a pixel at least 2 pixels from every triangle.
+Probe farFromAll(const std::vector<double>& corners) {
+    for (int y = 2; y < 238; y += 3) {
+        for (int x = 2; x < 318; x += 3) {
+            bool clear = true;
+            for (size_t i = 0; clear && i + 5 < corners.size(); i += 6) {
+                const double* t = corners.data() + i;
+                if (inside(x + 0.5, y + 0.5, t)) clear = false;
+                for (int e = 0; clear && e < 3; ++e) {
+                    const int f = (e + 1) % 3;
+                    if (segmentDistance(x + 0.5, y + 0.5, t[2 * e], t[2 * e + 1], t[2 * f],
+                                        t[2 * f + 1]) < 2.0) {
+                        clear = false;
+                    }
+                }
+            }
+            if (clear) return {x, y};
+        }
+    }
+    return {};
+}
+
+// Draws frame 0 of the description into frame.png; the picture read back.
+PngPicture drawFrame(const CodecScratch& files, const std::string& description) {
+    files.write("data.json", description);
+    const std::string out = files.path("frame.png");
+    EXPECT_EQ(runHost("frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(out), files), 0)
+        << files.read("stderr");
+    PngPicture picture;
+    EXPECT_TRUE(picture.read(out));
+    return picture;
+}
+
+// Stored blue, green, red, alpha; compared as red, green, blue, alpha within 2.
+void expectPixel(const PngPicture& picture, const Probe& at, int r, int g, int b, int a) {
+    ASSERT_GE(at.x, 0);
+    const uint8_t* p = picture.at(at.x, at.y);
+    EXPECT_NEAR(p[2], r, 2) << at.x << "," << at.y;
+    EXPECT_NEAR(p[1], g, 2) << at.x << "," << at.y;
+    EXPECT_NEAR(p[0], b, 2) << at.x << "," << at.y;
+    EXPECT_NEAR(p[3], a, 2) << at.x << "," << at.y;
+}
+
+const char kLeftOutFill[] = "Shape fill of ";
+const char kLeftOutStroke[] = "Shape stroke of ";
+const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one";
+
+}  // namespace
+
+// Spread over the layer the triangles' outlines overlap into one union of thousands of holes
+// touching one another, drawn in full: inside a triangle clear of the others, its red fill at
+// half opacity over the blue top fill gives half red, half blue; away from all of them the
+// frame's opaque black.
+TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
+    TriangleLayer layer;
+    layer.groupColour[0] = 1.0;
+    layer.groupOpacity = 50.0;
+    layer.topColour[0] = 0.0;
+    layer.topColour[1] = 0.0;
+    layer.topColour[2] = 1.0;
+    layer.topOpacity = 100.0;
+    CodecScratch files;
+    const PngPicture picture = drawFrame(files, TrianglesJson(layer));
+    const std::vector<double> corners = TriangleCorners(layer);
+    expectPixel(picture, loneInterior(corners), 128, 0, 128, 255);
+    expectPixel(picture, farFromAll(corners), 0, 0, 0, 255);
+    EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
+}
+
+// Stacked at one place, the triangles' edges cross millions of times: the top fill passes the
+// bound of work and is left out with one log line; the triangles' own fills are drawn, and where
+// all 3333 of them lie (the common centre) half-opaque red over itself is red.
+TEST(HostShapeCost, StackedTrianglesLeaveOutTheFillThatPassesTheBound) {
+    TriangleLayer layer;
+    layer.stacked = true;
+    layer.aroundCentre = true;
+    layer.size = 20.0;
+    layer.groupColour[0] = 1.0;
+    layer.groupOpacity = 50.0;
+    layer.topColour[0] = 0.0;
+    layer.topColour[1] = 0.0;
+    layer.topColour[2] = 1.0;
+    layer.topOpacity = 100.0;
+    CodecScratch files;
+    const PngPicture picture = drawFrame(files, TrianglesJson(layer));
+    expectPixel(picture, {160, 120}, 255, 0, 0, 255);
+    expectPixel(picture, {20, 20}, 0, 0, 0, 255);
+    const std::string err = files.read("stderr");
+    const size_t line = err.find(kLeftOutFill);
+    ASSERT_NE(line, std::string::npos) << err;
+    EXPECT_NE(err.find(kNotDrawn, line), std::string::npos) << err;
+    // Once per fill.
+    EXPECT_EQ(err.find(kLeftOutFill, line + 1), std::string::npos) << err;
+}
+
+// A closed path of 10000 points, every second one a spike (radius 110, the others 60): filled,
+// its inner disc is red and nothing lies beyond the spikes. Stroked 3 wide, the band's sides
+// cross at every spike's neighbours: 10000 points pass the bound and the stroke is left out
+// with a log line, 1000 points are drawn (the tip of the spike at angle 0 lies under the round
+// join's blue).
+TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
+    {
+        CodecScratch files;
+        const PngPicture picture = drawFrame(files, SpikyPathJson(10000, false));
+        expectPixel(picture, {160, 120}, 255, 0, 0, 255);
+        expectPixel(picture, {160 + 55, 120}, 255, 0, 0, 255);
+        expectPixel(picture, {160 + 114, 120}, 0, 0, 0, 255);
+        EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
+    }
+    {
+        CodecScratch files;
+        const PngPicture picture = drawFrame(files, SpikyPathJson(10000, true));
+        expectPixel(picture, {160, 120}, 0, 0, 0, 255);
+        const std::string err = files.read("stderr");
+        const size_t line = err.find(kLeftOutStroke);
+        ASSERT_NE(line, std::string::npos) << err;
+        EXPECT_NE(err.find(kNotDrawn, line), std::string::npos) << err;
+    }
+    {
+        CodecScratch files;
+        const PngPicture picture = drawFrame(files, SpikyPathJson(1000, true));
+        expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
+        expectPixel(picture, {160, 120}, 0, 0, 0, 255);
+        EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
+    }
+}

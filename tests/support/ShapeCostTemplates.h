@@ -1,0 +1,63 @@
+// Template files whose shape layers cost the meshing and the shape machinery most per item, as
+// the host's tests and the shape cost benchmark draw them (made here, at run time):
+//   - triangles: one 320 x 240 Bodymovin shape layer of `groups` groups, each a triangle path
+//     with its own fill, and one fill at the layer's top level over every path. Corners are
+//     random within `size` of the triangle's place (both windings, so that under the non-zero
+//     rule overlaps cancel into holes that touch one another), given to two decimals as
+//     exported files give them; places random over the layer (spread) or all the same (stacked).
+//   - a closed path of `vertices` points round (160, 120), every second one a spike (radius 110,
+//     the others 60), filled or stroked 3 wide.
+//   - two nested ZE2 repeaters of `copies` copies each over a square.
+//   - a ZE2 star of `points` points.
+//   - a Bodymovin star keyed from 3 to 5 points whose ease overshoots (out tangent y 5e9).
+//   - frame by frame: `layers` Bodymovin shape layers one frame long each, one after another,
+//     of `groups` groups (a path, a fill and a stroke).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TolvaneTest {
+
+struct TriangleLayer {
+    int groups = 3333;
+    double size = 15.0;
+    bool stacked = false;
+    uint32_t seed = 1;
+    // Each triangle holds its place's centre point (corners in three sectors round it) rather
+    // than lying anywhere in the square of `size` from its place.
+    bool aroundCentre = false;
+    // Colours as [r, g, b] in 0..1 and opacities in percent; a negative red picks a colour per
+    // group at random.
+    double groupColour[3] = {-1.0, 0.0, 0.0};
+    double groupOpacity = 100.0;
+    double topColour[3] = {0.2, 0.3, 0.9};
+    double topOpacity = 50.0;
+};
+
+// The corners of a triangle layer's triangles, in the layer's pixels, three per triangle.
+std::vector<double> TriangleCorners(const TriangleLayer& layer);
+// data.json of the layer.
+std::string TrianglesJson(const TriangleLayer& layer);
+// data.json of the spiky path, filled red or stroked blue.
+std::string SpikyPathJson(int vertices, bool stroke);
+// ze.json of the nested repeaters.
+std::string NestedRepeatersJson(int copies);
+// ze.json of the star.
+std::string ZE2StarJson(double points);
+// data.json of the overshooting star.
+std::string OvershootingStarJson();
+// data.json of the frame-by-frame file.
+std::string FrameByFrameJson(int layers, int groups);
+
+// The files of the table, each with the frame it is drawn at.
+struct ShapeCostFile {
+    std::string name;
+    std::string fileName;  // "data.json" or "ze.json"
+    std::string text;
+    int frame = 0;
+};
+std::vector<ShapeCostFile> ShapeCostFiles();
+
+}  // namespace TolvaneTest
