@@ -36,22 +36,32 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
     const double nudge = 1e-3 + 1e-12 * std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX),
                                                   std::fabs(maxY)});
     std::vector<int64_t> parent(count, -1);
-    if (count > 1) {
-        mGrid.reset(minX, minY, maxX, maxY, edges);
-        mEdgeRing.clear();
+    // Edges of outlines (positive area) and of holes in two grids: a ring's parent is of the
+    // other kind, so its ray looks only at the other kind's edges (an arrangement of islands
+    // without holes casts no ray through anything).
+    size_t kindEdges[2] = {0, 0};
+    for (size_t r = 0; r < count; ++r) kindEdges[area[r] > 0 ? 1 : 0] += rings[r].size();
+    if (count > 1 && kindEdges[0] > 0 && kindEdges[1] > 0) {
         std::vector<const ClipperLib::IntPoint*> starts;
         starts.reserve(edges);
+        mEdgeRing.clear();
+        for (int kind = 0; kind < 2; ++kind) mGrid[kind].reset(minX, minY, maxX, maxY, kindEdges[kind]);
+        mLastColumn.resize(count);
         for (uint32_t r = 0; r < count; ++r) {
             const ClipperLib::Path& ring = rings[r];
+            SegmentGrid& grid = mGrid[area[r] > 0 ? 1 : 0];
+            ClipperLib::cInt right = ring[0].X;
             for (size_t i = 0; i < ring.size(); ++i) {
                 const ClipperLib::IntPoint& a = ring[i];
                 const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
-                mGrid.add(static_cast<uint32_t>(mEdgeRing.size()), static_cast<double>(a.X),
-                          static_cast<double>(a.Y), static_cast<double>(b.X),
-                          static_cast<double>(b.Y));
+                grid.add(static_cast<uint32_t>(mEdgeRing.size()), static_cast<double>(a.X),
+                         static_cast<double>(a.Y), static_cast<double>(b.X),
+                         static_cast<double>(b.Y));
                 mEdgeRing.push_back(r);
                 starts.push_back(&a);
+                right = std::max(right, a.X);
             }
+            mLastColumn[r] = grid.columnOf(static_cast<double>(right));
         }
         auto endOf = [&](uint32_t e) {
             const ClipperLib::Path& ring = rings[mEdgeRing[e]];
@@ -61,6 +71,8 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
         mCrossings.assign(count, 0);
         mSeen.assign(edges, 0);
         mSeenMark = 0;
+        // Rings met by the ray, the one whose edges all lie in the columns walked first on top.
+        auto laterLast = [this](uint32_t a, uint32_t b) { return mLastColumn[a] > mLastColumn[b]; };
         for (uint32_t r = 0; r < count; ++r) {
             // From just outside the middle of the ring's longest edge towards +x: a ring crossed
             // an odd number of times holds that point. (A hole and an island in it may share an
@@ -93,31 +105,50 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
                 mSeenMark = 1;
             }
             mTouched.clear();
-            mGrid.visitRow(py, px, std::numeric_limits<double>::max(), [&](uint32_t e) {
-                if (mSeen[e] == mSeenMark) return;
-                mSeen[e] = mSeenMark;
-                const uint32_t other = mEdgeRing[e];
-                if (other == r) return;
-                const ClipperLib::IntPoint& p = *starts[e];
-                const ClipperLib::IntPoint& q = *endOf(e);
-                const double y0 = static_cast<double>(p.Y), y1 = static_cast<double>(q.Y);
-                if ((y0 > py) == (y1 > py)) return;
-                const double x = static_cast<double>(p.X) +
-                                 (py - y0) * static_cast<double>(q.X - p.X) / (y1 - y0);
-                if (!(x > px)) return;
-                if (mCrossings[other]++ == 0) mTouched.push_back(other);
-            });
-            // The smallest ring of the other kind (a hole around an outline, an outline around
-            // a hole) holding the point is the one right around the ring.
+            mPending.clear();
             double smallest = std::numeric_limits<double>::infinity();
-            for (uint32_t other : mTouched) {
-                if ((mCrossings[other] & 1u) != 0 && (area[other] > 0) != (area[r] > 0) &&
-                    std::fabs(area[other]) < smallest) {
-                    smallest = std::fabs(area[other]);
-                    parent[r] = other;
+            // The smallest ring of the other kind holding the point is the one right around the
+            // ring. Once the ray has passed every column of a ring it crossed an odd number of
+            // times, that ring holds the point, and so does any smaller ring that does: rings of
+            // the union do not cross, so a smaller one holding the point lies within it and
+            // has been passed too. The walk stops there.
+            auto settle = [&](size_t column) {
+                bool found = false;
+                while (!mPending.empty() && mLastColumn[mPending.front()] < column) {
+                    std::pop_heap(mPending.begin(), mPending.end(), laterLast);
+                    const uint32_t other = mPending.back();
+                    mPending.pop_back();
+                    if ((mCrossings[other] & 1u) == 0) continue;
+                    found = true;
+                    if (std::fabs(area[other]) < smallest) {
+                        smallest = std::fabs(area[other]);
+                        parent[r] = other;
+                    }
                 }
-                mCrossings[other] = 0;
-            }
+                return found;
+            };
+            bool held = false;
+            mGrid[area[r] > 0 ? 0 : 1].visitRightward(
+                py, px, [&](size_t column) { return !(held = settle(column)); },
+                [&](uint32_t e) {
+                    if (mSeen[e] == mSeenMark) return;
+                    mSeen[e] = mSeenMark;
+                    const uint32_t other = mEdgeRing[e];
+                    const ClipperLib::IntPoint& p = *starts[e];
+                    const ClipperLib::IntPoint& q = *endOf(e);
+                    const double y0 = static_cast<double>(p.Y), y1 = static_cast<double>(q.Y);
+                    if ((y0 > py) == (y1 > py)) return;
+                    const double x = static_cast<double>(p.X) +
+                                     (py - y0) * static_cast<double>(q.X - p.X) / (y1 - y0);
+                    if (!(x > px)) return;
+                    if (mCrossings[other]++ == 0) {
+                        mTouched.push_back(other);
+                        mPending.push_back(other);
+                        std::push_heap(mPending.begin(), mPending.end(), laterLast);
+                    }
+                });
+            if (!held) settle(std::numeric_limits<size_t>::max());
+            for (uint32_t other : mTouched) mCrossings[other] = 0;
         }
     }
 

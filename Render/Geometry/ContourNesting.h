@@ -5,7 +5,8 @@
 // ring splits (its "first left" links), which costs the square of the rings on unions of many
 // outlines (thousands of touching holes: minutes); here a ring's parent is the smallest ring of
 // the other kind around it, found by casting a ray from beside the middle of its longest edge
-// through a grid of all edges (SegmentGrid).
+// through a grid of the other kind's edges (SegmentGrid), as far as the first ring found to hold
+// it.
 //
 // Rings of a strictly simple union do not cross. They touch at shared points, and a hole may
 // share edges with the island in it (two overlapping round holes under the non-zero rule: the
@@ -37,8 +38,10 @@ public:
 private:
     ClipperLib::PolyNode mRoot;
     std::vector<std::unique_ptr<ClipperLib::PolyNode>> mNodes;
-    SegmentGrid mGrid;
+    SegmentGrid mGrid[2];  // holes' edges, outlines' edges
     std::vector<uint32_t> mEdgeRing;
+    std::vector<size_t> mLastColumn;
+    std::vector<uint32_t> mPending;
     std::vector<uint32_t> mCrossings;
     std::vector<uint32_t> mTouched;
     std::vector<uint32_t> mSeen;

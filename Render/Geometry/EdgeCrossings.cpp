@@ -48,7 +48,8 @@ void EdgeCrossings::AddRing(const ClipperLib::Path& ring, std::vector<Segment>& 
 }
 
 int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossings,
-                             int64_t maxPairs) {
+                             int64_t maxPairs,
+                             const std::function<bool(double y, int64_t number)>* onCrossing) {
     // Each segment from its lesser end, sorted, copies merged with their number.
     for (Segment& s : segments) {
         if (before(s.b, s.a)) std::swap(s.a, s.b);
@@ -101,7 +102,12 @@ int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossing
                 double x, y;
                 crossing(e, f, x, y);
                 if (grid.cellOf(x, y) != at) continue;
-                crossings += copies[ids[i]] * copies[ids[j]];
+                const int64_t number = copies[ids[i]] * copies[ids[j]];
+                crossings += number;
+                if (onCrossing != nullptr && !(*onCrossing)(y, number)) {
+                    crossings = std::max(crossings, maxCrossings + 1);
+                    return false;
+                }
                 if (crossings > maxCrossings) return false;
             }
         }

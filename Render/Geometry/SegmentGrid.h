@@ -46,6 +46,19 @@ public:
         const size_t c1 = std::min(column(x1) + 1, mColumns - 1);
         for (size_t c = c0; c <= c1; ++c) visitCell(r * mColumns + c, visit);
     }
+    // Column by column from the column of x (widened by one) rightwards: calls
+    // visitColumn(the column's index), and while that returns true visit(id) for the ids of the
+    // column's cell in the row of y.
+    template <class VisitColumn, class Visit>
+    void visitRightward(double y, double x, VisitColumn&& visitColumn, Visit&& visit) const {
+        const size_t r = row(y);
+        for (size_t c = column(x) > 0 ? column(x) - 1 : 0; c < mColumns; ++c) {
+            if (!visitColumn(c)) return;
+            visitCell(r * mColumns + c, visit);
+        }
+    }
+    // The column of x (points outside the box fall into its border columns).
+    size_t columnOf(double x) const { return column(x); }
     // Column by column from the column of x (widened by one) leftwards: calls
     // visitColumn(x of the column's right border), and while that returns true visit(id) for
     // the ids of the column's cells in the rows of y0..y1 (widened by one).

@@ -6,6 +6,7 @@
 #include "Render/Common/WorkLimits.h"
 #include "Render/Geometry/BevelCorners.h"
 #include "Render/Geometry/ClipperCoordinates.h"
+#include "Render/Geometry/SweepWork.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
 
@@ -243,6 +244,12 @@ int64_t PLMeshConstruct::crossingsWithinBound(std::vector<EdgeCrossings::Segment
     return crossings > maxCrossings ? -1 : crossings;
 }
 
+bool PLMeshConstruct::bandWithinBound(std::vector<EdgeCrossings::Segment>& sides) {
+    const double bound = static_cast<double>(WorkLimits::kMaxMeshBandWork);
+    const double work = SweepWork::Estimate(sides, bound, WorkLimits::kMaxMeshPairs);
+    return work >= 0.0 && work <= bound;
+}
+
 void PLMeshConstruct::addBandSides(const ClipperLib::Path& line, bool closed, double delta,
                                    std::vector<EdgeCrossings::Segment>& out) {
     const size_t ends = closed ? line.size() : line.size() - 1;
@@ -408,7 +415,7 @@ bool PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double
         // per corner; where the polyline turns within the width, many times).
         mSegments.clear();
         for (uint32_t m : members) addBandSides(mOutlines[m], mOutlineClosed[m], delta, mSegments);
-        if (crossingsWithinBound(mSegments, WorkLimits::kMaxMeshBandCrossings) < 0) return false;
+        if (!bandWithinBound(mSegments)) return false;
     }
     const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
     ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);
@@ -548,7 +555,11 @@ void PLMeshConstruct::roundJoin(const PLPathFlattenPoint& p0, const PLPathFlatte
 
 int PLMeshConstruct::capDivisions(float w) {
     if (!(w > 0.0f) || !std::isfinite(w)) return 2;
-    return std::max(2, static_cast<int>(std::ceil(kPi / (2.0f * std::acos(w / (w + 0.25f))))));
+    // In double: past a few million the float ratio rounds to 1 and the angle to 0. Bounded as
+    // curveDivs bounds its arcs.
+    const double half = std::acos(static_cast<double>(w) / (static_cast<double>(w) + 0.25));
+    if (!(half > 0.0)) return 1 << 16;
+    return static_cast<int>(std::clamp(std::ceil(kPi / (2.0 * half)), 2.0, double{1 << 16}));
 }
 
 int PLMeshConstruct::curveDivs(float radius, float arc, float tolerance) {

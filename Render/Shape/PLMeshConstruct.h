@@ -168,6 +168,9 @@ protected:
     // to test, WorkLimits).
     static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
                                         int64_t maxCrossings = WorkLimits::kMaxMeshCrossings);
+    // Whether the offsetter's estimated work on a band of these sides (SweepWork) is within
+    // WorkLimits::kMaxMeshBandWork, their crossings within kMaxMeshCrossings.
+    static bool bandWithinBound(std::vector<EdgeCrossings::Segment>& sides);
     // Appends the sides of the band of half-width delta along the polyline (each segment moved
     // by delta to either side).
     static void addBandSides(const ClipperLib::Path& line, bool closed, double delta,

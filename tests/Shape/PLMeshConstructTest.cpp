@@ -195,6 +195,10 @@ TEST(PLMeshConstruct, CapsAndDivisions) {
     // Half-width 0.5: acos(0.5 / 0.75) = 0.8411, ceil(pi / 1.6821) = 2.
     EXPECT_EQ(PLMeshConstruct::capDivisions(0.5f), 2);
     EXPECT_GT(PLMeshConstruct::capDivisions(50.0f), 10);
+    // Half-width 1e7 (the float ratio w / (w + 0.25) is 1): acos(1 - 2.5e-8) = 2.236e-4,
+    // ceil(pi / 4.472e-4) = 7025; past the bound of 65536 divisions, held there.
+    EXPECT_NEAR(PLMeshConstruct::capDivisions(1e7f), 7025, 1);
+    EXPECT_EQ(PLMeshConstruct::capDivisions(1e12f), 1 << 16);
     EXPECT_EQ(PLMeshConstruct::curveDivs(0.0f, 3.14f, 0.25f), 2);
     EXPECT_EQ(PLMeshConstruct::curveDivs(10.0f, 0.0f, 0.25f), 2);
 

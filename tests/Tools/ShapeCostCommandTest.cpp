@@ -194,3 +194,23 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
     }
 }
+
+// A repeater of 200 circles 60 px wide, 1 px apart, stroked red 2 px wide: the circles' bands
+// overlap in a sweep of 25600 points whose sides cross 95000 times, an everyday file drawn in
+// full. Their tops make one band along y = 90, their rims cover the row y = 120 from the first
+// circle's left (x = 30) to the last one's right; beyond the rims and above the tops lies the
+// composition's white.
+TEST(HostShapeCost, RepeatedStrokedCirclesAreDrawn) {
+    CodecScratch files;
+    files.write("ze.json", RepeatedCirclesJson(200, true));
+    const std::string out = files.path("frame.png");
+    ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(out), files), 0)
+        << files.read("stderr");
+    PngPicture picture;
+    ASSERT_TRUE(picture.read(out));
+    for (Probe red : {Probe{160, 90}, Probe{30, 120}, Probe{160, 120}, Probe{288, 120}})
+        expectPixel(picture, red, 255, 0, 0, 255);
+    for (Probe white : {Probe{160, 60}, Probe{26, 120}, Probe{294, 120}, Probe{20, 20}})
+        expectPixel(picture, white, 255, 255, 255, 255);
+    EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
+}

@@ -161,6 +161,28 @@ std::string NestedRepeatersJson(int copies) {
                      inner + R"(, {"i": 1, )" + repeater + "]}]}");
 }
 
+std::string RepeatedCirclesJson(int copies, bool stroke) {
+    const std::string circle =
+        R"({"m": "ADBE Vector Shape - Ellipse", "g": 1, "i": 0, "gs": [)"
+        R"({"m": "ADBE Vector Ellipse Size", "g": 0, "t": 4, "v": [60, 60]},)"
+        R"( {"m": "ADBE Vector Ellipse Position", "g": 0, "t": 3, "v": [60, 120]}]})";
+    const std::string repeater =
+        R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": 1, "gs": [)" +
+        ze2Number("ADBE Vector Repeater Copies", copies) +
+        R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
+        R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
+        number(200.0 / copies) + ", 0]}]}]}";
+    const std::string paint =
+        stroke ? R"({"m": "ADBE Vector Graphic - Stroke", "g": 1, "i": 2, "gs": [)"
+                 R"({"m": "ADBE Vector Stroke Color", "g": 0, "t": 6, "v": [1, 0, 0, 1]},)"
+                 R"( {"m": "ADBE Vector Stroke Width", "g": 0, "t": 5, "v": 2}]})"
+               : R"({"m": "ADBE Vector Graphic - Fill", "g": 1, "i": 2, "gs": [)"
+                 R"({"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [0, 1, 0, 0.5]}]})";
+    return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
+                     R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
+                     circle + ", " + repeater + ", " + paint + "]}]}");
+}
+
 std::string ZE2StarJson(double points) {
     return ze2Shapes(R"({"m": "ADBE Vector Shape - Star", "g": 1, "i": 0, "gs": [)" +
                      ze2Number("ADBE Vector Star Points", points) + "]}, " + ze2Fill(1));
@@ -216,6 +238,9 @@ std::vector<ShapeCostFile> ShapeCostFiles() {
         {"spiky path 10000", "data.json", SpikyPathJson(10000, false), 0},
         {"spiky path 10000 stroked", "data.json", SpikyPathJson(10000, true), 0},
         {"nested repeaters 1000", "ze.json", NestedRepeatersJson(1000), 0},
+        {"200 circles stroked 1 px apart", "ze.json", RepeatedCirclesJson(200, true), 0},
+        {"800 circles stroked 0.25 px apart", "ze.json", RepeatedCirclesJson(800, true), 0},
+        {"800 circles filled 0.25 px apart", "ze.json", RepeatedCirclesJson(800, false), 0},
         {"ZE2 star 3e9 points", "ze.json", ZE2StarJson(3e9), 0},
         {"ZE2 star 1e6 points", "ze.json", ZE2StarJson(1e6), 0},
         {"star overshooting ease", "data.json", OvershootingStarJson(), 3},

@@ -44,6 +44,9 @@ std::string TrianglesJson(const TriangleLayer& layer);
 std::string SpikyPathJson(int vertices, bool stroke);
 // ze.json of the nested repeaters.
 std::string NestedRepeatersJson(int copies);
+// ze.json of one circle 60 px wide at (60, 120) that a repeater copies `copies` times,
+// 200 / copies px apart to the right: stroked red 2 px wide, or filled half-opaque green.
+std::string RepeatedCirclesJson(int copies, bool stroke);
 // ze.json of the star.
 std::string ZE2StarJson(double points);
 // data.json of the overshooting star.
@@ -51,7 +54,7 @@ std::string OvershootingStarJson();
 // data.json of the frame-by-frame file.
 std::string FrameByFrameJson(int layers, int groups);
 
-// The files of the table, each with the frame it is drawn at.
+// The files that cost most, each with the frame it is drawn at.
 struct ShapeCostFile {
     std::string name;
     std::string fileName;  // "data.json" or "ze.json"

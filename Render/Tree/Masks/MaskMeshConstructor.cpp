@@ -106,7 +106,7 @@ bool MaskMeshConstructor::offsetFits(const ClipperLib::Path& outline, float expa
     // The band's sides, as for a stroke: every edge moved by the expansion to either side.
     mSegments.clear();
     addBandSides(outline, true, static_cast<double>(expansion) * kFixedScale, mSegments);
-    return crossingsWithinBound(mSegments, WorkLimits::kMaxMeshBandCrossings) >= 0;
+    return bandWithinBound(mSegments);
 }
 
 ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,

@@ -1,0 +1,50 @@
+#include "Render/Geometry/SweepWork.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Tolvane::Core {
+
+double SweepWork::Estimate(std::vector<EdgeCrossings::Segment>& segments, double maxWork,
+                           int64_t maxPairs) {
+    // The span of every edge that is not level, and the height of every point.
+    std::vector<double> low, high, heights;
+    low.reserve(segments.size());
+    high.reserve(segments.size());
+    heights.reserve(segments.size() * 2);
+    for (const EdgeCrossings::Segment& s : segments) {
+        const double a = static_cast<double>(s.a.Y), b = static_cast<double>(s.b.Y);
+        heights.push_back(a);
+        heights.push_back(b);
+        if (a == b) continue;
+        low.push_back(std::min(a, b));
+        high.push_back(std::max(a, b));
+    }
+    std::sort(low.begin(), low.end());
+    std::sort(high.begin(), high.end());
+    // Edges active at height y: begun at or before it and not yet ended.
+    auto active = [&](double y) {
+        return static_cast<double>(std::upper_bound(low.begin(), low.end(), y) - low.begin()) -
+               static_cast<double>(std::upper_bound(high.begin(), high.end(), y) - high.begin());
+    };
+    double atPoints = 0.0, atHeights = 0.0;
+    for (double y : heights) atPoints += active(y);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    for (double y : heights) atHeights += active(y);
+    double work = kPerHeight * atHeights + kPerPoint * atPoints;
+    if (work > maxWork) return std::numeric_limits<double>::infinity();
+    const std::function<bool(double, int64_t)> onCrossing = [&](double y, int64_t number) {
+        work += kPerCrossing * active(y) * static_cast<double>(number);
+        return work <= maxWork;
+    };
+    const int64_t crossings = EdgeCrossings::Count(
+        segments, std::numeric_limits<int64_t>::max() - 1, maxPairs, &onCrossing);
+    if (crossings < 0) return -1.0;
+    return work > maxWork ? std::numeric_limits<double>::infinity() : work;
+}
+
+}  // namespace Tolvane::Core

@@ -1,0 +1,34 @@
+// Estimates the work of Clipper's sweep over a set of segments (the sides of a stroke's band, or
+// a grown mask's) before running it, in units of about 0.42 ns of this machine's sweep. Clipper
+// walks its list of active edges (the edges spanning the sweep's height) at every height where a
+// point lies, at every crossing it handles and at every point it inserts; the estimate weighs
+// the sums of the list's length at those places as fitted to measured strokes of repeated
+// circles, concentric rings, rosettes, random walks, scribbles, combs, spirals and spiky stars:
+//     186 x (the list at every distinct height) + the list at every crossing
+//     + 5 x (the list at every point),
+// which those strokes' times keep within a factor of four (a spiky star's, whose crossings
+// split and join rings thousands of points long, run furthest above it).
+// Estimating stops once the work passes maxWork (+infinity then), or where the grid of segments
+// holds more than maxPairs close pairs to test for crossings (-1).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Render/Geometry/EdgeCrossings.h"
+
+namespace Tolvane::Core {
+
+class SweepWork {
+public:
+    static double Estimate(std::vector<EdgeCrossings::Segment>& segments, double maxWork,
+                           int64_t maxPairs);
+
+private:
+    SweepWork() = delete;
+    static constexpr double kPerHeight = 186.0;
+    static constexpr double kPerCrossing = 1.0;
+    static constexpr double kPerPoint = 5.0;
+};
+
+}  // namespace Tolvane::Core
