@@ -15,8 +15,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#ifdef TOLVANE_HAVE_RLOTTIE
+#include <rlottie.h>
+#endif
 
 namespace {
 
@@ -87,6 +95,28 @@ public:
         }
         return true;
     }
+
+#ifdef TOLVANE_HAVE_RLOTTIE
+    // The child's side for rlottie: answers whether the animation loaded (0.0, or -1.0 and
+    // returns 1), then draws each frame number it is sent and answers the seconds renderSync
+    // took, until the bench closes the socket.
+    static int ServeRlottieFrames(std::unique_ptr<rlottie::Animation> peer, int socket) {
+        size_t width = 0, height = 0;
+        if (peer) peer->size(width, height);
+        const double loaded = peer && width > 0 && height > 0 ? 0.0 : -1.0;
+        if (!SendAll(socket, &loaded, sizeof loaded) || loaded < 0.0) return 1;
+        std::vector<uint32_t> buffer(width * height);
+        for (int64_t frame = 0; ReceiveAll(socket, &frame, sizeof frame);) {
+            const auto start = std::chrono::steady_clock::now();
+            peer->renderSync(static_cast<size_t>(frame),
+                             rlottie::Surface(buffer.data(), width, height, width * 4));
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!SendAll(socket, &seconds, sizeof seconds)) return 1;
+        }
+        return 0;
+    }
+#endif
 
 private:
     pid_t mChild = -1;

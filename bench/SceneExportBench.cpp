@@ -221,23 +221,9 @@ std::unique_ptr<rlottie::Animation> loadPeer(const std::string& folder) {
     return rlottie::Animation::loadFromData(readText(folder + "data.json"), folder, folder);
 }
 
-// The drawing child: loads the scene and answers 0 (or -1 when it did not load), then draws
-// each frame number it is sent and answers the seconds renderSync took.
+// The drawing child: loads the scene and serves its frames.
 int drawPeerFrames(const std::string& folder, int socket) {
-    auto peer = loadPeer(folder);
-    size_t width = 0, height = 0;
-    if (peer) peer->size(width, height);
-    const double loaded = peer && width > 0 && height > 0 ? 0.0 : -1.0;
-    if (!OneCorePeer::SendAll(socket, &loaded, sizeof loaded) || loaded < 0.0) return 1;
-    std::vector<uint32_t> buffer(width * height);
-    for (int64_t frame = 0; OneCorePeer::ReceiveAll(socket, &frame, sizeof frame);) {
-        const Clock::time_point start = Clock::now();
-        peer->renderSync(static_cast<size_t>(frame),
-                         rlottie::Surface(buffer.data(), width, height, width * 4));
-        const double seconds = secondsSince(start);
-        if (!OneCorePeer::SendAll(socket, &seconds, sizeof seconds)) return 1;
-    }
-    return 0;
+    return OneCorePeer::ServeRlottieFrames(loadPeer(folder), socket);
 }
 #endif
 

@@ -16,25 +16,18 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
     if (count == 0) return;
 
     // Every edge in the grid, under its ring.
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    PointBox box;
     size_t edges = 0;
-    bool any = false;
     for (const ClipperLib::Path& ring : rings) {
-        for (const ClipperLib::IntPoint& p : ring) {
-            const double x = static_cast<double>(p.X), y = static_cast<double>(p.Y);
-            minX = any ? std::min(minX, x) : x;
-            minY = any ? std::min(minY, y) : y;
-            maxX = any ? std::max(maxX, x) : x;
-            maxY = any ? std::max(maxY, y) : y;
-            any = true;
-        }
+        for (const ClipperLib::IntPoint& p : ring)
+            box.add(static_cast<double>(p.X), static_cast<double>(p.Y));
         edges += ring.size();
     }
     std::vector<double> area(count);
     for (size_t r = 0; r < count; ++r) area[r] = ClipperLib::Area(rings[r]);
     // Far below the fixed-point unit, far above the rounding of coordinates of this size.
-    const double nudge = 1e-3 + 1e-12 * std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX),
-                                                  std::fabs(maxY)});
+    const double nudge = 1e-3 + 1e-12 * std::max({std::fabs(box.minX), std::fabs(box.minY),
+                                                  std::fabs(box.maxX), std::fabs(box.maxY)});
     std::vector<int64_t> parent(count, -1);
     // Edges of outlines (positive area) and of holes in two grids: a ring's parent is of the
     // other kind, so its ray looks only at the other kind's edges (an arrangement of islands
@@ -45,7 +38,7 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
         std::vector<const ClipperLib::IntPoint*> starts;
         starts.reserve(edges);
         mEdgeRing.clear();
-        for (int kind = 0; kind < 2; ++kind) mGrid[kind].reset(minX, minY, maxX, maxY, kindEdges[kind]);
+        for (int kind = 0; kind < 2; ++kind) mGrid[kind].reset(box, kindEdges[kind]);
         mLastColumn.resize(count);
         for (uint32_t r = 0; r < count; ++r) {
             const ClipperLib::Path& ring = rings[r];

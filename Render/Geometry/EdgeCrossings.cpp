@@ -70,20 +70,13 @@ int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossing
     segments.resize(distinct);
     if (distinct < 2) return 0;
 
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool any = false;
+    PointBox box;
     for (const Segment& s : segments) {
-        for (const ClipperLib::IntPoint& p : {s.a, s.b}) {
-            const double x = static_cast<double>(p.X), y = static_cast<double>(p.Y);
-            minX = any ? std::min(minX, x) : x;
-            minY = any ? std::min(minY, y) : y;
-            maxX = any ? std::max(maxX, x) : x;
-            maxY = any ? std::max(maxY, y) : y;
-            any = true;
-        }
+        for (const ClipperLib::IntPoint& p : {s.a, s.b})
+            box.add(static_cast<double>(p.X), static_cast<double>(p.Y));
     }
     SegmentGrid grid;
-    grid.reset(minX, minY, maxX, maxY, distinct);
+    grid.reset(box, distinct);
     for (uint32_t i = 0; i < distinct; ++i) {
         const Segment& s = segments[i];
         grid.add(i, static_cast<double>(s.a.X), static_cast<double>(s.a.Y),

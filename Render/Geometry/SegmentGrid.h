@@ -18,8 +18,24 @@
 
 namespace Tolvane::Core {
 
+// The box around the points added to it (all zero while none is).
+struct PointBox {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    void add(double x, double y) {
+        minX = any ? std::min(minX, x) : x;
+        minY = any ? std::min(minY, y) : y;
+        maxX = any ? std::max(maxX, x) : x;
+        maxY = any ? std::max(maxY, y) : y;
+        any = true;
+    }
+};
+
 class SegmentGrid {
 public:
+    void reset(const PointBox& box, size_t cells) {
+        reset(box.minX, box.minY, box.maxX, box.maxY, cells);
+    }
     // Empties the grid and lays about `cells` cells, near square, over the box. A box of no
     // width or height gets one row or column.
     void reset(double minX, double minY, double maxX, double maxY, size_t cells);
