@@ -47,8 +47,7 @@ void EdgeCrossings::AddRing(const ClipperLib::Path& ring, std::vector<Segment>& 
     for (size_t i = 0; i < ring.size(); ++i) out.push_back({ring[i], ring[(i + 1) % ring.size()]});
 }
 
-int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossings,
-                             int64_t maxPairs,
+int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
                              const std::function<bool(double y, int64_t number)>* onCrossing) {
     // Each segment from its lesser end, sorted, copies merged with their number.
     for (Segment& s : segments) {

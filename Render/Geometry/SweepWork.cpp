@@ -1,10 +1,10 @@
 #include "Render/Geometry/SweepWork.h"
 
 #include <algorithm>
-#include <functional>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 namespace Tolvane::Core {
 

@@ -104,8 +104,8 @@ std::vector<int64_t> ParentsByRule(const ClipperLib::Paths& rings) {
     double extent = 0.0;
     for (const auto& ring : rings)
         for (const auto& p : ring)
-            extent = std::max({extent, std::fabs(static_cast<double>(p.X)),
-                               std::fabs(static_cast<double>(p.Y))});
+            extent = std::max(
+                {extent, std::fabs(static_cast<double>(p.X)), std::fabs(static_cast<double>(p.Y))});
     const double nudge = 1e-3 + 1e-12 * extent;
     std::vector<int64_t> parent(rings.size(), -1);
     for (size_t r = 0; r < rings.size(); ++r) {
@@ -163,17 +163,21 @@ TEST(ContourNesting, EveryRingGetsTheParentTheRuleGives) {
         for (int s = 0; s < shapes; ++s) {
             const ClipperLib::cInt x = at(random), y = at(random), side = size(random);
             switch (kind(random)) {
-            case 0: paths.push_back(square(x, y, side)); break;
-            case 1: paths.push_back({{x, y}, {x + side, y + side / 3}, {x + side / 4, y + side}}); break;
-            default: {
-                ClipperLib::Path round;
-                for (int k = 0; k < 24; ++k) {
-                    const double a = 2 * 3.141592653589793 * k / 24;
-                    round.push_back({x + static_cast<ClipperLib::cInt>(side * std::cos(a)),
-                                     y + static_cast<ClipperLib::cInt>(side * std::sin(a))});
+                case 0:
+                    paths.push_back(square(x, y, side));
+                    break;
+                case 1:
+                    paths.push_back({{x, y}, {x + side, y + side / 3}, {x + side / 4, y + side}});
+                    break;
+                default: {
+                    ClipperLib::Path round;
+                    for (int k = 0; k < 24; ++k) {
+                        const double a = 2 * 3.141592653589793 * k / 24;
+                        round.push_back({x + static_cast<ClipperLib::cInt>(side * std::cos(a)),
+                                         y + static_cast<ClipperLib::cInt>(side * std::sin(a))});
+                    }
+                    paths.push_back(round);
                 }
-                paths.push_back(round);
-            }
             }
         }
         for (ClipperLib::PolyFillType rule : {ClipperLib::pftEvenOdd, ClipperLib::pftNonZero}) {

@@ -34,5 +34,6 @@ TEST(SweepWork, WeighsHeightsCrossingsAndPoints) {
     EXPECT_EQ(SweepWork::Estimate(segments, 1e12, 10), -1.0);
     // Stopped on the way through the crossings: the heights and points alone fit.
     segments = grid;
-    EXPECT_TRUE(std::isinf(SweepWork::Estimate(segments, 186 * heights + 5 * points + 100, 1 << 20)));
+    EXPECT_TRUE(
+        std::isinf(SweepWork::Estimate(segments, 186 * heights + 5 * points + 100, 1 << 20)));
 }
