@@ -399,25 +399,16 @@ void PolygonTriangulator::partPieces(int32_t a, int32_t b, int32_t aCopy, int32_
 
 bool PolygonTriangulator::indexRing(int32_t start) {
     size_t count = 0;
-    double minX = n(start).x, minY = n(start).y, maxX = minX, maxY = minY;
+    PointBox box;
     int32_t p = start;
     do {
-        minX = std::min(minX, n(p).x);
-        minY = std::min(minY, n(p).y);
-        maxX = std::max(maxX, n(p).x);
-        maxY = std::max(maxY, n(p).y);
+        box.add(n(p).x, n(p).y);
         ++count;
         p = n(p).next;
     } while (p != start);
     if (count <= mGridFrom) return false;
-    mGrid.reset(minX, minY, maxX, maxY, count);
-    p = start;
-    do {
-        const Node& a = n(p);
-        const Node& b = n(a.next);
-        mGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
-        p = a.next;
-    } while (p != start);
+    mGrid.reset(box, count);
+    fileEdges(start, start);
     return true;
 }
 
@@ -461,18 +452,13 @@ int32_t PolygonTriangulator::eliminateHoles(const std::vector<Ring>& rings, int3
 
 bool PolygonTriangulator::indexOutline(const std::vector<Ring>& rings, int32_t outer) {
     size_t total = 0;
-    double minX = n(outer).x, minY = n(outer).y, maxX = minX, maxY = minY;
+    PointBox box;
     for (const Ring& ring : rings) {
         total += ring.size();
-        for (const auto& p : ring) {
-            minX = std::min(minX, p.x);
-            minY = std::min(minY, p.y);
-            maxX = std::max(maxX, p.x);
-            maxY = std::max(maxY, p.y);
-        }
+        for (const auto& p : ring) box.add(p.x, p.y);
     }
     if (total <= mGridFrom) return false;
-    mGrid.reset(minX, minY, maxX, maxY, total);
+    mGrid.reset(box, total);
     fileEdges(outer, outer);
     return true;
 }

@@ -100,7 +100,8 @@ private:
     // Files the outline's edges in mGrid when the rings have more than mGridFrom points;
     // whether it did.
     bool indexOutline(const std::vector<Ring>& rings, int32_t outer);
-    // Files the edges of the nodes from `from` up to (not including) `to` in mGrid.
+    // Files the edges of the nodes from `from` up to (not including) `to` in mGrid; the whole
+    // ring when they are the same.
     void fileEdges(int32_t from, int32_t to);
     // Still linked in its ring (removeNode takes a node out for good).
     bool live(int32_t p) const;

@@ -16,20 +16,9 @@
 #include <utility>
 #include <vector>
 
-namespace Tolvane::Core {
+#include "Render/Foundation/Math/PointBox.h"
 
-// The box around the points added to it (all zero while none is).
-struct PointBox {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool any = false;
-    void add(double x, double y) {
-        minX = any ? std::min(minX, x) : x;
-        minY = any ? std::min(minY, y) : y;
-        maxX = any ? std::max(maxX, x) : x;
-        maxY = any ? std::max(maxY, y) : y;
-        any = true;
-    }
-};
+namespace Tolvane::Core {
 
 class SegmentGrid {
 public:

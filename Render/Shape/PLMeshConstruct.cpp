@@ -154,7 +154,9 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
             ClipWork whole;
             bool apart = false;
             for (uint32_t k = 0; fits && clusterMembers(k, members); ++k) {
-                works.push_back(clusterWork(members));
+                works.push_back(weighClip([&](auto&& visit) {
+                    for (uint32_t m : members) visit(mOutlines[m]);
+                }));
                 const ClipWork& work = works.back();
                 fits = work.crossings >= 0;
                 whole.vertices += work.vertices;
@@ -164,11 +166,8 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
             }
             apart = apart || whole.longest > kStrictSimpleVertices;
             if (fits && !apart) {
-                members.resize(mOutlines.size());
-                for (uint32_t i = 0; i < members.size(); ++i) members[i] = i;
                 ClipperLib::Clipper clipper;
-                for (uint32_t m : members)
-                    clipper.AddPath(mOutlines[m], ClipperLib::ptSubject, true);
+                clipper.AddPaths(mOutlines, ClipperLib::ptSubject, true);
                 clipInto(clipper, ClipperLib::ctUnion, fill, whole, true);
             }
             for (uint32_t k = 0; fits && apart && clusterMembers(k, members); ++k)
@@ -270,22 +269,6 @@ void PLMeshConstruct::addBandSides(const ClipperLib::Path& line, bool closed, do
             out.push_back(segment);
         }
     }
-}
-
-PLMeshConstruct::ClipWork PLMeshConstruct::clusterWork(const std::vector<uint32_t>& members) {
-    ClipWork work;
-    for (uint32_t m : members) {
-        work.vertices += mOutlines[m].size();
-        work.longest = std::max(work.longest, mOutlines[m].size());
-    }
-    if (work.vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) {
-        work.crossings = -1;
-    } else if (work.vertices > kCountCrossingsFrom) {
-        mSegments.clear();
-        for (uint32_t m : members) EdgeCrossings::AddRing(mOutlines[m], mSegments);
-        work.crossings = crossingsWithinBound(mSegments);
-    }
-    return work;
 }
 
 void PLMeshConstruct::uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
@@ -406,16 +389,10 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
 
 bool PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double delta,
                                     const PLShapeBrushAttr& attr) {
-    size_t vertices = 0;
-    for (uint32_t m : members) vertices += mOutlines[m].size();
-    if (vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
-    if (vertices > kCountCrossingsFrom) {
-        // The band's sides: every segment moved half the width to either side. Where they
-        // cross, the offsetter's union of the band has work to do (on a smooth curve, once
-        // per corner; where the polyline turns within the width, many times).
-        mSegments.clear();
-        for (uint32_t m : members) addBandSides(mOutlines[m], mOutlineClosed[m], delta, mSegments);
-        if (!bandWithinBound(mSegments)) return false;
+    if (!bandFits(delta, [&](auto&& visit) {
+            for (uint32_t m : members) visit(mOutlines[m], mOutlineClosed[m]);
+        })) {
+        return false;
     }
     const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
     ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);

@@ -164,17 +164,47 @@ protected:
     // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
     // polygon's triangulation passed its bound of work.
     bool walkTrees();
-    // The crossings of the segments, or -1 when they pass maxCrossings (or the bound of pairs
-    // to test, WorkLimits).
-    static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
-                                        int64_t maxCrossings = WorkLimits::kMaxMeshCrossings);
-    // Whether the offsetter's estimated work on a band of these sides (SweepWork) is within
-    // WorkLimits::kMaxMeshBandWork, their crossings within kMaxMeshCrossings.
-    static bool bandWithinBound(std::vector<EdgeCrossings::Segment>& sides);
-    // Appends the sides of the band of half-width delta along the polyline (each segment moved
-    // by delta to either side).
-    static void addBandSides(const ClipperLib::Path& line, bool closed, double delta,
-                             std::vector<EdgeCrossings::Segment>& out);
+    // The work of uniting the outlines forEachOutline(visit) calls visit(outline) with (it is
+    // called twice): their points, the longest, and the crossings of their edges (counted from
+    // kCountCrossingsFrom points on), -1 past WorkLimits' bounds of points, crossings or pairs
+    // of edges to test.
+    template <class ForEachOutline>
+    ClipWork weighClip(ForEachOutline&& forEachOutline) {
+        ClipWork work;
+        forEachOutline([&](const ClipperLib::Path& outline) {
+            work.vertices += outline.size();
+            work.longest = std::max(work.longest, outline.size());
+        });
+        if (work.vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) {
+            work.crossings = -1;
+        } else if (work.vertices > kCountCrossingsFrom) {
+            mSegments.clear();
+            forEachOutline([&](const ClipperLib::Path& outline) {
+                EdgeCrossings::AddRing(outline, mSegments);
+            });
+            work.crossings = crossingsWithinBound(mSegments);
+        }
+        return work;
+    }
+    // Whether offsetting by delta the polylines forEachLine(visit) calls visit(line, closed)
+    // with (it is called twice) keeps within the bounds of work: their points within
+    // WorkLimits::kMaxMeshVertices, and from kCountCrossingsFrom points on, the offsetter's
+    // estimated work on their band (SweepWork) within kMaxMeshBandWork.
+    template <class ForEachLine>
+    bool bandFits(double delta, ForEachLine&& forEachLine) {
+        size_t vertices = 0;
+        forEachLine([&](const ClipperLib::Path& line, bool) { vertices += line.size(); });
+        if (vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
+        if (vertices <= kCountCrossingsFrom) return true;
+        // The band's sides: every segment moved by delta to either side. Where they cross, the
+        // offsetter's union of the band has work to do (on a smooth curve, once per corner;
+        // where the polyline turns within the width, many times).
+        mSegments.clear();
+        forEachLine([&](const ClipperLib::Path& line, bool closed) {
+            addBandSides(line, closed, delta, mSegments);
+        });
+        return bandWithinBound(mSegments);
+    }
     // One log line per mesher for a fill, stroke or mask left out for its work.
     void reportWork(const char* what, size_t outlines);
     // Sets bounds from the vertices and the fringe just built.
@@ -184,8 +214,6 @@ protected:
     void appendDrawCommand();
     // One log line per mesher for outlines left out of range.
     void reportRange(bool rangeError);
-    // The work of uniting the outlines `members`: crossings -1 past the bound of work.
-    ClipWork clusterWork(const std::vector<uint32_t>& members);
     // Unites the outlines `members` into the next result tree.
     void uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
                       ClipperLib::PolyFillType fill);
@@ -198,6 +226,17 @@ protected:
                          int64_t reach, bool& rangeError);
     // Cluster k of the outlines: their indices in order into members; false past the last.
     bool clusterMembers(uint32_t k, std::vector<uint32_t>& members) const;
+    // The crossings of the segments, or -1 when they pass maxCrossings (or the bound of pairs
+    // to test, WorkLimits).
+    static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
+                                        int64_t maxCrossings = WorkLimits::kMaxMeshCrossings);
+    // Whether the offsetter's estimated work on a band of these sides (SweepWork) is within
+    // WorkLimits::kMaxMeshBandWork.
+    static bool bandWithinBound(std::vector<EdgeCrossings::Segment>& sides);
+    // Appends the sides of the band of half-width delta along the polyline (each segment moved
+    // by delta to either side).
+    static void addBandSides(const ClipperLib::Path& line, bool closed, double delta,
+                             std::vector<EdgeCrossings::Segment>& out);
     void vertexSet(double x, double y, float u, float v);
     void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
                    float lu, float ru);

@@ -111,6 +111,18 @@ void expectPixel(const PngPicture& picture, const Probe& at, int r, int g, int b
     EXPECT_NEAR(p[3], a, 2) << at.x << "," << at.y;
 }
 
+// Triangles filled red at half opacity, under a blue top fill.
+TriangleLayer redOverBlue() {
+    TriangleLayer layer;
+    layer.groupColour[0] = 1.0;
+    layer.groupOpacity = 50.0;
+    layer.topColour[0] = 0.0;
+    layer.topColour[1] = 0.0;
+    layer.topColour[2] = 1.0;
+    layer.topOpacity = 100.0;
+    return layer;
+}
+
 const char kLeftOutFill[] = "Shape fill of ";
 const char kLeftOutStroke[] = "Shape stroke of ";
 const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one";
@@ -122,13 +134,7 @@ const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one"
 // half opacity over the blue top fill gives half red, half blue; away from all of them the
 // frame's opaque black.
 TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
-    TriangleLayer layer;
-    layer.groupColour[0] = 1.0;
-    layer.groupOpacity = 50.0;
-    layer.topColour[0] = 0.0;
-    layer.topColour[1] = 0.0;
-    layer.topColour[2] = 1.0;
-    layer.topOpacity = 100.0;
+    const TriangleLayer layer = redOverBlue();
     CodecScratch files;
     const PngPicture picture = drawFrame(files, TrianglesJson(layer));
     const std::vector<double> corners = TriangleCorners(layer);
@@ -141,16 +147,10 @@ TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
 // bound of work and is left out with one log line; the triangles' own fills are drawn, and where
 // all 3333 of them lie (the common centre) half-opaque red over itself is red.
 TEST(HostShapeCost, StackedTrianglesLeaveOutTheFillThatPassesTheBound) {
-    TriangleLayer layer;
+    TriangleLayer layer = redOverBlue();
     layer.stacked = true;
     layer.aroundCentre = true;
     layer.size = 20.0;
-    layer.groupColour[0] = 1.0;
-    layer.groupOpacity = 50.0;
-    layer.topColour[0] = 0.0;
-    layer.topColour[1] = 0.0;
-    layer.topColour[2] = 1.0;
-    layer.topOpacity = 100.0;
     CodecScratch files;
     const PngPicture picture = drawFrame(files, TrianglesJson(layer));
     expectPixel(picture, {160, 120}, 255, 0, 0, 255);

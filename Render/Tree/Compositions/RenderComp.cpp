@@ -129,9 +129,7 @@ int64_t countInstances(const RenderComp* comp, int64_t cap,
     int64_t total = 0;
     for (RenderLayer* layer : comp->layers()) {
         total += 1;
-        auto* av = dynamic_cast<RenderAVLayer*>(layer);
-        AVSource* source = av != nullptr ? av->boundSource() : nullptr;
-        const RenderComp* shown = source != nullptr ? source->sourceComp() : nullptr;
+        const RenderComp* shown = RenderComp::ShownBy(*layer);
         if (shown != nullptr) total += countInstances(shown, cap, counted);
         if (total > cap) break;
     }
@@ -151,13 +149,29 @@ bool RenderComp::drawsTooManyLayers() const {
     return layerInstances(WorkLimits::kMaxLayerInstances) > WorkLimits::kMaxLayerInstances;
 }
 
-namespace {
-
-const RenderComp* shownComp(const RenderLayer* layer) {
-    auto* av = dynamic_cast<const RenderAVLayer*>(layer);
+const RenderComp* RenderComp::ShownBy(const RenderLayer& layer) {
+    auto* av = dynamic_cast<const RenderAVLayer*>(&layer);
     AVSource* source = av != nullptr ? av->boundSource() : nullptr;
     return source != nullptr ? source->sourceComp() : nullptr;
 }
+
+bool RenderComp::visitLayersOnce(const std::function<bool(const RenderLayer&)>& visit) const {
+    // An explicit stack: compositions may nest many levels deep.
+    std::vector<const RenderComp*> pending{this};
+    std::unordered_set<const RenderComp*> seen{this};
+    while (!pending.empty()) {
+        const RenderComp* comp = pending.back();
+        pending.pop_back();
+        for (const RenderLayer* layer : comp->layers()) {
+            if (!visit(*layer)) return false;
+            const RenderComp* shown = ShownBy(*layer);
+            if (shown != nullptr && seen.insert(shown).second) pending.push_back(shown);
+        }
+    }
+    return true;
+}
+
+namespace {
 
 // What the layer carries more of than the table allows ("more than 256 effects"); empty when
 // nothing.
@@ -187,21 +201,14 @@ std::string overload(const RenderLayer& layer) {
 }  // namespace
 
 const RenderLayer* RenderComp::overloadedLayer(std::string& what) const {
-    // Each composition is visited once, with an explicit stack: compositions may show each
-    // other in cycles and many levels deep.
-    std::vector<const RenderComp*> pending{this};
-    std::unordered_set<const RenderComp*> seen{this};
-    while (!pending.empty()) {
-        const RenderComp* comp = pending.back();
-        pending.pop_back();
-        for (const RenderLayer* layer : comp->layers()) {
-            what = overload(*layer);
-            if (!what.empty()) return layer;
-            const RenderComp* shown = shownComp(layer);
-            if (shown != nullptr && seen.insert(shown).second) pending.push_back(shown);
-        }
-    }
-    return nullptr;
+    const RenderLayer* found = nullptr;
+    visitLayersOnce([&](const RenderLayer& layer) {
+        what = overload(layer);
+        if (what.empty()) return true;
+        found = &layer;
+        return false;
+    });
+    return found;
 }
 
 std::string RenderComp::weightProblem() const {

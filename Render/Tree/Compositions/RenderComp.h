@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -157,6 +158,8 @@ public:
     // 256 effects"); null when there is none. The tree is refused where it is built, as for
     // drawsTooManyLayers.
     const RenderLayer* overloadedLayer(std::string& what) const;
+    // The composition the layer shows (a precomposition layer's source), or null.
+    static const RenderComp* ShownBy(const RenderLayer& layer);
     // The shape layer at which the shape items of the layers drawn at one time of this
     // composition (0 up to its duration) pass WorkLimits::kMaxTreeShapeItems; null when they
     // never do. A layer counts over its visible span, once for each time it is drawn: a nested
@@ -336,6 +339,10 @@ public:
     void leaveWalk(WalkKind kind) const { mWalks &= ~kind; }
 
 protected:
+    // Calls visit(layer) for the layers of this composition and of those it shows at any depth,
+    // each composition once however often it is shown (compositions may show each other in
+    // cycles and many levels deep), until visit returns false; whether it went through them all.
+    bool visitLayersOnce(const std::function<bool(const RenderLayer&)>& visit) const;
     // The batching walk over comp's layers (this one, or a collapsed precomposition's).
     void layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time);
     // Draws the 3D batch, then next when it is not null.

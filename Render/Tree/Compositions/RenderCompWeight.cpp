@@ -32,12 +32,6 @@ struct DrawnSpan {
     const RenderLayer* layer;
 };
 
-const RenderComp* shownBy(const RenderLayer& layer) {
-    auto* av = dynamic_cast<const RenderAVLayer*>(&layer);
-    AVSource* source = av != nullptr ? av->boundSource() : nullptr;
-    return source != nullptr ? source->sourceComp() : nullptr;
-}
-
 // Where the layer is visible in its composition's time: from its in point up to its out point
 // (RenderLayer::visibleAt); false when never (no stretch).
 bool visibleSpan(const RenderLayer& layer, double& start, double& end) {
@@ -164,7 +158,7 @@ void collectSpans(const RenderComp& comp, std::unordered_set<const RenderComp*>&
             out.push_back(
                 DrawnSpan{from, to, shape->shapeItems(WorkLimits::kMaxTreeShapeItems), layer});
         }
-        const RenderComp* shown = shownBy(*layer);
+        const RenderComp* shown = RenderComp::ShownBy(*layer);
         NestedClock clock;
         if (shown == nullptr || !clock.read(*layer, *shown)) continue;
         std::vector<DrawnSpan> nested;
@@ -196,19 +190,12 @@ std::string RenderComp::FrameShapeItemsProblem(const RenderLayer& passing) {
 
 int64_t RenderComp::templateShapeItems(int64_t cap) const {
     // Each composition once, whatever shows it how often: the tree holds its layers once.
-    std::vector<const RenderComp*> pending{this};
-    std::unordered_set<const RenderComp*> seen{this};
     int64_t total = 0;
-    while (!pending.empty() && total <= cap) {
-        const RenderComp* comp = pending.back();
-        pending.pop_back();
-        for (const RenderLayer* layer : comp->layers()) {
-            if (auto* shape = dynamic_cast<const RenderShapeLayer*>(layer))
-                total += shape->shapeItems(cap);
-            const RenderComp* shown = shownBy(*layer);
-            if (shown != nullptr && seen.insert(shown).second) pending.push_back(shown);
-        }
-    }
+    visitLayersOnce([&](const RenderLayer& layer) {
+        if (auto* shape = dynamic_cast<const RenderShapeLayer*>(&layer))
+            total += shape->shapeItems(cap);
+        return total <= cap;
+    });
     return std::min(total, cap + 1);
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Foundation/Math/PointBox.h"
 #include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLFrameBufferManager.h"
@@ -54,27 +55,24 @@ bool planeInView(const Mat4T<float>& world, const Mat4T<float>& viewProjection, 
         if (!(std::fabs(q.w) > 1e-12)) return false;
         corners[i] = Vec3T<double>(q.x / q.w, q.y / q.w, q.z / q.w);
     }
-    bool any = false;
-    auto include = [&](double px, double py) {
-        rect[0] = any ? std::min(rect[0], px) : px;
-        rect[1] = any ? std::min(rect[1], py) : py;
-        rect[2] = any ? std::max(rect[2], px) : px;
-        rect[3] = any ? std::max(rect[3], py) : py;
-        any = true;
-    };
+    PointBox box;
     for (int i = 0; i < 8; ++i) {
         const Vec3T<double>& a = corners[i];
-        if (a.z == 0.0) include(a.x, a.y);
+        if (a.z == 0.0) box.add(a.x, a.y);
         for (int bit : {1, 2, 4}) {
             if ((i & bit) != 0) continue;
             const Vec3T<double>& b = corners[i | bit];
             if ((a.z < 0.0 && b.z > 0.0) || (a.z > 0.0 && b.z < 0.0)) {
                 const double t = a.z / (a.z - b.z);
-                include(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+                box.add(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
             }
         }
     }
-    if (!any) return false;
+    if (!box.any) return false;
+    rect[0] = box.minX;
+    rect[1] = box.minY;
+    rect[2] = box.maxX;
+    rect[3] = box.maxY;
     for (int i = 0; i < 4; ++i) {
         if (!(std::fabs(rect[i]) < kMaxPlaneReach)) return false;
     }

@@ -82,31 +82,17 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
 }
 
 bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipWork& work) {
-    const ClipperLib::Paths* both[] = {&mCoveragePaths, &added};
-    work = ClipWork();
-    for (const ClipperLib::Paths* paths : both) {
-        for (const ClipperLib::Path& path : *paths) {
-            work.vertices += path.size();
-            work.longest = std::max(work.longest, path.size());
-        }
-    }
-    if (work.vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
-    if (work.vertices <= kCountCrossingsFrom) return true;
-    mSegments.clear();
-    for (const ClipperLib::Paths* paths : both) {
-        for (const ClipperLib::Path& path : *paths) EdgeCrossings::AddRing(path, mSegments);
-    }
-    work.crossings = crossingsWithinBound(mSegments);
+    work = weighClip([&](auto&& visit) {
+        for (const ClipperLib::Path& path : mCoveragePaths) visit(path);
+        for (const ClipperLib::Path& path : added) visit(path);
+    });
     return work.crossings >= 0;
 }
 
 bool MaskMeshConstructor::offsetFits(const ClipperLib::Path& outline, float expansion) {
-    if (outline.size() <= kCountCrossingsFrom) return true;
-    if (outline.size() > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
     // The band's sides, as for a stroke: every edge moved by the expansion to either side.
-    mSegments.clear();
-    addBandSides(outline, true, static_cast<double>(expansion) * kFixedScale, mSegments);
-    return bandWithinBound(mSegments);
+    return bandFits(static_cast<double>(expansion) * kFixedScale,
+                    [&](auto&& visit) { visit(outline, true); });
 }
 
 ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
