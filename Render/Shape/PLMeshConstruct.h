@@ -65,6 +65,15 @@ struct PLShapeBrushAttr {
     void reset() { *this = PLShapeBrushAttr(); }
 };
 
+// How the result of the last construct is drawn.
+enum class PLMeshRoute {
+    // The triangles and the fringe of the united outlines.
+    kMesh,
+    // The outlines themselves, through the stencil canvas: uniting or triangulating them would
+    // cost more than the measures allow, or the mesh failed its check.
+    kStencil,
+};
+
 class PLMeshConstruct : public ChangeMarker {
 public:
     PLMeshConstruct();
@@ -95,6 +104,8 @@ public:
     const std::vector<PLVertex>& vertices() const { return mVertices; }
     const std::vector<uint32_t>& indices() const { return mIndices; }
     const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
+    // How the last construct's result is drawn.
+    PLMeshRoute route() const { return mRoute; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
@@ -243,6 +254,7 @@ protected:
     void roundJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
                    float lu, float ru, int ncap);
 
+    PLMeshRoute mRoute = PLMeshRoute::kMesh;
     bool mAntiAlias = true;
     // Half-width of the ring fringes in path units, used by recursive.
     float mRingHalfWidth = 0.5f;
