@@ -108,6 +108,8 @@ bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
 
 void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                                 const PLShapeBrushAttr& attr, bool antiAlias, double inverseScale) {
+    mRoute = PLMeshRoute::kMesh;
+    mKind = attr.type == 1 ? "fill" : "stroke";
     mAntiAlias = antiAlias;
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
     mRingHalfWidth =
@@ -323,6 +325,16 @@ bool PLMeshConstruct::walkTrees() {
     mGaveUp = false;
     for (size_t i = 0; i < mRoots.size() && !mGaveUp; ++i) recursive(*mRoots[i]);
     return !mGaveUp;
+}
+
+void PLMeshConstruct::takeStencilRoute(const char* why) {
+    clearMesh();
+    clearTrees();
+    mRoute = PLMeshRoute::kStencil;
+    if (mStencilLogged) return;
+    mStencilLogged = true;
+    ZELogWarn("Shape %s of %zu outlines is drawn through the stencil canvas: %s", mKind,
+              mOutlines.size(), why);
 }
 
 void PLMeshConstruct::reportWork(const char* what, size_t outlines) {

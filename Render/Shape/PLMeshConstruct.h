@@ -216,6 +216,9 @@ protected:
         });
         return bandWithinBound(mSegments);
     }
+    // The outlines are drawn through the stencil canvas instead of the mesh: empties the mesh and
+    // the result trees, sets the route and says why in one log line per mesher.
+    void takeStencilRoute(const char* why);
     // One log line per mesher for a fill, stroke or mask left out for its work.
     void reportWork(const char* what, size_t outlines);
     // Sets bounds from the vertices and the fringe just built.
@@ -255,6 +258,9 @@ protected:
                    float lu, float ru, int ncap);
 
     PLMeshRoute mRoute = PLMeshRoute::kMesh;
+    // What the mesher meshes, for its log lines: "fill", "stroke" or "mask".
+    const char* mKind = "fill";
+    bool mStencilLogged = false;
     bool mAntiAlias = true;
     // Half-width of the ring fringes in path units, used by recursive.
     float mRingHalfWidth = 0.5f;

@@ -42,6 +42,8 @@ MaskMeshConstructor::MaskMeshConstructor() { mClipper.StrictlySimple(true); }
 MaskMeshConstructor::~MaskMeshConstructor() = default;
 
 void MaskMeshConstructor::reset() {
+    mRoute = PLMeshRoute::kMesh;
+    mKind = "mask";
     clear();
     clearMesh();
     markChanged();
