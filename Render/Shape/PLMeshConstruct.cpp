@@ -44,26 +44,6 @@ bool isIdentity(const AffineT<double>& m) {
            std::fabs(m.d - 1.0) <= 1e-6 && std::fabs(m.tx) <= 1e-6 && std::fabs(m.ty) <= 1e-6;
 }
 
-PLPathFlattenPoint pointAt(const ClipperLib::Path& ring, size_t i) {
-    PLPathFlattenPoint p;
-    const ClipperLib::IntPoint& a = ring[i];
-    const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
-    p.x = static_cast<double>(a.X) / PLMeshConstruct::kFixedScale;
-    p.y = static_cast<double>(a.Y) / PLMeshConstruct::kFixedScale;
-    const float dx =
-        static_cast<float>(static_cast<double>(b.X - a.X) / PLMeshConstruct::kFixedScale);
-    const float dy =
-        static_cast<float>(static_cast<double>(b.Y - a.Y) / PLMeshConstruct::kFixedScale);
-    p.len = std::sqrt(dx * dx + dy * dy);
-    p.dx = dx;
-    p.dy = dy;
-    if (p.len > 1e-6f) {
-        p.dx /= p.len;
-        p.dy /= p.len;
-    }
-    return p;
-}
-
 }  // namespace
 
 PLMeshConstruct::PLMeshConstruct() = default;
@@ -74,6 +54,14 @@ void PLMeshConstruct::handleChanged() {
     ChangeMarker::handleChanged();
     mVertices.clear();
     mIndices.clear();
+}
+
+void PLMeshConstruct::release() {
+    std::vector<PLDrawCommand>().swap(mDrawCommands);
+    std::vector<PLVertex>().swap(mVertices);
+    std::vector<uint32_t>().swap(mIndices);
+    std::vector<PLVertexAnti>().swap(mFringeVertices);
+    mBounds = RectT<float>(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void PLMeshConstruct::clearMesh() {
@@ -114,12 +102,20 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
     mRingHalfWidth =
         std::isfinite(halfWidth) && halfWidth > 0.0 ? static_cast<float>(halfWidth) : mFringeWidth;
-    if (attr.type == 1) {
+    if (mStencilForced) {
+        clearMesh();
+        clearTrees();
+        mRoute = PLMeshRoute::kStencil;
+    } else if (attr.type == 1) {
         clipFill(caches, attr);
     } else {
         clipStroke(caches, attr);
     }
-    computeBounds();
+    if (mRoute == PLMeshRoute::kStencil) {
+        buildStencil(caches, attr);
+    } else {
+        computeBounds();
+    }
     ++mConstructCount;
     markChanged();
 }
@@ -175,10 +171,10 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
             for (uint32_t k = 0; fits && apart && clusterMembers(k, members); ++k)
                 uniteCluster(members, works[k], fill);
         }
-        if (!fits || !walkTrees()) {
-            clearMesh();
-            clearTrees();
-            reportWork("fill", mOutlines.size());
+        if (!fits) {
+            takeStencilRoute("uniting its outlines passes the work one fill may take");
+        } else if (!walkTrees()) {
+            takeStencilRoute("triangulating its outlines passes the work one fill may take");
         }
     } catch (const std::exception& e) {
         ZELogWarn("Shape fill meshing failed, nothing painted: %s", e.what());
@@ -384,10 +380,10 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
                 for (uint32_t k = 0; fits && clusterMembers(k, members); ++k)
                     fits = offsetCluster(members, delta, attr);
             }
-            if (!fits || !walkTrees()) {
-                clearMesh();
-                clearTrees();
-                reportWork("stroke", mOutlines.size());
+            if (!fits) {
+                takeStencilRoute("offsetting its outlines passes the work one stroke may take");
+            } else if (!walkTrees()) {
+                takeStencilRoute("triangulating its band passes the work one stroke may take");
             }
         } catch (const std::exception& e) {
             ZELogWarn("Shape stroke meshing failed, nothing painted: %s", e.what());
@@ -560,15 +556,33 @@ int PLMeshConstruct::curveDivs(float radius, float arc, float tolerance) {
     return std::clamp(static_cast<int>(std::min(divs, 1e6f)), 2, 1 << 16);
 }
 
+PLPathFlattenPoint PLMeshConstruct::RingPoint(const ClipperLib::Path& ring, size_t i) {
+    PLPathFlattenPoint p;
+    const ClipperLib::IntPoint& a = ring[i];
+    const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
+    p.x = static_cast<double>(a.X) / kFixedScale;
+    p.y = static_cast<double>(a.Y) / kFixedScale;
+    const float dx = static_cast<float>(static_cast<double>(b.X - a.X) / kFixedScale);
+    const float dy = static_cast<float>(static_cast<double>(b.Y - a.Y) / kFixedScale);
+    p.len = std::sqrt(dx * dx + dy * dy);
+    p.dx = dx;
+    p.dy = dy;
+    if (p.len > 1e-6f) {
+        p.dx /= p.len;
+        p.dy /= p.len;
+    }
+    return p;
+}
+
 void PLMeshConstruct::expandStroke(const ClipperLib::Path& ring, float w, int join) {
     if (ring.size() < 2) return;
     const int ncap = capDivisions(w);
     const float iw = w > 0.0f ? 1.0f / w : 0.0f;
     const size_t stripBegin = mFringeVertices.size();
     mStripStart = true;
-    PLPathFlattenPoint p0 = pointAt(ring, ring.size() - 1);
+    PLPathFlattenPoint p0 = RingPoint(ring, ring.size() - 1);
     for (size_t i = 0; i < ring.size(); ++i) {
-        PLPathFlattenPoint p1 = pointAt(ring, i);
+        PLPathFlattenPoint p1 = RingPoint(ring, i);
         float dmx = (p0.dy + p1.dy) * 0.5f;
         float dmy = (-p1.dx - p0.dx) * 0.5f;
         const float dmr2 = dmx * dmx + dmy * dmy;

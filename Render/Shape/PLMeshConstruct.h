@@ -27,9 +27,12 @@
 // kStrictSimpleContour is united without it, and its rings may touch themselves at a point,
 // which the triangulator takes as it takes holes touching their outline.
 //
-// Work is bounded (WorkLimits::kMaxMesh...): a cluster whose edges cross too often (for a
-// stroke, the edges of its band), or a polygon whose triangulation passes its bound, leaves the
-// whole fill or stroke out, with one log line per mesher. Outlines with coordinates out of
+// Work is bounded (WorkLimits::kMaxMesh...): a fill or stroke of a cluster whose edges cross too
+// often (for a stroke, the edges of its band), or of a polygon whose triangulation passes its
+// bound, is not meshed but takes the stencil route (one log line per mesher): its outlines
+// themselves, fans and bands whose cost is linear in their points, are drawn through the
+// stencil canvas (CoverageCanvas; the geometry is described at kStencilFans, built in
+// PLMeshConstructStencil.cpp). Outlines with coordinates out of
 // Clipper's range or not finite are left out (logged once per mesher); a throw from Clipper
 // leaves an empty mesh and a log line, never an exception. Used on the thread that draws the
 // render tree.
@@ -95,6 +98,9 @@ public:
     // Clears the change mark and keeps the CPU copies, for a painter that reads them again
     // (PLPaintBatch).
     void markUploaded() { ChangeMarker::handleChanged(); }
+    // Lets go of every vector's memory and empties the bounds: nothing is left to draw until
+    // the next construct.
+    void release();
 
     void setFringeWidth(float width) { mFringeWidth = width; }
     void setFringeJoinStyle(int32_t join) { mFringeJoin = join; }
@@ -106,6 +112,30 @@ public:
     const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
     // How the last construct's result is drawn.
     PLMeshRoute route() const { return mRoute; }
+    // Every later construct takes the stencil route, whatever its work: for tests, which draw a
+    // shape both ways (no template or host setting reaches it).
+    void setStencilRouteForced(bool forced) { mStencilForced = forced; }
+
+    // The stencil route's geometry, in the vectors of the mesh (and let go after upload as the
+    // mesh is): vertices holds every outline's points and then the four corners of bounds;
+    // indices the fans of a fill's outlines (GL_TRIANGLES from each outline's first point; none
+    // for a stroke), then the cover quad (bounds as two triangles); the draw commands run them
+    // (kStencilFans, kStencilCover). fringeVertices is one triangle strip of bands (strips
+    // joined by degenerate triangles): a fill's anti-alias fringe centred on every outline, or a
+    // stroke's strips of half-width (width + aa) / 2 with their joins and caps, aa being one
+    // screen pixel (2 * the fringe's half-width) when anti-aliased, else 0.
+    static constexpr size_t kStencilFans = 0;
+    static constexpr size_t kStencilCover = 1;
+    // A fill (wound by its fill rule, non-zero for rule 1, even-odd otherwise) or a stroke.
+    bool stencilFill() const { return mStencilFill; }
+    bool stencilNonZero() const { return mStencilNonZero; }
+    // The coverage ramp of the bands (CoverageCanvas::bands): 0.5 for a fill's fringe (an
+    // outside pixel gets 0.5 less its distance from the outline), half-width / aa for a stroke
+    // (half coverage at the stroke's edge), or a steep ramp without anti-aliasing.
+    float stencilStrokeMult() const { return mStencilStrokeMult; }
+    // Stencil geometry of more bytes than one draw may hand to GL is not built further: the
+    // painter's budget leaves it out.
+    size_t geometryBytes() const;
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
@@ -221,6 +251,42 @@ protected:
     void takeStencilRoute(const char* why);
     // One log line per mesher for a fill, stroke or mask left out for its work.
     void reportWork(const char* what, size_t outlines);
+    // Builds the stencil route's geometry (see kStencilFans) from the caches, its bounds and
+    // cover quad.
+    void buildStencil(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                      const PLShapeBrushAttr& attr);
+    void stencilFill(const std::vector<std::shared_ptr<PLPathCache>>& caches, bool& rangeError);
+    void stencilStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                       const PLShapeBrushAttr& attr, bool& rangeError);
+    // The cache's points in fixed point without repeats (consecutive, and for a closed outline
+    // the last against the first); false when a coordinate is out of range.
+    bool stencilOutline(const PLPathCache& cache, ClipperLib::Path& out);
+    // How a stroke's strip is built.
+    struct StrokeStyle {
+        float w = 0.0f;           // half-width
+        float aa = 0.0f;          // anti-alias ramp
+        float tolerance = 0.0f;   // how far a mitre may pass a round or bevelled corner
+        float miterLimit = 4.0f;  // a mitre longer than this times the half-width is bevelled
+        int32_t join = 1;
+        int32_t cap = 1;
+        int ncap = 2;
+    };
+    // The strip of one polyline (at least one point), joined to the strips before it by
+    // degenerate triangles; false once the geometry passes kMaxDrawBufferBytes.
+    bool strokeStrip(const ClipperLib::Path& line, bool closed, const StrokeStyle& style);
+    // Fills p1's extrusion vector and flags for the corner from p0 and emits the corner.
+    void strokeCorner(const PLPathFlattenPoint& p0, PLPathFlattenPoint& p1,
+                      const StrokeStyle& style);
+    // A mitred outer corner whose inner side is bevelled (the segments are too short for a
+    // mitred inner edge).
+    void miterInnerBevel(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float w);
+    void strokeCap(double x, double y, float dx, float dy, const StrokeStyle& style, bool start);
+    void squareCapStart(double x, double y, float dx, float dy, float w);
+    void squareCapEnd(double x, double y, float dx, float dy, float w);
+    // Appends the cover quad and the two stencil draw commands.
+    void appendCoverQuad(uint32_t fanIndices);
+    // The point record of ring[i] with its direction and distance to the next point (wrapping).
+    static PLPathFlattenPoint RingPoint(const ClipperLib::Path& ring, size_t i);
     // Sets bounds from the vertices and the fringe just built.
     void computeBounds();
     // Triangulates the clipper's result tree and builds the fringe of every ring.
@@ -258,6 +324,11 @@ protected:
                    float lu, float ru, int ncap);
 
     PLMeshRoute mRoute = PLMeshRoute::kMesh;
+    bool mStencilForced = false;
+    bool mStencilFill = true;
+    bool mStencilNonZero = false;
+    float mStencilStrokeMult = 0.5f;
+    ClipperLib::Path mStencilLine;
     // What the mesher meshes, for its log lines: "fill", "stroke" or "mask".
     const char* mKind = "fill";
     bool mStencilLogged = false;
