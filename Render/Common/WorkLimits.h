@@ -95,21 +95,21 @@ public:
     // one sweep over the plane that handles every point where their edges cross; past
     // kMaxMeshCrossings crossings, counted in a grid before the sweep (about a second of
     // uniting: 6.8 million crossings of 1600 triangles at one place take 1.6 s), or
-    // kMaxMeshPairs pairs of edges close enough to be tested, the fill or mask is left out of
-    // the frame with a log line. A stroke's band (or a mask grown or shrunk) is united by
-    // Clipper's offsetter, whose sweep walks its list of active edges at every height, point and
-    // crossing of the band's sides; SweepWork estimates that work from the sides before the
-    // sweep, in units of about 0.42 ns here, and past kMaxMeshBandWork (4.2 s by the estimate,
-    // which measured strokes keep within a factor of four) the stroke is left out. Measured
-    // (offsetter's time): 800 circles of 32 points repeated 0.25 px apart, stroked 2 wide,
-    // 2.9 s; 500 circles on a rosette 7.8 s; a 6000-point star, every second point a spike,
-    // stroked 3 wide 5.0 s; left out: the 10000-point star (17 s), 400 concentric rings 0.25
-    // apart (14 s), a random scribble of 3000 points over the canvas (5.5 s), and past
-    // kMaxMeshPairs a comb of 5000 teeth 0.06 px apart (4.4 s). Triangulating one polygon of the
-    // result may take kMaxMeshWorkPerPoint steps for each of its points (most take well under a
-    // thousand; the union of 3333 triangles spread under one fill, thousands of holes touching
-    // one another, about 4000). A cluster of overlapping outlines has at most kMaxMeshVertices
-    // points.
+    // kMaxMeshPairs pairs of edges close enough to be tested, a fill is drawn through the
+    // stencil canvas instead and a mask is left out of the frame, with a log line. A stroke's
+    // band (or a mask grown or shrunk) is united by Clipper's offsetter, whose sweep walks its
+    // list of active edges at every height, point and crossing of the band's sides; SweepWork
+    // estimates that work from the sides before the sweep, in units of about 0.42 ns here, and
+    // past kMaxMeshBandWork (4.2 s by the estimate, which measured strokes keep within a factor
+    // of four) the stroke is drawn through the stencil canvas. Measured (offsetter's time): 800
+    // circles of 32 points repeated 0.25 px apart, stroked 2 wide, 2.9 s; 500 circles on a
+    // rosette 7.8 s; a 6000-point star, every second point a spike, stroked 3 wide 5.0 s; not
+    // meshed: the 10000-point star (17 s), 400 concentric rings 0.25 apart (14 s), a random
+    // scribble of 3000 points over the canvas (5.5 s), and past kMaxMeshPairs a comb of 5000
+    // teeth 0.06 px apart (4.4 s). Triangulating one polygon of the result may take
+    // kMaxMeshWorkPerPoint steps for each of its points (most take well under a thousand; the
+    // union of 3333 triangles spread under one fill, thousands of holes touching one another,
+    // about 4000). A cluster of overlapping outlines has at most kMaxMeshVertices points.
     static constexpr int64_t kMaxMeshCrossings = 4000000;
     static constexpr int64_t kMaxMeshBandWork = 10000000000;
     static constexpr int64_t kMaxMeshPairs = 32000000;

@@ -2,12 +2,13 @@
 // made here at run time: 3333 triangles with their own fills under one fill over every path,
 // spread over the layer or stacked at one place, and a closed path of 10000 points, every second
 // one a spike, filled and stroked. Each frame is drawn (exit code 0) with the pixels worked out
-// below; where a fill or stroke passes the meshing's bound of work, it alone is left out, with a
-// log line naming it.
+// below; where a fill or stroke passes the meshing's bound of work, it is drawn from its
+// outlines through the stencil canvas instead, with a log line naming it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,9 +124,48 @@ TriangleLayer redOverBlue() {
     return layer;
 }
 
-const char kLeftOutFill[] = "Shape fill of ";
-const char kLeftOutStroke[] = "Shape stroke of ";
-const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one";
+const char kShapeFill[] = "Shape fill of ";
+const char kShapeStroke[] = "Shape stroke of ";
+const char kNotDrawn[] = "outlines is not drawn";
+const char kStencil[] = "outlines is drawn through the stencil canvas: ";
+
+// The exact share of each pixel of a width x height picture that the union of the triangles
+// covers, by 16 x 16 samples a pixel.
+std::vector<double> unionCoverage(const std::vector<double>& corners, int width, int height) {
+    const size_t count = corners.size() / 6;
+    std::vector<double> coverage(static_cast<size_t>(width) * height, 0.0);
+    std::vector<const double*> near;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // The triangles whose boxes meet the pixel; one holding its four corners covers it.
+            near.clear();
+            bool whole = false;
+            for (size_t t = 0; t < count && !whole; ++t) {
+                const double* tri = corners.data() + 6 * t;
+                const double x0 = std::min({tri[0], tri[2], tri[4]});
+                const double x1 = std::max({tri[0], tri[2], tri[4]});
+                const double y0 = std::min({tri[1], tri[3], tri[5]});
+                const double y1 = std::max({tri[1], tri[3], tri[5]});
+                if (x1 < x || x0 > x + 1 || y1 < y || y0 > y + 1) continue;
+                whole = inside(x, y, tri) && inside(x + 1, y, tri) && inside(x, y + 1, tri) &&
+                        inside(x + 1, y + 1, tri);
+                near.push_back(tri);
+            }
+            double share = whole ? 1.0 : 0.0;
+            for (int k = 0; !whole && !near.empty() && k < 256; ++k) {
+                const double px = x + (k % 16 + 0.5) / 16, py = y + (k / 16 + 0.5) / 16;
+                for (const double* tri : near) {
+                    if (inside(px, py, tri)) {
+                        share += 1.0 / 256;
+                        break;
+                    }
+                }
+            }
+            coverage[static_cast<size_t>(y) * width + x] = share;
+        }
+    }
+    return coverage;
+}
 
 }  // namespace
 
@@ -144,9 +184,10 @@ TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
 }
 
 // Stacked at one place, the triangles' edges cross millions of times: the top fill passes the
-// bound of work and is left out with one log line; the triangles' own fills are drawn, and where
-// all 3333 of them lie (the common centre) half-opaque red over itself is red.
-TEST(HostShapeCost, StackedTrianglesLeaveOutTheFillThatPassesTheBound) {
+// bound of work and is drawn through the stencil canvas, with one log line; the triangles' own
+// fills are drawn too, and where all 3333 of them lie (the common centre) half-opaque red over
+// itself (over the blue) is red.
+TEST(HostShapeCost, StackedTrianglesDrawTheFillThatPassesTheBoundThroughTheStencil) {
     TriangleLayer layer = redOverBlue();
     layer.stacked = true;
     layer.aroundCentre = true;
@@ -156,18 +197,66 @@ TEST(HostShapeCost, StackedTrianglesLeaveOutTheFillThatPassesTheBound) {
     expectPixel(picture, {160, 120}, 255, 0, 0, 255);
     expectPixel(picture, {20, 20}, 0, 0, 0, 255);
     const std::string err = files.read("stderr");
-    const size_t line = err.find(kLeftOutFill);
+    const size_t line = err.find(kShapeFill);
     ASSERT_NE(line, std::string::npos) << err;
-    EXPECT_NE(err.find(kNotDrawn, line), std::string::npos) << err;
+    EXPECT_NE(err.find(kStencil, line), std::string::npos) << err;
+    EXPECT_EQ(err.find(kNotDrawn), std::string::npos) << err;
     // Once per fill.
-    EXPECT_EQ(err.find(kLeftOutFill, line + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find(kShapeFill, line + 1), std::string::npos) << err;
+}
+
+// The stacked triangles' top fill alone (their own fills at opacity 0 paint nothing), white over
+// the frame's black: every triangle holds the common centre with its corners in turn round it,
+// so all wind one way and the non-zero fill is their union. The frame's green against the exact
+// share of each pixel the union covers (16 x 16 samples a pixel), in dB over the whole frame:
+// at least 30. Pixels whose centres lie inside are whole on the stencil route (the fringe lies
+// only outside), which the figure over the union's box (reported beside it) shows most.
+TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
+    TriangleLayer layer;
+    layer.stacked = true;
+    layer.aroundCentre = true;
+    layer.size = 20.0;
+    layer.groupOpacity = 0.0;
+    layer.topColour[0] = layer.topColour[1] = layer.topColour[2] = 1.0;
+    layer.topOpacity = 100.0;
+    CodecScratch files;
+    const PngPicture picture = drawFrame(files, TrianglesJson(layer));
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 240);
+    EXPECT_NE(files.read("stderr").find(kStencil), std::string::npos) << files.read("stderr");
+    const std::vector<double> corners = TriangleCorners(layer);
+    const std::vector<double> coverage = unionCoverage(corners, 320, 240);
+    double frameSquared = 0.0, boxSquared = 0.0;
+    int boxPixels = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const double error = picture.at(x, y)[1] - 255.0 * coverage[y * 320 + x];
+            frameSquared += error * error;
+            if (std::abs(x - 160) <= 14 && std::abs(y - 120) <= 14) {
+                boxSquared += error * error;
+                ++boxPixels;
+            }
+        }
+    }
+    const double frameDb = 10.0 * std::log10(255.0 * 255.0 / (frameSquared / (320.0 * 240.0)));
+    const double boxDb = 10.0 * std::log10(255.0 * 255.0 / (boxSquared / boxPixels));
+    RecordProperty("FramePsnr", std::to_string(frameDb));
+    RecordProperty("UnionBoxPsnr", std::to_string(boxDb));
+    std::printf(
+        "stacked triangles' union against its exact coverage: %.1f dB over the frame, "
+        "%.1f dB over the union's box\n",
+        frameDb, boxDb);
+    EXPECT_GE(frameDb, 30.0);
+    // The middle is covered whole, the corners not at all.
+    expectPixel(picture, {160, 120}, 255, 255, 255, 255);
+    expectPixel(picture, {20, 20}, 0, 0, 0, 255);
 }
 
 // A closed path of 10000 points, every second one a spike (radius 110, the others 60): filled,
 // its inner disc is red and nothing lies beyond the spikes. Stroked 3 wide, the band's sides
-// cross at every spike's neighbours: 10000 points pass the bound and the stroke is left out
-// with a log line, 1000 points are drawn (the tip of the spike at angle 0 lies under the round
-// join's blue).
+// cross at every spike's neighbours: 10000 points pass the bound and the stroke is drawn
+// through the stencil canvas with a log line, 1000 points are meshed; either way the tip of the
+// spike at angle 0 lies under the round join's blue.
 TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
     {
         CodecScratch files;
@@ -180,11 +269,12 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
     {
         CodecScratch files;
         const PngPicture picture = drawFrame(files, SpikyPathJson(10000, true));
+        expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         const std::string err = files.read("stderr");
-        const size_t line = err.find(kLeftOutStroke);
+        const size_t line = err.find(kShapeStroke);
         ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_NE(err.find(kNotDrawn, line), std::string::npos) << err;
+        EXPECT_NE(err.find(kStencil, line), std::string::npos) << err;
     }
     {
         CodecScratch files;
