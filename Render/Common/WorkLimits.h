@@ -67,9 +67,9 @@ public:
     // llvmpipe: 10000 items on one layer, 3333 triangles spread over it, each its own path and
     // fill, under one fill over every path (whose union has thousands of holes touching one
     // another), take about 3.6 s and 230 MB; the same stacked at one place 2.5 s and 190 MB (the
-    // top fill passes kMaxMeshCrossings and is left out), identical copies at one place 2.6 s
-    // and 185 MB; 30000 over three such layers 7.5 s and 470 MB (100000 copies of a group took
-    // 45 s and 2.3 GB).
+    // top fill passes kMaxMeshCrossings: drawn through the stencil canvas), identical copies at
+    // one place 2.6 s and 185 MB; 30000 over three such layers 7.5 s and 470 MB (100000 copies of
+    // a group took 45 s and 2.3 GB).
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
     // Shape items of all the shape layers of a template, whatever their time. The tree holds

@@ -21,13 +21,18 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/CompositeRenderPass.h"
+#include "Render/GPU/DrawBudget.h"
+#include "Render/GPU/Driver.h"
 #include "Render/Shape/PLEllipse.h"
 #include "Render/Shape/PLGradientFillBrush.h"
 #include "Render/Shape/PLGroup.h"
 #include "Render/Shape/PLImageFillBrush.h"
+#include "Render/Shape/PLPainter.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Shape/PLRect.h"
 #include "Render/Shape/PLShape.h"
@@ -604,4 +609,67 @@ TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
     RecordProperty("AlphaPsnrAgainstTheMeshRoute", std::to_string(psnr));
     std::printf("convex octagon, stencil route against mesh route: %.1f dB\n", psnr);
     EXPECT_GT(psnr, 27.0);
+}
+
+// Only the draw budget leaves a shape out: a paint whose buffers do not fit what the frame has
+// left (8 bytes here) draws nothing and lets go of its geometry, CPU copies and GL buffers
+// alike, on either route; the next frame, with the budget whole again, builds it anew and draws
+// it, though the frame before the refusal had uploaded it and dropped its CPU copies (a red
+// square over pixels 10..30 of a 40 x 40 picture).
+TEST_F(ShapeStencilRouteTest, AShapeTheDrawBudgetRefusesLetsGoOfItsGeometry) {
+    makeTree(40, 40);
+    RenderShapeLayer* layer = addShapeLayer(true);
+    drawAt(0.0);
+    OpenGLSuite* gl = Driver::GL();
+    std::shared_ptr<GLTexture> target = MakeTargetTexture(40, 40);
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    const TimeUnit time(0.0, 30.0);
+    // One frame of the shape into the cleared picture; whether it drew.
+    auto frame = [&](PLShape& shape, bool budgetLeft) {
+        shape.prepareForTime(time);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   target->id, 0);
+        gl->glViewport(0, 0, 40, 40);
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        DrawBudget::startFrame();
+        // All but 8 bytes of the frame's budget taken, at most one draw's bound at a time.
+        for (int64_t left = WorkLimits::kMaxFrameDrawBufferBytes - 8; !budgetLeft && left > 0;) {
+            const int64_t bytes = std::min(left, WorkLimits::kMaxDrawBufferBytes);
+            EXPECT_TRUE(DrawBudget::take(bytes));
+            left -= bytes;
+        }
+        return shape.draw();
+    };
+    for (const bool stencil : {true, false}) {
+        SCOPED_TRACE(stencil ? "stencil route" : "mesh route");
+        PLShape shape(layer);
+        shape.addPath(PLPath::rect(RectT<double>(10, 10, 20, 20)));
+        shape.setBrush(fill(1, 0, 0));
+        shape.setStencilRouteForced(stencil);
+        EXPECT_TRUE(frame(shape, true));
+        EXPECT_EQ(shape.mesher().route(), stencil ? PLMeshRoute::kStencil : PLMeshRoute::kMesh);
+        EXPECT_TRUE(shape.mesher().vertices().empty());
+        const uint64_t built = shape.mesher().constructCount();
+
+        EXPECT_FALSE(frame(shape, false));
+        const PLMeshConstruct& mesh = shape.mesher();
+        EXPECT_TRUE(mesh.fringeVertices().empty());
+        EXPECT_TRUE(mesh.drawCommands().empty());
+        EXPECT_EQ(shape.painter().bandBuffer(), 0u);
+        EXPECT_FALSE(shape.hasPaintedArea());
+        EXPECT_TRUE(shape.screenBox(40, 40).empty());
+        EXPECT_EQ(ReadFramebuffer(40, 40)[20 * 40 + 20][3], 0);
+
+        EXPECT_TRUE(frame(shape, true));
+        EXPECT_EQ(shape.mesher().constructCount(), built + 1);
+        const std::vector<Rgba8> pixels = ReadFramebuffer(40, 40);
+        EXPECT_TRUE(PixelNear(pixels[20 * 40 + 20], {255, 0, 0, 255}, 0));
+        EXPECT_EQ(pixels[5 * 40 + 5][3], 0);
+        shape.unprepare();
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDeleteFramebuffers(1, &framebuffer);
 }
