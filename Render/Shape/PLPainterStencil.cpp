@@ -15,9 +15,7 @@
 
 namespace Tolvane::Core {
 
-bool PLPainter::stencilRoute() const {
-    return mShape->mesher().route() == PLMeshRoute::kStencil;
-}
+bool PLPainter::stencilRoute() const { return mShape->mesher().route() == PLMeshRoute::kStencil; }
 
 CoverageCanvas* PLPainter::drawCoverage() {
     ShapeDrawingOwner* owner = mShape->owner();

@@ -270,8 +270,8 @@ TEST_F(ShapeStencilRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules)
                 const int alpha = at(pixels, x, y)[3];
                 if (expected > 0.0 && expected < 255.0) ++ramp;
                 if (std::abs(alpha - expected) > 4.0 && wrong++ < 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << alpha
-                                  << " expected " << expected;
+                    ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << alpha << " expected "
+                                  << expected;
             }
         }
         EXPECT_EQ(wrong, 0);
@@ -310,15 +310,14 @@ TEST_F(ShapeStencilRouteTest, TwoIdenticalTrianglesEvenOddPaintNothing) {
 TEST_F(ShapeStencilRouteTest, ATranslucentStrokeCrossingItselfIsPaintedOnce) {
     makeTree(100, 100);
     RenderShapeLayer* layer = addShapeLayer();
-    layer->rootShapeGroup()->addPath(polyline({{10, 20}, {90, 80}, {90, 20}, {10, 80}}, false),
-                                     -1);
+    layer->rootShapeGroup()->addPath(polyline({{10, 20}, {90, 80}, {90, 20}, {10, 80}}, false), -1);
     layer->rootShapeGroup()->addBrush(
         stroke(0, 0, 1, 8, kPLLineCapButt, kPLLineJoinMiter, 4.0f, 50.0f), -1);
     const std::vector<Rgba8> pixels = drawStencil();
     // The crossing at (50, 50); a single run at (30.5, 34.5), 0.7 from the first diagonal; the
     // vertical run at x = 90 and its corner at (90, 80), where the diagonals run into it.
-    for (auto [x, y] : {std::pair{49, 49}, std::pair{50, 50}, std::pair{30, 34},
-                        std::pair{88, 50}, std::pair{89, 79}, std::pair{87, 22}}) {
+    for (auto [x, y] : {std::pair{49, 49}, std::pair{50, 50}, std::pair{30, 34}, std::pair{88, 50},
+                        std::pair{89, 79}, std::pair{87, 22}}) {
         EXPECT_EQ(at(pixels, x, y)[2], 255) << x << "," << y;
         EXPECT_NEAR(at(pixels, x, y)[3], 128, 1) << x << "," << y;
     }
@@ -343,8 +342,8 @@ TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
                           {kPLLineJoinBevel, kPLLineCapSquare, 4.0f},
                           {kPLLineJoinMiter, kPLLineCapSquare, 1.2f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "join " << c.join << " cap " << c.cap << " limit "
-                                        << c.miterLimit);
+        SCOPED_TRACE(testing::Message()
+                     << "join " << c.join << " cap " << c.cap << " limit " << c.miterLimit);
         RenderShapeLayer* layer = addShapeLayer();
         layer->rootShapeGroup()->addPath(
             polyline({{20.3, 60.4}, {60.3, 60.4}, {60.3, 20.4}}, false), -1);
@@ -447,14 +446,13 @@ TEST_F(ShapeStencilRouteTest, PaintedStraightOverAPictureEachPixelOnce) {
         SCOPED_TRACE(opaque ? "over an opaque picture" : "over a translucent picture");
         makeTree(100, 100);
         // On the mesh route, so that the picture is known to be opaque when it is.
-        addRectangleLayer(100, 100, 50, 50, fill(0.2f, 0.2f, 0.2f, opaque ? 100.0f : 60.0f),
-                          true);
+        addRectangleLayer(100, 100, 50, 50, fill(0.2f, 0.2f, 0.2f, opaque ? 100.0f : 60.0f), true);
         RenderShapeLayer* star = addShapeLayer();
         star->rootShapeGroup()->addPath(polyline(pentagram(30.3, 49.7, 26.0), true), -1);
         star->rootShapeGroup()->addBrush(fill(1, 0, 0, 50.0f), -1);
         RenderShapeLayer* cross = addShapeLayer();
-        cross->rootShapeGroup()->addPath(
-            polyline({{62, 20}, {95, 80}, {95, 20}, {62, 80}}, false), -1);
+        cross->rootShapeGroup()->addPath(polyline({{62, 20}, {95, 80}, {95, 20}, {62, 80}}, false),
+                                         -1);
         cross->rootShapeGroup()->addBrush(
             stroke(0, 0, 1, 6, kPLLineCapButt, kPLLineJoinRound, 4.0f, 50.0f), -1);
         const std::vector<Rgba8> pixels = drawStencil();
@@ -589,8 +587,8 @@ TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
             for (const Point& p : octagon)
                 corner = std::min(corner, std::hypot(cx - p.first, cy - p.second));
             if (corner < 1.5) continue;
-            const double d = (winding(octagon, cx, cy) != 0 ? -1.0 : 1.0) *
-                             outlineDistance(octagon, cx, cy);
+            const double d =
+                (winding(octagon, cx, cy) != 0 ? -1.0 : 1.0) * outlineDistance(octagon, cx, cy);
             if (d > 0.05 && d < 0.45) {
                 ++outsideRamp;
                 EXPECT_NEAR(b, 255.0 * (0.5 - d), 4.0) << x << "," << y;
@@ -629,8 +627,8 @@ TEST_F(ShapeStencilRouteTest, AShapeTheDrawBudgetRefusesLetsGoOfItsGeometry) {
     auto frame = [&](PLShape& shape, bool budgetLeft) {
         shape.prepareForTime(time);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   target->id, 0);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id,
+                                   0);
         gl->glViewport(0, 0, 40, 40);
         gl->glClearColor(0, 0, 0, 0);
         gl->glClear(GL_COLOR_BUFFER_BIT);
