@@ -459,3 +459,17 @@ TEST(PLMeshConstruct, StencilStrokeStripReachesWhatItsCapsAndJoinsReach) {
     mesh.construct({polyline({{5, 5}}, false)}, strokeAttr(10, 1, 2), true, 1.0);
     EXPECT_TRUE(mesh.fringeVertices().empty());
 }
+
+// Stencil geometry is not built past what one draw may hand to GL (the painter's budget then
+// leaves it out): a zig-zag of 20000 points stroked 20000 wide with round joins would take
+// about 450 vertices a corner, 140 MB; building stops just past the 64 MiB bound.
+TEST(PLMeshConstruct, StencilGeometryStopsPastOneDrawsBound) {
+    std::vector<Vec2T<double>> zigzag;
+    for (int i = 0; i < 20000; ++i) zigzag.push_back({i * 10.0, i % 2 ? 100.0 : 0.0});
+    PLMeshConstruct mesh;
+    mesh.setStencilRouteForced(true);
+    mesh.construct({polyline(zigzag, false)}, strokeAttr(20000, 2, 2), true, 1.0);
+    const auto bound = static_cast<size_t>(WorkLimits::kMaxDrawBufferBytes);
+    EXPECT_GT(mesh.geometryBytes(), bound);
+    EXPECT_LT(mesh.geometryBytes(), bound + bound / 64);
+}
