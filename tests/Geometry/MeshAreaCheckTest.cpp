@@ -28,7 +28,8 @@ TEST(MeshAreaCheck, PassesExactCoverAndFailsMissingOrExtraTriangles) {
         std::vector<uint32_t> indices;
     } failing[] = {
         {"a triangle left out", std::vector<uint32_t>(exact.begin() + 3, exact.end())},
-        {"the hole covered as well", [&] {
+        {"the hole covered as well",
+         [&] {
              std::vector<uint32_t> v = exact;
              v.insert(v.end(), {4, 5, 6, 4, 6, 7});
              return v;
