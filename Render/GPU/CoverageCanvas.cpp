@@ -64,16 +64,18 @@ const char kSample[] =
     "    if (here.r > 0.5) return 1.0;\n"
     "    vec2 dx = vec2(ucoverageTexel.x, 0.0);\n"
     "    vec2 dy = vec2(0.0, ucoverageTexel.y);\n"
-    "    float beside = max(max(texture2D(ucoverage, at + dx).r, texture2D(ucoverage, at - dx).r),\n"
-    "                       max(texture2D(ucoverage, at + dy).r, texture2D(ucoverage, at - dy).r));\n"
+    "    float beside = max(max(texture2D(ucoverage, at + dx).r, texture2D(ucoverage, at - "
+    "dx).r),\n"
+    "                       max(texture2D(ucoverage, at + dy).r, texture2D(ucoverage, at - "
+    "dy).r));\n"
     "    return here.g * max(step(0.5, beside), 1.0 - ucoverageFill);\n"
     "}\n";
 
 // The whole viewport as two triangles of a strip; the scissor keeps the box.
 const float kCoverQuad[8] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
 
-std::shared_ptr<GLShader> programFor(GLShaderManager& shaders, const char* key,
-                                     const char* vertex, const char* fragment) {
+std::shared_ptr<GLShader> programFor(GLShaderManager& shaders, const char* key, const char* vertex,
+                                     const char* fragment) {
     std::shared_ptr<GLShader> program = shaders.getShader(key);
     if (program) return program;
     GLShaderProperty property;
@@ -160,9 +162,9 @@ struct CoverageCanvas::SavedState {
         setEnabled(gl, GL_BLEND, blendOn);
         gl->glBlendEquationSeparate(static_cast<GLenum>(blendEquation[0]),
                                     static_cast<GLenum>(blendEquation[1]));
-        gl->glBlendFuncSeparate(static_cast<GLenum>(blendFunc[0]), static_cast<GLenum>(blendFunc[1]),
-                                static_cast<GLenum>(blendFunc[2]),
-                                static_cast<GLenum>(blendFunc[3]));
+        gl->glBlendFuncSeparate(
+            static_cast<GLenum>(blendFunc[0]), static_cast<GLenum>(blendFunc[1]),
+            static_cast<GLenum>(blendFunc[2]), static_cast<GLenum>(blendFunc[3]));
         gl->glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
         setEnabled(gl, GL_STENCIL_TEST, stencilOn);
         gl->glStencilFuncSeparate(GL_FRONT, static_cast<GLenum>(stencilFunc[0]), stencilFunc[1],
@@ -233,8 +235,9 @@ bool CoverageCanvas::begin(GLShaderManager& shaders, const PixelBox& box, bool m
     gl->glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = viewport[0] + viewport[2], height = viewport[1] + viewport[3];
     // One pixel beyond the box is cleared too: reading takes the pixels beside each one.
-    const PixelBox within = PixelBox{box.x - 1, box.y - 1, box.width + 2, box.height + 2}
-                                .intersected(PixelBox::Whole(width, height));
+    const PixelBox within =
+        PixelBox{box.x - 1, box.y - 1, box.width + 2, box.height + 2}.intersected(
+            PixelBox::Whole(width, height));
     if (box.empty() || within.empty()) return false;
     if (!WorkLimits::sizeFits(PictureKind::kPicture, width, height)) {
         ZELogError("CoverageCanvas: a viewport of %dx%d passes the picture bound", width, height);
@@ -323,8 +326,8 @@ void CoverageCanvas::cover() {
     gl->glDisableVertexAttribArray(0);
 }
 
-void CoverageCanvas::bands(const Mat4T<float>& mvp, GLuint bandBuffer, GLsizei first,
-                           GLsizei count, float strokeMult) {
+void CoverageCanvas::bands(const Mat4T<float>& mvp, GLuint bandBuffer, GLsizei first, GLsizei count,
+                           float strokeMult) {
     if (!mActive || count <= 0) return;
     OpenGLSuite* gl = Driver::GL();
     useProgram(*mBandProgram, &mvp);

@@ -109,7 +109,6 @@ bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
 void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                                 const PLShapeBrushAttr& attr, bool antiAlias, double inverseScale) {
     mRoute = PLMeshRoute::kMesh;
-    mKind = attr.type == 1 ? "fill" : "stroke";
     mAntiAlias = antiAlias;
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
     mRingHalfWidth =
@@ -175,10 +174,15 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
             for (uint32_t k = 0; fits && apart && clusterMembers(k, members); ++k)
                 uniteCluster(members, works[k], fill);
         }
-        if (!fits || !walkTrees()) {
+        if (!fits) {
             clearMesh();
             clearTrees();
             reportWork("fill", mOutlines.size());
+        } else if (!walkTrees()) {
+            mWhat = "fill";
+            mWhatOutlines = mOutlines.size();
+            takeStencilRoute(mWalkFailure);
+            clearTrees();
         }
     } catch (const std::exception& e) {
         ZELogWarn("Shape fill meshing failed, nothing painted: %s", e.what());
@@ -323,18 +327,20 @@ void PLMeshConstruct::clearTrees() {
 
 bool PLMeshConstruct::walkTrees() {
     mGaveUp = false;
+    mWalkFailure = "";
     for (size_t i = 0; i < mRoots.size() && !mGaveUp; ++i) recursive(*mRoots[i]);
     return !mGaveUp;
 }
 
 void PLMeshConstruct::takeStencilRoute(const char* why) {
-    clearMesh();
-    clearTrees();
+    mVertices.clear();
+    mIndices.clear();
+    mFringeVertices.clear();
     mRoute = PLMeshRoute::kStencil;
     if (mStencilLogged) return;
     mStencilLogged = true;
-    ZELogWarn("Shape %s of %zu outlines is drawn through the stencil canvas: %s", mKind,
-              mOutlines.size(), why);
+    ZELogWarn("Shape %s of %zu outlines is drawn through the stencil canvas: %s", mWhat,
+              mWhatOutlines, why);
 }
 
 void PLMeshConstruct::reportWork(const char* what, size_t outlines) {
@@ -384,10 +390,15 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
                 for (uint32_t k = 0; fits && clusterMembers(k, members); ++k)
                     fits = offsetCluster(members, delta, attr);
             }
-            if (!fits || !walkTrees()) {
+            if (!fits) {
                 clearMesh();
                 clearTrees();
                 reportWork("stroke", mOutlines.size());
+            } else if (!walkTrees()) {
+                mWhat = "stroke";
+                mWhatOutlines = mOutlines.size();
+                takeStencilRoute(mWalkFailure);
+                clearTrees();
             }
         } catch (const std::exception& e) {
             ZELogWarn("Shape stroke meshing failed, nothing painted: %s", e.what());
@@ -444,12 +455,22 @@ void PLMeshConstruct::recursive(const ClipperLib::PolyNode& node) {
         const uint64_t points = mVertices.size() - base;
         mTriangulator.setWorkLimit(points * WorkLimits::kMaxMeshWorkPerPoint);
         mTriangulator.setSplitLimit(points);
-        if (mTriangulator.triangulate(mRings, mScratchIndices)) {
-            for (uint32_t index : mScratchIndices) mIndices.push_back(index + base);
-        } else if (mTriangulator.gaveUp()) {
+        if (!mTriangulator.triangulate(mRings, mScratchIndices)) {
+            mScratchIndices.clear();
+            if (mTriangulator.gaveUp()) {
+                mGaveUp = true;
+                mWalkFailure = "its triangulation passes the work one polygon may take";
+                return;
+            }
+        }
+        // A polygon that cannot be cut (no area) gives no triangles and passes; one whose
+        // triangles leave part of it bare or lie beyond it does not.
+        if (!mAreaCheck.check(mRings, mScratchIndices).covers) {
             mGaveUp = true;
+            mWalkFailure = "its triangles do not cover its outlines exactly";
             return;
         }
+        for (uint32_t index : mScratchIndices) mIndices.push_back(index + base);
         if (mAntiAlias) {
             expandStroke(node.Contour, mRingHalfWidth, mFringeJoin);
             for (const ClipperLib::PolyNode* child : node.Childs)

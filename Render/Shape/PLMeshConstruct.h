@@ -28,8 +28,11 @@
 // which the triangulator takes as it takes holes touching their outline.
 //
 // Work is bounded (WorkLimits::kMaxMesh...): a cluster whose edges cross too often (for a
-// stroke, the edges of its band), or a polygon whose triangulation passes its bound, leaves the
-// whole fill or stroke out, with one log line per mesher. Outlines with coordinates out of
+// stroke, the edges of its band) leaves the whole fill or stroke out, with one log line per
+// mesher. Every polygon's triangles are checked against its rings (MeshAreaCheck: their areas
+// must agree within rounding); a polygon whose triangulation fails that check or passes its
+// bound of work sends the whole fill, stroke or mask through the stencil canvas instead (route
+// kStencil, an empty mesh, one log line per mesher). Outlines with coordinates out of
 // Clipper's range or not finite are left out (logged once per mesher); a throw from Clipper
 // leaves an empty mesh and a log line, never an exception. Used on the thread that draws the
 // render tree.
@@ -47,6 +50,7 @@
 #include "Render/Geometry/BoxClusters.h"
 #include "Render/Geometry/ContourNesting.h"
 #include "Render/Geometry/EdgeCrossings.h"
+#include "Render/Geometry/MeshAreaCheck.h"
 #include "Render/Geometry/PolygonTriangulator.h"
 #include "Render/Shape/PLPathCache.h"
 #include "Render/Shape/PLPathFlattenPoint.h"
@@ -173,8 +177,12 @@ protected:
     // Forgets the result trees.
     void clearTrees();
     // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
-    // polygon's triangulation passed its bound of work.
+    // polygon's triangulation passed its bound of work or its triangles failed the area check
+    // (mWalkFailure says which).
     bool walkTrees();
+    // Drops the mesh (vertices, indices, fringe) and draws the outlines through the stencil
+    // canvas: one log line per mesher naming mWhat, mWhatOutlines and why.
+    void takeStencilRoute(const char* why);
     // The work of uniting the outlines forEachOutline(visit) calls visit(outline) with (it is
     // called twice): their points, the longest, and the crossings of their edges (counted from
     // kCountCrossingsFrom points on), -1 past WorkLimits' bounds of points, crossings or pairs
@@ -258,9 +266,12 @@ protected:
                    float lu, float ru, int ncap);
 
     PLMeshRoute mRoute = PLMeshRoute::kMesh;
-    // What the mesher meshes, for its log lines: "fill", "stroke" or "mask".
-    const char* mKind = "fill";
+    // What is meshed ("fill", "stroke", "mask") and of how many outlines, for the log.
+    const char* mWhat = "fill";
+    size_t mWhatOutlines = 0;
     bool mStencilLogged = false;
+    const char* mWalkFailure = "";
+    MeshAreaCheck mAreaCheck;
     bool mAntiAlias = true;
     // Half-width of the ring fringes in path units, used by recursive.
     float mRingHalfWidth = 0.5f;
@@ -270,7 +281,7 @@ protected:
     uint64_t mConstructCount = 0;
     bool mRangeLogged = false;
     bool mWorkLogged = false;
-    // Set by recursive when a polygon's triangulation passed its bound.
+    // Set by recursive when a polygon's triangulation passed its bound or failed the check.
     bool mGaveUp = false;
     // Result trees in the order they are walked, and the pools they come from.
     std::vector<const ClipperLib::PolyNode*> mRoots;

@@ -46,8 +46,8 @@ protected:
         mTarget = MakeTargetTexture(kSize, kSize);
         gl->glGenFramebuffers(1, &mFramebuffer);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
-        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   mTarget->id, 0);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTarget->id,
+                                   0);
         gl->glViewport(0, 0, kSize, kSize);
         gl->glGenBuffers(3, mBuffers);
         GLShaderProperty reader;
@@ -86,8 +86,8 @@ protected:
                          points.data(), GL_STATIC_DRAW);
         gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mBuffers[1]);
         gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                         indices.data(), GL_STATIC_DRAW);
+                         static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         return static_cast<GLsizei>(indices.size());
@@ -124,7 +124,9 @@ protected:
         return coverage;
     }
 
-    static int at(const std::vector<int>& coverage, int x, int y) { return coverage[y * kSize + x]; }
+    static int at(const std::vector<int>& coverage, int x, int y) {
+        return coverage[y * kSize + x];
+    }
 
     std::shared_ptr<GLTexture> mTarget;
     GLuint mFramebuffer = 0;

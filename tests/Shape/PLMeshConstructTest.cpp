@@ -322,3 +322,45 @@ TEST(PLMeshConstruct, WorkPastTheBoundLeavesTheFillOrStrokeOut) {
     mesh.construct({polyline(spikyRing(1000), true)}, strokeAttr(3, 2, 2), true, 1.0);
     EXPECT_GT(area(mesh), 1000.0);
 }
+
+namespace {
+
+// A closed path of `vertices` points random over 320 x 240, to two decimals.
+std::shared_ptr<PLPathCache> randomPath(int vertices, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Vec2T<double>> points;
+    for (int i = 0; i < vertices; ++i) {
+        const double x = std::round(unit(random) * 320 * 100) / 100;
+        const double y = std::round(unit(random) * 240 * 100) / 100;
+        points.push_back({x, y});
+    }
+    return polyline(points, true);
+}
+
+}  // namespace
+
+// Every polygon's triangles are checked against its rings before the mesh is used. A
+// self-crossing path of 300 points fills as a mesh that covers its union; one of 40 points
+// whose union Clipper nests with a hole under an outline it lies beside (the outline's area
+// less the hole's is below zero) fails the check, and the fill goes through the stencil canvas
+// with no mesh at all. The next construct starts on the mesh route again.
+TEST(PLMeshConstruct, MeshesFailingTheAreaCheckTakeTheStencilRoute) {
+    PLMeshConstruct mesh;
+    mesh.construct({randomPath(300, 1)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_GT(mesh.indices().size(), 3000u);
+    EXPECT_FALSE(mesh.fringeVertices().empty());
+
+    mesh.construct({randomPath(40, 5)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    EXPECT_TRUE(mesh.vertices().empty());
+    EXPECT_TRUE(mesh.indices().empty());
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 0u);
+
+    mesh.construct({square(0, 0, 100)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_EQ(mesh.indices().size(), 6u);
+}

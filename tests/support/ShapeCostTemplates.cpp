@@ -131,6 +131,24 @@ std::string TrianglesJson(const TriangleLayer& layer) {
     return animation(10, shapeLayer(1, 0, 10, shapes));
 }
 
+std::vector<double> RandomPathPoints(int vertices, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> xy;
+    for (int i = 0; i < vertices; ++i) {
+        xy.push_back(std::round(unit(random) * 320 * 100) / 100);
+        xy.push_back(std::round(unit(random) * 240 * 100) / 100);
+    }
+    return xy;
+}
+
+std::string RandomPathJson(int vertices, uint32_t seed) {
+    return animation(10, shapeLayer(1, 0, 10,
+                                    R"({"ty": "gr", "it": [)" +
+                                        closedPath(RandomPathPoints(vertices, seed), true) + ", " +
+                                        fill("[1, 0, 0, 1]", 100) + ", " + kGroupTransform + "]}"));
+}
+
 std::string SpikyPathJson(int vertices, bool stroke) {
     std::vector<double> xy;
     for (int i = 0; i < vertices; ++i) {

@@ -40,6 +40,11 @@ struct TriangleLayer {
 std::vector<double> TriangleCorners(const TriangleLayer& layer);
 // data.json of the layer.
 std::string TrianglesJson(const TriangleLayer& layer);
+// The points of a closed path of `vertices` points random over the 320 x 240 layer (to two
+// decimals, x and y in turn): it crosses itself everywhere.
+std::vector<double> RandomPathPoints(int vertices, uint32_t seed);
+// data.json of that path filled opaque red under the non-zero rule.
+std::string RandomPathJson(int vertices, uint32_t seed);
 // data.json of the spiky path, filled red or stroked blue.
 std::string SpikyPathJson(int vertices, bool stroke);
 // ze.json of the nested repeaters.

@@ -43,7 +43,7 @@ MaskMeshConstructor::~MaskMeshConstructor() = default;
 
 void MaskMeshConstructor::reset() {
     mRoute = PLMeshRoute::kMesh;
-    mKind = "mask";
+    mWhat = "mask";
     clear();
     clearMesh();
     markChanged();
@@ -182,11 +182,13 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
 
 void MaskMeshConstructor::construct() {
     clearMesh();
+    mRoute = PLMeshRoute::kMesh;
     mRingHalfWidth = mMaskFringeWidth;
     mFringeJoin = 3;
     if (!walkTrees()) {
-        clearMesh();
-        reportWork("mask", mCoveragePaths.size());
+        mWhat = "mask";
+        mWhatOutlines = mCoveragePaths.size();
+        takeStencilRoute(mWalkFailure);
     }
     appendDrawCommand();
     computeBounds();
