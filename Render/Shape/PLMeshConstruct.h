@@ -224,9 +224,6 @@ protected:
         });
         return bandWithinBound(mSegments);
     }
-    // The outlines are drawn through the stencil canvas instead of the mesh: empties the mesh and
-    // the result trees, sets the route and says why in one log line per mesher.
-    void takeStencilRoute(const char* why);
     // One log line per mesher for a fill, stroke or mask left out for its work.
     void reportWork(const char* what, size_t outlines);
     // Sets bounds from the vertices and the fringe just built.
