@@ -23,8 +23,8 @@ std::vector<std::string> TemplateFileLog::filesWithVariants() const {
     std::vector<std::string> files = paths();
     const size_t resolved = files.size();
     for (size_t i = 0; i < resolved; ++i) {
-        for (int kind = 0; kind < static_cast<int>(std::size(TemplateFileTable::kResolutionSuffixes));
-             ++kind) {
+        for (int kind = 0;
+             kind < static_cast<int>(std::size(TemplateFileTable::kResolutionSuffixes)); ++kind) {
             std::string variant = TemplateFileTable::ResolutionVariant(files[i], kind);
             struct stat status {};
             if (stat(variant.c_str(), &status) == 0 && S_ISREG(status.st_mode))

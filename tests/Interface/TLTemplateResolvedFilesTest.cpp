@@ -60,9 +60,8 @@ TEST_F(TLTemplateResolvedFilesTest, EveryFileTheTemplateLeadsToOnceBuilt) {
          {"data.json", "images/photo.png"},
          {"images/oto.png"}},
         {"ZE2 asset folders, a sequence, variants and the music",
-         {{"ze.json",
-           ze2Template(
-               R"({"key": "one", "type": 1, "name": "sub/photo.png", "size": [128, 96]},
+         {{"ze.json", ze2Template(
+                          R"({"key": "one", "type": 1, "name": "sub/photo.png", "size": [128, 96]},
                   {"key": "two", "type": 1, "name": "seq.png", "size": [128, 96], "fps": 10,
                    "num": 2})")},
           {"music.aac", "not decoded here"},

@@ -82,16 +82,19 @@ TEST(HostResolvedFiles, ComposedNamesAndOtherNamesOfTemplateFilesAreRefused) {
     // A smaller variant of the photo, read in its place at smaller sizes.
     fs::copy(photo, files.path("bm/images/photo_ze50.png"));
     // The photo under other names: inside the folder, beside it, a link to it.
-    ASSERT_EQ(link(files.path("bm/images/photo.png").c_str(), files.path("bm/images/alias.png").c_str()),
+    ASSERT_EQ(
+        link(files.path("bm/images/photo.png").c_str(), files.path("bm/images/alias.png").c_str()),
+        0);
+    ASSERT_EQ(link(files.path("bm/images/photo.png").c_str(), files.path("bm-hard.png").c_str()),
               0);
-    ASSERT_EQ(link(files.path("bm/images/photo.png").c_str(), files.path("bm-hard.png").c_str()), 0);
-    ASSERT_EQ(link(files.path("bm/images/photo.png").c_str(), files.path("bm-hard.mp4").c_str()), 0);
+    ASSERT_EQ(link(files.path("bm/images/photo.png").c_str(), files.path("bm-hard.mp4").c_str()),
+              0);
     ASSERT_EQ(symlink(files.path("bm/images/photo.png").c_str(), files.path("bm-link.png").c_str()),
               0);
     fs::create_directory(files.path("dump"));
-    ASSERT_EQ(link(files.path("bm/images/photo.png").c_str(),
-                   files.path("dump/frame-00000.png").c_str()),
-              0);
+    ASSERT_EQ(
+        link(files.path("bm/images/photo.png").c_str(), files.path("dump/frame-00000.png").c_str()),
+        0);
 
     // ZE2 and ZE1 media in a folder of the asset folder.
     for (const char* format : {"ze2", "ze1"}) {
@@ -104,9 +107,9 @@ TEST(HostResolvedFiles, ComposedNamesAndOtherNamesOfTemplateFilesAreRefused) {
         replaceIn(files, folder + (folder == "ze2" ? "/ze.json" : "/config.json"),
                   R"("name": "photo.png")", R"("name": "sub/photo.png")");
     }
-    ASSERT_EQ(symlink(files.path("ze2/assets/sub/photo.png").c_str(),
-                      files.path("ze2-link.png").c_str()),
-              0);
+    ASSERT_EQ(
+        symlink(files.path("ze2/assets/sub/photo.png").c_str(), files.path("ze2-link.png").c_str()),
+        0);
     // A ZE1 data file that names a further file of the folder.
     replaceIn(files, "ze1/datas/photo_transform.json", R"({"p":[-64.0,90,0],"a":[64,48,0],"t":1})",
               R"({"p":[-64.0,90,0],"a":[64,48,0],"t":1,"note":"extra.png"})");
