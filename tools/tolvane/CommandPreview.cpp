@@ -315,11 +315,9 @@ int runPreview(const std::vector<std::string>& args) {
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
     mainQueue.setDrainedByHost(true);
 
-    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
-    if (!tlTemplate || !tlTemplate->isVaild()) {
-        return unusableTemplate(command, folder, folder + " holds no template that can be played");
-    }
-    // The pictures of --dump never replace a file the preview reads.
+    // The pictures of --dump never replace a file the preview reads: checked by the names the
+    // folders and texts give before the template is loaded, and once it is built by the files
+    // the engine resolved for it.
     CommandInputs inputs;
     CommandInputs* dumpInputs = dumpFolder.empty() ? nullptr : &inputs;
     if (dumpInputs != nullptr) {
@@ -329,14 +327,18 @@ int runPreview(const std::vector<std::string>& args) {
         inputs.addFolder(overlays.filterFolder, "the filter template");
         addCameraInputs(camera, inputs);
     }
-    if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace, false, dumpInputs);
-        if (replaced != kExitOk) return replaced;
-    }
+    ReplaceOptions replacement;
+    const int read = readReplaceOptions(command, replace, std::string(), replacement, dumpInputs);
+    if (read != kExitOk) return read;
     if (dumpInputs != nullptr) {
         const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
         if (!overwrite.empty()) return inputFailure(command, overwrite);
     }
+    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
+    if (!tlTemplate || !tlTemplate->isVaild()) {
+        return unusableTemplate(command, folder, folder + " holds no template that can be played");
+    }
+    replacement.applyTo(*tlTemplate);
     std::unique_ptr<PreviewCamera> cameraPreview;
     std::string musicPath;
     if (cameraMode) {
@@ -351,6 +353,14 @@ int runPreview(const std::vector<std::string>& args) {
     auto listener = std::make_shared<Listener>();
     player->setDelegate(listener);
     if (!player->commit()) return inputFailure(command, "cannot build " + folder);
+    if (dumpInputs != nullptr) {
+        inputs.addResolvedFiles(tlTemplate->resolvedFiles(), folder, "the template");
+        const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
+        if (!overwrite.empty()) {
+            player->stop();
+            return inputFailure(command, overwrite);
+        }
+    }
     if (haveSpeed) player->setAudioSpeed(static_cast<float>(speed), 1.0f);
     {
         std::string problem = cameraPreview ? cameraPreview->start() : std::string();
