@@ -339,8 +339,8 @@ std::string StrokedRingPrecompJson(int shown, int points) {
 std::string CircleGridFillsJson(int fills, int columns, int rows) {
     const std::string circle =
         R"({"m": "ADBE Vector Shape - Ellipse", "g": 1, "i": 0, "gs": [)"
-        R"({"m": "ADBE Vector Ellipse Size", "g": 0, "t": 4, "v": [0.6, 0.6]},)"
-        R"( {"m": "ADBE Vector Ellipse Position", "g": 0, "t": 3, "v": [0.5, 0.5]}]})";
+        R"({"m": "ADBE Vector Ellipse Size", "g": 0, "t": 4, "v": [1.2, 1.2]},)"
+        R"( {"m": "ADBE Vector Ellipse Position", "g": 0, "t": 3, "v": [1, 1]}]})";
     auto repeater = [](int index, int copies, double dx, double dy) {
         return R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": )" + std::to_string(index) +
                R"(, "gs": [)" + ze2Number("ADBE Vector Repeater Copies", copies) +
@@ -350,7 +350,7 @@ std::string CircleGridFillsJson(int fills, int columns, int rows) {
     };
     const std::string row = R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
                             R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
-                            circle + ", " + repeater(1, columns, 320.0 / columns, 0) + "]}]}";
+                            circle + ", " + repeater(1, columns, 2, 0) + "]}]}";
     std::string paint;
     for (int k = 0; k < fills; ++k) {
         paint +=
@@ -359,7 +359,7 @@ std::string CircleGridFillsJson(int fills, int columns, int rows) {
     }
     return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
                      R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
-                     row + ", " + repeater(1, rows, 0, 240.0 / rows) + paint + "]}]}");
+                     row + ", " + repeater(1, rows, 0, 2) + paint + "]}]}");
 }
 
 std::vector<ShapeCostFile> ShapeCostFiles() {

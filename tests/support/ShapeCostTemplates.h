@@ -22,7 +22,8 @@
 //   - `strokes` strokes over the 800 circles of RepeatedCirclesJson;
 //   - a precomposition of a stroked ring of `points` points, its width keyed, shown `shown`
 //     times, each from its own start;
-//   - `fills` fills over a ZE2 grid of `columns` x `rows` small circles made by two repeaters.
+//   - `fills` fills over a ZE2 grid of `columns` x `rows` circles 1.2 px wide, 2 px apart,
+//     made by two repeaters (most of them beyond the frame).
 #pragma once
 
 #include <cstdint>
