@@ -29,11 +29,18 @@ double SweepWork::Estimate(std::vector<EdgeCrossings::Segment>& segments, double
         return static_cast<double>(std::upper_bound(low.begin(), low.end(), y) - low.begin()) -
                static_cast<double>(std::upper_bound(high.begin(), high.end(), y) - high.begin());
     };
+    // Both sums in one walk up the sorted heights: the edges begun and ended by each.
     double atPoints = 0.0, atHeights = 0.0;
-    for (double y : heights) atPoints += active(y);
     std::sort(heights.begin(), heights.end());
-    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-    for (double y : heights) atHeights += active(y);
+    size_t begun = 0, ended = 0;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        const double y = heights[i];
+        while (begun < low.size() && low[begun] <= y) ++begun;
+        while (ended < high.size() && high[ended] <= y) ++ended;
+        const double count = static_cast<double>(begun) - static_cast<double>(ended);
+        atPoints += count;
+        if (i == 0 || heights[i - 1] != y) atHeights += count;
+    }
     double work = kPerHeight * atHeights + kPerPoint * atPoints;
     int64_t counted = 0;
     if (crossings != nullptr) *crossings = 0;

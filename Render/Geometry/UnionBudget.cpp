@@ -1,5 +1,7 @@
 #include "Render/Geometry/UnionBudget.h"
 
+#include <limits>
+
 #include "Render/Common/WorkLimits.h"
 
 namespace Tolvane::Core {
@@ -27,5 +29,10 @@ bool UnionBudget::take(double work) {
 }
 
 double UnionBudget::frameWork() { return tFrameWork; }
+
+double UnionBudget::left() {
+    if (!tCounting) return std::numeric_limits<double>::infinity();
+    return static_cast<double>(WorkLimits::kMaxFrameUnionWork) - tFrameWork;
+}
 
 }  // namespace Tolvane::Core

@@ -23,6 +23,8 @@ public:
     static bool take(double work);
     // Work taken since startFrame.
     static double frameWork();
+    // What is left of the frame's budget; +infinity outside a frame.
+    static double left();
 };
 
 }  // namespace Tolvane::Core

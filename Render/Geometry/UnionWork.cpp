@@ -9,6 +9,7 @@
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/PointBox.h"
 #include "Render/Geometry/SweepWork.h"
+#include "Render/Geometry/UnionBudget.h"
 
 namespace Tolvane::Core {
 
@@ -301,7 +302,10 @@ const UnionWork::Measures& UnionWork::finish(Rule rule) {
     m.overlaps = countOverlaps(mSegments, m.overlapWork);
     if (m.overlaps > WorkLimits::kMaxUnionOverlaps) return pass(Passed::kOverlaps);
     const double overlapWork = kPerOverlap2 * m.overlapWork;
-    const double maxWork = static_cast<double>(WorkLimits::kMaxUnionWork);
+    // Measuring stops as soon as the work passes the bound of one union or what is left of the
+    // frame's budget: a union that cannot be admitted is not weighed to the end.
+    const double maxWork =
+        std::min(static_cast<double>(WorkLimits::kMaxUnionWork), UnionBudget::left());
     if (perOutline + overlapWork > maxWork) return pass(Passed::kWork);
 
     const bool sample = rule == Rule::kNonZero;
@@ -319,9 +323,9 @@ const UnionWork::Measures& UnionWork::finish(Rule rule) {
         mSamples.resize(kSamples);
         mStride *= 2;
     };
-    const double sweepBound = (maxWork - overlapWork - perOutline) / (rule == Rule::kBand ? kBandSweep : 1.0);
-    m.sweep = SweepWork::Estimate(mSegments, sweepBound,
-                                  WorkLimits::kMaxUnionPairs, &m.crossings,
+    const double sweepBound =
+        (maxWork - overlapWork - perOutline) / (rule == Rule::kBand ? kBandSweep : 1.0);
+    m.sweep = SweepWork::Estimate(mSegments, sweepBound, WorkLimits::kMaxUnionPairs, &m.crossings,
                                   sample ? &seen : nullptr);
     if (m.sweep < 0.0) return pass(Passed::kPairs);
     if (m.crossings > WorkLimits::kMaxUnionCrossings) return pass(Passed::kCrossings);

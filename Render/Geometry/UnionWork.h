@@ -96,8 +96,7 @@ public:
     static double Bound(Passed passed);
 
     // Pairs of the segments that lie on one another, and the sum of their squares line by line.
-    int64_t countOverlaps(const std::vector<EdgeCrossings::Segment>& segments,
-                          double& overlapWork);
+    int64_t countOverlaps(const std::vector<EdgeCrossings::Segment>& segments, double& overlapWork);
     // Winding number of the oriented segments round (x, y) (a ray to +x, each edge counted for
     // the heights from its lower end up to, not including, its upper end).
     static int Winding(const std::vector<EdgeCrossings::Segment>& segments, double x, double y);

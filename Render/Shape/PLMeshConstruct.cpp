@@ -279,7 +279,12 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
         passed = UnionWork::Passed::kWork;
     }
     char line[320];
-    if (passed != UnionWork::Passed::kNone) {
+    // Work measured past what was left of the frame's budget (measuring stops there) goes to
+    // the budget, not to the bound of one union.
+    const bool budget = passed == UnionWork::Passed::kWork &&
+                        UnionBudget::left() < static_cast<double>(WorkLimits::kMaxUnionWork) &&
+                        work.passed == UnionWork::Passed::kWork;
+    if (passed != UnionWork::Passed::kNone && !budget) {
         std::snprintf(line, sizeof line,
                       "%s of %zu outlines (%lld points; its union's %s past the bound of "
                       "%.0f)",
@@ -289,12 +294,11 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
         takeStencilRoute(mWhy.c_str());
         return false;
     }
-    if (!UnionBudget::take(work.work)) {
+    if (budget || !UnionBudget::take(work.work)) {
         std::snprintf(line, sizeof line,
-                      "%s of %zu outlines (%lld points; its union's work of %.3g passes what is "
-                      "left of the frame's budget, %.3g of %.3g taken)",
-                      kind, outlines, static_cast<long long>(work.points), work.work,
-                      UnionBudget::frameWork(),
+                      "%s of %zu outlines (%lld points; its union's work passes what is left of "
+                      "the frame's budget, %.3g of %.3g taken)",
+                      kind, outlines, static_cast<long long>(work.points), UnionBudget::frameWork(),
                       static_cast<double>(WorkLimits::kMaxFrameUnionWork));
         mWhy = line;
         takeStencilRoute(mWhy.c_str());
@@ -425,8 +429,10 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
                 for (uint32_t k = 0;
                      total.passed == UnionWork::Passed::kNone && clusterMembers(k, members); ++k) {
                     mUnionWork.begin();
-                    for (uint32_t m : members)
-                        mUnionWork.addBand(mOutlines[m], mOutlineClosed[m], delta);
+                    for (uint32_t m : members) {
+                        mUnionWork.addBand(mOutlines[m], mOutlineClosed[m], delta,
+                                           joinToClipper(attr.join), kArcTolerance);
+                    }
                     addMeasures(total, mUnionWork.finish(UnionWork::Rule::kBand));
                 }
                 if (admitWork("stroke", mOutlines.size(), total)) {

@@ -27,7 +27,8 @@ std::vector<Segment> edges(const std::vector<ClipperLib::Path>& rings) {
 std::vector<ClipperLib::Path> bars(int count) {
     std::vector<ClipperLib::Path> out;
     for (int i = 0; i < count; ++i) out.push_back(rect(0, i * 1000, 100000, i * 1000 + 100));
-    for (int i = 0; i < count; ++i) out.push_back(rect(i * 1000 + 500, -500, i * 1000 + 600, 99500));
+    for (int i = 0; i < count; ++i)
+        out.push_back(rect(i * 1000 + 500, -500, i * 1000 + 600, 99500));
     return out;
 }
 
@@ -39,9 +40,9 @@ TEST(UnionWork, CountsEdgesLyingOnOneAnother) {
     UnionWork work;
     double squared = 0.0;
     // Two identical squares: each edge lies on its copy, one pair on each of four lines.
-    EXPECT_EQ(work.countOverlaps(edges({rect(0, 0, 10000, 10000), rect(0, 0, 10000, 10000)}),
-                                 squared),
-              4);
+    EXPECT_EQ(
+        work.countOverlaps(edges({rect(0, 0, 10000, 10000), rect(0, 0, 10000, 10000)}), squared),
+        4);
     EXPECT_DOUBLE_EQ(squared, 4.0);
     // Three rectangles along y = 0 and y = 5000: A from 0 to 10000, B from 5000 (overlapping A
     // and C), C from 10000 (meeting A end to end, sharing its upright edge at x = 10000). On
@@ -53,8 +54,10 @@ TEST(UnionWork, CountsEdgesLyingOnOneAnother) {
     EXPECT_DOUBLE_EQ(squared, 9.0);
     // Copies a unit or two apart count as one line; 1000 units apart, not at all; nor do
     // segments sharing less than kMinShared (here 10 units).
-    const std::vector<Segment> near = {{{0, 0}, {40000, 1}},    {{1, 2}, {40001, 0}},
-                                       {{0, 1000}, {40000, 1000}}, {{40000, 5}, {80000, 5}},
+    const std::vector<Segment> near = {{{0, 0}, {40000, 1}},
+                                       {{1, 2}, {40001, 0}},
+                                       {{0, 1000}, {40000, 1000}},
+                                       {{40000, 5}, {80000, 5}},
                                        {{39990, 3}, {50000, 3}}};
     EXPECT_EQ(work.countOverlaps(near, squared), 2);
     // Ten copies of one edge: 45 pairs on one line.
@@ -79,8 +82,8 @@ TEST(UnionWork, CrossingsBoundTheResultsRingsAndPoints) {
     EXPECT_EQ(m.overlaps, 0);
     EXPECT_EQ(m.holes, 40 + 1600);
     EXPECT_EQ(m.resultPoints, 160 + 3200);
-    EXPECT_DOUBLE_EQ(m.work, UnionWork::kPerOutline * 40 + m.sweep +
-                                 UnionWork::kPerRingPoint * 1640.0 * 3360.0);
+    EXPECT_DOUBLE_EQ(
+        m.work, UnionWork::kPerOutline * 40 + m.sweep + UnionWork::kPerRingPoint * 1640.0 * 3360.0);
 }
 
 // Under the non-zero rule a crossing lies on the result's outline only with filled and empty
