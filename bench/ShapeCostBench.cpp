@@ -185,7 +185,8 @@ const std::vector<TolvaneTest::ShapeCostFile>& stencilFiles() {
     return kFiles;
 }
 
-// rlottie's first frame of the text on one core, in seconds; -1 where it does not read it.
+// rlottie's first frame of the text on one core, in seconds; -1 where it does not read it or
+// takes more than kShapeCostSeconds.
 double rlottieFirstFrame(const std::string& text);
 
 void BM_StencilRouteFile(benchmark::State& state) {
@@ -481,7 +482,8 @@ double rlottieFirstFrame(const std::string& text) {
     const int64_t frame = 0;
     const bool peered = peer.start([&text](int socket) { return drawPeerFrames(text, socket); }) &&
                         peer.receive(&loaded, sizeof loaded) && loaded == 0.0 &&
-                        peer.send(&frame, sizeof frame) && peer.receive(&seconds, sizeof seconds);
+                        peer.send(&frame, sizeof frame) &&
+                        peer.receiveWithin(&seconds, sizeof seconds, kShapeCostSeconds * 1000);
     return peer.stop() && peered ? seconds : -1.0;
 #else
     (void)text;

@@ -129,9 +129,17 @@ std::string TrianglesJson(const TriangleLayer& layer) {
         if (rgb[0] < 0) {
             for (double& c : rgb) c = std::round(unit(random) * 100) / 100;
         }
-        const std::vector<double> triangle(corners.begin() + g * 6, corners.begin() + g * 6 + 6);
-        shapes += R"({"ty": "gr", "it": [)" + closedPath(triangle, true) + ", " +
-                  fill(colour(rgb), layer.groupOpacity) + ", " + kGroupTransform + "]}, ";
+        std::vector<double> triangle(corners.begin() + g * 6, corners.begin() + g * 6 + 6);
+        std::string path = closedPath(triangle, true);
+        if (layer.identical) {
+            // The same corners up to a rounding: a thousandth of a pixel this way or that, as
+            // exported copies moved to one place by their transforms often are.
+            for (size_t k = 0; k < triangle.size(); ++k)
+                triangle[k] += 0.001 * static_cast<double>((g + static_cast<int>(k)) % 3 - 1);
+            path = closedPath(triangle, false);
+        }
+        shapes += R"({"ty": "gr", "it": [)" + path + ", " + fill(colour(rgb), layer.groupOpacity) +
+                  ", " + kGroupTransform + "]}, ";
     }
     shapes += fill(colour(layer.topColour), layer.topOpacity);
     return animation(10, shapeLayer(1, 0, 10, shapes));

@@ -40,7 +40,8 @@ struct TriangleLayer {
     // Each triangle holds its place's centre point (corners in three sectors round it) rather
     // than lying anywhere in the square of `size` from its place.
     bool aroundCentre = false;
-    // Every triangle the first one (stacked at one place, the same corners).
+    // Every triangle the first one, stacked at one place, its corners a thousandth of a pixel
+    // this way or that (the same up to a rounding).
     bool identical = false;
     // Colours as [r, g, b] in 0..1 and opacities in percent; a negative red picks a colour per
     // group at random.
