@@ -159,8 +159,13 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
             ClipWork whole;
             UnionWork::Measures total;
             bool apart = false;
-            for (uint32_t k = 0;
-                 total.passed == UnionWork::Passed::kNone && clusterMembers(k, members); ++k) {
+            // Weighing stops once the sum passes the bound of one union or what is left of the
+            // frame's budget: such a fill is not admitted whatever its other clusters weigh.
+            const double cap =
+                std::min(static_cast<double>(WorkLimits::kMaxUnionWork), UnionBudget::left());
+            for (uint32_t k = 0; total.passed == UnionWork::Passed::kNone && total.work <= cap &&
+                                 clusterMembers(k, members);
+                 ++k) {
                 mUnionWork.begin();
                 for (uint32_t m : members) mUnionWork.addOutline(mOutlines[m]);
                 const UnionWork::Measures& measured = mUnionWork.finish(rule);
@@ -426,8 +431,11 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
             if (collectOutlines(caches, 1, static_cast<int64_t>(std::min(reach, 1e15)),
                                 rangeError)) {
                 UnionWork::Measures total;
-                for (uint32_t k = 0;
-                     total.passed == UnionWork::Passed::kNone && clusterMembers(k, members); ++k) {
+                const double cap =
+                    std::min(static_cast<double>(WorkLimits::kMaxUnionWork), UnionBudget::left());
+                for (uint32_t k = 0; total.passed == UnionWork::Passed::kNone &&
+                                     total.work <= cap && clusterMembers(k, members);
+                     ++k) {
                     mUnionWork.begin();
                     for (uint32_t m : members) {
                         mUnionWork.addBand(mOutlines[m], mOutlineClosed[m], delta,
