@@ -39,7 +39,7 @@ TEST(SelfCrossingFillCommand, DrawsTheExactNonZeroCoverage) {
         const double db = CoveragePsnr(reference.coverage(true), picture, red, black);
         EXPECT_GE(db, c.minimumDb) << c.vertices << " points";
         const bool logged =
-            files.read("stderr").find("drawn through the stencil canvas") != std::string::npos;
+            files.read("stderr").find("takes the stencil route") != std::string::npos;
         EXPECT_EQ(logged, c.stencil) << c.vertices << " points";
     }
 }

@@ -219,7 +219,9 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
         mask->prepareForTime(time, scale);
         if (mask->stateChanged()) markChanged();
     }
-    if (!stateChanged()) return;
+    // A kept coverage takes its work from the frame's budget again; one that took the stencil
+    // route for an earlier frame's budget is clipped again.
+    if (!stateChanged() && !mMeshConstructor->keepForFrame()) return;
 
     mMeshConstructor->reset();
     // The rectangle the content is drawn in. A layer drawn into its own picture (no transform)

@@ -42,10 +42,12 @@ MaskMeshConstructor::MaskMeshConstructor() { mClipper.StrictlySimple(true); }
 MaskMeshConstructor::~MaskMeshConstructor() = default;
 
 void MaskMeshConstructor::reset() {
-    mRoute = PLMeshRoute::kMesh;
-    mWhat = "mask";
     clear();
     clearMesh();
+    mRoute = PLMeshRoute::kMesh;
+    mStencilForBudget = false;
+    mWork = 0.0;
+    mGroupWork = UnionWork::Measures();
     markChanged();
 }
 
@@ -58,7 +60,7 @@ void MaskMeshConstructor::clear() {
 
 void MaskMeshConstructor::addClipPath(const std::vector<std::shared_ptr<PLPath>>& paths, int mode,
                                       float expansion) {
-    if (paths.empty() || mode == kMaskModeNone) return;
+    if (paths.empty() || mode == kMaskModeNone || mRoute == PLMeshRoute::kStencil) return;
     for (const auto& path : paths) {
         if (!path) return;
     }
@@ -83,18 +85,53 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
     return true;
 }
 
-bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipWork& work) {
-    work = weighClip([&](auto&& visit) {
-        for (const ClipperLib::Path& path : mCoveragePaths) visit(path);
-        for (const ClipperLib::Path& path : added) visit(path);
-    });
-    return work.crossings >= 0;
+bool MaskMeshConstructor::admitStep(const UnionWork::Measures& step) {
+    // The group's work so far is taken already: only the step's is taken now, but the bounds
+    // of one shape hold for the sum.
+    const double before = mGroupWork.work;
+    addMeasures(mGroupWork, step);
+    UnionWork::Measures taken = mGroupWork;
+    if (taken.passed == UnionWork::Passed::kNone &&
+        taken.work > static_cast<double>(WorkLimits::kMaxUnionWork)) {
+        taken.passed = UnionWork::Passed::kWork;
+    }
+    taken.work = step.work;
+    const bool admitted = admitWork("mask group", static_cast<size_t>(mGroupWork.outlines), taken);
+    mWork = admitted ? before + step.work : 0.0;
+    return admitted;
+}
+
+bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipperLib::ClipType op,
+                                   ClipWork& work) {
+    mUnionWork.begin();
+    for (const ClipperLib::Path& path : mCoveragePaths) mUnionWork.addOutline(path);
+    for (const ClipperLib::Path& path : added) mUnionWork.addOutline(path);
+    // A union under the non-zero rule keeps the crossings inside the covered area off the
+    // result's outline; otherwise every crossing may lie on it.
+    const bool inside = fillType() == ClipperLib::pftNonZero && op == ClipperLib::ctUnion;
+    const UnionWork::Measures& m =
+        mUnionWork.finish(inside ? UnionWork::Rule::kNonZero : UnionWork::Rule::kEveryCrossing);
+    work.vertices = static_cast<size_t>(m.points);
+    work.longest = static_cast<size_t>(m.longest);
+    work.crossings = m.crossings;
+    return admitStep(m);
+}
+
+bool MaskMeshConstructor::uniteFits(const ClipperLib::Paths& outlines) {
+    mUnionWork.begin();
+    for (const ClipperLib::Path& path : outlines) mUnionWork.addOutline(path);
+    return admitStep(mUnionWork.finish(fillType() == ClipperLib::pftNonZero
+                                           ? UnionWork::Rule::kNonZero
+                                           : UnionWork::Rule::kEveryCrossing));
 }
 
 bool MaskMeshConstructor::offsetFits(const ClipperLib::Path& outline, float expansion) {
-    // The band's sides, as for a stroke: every edge moved by the expansion to either side.
-    return bandFits(static_cast<double>(expansion) * kFixedScale,
-                    [&](auto&& visit) { visit(outline, true); });
+    // The outline's own union first, then its band, as for a stroke: every edge moved by the
+    // expansion to either side, round joins (a shrinking costs as a growing).
+    if (!uniteFits({outline})) return false;
+    mUnionWork.begin();
+    mUnionWork.addBand(outline, true, std::fabs(static_cast<double>(expansion)) * kFixedScale);
+    return admitStep(mUnionWork.finish(UnionWork::Rule::kBand));
 }
 
 ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
@@ -147,14 +184,17 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
             flattenPath(*paths.front(), outline);
             if (outline.size() >= 3) working.push_back(outline);
             // Even-odd: [full rectangle, mask] unites to the rectangle with the mask cut out.
-            ClipperLib::Clipper unite;
-            unite.AddPaths(working, ClipperLib::ptSubject, true);
-            unite.Execute(ClipperLib::ctUnion, added, fill, fill);
+            if (fits && (fits = uniteFits(working))) {
+                ClipperLib::Clipper unite;
+                unite.AddPaths(working, ClipperLib::ptSubject, true);
+                unite.Execute(ClipperLib::ctUnion, added, fill, fill);
+            }
         }
         ClipWork work;
-        if (!fits || !clipFits(added, work)) {
-            // Left out for its work: no coverage, as a failed clip.
-            reportWork("mask", mCoveragePaths.size() + added.size());
+        const ClipperLib::ClipType op =
+            mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode);
+        if (!fits || !clipFits(added, op, work)) {
+            // The group takes the stencil route: no coverage is clipped any more.
             mClipper.Clear();
             clearTrees();
             mCoveragePaths.clear();
@@ -163,8 +203,7 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
         }
         mClipper.AddPaths(added, polyType, true);
         clearTrees();
-        const ClipperLib::PolyNode& coverage = clipInto(
-            mClipper, mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode), fill, work);
+        const ClipperLib::PolyNode& coverage = clipInto(mClipper, op, fill, work);
         ++mClipCount;
         mCoveragePaths.clear();
         addRings(coverage, mCoveragePaths);
@@ -182,13 +221,10 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
 
 void MaskMeshConstructor::construct() {
     clearMesh();
-    mRoute = PLMeshRoute::kMesh;
     mRingHalfWidth = mMaskFringeWidth;
     mFringeJoin = 3;
-    if (!walkTrees()) {
-        mWhat = "mask";
-        mWhatOutlines = mCoveragePaths.size();
-        takeStencilRoute(mWalkFailure);
+    if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
+        stencilRouteFor("mask group", mCoveragePaths.size(), mWalkFailure);
     }
     appendDrawCommand();
     computeBounds();

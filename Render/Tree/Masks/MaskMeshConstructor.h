@@ -7,9 +7,12 @@
 //
 // Calling order per rebuild: reset, addClipPath once per contributing mask (and once more for the
 // group's inversion), construct. Clipper failures (it throws on coordinates out of its range)
-// leave an empty coverage, never an exception. So does a mask whose edges cross the coverage's
-// (or, grown or shrunk, its band's) more often than the shape mesher's bound of work allows, with
-// one log line; a coverage whose triangulation passes its bound draws nothing. As for shapes,
+// leave an empty coverage, never an exception. Every clip (and every growing or shrinking of a
+// mask) is measured before it runs (UnionWork), as the shape mesher measures a fill: past a
+// measure's bound, past the bound of one shape's work summed over the group's clips, or past
+// what is left of the frame's budget of union work, the whole group takes the stencil route
+// (route() kStencil, no mesh) with one log line, and the group's further masks are not clipped.
+// A coverage whose triangulation passes its bound draws nothing. As for shapes,
 // Clipper's strictly simple output is asked for while the outlines are small. All geometry is in
 // layer pixels. The tree walk, triangulation and fringe are the shape mesher's (PLMeshConstruct);
 // the mesh stays after handleChanged (the painter skips drawing an empty one).
@@ -69,13 +72,20 @@ private:
     ClipperLib::PolyFillType fillType() const {
         return mFillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     }
-    // Whether a clip of the coverage with `added` keeps within the bound of work (it crosses
-    // what it meets at most WorkLimits::kMaxMeshCrossings times); the clip's work in work.
-    bool clipFits(const ClipperLib::Paths& added, ClipWork& work);
-    // Whether growing or shrinking the outline keeps within the bound of work.
+    // Whether a clip of the coverage with `added` by the operation may run (UnionWork, the
+    // group's sum and the frame's budget; otherwise the group takes the stencil route); the
+    // clip's work in work.
+    bool clipFits(const ClipperLib::Paths& added, ClipperLib::ClipType op, ClipWork& work);
+    // The same for uniting outlines by the fill rule (a mask with the full rectangle).
+    bool uniteFits(const ClipperLib::Paths& outlines);
+    // The same for growing or shrinking the outline (its union, then its band).
     bool offsetFits(const ClipperLib::Path& outline, float expansion);
+    // Adds a measured step to the group's work and admits it (admitWork).
+    bool admitStep(const UnionWork::Measures& step);
 
     int mClipCount = 0;
+    // The measures of the group's clips so far, summed.
+    UnionWork::Measures mGroupWork;
     ClipperLib::Clipper mClipper;
     // The rings of the coverage so far (the last clip's tree), as handed to mClipper.
     ClipperLib::Paths mCoveragePaths;

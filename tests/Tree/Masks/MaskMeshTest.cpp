@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,9 +181,9 @@ TEST(MaskMeshConstructor, SelfIntersectingAndHostileOutlines) {
 }
 
 // A mask of 10000 points, every second one a spike, is cut and covers its star (its strictly
-// simple pass once never ended); grown by 1.5 pixels its band's sides cross at every spike's
-// neighbours, past the bound of work: the mask covers nothing, as a failed clip.
-TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
+// simple pass once never ended); grown by 1.5 pixels its band's sides and joins cross at every
+// spike's neighbours, past the bound of work: the group takes the stencil route, no mesh.
+TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrTakesTheStencilRoute) {
     auto spiky = std::make_shared<PLPath>();
     double area = 0;
     std::vector<Vec2T<double>> points;
@@ -199,8 +200,44 @@ TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
 
     MaskMeshConstructor mesh;
     build(mesh, {{{spiky}, kMaskModeAdd}});
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_NEAR(meshArea(mesh), std::fabs(area) / 2, std::fabs(area) * 1e-4);
     build(mesh, {{{spiky}, kMaskModeAdd}}, 1.5f);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
     EXPECT_TRUE(mesh.fillIndices().empty());
     EXPECT_TRUE(mesh.fringeVertices().empty());
+    // The next rebuild starts from the mesh route.
+    build(mesh, {{{spiky}, kMaskModeAdd}});
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+}
+
+// Masks of ten random points each, every one cut from the coverage so far by a difference (an
+// exclusive or): each cut multiplies the coverage's rings and crossings. Five are meshed; of a
+// hundred, the group's summed work passes its bound and the whole group takes the stencil
+// route, its later masks left uncut.
+TEST(MaskMeshConstructor, ManyDifferenceMasksTakeTheStencilRouteTogether) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::shared_ptr<PLPath>> masks;
+    for (int m = 0; m < 100; ++m) {
+        auto path = std::make_shared<PLPath>();
+        path->moveTo({unit(random) * 320, unit(random) * 240});
+        for (int k = 1; k < 10; ++k) path->lineTo({unit(random) * 320, unit(random) * 240});
+        path->closePath();
+        masks.push_back(prepared(path));
+    }
+    MaskMeshConstructor mesh;
+    mesh.setFillRule(1);
+    mesh.reset();
+    for (int m = 0; m < 5; ++m) mesh.addClipPath({masks[m]}, kMaskModeDifference, 0.0f);
+    mesh.construct();
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_GT(meshArea(mesh), 100.0);
+
+    mesh.reset();
+    for (const auto& mask : masks) mesh.addClipPath({mask}, kMaskModeDifference, 0.0f);
+    mesh.construct();
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    EXPECT_TRUE(mesh.fillIndices().empty());
+    EXPECT_LT(mesh.clipCount(), 100);
 }
