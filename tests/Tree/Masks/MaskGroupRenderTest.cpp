@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -489,4 +491,21 @@ TEST_F(MaskGroupRenderTest, StencilAndMeshRoutesDrawTheSamePictureButForTheFring
             }
         }
     }
+}
+
+// Nothing but the frame's GPU budget leaves masks on the stencil route out: with the budget
+// spent the group's picture is cleared and nothing drawn (with a log line); the next frame draws
+// it.
+TEST_F(MaskGroupRenderTest, OnlyTheDrawBudgetLeavesMasksOnTheStencilRouteOut) {
+    MaskGroup group(layer.get());
+    group.meshConstructor().setStencilRouteForced(true);
+    group.addMask(maskA());
+    DrawBudget::startFrame();
+    while (DrawBudget::take(WorkLimits::kMaxDrawBufferBytes)) {
+    }
+    auto px = render(group, TimeUnit());
+    EXPECT_EQ(px[20 * kSize + 20][3], 0);
+    DrawBudget::startFrame();
+    px = render(group, TimeUnit());
+    EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
 }
