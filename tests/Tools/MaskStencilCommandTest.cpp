@@ -58,8 +58,8 @@ std::string maskJson(const std::vector<Point>& points) {
     std::string zeros, vertices;
     for (size_t i = 0; i < points.size(); ++i) {
         zeros += std::string(i ? "," : "") + "[0,0]";
-        vertices += std::string(i ? "," : "") + "[" + number(points[i].x) + "," +
-                    number(points[i].y) + "]";
+        vertices +=
+            std::string(i ? "," : "") + "[" + number(points[i].x) + "," + number(points[i].y) + "]";
     }
     return R"({"mode":"f","inv":false,"o":{"a":0,"k":100},"x":{"a":0,"k":0},)"
            R"("pt":{"a":0,"k":{"c":true,"i":[)" +
@@ -111,7 +111,7 @@ std::vector<double> exactCoverage(const std::vector<std::vector<Point>>& masks) 
 
 }  // namespace
 
-// The frame is drawn (it never ended while every clip was tried), grey where the masks cover
+// The frame is drawn (clipping every mask took minutes), grey where the masks cover
 // the white solid over the frame's black, within 30 dB of the exact picture: the error left lies
 // in pixels where edges of several masks meet, whose coverages combine as independent shares.
 TEST(HostMaskStencil, HundredDifferenceMasksOfRandomPointsMatchTheExactPicture) {

@@ -29,9 +29,9 @@ bool MaskCoverage::Draw(CoverageCanvas& canvas, GLShaderManager& shaders, bool m
             if (!everywhere) {
                 const RectT<double>& r = step.reach;
                 const float corners[8] = {
-                    static_cast<float>(r.x), static_cast<float>(r.y),
+                    static_cast<float>(r.x),           static_cast<float>(r.y),
                     static_cast<float>(r.x + r.width), static_cast<float>(r.y),
-                    static_cast<float>(r.x), static_cast<float>(r.y + r.height),
+                    static_cast<float>(r.x),           static_cast<float>(r.y + r.height),
                     static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)};
                 within = ProjectedPixelBox(mvp, corners, 4, 2, true, viewSize.x, viewSize.y, 1)
                              .intersected(box);
