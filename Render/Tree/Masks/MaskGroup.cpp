@@ -224,6 +224,7 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     if (!stateChanged() && !mMeshConstructor->keepForFrame()) return;
 
     mMeshConstructor->reset();
+    mMeshConstructor->setPixelScale(scale);
     // The rectangle the content is drawn in. A layer drawn into its own picture (no transform)
     // has its rectangle, extended by its effects; before the layer has been prepared the
     // content size stands in. A layer whose transform places its outlines on the composition's
