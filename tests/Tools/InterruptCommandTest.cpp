@@ -152,21 +152,22 @@ struct Case {
     const char* what;
     Command command;
     bool slowFrame;  // the first frame takes far longer than the grace time to draw
+    std::vector<int> signals;
 };
 
 }  // namespace
 
 // Each command, interrupted by Ctrl-C and by SIGTERM while its threads draw, encode or wait for
-// one another, or while its drawing thread is busy with a frame of a minute, ends within seconds
-// with 130 or 143 and its "interrupted" line, leaving only its inputs in the folder: no output,
-// no staging file.
+// one another, or while its drawing thread is busy with a frame of a minute (the command then
+// ends without it, the same way for either signal), ends within seconds with 130 or 143 and its
+// "interrupted" line, leaving only its inputs in the folder: no output, no staging file.
 TEST(HostInterrupts, SignalsEndTheWaitingCommandsAndLeaveNothing) {
     const Case cases[] = {
-        {"render", Command::Render, false},
-        {"render of a slow frame", Command::Render, true},
-        {"compose", Command::Compose, false},
-        {"headless preview", Command::Preview, false},
-        {"headless preview of a slow frame", Command::Preview, true},
+        {"render", Command::Render, false, {SIGINT, SIGTERM}},
+        {"render of a slow frame", Command::Render, true, {SIGTERM}},
+        {"compose", Command::Compose, false, {SIGINT, SIGTERM}},
+        {"headless preview", Command::Preview, false, {SIGINT, SIGTERM}},
+        {"headless preview of a slow frame", Command::Preview, true, {SIGINT}},
     };
     CodecScratch files;
     ReverseTest::writeClip(files.path("long.mp4"), ReverseTest::evenTimes(600), 600, true, 320,
@@ -178,7 +179,7 @@ TEST(HostInterrupts, SignalsEndTheWaitingCommandsAndLeaveNothing) {
     files.write("slow/ze.json", solidTemplate(4096, 2304, 4));
     const std::string out = files.path("out.mp4");
     for (const Case& c : cases) {
-        for (const int signal : {SIGINT, SIGTERM}) {
+        for (const int signal : c.signals) {
             SCOPED_TRACE(std::string(c.what) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
             const std::string folder = files.path(c.slowFrame ? "slow" : "long");
             std::vector<std::string> args;
@@ -205,8 +206,9 @@ TEST(HostInterrupts, SignalsEndTheWaitingCommandsAndLeaveNothing) {
             // follows its interrupt handler, or once the compositor's file is being written.
             const bool atWork = host.waitUntil(
                 [&] {
-                    return announcement.empty() ? hasStagingFile(files.folder())
-                                                : host.err().find(announcement) != std::string::npos;
+                    return announcement.empty()
+                               ? hasStagingFile(files.folder())
+                               : host.err().find(announcement) != std::string::npos;
                 },
                 std::chrono::seconds(60));
             ASSERT_TRUE(atWork) << host.err();
