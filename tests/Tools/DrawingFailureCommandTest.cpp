@@ -64,7 +64,8 @@ std::string bmFillsLayer(int ind, int ip, int op, int fills) {
 // is taken, and the frame is refused on the drawing thread.
 std::string remappedHeavyPrecomposition() {
     std::string heavy;
-    for (int i = 1; i <= 4; ++i) heavy += std::string(i > 1 ? ", " : "") + bmFillsLayer(i, 10, 20, 7501);
+    for (int i = 1; i <= 4; ++i)
+        heavy += std::string(i > 1 ? ", " : "") + bmFillsLayer(i, 10, 20, 7501);
     return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 30, "w": 64, "h": 48, "assets": [)"
            R"({"id": "pre", "w": 64, "h": 48, "layers": [)" +
            heavy +
