@@ -99,8 +99,9 @@ const CommandRegistrar registrar(Command{
     "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
     "rate, frames (the template's length), and with --dump dumped (the PNG files written). Exit\n"
     "codes: 0 played, 1 bad template, camera, camera template, sticker, filter, library,\n"
-    "segmentation model or face sticker (nothing is dumped then), 2 bad command line, 130\n"
-    "interrupted.\n",
+    "segmentation model or face sticker (nothing is dumped then), or a frame that cannot be\n"
+    "drawn (the play stops there), 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM,\n"
+    "129 SIGHUP).\n",
     runPreview});
 
 // Collects what the player reports; every call arrives on the main queue this command drains.
@@ -372,7 +373,25 @@ int runPreview(const std::vector<std::string>& args) {
         }
     }
 
+    // The announcement comes once Ctrl-C is caught. A frame being drawn is finished before the
+    // play stops; one that takes long does not hold the command past the grace time.
+    const char interrupted[] = "tolvane preview: interrupted";
     InterruptGuard interrupt;
+    interrupt.setForcedEnd(interrupted, dumpFolder);
+    std::fprintf(stderr, "playing %s (%dx%d, %g fps, %lld frames)\n", folder.c_str(),
+                 tlTemplate->getOutputWidth(), tlTemplate->getOutputHeight(),
+                 tlTemplate->frameRate(), static_cast<long long>(tlTemplate->realDuration()));
+    // How the play ended, once the player has stopped: interrupted, a frame that could not be
+    // drawn (the player stops there), or played.
+    auto ending = [&](const std::string& drawFailure) {
+        if (interrupt.interrupted()) {
+            std::fprintf(stderr, "%s\n", interrupted);
+            return interrupt.exitCode();
+        }
+        if (!drawFailure.empty())
+            return inputFailure(command, "cannot play " + folder + ": " + drawFailure);
+        return kExitOk;
+    };
     if (!headless) {
         TLPlayerWindow window;
         if (!window.open("tolvane preview - " + folder, tlTemplate->getOutputWidth(),
@@ -382,10 +401,11 @@ int runPreview(const std::vector<std::string>& args) {
             return inputFailure(command, "cannot open a window (try --headless --frames N)");
         }
         playInWindow(*player, window, interrupt, cameraPreview);
+        const std::string drawFailure = player->drawFailure();
         player->stop();
         if (cameraPreview) cameraPreview->stop();
         if (refused(cameraPreview)) return inputFailure(command, cameraPreview->refusal());
-        return interrupt.interrupted() ? interrupt.exitCode() : kExitOk;
+        return ending(drawFailure);
     }
 
     std::unique_ptr<FrameDump> dump;
@@ -401,6 +421,7 @@ int runPreview(const std::vector<std::string>& args) {
     const int code = playHeadless(*player, *listener, frames, interrupt, cameraPreview);
     const int64_t lastFrame = player->currentFrameIndex();
     const bool paused = !player->isPlay();
+    const std::string drawFailure = player->drawFailure();
     player->stop();
     if (dump) dump->detach(*player->getPlayerView());
     if (cameraPreview) cameraPreview->stop();
@@ -409,7 +430,8 @@ int runPreview(const std::vector<std::string>& args) {
         if (dump) dump->discard();
         return inputFailure(command, cameraPreview->refusal());
     }
-    if (interrupt.interrupted()) return interrupt.exitCode();
+    const int ended = ending(drawFailure);
+    if (ended != kExitOk) return ended;
     if (dump && dump->failed()) return inputFailure(command, "cannot write into " + dumpFolder);
 
     rapidjson::StringBuffer text;

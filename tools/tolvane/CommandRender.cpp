@@ -280,8 +280,11 @@ int runRender(const std::vector<std::string>& args) {
     const int64_t endFrame =
         render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
     const int64_t frames = endFrame - firstFrame;
-    // The announcement comes once Ctrl-C is caught.
+    // The announcement comes once Ctrl-C is caught. A frame being drawn is finished before a
+    // cancel is seen; one that takes long does not hold the command past the grace time.
+    const std::string interrupted = "tolvane render: interrupted; " + output + " was not written";
     InterruptGuard interrupt;
+    interrupt.setForcedEnd(interrupted, InterruptGuard::folderOf(output));
     std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %lld frames)\n", folder.c_str(),
                  output.c_str(), render->videoWidth(), render->videoHeight(),
                  tlTemplate->frameRate(), static_cast<long long>(frames));
@@ -315,7 +318,7 @@ int runRender(const std::vector<std::string>& args) {
     render.reset();
 
     if (listener->mOutcome == Listener::Outcome::Cancelled) {
-        std::fprintf(stderr, "tolvane render: interrupted; %s was not written\n", output.c_str());
+        std::fprintf(stderr, "%s\n", interrupted.c_str());
         return interrupt.exitCode();
     }
     if (listener->mOutcome != Listener::Outcome::Finished)
