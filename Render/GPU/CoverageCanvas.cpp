@@ -1,6 +1,7 @@
 #include "Render/GPU/CoverageCanvas.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/GPU/Driver.h"
@@ -16,6 +17,7 @@ namespace {
 const char kWindKey[] = "CoverageCanvas_wind";
 const char kCoverKey[] = "CoverageCanvas_cover";
 const char kBandKey[] = "CoverageCanvas_band";
+const char kCombineKey[] = "CoverageCanvas_combine";
 
 // Placed as the shape paints place their vertices.
 const char kPlacedVertex[] =
@@ -51,7 +53,29 @@ const char kBandFragment[] =
     "void main() {\n"
     "    float c = min(1.0, (1.0 - abs(vtcoord.x * 2.0 - 1.0)) * strokeMult) *\n"
     "              min(1.0, vtcoord.y);\n"
-    "    gl_FragColor = vec4(0.0, c, 0.0, 0.0);\n"
+    // The colour mask keeps the channel of the band's kind.
+    "    gl_FragColor = vec4(0.0, c, c, c);\n"
+    "}\n";
+
+// A mask's coverage at the fragment's pixel (see the head of CoverageCanvas.h), written into the
+// combined picture's green by the blend of the operation.
+const char kCombineFragment[] =
+    "uniform sampler2D ucoverage;\n"
+    "uniform vec2 ucoverageTexel;\n"
+    "uniform float uinverted;\n"
+    "void main() {\n"
+    "    vec2 at = gl_FragCoord.xy * ucoverageTexel;\n"
+    "    vec4 here = texture2D(ucoverage, at);\n"
+    "    vec2 dx = vec2(ucoverageTexel.x, 0.0);\n"
+    "    vec2 dy = vec2(0.0, ucoverageTexel.y);\n"
+    "    vec4 beside = vec4(texture2D(ucoverage, at + dx).r, texture2D(ucoverage, at - dx).r,\n"
+    "                       texture2D(ucoverage, at + dy).r, texture2D(ucoverage, at - dy).r);\n"
+    "    float most = max(max(beside.x, beside.y), max(beside.z, beside.w));\n"
+    "    float least = min(min(beside.x, beside.y), min(beside.z, beside.w));\n"
+    "    float fill = here.r > 0.5 ? 1.0 - here.g * step(least, 0.5)\n"
+    "                              : here.g * step(0.5, most);\n"
+    "    float c = max(fill, here.b) * (1.0 - here.a);\n"
+    "    gl_FragColor = vec4(0.0, mix(c, 1.0 - c, uinverted), 0.0, 0.0);\n"
     "}\n";
 
 const char kSample[] =
@@ -64,10 +88,10 @@ const char kSample[] =
     "    if (here.r > 0.5) return 1.0;\n"
     "    vec2 dx = vec2(ucoverageTexel.x, 0.0);\n"
     "    vec2 dy = vec2(0.0, ucoverageTexel.y);\n"
-    "    float beside = max(max(texture2D(ucoverage, at + dx).r,\n"
-    "                           texture2D(ucoverage, at - dx).r),\n"
-    "                       max(texture2D(ucoverage, at + dy).r,\n"
-    "                           texture2D(ucoverage, at - dy).r));\n"
+    "    float beside = max(max(texture2D(ucoverage, at + dx).r, texture2D(ucoverage, at - "
+    "dx).r),\n"
+    "                       max(texture2D(ucoverage, at + dy).r, texture2D(ucoverage, at - "
+    "dy).r));\n"
     "    return here.g * max(step(0.5, beside), 1.0 - ucoverageFill);\n"
     "}\n";
 
@@ -110,6 +134,8 @@ struct CoverageCanvas::SavedState {
     GLint elementBuffer = 0;
     GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLint clearStencil = 0;
+    GLint activeTexture = GL_TEXTURE0;
+    GLint texture0 = 0;
 
     void save(OpenGLSuite* gl) {
         gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -145,6 +171,10 @@ struct CoverageCanvas::SavedState {
         gl->glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
         gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
         gl->glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearStencil);
+        // combine samples the coverage on unit 0.
+        gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture0);
     }
 
     static void setEnabled(OpenGLSuite* gl, GLenum cap, GLboolean on) {
@@ -186,6 +216,9 @@ struct CoverageCanvas::SavedState {
         gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
         gl->glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
         gl->glClearStencil(clearStencil);
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture0));
+        gl->glActiveTexture(static_cast<GLenum>(activeTexture));
     }
 };
 
@@ -229,6 +262,49 @@ bool CoverageCanvas::ensureSize(int width, int height) {
     return true;
 }
 
+bool CoverageCanvas::ensureCombined() {
+    if (mCombinedFramebuffer != 0 && mCombinedWidth == mWidth && mCombinedHeight == mHeight)
+        return true;
+    OpenGLSuite* gl = Driver::GL();
+    if (mCombinedFramebuffer == 0) gl->glGenFramebuffers(1, &mCombinedFramebuffer);
+    if (mCombinedTexture == 0) gl->glGenTextures(1, &mCombinedTexture);
+    GLint boundTexture = 0;
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    gl->glBindTexture(GL_TEXTURE_2D, mCombinedTexture);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mWidth, mHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, mCombinedFramebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               mCombinedTexture, 0);
+    mCombinedWidth = mWidth;
+    mCombinedHeight = mHeight;
+    const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // Only green is ever drawn: red stays 0, which SampleSource reads as no fill.
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glEnable(GL_SCISSOR_TEST);
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    if (!complete) {
+        ZELogError("CoverageCanvas: the combined picture of %dx%d pixels is incomplete", mWidth,
+                   mHeight);
+        gl->glDeleteFramebuffers(1, &mCombinedFramebuffer);
+        gl->glDeleteTextures(1, &mCombinedTexture);
+        mCombinedFramebuffer = mCombinedTexture = 0;
+        mCombinedWidth = mCombinedHeight = 0;
+        return false;
+    }
+    return true;
+}
+
 bool CoverageCanvas::begin(GLShaderManager& shaders, const PixelBox& box, bool maxBlend) {
     OpenGLSuite* gl = Driver::GL();
     GLint viewport[4] = {0, 0, 0, 0};
@@ -246,7 +322,8 @@ bool CoverageCanvas::begin(GLShaderManager& shaders, const PixelBox& box, bool m
     mWindProgram = programFor(shaders, kWindKey, kPlacedVertex, kWindFragment);
     mCoverProgram = programFor(shaders, kCoverKey, kCoverVertex, kCoverFragment);
     mBandProgram = programFor(shaders, kBandKey, kPlacedVertex, kBandFragment);
-    if (!mWindProgram || !mCoverProgram || !mBandProgram) {
+    mCombineProgram = programFor(shaders, kCombineKey, kCoverVertex, kCombineFragment);
+    if (!mWindProgram || !mCoverProgram || !mBandProgram || !mCombineProgram) {
         ZELogError("CoverageCanvas: no programs to draw coverage with");
         return false;
     }
@@ -268,10 +345,29 @@ bool CoverageCanvas::begin(GLShaderManager& shaders, const PixelBox& box, bool m
     gl->glDisable(GL_CULL_FACE);
     gl->glDisable(GL_BLEND);
     mBox = within;
+    mBeginBox = within;
     mMaxBlend = maxBlend;
     mWound = false;
+    mBanded = false;
     mActive = true;
     return true;
+}
+
+void CoverageCanvas::next(const PixelBox& box) {
+    if (!mActive) return;
+    OpenGLSuite* gl = Driver::GL();
+    mBox = PixelBox{box.x - 1, box.y - 1, box.width + 2, box.height + 2}.intersected(mBeginBox);
+    mWound = false;
+    mBanded = false;
+    if (mBox.empty()) {
+        // Nothing of it can be drawn; a scissor of no pixels keeps it so.
+        gl->glScissor(0, 0, 0, 0);
+        return;
+    }
+    gl->glScissor(mBox.x, mBox.y, mBox.width, mBox.height);
+    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl->glStencilMask(0xFF);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void CoverageCanvas::useProgram(GLShader& program, const Mat4T<float>* mvp) {
@@ -280,7 +376,7 @@ void CoverageCanvas::useProgram(GLShader& program, const Mat4T<float>* mvp) {
 }
 
 void CoverageCanvas::wind(const Mat4T<float>& mvp, GLuint vertexBuffer, GLsizei stride,
-                          GLuint indexBuffer, GLsizei count, bool nonZero) {
+                          GLuint indexBuffer, GLsizei count, bool nonZero, GLsizei first) {
     if (!mActive || count <= 0) return;
     OpenGLSuite* gl = Driver::GL();
     useProgram(*mWindProgram, &mvp);
@@ -299,15 +395,14 @@ void CoverageCanvas::wind(const Mat4T<float>& mvp, GLuint vertexBuffer, GLsizei 
     gl->glEnableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-    gl->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    gl->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * 4));
     gl->glDisableVertexAttribArray(0);
     mWound = true;
 }
 
-void CoverageCanvas::cover() {
-    if (!mActive || !mWound) return;
+void CoverageCanvas::drawCoverQuad() {
     OpenGLSuite* gl = Driver::GL();
-    useProgram(*mCoverProgram, nullptr);
     if (mCoverBuffer == 0) {
         gl->glGenBuffers(1, &mCoverBuffer);
         gl->glBindBuffer(GL_ARRAY_BUFFER, mCoverBuffer);
@@ -315,10 +410,6 @@ void CoverageCanvas::cover() {
     } else {
         gl->glBindBuffer(GL_ARRAY_BUFFER, mCoverBuffer);
     }
-    gl->glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl->glEnable(GL_STENCIL_TEST);
-    gl->glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
-    gl->glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
     gl->glEnableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);
     gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
@@ -326,13 +417,34 @@ void CoverageCanvas::cover() {
     gl->glDisableVertexAttribArray(0);
 }
 
+void CoverageCanvas::cover() {
+    if (!mActive || !mWound) return;
+    OpenGLSuite* gl = Driver::GL();
+    useProgram(*mCoverProgram, nullptr);
+    gl->glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl->glEnable(GL_STENCIL_TEST);
+    gl->glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    gl->glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    drawCoverQuad();
+}
+
 void CoverageCanvas::bands(const Mat4T<float>& mvp, GLuint bandBuffer, GLsizei first, GLsizei count,
-                           float strokeMult) {
+                           float strokeMult, CoverageBand kind) {
     if (!mActive || count <= 0) return;
     OpenGLSuite* gl = Driver::GL();
     useProgram(*mBandProgram, &mvp);
     mBandProgram->setUniform1f("strokeMult", strokeMult);
-    gl->glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
+    const GLboolean green = kind == CoverageBand::kFringe ? GL_TRUE : GL_FALSE;
+    const GLboolean blue = kind == CoverageBand::kGrow ? GL_TRUE : GL_FALSE;
+    const GLboolean alpha = kind == CoverageBand::kShrink ? GL_TRUE : GL_FALSE;
+    gl->glColorMask(GL_FALSE, green, blue, alpha);
+    if (!mMaxBlend && mBanded && kind != mLastBand) {
+        // Each kind is drawn each pixel once on its own.
+        gl->glStencilMask(0xFF);
+        gl->glClear(GL_STENCIL_BUFFER_BIT);
+    }
+    mLastBand = kind;
+    mBanded = true;
     if (mMaxBlend) {
         gl->glDisable(GL_STENCIL_TEST);
         gl->glEnable(GL_BLEND);
@@ -363,6 +475,54 @@ void CoverageCanvas::end() {
     mSaved->restore(Driver::GL());
 }
 
+void CoverageCanvas::combine(CoverageCombine op, bool inverted) {
+    if (!mActive || mBox.empty() || !ensureCombined()) return;
+    OpenGLSuite* gl = Driver::GL();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, mCombinedFramebuffer);
+    gl->glDisable(GL_STENCIL_TEST);
+    gl->glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
+    // With b the coverage (the fragment's green) and a the combined picture's.
+    gl->glBlendEquation(GL_FUNC_ADD);
+    switch (op) {
+        case CoverageCombine::kReplace:
+            gl->glDisable(GL_BLEND);
+            break;
+        case CoverageCombine::kUnion:  // b + a (1 - b)
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+            break;
+        case CoverageCombine::kDifference:  // a (1 - b)
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+            break;
+        case CoverageCombine::kIntersection:  // a b
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+            break;
+        case CoverageCombine::kXor:  // b (1 - a) + a (1 - b)
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
+            break;
+    }
+    mCombineProgram->useProgram();
+    mCombineProgram->setUniformTexture("ucoverage", GL_TEXTURE_2D, mTexture, 0);
+    mCombineProgram->setUniform2f("ucoverageTexel", 1.0f / static_cast<float>(mWidth),
+                                  1.0f / static_cast<float>(mHeight));
+    mCombineProgram->setUniform1f("uinverted", inverted ? 1.0f : 0.0f);
+    drawCoverQuad();
+    gl->glDisable(GL_BLEND);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+}
+
+int CoverageCanvas::bindCombined(GLShader& program, int unit) const {
+    program.setUniformTexture("ucoverage", GL_TEXTURE_2D, mCombinedTexture, unit);
+    program.setUniform2f("ucoverageTexel",
+                         mCombinedWidth > 0 ? 1.0f / static_cast<float>(mCombinedWidth) : 0.0f,
+                         mCombinedHeight > 0 ? 1.0f / static_cast<float>(mCombinedHeight) : 0.0f);
+    program.setUniform1f("ucoverageFill", 0.0f);
+    return unit + 1;
+}
+
 int CoverageCanvas::bind(GLShader& program, int unit) const {
     program.setUniformTexture("ucoverage", GL_TEXTURE_2D, mTexture, unit);
     program.setUniform2f("ucoverageTexel", mWidth > 0 ? 1.0f / static_cast<float>(mWidth) : 0.0f,
@@ -377,12 +537,16 @@ void CoverageCanvas::release() {
     if (mTexture != 0) gl->glDeleteTextures(1, &mTexture);
     if (mStencil != 0) gl->glDeleteRenderbuffers(1, &mStencil);
     if (mCoverBuffer != 0) gl->glDeleteBuffers(1, &mCoverBuffer);
+    if (mCombinedFramebuffer != 0) gl->glDeleteFramebuffers(1, &mCombinedFramebuffer);
+    if (mCombinedTexture != 0) gl->glDeleteTextures(1, &mCombinedTexture);
     mFramebuffer = mTexture = mStencil = mCoverBuffer = 0;
-    mWidth = mHeight = 0;
+    mCombinedFramebuffer = mCombinedTexture = 0;
+    mWidth = mHeight = mCombinedWidth = mCombinedHeight = 0;
     mActive = false;
     mWindProgram.reset();
     mCoverProgram.reset();
     mBandProgram.reset();
+    mCombineProgram.reset();
 }
 
 }  // namespace Tolvane::Core

@@ -24,6 +24,20 @@
 // blending (OpenGL ES 2 without GL_EXT_blend_minmax) bands are drawn each pixel once by the
 // stencil instead: the band drawn first decides a pixel where bands overlap.
 //
+// Combining (masks): several coverages drawn one after another within one begin, each started
+// by next (the first by begin), are folded by combine into a second picture, the combined one,
+// as their shape's mode says: with b the coverage just drawn and a the combined so far, replace
+// b, union b + a (1 - b), difference a (1 - b), intersection a b, exclusive or
+// b (1 - a) + a (1 - b), each one blend of GL over the box. combine reads a coverage as a mask's:
+// red counts fully; the fringe (green) on both sides of the fill's edge, beside a filled pixel
+// outside it adding to nothing, beside an unfilled pixel inside it taking from the fill, so that
+// a fringe of strokeMult 0.5 gives 0.5 - distance outside and 0.5 + distance inside, a straight
+// edge's coverage on either side; then grow bands (blue) added by maximum and shrink bands
+// (alpha) taken away: max(fill, grow) * (1 - shrink), or one minus that when inverted. The
+// combined picture is read with bindCombined, by the same SampleSource; coverages drawn later
+// without combining leave it as it is, and the next combining session's first combine (replace,
+// over its begin's box) starts it anew.
+//
 // One per tree (GLGlobalSettings::coverageCanvas); its picture is reused by every shape, so a
 // paint reads it right after the coverage is drawn. Drawing thread of the tree only.
 #pragma once
@@ -39,6 +53,25 @@ namespace Tolvane::Core {
 class GLShader;
 class GLShaderManager;
 
+// The channel a band pass draws into and how it counts.
+enum class CoverageBand {
+    // Green: a fill's anti-alias fringe (counting beside what the fill covers), or a stroke.
+    kFringe,
+    // Blue: coverage added to the fill's, counting by itself (a mask grown by its expansion).
+    kGrow,
+    // Alpha: coverage taken from the fill's (a mask shrunk by its expansion).
+    kShrink,
+};
+
+// How combine folds the coverage just drawn into the combined picture.
+enum class CoverageCombine {
+    kReplace,
+    kUnion,
+    kDifference,
+    kIntersection,
+    kXor,
+};
+
 class CoverageCanvas {
 public:
     CoverageCanvas();
@@ -52,21 +85,34 @@ public:
     // False, with the caller's state untouched and a log line, when the box is empty, the
     // viewport passes WorkLimits' picture bound or GL gives no complete framebuffer.
     bool begin(GLShaderManager& shaders, const PixelBox& box, bool maxBlend);
-    // Winds count indices (unsigned 32-bit, GL_TRIANGLES) of the element buffer over the vertex
-    // buffer's positions (two floats at the start of each stride bytes) into the stencil.
+    // Winds count indices (unsigned 32-bit, GL_TRIANGLES) of the element buffer from index first
+    // over the vertex buffer's positions (two floats at the start of each stride bytes) into the
+    // stencil.
     void wind(const Mat4T<float>& mvp, GLuint vertexBuffer, GLsizei stride, GLuint indexBuffer,
-              GLsizei count, bool nonZero);
+              GLsizei count, bool nonZero, GLsizei first = 0);
     // Full coverage wherever the stencil is not zero; clears the stencil.
     void cover();
-    // count vertices from first of the band buffer (x, y, u, v floats) as a triangle strip.
+    // count vertices from first of the band buffer (x, y, u, v floats) as a triangle strip, into
+    // the channel of kind.
     void bands(const Mat4T<float>& mvp, GLuint bandBuffer, GLsizei first, GLsizei count,
-               float strokeMult);
+               float strokeMult, CoverageBand kind = CoverageBand::kFringe);
+    // Starts another coverage within the same begin: clears coverage and stencil in box (and a
+    // pixel round it, within begin's box) and limits drawing and combining to it. The combined
+    // picture is kept.
+    void next(const PixelBox& box);
+    // Folds the coverage drawn since begin or next into the combined picture within its box (see
+    // above). A coverage is nothing outside its box: an operation that changes the combined
+    // picture where the coverage is nothing (replace, intersection, any inverted one) needs the
+    // box of begin.
+    void combine(CoverageCombine op, bool inverted);
     // Puts back the state begin saved.
     void end();
 
     // Hands the coverage to a paint program using SampleSource: its sampler on unit, the texel
     // size and whether the last coverage wound a fill. The next free unit.
     int bind(GLShader& program, int unit) const;
+    // The same for the combined picture, read as a stroke's coverage is (green alone).
+    int bindCombined(GLShader& program, int unit) const;
     // The box the last coverage was drawn in (pixels of the destination).
     const PixelBox& box() const { return mBox; }
     // GLSL ES 1.00 of `float canvasCoverage()`, the coverage at the fragment's pixel, with its
@@ -79,20 +125,36 @@ public:
 private:
     struct SavedState;
     bool ensureSize(int width, int height);
+    // The combined picture at the canvas's size, cleared when made; false when GL gives no
+    // complete framebuffer.
+    bool ensureCombined();
     void useProgram(GLShader& program, const Mat4T<float>* mvp);
+    // The whole viewport (the scissor keeps the box) as a strip of four, at attribute 0.
+    void drawCoverQuad();
 
     GLuint mFramebuffer = 0;
     GLuint mTexture = 0;
     GLuint mStencil = 0;
     int mWidth = 0;
     int mHeight = 0;
+    GLuint mCombinedFramebuffer = 0;
+    GLuint mCombinedTexture = 0;
+    int mCombinedWidth = 0;
+    int mCombinedHeight = 0;
     PixelBox mBox;
+    // begin's box, within which next's boxes lie.
+    PixelBox mBeginBox;
     bool mMaxBlend = true;
     bool mWound = false;
     bool mActive = false;
+    // The band kind drawn last since begin or next (without max blending each kind is drawn
+    // each pixel once by the stencil, cleared between kinds).
+    CoverageBand mLastBand = CoverageBand::kFringe;
+    bool mBanded = false;
     std::shared_ptr<GLShader> mWindProgram;
     std::shared_ptr<GLShader> mCoverProgram;
     std::shared_ptr<GLShader> mBandProgram;
+    std::shared_ptr<GLShader> mCombineProgram;
     GLuint mCoverBuffer = 0;
     std::unique_ptr<SavedState> mSaved;
 };

@@ -1,6 +1,8 @@
 // Coverage drawn from outlines without meshing them (CoverageCanvas): windings under the non-zero
 // and even-odd rules, the ramp of bands, bands that overlap counting once, a fill's fringe
-// counting only beside what the fill covers, and the caller's GL state kept.
+// counting only beside what the fill covers, and the caller's GL state kept. Combining: each
+// operation of coverages folded one after another, a mask's fringe on both sides of its edge,
+// grow and shrink bands, and the combined picture outliving the canvas's next coverage.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,14 +106,18 @@ protected:
     }
 
     // The coverage at every pixel, as the reading program gives it (0..255), row 0 at the
-    // bottom.
-    std::vector<int> readCoverage() {
+    // bottom; of the combined picture with combined.
+    std::vector<int> readCoverage(bool combined = false) {
         OpenGLSuite* gl = Driver::GL();
         gl->glClearColor(0, 0, 0, 0);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         std::shared_ptr<GLShader> reader = mShaders.getShader("reader");
         reader->useProgram();
-        mCanvas.bind(*reader, 0);
+        if (combined) {
+            mCanvas.bindCombined(*reader, 0);
+        } else {
+            mCanvas.bind(*reader, 0);
+        }
         const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         gl->glEnableVertexAttribArray(0);
@@ -143,6 +149,24 @@ std::vector<Point> square(float x0, float y0, float x1, float y1, bool reversed 
 // A horizontal band from y0 (u 0) to y1 (u 1) across the picture.
 std::vector<BandVertex> band(float y0, float y1) {
     return {{0, y0, 0, 1}, {0, y1, 1, 1}, {kSize, y0, 0, 1}, {kSize, y1, 1, 1}};
+}
+
+// A vertical band from x0 (u 0) to x1 (u 1) up the picture.
+std::vector<BandVertex> columnBand(float x0, float x1) {
+    return {{x0, 0, 0, 1}, {x1, 0, 1, 1}, {x0, kSize, 0, 1}, {x1, kSize, 1, 1}};
+}
+
+// Strips joined into one by degenerate triangles.
+std::vector<BandVertex> joined(const std::vector<std::vector<BandVertex>>& strips) {
+    std::vector<BandVertex> all;
+    for (const auto& strip : strips) {
+        if (!all.empty()) {
+            all.push_back(all.back());
+            all.push_back(strip.front());
+        }
+        all.insert(all.end(), strip.begin(), strip.end());
+    }
+    return all;
 }
 
 }  // namespace
@@ -267,4 +291,156 @@ TEST_F(CoverageCanvasTest, TheBoxIsClearedAndTheCallersStateKept) {
     // paint kept to the box never reads.
     EXPECT_EQ(at(coverage, 3, 4), 0);
     EXPECT_EQ(at(coverage, 6, 6), 0);
+}
+
+// Square A (2..10) and square B (6..14), both wound even-odd, folded one after the other: A
+// replaces, B combines by each operation, plain or inverted. Read where only A lies (3, 3), where
+// both lie (8, 8), where only B lies (12, 12) and where neither lies (0, 15).
+TEST_F(CoverageCanvasTest, CombiningFoldsEachOperation) {
+    struct Case {
+        CoverageCombine op;
+        bool inverted;
+        int onlyA, both, onlyB, neither;
+    } cases[] = {
+        {CoverageCombine::kReplace, false, 0, 255, 255, 0},
+        {CoverageCombine::kReplace, true, 255, 0, 0, 255},
+        {CoverageCombine::kUnion, false, 255, 255, 255, 0},
+        {CoverageCombine::kUnion, true, 255, 255, 0, 255},
+        {CoverageCombine::kDifference, false, 255, 0, 0, 0},
+        {CoverageCombine::kDifference, true, 0, 255, 0, 0},
+        {CoverageCombine::kIntersection, false, 0, 255, 0, 0},
+        {CoverageCombine::kIntersection, true, 255, 0, 0, 0},
+        {CoverageCombine::kXor, false, 255, 0, 255, 0},
+        {CoverageCombine::kXor, true, 0, 255, 0, 255},
+    };
+    // One buffer: A's fan is indices 0..5, B's 6..11.
+    uploadFans({square(2, 2, 10, 10), square(6, 6, 14, 14)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "op " << static_cast<int>(c.op) << " inverted " << c.inverted);
+        const PixelBox whole = PixelBox::Whole(kSize, kSize);
+        ASSERT_TRUE(mCanvas.begin(mShaders, whole, true));
+        mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], 6, false);
+        mCanvas.cover();
+        mCanvas.combine(CoverageCombine::kReplace, false);
+        mCanvas.next(whole);
+        mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], 6, false, 6);
+        mCanvas.cover();
+        mCanvas.combine(c.op, c.inverted);
+        mCanvas.end();
+        const std::vector<int> combined = readCoverage(true);
+        EXPECT_EQ(at(combined, 3, 3), c.onlyA);
+        EXPECT_EQ(at(combined, 8, 8), c.both);
+        EXPECT_EQ(at(combined, 12, 12), c.onlyB);
+        EXPECT_EQ(at(combined, 0, 15), c.neither);
+    }
+}
+
+// A mask's fringe counts on both sides of its edge: the square x 2.25..8.25 (rows 2..14) with a
+// band of half-width 0.5 and strokeMult 0.5 along each side edge. Pixel 2 (centre 2.5) lies 0.25
+// inside: 0.75; pixel 8 (centre 8.5) lies 0.25 outside: 0.25; pixels 1 and 9 lie 0.75 away:
+// inside 1, outside 0. Rows without fill beside the bands get nothing of them. Folded by union
+// into the same coverage as a replace, the edge pixels combine as shares: 0.75 + 0.75 x 0.25.
+TEST_F(CoverageCanvasTest, AMasksFringeGivesAStraightEdgesCoverageOnBothSides) {
+    const GLsizei fans = uploadFans({square(2.25f, 2, 8.25f, 14)});
+    const GLsizei bands = uploadBands(joined({columnBand(1.75f, 2.75f), columnBand(7.75f, 8.75f)}));
+    auto drawSquare = [&]() {
+        mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], fans, true);
+        mCanvas.cover();
+        mCanvas.bands(pixelMatrix(), mBuffers[2], 0, bands, 0.5f);
+    };
+    const PixelBox whole = PixelBox::Whole(kSize, kSize);
+    ASSERT_TRUE(mCanvas.begin(mShaders, whole, true));
+    drawSquare();
+    mCanvas.combine(CoverageCombine::kReplace, false);
+    mCanvas.end();
+    const std::vector<int> once = readCoverage(true);
+    const int expected[10] = {0, 0, 191, 255, 255, 255, 255, 255, 64, 0};
+    for (int x = 0; x < 10; ++x) EXPECT_NEAR(at(once, x, 8), expected[x], 1) << x;
+    EXPECT_EQ(at(once, 2, 15), 0);
+    EXPECT_EQ(at(once, 8, 0), 0);
+
+    ASSERT_TRUE(mCanvas.begin(mShaders, whole, true));
+    drawSquare();
+    mCanvas.combine(CoverageCombine::kReplace, false);
+    mCanvas.next(whole);
+    drawSquare();
+    mCanvas.combine(CoverageCombine::kUnion, false);
+    mCanvas.end();
+    const std::vector<int> twice = readCoverage(true);
+    EXPECT_NEAR(at(twice, 2, 8), 239, 2);  // 0.75 + 0.25 x 0.75 = 0.9375
+    EXPECT_NEAR(at(twice, 8, 8), 112, 2);  // 0.25 + 0.75 x 0.25 = 0.4375
+    EXPECT_EQ(at(twice, 5, 8), 255);
+}
+
+// Grow and shrink bands (y 10 to 14, strokeMult 2: 0.5, 1, 1, 0.5 on rows 10 to 13) on the
+// square 4..12: growing adds rows 12 and 13 (1 and 0.5) to the fill, shrinking takes rows 10 and
+// 11 (0.5 and 1) from it. With max blending or each band kind drawn each pixel once.
+TEST_F(CoverageCanvasTest, GrowAndShrinkBandsAddToAndTakeFromTheFill) {
+    const GLsizei fans = uploadFans({square(4, 4, 12, 12)});
+    const GLsizei bands = uploadBands(band(10, 14));
+    for (bool maxBlend : {true, false}) {
+        for (CoverageBand kind : {CoverageBand::kGrow, CoverageBand::kShrink}) {
+            SCOPED_TRACE(testing::Message()
+                         << "maxBlend " << maxBlend << " grow " << (kind == CoverageBand::kGrow));
+            ASSERT_TRUE(mCanvas.begin(mShaders, PixelBox::Whole(kSize, kSize), maxBlend));
+            mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], fans, true);
+            mCanvas.cover();
+            // A fringe drawn first must not keep the band from pixels without max blending.
+            mCanvas.bands(pixelMatrix(), mBuffers[2], 0, bands, 0.001f);
+            mCanvas.bands(pixelMatrix(), mBuffers[2], 0, bands, 2.0f, kind);
+            mCanvas.combine(CoverageCombine::kReplace, false);
+            mCanvas.end();
+            const std::vector<int> coverage = readCoverage(true);
+            const bool grow = kind == CoverageBand::kGrow;
+            const int expected[16] = {0,
+                                      0,
+                                      0,
+                                      0,
+                                      255,
+                                      255,
+                                      255,
+                                      255,
+                                      255,
+                                      255,
+                                      grow ? 255 : 128,
+                                      grow ? 255 : 0,
+                                      grow ? 255 : 0,
+                                      grow ? 128 : 0,
+                                      0,
+                                      0};
+            for (int y = 0; y < kSize; ++y) EXPECT_NEAR(at(coverage, 6, y), expected[y], 1) << y;
+            // Beside the square the grow band counts by itself; nothing is there to shrink.
+            EXPECT_NEAR(at(coverage, 14, 12), grow ? 255 : 0, 1);
+        }
+    }
+}
+
+// The combined picture outlives the canvas's next coverage, drawn without combining; a later
+// coverage combined within a box of its own leaves the combined picture beyond that box as it
+// was.
+TEST_F(CoverageCanvasTest, TheCombinedPictureOutlivesTheNextCoverage) {
+    const GLsizei fans = uploadFans({square(2, 2, 6, 6), square(10, 10, 14, 14)});
+    ASSERT_TRUE(mCanvas.begin(mShaders, PixelBox::Whole(kSize, kSize), true));
+    mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], 6, false);
+    mCanvas.cover();
+    mCanvas.combine(CoverageCombine::kReplace, false);
+    // Both squares, combined by exclusive or within the second one's box only.
+    mCanvas.next(PixelBox{10, 10, 4, 4});
+    mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], fans, false);
+    mCanvas.cover();
+    mCanvas.combine(CoverageCombine::kXor, false);
+    mCanvas.end();
+    // Another shape's coverage, drawn over everything.
+    ASSERT_TRUE(mCanvas.begin(mShaders, PixelBox::Whole(kSize, kSize), true));
+    const GLsizei everything = uploadFans({square(0, 0, 16, 16)});
+    mCanvas.wind(pixelMatrix(), mBuffers[0], sizeof(Point), mBuffers[1], everything, true);
+    mCanvas.cover();
+    mCanvas.end();
+    const std::vector<int> combined = readCoverage(true);
+    EXPECT_EQ(at(combined, 3, 3), 255);
+    EXPECT_EQ(at(combined, 12, 12), 255);
+    EXPECT_EQ(at(combined, 8, 8), 0);
+    EXPECT_EQ(at(combined, 1, 1), 0);
+    EXPECT_EQ(readCoverage()[8 * kSize + 8], 255);
 }

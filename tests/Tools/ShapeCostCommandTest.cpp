@@ -2,8 +2,10 @@
 // made here at run time: 3333 triangles with their own fills under one fill over every path,
 // spread over the layer or stacked at one place, and a closed path of 10000 points, every second
 // one a spike, filled and stroked. Each frame is drawn (exit code 0) with the pixels worked out
-// below; where a fill or stroke passes the meshing's bound of work, it is drawn from its
-// outlines through the stencil canvas instead, with a log line naming it.
+// below; where the union of a fill or stroke would pass its measures' bounds, it alone is drawn
+// from its outlines through the stencil canvas, with a log line naming it; and the files whose
+// unions cost far more than their outlines tell (support/ShapeCostTemplates' stencil route
+// files) each send some shape there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
 #include "support/ShapeCostTemplates.h"
+#include "support/WindingCoverage.h"
 
 using namespace TolvaneTest;
 
@@ -124,48 +127,10 @@ TriangleLayer redOverBlue() {
     return layer;
 }
 
-const char kShapeFill[] = "Shape fill of ";
-const char kShapeStroke[] = "Shape stroke of ";
-const char kNotDrawn[] = "outlines is not drawn";
-const char kStencil[] = "outlines is drawn through the stencil canvas: ";
-
-// The exact share of each pixel of a width x height picture that the union of the triangles
-// covers, by 16 x 16 samples a pixel.
-std::vector<double> unionCoverage(const std::vector<double>& corners, int width, int height) {
-    const size_t count = corners.size() / 6;
-    std::vector<double> coverage(static_cast<size_t>(width) * height, 0.0);
-    std::vector<const double*> near;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            // The triangles whose boxes meet the pixel; one holding its four corners covers it.
-            near.clear();
-            bool whole = false;
-            for (size_t t = 0; t < count && !whole; ++t) {
-                const double* tri = corners.data() + 6 * t;
-                const double x0 = std::min({tri[0], tri[2], tri[4]});
-                const double x1 = std::max({tri[0], tri[2], tri[4]});
-                const double y0 = std::min({tri[1], tri[3], tri[5]});
-                const double y1 = std::max({tri[1], tri[3], tri[5]});
-                if (x1 < x || x0 > x + 1 || y1 < y || y0 > y + 1) continue;
-                whole = inside(x, y, tri) && inside(x + 1, y, tri) && inside(x, y + 1, tri) &&
-                        inside(x + 1, y + 1, tri);
-                near.push_back(tri);
-            }
-            double share = whole ? 1.0 : 0.0;
-            for (int k = 0; !whole && !near.empty() && k < 256; ++k) {
-                const double px = x + (k % 16 + 0.5) / 16, py = y + (k / 16 + 0.5) / 16;
-                for (const double* tri : near) {
-                    if (inside(px, py, tri)) {
-                        share += 1.0 / 256;
-                        break;
-                    }
-                }
-            }
-            coverage[static_cast<size_t>(y) * width + x] = share;
-        }
-    }
-    return coverage;
-}
+const char kStencilFill[] = "Shape fill of ";
+const char kStencilStroke[] = "Shape stroke of ";
+const char kStencilRoute[] = "takes the stencil route";
+const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one";
 
 }  // namespace
 
@@ -181,12 +146,13 @@ TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
     expectPixel(picture, loneInterior(corners), 128, 0, 128, 255);
     expectPixel(picture, farFromAll(corners), 0, 0, 0, 255);
     EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
+    EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
 }
 
-// Stacked at one place, the triangles' edges cross millions of times: the top fill passes the
-// bound of work and is drawn through the stencil canvas, with one log line; the triangles' own
-// fills are drawn too, and where all 3333 of them lie (the common centre) half-opaque red over
-// itself (over the blue) is red.
+// Stacked at one place, the triangles' edges cross millions of times: the top fill's union
+// passes its bounds and the fill is drawn through the stencil canvas, with one log line naming
+// it; the triangles' own fills are meshed, and where all 3333 of them lie (the common centre)
+// half-opaque red over itself (over the blue) is red.
 TEST(HostShapeCost, StackedTrianglesDrawTheFillThatPassesTheBoundThroughTheStencil) {
     TriangleLayer layer = redOverBlue();
     layer.stacked = true;
@@ -197,20 +163,18 @@ TEST(HostShapeCost, StackedTrianglesDrawTheFillThatPassesTheBoundThroughTheStenc
     expectPixel(picture, {160, 120}, 255, 0, 0, 255);
     expectPixel(picture, {20, 20}, 0, 0, 0, 255);
     const std::string err = files.read("stderr");
-    const size_t line = err.find(kShapeFill);
+    const size_t line = err.find(kStencilFill);
     ASSERT_NE(line, std::string::npos) << err;
-    EXPECT_NE(err.find(kStencil, line), std::string::npos) << err;
-    EXPECT_EQ(err.find(kNotDrawn), std::string::npos) << err;
+    EXPECT_NE(err.find("3333 outlines", line), std::string::npos) << err;
+    EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
     // Once per fill.
-    EXPECT_EQ(err.find(kShapeFill, line + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find(kStencilFill, line + 1), std::string::npos) << err;
 }
 
 // The stacked triangles' top fill alone (their own fills at opacity 0 paint nothing), white over
 // the frame's black: every triangle holds the common centre with its corners in turn round it,
-// so all wind one way and the non-zero fill is their union. The frame's green against the exact
-// share of each pixel the union covers (16 x 16 samples a pixel), in dB over the whole frame:
-// at least 30. Pixels whose centres lie inside are whole on the stencil route (the fringe lies
-// only outside), which the figure over the union's box (reported beside it) shows most.
+// so all wind one way and the non-zero fill is their union. Against the exact share of each
+// pixel the union covers: at least 30 dB. The middle is covered whole, the corners not at all.
 TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
     TriangleLayer layer;
     layer.stacked = true;
@@ -223,31 +187,15 @@ TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
     const PngPicture picture = drawFrame(files, TrianglesJson(layer));
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 240);
-    EXPECT_NE(files.read("stderr").find(kStencil), std::string::npos) << files.read("stderr");
+    EXPECT_NE(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
     const std::vector<double> corners = TriangleCorners(layer);
-    const std::vector<double> coverage = unionCoverage(corners, 320, 240);
-    double frameSquared = 0.0, boxSquared = 0.0;
-    int boxPixels = 0;
-    for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const double error = picture.at(x, y)[1] - 255.0 * coverage[y * 320 + x];
-            frameSquared += error * error;
-            if (std::abs(x - 160) <= 14 && std::abs(y - 120) <= 14) {
-                boxSquared += error * error;
-                ++boxPixels;
-            }
-        }
-    }
-    const double frameDb = 10.0 * std::log10(255.0 * 255.0 / (frameSquared / (320.0 * 240.0)));
-    const double boxDb = 10.0 * std::log10(255.0 * 255.0 / (boxSquared / boxPixels));
-    RecordProperty("FramePsnr", std::to_string(frameDb));
-    RecordProperty("UnionBoxPsnr", std::to_string(boxDb));
-    std::printf(
-        "stacked triangles' union against its exact coverage: %.1f dB over the frame, "
-        "%.1f dB over the union's box\n",
-        frameDb, boxDb);
-    EXPECT_GE(frameDb, 30.0);
-    // The middle is covered whole, the corners not at all.
+    WindingCoverage exact(320, 240);
+    for (size_t t = 0; t + 6 <= corners.size(); t += 6)
+        exact.addPolygon({corners.begin() + t, corners.begin() + t + 6});
+    const double white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+    const double psnr = CoveragePsnr(exact.coverage(true), picture, white, black);
+    RecordProperty("Psnr", std::to_string(psnr));
+    EXPECT_GE(psnr, 30.0);
     expectPixel(picture, {160, 120}, 255, 255, 255, 255);
     expectPixel(picture, {20, 20}, 0, 0, 0, 255);
 }
@@ -265,6 +213,7 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 55, 120}, 255, 0, 0, 255);
         expectPixel(picture, {160 + 114, 120}, 0, 0, 0, 255);
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
+        EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos);
     }
     {
         CodecScratch files;
@@ -272,9 +221,9 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         const std::string err = files.read("stderr");
-        const size_t line = err.find(kShapeStroke);
+        const size_t line = err.find(kStencilStroke);
         ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_NE(err.find(kStencil, line), std::string::npos) << err;
+        EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
     }
     {
         CodecScratch files;
@@ -282,6 +231,7 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
+        EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos);
     }
 }
 
@@ -303,4 +253,28 @@ TEST(HostShapeCost, RepeatedStrokedCirclesAreDrawn) {
     for (Probe white : {Probe{160, 60}, Probe{26, 120}, Probe{294, 120}, Probe{20, 20}})
         expectPixel(picture, white, 255, 255, 255, 255);
     EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
+    EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
+}
+
+// The files whose unions cost far more than their outlines tell: each frame is drawn (exit code
+// 0) without running those unions, and the log names the stencil route for the kind of shape
+// that took it (a fill, a stroke, a mask group), with its outlines.
+TEST(HostShapeCost, CostlyUnionsTakeTheStencilRoute) {
+    for (const ShapeCostFile& file : StencilRouteFiles()) {
+        SCOPED_TRACE(file.name);
+        CodecScratch files;
+        files.write(file.fileName, file.text);
+        const std::string out = files.path("frame.png");
+        ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --frame " +
+                              std::to_string(file.frame) + " -o " + quoted(out),
+                          files),
+                  0)
+            << files.read("stderr");
+        const std::string err = files.read("stderr");
+        const size_t line = err.find("Shape " + file.kind + " of ");
+        ASSERT_NE(line, std::string::npos) << err;
+        EXPECT_NE(err.find(" outlines", line), std::string::npos) << err;
+        EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
+        EXPECT_TRUE(files.exists("frame.png"));
+    }
 }
