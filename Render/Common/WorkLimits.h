@@ -122,7 +122,7 @@ public:
     static constexpr int64_t kMaxUnionCrossings = 4000000;
     static constexpr int64_t kMaxUnionHoles = 200000;
     static constexpr int64_t kMaxUnionWork = 6000000000;
-    static constexpr int64_t kMaxFrameUnionWork = 12000000000;
+    static constexpr int64_t kMaxFrameUnionWork = 6000000000;
     // Steps the triangulation of one polygon of a union's result may take for each of its
     // points before it gives up (most take well under a thousand; the union of 3333 triangles
     // spread under one fill, thousands of holes touching one another, about 4000).
@@ -131,7 +131,7 @@ public:
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.
     static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
-    static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{256} << 20;
+    static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{1536} << 20;
     // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
     // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
     // file is held in memory and parsed into a tree several times its size; real descriptions

@@ -51,10 +51,50 @@ PLMeshConstruct::PLMeshConstruct() = default;
 
 PLMeshConstruct::~PLMeshConstruct() = default;
 
+namespace {
+
+// Scratch and CPU copies up to this size are kept for the next construct of an animated shape;
+// larger ones are let go, so that a shape of many outlines holds only what it draws.
+constexpr size_t kKeptScratchBytes = size_t{1} << 20;
+
+template <class T>
+void clearOrRelease(std::vector<T>& v) {
+    if (v.capacity() * sizeof(T) > kKeptScratchBytes) {
+        std::vector<T>().swap(v);
+    } else {
+        v.clear();
+    }
+}
+
+}  // namespace
+
 void PLMeshConstruct::handleChanged() {
     ChangeMarker::handleChanged();
-    mVertices.clear();
-    mIndices.clear();
+    clearOrRelease(mVertices);
+    clearOrRelease(mIndices);
+}
+
+void PLMeshConstruct::releaseScratch() {
+    size_t points = 0;
+    for (const ClipperLib::Path& outline : mOutlines) points += outline.capacity();
+    if (points * sizeof(ClipperLib::IntPoint) + mBoxes.capacity() * sizeof(BoxClusters::Box) <=
+        kKeptScratchBytes) {
+        return;
+    }
+    std::vector<ClipperLib::Path>().swap(mOutlines);
+    std::vector<bool>().swap(mOutlineClosed);
+    std::vector<BoxClusters::Box>().swap(mBoxes);
+    std::vector<uint32_t>().swap(mClusterOf);
+    std::vector<uint32_t>().swap(mClusterStart);
+    std::vector<uint32_t>().swap(mClustered);
+    ClipperLib::Paths().swap(mClipRings);
+    // The result trees, unless the single outline they hold may still be asked for.
+    std::vector<float> single;
+    if (!singleOutline(single)) {
+        clearTrees();
+        mTrees.clear();
+        mNestings.clear();
+    }
 }
 
 void PLMeshConstruct::release() {
@@ -122,6 +162,7 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     } else {
         computeBounds();
     }
+    releaseScratch();
     ++mConstructCount;
     markChanged();
 }

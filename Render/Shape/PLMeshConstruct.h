@@ -214,6 +214,9 @@ protected:
     const ClipperLib::PolyNode& offsetInto(ClipperLib::ClipperOffset& offsetter, double delta);
     // Forgets the result trees.
     void clearTrees();
+    // Lets go of the scratch of a construct over many outlines (outlines, clusters, result
+    // trees); a small construct's scratch is kept for the next.
+    void releaseScratch();
     // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
     // polygon's triangulation passed its bound of work or its triangles failed the area check
     // (mWalkFailure says which).

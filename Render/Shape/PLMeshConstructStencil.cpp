@@ -23,6 +23,19 @@ constexpr float kPi = 3.14159265f;
 // thousandth of the half-width from the edge.
 constexpr float kHardStrokeMult = 10000.0f;
 
+size_t stencilPoints(const std::vector<std::shared_ptr<PLPathCache>>& caches) {
+    size_t points = 0;
+    for (const auto& cache : caches)
+        if (cache) points += cache->points.size();
+    return points;
+}
+
+// Reserves room for `count` more elements, within `bytes` in all.
+template <class T>
+void reserveWithin(std::vector<T>& v, size_t count, size_t bytes) {
+    v.reserve(std::min(v.size() + count, bytes / sizeof(T) + 1));
+}
+
 }  // namespace
 
 size_t PLMeshConstruct::geometryBytes() const {
@@ -61,6 +74,14 @@ void PLMeshConstruct::stencilFill(const std::vector<std::shared_ptr<PLPathCache>
                                   bool& rangeError) {
     ClipperLib::Path& ring = mStencilLine;
     const size_t bound = static_cast<size_t>(WorkLimits::kMaxDrawBufferBytes);
+    // Every point is a vertex, nearly three indices and (anti-aliased) two fringe vertices, a
+    // ring four more to close and join its strip, bevelled corners a few: reserved at once, so
+    // that a fill of many outlines is not copied as it grows.
+    const size_t points = stencilPoints(caches);
+    reserveWithin(mVertices, points, bound);
+    reserveWithin(mIndices, 3 * points, bound);
+    if (mAntiAlias)
+        reserveWithin(mFringeVertices, 2 * points + points / 4 + 4 * caches.size(), bound);
     for (const auto& cache : caches) {
         if (!cache) continue;
         if (!stencilOutline(*cache, ring)) {
@@ -102,6 +123,9 @@ void PLMeshConstruct::stencilStroke(const std::vector<std::shared_ptr<PLPathCach
     style.ncap = curveDivs(style.w, kPi, style.tolerance);
     mStencilStrokeMult = style.aa > 0.0f ? style.w / style.aa : kHardStrokeMult;
     ClipperLib::Path& line = mStencilLine;
+    // Two strip vertices a point at least (joins and caps add more).
+    reserveWithin(mFringeVertices, 2 * stencilPoints(caches),
+                  static_cast<size_t>(WorkLimits::kMaxDrawBufferBytes));
     for (const auto& cache : caches) {
         if (!cache) continue;
         if (!stencilOutline(*cache, line)) {
