@@ -15,7 +15,7 @@ namespace Tolvane::Core {
 namespace {
 
 const char kWindKey[] = "CoverageCanvas_wind";
-const char kCoverKey[] = "CoverageCanvas_cover";
+const char kCoverKey[] = "CoverageCanvas_cover_weighted";
 const char kBandKey[] = "CoverageCanvas_band";
 const char kCombineKey[] = "CoverageCanvas_combine";
 
@@ -43,8 +43,9 @@ const char kCoverVertex[] =
     "}\n";
 
 const char kCoverFragment[] =
+    "uniform float uweight;\n"
     "void main() {\n"
-    "    gl_FragColor = vec4(1.0, 0.0, 0.0, 0.0);\n"
+    "    gl_FragColor = vec4(uweight, 0.0, 0.0, 0.0);\n"
     "}\n";
 
 const char kBandFragment[] =
@@ -85,14 +86,14 @@ const char kSample[] =
     "float canvasCoverage() {\n"
     "    vec2 at = gl_FragCoord.xy * ucoverageTexel;\n"
     "    vec4 here = texture2D(ucoverage, at);\n"
-    "    if (here.r > 0.5) return 1.0;\n"
+    "    if (here.r > 0.99) return 1.0;\n"
     "    vec2 dx = vec2(ucoverageTexel.x, 0.0);\n"
     "    vec2 dy = vec2(0.0, ucoverageTexel.y);\n"
     "    float beside = max(max(texture2D(ucoverage, at + dx).r, texture2D(ucoverage, at - "
     "dx).r),\n"
     "                       max(texture2D(ucoverage, at + dy).r, texture2D(ucoverage, at - "
     "dy).r));\n"
-    "    return here.g * max(step(0.5, beside), 1.0 - ucoverageFill);\n"
+    "    return max(here.r, here.g * max(step(0.5, beside), 1.0 - ucoverageFill));\n"
     "}\n";
 
 // The whole viewport as two triangles of a strip; the scissor keeps the box.
@@ -417,15 +418,23 @@ void CoverageCanvas::drawCoverQuad() {
     gl->glDisableVertexAttribArray(0);
 }
 
-void CoverageCanvas::cover() {
+void CoverageCanvas::cover(float weight) {
     if (!mActive || !mWound) return;
     OpenGLSuite* gl = Driver::GL();
     useProgram(*mCoverProgram, nullptr);
+    mCoverProgram->setUniform1f("uweight", weight);
     gl->glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl->glEnable(GL_STENCIL_TEST);
     gl->glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
     gl->glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    const bool adds = weight < 1.0f;
+    if (adds) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendEquation(GL_FUNC_ADD);
+        gl->glBlendFunc(GL_ONE, GL_ONE);
+    }
     drawCoverQuad();
+    if (adds) gl->glDisable(GL_BLEND);
 }
 
 void CoverageCanvas::bands(const Mat4T<float>& mvp, GLuint bandBuffer, GLsizei first, GLsizei count,

@@ -90,8 +90,18 @@ public:
     // stencil.
     void wind(const Mat4T<float>& mvp, GLuint vertexBuffer, GLsizei stride, GLuint indexBuffer,
               GLsizei count, bool nonZero, GLsizei first = 0);
-    // Full coverage wherever the stencil is not zero; clears the stencil.
-    void cover();
+    // Full coverage wherever the stencil is not zero; clears the stencil. A weight below 1 is
+    // added instead, for a fill wound several times at sub-pixel offsets (the weights summing
+    // to 1): the share of each pixel's samples inside.
+    void cover(float weight = 1.0f);
+    // Where an anti-aliased fill is sampled: offsets from a pixel's centre in pixels, x right
+    // and y up as window coordinates go, spread over the pixel in both directions (in
+    // sixteenths). The fill is wound moved by each in turn and covered with weight 1/8.
+    static constexpr int kFillSampleCount = 8;
+    static constexpr float kFillSamples[kFillSampleCount][2] = {
+        {1.0f / 16, -3.0f / 16},  {-1.0f / 16, 3.0f / 16}, {5.0f / 16, 1.0f / 16},
+        {-3.0f / 16, -5.0f / 16}, {-5.0f / 16, 5.0f / 16}, {-7.0f / 16, -1.0f / 16},
+        {3.0f / 16, 7.0f / 16},   {7.0f / 16, -7.0f / 16}};
     // count vertices from first of the band buffer (x, y, u, v floats) as a triangle strip, into
     // the channel of kind.
     void bands(const Mat4T<float>& mvp, GLuint bandBuffer, GLsizei first, GLsizei count,

@@ -127,18 +127,17 @@ public:
     // mesh is): vertices holds every outline's points and then the four corners of bounds;
     // indices the fans of a fill's outlines (GL_TRIANGLES from each outline's first point; none
     // for a stroke), then the cover quad (bounds as two triangles); the draw commands run them
-    // (kStencilFans, kStencilCover). fringeVertices is one triangle strip of bands (strips
-    // joined by degenerate triangles): a fill's anti-alias fringe centred on every outline, or a
-    // stroke's strips of half-width (width + aa) / 2 with their joins and caps, aa being one
-    // screen pixel (2 * the fringe's half-width) when anti-aliased, else 0.
+    // (kStencilFans, kStencilCover). For a stroke, fringeVertices is one triangle strip of
+    // bands (strips joined by degenerate triangles): its strips of half-width (width + aa) / 2
+    // with their joins and caps, aa being one screen pixel (2 * the fringe's half-width) when
+    // anti-aliased, else 0. A fill has none: the painter winds it at several sub-pixel offsets.
     static constexpr size_t kStencilFans = 0;
     static constexpr size_t kStencilCover = 1;
     // A fill (wound by its fill rule, non-zero for rule 1, even-odd otherwise) or a stroke.
     bool stencilFill() const { return mStencilFill; }
     bool stencilNonZero() const { return mStencilNonZero; }
-    // The coverage ramp of the bands (CoverageCanvas::bands): 0.5 for a fill's fringe (an
-    // outside pixel gets 0.5 less its distance from the outline), half-width / aa for a stroke
-    // (half coverage at the stroke's edge), or a steep ramp without anti-aliasing.
+    // The coverage ramp of a stroke's bands (CoverageCanvas::bands): half-width / aa (half
+    // coverage at the stroke's edge), or a steep ramp without anti-aliasing.
     float stencilStrokeMult() const { return mStencilStrokeMult; }
     // Stencil geometry of more bytes than one draw may hand to GL is not built further: the
     // painter's budget leaves it out.

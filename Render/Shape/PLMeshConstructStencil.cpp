@@ -57,6 +57,13 @@ void PLMeshConstruct::buildStencil(const std::vector<std::shared_ptr<PLPathCache
     }
     reportRange(rangeError);
     computeBounds();
+    // An anti-aliased fill is sampled up to half a pixel from each pixel's centre: the cover quad
+    // reaches the pixels whose centres lie within half a pixel outside.
+    if (mStencilFill && mAntiAlias && !mVertices.empty()) {
+        const float grow = mRingHalfWidth;
+        mBounds = RectT<float>(mBounds.x - grow, mBounds.y - grow, mBounds.width + 2 * grow,
+                               mBounds.height + 2 * grow);
+    }
     appendCoverQuad(static_cast<uint32_t>(mIndices.size()));
 }
 
@@ -74,14 +81,12 @@ void PLMeshConstruct::stencilFill(const std::vector<std::shared_ptr<PLPathCache>
                                   bool& rangeError) {
     ClipperLib::Path& ring = mStencilLine;
     const size_t bound = static_cast<size_t>(WorkLimits::kMaxDrawBufferBytes);
-    // Every point is a vertex, nearly three indices and (anti-aliased) two fringe vertices, a
-    // ring four more to close and join its strip, bevelled corners a few: reserved at once, so
-    // that a fill of many outlines is not copied as it grows.
+    // Every point is a vertex and nearly three indices: reserved at once, so that a fill of
+    // many outlines is not copied as it grows. A fill has no fringe: the canvas samples each
+    // pixel at several points.
     const size_t points = stencilPoints(caches);
     reserveWithin(mVertices, points, bound);
     reserveWithin(mIndices, 3 * points, bound);
-    if (mAntiAlias)
-        reserveWithin(mFringeVertices, 2 * points + points / 4 + 4 * caches.size(), bound);
     for (const auto& cache : caches) {
         if (!cache) continue;
         if (!stencilOutline(*cache, ring)) {
@@ -102,7 +107,6 @@ void PLMeshConstruct::stencilFill(const std::vector<std::shared_ptr<PLPathCache>
             mIndices.push_back(base + i);
             mIndices.push_back(base + i + 1);
         }
-        if (mAntiAlias) expandStroke(ring, mRingHalfWidth, mFringeJoin);
         if (geometryBytes() > bound) return;
     }
 }

@@ -15,6 +15,20 @@
 
 namespace Tolvane::Core {
 
+namespace {
+
+// mvp followed by a move of (dx, dy) in normalised device coordinates.
+Mat4T<float> movedInClipSpace(const Mat4T<float>& mvp, float dx, float dy) {
+    Mat4T<float> moved = mvp;
+    for (int col = 0; col < 4; ++col) {
+        moved.at(0, col) += dx * mvp.at(3, col);
+        moved.at(1, col) += dy * mvp.at(3, col);
+    }
+    return moved;
+}
+
+}  // namespace
+
 bool PLPainter::stencilRoute() const { return mShape->mesher().route() == PLMeshRoute::kStencil; }
 
 CoverageCanvas* PLPainter::drawCoverage() {
@@ -39,9 +53,23 @@ CoverageCanvas* PLPainter::drawCoverage() {
     if (box.empty() || !canvas.begin(*shaders, box, settings->maxBlend())) return nullptr;
     const PLDrawCommand& fans = commands[PLMeshConstruct::kStencilFans];
     if (mesh.stencilFill() && fans.count > 0) {
-        canvas.wind(mTransform, mVertexBuffer, sizeof(PLVertex), mIndexBuffer,
-                    static_cast<GLsizei>(fans.count), mesh.stencilNonZero());
-        canvas.cover();
+        // Anti-aliased, wound at each of the canvas's sample offsets, each adding its share: a
+        // pixel's coverage is the share of its samples inside, however many edges cross it.
+        // Otherwise wound once.
+        const auto wind = [&](const Mat4T<float>& mvp) {
+            canvas.wind(mvp, mVertexBuffer, sizeof(PLVertex), mIndexBuffer,
+                        static_cast<GLsizei>(fans.count), mesh.stencilNonZero());
+        };
+        if (mShape->antiAlias()) {
+            for (const auto& sample : CoverageCanvas::kFillSamples) {
+                wind(movedInClipSpace(mTransform, 2.0f * sample[0] / viewport[2],
+                                      2.0f * sample[1] / viewport[3]));
+                canvas.cover(1.0f / CoverageCanvas::kFillSampleCount);
+            }
+        } else {
+            wind(mTransform);
+            canvas.cover();
+        }
     }
     const auto bands = static_cast<GLsizei>(mesh.fringeVertices().size());
     if (mBandBuffer != 0 && bands > 0)

@@ -316,7 +316,7 @@ TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
     ASSERT_EQ(mesh.drawCommands().size(), 2u);
     EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 3333u * 3);
     EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilCover].count, 6u);
-    EXPECT_LT(mesh.fringeVertices().size(), 3333u * 20);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
     // The first 40 are meshed.
     triangles.resize(40);
     mesh.construct(triangles, fillAttr(1), true, 1.0);
@@ -336,9 +336,9 @@ TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
 
 // A fill on the stencil route: every outline's points (repeats dropped, an open polyline closed,
 // one of two points left out) with a fan from its first point, then the cover quad on the box of
-// the points and the fringe (half a pixel beyond the outline). After the upload the CPU copies
-// go; the draw commands, fringe and box stay.
-TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFanAndFringe) {
+// the points grown by half a pixel (the painter samples the fill that far from a pixel's
+// centre); no fringe. After the upload the CPU copies go; the draw commands and box stay.
+TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFan) {
     PLMeshConstruct mesh;
     mesh.setStencilRouteForced(true);
     const std::vector<std::shared_ptr<PLPathCache>> caches = {
@@ -350,7 +350,6 @@ TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFanAndFringe) {
     mesh.construct(caches, fillAttr(2), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
     EXPECT_FALSE(mesh.stencilNonZero());
-    EXPECT_FLOAT_EQ(mesh.stencilStrokeMult(), 0.5f);
     ASSERT_EQ(mesh.vertices().size(), 4u + 4u + 3u + 4u);
     const std::vector<uint32_t> fans = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10};
     ASSERT_EQ(mesh.indices().size(), fans.size() + 6);
@@ -360,15 +359,12 @@ TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFanAndFringe) {
     EXPECT_EQ(mesh.drawCommands()[0].count, 15u);
     EXPECT_EQ(mesh.drawCommands()[1].first, 15u);
     EXPECT_EQ(mesh.drawCommands()[1].count, 6u);
-    // Three rings of fringe: each ring's first vertex doubled, a pair a corner (all mitred),
-    // the closing pair and the trailing copy.
-    EXPECT_EQ(mesh.fringeVertices().size(), (1 + 8 + 3) * 2u + (1 + 6 + 3));
+    EXPECT_TRUE(mesh.fringeVertices().empty());
     const RectT<float>& box = mesh.bounds();
     EXPECT_NEAR(box.x, -0.5f, 1e-4);
     EXPECT_NEAR(box.y, -0.5f, 1e-4);
     EXPECT_NEAR(box.x + box.width, 210.5f, 1e-4);
-    // The triangle's corner of 45 degrees at (0, 210) is mitred 0.5 (1 + sqrt 2) below it.
-    EXPECT_NEAR(box.y + box.height, 211.207f, 1e-3);
+    EXPECT_NEAR(box.y + box.height, 210.5f, 1e-4);
     // The quad's corners are the box's.
     const PLVertex& corner = mesh.vertices()[11];
     EXPECT_FLOAT_EQ(corner.x, box.x);
@@ -377,10 +373,8 @@ TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFanAndFringe) {
     mesh.handleChanged();
     EXPECT_TRUE(mesh.vertices().empty());
     EXPECT_EQ(mesh.drawCommands()[1].count, 6u);
-    EXPECT_FALSE(mesh.fringeVertices().empty());
-    // Without anti-aliasing: no fringe, the box of the points; the forced route let go, a mesh.
+    // Without anti-aliasing: the box of the points; the forced route let go, a mesh.
     mesh.construct(caches, fillAttr(1), false, 1.0);
-    EXPECT_TRUE(mesh.fringeVertices().empty());
     EXPECT_TRUE(mesh.stencilNonZero());
     EXPECT_FLOAT_EQ(mesh.bounds().x, 0.0f);
     EXPECT_FLOAT_EQ(mesh.bounds().width, 210.0f);

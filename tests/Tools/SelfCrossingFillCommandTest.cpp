@@ -3,7 +3,8 @@
 // 16 x 16 samples a pixel). Its union has hundreds to thousands of holes touching one another
 // and the outline at points; the mesh must cover exactly that. Of 1000 points, Clipper's rounding
 // leaves a few rings crossing by one fixed-point unit, the triangles fail the mesher's area check,
-// and the fill goes through the stencil canvas (logged); until that canvas draws, it is blank.
+// and the fill goes through the stencil canvas (logged); 2000 and 4096 points take that route
+// before any union, for their measures. Every picture is within 30 dB of the exact one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +23,7 @@ TEST(SelfCrossingFillCommand, DrawsTheExactNonZeroCoverage) {
         int vertices;
         double minimumDb;
         bool stencil;
-    } cases[] = {{300, 32.0, false}, {1000, 0.0, true}};
+    } cases[] = {{300, 32.0, false}, {1000, 30.0, true}, {2000, 30.0, true}, {4096, 30.0, true}};
     const double red[3] = {255, 0, 0};
     const double black[3] = {0, 0, 0};
     for (const auto& c : cases) {
@@ -38,6 +39,7 @@ TEST(SelfCrossingFillCommand, DrawsTheExactNonZeroCoverage) {
         reference.addPolygon(RandomPathPoints(c.vertices, 1));
         const double db = CoveragePsnr(reference.coverage(true), picture, red, black);
         EXPECT_GE(db, c.minimumDb) << c.vertices << " points";
+        RecordProperty("Psnr" + std::to_string(c.vertices), std::to_string(db));
         const bool logged =
             files.read("stderr").find("takes the stencil route") != std::string::npos;
         EXPECT_EQ(logged, c.stencil) << c.vertices << " points";

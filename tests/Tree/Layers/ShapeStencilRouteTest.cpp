@@ -26,6 +26,7 @@
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/CompositeRenderPass.h"
+#include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Shape/PLEllipse.h"
@@ -123,6 +124,28 @@ double outlineDistance(const std::vector<Point>& p, double x, double y) {
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
         d = std::min(d, segmentDistance(x, y, p[j], p[i]));
     return d;
+}
+
+// The alpha the stencil route gives pixel (x, y) of an anti-aliased fill: 255 times the share of
+// the canvas's samples the rule puts inside. The fill is moved by each offset, so a sample looks
+// at the pixel's centre less it. How far the alpha may lie from it: 4 levels (8-bit coverage
+// summed in eighths, 8-bit paint, compositing), and a sample's share more for each sample
+// within 1/64 of a pixel of an edge, which the rasterizer's snapping may put on either side.
+struct Sampled {
+    double alpha = 0.0;
+    double tolerance = 4.0;
+};
+Sampled sampledCoverage(const std::vector<Point>& p, PLFillRule rule, int x, int y) {
+    Sampled out;
+    int inside = 0;
+    for (const auto& s : CoverageCanvas::kFillSamples) {
+        const double sx = x + 0.5 - s[0], sy = y + 0.5 - s[1];
+        const int w = winding(p, sx, sy);
+        inside += rule == kPLFillRuleNonZero ? w != 0 : (w & 1) != 0;
+        if (outlineDistance(p, sx, sy) < 1.0 / 64) out.tolerance += 255.0 / 8;
+    }
+    out.alpha = 255.0 * inside / CoverageCanvas::kFillSampleCount;
+    return out;
 }
 
 // Every shape of the group and of its groups, at any depth.
@@ -234,11 +257,8 @@ protected:
 }  // namespace
 
 // A pentagram of radius 42 filled by each rule: non-zero fills its middle pentagon (wound twice),
-// even-odd leaves it empty. Every pixel against the stencil route's coverage worked out from the
-// winding number and the distance to the outline, within 4 levels (8-bit coverage, 8-bit paint,
-// compositing: a level each, and the band's interpolation); pixels within 2.5 of a point of the
-// star, where the fringe is mitred rather than at the distance from the nearest edge, are left
-// out of the edge check.
+// even-odd leaves it empty. Every pixel against the share of the canvas's eight samples that the
+// rule puts inside.
 TEST_F(ShapeStencilRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules) {
     makeTree(100, 100);
     const std::vector<Point> star = pentagram(50.3, 49.7, 42.0);
@@ -248,30 +268,15 @@ TEST_F(ShapeStencilRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules)
         layer->rootShapeGroup()->addPath(polyline(star, true), -1);
         layer->rootShapeGroup()->addBrush(fill(1, 0, 0, 100.0f, rule), -1);
         const std::vector<Rgba8> pixels = drawStencil();
-        auto inside = [&](int x, int y) {
-            const int w = winding(star, x + 0.5, y + 0.5);
-            return rule == kPLFillRuleNonZero ? w != 0 : (w & 1) != 0;
-        };
         int wrong = 0, ramp = 0;
         for (int y = 1; y < 99; ++y) {
             for (int x = 1; x < 99; ++x) {
-                const double cx = x + 0.5, cy = y + 0.5;
-                double expected = 0.0;
-                if (inside(x, y)) {
-                    expected = 255.0;
-                } else if (inside(x - 1, y) || inside(x + 1, y) || inside(x, y - 1) ||
-                           inside(x, y + 1)) {
-                    expected = 255.0 * std::max(0.0, 0.5 - outlineDistance(star, cx, cy));
-                }
-                double nearest = 1e300;
-                for (const Point& p : star)
-                    nearest = std::min(nearest, std::hypot(cx - p.first, cy - p.second));
-                if (nearest < 2.5) continue;
+                const Sampled expected = sampledCoverage(star, rule, x, y);
                 const int alpha = at(pixels, x, y)[3];
-                if (expected > 0.0 && expected < 255.0) ++ramp;
-                if (std::abs(alpha - expected) > 4.0 && wrong++ < 5)
+                if (expected.alpha > 0.0 && expected.alpha < 255.0) ++ramp;
+                if (std::abs(alpha - expected.alpha) > expected.tolerance && wrong++ < 5)
                     ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << alpha << " expected "
-                                  << expected;
+                                  << expected.alpha;
             }
         }
         EXPECT_EQ(wrong, 0);
@@ -560,10 +565,10 @@ TEST_F(ShapeStencilRouteTest, ThreeDShapeLayersCrossingInPerspective) {
 }
 
 // A convex shape (a regular octagon of radius 35 turned by 10 degrees) comes out of both routes
-// alike: the same pixels away from the outline, and along it (away from the corners, where the
-// fringe is mitred) the same ramp outside, 0.5 less the distance from the outline; a pixel whose
-// centre lies inside within half a pixel of the outline is whole on the stencil route (its
-// fringe lies only outside), at least half on the mesh route (its band ramps on inside).
+// alike: the same pixels away from the outline; along it the stencil route's alpha is the share
+// of the canvas's samples inside (but within a pixel of a corner) and the mesh route's fringe
+// ramps across it,
+// the two within 27 dB of each other over the picture.
 TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
     makeTree(100, 100);
     std::vector<Point> octagon;
@@ -576,37 +581,30 @@ TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
     layer->rootShapeGroup()->addBrush(fill(0.2f, 0.6f, 1.0f), -1);
     const auto [mesh, stencil] = drawBothRoutes();
     EXPECT_GT(expectRoutesAgree(mesh, stencil), 2500);
-    int outsideRamp = 0, insideEdge = 0;
+    int edge = 0, wrong = 0;
     double squared = 0.0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {
-            const double cx = x + 0.5, cy = y + 0.5;
             const int a = at(mesh, x, y)[3], b = at(stencil, x, y)[3];
             squared += (a - b) * (a - b);
             double corner = 1e300;
             for (const Point& p : octagon)
-                corner = std::min(corner, std::hypot(cx - p.first, cy - p.second));
-            if (corner < 1.5) continue;
-            const double d =
-                (winding(octagon, cx, cy) != 0 ? -1.0 : 1.0) * outlineDistance(octagon, cx, cy);
-            if (d > 0.05 && d < 0.45) {
-                ++outsideRamp;
-                EXPECT_NEAR(b, 255.0 * (0.5 - d), 4.0) << x << "," << y;
-                EXPECT_NEAR(b, a, 3) << x << "," << y;
-            } else if (d < -0.05 && d > -0.45) {
-                ++insideEdge;
-                EXPECT_EQ(b, 255) << x << "," << y;
-                EXPECT_GE(a, 127) << x << "," << y;
-            }
+                corner = std::min(corner, std::hypot(x + 0.5 - p.first, y + 0.5 - p.second));
+            if (corner < 1.0) continue;
+            const Sampled expected = sampledCoverage(octagon, kPLFillRuleNonZero, x, y);
+            if (expected.alpha > 0.0 && expected.alpha < 255.0) ++edge;
+            if (std::abs(b - expected.alpha) > expected.tolerance && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << b << " expected "
+                              << expected.alpha;
         }
     }
-    EXPECT_GT(outsideRamp, 50);
-    EXPECT_GT(insideEdge, 50);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(edge, 100);
     // The alpha of both pictures against each other, in dB over the picture.
     const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squared / 10000.0));
     RecordProperty("AlphaPsnrAgainstTheMeshRoute", std::to_string(psnr));
     std::printf("convex octagon, stencil route against mesh route: %.1f dB\n", psnr);
-    EXPECT_GT(psnr, 27.0);
+    EXPECT_GT(psnr, 35.0);
 }
 
 // Only the draw budget leaves a shape out: a paint whose buffers do not fit what the frame has
