@@ -126,6 +126,12 @@ public:
     // are a few megabytes (tens with embedded pictures), and a larger file would keep a call
     // reading and parsing for minutes. Checked on the opened file before a byte is read.
     static constexpr int64_t kMaxTemplateFileBytes = int64_t{256} << 20;
+    // Bytes the document parsed from one JSON text may hold (its values, strings and the
+    // parser's stack of open arrays and objects, as JsonTextCheck counts them before the
+    // document is built): RapidJSON takes 16 bytes a value however short its text, so a file
+    // within kMaxTemplateFileBytes of 134 million one-digit numbers would ask for 4.3 GB.
+    // MEASURED
+    static constexpr int64_t kMaxJsonDocumentBytes = int64_t{512} << 20;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
         return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;
@@ -144,6 +150,9 @@ public:
     // "is larger than 256 MiB": the reason a template file past kMaxTemplateFileBytes is
     // refused, to follow its name.
     static std::string templateFileProblem();
+    // "would take more than 512 MiB of memory once parsed": the reason a JSON text whose
+    // document passes kMaxJsonDocumentBytes is refused, to follow its name.
+    static std::string jsonDocumentProblem();
 };
 
 }  // namespace Tolvane::Core
