@@ -9,7 +9,9 @@
 // child makes the pool anew (a pool made before a fork would have no threads in the child).
 #pragma once
 
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +63,19 @@ public:
     }
     bool send(const void* data, size_t size) { return SendAll(mSocket, data, size); }
     bool receive(void* data, size_t size) { return ReceiveAll(mSocket, data, size); }
+    // The same, false when the first byte does not come within ms milliseconds: the child is
+    // then ended (stop reports it).
+    bool receiveWithin(void* data, size_t size, int ms) {
+        pollfd ready{mSocket, POLLIN, 0};
+        int n = 0;
+        while ((n = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
+        }
+        if (n <= 0) {
+            if (mChild > 0) kill(mChild, SIGKILL);
+            return false;
+        }
+        return receive(data, size);
+    }
     // Closes the socket and waits for the child; true when it exited with 0.
     bool stop() {
         if (mChild <= 0) return false;

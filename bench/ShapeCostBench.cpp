@@ -20,6 +20,16 @@
 //   frames. Counters: engine_first_frame_ms, engine_frame_ms, rlottie_first_frame_ms,
 //   rlottie_frame_ms, first_frame_vs_rlottie and frame_vs_rlottie (rlottie's time over the
 //   engine's: at least 1 means the engine is no slower).
+// - BM_StencilRouteFile/<file>: the files whose unions pass their measures' bounds or the
+//   frame's budget (StencilRouteFiles: copies at one place, an even-odd fill over 1000 circles,
+//   random self-crossing paths, 100 difference masks, 10 strokes of 800 circles, a stroked ring
+//   shown 10 times, 24 fills over 99000 circles), drawn by `tolvane frame` as above. Counters
+//   as above, and stencil_lines (shapes and mask groups on the stencil route, one log line
+//   each); for Bodymovin files rlottie_first_frame_ms, rlottie's first frame on one core.
+// - BM_UnionMeasures/<shape>: the outlines of those classes made in this process: measure_ms,
+//   the measuring of one union (UnionWork), estimate_ms (its work at 0.42 ns a unit) and
+//   union_ms (Clipper's union or offset with its strictly simple rings, their nesting and
+//   triangulation, as the mesher runs them), run only where the estimate is under 10 s.
 //
 // The rasterizer threads are those `tolvane frame` chooses for 320 x 240 unless LP_NUM_THREADS
 // is set.
@@ -37,8 +47,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +59,9 @@
 #include "RasterizerThreads.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLContextPool.h"
+#include "Render/Geometry/ContourNesting.h"
+#include "Render/Geometry/PolygonTriangulator.h"
+#include "Render/Geometry/UnionWork.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
@@ -165,6 +180,222 @@ BENCHMARK(BM_ShapeCostFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+const std::vector<TolvaneTest::ShapeCostFile>& stencilFiles() {
+    static const std::vector<TolvaneTest::ShapeCostFile> kFiles = TolvaneTest::StencilRouteFiles();
+    return kFiles;
+}
+
+// rlottie's first frame of the text on one core, in seconds; -1 where it does not read it or
+// takes more than kShapeCostSeconds.
+double rlottieFirstFrame(const std::string& text);
+
+void BM_StencilRouteFile(benchmark::State& state) {
+    const TolvaneTest::ShapeCostFile& file = stencilFiles()[static_cast<size_t>(state.range(0))];
+    TolvaneTest::ScratchFolder scratch("shape-cost");
+    const std::string folder = writeFile(scratch, file);
+    HostRun run;
+    bool ran = false;
+    for (auto _ : state) ran = runFrame(folder, file.frame, run);
+    if (!ran) return state.SkipWithError("the host could not be started");
+    state.counters["seconds"] = run.seconds;
+    state.counters["peak_mib"] = run.peakMiB;
+    state.counters["exit_code"] = run.exitCode;
+    const std::string log = readText(folder + "/stderr.txt");
+    int lines = 0;
+    for (size_t at = log.find("takes the stencil route"); at != std::string::npos;
+         at = log.find("takes the stencil route", at + 1)) {
+        ++lines;
+    }
+    state.counters["stencil_lines"] = lines;
+    if (file.fileName == "data.json") {
+        const double peer = rlottieFirstFrame(file.text);
+        if (peer >= 0.0) state.counters["rlottie_first_frame_ms"] = peer * 1000.0;
+    }
+    state.SetLabel(file.name + (run.exitCode == 0 ? "" : ": exit " + std::to_string(run.exitCode)));
+}
+BENCHMARK(BM_StencilRouteFile)
+    ->DenseRange(0, static_cast<int>(TolvaneTest::StencilRouteFiles().size()) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// --- The measures beside the unions they stand for ---
+
+struct UnionShape {
+    const char* name;
+    ClipperLib::Paths outlines;
+    bool evenOdd = false;
+    double strokeWidth = 0.0;  // a stroke of this width, round joins, when above 0
+};
+
+ClipperLib::Path fixedCircle(double cx, double cy, double r, int points) {
+    ClipperLib::Path path;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * 3.141592653589793 * i / points;
+        path.push_back({static_cast<ClipperLib::cInt>((cx + r * std::cos(a)) * 1000),
+                        static_cast<ClipperLib::cInt>((cy + r * std::sin(a)) * 1000)});
+    }
+    return path;
+}
+
+std::vector<UnionShape> unionShapes() {
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto fixed = [](double v) { return static_cast<ClipperLib::cInt>(v * 1000); };
+    std::vector<UnionShape> shapes;
+    for (int copies : {200, 400}) {
+        UnionShape s{copies == 200 ? "200 squares a rounding apart"
+                                   : "400 squares a rounding apart"};
+        for (int i = 0; i < copies; ++i) {
+            const ClipperLib::cInt e = i % 3 - 1;
+            s.outlines.push_back({{140000 + e, 100000},
+                                  {180000, 100000 + e},
+                                  {180000, 140000},
+                                  {140000 - e, 140000}});
+        }
+        shapes.push_back(s);
+    }
+    for (int circles : {100, 200, 1000}) {
+        UnionShape s{circles == 100   ? "even-odd over 100 circles"
+                     : circles == 200 ? "even-odd over 200 circles"
+                                      : "even-odd over 1000 circles"};
+        s.evenOdd = true;
+        for (int i = 0; i < circles; ++i) {
+            const double r = 60 + unit(random) * 50;
+            s.outlines.push_back(
+                fixedCircle(100 + unit(random) * 120, 70 + unit(random) * 100, r, 58));
+        }
+        shapes.push_back(s);
+    }
+    for (int points : {600, 1000, 2000}) {
+        UnionShape s{points == 600    ? "random path of 600 points"
+                     : points == 1000 ? "random path of 1000 points"
+                                      : "random path of 2000 points"};
+        s.outlines.emplace_back();
+        for (int i = 0; i < points; ++i)
+            s.outlines.back().push_back(
+                {fixed(10 + unit(random) * 300), fixed(10 + unit(random) * 220)});
+        shapes.push_back(s);
+    }
+    {
+        UnionShape s{"3333 triangles spread"};
+        for (int i = 0; i < 3333; ++i) {
+            const double x = unit(random) * 305, y = unit(random) * 225;
+            s.outlines.emplace_back();
+            for (int k = 0; k < 3; ++k)
+                s.outlines.back().push_back(
+                    {fixed(x + unit(random) * 15), fixed(y + unit(random) * 15)});
+        }
+        shapes.push_back(s);
+    }
+    {
+        UnionShape s{"800 circles 0.25 px apart"};
+        for (int i = 0; i < 800; ++i) s.outlines.push_back(fixedCircle(60 + i * 0.25, 120, 30, 32));
+        shapes.push_back(s);
+    }
+    for (double width : {2.0, 10.0, 30.0}) {
+        UnionShape s{width == 2.0    ? "wavering ring stroked 2 wide"
+                     : width == 10.0 ? "wavering ring stroked 10 wide"
+                                     : "wavering ring stroked 30 wide"};
+        s.strokeWidth = width;
+        s.outlines.emplace_back();
+        for (int i = 0; i < 6000; ++i) {
+            const double a = 2 * 3.141592653589793 * i / 6000, r = 100 + (unit(random) - 0.5) * 4;
+            s.outlines.back().push_back(
+                {fixed(160 + r * std::cos(a)), fixed(120 + r * std::sin(a))});
+        }
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+const std::vector<UnionShape>& shapes() {
+    static const std::vector<UnionShape> kShapes = unionShapes();
+    return kShapes;
+}
+
+// Triangles of every outline with its holes under node, as the mesher walks a result tree.
+size_t triangulateTree(const ClipperLib::PolyNode& node, PolygonTriangulator& triangulator) {
+    size_t triangles = 0;
+    if (!node.IsHole() && !node.Contour.empty()) {
+        std::vector<PolygonTriangulator::Ring> rings;
+        auto add = [&](const ClipperLib::Path& contour) {
+            rings.emplace_back();
+            for (const ClipperLib::IntPoint& p : contour)
+                rings.back().emplace_back(static_cast<double>(p.X) / 1000,
+                                          static_cast<double>(p.Y) / 1000);
+        };
+        add(node.Contour);
+        for (const ClipperLib::PolyNode* child : node.Childs) add(child->Contour);
+        std::vector<uint32_t> indices;
+        triangulator.triangulate(rings, indices);
+        triangles += indices.size() / 3;
+    }
+    for (const ClipperLib::PolyNode* child : node.Childs)
+        triangles += triangulateTree(*child, triangulator);
+    return triangles;
+}
+
+void BM_UnionMeasures(benchmark::State& state) {
+    const UnionShape& shape = shapes()[static_cast<size_t>(state.range(0))];
+    const double delta = shape.strokeWidth * 500.0;
+    UnionWork work;
+    double measured = 0.0, unionSeconds = -1.0;
+    UnionWork::Measures m;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        work.begin();
+        for (const ClipperLib::Path& outline : shape.outlines) {
+            if (delta > 0.0) {
+                work.addBand(outline, true, delta);
+            } else {
+                work.addOutline(outline);
+            }
+        }
+        m = work.finish(delta > 0.0     ? UnionWork::Rule::kBand
+                        : shape.evenOdd ? UnionWork::Rule::kEveryCrossing
+                                        : UnionWork::Rule::kNonZero);
+        measured = secondsSince(start);
+        const double estimate = std::isfinite(m.work) ? m.work * 0.42e-9 : 1e9;
+        if (estimate > 10.0) continue;
+        const Clock::time_point unite = Clock::now();
+        PolygonTriangulator triangulator;
+        if (delta > 0.0) {
+            ClipperLib::ClipperOffset offsetter(4.0, 250.0);
+            offsetter.AddPaths(shape.outlines, ClipperLib::jtRound, ClipperLib::etClosedLine);
+            ClipperLib::PolyTree tree;
+            offsetter.Execute(tree, delta);
+            triangulateTree(tree, triangulator);
+        } else {
+            const ClipperLib::PolyFillType fill =
+                shape.evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+            ClipperLib::Clipper clipper;
+            clipper.StrictlySimple(true);
+            clipper.AddPaths(shape.outlines, ClipperLib::ptSubject, true);
+            ClipperLib::Paths rings;
+            clipper.Execute(ClipperLib::ctUnion, rings, fill, fill);
+            ContourNesting nesting;
+            nesting.nest(rings);
+            triangulateTree(nesting.root(), triangulator);
+        }
+        unionSeconds = secondsSince(unite);
+    }
+    state.counters["measure_ms"] = measured * 1000.0;
+    state.counters["estimate_ms"] = std::isfinite(m.work) ? m.work * 0.42e-6 : -1.0;
+    state.counters["union_ms"] = unionSeconds >= 0.0 ? unionSeconds * 1000.0 : -1.0;
+    state.counters["crossings"] = static_cast<double>(m.crossings);
+    state.counters["overlaps"] = static_cast<double>(m.overlaps);
+    state.SetLabel(std::string(shape.name) +
+                   (m.passed == UnionWork::Passed::kNone
+                        ? ""
+                        : std::string(": past the bound of ") + UnionWork::Name(m.passed)));
+}
+BENCHMARK(BM_UnionMeasures)
+    ->DenseRange(0, static_cast<int>(unionShapes().size()) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 #ifdef TOLVANE_HAVE_RLOTTIE
 // The drawing child: loads the file and serves its frames.
 int drawPeerFrames(const std::string& text, int socket) {
@@ -243,5 +474,21 @@ void BM_SpreadFrameVsRlottie(benchmark::State& state) {
     GLContextDoneUse(gl);
 }
 BENCHMARK(BM_SpreadFrameVsRlottie)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double rlottieFirstFrame(const std::string& text) {
+#ifdef TOLVANE_HAVE_RLOTTIE
+    OneCorePeer peer;
+    double loaded = -1.0, seconds = -1.0;
+    const int64_t frame = 0;
+    const bool peered = peer.start([&text](int socket) { return drawPeerFrames(text, socket); }) &&
+                        peer.receive(&loaded, sizeof loaded) && loaded == 0.0 &&
+                        peer.send(&frame, sizeof frame) &&
+                        peer.receiveWithin(&seconds, sizeof seconds, kShapeCostSeconds * 1000);
+    return peer.stop() && peered ? seconds : -1.0;
+#else
+    (void)text;
+    return -1.0;
+#endif
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Render/Common/TemplateFileLog.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -39,8 +40,13 @@ std::string printable(const std::string& name) {
 
 }  // namespace
 
-TemplatePathResolver::TemplatePathResolver(std::string folder)
-    : mFolder(withSlash(std::move(folder))) {}
+TemplatePathResolver::TemplatePathResolver(std::string folder, std::shared_ptr<TemplateFileLog> log)
+    : mFolder(withSlash(std::move(folder))), mLog(std::move(log)) {}
+
+std::string TemplatePathResolver::noted(std::string path) const {
+    if (mLog) mLog->note(path);
+    return path;
+}
 
 bool TemplatePathResolver::IsSafeRelativeName(const std::string& name) {
     if (name.empty() || name.front() == '/') return false;
@@ -79,18 +85,18 @@ std::string TemplatePathResolver::resolveIn(const std::string& base, const std::
 
 std::string TemplatePathResolver::resolve(const std::string& name,
                                           const std::string& subfolder) const {
-    return resolveIn(mFolder, subfolder, name);
+    return noted(resolveIn(mFolder, subfolder, name));
 }
 
 std::string TemplatePathResolver::resolveFont(const std::string& name,
                                               const std::string& fontFolder) const {
     std::string inTemplate = resolveIn(mFolder, std::string(), name);
-    if (!inTemplate.empty() && exists(inTemplate)) return inTemplate;
+    if (!inTemplate.empty() && exists(inTemplate)) return noted(std::move(inTemplate));
     if (!fontFolder.empty() && IsSafeRelativeName(name)) {
         std::string inFonts = resolveIn(withSlash(fontFolder), std::string(), name);
-        if (!inFonts.empty() && exists(inFonts)) return inFonts;
+        if (!inFonts.empty() && exists(inFonts)) return noted(std::move(inFonts));
     }
-    return inTemplate;
+    return noted(std::move(inTemplate));
 }
 
 std::string TemplatePathResolver::resolveBodymovinAsset(const std::string& u,

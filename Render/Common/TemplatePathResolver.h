@@ -9,16 +9,25 @@
 //
 // Paths that the application gives (user files, replacement files) are not template names and do
 // not go through this class.
+//
+// A resolver made with a loaded template's log (Config::resolver) records there every path it
+// gives out, so that the application can learn which files the template reads
+// (TemplateFileLog); the one-shot Resolve records nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace Tolvane::Core {
 
+class TemplateFileLog;
+
 class TemplatePathResolver {
 public:
-    // folder: the template folder; a trailing "/" is optional.
-    explicit TemplatePathResolver(std::string folder);
+    // folder: the template folder; a trailing "/" is optional. log, when given, records every
+    // path given out.
+    explicit TemplatePathResolver(std::string folder,
+                                  std::shared_ptr<TemplateFileLog> log = nullptr);
 
     const std::string& folder() const { return mFolder; }
 
@@ -51,7 +60,11 @@ private:
     static std::string resolveIn(const std::string& base, const std::string& subfolder,
                                  const std::string& name);
 
+    // The path given out, recorded in the log when there is one.
+    std::string noted(std::string path) const;
+
     std::string mFolder;  // always ends in "/" unless empty
+    std::shared_ptr<TemplateFileLog> mLog;
 };
 
 }  // namespace Tolvane::Core

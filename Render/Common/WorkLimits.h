@@ -67,9 +67,9 @@ public:
     // llvmpipe: 10000 items on one layer, 3333 triangles spread over it, each its own path and
     // fill, under one fill over every path (whose union has thousands of holes touching one
     // another), take about 3.6 s and 230 MB; the same stacked at one place 2.5 s and 190 MB (the
-    // top fill passes kMaxMeshCrossings and is left out), identical copies at one place 2.6 s
-    // and 185 MB; 30000 over three such layers 7.5 s and 470 MB (100000 copies of a group took
-    // 45 s and 2.3 GB).
+    // top fill's union passes its bounds and takes the stencil route), identical copies at one
+    // place 2.6 s and 185 MB; 30000 over three such layers 7.5 s and 470 MB (100000 copies of a
+    // group took 45 s and 2.3 GB).
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
     // Shape items of all the shape layers of a template, whatever their time. The tree holds
@@ -91,30 +91,42 @@ public:
     // Points of a star or polygon, held there at its keys and wherever an ease carries the count
     // between them (the format's editor offers up to 100; 1e6 points took minutes to mesh).
     static constexpr int64_t kMaxStarPoints = 100;
-    // Work of meshing one shape fill, stroke or mask. Outlines whose boxes overlap are united in
-    // one sweep over the plane that handles every point where their edges cross; past
-    // kMaxMeshCrossings crossings, counted in a grid before the sweep (about a second of
-    // uniting: 6.8 million crossings of 1600 triangles at one place take 1.6 s), or
-    // kMaxMeshPairs pairs of edges close enough to be tested, the fill or mask is left out of
-    // the frame with a log line. A stroke's band (or a mask grown or shrunk) is united by
-    // Clipper's offsetter, whose sweep walks its list of active edges at every height, point and
-    // crossing of the band's sides; SweepWork estimates that work from the sides before the
-    // sweep, in units of about 0.42 ns here, and past kMaxMeshBandWork (4.2 s by the estimate,
-    // which measured strokes keep within a factor of four) the stroke is left out. Measured
-    // (offsetter's time): 800 circles of 32 points repeated 0.25 px apart, stroked 2 wide,
-    // 2.9 s; 500 circles on a rosette 7.8 s; a 6000-point star, every second point a spike,
-    // stroked 3 wide 5.0 s; left out: the 10000-point star (17 s), 400 concentric rings 0.25
-    // apart (14 s), a random scribble of 3000 points over the canvas (5.5 s), and past
-    // kMaxMeshPairs a comb of 5000 teeth 0.06 px apart (4.4 s). Triangulating one polygon of the
-    // result may take kMaxMeshWorkPerPoint steps for each of its points (most take well under a
-    // thousand; the union of 3333 triangles spread under one fill, thousands of holes touching
-    // one another, about 4000). A cluster of overlapping outlines has at most kMaxMeshVertices
-    // points.
-    static constexpr int64_t kMaxMeshCrossings = 4000000;
-    static constexpr int64_t kMaxMeshBandWork = 10000000000;
-    static constexpr int64_t kMaxMeshPairs = 32000000;
+    // Work of uniting the outlines of one shape fill, stroke or layer's mask group into a mesh
+    // (Clipper's union, boolean operations or offsetter, then the triangulation of the result),
+    // measured on the outlines before the union runs (UnionWork: points, the longest outline,
+    // edges lying on one another, close pairs of edges, crossings, the result's rings, and the
+    // work they add up to, in SweepWork's units of about 0.42 ns here). Past any bound here the
+    // fill, stroke or mask group is drawn through the stencil canvas instead, whose work grows
+    // with its points alone, with one log line naming the measure; so is every one drawn once
+    // the work of the frame's unions (UnionBudget, in drawing order, kept meshes included)
+    // would pass kMaxFrameUnionWork. Measured on this machine (Clipper's union with its
+    // strictly simple rings, their nesting and triangulation; estimate, then time):
+    //   - copies of a 40 px square a rounding apart, at one place: 100 copies 0.09 s / 0.05 s,
+    //     200: 0.3 s / 0.15 s, 400: 7.6 s / 2.0 s, 1000: 190 s / more than 60 s (the work
+    //     grows as the square of the pairs of edges on one line; exact copies cost Clipper
+    //     far less but are weighed alike);
+    //   - even-odd fill over circles 120 to 220 px wide: 100 circles (9000 crossings) 0.4 s /
+    //     0.43 s, 200 (36000) 5 s / 5.3 s, 400 (147000) 30 s / 74 s;
+    //   - non-zero: 3333 triangles spread over 320 x 240 (7300 rings of the result) 2.0 s /
+    //     1.7 s, 400 random triangles stacked 2.3 s / 2.4 s, a random path of 600 points
+    //     0.37 s / 0.67 s, of 1000 1.5 s / 2.7 s, of 2000 out of bound; 800 circles 0.25 px
+    //     apart (325000 crossings, almost all inside the filled area) 0.67 s / 0.06 s;
+    //   - strokes: a 6000-point ring wavering 4 px, round joins, 2 wide 1.0 s / 0.27 s, 10
+    //     wide 2.3 s / 2.4 s, 30 wide out of bound (10 s).
+    // kMaxUnionWork (2.5 s by the estimate) keeps the spread triangles, the heaviest union
+    // the project's own files draw, on the mesh; the frame's budget is twice that.
+    static constexpr int64_t kMaxUnionPoints = int64_t{1} << 20;
+    static constexpr int64_t kMaxUnionContour = int64_t{1} << 18;
+    static constexpr int64_t kMaxUnionOverlaps = 100000;
+    static constexpr int64_t kMaxUnionPairs = 32000000;
+    static constexpr int64_t kMaxUnionCrossings = 4000000;
+    static constexpr int64_t kMaxUnionHoles = 200000;
+    static constexpr int64_t kMaxUnionWork = 6000000000;
+    static constexpr int64_t kMaxFrameUnionWork = 12000000000;
+    // Steps the triangulation of one polygon of a union's result may take for each of its
+    // points before it gives up (most take well under a thousand; the union of 3333 triangles
+    // spread under one fill, thousands of holes touching one another, about 4000).
     static constexpr int64_t kMaxMeshWorkPerPoint = 16384;
-    static constexpr int64_t kMaxMeshVertices = int64_t{1} << 20;
     // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.

@@ -28,6 +28,7 @@ GLGlobalSettings::~GLGlobalSettings() {
     DeleteTexture(mPlaceholderTexture);
     DeleteTexture(mTransparentTexture);
     mBoxCopy.release();
+    mCoverageCanvas.release();
     if (mQuadBuffer != 0 || mVertexArray != 0) {
         OpenGLSuite* gl = Driver::GL();
         if (mQuadBuffer != 0) gl->glDeleteBuffers(1, &mQuadBuffer);
@@ -38,6 +39,7 @@ GLGlobalSettings::~GLGlobalSettings() {
     mHalfFloatRenderable.reset();
     mFramebufferFetch.reset();
     mDepth24Storage.reset();
+    mMaxBlend.reset();
     // Destinations first: they hand their textures back to the pool, which goes last.
     mFrameBufferManager.reset();
     mShaderManager.reset();
@@ -106,6 +108,13 @@ bool GLGlobalSettings::depth24Storage() {
     const int code = versionCode();
     mDepth24Storage = GLBase::IsOpenGLES3(code) || code >= 28 || hasExtension("GL_OES_depth24");
     return *mDepth24Storage;
+}
+
+bool GLGlobalSettings::maxBlend() {
+    if (mMaxBlend) return *mMaxBlend;
+    const int code = versionCode();
+    mMaxBlend = GLBase::IsOpenGLES3(code) || code >= 28 || hasExtension("GL_EXT_blend_minmax");
+    return *mMaxBlend;
 }
 
 void GLGlobalSettings::initDefaultGLSource() {

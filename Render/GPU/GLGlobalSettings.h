@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/GLTexture.h"
@@ -63,6 +64,12 @@ public:
     // rest as the pool left it); null, with a log line, when the copy failed.
     std::shared_ptr<GLTexture> copyOfBox(const GLTexture& source, const PixelBox& box);
 
+    // The picture of coverage shapes are drawn through without meshing them (CoverageCanvas).
+    CoverageCanvas& coverageCanvas() { return mCoverageCanvas; }
+    // Blending by maximum (GL_MAX): OpenGL ES 3, desktop GL, or GL_EXT_blend_minmax. Asked once
+    // per tree.
+    bool maxBlend();
+
     bool vertexArraySupported() const { return mVertexArraySupported.value_or(false); }
     // Whether half-float (RGBA16F) textures can be drawn into: OpenGL ES 3 with
     // GL_EXT_color_buffer_half_float or GL_EXT_color_buffer_float, or desktop GL 3.0 and later.
@@ -91,9 +98,11 @@ public:
     std::optional<bool> mHalfFloatRenderable;
     std::optional<bool> mFramebufferFetch;
     std::optional<bool> mDepth24Storage;
+    std::optional<bool> mMaxBlend;
 
 private:
     TextureBoxCopy mBoxCopy;
+    CoverageCanvas mCoverageCanvas;
 
     // The context's version code (GLBase::GetOpenGLVersion), asked once and kept in mGLVersion.
     int versionCode();

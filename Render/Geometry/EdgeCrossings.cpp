@@ -47,8 +47,9 @@ void EdgeCrossings::AddRing(const ClipperLib::Path& ring, std::vector<Segment>& 
     for (size_t i = 0; i < ring.size(); ++i) out.push_back({ring[i], ring[(i + 1) % ring.size()]});
 }
 
-int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
-                             const std::function<bool(double y, int64_t number)>* onCrossing) {
+int64_t EdgeCrossings::Count(
+    std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
+    const std::function<bool(double x, double y, int64_t number)>* onCrossing) {
     // Each segment from its lesser end, sorted, copies merged with their number.
     for (Segment& s : segments) {
         if (before(s.b, s.a)) std::swap(s.a, s.b);
@@ -96,7 +97,7 @@ int64_t EdgeCrossings::Count(std::vector<Segment>& segments, int64_t maxCrossing
                 if (grid.cellOf(x, y) != at) continue;
                 const int64_t number = copies[ids[i]] * copies[ids[j]];
                 crossings += number;
-                if (onCrossing != nullptr && !(*onCrossing)(y, number)) {
+                if (onCrossing != nullptr && !(*onCrossing)(x, y, number)) {
                     crossings = std::max(crossings, maxCrossings + 1);
                     return false;
                 }

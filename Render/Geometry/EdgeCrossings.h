@@ -29,10 +29,12 @@ public:
 
     // Where the segments cross, counted up to maxCrossings + 1; -1 when more than maxPairs
     // pairs of distinct segments share cells of the grid (not tested then). Reorders segments.
-    // With onCrossing, calls it with the y of each crossing and its number (of pairs of copies);
+    // With onCrossing, calls it with the x and y of each crossing and its number (of pairs of
+    // copies);
     // counting stops where it returns false (the count returned is then maxCrossings + 1).
-    static int64_t Count(std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
-                         const std::function<bool(double y, int64_t number)>* onCrossing = nullptr);
+    static int64_t Count(
+        std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
+        const std::function<bool(double x, double y, int64_t number)>* onCrossing = nullptr);
 };
 
 }  // namespace Tolvane::Core

@@ -130,6 +130,7 @@ int32_t PolygonTriangulator::linkedList(const Ring& ring, uint32_t base, bool ou
         const uint32_t i = forward ? k : count - 1 - k;
         last = insertNode(base + i, ring[i].x, ring[i].y, last);
     }
+    mWork += count;
     if (last >= 0 && equals(last, n(last).next)) {
         const int32_t next = n(last).next;
         removeNode(last);
@@ -437,6 +438,7 @@ int32_t PolygonTriangulator::eliminateHoles(const std::vector<Ring>& rings, int3
         queue.push_back(getLeftmost(list));
     }
     std::sort(queue.begin(), queue.end(), [this](int32_t a, int32_t b) {
+        ++mWork;
         return n(a).x < n(b).x || (n(a).x == n(b).x && n(a).y < n(b).y);
     });
     // Each bridge is found among the outline's edges near the hole, through a grid of the
@@ -457,6 +459,7 @@ bool PolygonTriangulator::indexOutline(const std::vector<Ring>& rings, int32_t o
         total += ring.size();
         for (const auto& p : ring) box.add(p.x, p.y);
     }
+    mWork += total;
     if (total <= mGridFrom) return false;
     mGrid.reset(box, total);
     fileEdges(outer, outer);
@@ -466,6 +469,7 @@ bool PolygonTriangulator::indexOutline(const std::vector<Ring>& rings, int32_t o
 void PolygonTriangulator::fileEdges(int32_t from, int32_t to) {
     int32_t p = from;
     do {
+        ++mWork;
         const Node& a = n(p);
         const Node& b = n(a.next);
         mGrid.add(static_cast<uint32_t>(p), a.x, a.y, b.x, b.y);
@@ -479,8 +483,34 @@ int32_t PolygonTriangulator::eliminateHole(int32_t hole, int32_t outer) {
     const int32_t bridgeReverse = splitPolygon(bridge, hole);
     // The outline now runs bridge -> hole ... -> copy of hole -> copy of bridge -> on.
     if (mOuterGridded) fileEdges(bridge, n(n(bridgeReverse).next).next);
+    if (equals(bridge, hole)) {
+        // A bridge of no length leaves two points doubled; dropping them touches nothing else,
+        // so the ring is cleaned there only (a pass round it per hole would cost the square of
+        // the holes on outlines that thousands of holes touch).
+        filterNear(bridgeReverse);
+        return filterNear(bridge);
+    }
     filterPoints(bridgeReverse, n(bridgeReverse).next);
     return filterPoints(bridge, n(bridge).next);
+}
+
+int32_t PolygonTriangulator::filterNear(int32_t p) {
+    // Checks p and the point after it; a removal steps back to check the point before again.
+    int checks = 2;
+    while (checks > 0 && n(p).next != p) {
+        ++mWork;
+        const int32_t next = n(p).next;
+        if (!n(p).steiner && (equals(p, next) || cross(n(p).prev, p, next) == 0)) {
+            const int32_t prev = n(p).prev;
+            removeNode(p);
+            p = prev;
+            checks = 2;
+        } else {
+            p = next;
+            --checks;
+        }
+    }
+    return p;
 }
 
 int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
@@ -505,7 +535,11 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
         nextSighting();
         const double margin = mGrid.marginX();
         mGrid.visitLeftward(
-            hx, hy, hy, [&](double right) { return hit < 0 || !(qx > right + margin); },
+            hx, hy, hy,
+            [&](double right) {
+                ++mWork;
+                return hit < 0 || !(qx > right + margin);
+            },
             [&](uint32_t id) {
                 ++mWork;
                 const int32_t p = static_cast<int32_t>(id);
@@ -518,6 +552,8 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
             });
         if (tied.size() > 1) {
             sortAlong(tied, outer);
+            // Cut short by the bound of work.
+            if (tied.empty()) return -1;
             hit = tied.front();
         }
     } else {
@@ -535,7 +571,12 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     }
     if (hit < 0) return -1;
     m = n(hit).x < n(n(hit).next).x ? hit : n(hit).next;
-    if (qx == hx) return m;
+    if (qx == hx) {
+        // The hole touches the outline at its leftmost point: joined there by a bridge of no
+        // length. A bridge along the edge through the point instead would run over that edge.
+        const int32_t touch = touchingNode(hole, outer);
+        return touch >= 0 ? touch : m;
+    }
 
     // Outline points inside the triangle (hole point, ray hit, m) would block the bridge; the
     // one making the smallest angle with the ray is then the bridge end instead.
@@ -595,12 +636,43 @@ int32_t PolygonTriangulator::findHoleBridge(int32_t hole, int32_t outer) const {
     return m;
 }
 
+int32_t PolygonTriangulator::touchingNode(int32_t hole, int32_t outer) const {
+    // The outline may pass through the point more than once (where it touches itself, or where
+    // holes joined before touch it); the corners there do not overlap, and the hole lies in one
+    // of them: the one that holds both of the hole's neighbours. Of several (edges in line), the
+    // first node made, whichever way the nodes were found.
+    int32_t best = -1;
+    auto consider = [&](int32_t p) {
+        if (!equals(p, hole) || (best >= 0 && best <= p)) return;
+        if (cornersApart(p, hole)) best = p;
+    };
+    if (mOuterGridded) {
+        nextSighting();
+        mGrid.visitBox(n(hole).x, n(hole).y, n(hole).x, n(hole).y, [&](uint32_t id) {
+            ++mWork;
+            const int32_t p = static_cast<int32_t>(id);
+            if (!live(p) || !firstSight(id)) return;
+            consider(p);
+            consider(n(p).next);
+        });
+        return best;
+    }
+    int32_t p = outer;
+    do {
+        ++mWork;
+        consider(p);
+        p = n(p).next;
+    } while (p != outer);
+    return best;
+}
+
 bool PolygonTriangulator::live(int32_t p) const { return n(n(p).prev).next == p; }
 
 void PolygonTriangulator::sortAlong(std::vector<int32_t>& nodes, int32_t from) const {
     const size_t count = nodes.size();
     if (mSeen.size() < mNodes.size()) mSeen.resize(mNodes.size(), 0);
     nextSighting();
+    mWork += 2 * count;
     for (int32_t p : nodes) firstSight(static_cast<uint32_t>(p));
     auto marked = [&](int32_t p) { return mSeen[static_cast<size_t>(p)] == mSeenMark; };
     // Most ties are nodes one after another along the ring (a ray through a point meets the
@@ -621,6 +693,7 @@ void PolygonTriangulator::sortAlong(std::vector<int32_t>& nodes, int32_t from) c
             int32_t p = marked(from) ? from : head;
             nodes.clear();
             while (nodes.size() < count) {
+                ++mWork;
                 nodes.push_back(p);
                 p = n(p).next;
                 if (!marked(p)) p = head;
@@ -635,13 +708,14 @@ void PolygonTriangulator::sortAlong(std::vector<int32_t>& nodes, int32_t from) c
         ++mWork;
         if (marked(p)) nodes.push_back(p);
         p = n(p).next;
-    } while (p != from && nodes.size() < count);
+    } while (p != from && nodes.size() < count && !spent());
 }
 
 int32_t PolygonTriangulator::getLeftmost(int32_t start) const {
     int32_t p = start;
     int32_t leftmost = start;
     do {
+        ++mWork;
         if (n(p).x < n(leftmost).x || (n(p).x == n(leftmost).x && n(p).y < n(leftmost).y))
             leftmost = p;
         p = n(p).next;
@@ -659,9 +733,12 @@ bool PolygonTriangulator::isValidDiagonal(int32_t a, int32_t b) const {
     if (n(na.next).index == nb.index || n(na.prev).index == nb.index) return false;
     // The tests that look at a and b alone first: the two that walk the ring decide only the
     // diagonals these leave standing.
-    const bool bothInside = locallyInside(a, b) && locallyInside(b, a);
-    const bool zeroLength =
-        equals(a, b) && cross(na.prev, a, na.next) < 0 && cross(nb.prev, b, nb.next) < 0;
+    // Two nodes at one point (where the ring touches itself) are joined only where the two
+    // corners the split makes keep apart; a test of direction means nothing there.
+    const bool same = equals(a, b);
+    const bool bothInside = !same && locallyInside(a, b) && locallyInside(b, a);
+    const bool zeroLength = same && cross(na.prev, a, na.next) < 0 &&
+                            cross(nb.prev, b, nb.next) < 0 && cornersApart(a, b);
     if (!bothInside && !zeroLength) return false;
     if (intersectsPolygon(a, b)) return false;
     const bool visible = bothInside && middleInside(a, b) &&
@@ -711,6 +788,22 @@ bool PolygonTriangulator::intersectsPolygon(int32_t a, int32_t b) const {
         p = n(p).next;
     } while (p != a);
     return false;
+}
+
+bool PolygonTriangulator::strictlyInCorner(int32_t prev, int32_t at, int32_t next,
+                                           int32_t q) const {
+    const double before = cross(at, prev, q);
+    const double after = cross(at, q, next);
+    if (cross(prev, at, next) >= 0) return before < 0 && after < 0;
+    return before < 0 || after < 0;
+}
+
+bool PolygonTriangulator::cornersApart(int32_t a, int32_t b) const {
+    // Joined at the point they share, the ring turns there from a's previous point to b's next
+    // one, and from b's previous point to a's next one: neither corner may reach into the other.
+    const int32_t ap = n(a).prev, an = n(a).next, bp = n(b).prev, bn = n(b).next;
+    return !strictlyInCorner(ap, a, bn, an) && !strictlyInCorner(ap, a, bn, bp) &&
+           !strictlyInCorner(bp, b, an, ap) && !strictlyInCorner(bp, b, an, bn);
 }
 
 bool PolygonTriangulator::locallyInside(int32_t a, int32_t b) const {

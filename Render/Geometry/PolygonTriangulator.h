@@ -77,6 +77,9 @@ private:
     void removeNode(int32_t p);
     int32_t linkedList(const Ring& ring, uint32_t base, bool outline);
     int32_t filterPoints(int32_t start, int32_t end);
+    // Drops repeated points and points in line with their neighbours at p and just after it;
+    // a node of the ring that is left.
+    int32_t filterNear(int32_t p);
     void earcutLinked(int32_t ear);
     // Whether ear can be cut off; remembers what blocks it.
     bool earAt(int32_t ear);
@@ -97,6 +100,9 @@ private:
     int32_t eliminateHoles(const std::vector<Ring>& rings, int32_t outer);
     int32_t eliminateHole(int32_t hole, int32_t outer);
     int32_t findHoleBridge(int32_t hole, int32_t outer) const;
+    // The outline's node at the hole's point whose corner holds the hole's corner there; -1 for
+    // none.
+    int32_t touchingNode(int32_t hole, int32_t outer) const;
     // Files the outline's edges in mGrid when the rings have more than mGridFrom points;
     // whether it did.
     bool indexOutline(const std::vector<Ring>& rings, int32_t outer);
@@ -111,6 +117,12 @@ private:
     bool isValidDiagonal(int32_t a, int32_t b) const;
     bool intersectsPolygon(int32_t a, int32_t b) const;
     bool locallyInside(int32_t a, int32_t b) const;
+    // Whether q lies strictly inside the corner prev -> at -> next (the side the ring's inside
+    // is on).
+    bool strictlyInCorner(int32_t prev, int32_t at, int32_t next, int32_t q) const;
+    // Whether a and b, at one point, can be joined there (a hole to the outline, or a ring split
+    // in two) without the two corners it makes overlapping.
+    bool cornersApart(int32_t a, int32_t b) const;
     bool middleInside(int32_t a, int32_t b) const;
     bool sectorContainsSector(int32_t m, int32_t p) const;
     int32_t splitPolygon(int32_t a, int32_t b);

@@ -9,10 +9,13 @@
 // which those strokes' times keep within a factor of four (a spiky star's, whose crossings
 // split and join rings thousands of points long, run furthest above it).
 // Estimating stops once the work passes maxWork (+infinity then), or where the grid of segments
-// holds more than maxPairs close pairs to test for crossings (-1).
+// holds more than maxPairs close pairs to test for crossings (-1). With crossings, the crossings
+// counted on the way are stored there (all of them when the estimate is finite); with seen, it
+// is called with the x, y and number of every crossing counted.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Render/Geometry/EdgeCrossings.h"
@@ -21,8 +24,10 @@ namespace Tolvane::Core {
 
 class SweepWork {
 public:
-    static double Estimate(std::vector<EdgeCrossings::Segment>& segments, double maxWork,
-                           int64_t maxPairs);
+    static double Estimate(
+        std::vector<EdgeCrossings::Segment>& segments, double maxWork, int64_t maxPairs,
+        int64_t* crossings = nullptr,
+        const std::function<void(double x, double y, int64_t number)>* seen = nullptr);
 
 private:
     SweepWork() = delete;

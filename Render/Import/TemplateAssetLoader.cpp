@@ -46,7 +46,8 @@ std::vector<std::string> sequenceFiles(const TemplatePathResolver& resolver,
 
 TemplateAssetLoader::TemplateAssetLoader(RenderManager* manager, Config* config,
                                          UserFiles userFiles)
-    : mManager(manager), mResolver(config != nullptr ? config->folderPath() : std::string()) {
+    : mManager(manager),
+      mResolver(config != nullptr ? config->resolver() : TemplatePathResolver(std::string())) {
     if (config == nullptr) return;
     if (userFiles == UserFiles::ByPosition) {
         const std::vector<TemplateAsset> replaceable = config->replaceableAssets();

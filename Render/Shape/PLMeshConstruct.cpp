@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Geometry/BevelCorners.h"
 #include "Render/Geometry/ClipperCoordinates.h"
-#include "Render/Geometry/SweepWork.h"
+#include "Render/Geometry/UnionBudget.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
 
@@ -108,6 +109,9 @@ bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
 
 void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                                 const PLShapeBrushAttr& attr, bool antiAlias, double inverseScale) {
+    mRoute = PLMeshRoute::kMesh;
+    mStencilForBudget = false;
+    mWork = 0.0;
     mAntiAlias = antiAlias;
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
     mRingHalfWidth =
@@ -143,40 +147,50 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
     clearTrees();
     const ClipperLib::PolyFillType fill =
         attr.fillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+    const UnionWork::Rule rule = fill == ClipperLib::pftNonZero ? UnionWork::Rule::kNonZero
+                                                                : UnionWork::Rule::kEveryCrossing;
     bool rangeError = false;
     try {
-        bool fits = true;
         if (collectOutlines(caches, 3, 0, rangeError)) {
             // Each cluster's work, then one union of all the outlines, as ever, unless they
             // overlap enough for the clusters' unions to pay.
             std::vector<uint32_t> members;
             std::vector<ClipWork> works;
             ClipWork whole;
+            UnionWork::Measures total;
             bool apart = false;
-            for (uint32_t k = 0; fits && clusterMembers(k, members); ++k) {
-                works.push_back(weighClip([&](auto&& visit) {
-                    for (uint32_t m : members) visit(mOutlines[m]);
-                }));
-                const ClipWork& work = works.back();
-                fits = work.crossings >= 0;
-                whole.vertices += work.vertices;
-                whole.longest = std::max(whole.longest, work.longest);
-                whole.crossings += std::max<int64_t>(work.crossings, 0);
-                apart = apart || work.crossings > kOneUnionCrossings;
+            // Weighing stops once the sum passes the bound of one union or what is left of the
+            // frame's budget: such a fill is not admitted whatever its other clusters weigh.
+            const double cap =
+                std::min(static_cast<double>(WorkLimits::kMaxUnionWork), UnionBudget::left());
+            for (uint32_t k = 0; total.passed == UnionWork::Passed::kNone && total.work <= cap &&
+                                 clusterMembers(k, members);
+                 ++k) {
+                mUnionWork.begin();
+                for (uint32_t m : members) mUnionWork.addOutline(mOutlines[m]);
+                const UnionWork::Measures& measured = mUnionWork.finish(rule);
+                addMeasures(total, measured);
+                works.push_back({static_cast<size_t>(measured.points),
+                                 static_cast<size_t>(measured.longest), measured.crossings});
+                whole.vertices += works.back().vertices;
+                whole.longest = std::max(whole.longest, works.back().longest);
+                whole.crossings += measured.crossings;
+                apart = apart || measured.crossings > kOneUnionCrossings;
             }
             apart = apart || whole.longest > kStrictSimpleVertices;
-            if (fits && !apart) {
-                ClipperLib::Clipper clipper;
-                clipper.AddPaths(mOutlines, ClipperLib::ptSubject, true);
-                clipInto(clipper, ClipperLib::ctUnion, fill, whole, true);
+            if (admitWork("fill", mOutlines.size(), total)) {
+                if (!apart) {
+                    ClipperLib::Clipper clipper;
+                    clipper.AddPaths(mOutlines, ClipperLib::ptSubject, true);
+                    clipInto(clipper, ClipperLib::ctUnion, fill, whole, true);
+                }
+                for (uint32_t k = 0; apart && clusterMembers(k, members); ++k)
+                    uniteCluster(members, works[k], fill);
             }
-            for (uint32_t k = 0; fits && apart && clusterMembers(k, members); ++k)
-                uniteCluster(members, works[k], fill);
         }
-        if (!fits || !walkTrees()) {
-            clearMesh();
+        if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
+            stencilRouteFor("fill", mOutlines.size(), mWalkFailure);
             clearTrees();
-            reportWork("fill", mOutlines.size());
         }
     } catch (const std::exception& e) {
         ZELogWarn("Shape fill meshing failed, nothing painted: %s", e.what());
@@ -236,39 +250,93 @@ bool PLMeshConstruct::clusterMembers(uint32_t k, std::vector<uint32_t>& members)
     return true;
 }
 
-int64_t PLMeshConstruct::crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
-                                              int64_t maxCrossings) {
-    const int64_t crossings =
-        EdgeCrossings::Count(segments, maxCrossings, WorkLimits::kMaxMeshPairs);
-    return crossings > maxCrossings ? -1 : crossings;
+void PLMeshConstruct::addMeasures(UnionWork::Measures& total, const UnionWork::Measures& cluster) {
+    total.outlines += cluster.outlines;
+    total.points += cluster.points;
+    total.longest = std::max(total.longest, cluster.longest);
+    total.crossings += cluster.crossings;
+    total.overlaps += cluster.overlaps;
+    total.overlapWork += cluster.overlapWork;
+    total.holes += cluster.holes;
+    total.resultPoints += cluster.resultPoints;
+    total.sweep += cluster.sweep;
+    total.work += cluster.work;
+    if (total.passed == UnionWork::Passed::kNone) total.passed = cluster.passed;
 }
 
-bool PLMeshConstruct::bandWithinBound(std::vector<EdgeCrossings::Segment>& sides) {
-    const double bound = static_cast<double>(WorkLimits::kMaxMeshBandWork);
-    const double work = SweepWork::Estimate(sides, bound, WorkLimits::kMaxMeshPairs);
-    return work >= 0.0 && work <= bound;
+void PLMeshConstruct::takeStencilRoute(const char* why) {
+    clearMesh();
+    clearTrees();
+    mRoute = PLMeshRoute::kStencil;
+    if (mRouteLogged) return;
+    mRouteLogged = true;
+    ZELogWarn("Shape %s takes the stencil route", why);
 }
 
-void PLMeshConstruct::addBandSides(const ClipperLib::Path& line, bool closed, double delta,
-                                   std::vector<EdgeCrossings::Segment>& out) {
-    const size_t ends = closed ? line.size() : line.size() - 1;
-    for (size_t i = 0; i < ends && line.size() > 1; ++i) {
-        const ClipperLib::IntPoint& a = line[i];
-        const ClipperLib::IntPoint& b = line[(i + 1) % line.size()];
-        const double dx = static_cast<double>(b.X - a.X);
-        const double dy = static_cast<double>(b.Y - a.Y);
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (!(length > 0.0)) continue;
-        const double nx = -dy / length * delta, ny = dx / length * delta;
-        for (double side : {1.0, -1.0}) {
-            EdgeCrossings::Segment segment;
-            segment.a = {static_cast<ClipperLib::cInt>(a.X + side * nx),
-                         static_cast<ClipperLib::cInt>(a.Y + side * ny)};
-            segment.b = {static_cast<ClipperLib::cInt>(b.X + side * nx),
-                         static_cast<ClipperLib::cInt>(b.Y + side * ny)};
-            out.push_back(segment);
-        }
+void PLMeshConstruct::stencilRouteFor(const char* kind, size_t outlines, const char* reason) {
+    mKind = kind;
+    mKindOutlines = outlines;
+    mWhy = std::string(kind) + " of " + std::to_string(outlines) + " outlines (" + reason + ")";
+    takeStencilRoute(mWhy.c_str());
+}
+
+bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
+                                const UnionWork::Measures& work) {
+    mKind = kind;
+    mKindOutlines = outlines;
+    UnionWork::Passed passed = work.passed;
+    if (passed == UnionWork::Passed::kNone &&
+        work.work > static_cast<double>(WorkLimits::kMaxUnionWork)) {
+        passed = UnionWork::Passed::kWork;
     }
+    char line[320];
+    // Work measured past what was left of the frame's budget (measuring stops there) goes to
+    // the budget, not to the bound of one union.
+    const bool budget = passed == UnionWork::Passed::kWork &&
+                        UnionBudget::left() < static_cast<double>(WorkLimits::kMaxUnionWork) &&
+                        work.passed == UnionWork::Passed::kWork;
+    if (passed != UnionWork::Passed::kNone && !budget) {
+        std::snprintf(line, sizeof line,
+                      "%s of %zu outlines (%lld points; its union's %s past the bound of "
+                      "%.0f)",
+                      kind, outlines, static_cast<long long>(work.points), UnionWork::Name(passed),
+                      UnionWork::Bound(passed));
+        mWhy = line;
+        takeStencilRoute(mWhy.c_str());
+        return false;
+    }
+    if (budget || !UnionBudget::take(work.work)) {
+        std::snprintf(line, sizeof line,
+                      "%s of %zu outlines (%lld points; its union's work passes what is left of "
+                      "the frame's budget, %.3g of %.3g taken)",
+                      kind, outlines, static_cast<long long>(work.points), UnionBudget::frameWork(),
+                      static_cast<double>(WorkLimits::kMaxFrameUnionWork));
+        mWhy = line;
+        takeStencilRoute(mWhy.c_str());
+        mStencilForBudget = true;
+        return false;
+    }
+    mWork = work.work;
+    return true;
+}
+
+bool PLMeshConstruct::keepForFrame() {
+    if (mRoute == PLMeshRoute::kStencil) return mStencilForBudget;
+    if (mWork > 0.0 && !UnionBudget::take(mWork)) {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "%s of %zu outlines (kept from an earlier frame; its union's work of %.3g "
+                      "passes what is left of the frame's budget, %.3g of %.3g taken)",
+                      mKind, mKindOutlines, mWork, UnionBudget::frameWork(),
+                      static_cast<double>(WorkLimits::kMaxFrameUnionWork));
+        mWhy = line;
+        takeStencilRoute(mWhy.c_str());
+        mStencilForBudget = true;
+        appendDrawCommand();
+        computeBounds();
+        markChanged();
+    }
+    return false;
 }
 
 void PLMeshConstruct::uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
@@ -321,6 +389,7 @@ void PLMeshConstruct::clearTrees() {
 
 bool PLMeshConstruct::walkTrees() {
     mGaveUp = false;
+    mWalkFailure = "";
     for (size_t i = 0; i < mRoots.size() && !mGaveUp; ++i) recursive(*mRoots[i]);
     return !mGaveUp;
 }
@@ -365,17 +434,30 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
             // How far the band reaches beyond a polyline: half the width, a mitred corner up to
             // the miter limit times that, a square cap or join under twice that.
             const double reach = std::ceil(delta * std::max(miter, 2.0)) + 1.0;
-            bool fits = true;
             std::vector<uint32_t> members;
             if (collectOutlines(caches, 1, static_cast<int64_t>(std::min(reach, 1e15)),
                                 rangeError)) {
-                for (uint32_t k = 0; fits && clusterMembers(k, members); ++k)
-                    fits = offsetCluster(members, delta, attr);
+                UnionWork::Measures total;
+                const double cap =
+                    std::min(static_cast<double>(WorkLimits::kMaxUnionWork), UnionBudget::left());
+                for (uint32_t k = 0; total.passed == UnionWork::Passed::kNone &&
+                                     total.work <= cap && clusterMembers(k, members);
+                     ++k) {
+                    mUnionWork.begin();
+                    for (uint32_t m : members) {
+                        mUnionWork.addBand(mOutlines[m], mOutlineClosed[m], delta,
+                                           joinToClipper(attr.join), kArcTolerance);
+                    }
+                    addMeasures(total, mUnionWork.finish(UnionWork::Rule::kBand));
+                }
+                if (admitWork("stroke", mOutlines.size(), total)) {
+                    for (uint32_t k = 0; clusterMembers(k, members); ++k)
+                        offsetCluster(members, delta, attr);
+                }
             }
-            if (!fits || !walkTrees()) {
-                clearMesh();
+            if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
+                stencilRouteFor("stroke", mOutlines.size(), mWalkFailure);
                 clearTrees();
-                reportWork("stroke", mOutlines.size());
             }
         } catch (const std::exception& e) {
             ZELogWarn("Shape stroke meshing failed, nothing painted: %s", e.what());
@@ -387,13 +469,8 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
     appendDrawCommand();
 }
 
-bool PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double delta,
+void PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double delta,
                                     const PLShapeBrushAttr& attr) {
-    if (!bandFits(delta, [&](auto&& visit) {
-            for (uint32_t m : members) visit(mOutlines[m], mOutlineClosed[m]);
-        })) {
-        return false;
-    }
     const double miter = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
     ClipperLib::ClipperOffset offsetter(miter, kArcTolerance);
     const ClipperLib::JoinType join = joinToClipper(attr.join);
@@ -402,7 +479,6 @@ bool PLMeshConstruct::offsetCluster(const std::vector<uint32_t>& members, double
                           mOutlineClosed[m] ? ClipperLib::etClosedLine : capToClipper(attr.cap));
     }
     offsetInto(offsetter, delta);
-    return true;
 }
 
 void PLMeshConstruct::appendDrawCommand() {
@@ -432,12 +508,22 @@ void PLMeshConstruct::recursive(const ClipperLib::PolyNode& node) {
         const uint64_t points = mVertices.size() - base;
         mTriangulator.setWorkLimit(points * WorkLimits::kMaxMeshWorkPerPoint);
         mTriangulator.setSplitLimit(points);
-        if (mTriangulator.triangulate(mRings, mScratchIndices)) {
-            for (uint32_t index : mScratchIndices) mIndices.push_back(index + base);
-        } else if (mTriangulator.gaveUp()) {
+        if (!mTriangulator.triangulate(mRings, mScratchIndices)) {
+            mScratchIndices.clear();
+            if (mTriangulator.gaveUp()) {
+                mGaveUp = true;
+                mWalkFailure = "its triangulation passes the work one polygon may take";
+                return;
+            }
+        }
+        // A polygon that cannot be cut (no area) gives no triangles and passes; one whose
+        // triangles leave part of it bare or lie beyond it does not.
+        if (!mAreaCheck.check(mRings, mScratchIndices).covers) {
             mGaveUp = true;
+            mWalkFailure = "its triangles do not cover its outlines exactly";
             return;
         }
+        for (uint32_t index : mScratchIndices) mIndices.push_back(index + base);
         if (mAntiAlias) {
             expandStroke(node.Contour, mRingHalfWidth, mFringeJoin);
             for (const ClipperLib::PolyNode* child : node.Childs)

@@ -27,16 +27,23 @@
 // kStrictSimpleContour is united without it, and its rings may touch themselves at a point,
 // which the triangulator takes as it takes holes touching their outline.
 //
-// Work is bounded (WorkLimits::kMaxMesh...): a cluster whose edges cross too often (for a
-// stroke, the edges of its band), or a polygon whose triangulation passes its bound, leaves the
-// whole fill or stroke out, with one log line per mesher. Outlines with coordinates out of
-// Clipper's range or not finite are left out (logged once per mesher); a throw from Clipper
-// leaves an empty mesh and a log line, never an exception. Used on the thread that draws the
-// render tree.
+// Before any union the outlines' work is measured (UnionWork: points, crossings, edges lying on
+// one another, the result's rings, the sweep; cluster by cluster, summed). Past any measure's
+// bound, or past what is left of the frame's budget of union work (UnionBudget, taken in drawing
+// order), the fill or stroke takes the stencil route instead (route() kStencil, an empty mesh;
+// the stencil canvas draws the outlines), with one log line per mesher naming the shape kind,
+// its outlines and the measure. A mesh kept for a later frame takes its measured work from that
+// frame's budget again (keepForFrame). Every polygon's triangles are checked against its rings
+// (MeshAreaCheck: their areas must agree within rounding); a polygon whose triangulation fails
+// that check or passes its bound of work sends the whole fill or stroke through the stencil
+// canvas too. Outlines with coordinates out of Clipper's
+// range or not finite are left out (logged once per mesher); a throw from Clipper leaves an
+// empty mesh and a log line, never an exception. Used on the thread that draws the render tree.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
@@ -46,8 +53,9 @@
 #include "Render/Foundation/Properties/ChangeMarker.h"
 #include "Render/Geometry/BoxClusters.h"
 #include "Render/Geometry/ContourNesting.h"
-#include "Render/Geometry/EdgeCrossings.h"
+#include "Render/Geometry/MeshAreaCheck.h"
 #include "Render/Geometry/PolygonTriangulator.h"
+#include "Render/Geometry/UnionWork.h"
 #include "Render/Shape/PLPathCache.h"
 #include "Render/Shape/PLPathFlattenPoint.h"
 #include "Render/Shape/PLVertex.h"
@@ -106,6 +114,14 @@ public:
     const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
     // How the last construct's result is drawn.
     PLMeshRoute route() const { return mRoute; }
+    // For a frame that draws the last construct's result again: a kept mesh takes its measured
+    // work from the frame's budget, and takes the stencil route (marked changed) when it does
+    // not fit. True when construct must run again: the result took the stencil route for an
+    // earlier frame's budget, and this frame may mesh it.
+    bool keepForFrame();
+    // The union work measured by the last construct (UnionWork's units; 0 for the stencil
+    // route).
+    double unionWork() const { return mWork; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
@@ -150,9 +166,6 @@ public:
     static constexpr size_t kStrictSimpleContour = 4096;
     // A fill whose clusters' edges cross at most this often is united in one union.
     static constexpr int64_t kOneUnionCrossings = 16384;
-    // Clusters of up to this many points are not counted for crossings (they cross at most
-    // n^2 / 2 times, far below the bound).
-    static constexpr size_t kCountCrossingsFrom = 256;
 
 protected:
     void clearMesh();
@@ -173,50 +186,23 @@ protected:
     // Forgets the result trees.
     void clearTrees();
     // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
-    // polygon's triangulation passed its bound of work.
+    // polygon's triangulation passed its bound of work or its triangles failed the area check
+    // (mWalkFailure says which).
     bool walkTrees();
-    // The work of uniting the outlines forEachOutline(visit) calls visit(outline) with (it is
-    // called twice): their points, the longest, and the crossings of their edges (counted from
-    // kCountCrossingsFrom points on), -1 past WorkLimits' bounds of points, crossings or pairs
-    // of edges to test.
-    template <class ForEachOutline>
-    ClipWork weighClip(ForEachOutline&& forEachOutline) {
-        ClipWork work;
-        forEachOutline([&](const ClipperLib::Path& outline) {
-            work.vertices += outline.size();
-            work.longest = std::max(work.longest, outline.size());
-        });
-        if (work.vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) {
-            work.crossings = -1;
-        } else if (work.vertices > kCountCrossingsFrom) {
-            mSegments.clear();
-            forEachOutline([&](const ClipperLib::Path& outline) {
-                EdgeCrossings::AddRing(outline, mSegments);
-            });
-            work.crossings = crossingsWithinBound(mSegments);
-        }
-        return work;
-    }
-    // Whether offsetting by delta the polylines forEachLine(visit) calls visit(line, closed)
-    // with (it is called twice) keeps within the bounds of work: their points within
-    // WorkLimits::kMaxMeshVertices, and from kCountCrossingsFrom points on, the offsetter's
-    // estimated work on their band (SweepWork) within kMaxMeshBandWork.
-    template <class ForEachLine>
-    bool bandFits(double delta, ForEachLine&& forEachLine) {
-        size_t vertices = 0;
-        forEachLine([&](const ClipperLib::Path& line, bool) { vertices += line.size(); });
-        if (vertices > static_cast<size_t>(WorkLimits::kMaxMeshVertices)) return false;
-        if (vertices <= kCountCrossingsFrom) return true;
-        // The band's sides: every segment moved by delta to either side. Where they cross, the
-        // offsetter's union of the band has work to do (on a smooth curve, once per corner;
-        // where the polyline turns within the width, many times).
-        mSegments.clear();
-        forEachLine([&](const ClipperLib::Path& line, bool closed) {
-            addBandSides(line, closed, delta, mSegments);
-        });
-        return bandWithinBound(mSegments);
-    }
-    // One log line per mesher for a fill, stroke or mask left out for its work.
+    // Clears the mesh and draws the outlines through the stencil canvas instead; logs why once
+    // per mesher.
+    void takeStencilRoute(const char* why);
+    // The stencil route for a reason found after the union (the triangulation's work, the area
+    // check): the log names the kind and its outlines.
+    void stencilRouteFor(const char* kind, size_t outlines, const char* reason);
+    // Whether a union of this work (summed over its clusters, the bound of one shape applied to
+    // the sum) may run: within its bounds and within what is left of the frame's budget, which
+    // it then takes. Otherwise takes the stencil route, naming the kind ("fill"), its outlines
+    // and the measure that passed; false.
+    bool admitWork(const char* kind, size_t outlines, const UnionWork::Measures& work);
+    // Adds a cluster's measures to a shape's.
+    static void addMeasures(UnionWork::Measures& total, const UnionWork::Measures& cluster);
+    // One log line per mesher for a fill, stroke or mask left out for its triangulation's work.
     void reportWork(const char* what, size_t outlines);
     // Sets bounds from the vertices and the fringe just built.
     void computeBounds();
@@ -228,26 +214,14 @@ protected:
     // Unites the outlines `members` into the next result tree.
     void uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
                       ClipperLib::PolyFillType fill);
-    // Offsets the polylines `members` into nextTree(); false when their band's edges cross too
-    // often.
-    bool offsetCluster(const std::vector<uint32_t>& members, double delta,
+    // Offsets the polylines `members` into the next result tree.
+    void offsetCluster(const std::vector<uint32_t>& members, double delta,
                        const PLShapeBrushAttr& attr);
     // The outlines in fixed point (their boxes in mBoxes); false when none is left.
     bool collectOutlines(const std::vector<std::shared_ptr<PLPathCache>>& caches, size_t minPoints,
                          int64_t reach, bool& rangeError);
     // Cluster k of the outlines: their indices in order into members; false past the last.
     bool clusterMembers(uint32_t k, std::vector<uint32_t>& members) const;
-    // The crossings of the segments, or -1 when they pass maxCrossings (or the bound of pairs
-    // to test, WorkLimits).
-    static int64_t crossingsWithinBound(std::vector<EdgeCrossings::Segment>& segments,
-                                        int64_t maxCrossings = WorkLimits::kMaxMeshCrossings);
-    // Whether the offsetter's estimated work on a band of these sides (SweepWork) is within
-    // WorkLimits::kMaxMeshBandWork.
-    static bool bandWithinBound(std::vector<EdgeCrossings::Segment>& sides);
-    // Appends the sides of the band of half-width delta along the polyline (each segment moved
-    // by delta to either side).
-    static void addBandSides(const ClipperLib::Path& line, bool closed, double delta,
-                             std::vector<EdgeCrossings::Segment>& out);
     void vertexSet(double x, double y, float u, float v);
     void bevelJoin(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float lw, float rw,
                    float lu, float ru);
@@ -255,6 +229,18 @@ protected:
                    float lu, float ru, int ncap);
 
     PLMeshRoute mRoute = PLMeshRoute::kMesh;
+    const char* mWalkFailure = "";
+    MeshAreaCheck mAreaCheck;
+    // The stencil route was taken for the frame's budget (not for a bound of the shape's own).
+    bool mStencilForBudget = false;
+    bool mRouteLogged = false;
+    // The last construct's measured work, what it was ("fill") and its outlines, for the
+    // frames that keep its mesh.
+    double mWork = 0.0;
+    const char* mKind = "fill";
+    size_t mKindOutlines = 0;
+    UnionWork mUnionWork;
+    std::string mWhy;
     bool mAntiAlias = true;
     // Half-width of the ring fringes in path units, used by recursive.
     float mRingHalfWidth = 0.5f;
@@ -264,7 +250,7 @@ protected:
     uint64_t mConstructCount = 0;
     bool mRangeLogged = false;
     bool mWorkLogged = false;
-    // Set by recursive when a polygon's triangulation passed its bound.
+    // Set by recursive when a polygon's triangulation passed its bound or failed the check.
     bool mGaveUp = false;
     // Result trees in the order they are walked, and the pools they come from.
     std::vector<const ClipperLib::PolyNode*> mRoots;
@@ -279,7 +265,6 @@ protected:
     std::vector<uint32_t> mClusterOf;
     std::vector<uint32_t> mClusterStart;
     std::vector<uint32_t> mClustered;
-    std::vector<EdgeCrossings::Segment> mSegments;
     std::vector<PLDrawCommand> mDrawCommands;
     std::vector<PLVertex> mVertices;
     std::vector<uint32_t> mIndices;

@@ -252,10 +252,16 @@ void PLShape::prepareForTime(const TimeUnit& time) {
             if (mPreparePathInside) path.handleChanged();
         }
     }
-    if ((changed && !mPathEntries.empty()) || mMeshMarker.stateChanged()) {
+    // A kept mesh takes its work from the frame's budget again (keepForFrame); one that took the
+    // stencil route for an earlier frame's budget is meshed again.
+    if ((changed && !mPathEntries.empty()) || mMeshMarker.stateChanged() ||
+        mMesher->keepForFrame()) {
         markChanged();
         mMeshMarker.handleChanged();
         mMesher->construct(pathCaches(), mBrushAttr, mAntiAlias, getInverseScale());
+    } else if (mMesher->changed()) {
+        // The kept mesh took the stencil route.
+        markChanged();
     }
 
     const Mat4T<float> combined = mvp * mMatrix;

@@ -375,8 +375,9 @@ bool ReplaceSourceManager::replaceTextPicture(const rapidjson::Value& entry,
                            static_cast<uint32_t>(box[2] == 0 ? size[0] : std::max(box[2], 0)),
                            static_cast<uint32_t>(box[3] == 0 ? size[1] : std::max(box[3], 0)));
     }
-    const TemplatePathResolver resolver(
-        mManager->config() != nullptr ? mManager->config()->folderPath() : std::string());
+    const TemplatePathResolver resolver = mManager->config() != nullptr
+                                              ? mManager->config()->resolver()
+                                              : TemplatePathResolver(std::string());
     builder.loadFromJson(*ui, mManager->config() != nullptr ? &resolver : nullptr);
     builder.setTextType(kTextTypeBox);
     for (auto it = entry.MemberBegin(); it != entry.MemberEnd(); ++it) {

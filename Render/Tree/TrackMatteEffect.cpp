@@ -77,7 +77,7 @@ std::string TrackMatteEffect::resolvedMatteFile() const {
         ZELogWarn("Track matte %s: no template folder to find it in", mMatteFile.c_str());
         return std::string();
     }
-    return TemplatePathResolver::Resolve(config->folderPath(), mMatteFile);
+    return config->resolver().resolve(mMatteFile);
 }
 
 void TrackMatteEffect::setMatteFile(const std::string& name) {

@@ -220,6 +220,17 @@ public:
     // The kinds of item of the template that the engine read but did not draw at the last
     // binding (a Bodymovin file's "trim paths", "merge paths", "repeaters", "rounded corners").
     const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
+    // The files of the template folder that the engine resolved for this template so far, by
+    // the paths it opens them by (a file may be missing): the description, the loop music and
+    // every file the description and its data files lead to, however the name is composed
+    // (media of the asset folders, a Bodymovin asset's "u" + "p", the frames of an image
+    // sequence, data files and the files they name, mask shapes, fonts), each once, with the
+    // smaller variants beside them that are there (clip_ze50.mp4 of clip.mp4). Complete for the
+    // tree once commit() has bound it (before, it holds the description and the music); a file
+    // first read when drawn (a face sticker's picture) joins when it is read. An application
+    // that writes files compares its outputs with these by device and inode, so as never to
+    // replace a file the template reads. Empty for a handle without a template folder.
+    std::vector<std::string> resolvedFiles() const;
     // What applying the stored description did at the last binding: one line per record and
     // precise entry, applied or with the reason it was skipped.
     const std::vector<TLReplaceRecord>& replaceRecords() const { return mReplaceRecords; }

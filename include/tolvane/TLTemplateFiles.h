@@ -3,8 +3,9 @@
 // files by fixed names (the descriptions, the loop music, a ZE2 template's animation overlay) and
 // by names made from a given one (the frames of an image sequence or a face sticker, the smaller
 // variants of a media file). An application that writes into a template folder (the tolvane
-// host among them) asks here so as never to replace such a file. Class methods only; never
-// instantiated; callable from any thread.
+// host among them) asks here so as never to replace such a file, before it loads the template;
+// once the template is built, TLTemplate::resolvedFiles names the files read themselves, however
+// their names are composed. Class methods only; never instantiated; callable from any thread.
 #pragma once
 
 #include <string>

@@ -97,6 +97,10 @@ public:
     bool isStop() const;
     // The frame the tree is at (the last drawn while paused); -1 without a tree.
     int64_t currentFrameIndex() const;
+    // Why playing stopped at a frame that could not be drawn ("cannot draw frame 12: out of
+    // memory"): such a frame pauses the player where it is, as the end does, and fails a
+    // recording that runs. Empty when every frame drew; start() clears it.
+    std::string drawFailure() const;
 
     // The colour at a point of the output picture (pixels from the top left), read from the
     // frame drawn: the first call switches picking on and draws a frame. Black without a tree

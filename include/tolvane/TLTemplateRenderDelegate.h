@@ -17,7 +17,8 @@ public:
     // On the main queue: the complete file is at path.
     virtual void templateRenderFinished(const std::string& path) = 0;
     // On the main queue: the first failure of the export (domain ZEError, code 1100, the text
-    // under "error message"); nothing was written at the output path.
+    // under "error message", such as "cannot draw frame 12: out of memory" for a frame that
+    // could not be drawn); nothing was written at the output path.
     virtual void templateRenderFailed(const ZEError& error) = 0;
     // On the thread that called cancel(), before cancel() returns; nothing is written.
     virtual void templateRenderCancelled() = 0;

@@ -238,3 +238,71 @@ TEST(PolygonTriangulator, GivesUpPastItsBounds) {
     EXPECT_TRUE(triangulator.gaveUp());
     EXPECT_TRUE(none.empty());
 }
+
+namespace {
+
+// A closed path of `vertices` points random over 320 x 240, given to two decimals as exported
+// files give them, in fixed point: it crosses itself everywhere, and its union under the
+// non-zero rule has hundreds of holes that touch one another and the outline at points.
+ClipperLib::Path randomPath(int vertices, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    ClipperLib::Path path;
+    for (int i = 0; i < vertices; ++i) {
+        const double x = std::round(unit(random) * 320 * 100) / 100;
+        const double y = std::round(unit(random) * 240 * 100) / 100;
+        path.push_back(
+            {static_cast<ClipperLib::cInt>(x * 1000), static_cast<ClipperLib::cInt>(y * 1000)});
+    }
+    return path;
+}
+
+}  // namespace
+
+// Holes of a strictly simple union touch the outline, and one another, at points. A hole whose
+// leftmost point lies on the outline is joined there by a bridge of no length (a bridge along the
+// outline's edge through the point made triangles over other holes), and a ring that passes
+// through one point twice is split there only where the two corners keep apart.
+TEST(PolygonTriangulator, HolesTouchingAtPointsAreCoveredExactly) {
+    const struct {
+        int vertices;
+        uint32_t seed;
+    } cases[] = {{15, 20}, {25, 51}, {60, 8}, {300, 1}};
+    PolygonTriangulator triangulator;
+    for (const auto& c : cases) {
+        double rings = 0, covered = 0;
+        for (const auto& polygon : unionPolygons({randomPath(c.vertices, c.seed)})) {
+            std::vector<uint32_t> indices;
+            triangulator.triangulate(polygon, indices);
+            double area = ringArea(polygon[0]);
+            for (size_t h = 1; h < polygon.size(); ++h) area -= ringArea(polygon[h]);
+            rings += area;
+            covered += trianglesArea(polygon, indices);
+        }
+        EXPECT_NEAR(covered, rings, 1e-6 * rings) << c.vertices << " points, seed " << c.seed;
+    }
+}
+
+// Joining thousands of holes is counted work: a union of 600 random points, whose holes once
+// took most of a second to join (a walk along the outline per hole), gives up within a small
+// bound, having done little more than the bound.
+TEST(PolygonTriangulator, JoiningHolesCountsItsWork) {
+    const auto polygons = unionPolygons({randomPath(600, 1)});
+    const std::vector<Ring>* largest = &polygons.front();
+    for (const auto& rings : polygons) {
+        if (rings.size() > largest->size()) largest = &rings;
+    }
+    ASSERT_GT(largest->size(), 1000u);
+    size_t points = 0;
+    for (const Ring& ring : *largest) points += ring.size();
+    PolygonTriangulator triangulator;
+    std::vector<uint32_t> indices;
+    // Building the rings and the grid alone takes a few steps per point.
+    const uint64_t limit = 16 * points;
+    triangulator.setWorkLimit(limit);
+    EXPECT_FALSE(triangulator.triangulate(*largest, indices));
+    EXPECT_TRUE(triangulator.gaveUp());
+    EXPECT_TRUE(indices.empty());
+    // It stops at the first check past the bound: at most one hole's or one walk's work later.
+    EXPECT_LT(triangulator.work(), limit + 2 * points);
+}

@@ -18,6 +18,7 @@
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
+#include "ThrowingTestEffects.h"
 #include "support/ScratchFolder.h"
 #include "support/TemplateFolder.h"
 #include "tolvane/MainQueue.h"
@@ -55,6 +56,21 @@ const char kTemplate[] = R"({"config_v": 3, "type": 1, "main": "main", "fps": 30
                  {"t": 0, "i": 1, "v": [0, 20, 0]},
                  {"t": 2, "i": 1, "v": [60, 20, 0]}]}]}]}}
     ]}]})";
+
+// kTemplate with an effect on its square (flag 4 of the layer switches its effects on).
+std::string withEffect(const std::string& matchName) {
+    std::string text = kTemplate;
+    const std::string square = R"("f": 1, "a": 3,)";
+    const size_t layer = text.find(square);
+    if (layer != std::string::npos) text.replace(layer, square.size(), R"("f": 5, "a": 3,)");
+    const std::string squareEnd = R"({"t": 2, "i": 1, "v": [60, 20, 0]}]}]})";
+    const size_t at = text.find(squareEnd);
+    if (at == std::string::npos) return text;
+    text.insert(at + squareEnd.size(), R"(, {"m": "ADBE Effect Parade", "g": 2, "gs": [{"m": ")" +
+                                           matchName +
+                                           R"(", "g": 1, "i": 0, "s": [8, 8], "gs": []}]})");
+    return text;
+}
 
 // A WAV file of `seconds` of a 440 Hz stereo tone at half scale.
 void writeTone(const std::string& path, double seconds) {
@@ -319,6 +335,41 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
     std::lock_guard<std::mutex> lock(mListener->mMutex);
     EXPECT_EQ(mListener->mEvents.back(), "cancelled");
     EXPECT_FALSE(std::ifstream(second).good());
+}
+
+// A frame that runs out of memory while it is drawn stops the play there, as the end does,
+// instead of failing again on every tick with nobody told: the player pauses on that frame and
+// says why, and the recording that runs fails with the reason and leaves nothing at its path.
+TEST_F(TLTemplatePlayerTest, AFrameThatRunsOutOfMemoryStopsThePlayAndFailsTheRecording) {
+    mPlayer->stop();
+    mFolder.write("ze.json", withEffect(TolvaneTest::OutOfMemoryTestEffect::kMatchName));
+    mTemplate = TLTemplate::create(mFolder.folder(), TLTemplate::kTypePlayer);
+    ASSERT_TRUE(mTemplate->isVaild());
+    mPlayer = TLTemplatePlayer::create(mTemplate, mFolder.path("music.wav"));
+    ASSERT_TRUE(mPlayer);
+    mPlayer->setDelegate(mListener);
+    TolvaneTest::ThrowingTestEffect::sFromFrame = 30;
+    TolvaneTest::ScratchFolder out("player-record");
+    const std::string path = out.path() + "/recording.mp4";
+    mPlayer->setRecordOutputPath(path);
+    ASSERT_TRUE(mPlayer->startRecord(false));
+    ASSERT_TRUE(mPlayer->start());
+    ASSERT_TRUE(waitFor([this] { return !mPlayer->isPlay(); }));
+    mPlayer->waitUntilDisplayIdle();
+    MainQueue::shared().waitUntilIdle();
+    TolvaneTest::ThrowingTestEffect::sFromFrame = INT64_MAX;
+
+    const int64_t at = mPlayer->currentFrameIndex();
+    EXPECT_GE(at, 30);
+    EXPECT_LT(at, 89);
+    const std::string why = "cannot draw frame " + std::to_string(at) + ": out of memory";
+    EXPECT_EQ(mPlayer->drawFailure(), why);
+    EXPECT_FALSE(mPlayer->isRecord());
+    EXPECT_FALSE(std::ifstream(path).good());
+    std::lock_guard<std::mutex> lock(mListener->mMutex);
+    EXPECT_EQ(mListener->mEvents, (std::vector<std::string>{"failed: " + why}));
+    ASSERT_FALSE(mListener->mPlayed.empty());
+    EXPECT_LT(mListener->mPlayed.back(), 30);
 }
 
 // With the microphone (SDL's dummy capture: silence) the movie is mixed with the captured sound

@@ -20,6 +20,7 @@
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
+#include "ThrowingTestEffects.h"
 #include "support/GLTestContext.h"
 #include "support/MediaTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -34,8 +35,13 @@ namespace {
 
 // A 64 x 32 template at 30 fps: dark grey, its top half light grey, and a white 8 x 8 square
 // whose left edge moves one pixel per frame along the bottom half. Greys keep the comparison
-// about the pictures: 4:2:0 chroma would smear the edges of saturated colours.
-std::string templateText(int frames) {
+// about the pictures: 4:2:0 chroma would smear the edges of saturated colours. An effect named
+// runs on the square (flag 4 of the layer switches its effects on).
+std::string templateText(int frames, const std::string& effect = "") {
+    const std::string effects = effect.empty()
+                                    ? std::string()
+                                    : R"(, {"m": "ADBE Effect Parade", "g": 2, "gs": [{"m": ")" +
+                                          effect + R"(", "g": 1, "i": 0, "s": [8, 8], "gs": []}]})";
     const std::string n = std::to_string(frames);
     const std::string seconds = std::to_string(frames / 30.0);
     return R"({"config_v": 3, "type": 1, "main": "main", "fps": 30, "duration": )" + n +
@@ -57,13 +63,15 @@ std::string templateText(int frames) {
          "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
              {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [32, 8, 0]},
              {"m": "ADBE Position", "g": 0, "t": 1, "v": [32, 8, 0]}]}]}},
-        {"l": 0, "f": 1, "a": 3, "s": "white", "t": [0, 0, 0], "r": [0, 0, )" +
-           seconds + R"(],
+        {"l": 0, "f": )" +
+           std::string(effect.empty() ? "1" : "5") +
+           R"(, "a": 3, "s": "white", "t": [0, 0, 0], "r": [0, 0, )" + seconds + R"(],
          "ss": {"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
              {"m": "ADBE Anchor Point", "g": 0, "t": 1, "v": [0, 0, 0]},
              {"m": "ADBE Position", "g": 0, "t": 1, "k": [
                  {"t": 0, "i": 1, "v": [0, 20, 0]},
-                 {"t": 2, "i": 1, "v": [60, 20, 0]}]}]}]}}
+                 {"t": 2, "i": 1, "v": [60, 20, 0]}]}]})" +
+           effects + R"(]}}
     ]}]})";
 }
 
@@ -158,8 +166,9 @@ protected:
         GLTest::SetUp();
         writeTemplate(3);
     }
-    void writeTemplate(int frames) {
-        std::ofstream(mScratch.path() + "/ze.json", std::ios::trunc) << templateText(frames);
+    void writeTemplate(int frames, const std::string& effect = "") {
+        std::ofstream(mScratch.path() + "/ze.json", std::ios::trunc)
+            << templateText(frames, effect);
     }
     std::string folder() const { return mScratch.path(); }
     std::string out() const { return mOutFolder.path() + "/out.mp4"; }
@@ -280,6 +289,50 @@ TEST_F(TLTemplateRenderTest, CancelAndUnwritableOutputWriteNothing) {
         EXPECT_EQ(e.recorder->mError.domain(), "ZEError");
         EXPECT_EQ(e.recorder->mError.code(), 1100);
         EXPECT_FALSE(e.recorder->mError.message().empty());
+    }
+}
+
+// A frame whose drawing runs out of memory or throws on the render thread ends the export: the
+// delegate hears one failure naming the frame and why, after the progress of the frames before
+// it, waitUntilDone returns, nothing is left at the output path (the older file stays), and
+// everything is given back, so the exporter commits and exports again.
+TEST_F(TLTemplateRenderTest, AFrameThatThrowsFailsTheExport) {
+    const struct {
+        const char* effect;
+        std::string says;
+    } cases[] = {
+        {TolvaneTest::OutOfMemoryTestEffect::kMatchName, "cannot draw frame 2: out of memory"},
+        {TolvaneTest::ExceptionTestEffect::kMatchName,
+         std::string("cannot draw frame 2: ") + TolvaneTest::ExceptionTestEffect::kMessage},
+    };
+    GLContextPool* pool = GLContextPool::shared();
+    const size_t contextsBefore = pool->workingCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        writeTemplate(5, c.effect);
+        std::ofstream(out(), std::ios::trunc) << "older";
+        {
+            TolvaneTest::ThrowingTestEffect::sFromFrame = 2;
+            Exporter e(folder(), out());
+            ASSERT_TRUE(e.tlTemplate->commit());
+            ASSERT_TRUE(e.render->start());
+            e.wait();
+            EXPECT_FALSE(e.render->isRender());
+            EXPECT_EQ(e.recorder->mEvents, (std::vector<std::string>{"started", "failed"}));
+            EXPECT_EQ(e.recorder->mError.code(), 1100);
+            EXPECT_EQ(e.recorder->mError.message(), c.says);
+            EXPECT_LE(e.recorder->mProgress.size(), 2u);
+            EXPECT_EQ(readAll(out()), "older");
+            EXPECT_EQ(std::distance(fs::directory_iterator(mOutFolder.path()), {}), 1);
+
+            TolvaneTest::ThrowingTestEffect::sFromFrame = INT64_MAX;
+            ASSERT_TRUE(e.tlTemplate->commit());
+            ASSERT_TRUE(e.render->start());
+            e.wait();
+            EXPECT_EQ(e.recorder->mEvents.back(), "finished");
+            EXPECT_EQ(decodeAll(out()).size(), 5u);
+        }
+        EXPECT_EQ(pool->workingCount(), contextsBefore) << "everything given back";
     }
 }
 

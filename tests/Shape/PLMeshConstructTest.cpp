@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
+#include "Render/Geometry/UnionBudget.h"
 #include "Render/Shape/PLMeshConstruct.h"
 #include "Render/Shape/PLPath.h"
 
@@ -295,11 +297,12 @@ TEST(PLMeshConstruct, StrokesFarApartAreOffsetApart) {
     EXPECT_NEAR(area(mesh), 1000.0 + 500.0, 1e-2);
 }
 
-// Work past the bound leaves the fill or stroke out whole: 3333 random triangles stacked at one
-// place cross one another millions of times; a star of 10000 points, every second one a spike,
-// stroked 3 wide, has a band whose sides cross at every spike's neighbours. At 1000 points the
-// band is drawn.
-TEST(PLMeshConstruct, WorkPastTheBoundLeavesTheFillOrStrokeOut) {
+// Work past the bound sends the fill or stroke to the stencil route whole, with an empty mesh:
+// 3333 random triangles stacked at one place cross one another millions of times; a star of
+// 10000 points, every second one a spike, stroked 3 wide, has a band whose sides and joins cross
+// at every spike's neighbours. The first 40 triangles, and the star of 1000 points stroked, are
+// meshed.
+TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
     std::mt19937 random(9);
     std::uniform_real_distribution<double> unit(0.0, 20.0);
     std::vector<std::shared_ptr<PLPathCache>> triangles;
@@ -311,14 +314,219 @@ TEST(PLMeshConstruct, WorkPastTheBoundLeavesTheFillOrStrokeOut) {
     }
     PLMeshConstruct mesh;
     mesh.construct(triangles, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
     EXPECT_TRUE(empty(mesh));
-    // The first 40 draw.
+    // The first 40 draw, and construct starts each time from the mesh route.
     triangles.resize(40);
     mesh.construct(triangles, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_GT(area(mesh), 100.0);
 
     mesh.construct({polyline(spikyRing(10000), true)}, strokeAttr(3, 2, 2), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
     EXPECT_TRUE(empty(mesh));
     mesh.construct({polyline(spikyRing(1000), true)}, strokeAttr(3, 2, 2), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_GT(area(mesh), 1000.0);
+}
+
+namespace {
+
+// A closed path of `vertices` points random over 320 x 240, to two decimals.
+std::shared_ptr<PLPathCache> randomPath(int vertices, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Vec2T<double>> points;
+    for (int i = 0; i < vertices; ++i) {
+        const double x = std::round(unit(random) * 320 * 100) / 100;
+        const double y = std::round(unit(random) * 240 * 100) / 100;
+        points.push_back({x, y});
+    }
+    return polyline(points, true);
+}
+
+std::vector<Vec2T<double>> circlePoints(double cx, double cy, double r, int n) {
+    std::vector<Vec2T<double>> points;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.141592653589793 * i / n;
+        points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return points;
+}
+
+using Caches = std::vector<std::shared_ptr<PLPathCache>>;
+
+// copies of one outline.
+Caches copiesOf(const std::vector<Vec2T<double>>& points, int copies) {
+    Caches out;
+    for (int i = 0; i < copies; ++i) out.push_back(polyline(points, true));
+    return out;
+}
+
+}  // namespace
+
+// Every polygon's triangles are checked against its rings before the mesh is used. A
+// self-crossing path of 300 points fills as a mesh that covers its union; one of 40 points
+// whose union Clipper nests with a hole under an outline it lies beside (the outline's area
+// less the hole's is below zero) fails the check, and the fill goes through the stencil canvas
+// with no mesh at all. The next construct starts on the mesh route again.
+TEST(PLMeshConstruct, MeshesFailingTheAreaCheckTakeTheStencilRoute) {
+    PLMeshConstruct mesh;
+    mesh.construct({randomPath(300, 1)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_GT(mesh.indices().size(), 3000u);
+    EXPECT_FALSE(mesh.fringeVertices().empty());
+
+    mesh.construct({randomPath(40, 5)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    EXPECT_TRUE(mesh.vertices().empty());
+    EXPECT_TRUE(mesh.indices().empty());
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 0u);
+
+    mesh.construct({square(0, 0, 100)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_EQ(mesh.indices().size(), 6u);
+}
+
+// Each class of shape whose union costs far more than its outlines tell takes the stencil route
+// before any union runs: copies at one place (exact, or a rounding apart as a repeater's
+// transforms leave them), an even-odd fill over overlapping circles (a ring of the result for
+// almost every crossing), a self-crossing random path under the non-zero rule, a wavering ring
+// stroked wider than its waves (the joins' arcs cross hundreds of times each).
+TEST(PLMeshConstruct, CostlyUnionClassesTakeTheStencilRoute) {
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Vec2T<double>> triangle = {{152.5, 112.5}, {167.1, 118.2}, {155.3, 126.9}};
+    Caches jittered;
+    for (int i = 0; i < 400; ++i) {
+        const double e = (i % 3 - 1) * 0.001;
+        jittered.push_back(
+            polyline({{140 + e, 100}, {180, 100 + e}, {180, 140}, {140 - e, 140}}, true));
+    }
+    Caches circles;
+    for (int i = 0; i < 300; ++i) {
+        circles.push_back(polyline(circlePoints(100 + unit(random) * 120, 70 + unit(random) * 100,
+                                                60 + unit(random) * 50, 48),
+                                   true));
+    }
+    std::vector<Vec2T<double>> walk;
+    for (int i = 0; i < 2000; ++i)
+        walk.push_back({10 + unit(random) * 300, 10 + unit(random) * 220});
+    std::vector<Vec2T<double>> ring;
+    for (int i = 0; i < 6000; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 6000, r = 100 + (unit(random) - 0.5) * 4;
+        ring.push_back({160 + r * std::cos(a), 120 + r * std::sin(a)});
+    }
+    const struct {
+        const char* what;
+        Caches caches;
+        PLShapeBrushAttr attr;
+    } cases[] = {
+        {"400 identical triangles", copiesOf(triangle, 400), fillAttr(1)},
+        {"400 squares a rounding apart", jittered, fillAttr(1)},
+        {"even-odd over 300 circles", circles, fillAttr(2)},
+        {"a random path of 2000 points", {polyline(walk, true)}, fillAttr(1)},
+        {"a wavering ring stroked 30 wide", {polyline(ring, true)}, strokeAttr(30, 2, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PLMeshConstruct mesh;
+        mesh.construct(c.caches, c.attr, true, 1.0);
+        EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+        EXPECT_TRUE(empty(mesh));
+        EXPECT_EQ(mesh.unionWork(), 0.0);
+    }
+}
+
+// Ordinary shapes stay on the mesh route: a few dozen glyph-sized rings filled and stroked,
+// 200 circles 1 px apart stroked 2 wide, a filled star of 10000 points, 100 copies of one
+// square.
+TEST(PLMeshConstruct, OrdinaryShapesStayOnTheMeshRoute) {
+    Caches glyphs, row;
+    for (int i = 0; i < 40; ++i)
+        glyphs.push_back(
+            polyline(circlePoints(10 + (i % 10) * 30, 20 + (i / 10) * 30, 12, 32), true));
+    for (int i = 0; i < 200; ++i) row.push_back(polyline(circlePoints(60 + i, 120, 30, 32), true));
+    const struct {
+        const char* what;
+        Caches caches;
+        PLShapeBrushAttr attr;
+    } cases[] = {
+        {"40 rings filled", glyphs, fillAttr(1)},
+        {"40 rings filled even-odd", glyphs, fillAttr(2)},
+        {"40 rings stroked", glyphs, strokeAttr(2, 2, 2)},
+        {"200 circles stroked", row, strokeAttr(2, 1, 3)},
+        {"a star of 10000 points", {polyline(spikyRing(10000), true)}, fillAttr(1)},
+        {"100 copies of a square", copiesOf({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 100),
+         fillAttr(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PLMeshConstruct mesh;
+        mesh.construct(c.caches, c.attr, true, 1.0);
+        EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+        EXPECT_GT(area(mesh), 0.0);
+        EXPECT_GT(mesh.unionWork(), 0.0);
+    }
+}
+
+// The frame's budget of union work is taken in drawing order: of 24 fills of 220 copies of one
+// square (their edges lying on one another weigh them near a sixteenth of the budget each) the
+// first that fit are meshed, the rest take the stencil route. A later frame drawing the same
+// shapes keeps their meshes, each taking its work again, and comes out the same, whatever was
+// drawn before: a shape drawn first in a third frame leaves the last kept mesh without room.
+TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
+    const Caches caches = copiesOf({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 220);
+    std::vector<std::unique_ptr<PLMeshConstruct>> meshes;
+    for (int i = 0; i < 24; ++i) meshes.push_back(std::make_unique<PLMeshConstruct>());
+    auto routes = [&]() {
+        std::vector<PLMeshRoute> out;
+        for (const auto& mesh : meshes) out.push_back(mesh->route());
+        return out;
+    };
+
+    UnionBudget::startFrame();
+    for (auto& mesh : meshes) mesh->construct(caches, fillAttr(1), true, 1.0);
+    const double each = meshes[0]->unionWork();
+    ASSERT_GT(each, 0.0);
+    const size_t fit =
+        static_cast<size_t>(static_cast<double>(WorkLimits::kMaxFrameUnionWork) / each);
+    ASSERT_GT(fit, 1u);
+    ASSERT_LT(fit, meshes.size());
+    const std::vector<PLMeshRoute> first = routes();
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        EXPECT_EQ(first[i], i < fit ? PLMeshRoute::kMesh : PLMeshRoute::kStencil) << i;
+        EXPECT_EQ(meshes[i]->indices().empty(), i >= fit) << i;
+    }
+    EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
+
+    // The next frame: kept meshes take their work again; those sent to the stencil route for
+    // the budget ask to be built again, and find none left.
+    UnionBudget::startFrame();
+    for (auto& mesh : meshes) {
+        mesh->handleChanged();
+        if (mesh->keepForFrame()) mesh->construct(caches, fillAttr(1), true, 1.0);
+    }
+    EXPECT_EQ(routes(), first);
+    EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
+
+    // A third frame draws another such fill first: the last kept mesh has no room left and
+    // takes the stencil route (marked changed, its mesh empty).
+    UnionBudget::startFrame();
+    PLMeshConstruct before;
+    before.construct(caches, fillAttr(1), true, 1.0);
+    EXPECT_EQ(before.route(), PLMeshRoute::kMesh);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        meshes[i]->handleChanged();
+        // Those on the stencil route for the budget ask to be built again.
+        EXPECT_EQ(meshes[i]->keepForFrame(), i >= fit) << i;
+        EXPECT_EQ(meshes[i]->route(), i + 1 < fit ? PLMeshRoute::kMesh : PLMeshRoute::kStencil)
+            << i;
+    }
+    EXPECT_TRUE(meshes[fit - 1]->changed());
+    EXPECT_EQ(meshes[fit - 1]->drawCommands().size(), 1u);
+    EXPECT_EQ(meshes[fit - 1]->drawCommands()[0].count, 0u);
+    UnionBudget::endFrame();
 }

@@ -2,8 +2,9 @@
 // made here at run time: 3333 triangles with their own fills under one fill over every path,
 // spread over the layer or stacked at one place, and a closed path of 10000 points, every second
 // one a spike, filled and stroked. Each frame is drawn (exit code 0) with the pixels worked out
-// below; where a fill or stroke passes the meshing's bound of work, it alone is left out, with a
-// log line naming it.
+// below; where the union of a fill or stroke would pass its measures' bounds, it alone takes the
+// stencil route, with a log line naming it; and the files whose unions cost far more than their
+// outlines tell (support/ShapeCostTemplates' stencil route files) each send some shape there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,8 +124,9 @@ TriangleLayer redOverBlue() {
     return layer;
 }
 
-const char kLeftOutFill[] = "Shape fill of ";
-const char kLeftOutStroke[] = "Shape stroke of ";
+const char kStencilFill[] = "Shape fill of ";
+const char kStencilStroke[] = "Shape stroke of ";
+const char kStencilRoute[] = "takes the stencil route";
 const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one";
 
 }  // namespace
@@ -141,12 +143,14 @@ TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
     expectPixel(picture, loneInterior(corners), 128, 0, 128, 255);
     expectPixel(picture, farFromAll(corners), 0, 0, 0, 255);
     EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
+    EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
 }
 
-// Stacked at one place, the triangles' edges cross millions of times: the top fill passes the
-// bound of work and is left out with one log line; the triangles' own fills are drawn, and where
-// all 3333 of them lie (the common centre) half-opaque red over itself is red.
-TEST(HostShapeCost, StackedTrianglesLeaveOutTheFillThatPassesTheBound) {
+// Stacked at one place, the triangles' edges cross millions of times: the top fill's union
+// passes its bounds and the fill takes the stencil route, with one log line naming it; the
+// triangles' own fills are meshed, and where all 3333 of them lie (the common centre)
+// half-opaque red over itself is red.
+TEST(HostShapeCost, StackedTrianglesSendTheFillThatPassesTheBoundToTheStencilRoute) {
     TriangleLayer layer = redOverBlue();
     layer.stacked = true;
     layer.aroundCentre = true;
@@ -156,18 +160,19 @@ TEST(HostShapeCost, StackedTrianglesLeaveOutTheFillThatPassesTheBound) {
     expectPixel(picture, {160, 120}, 255, 0, 0, 255);
     expectPixel(picture, {20, 20}, 0, 0, 0, 255);
     const std::string err = files.read("stderr");
-    const size_t line = err.find(kLeftOutFill);
+    const size_t line = err.find(kStencilFill);
     ASSERT_NE(line, std::string::npos) << err;
-    EXPECT_NE(err.find(kNotDrawn, line), std::string::npos) << err;
+    EXPECT_NE(err.find("3333 outlines", line), std::string::npos) << err;
+    EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
     // Once per fill.
-    EXPECT_EQ(err.find(kLeftOutFill, line + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find(kStencilFill, line + 1), std::string::npos) << err;
 }
 
 // A closed path of 10000 points, every second one a spike (radius 110, the others 60): filled,
 // its inner disc is red and nothing lies beyond the spikes. Stroked 3 wide, the band's sides
-// cross at every spike's neighbours: 10000 points pass the bound and the stroke is left out
-// with a log line, 1000 points are drawn (the tip of the spike at angle 0 lies under the round
-// join's blue).
+// cross at every spike's neighbours: 10000 points pass the bound and the stroke takes the
+// stencil route with a log line, 1000 points are meshed (the tip of the spike at angle 0 lies
+// under the round join's blue).
 TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
     {
         CodecScratch files;
@@ -176,15 +181,16 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 55, 120}, 255, 0, 0, 255);
         expectPixel(picture, {160 + 114, 120}, 0, 0, 0, 255);
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
+        EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos);
     }
     {
         CodecScratch files;
         const PngPicture picture = drawFrame(files, SpikyPathJson(10000, true));
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         const std::string err = files.read("stderr");
-        const size_t line = err.find(kLeftOutStroke);
+        const size_t line = err.find(kStencilStroke);
         ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_NE(err.find(kNotDrawn, line), std::string::npos) << err;
+        EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
     }
     {
         CodecScratch files;
@@ -192,6 +198,7 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
+        EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos);
     }
 }
 
@@ -213,4 +220,28 @@ TEST(HostShapeCost, RepeatedStrokedCirclesAreDrawn) {
     for (Probe white : {Probe{160, 60}, Probe{26, 120}, Probe{294, 120}, Probe{20, 20}})
         expectPixel(picture, white, 255, 255, 255, 255);
     EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
+    EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
+}
+
+// The files whose unions cost far more than their outlines tell: each frame is drawn (exit code
+// 0) without running those unions, and the log names the stencil route for the kind of shape
+// that took it (a fill, a stroke, a mask group), with its outlines.
+TEST(HostShapeCost, CostlyUnionsTakeTheStencilRoute) {
+    for (const ShapeCostFile& file : StencilRouteFiles()) {
+        SCOPED_TRACE(file.name);
+        CodecScratch files;
+        files.write(file.fileName, file.text);
+        const std::string out = files.path("frame.png");
+        ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --frame " +
+                              std::to_string(file.frame) + " -o " + quoted(out),
+                          files),
+                  0)
+            << files.read("stderr");
+        const std::string err = files.read("stderr");
+        const size_t line = err.find("Shape " + file.kind + " of ");
+        ASSERT_NE(line, std::string::npos) << err;
+        EXPECT_NE(err.find(" outlines", line), std::string::npos) << err;
+        EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
+        EXPECT_TRUE(files.exists("frame.png"));
+    }
 }

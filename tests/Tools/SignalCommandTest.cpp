@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "InterruptGuard.h"
 #include "SignalCleanup.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
@@ -68,6 +69,52 @@ TEST(HostSignals, CleanupRemovesTheFileAndExitsWithTheSignalsCode) {
                   }),
                   c.exitCode);
         EXPECT_EQ(scratch.exists("staging"), c.fileKept);
+    }
+}
+
+// A command that cannot wind down after a signal (a thread that never lets it go) is ended by its
+// guard two seconds later: its own staging files in the output's folder go, other files (another
+// process's staging file among them) stay, its line is written and the exit code is 128 + the
+// signal. A guard restored in time ends nothing.
+TEST(HostSignals, AGuardEndsACommandThatCannotWindDown) {
+    const struct {
+        int signal;
+        bool windsDown;
+        int exitCode;
+    } cases[] = {
+        {SIGTERM, false, 143},
+        {SIGINT, false, 130},
+        {SIGTERM, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.windsDown ? ", winds down" : ""));
+        CodecScratch scratch;
+        scratch.write("older.mp4", "older");
+        scratch.write(".tolvane-stage-1-a1b2.part.mp4", "another process's");
+        const std::string folder = scratch.folder(), err = scratch.path("err");
+        EXPECT_EQ(inChild([&] {
+                      if (!freopen(err.c_str(), "w", stderr)) return 1;
+                      const std::string own =
+                          folder + "/.tolvane-stage-" + std::to_string(getpid()) + "-c3d4.part.mp4";
+                      FILE* staging = std::fopen(own.c_str(), "w");
+                      if (staging == nullptr) return 1;
+                      std::fclose(staging);
+                      TolvaneHost::InterruptGuard guard;
+                      guard.setForcedEnd("tolvane test: interrupted", folder);
+                      raise(c.signal);
+                      if (c.windsDown) {
+                          guard.restore();
+                          return 0;
+                      }
+                      for (;;) pause();
+                  }),
+                  c.exitCode);
+        if (c.windsDown) {
+            EXPECT_EQ(scratch.read("err"), "");
+            continue;
+        }
+        EXPECT_EQ(scratch.read("err"), "tolvane test: interrupted\n");
+        EXPECT_EQ(scratch.listing(), ".tolvane-stage-1-a1b2.part.mp4 err older.mp4");
     }
 }
 

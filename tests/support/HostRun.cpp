@@ -32,4 +32,11 @@ int runHost(const std::string& arguments, const CodecScratch& files) {
     return runHost(arguments, files.path("stdout"), files.path("stderr"));
 }
 
+int runHostWithin(long long addressSpaceKiB, const std::string& arguments,
+                  const CodecScratch& files) {
+    return runShell("ulimit -v " + std::to_string(addressSpaceKiB) + " && exec " +
+                    quoted(TOLVANE_HOST_PATH) + " " + arguments + " >" +
+                    quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr")));
+}
+
 }  // namespace TolvaneTest

@@ -17,5 +17,9 @@ int runHost(const std::string& arguments, const std::string& outPath, const std:
 int runHost(const std::string& arguments, const std::string& logPath);
 // The same with the streams in files "stdout" and "stderr" of a scratch folder.
 int runHost(const std::string& arguments, const CodecScratch& files);
+// runHost(arguments, files) with the host's address space limited to addressSpaceKiB (the
+// shell's ulimit -v), as on a machine that has no more memory to give.
+int runHostWithin(long long addressSpaceKiB, const std::string& arguments,
+                  const CodecScratch& files);
 
 }  // namespace TolvaneTest

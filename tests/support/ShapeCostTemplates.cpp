@@ -91,8 +91,14 @@ std::vector<double> TriangleCorners(const TriangleLayer& layer) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<double> corners;
     for (int g = 0; g < layer.groups; ++g) {
-        const double x = layer.stacked ? 160.0 - layer.size / 2 : unit(random) * (320 - layer.size);
-        const double y = layer.stacked ? 120.0 - layer.size / 2 : unit(random) * (240 - layer.size);
+        if (layer.identical && g > 0) {
+            corners.insert(corners.end(), corners.begin(), corners.begin() + 6);
+            continue;
+        }
+        const double x = layer.stacked || layer.identical ? 160.0 - layer.size / 2
+                                                          : unit(random) * (320 - layer.size);
+        const double y = layer.stacked || layer.identical ? 120.0 - layer.size / 2
+                                                          : unit(random) * (240 - layer.size);
         for (int k = 0; k < 3; ++k) {
             double cx, cy;
             if (layer.aroundCentre) {
@@ -123,12 +129,38 @@ std::string TrianglesJson(const TriangleLayer& layer) {
         if (rgb[0] < 0) {
             for (double& c : rgb) c = std::round(unit(random) * 100) / 100;
         }
-        const std::vector<double> triangle(corners.begin() + g * 6, corners.begin() + g * 6 + 6);
-        shapes += R"({"ty": "gr", "it": [)" + closedPath(triangle, true) + ", " +
-                  fill(colour(rgb), layer.groupOpacity) + ", " + kGroupTransform + "]}, ";
+        std::vector<double> triangle(corners.begin() + g * 6, corners.begin() + g * 6 + 6);
+        std::string path = closedPath(triangle, true);
+        if (layer.identical) {
+            // The same corners up to a rounding: a thousandth of a pixel this way or that, as
+            // exported copies moved to one place by their transforms often are.
+            for (size_t k = 0; k < triangle.size(); ++k)
+                triangle[k] += 0.001 * static_cast<double>((g + static_cast<int>(k)) % 3 - 1);
+            path = closedPath(triangle, false);
+        }
+        shapes += R"({"ty": "gr", "it": [)" + path + ", " + fill(colour(rgb), layer.groupOpacity) +
+                  ", " + kGroupTransform + "]}, ";
     }
     shapes += fill(colour(layer.topColour), layer.topOpacity);
     return animation(10, shapeLayer(1, 0, 10, shapes));
+}
+
+std::vector<double> RandomPathPoints(int vertices, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> xy;
+    for (int i = 0; i < vertices; ++i) {
+        xy.push_back(std::round(unit(random) * 320 * 100) / 100);
+        xy.push_back(std::round(unit(random) * 240 * 100) / 100);
+    }
+    return xy;
+}
+
+std::string RandomPathJson(int vertices, uint32_t seed) {
+    return animation(10, shapeLayer(1, 0, 10,
+                                    R"({"ty": "gr", "it": [)" +
+                                        closedPath(RandomPathPoints(vertices, seed), true) + ", " +
+                                        fill("[1, 0, 0, 1]", 100) + ", " + kGroupTransform + "]}"));
 }
 
 std::string SpikyPathJson(int vertices, bool stroke) {
@@ -161,7 +193,7 @@ std::string NestedRepeatersJson(int copies) {
                      inner + R"(, {"i": 1, )" + repeater + "]}]}");
 }
 
-std::string RepeatedCirclesJson(int copies, bool stroke) {
+std::string RepeatedCirclesJson(int copies, bool stroke, int strokes) {
     const std::string circle =
         R"({"m": "ADBE Vector Shape - Ellipse", "g": 1, "i": 0, "gs": [)"
         R"({"m": "ADBE Vector Ellipse Size", "g": 0, "t": 4, "v": [60, 60]},)"
@@ -172,12 +204,17 @@ std::string RepeatedCirclesJson(int copies, bool stroke) {
         R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
         R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
         number(200.0 / copies) + ", 0]}]}]}";
-    const std::string paint =
-        stroke ? R"({"m": "ADBE Vector Graphic - Stroke", "g": 1, "i": 2, "gs": [)"
-                 R"({"m": "ADBE Vector Stroke Color", "g": 0, "t": 6, "v": [1, 0, 0, 1]},)"
-                 R"( {"m": "ADBE Vector Stroke Width", "g": 0, "t": 5, "v": 2}]})"
-               : R"({"m": "ADBE Vector Graphic - Fill", "g": 1, "i": 2, "gs": [)"
-                 R"({"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [0, 1, 0, 0.5]}]})";
+    std::string paint;
+    for (int k = 0; stroke && k < strokes; ++k) {
+        paint += std::string(k ? ", " : "") +
+                 R"({"m": "ADBE Vector Graphic - Stroke", "g": 1, "i": )" + std::to_string(2 + k) +
+                 R"(, "gs": [{"m": "ADBE Vector Stroke Color", "g": 0, "t": 6, "v": [1, 0, 0, 1]},)"
+                 R"( {"m": "ADBE Vector Stroke Width", "g": 0, "t": 5, "v": 2}]})";
+    }
+    if (!stroke) {
+        paint = R"({"m": "ADBE Vector Graphic - Fill", "g": 1, "i": 2, "gs": [)"
+                R"({"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [0, 1, 0, 0.5]}]})";
+    }
     return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
                      R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
                      circle + ", " + repeater + ", " + paint + "]}]}");
@@ -225,6 +262,119 @@ std::string FrameByFrameJson(int layers, int groups) {
     return animation(layers, text);
 }
 
+std::string StackedRectanglesJson(int copies) {
+    const std::string rect =
+        R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
+        R"({"m": "ADBE Vector Rect Size", "g": 0, "t": 4, "v": [40, 40]},)"
+        R"( {"m": "ADBE Vector Rect Position", "g": 0, "t": 3, "v": [160, 120]}]})";
+    const std::string repeater =
+        R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": 1, "gs": [)" +
+        ze2Number("ADBE Vector Repeater Copies", copies) + ", " +
+        ze2Number("ADBE Vector Repeater Offset", 0) +
+        R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
+        R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [0, 0]}]}]})";
+    return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
+                     R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
+                     rect + ", " + repeater + ", " + ze2Fill(2) + "]}]}");
+}
+
+std::string EvenOddCirclesJson(int circles) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string items;
+    for (int i = 0; i < circles; ++i) {
+        const double d = std::round((120 + unit(random) * 100) * 100) / 100;
+        items += R"({"ty": "el", "d": 1, "s": {"a": 0, "k": [)" + number(d) + ", " + number(d) +
+                 R"(]}, "p": {"a": 0, "k": [)" + fixed2(100 + unit(random) * 120) + ", " +
+                 fixed2(70 + unit(random) * 100) + "]}}, ";
+    }
+    const std::string evenOdd = R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]},)"
+                                R"( "o": {"a": 0, "k": 100}, "r": 2})";
+    return animation(10, shapeLayer(1, 0, 10,
+                                    R"({"ty": "gr", "it": [)" + items + evenOdd + ", " +
+                                        kGroupTransform + "]}"));
+}
+
+std::string DifferenceMasksJson(int masks, int points) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string list;
+    for (int m = 0; m < masks; ++m) {
+        std::string v, zero;
+        for (int k = 0; k < points; ++k) {
+            const char* comma = k ? ", " : "";
+            v += std::string(comma) + "[" + fixed2(unit(random) * 320) + ", " +
+                 fixed2(unit(random) * 240) + "]";
+            zero += std::string(comma) + "[0, 0]";
+        }
+        list += std::string(m ? ", " : "") +
+                R"({"mode": "f", "inv": false, "o": {"a": 0, "k": 100}, "x": {"a": 0, "k": 0},)"
+                R"( "pt": {"a": 0, "k": {"c": true, "v": [)" +
+                v + "], \"i\": [" + zero + "], \"o\": [" + zero + "]}}}";
+    }
+    const std::string layer =
+        R"({"ddd": 0, "ind": 1, "ty": 1, "nm": "solid", "sr": 1, )" + std::string(kLayerTransform) +
+        R"(, "ao": 0, "ip": 0, "op": 10, "st": 0, "bm": 0, "sc": "#ff0000", "sw": 320,)"
+        R"( "sh": 240, "hasMask": true, "masksProperties": [)" +
+        list + "]}";
+    return animation(10, layer);
+}
+
+std::string StrokedRingPrecompJson(int shown, int points) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> xy;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * kPi * i / points, r = 100 + (unit(random) - 0.5) * 4;
+        xy.push_back(160 + r * std::cos(a));
+        xy.push_back(120 + r * std::sin(a));
+    }
+    const std::string stroke =
+        R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 100},)"
+        R"( "w": {"a": 1, "k": [{"t": 0, "s": [2], "o": {"x": [0.5], "y": [0.5]},)"
+        R"( "i": {"x": [0.5], "y": [0.5]}}, {"t": 10, "s": [30]}]}, "lc": 2, "lj": 2})";
+    const std::string ring = shapeLayer(1, 0, 10,
+                                        R"({"ty": "gr", "it": [)" + closedPath(xy, true) + ", " +
+                                            stroke + ", " + kGroupTransform + "]}");
+    std::string layers;
+    for (int i = 0; i < shown; ++i) {
+        // Each from its own start: at one frame each shows its own width.
+        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
+                  R"(, "ty": 0, "nm": "ring", "refId": "ring", "sr": 1, )" + kLayerTransform +
+                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 10, "st": )" +
+                  number(-0.9 * i / shown * 10) + R"(, "bm": 0})";
+    }
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 320, "h": 240, "nm": "rings",)"
+           R"( "ddd": 0, "assets": [{"id": "ring", "w": 320, "h": 240, "layers": [)" +
+           ring + R"(]}], "layers": [)" + layers + "]}";
+}
+
+std::string CircleGridFillsJson(int fills, int columns, int rows) {
+    const std::string circle =
+        R"({"m": "ADBE Vector Shape - Ellipse", "g": 1, "i": 0, "gs": [)"
+        R"({"m": "ADBE Vector Ellipse Size", "g": 0, "t": 4, "v": [1.2, 1.2]},)"
+        R"( {"m": "ADBE Vector Ellipse Position", "g": 0, "t": 3, "v": [1, 1]}]})";
+    auto repeater = [](int index, int copies, double dx, double dy) {
+        return R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": )" + std::to_string(index) +
+               R"(, "gs": [)" + ze2Number("ADBE Vector Repeater Copies", copies) +
+               R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
+               R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
+               number(dx) + ", " + number(dy) + "]}]}]}";
+    };
+    const std::string row = R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
+                            R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
+                            circle + ", " + repeater(1, columns, 2, 0) + "]}]}";
+    std::string paint;
+    for (int k = 0; k < fills; ++k) {
+        paint +=
+            R"(, {"m": "ADBE Vector Graphic - Fill", "g": 1, "i": )" + std::to_string(2 + k) +
+            R"(, "gs": [{"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [0, 0.5, 1, 1]}]})";
+    }
+    return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
+                     R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
+                     row + ", " + repeater(1, rows, 0, 2) + paint + "]}]}");
+}
+
 std::vector<ShapeCostFile> ShapeCostFiles() {
     TriangleLayer spread;
     TriangleLayer stacked;
@@ -245,6 +395,22 @@ std::vector<ShapeCostFile> ShapeCostFiles() {
         {"ZE2 star 1e6 points", "ze.json", ZE2StarJson(1e6), 0},
         {"star overshooting ease", "data.json", OvershootingStarJson(), 3},
         {"frame by frame 240 x 45", "data.json", FrameByFrameJson(240, 45), 120},
+    };
+}
+
+std::vector<ShapeCostFile> StencilRouteFiles() {
+    TriangleLayer identical;
+    identical.identical = true;
+    identical.groups = 400;
+    return {
+        {"400 rectangles at one place", "ze.json", StackedRectanglesJson(400), 0, "fill"},
+        {"400 identical triangles at one place", "data.json", TrianglesJson(identical), 0, "fill"},
+        {"even-odd fill over 1000 circles", "data.json", EvenOddCirclesJson(1000), 0, "fill"},
+        {"random path of 2000 points", "data.json", RandomPathJson(2000), 0, "fill"},
+        {"100 difference masks", "data.json", DifferenceMasksJson(100), 0, "mask group"},
+        {"10 strokes of 800 circles", "ze.json", RepeatedCirclesJson(800, true, 10), 0, "stroke"},
+        {"stroked ring shown 10 times", "data.json", StrokedRingPrecompJson(10), 0, "stroke"},
+        {"24 fills over 99000 circles", "ze.json", CircleGridFillsJson(24), 0, "fill"},
     };
 }
 

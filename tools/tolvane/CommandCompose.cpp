@@ -251,7 +251,11 @@ int runCompose(const std::vector<std::string>& args) {
     std::atomic<double> progress{0};
     if (terminal) compositor->setProgressHandler([&progress](double f) { progress = f; });
 
+    // A frame being decoded or encoded is finished before a cancel is seen; one that takes long
+    // does not hold the command past the grace time.
+    const std::string interrupted = "tolvane compose: interrupted; " + output + " was not written";
     InterruptGuard interrupt;
+    interrupt.setForcedEnd(interrupted, InterruptGuard::folderOf(output));
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -279,7 +283,7 @@ int runCompose(const std::vector<std::string>& args) {
     if (written) bar.show(1.0);
     bar.end();
     if (cancelled) {
-        std::fprintf(stderr, "tolvane compose: interrupted; %s was not written\n", output.c_str());
+        std::fprintf(stderr, "%s\n", interrupted.c_str());
         return interrupt.exitCode();
     }
     if (!written) return inputFailure(command, "the export of " + output + " failed");

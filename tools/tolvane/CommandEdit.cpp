@@ -180,22 +180,26 @@ int runEdit(const std::vector<std::string>& args) {
 
     const int notFolder = checkTemplateFolder(command, parsed.folder);
     if (notFolder != kExitOk) return notFolder;
-    std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
-    if (!handle->isVaild()) {
-        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
-    }
-    handle->setNeedSourcePrepare(false);
-    // Staged before any drawing: a device or pipe at OUT, or a file of the template, is refused
-    // at once.
+    // Staged before the template is loaded: a device or pipe at OUT, or a file of the template
+    // by the names its folder and texts give, is refused at once.
     CommandInputs inputs;
     inputs.addFolder(parsed.folder, "the template");
     StagedOutput staged(parsed.output);
     std::string stagingError;
     if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
+    std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
+    if (!handle->isVaild()) {
+        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
+    }
+    handle->setNeedSourcePrepare(false);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());
     }
+    // Built: every file the engine resolved for the template is known, and none may be OUT.
+    inputs.addResolvedFiles(handle->resolvedFiles(), parsed.folder, "the template");
+    const std::string built = inputs.refusal(parsed.output);
+    if (!built.empty()) return inputFailure(command, built);
     std::shared_ptr<TLCatchEditable> editable = handle->catchEditable();
     if (!editable) return inputFailure(command, "the template offers no editing access");
     StreamTypes types;

@@ -160,6 +160,20 @@ int runFrame(const std::vector<std::string>& args) {
 
     const int notFolder = checkTemplateFolder(command, parsed.folder);
     if (notFolder != kExitOk) return notFolder;
+    CommandInputs inputs;
+    inputs.addFolder(parsed.folder, "the template");
+    ReplaceOptions replace;
+    replace.adapt = parsed.adapt;
+    replace.firstGenerationReplace = parsed.gen1Replace;
+    const int read =
+        readReplaceOptions(command, parsed.replace, parsed.gen1Records, replace, &inputs);
+    if (read != kExitOk) return read;
+    // The output is staged before the template is loaded: a device or pipe at OUT, or a file
+    // the command reads by the names the template's folder and texts give, is refused before
+    // the cost of the load, and OUT is replaced only by a complete PNG.
+    StagedOutput staged(parsed.output);
+    std::string stagingError;
+    if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) {
         return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
@@ -182,16 +196,7 @@ int runFrame(const std::vector<std::string>& args) {
         handle->setResolutionRatioFree(static_cast<float>(ratio));
     }
 
-    CommandInputs inputs;
-    inputs.addFolder(parsed.folder, "the template");
-    if (!parsed.replace.empty()) {
-        const int replaced =
-            setReplaceOption(command, *handle, parsed.replace, parsed.adapt, &inputs);
-        if (replaced != kExitOk) return replaced;
-    }
-    const int firstGeneration = setFirstGenerationOptions(command, *handle, parsed.gen1Replace,
-                                                          parsed.gen1Records, &inputs);
-    if (firstGeneration != kExitOk) return firstGeneration;
+    replace.applyTo(*handle);
     // Frames are decoded on demand unless a decode-cache budget is given.
     if (cacheMb > 0) {
         handle->setNeedSourcePrepare(true);
@@ -200,15 +205,14 @@ int runFrame(const std::vector<std::string>& args) {
         handle->setNeedSourcePrepare(false);
     }
 
-    // The output is staged before any drawing: a device or pipe at OUT, or a file the command
-    // reads, is refused at once, and OUT is replaced only by a complete PNG.
-    StagedOutput staged(parsed.output);
-    std::string stagingError;
-    if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {
         return inputFailure(command, "cannot draw " + parsed.folder + ": " + drawer->error());
     }
+    // Built: every file the engine resolved for the template is known, and none may be OUT.
+    inputs.addResolvedFiles(handle->resolvedFiles(), parsed.folder, "the template");
+    const std::string built = inputs.refusal(parsed.output);
+    if (!built.empty()) return inputFailure(command, built);
     warnMissingMedia(command, handle->missingMedia());
     const double rate = handle->frameRate();
     const int64_t frames = handle->videoDuration();

@@ -55,6 +55,17 @@ void CommandInputs::addJsonFile(const std::string& path, const std::string& what
     });
 }
 
+void CommandInputs::addResolvedFiles(const std::vector<std::string>& paths,
+                                     const std::string& folder, const std::string& what) {
+    const size_t index = mResolvedFolders.size();
+    mResolvedFolders.push_back({folder, what, std::string()});
+    for (const std::string& path : paths) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0)
+            mResolved.emplace(std::make_pair(status.st_dev, status.st_ino), Resolved{path, index});
+    }
+}
+
 std::string CommandInputs::refusal(const std::string& output) const {
     struct stat entry {};
     // Nothing at the output: nothing can be lost.
@@ -76,6 +87,15 @@ std::string CommandInputs::refusal(const std::string& output) const {
     for (const Folder& folder : mFolders) {
         const std::string refused = folderRefusal(folder, output, exists ? &target : nullptr);
         if (!refused.empty()) return refused;
+    }
+    const auto resolved =
+        exists ? mResolved.find(std::make_pair(target.st_dev, target.st_ino)) : mResolved.end();
+    if (resolved != mResolved.end()) {
+        const Resolved& file = resolved->second;
+        const Input& folder = mResolvedFolders[file.folder];
+        const std::string alias = file.path == output ? "" : " (the same file by another name)";
+        return "the output " + output + " is " + file.path + alias + ", which " + folder.what +
+               " " + folder.path + " reads" + kKept;
     }
     return std::string();
 }

@@ -99,8 +99,9 @@ const CommandRegistrar registrar(Command{
     "offsets (sound clock minus picture time when each was drawn, seconds), lastFrame, paused,\n"
     "rate, frames (the template's length), and with --dump dumped (the PNG files written). Exit\n"
     "codes: 0 played, 1 bad template, camera, camera template, sticker, filter, library,\n"
-    "segmentation model or face sticker (nothing is dumped then), 2 bad command line, 130\n"
-    "interrupted.\n",
+    "segmentation model or face sticker (nothing is dumped then), or a frame that cannot be\n"
+    "drawn (the play stops there), 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM,\n"
+    "129 SIGHUP).\n",
     runPreview});
 
 // Collects what the player reports; every call arrives on the main queue this command drains.
@@ -315,11 +316,9 @@ int runPreview(const std::vector<std::string>& args) {
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
     mainQueue.setDrainedByHost(true);
 
-    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
-    if (!tlTemplate || !tlTemplate->isVaild()) {
-        return unusableTemplate(command, folder, folder + " holds no template that can be played");
-    }
-    // The pictures of --dump never replace a file the preview reads.
+    // The pictures of --dump never replace a file the preview reads: checked by the names the
+    // folders and texts give before the template is loaded, and once it is built by the files
+    // the engine resolved for it.
     CommandInputs inputs;
     CommandInputs* dumpInputs = dumpFolder.empty() ? nullptr : &inputs;
     if (dumpInputs != nullptr) {
@@ -329,14 +328,18 @@ int runPreview(const std::vector<std::string>& args) {
         inputs.addFolder(overlays.filterFolder, "the filter template");
         addCameraInputs(camera, inputs);
     }
-    if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace, false, dumpInputs);
-        if (replaced != kExitOk) return replaced;
-    }
+    ReplaceOptions replacement;
+    const int read = readReplaceOptions(command, replace, std::string(), replacement, dumpInputs);
+    if (read != kExitOk) return read;
     if (dumpInputs != nullptr) {
         const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
         if (!overwrite.empty()) return inputFailure(command, overwrite);
     }
+    auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
+    if (!tlTemplate || !tlTemplate->isVaild()) {
+        return unusableTemplate(command, folder, folder + " holds no template that can be played");
+    }
+    replacement.applyTo(*tlTemplate);
     std::unique_ptr<PreviewCamera> cameraPreview;
     std::string musicPath;
     if (cameraMode) {
@@ -351,6 +354,14 @@ int runPreview(const std::vector<std::string>& args) {
     auto listener = std::make_shared<Listener>();
     player->setDelegate(listener);
     if (!player->commit()) return inputFailure(command, "cannot build " + folder);
+    if (dumpInputs != nullptr) {
+        inputs.addResolvedFiles(tlTemplate->resolvedFiles(), folder, "the template");
+        const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
+        if (!overwrite.empty()) {
+            player->stop();
+            return inputFailure(command, overwrite);
+        }
+    }
     if (haveSpeed) player->setAudioSpeed(static_cast<float>(speed), 1.0f);
     {
         std::string problem = cameraPreview ? cameraPreview->start() : std::string();
@@ -362,7 +373,25 @@ int runPreview(const std::vector<std::string>& args) {
         }
     }
 
+    // The announcement comes once Ctrl-C is caught. A frame being drawn is finished before the
+    // play stops; one that takes long does not hold the command past the grace time.
+    const char interrupted[] = "tolvane preview: interrupted";
     InterruptGuard interrupt;
+    interrupt.setForcedEnd(interrupted, dumpFolder);
+    std::fprintf(stderr, "playing %s (%dx%d, %g fps, %lld frames)\n", folder.c_str(),
+                 tlTemplate->getOutputWidth(), tlTemplate->getOutputHeight(),
+                 tlTemplate->frameRate(), static_cast<long long>(tlTemplate->realDuration()));
+    // How the play ended, once the player has stopped: interrupted, a frame that could not be
+    // drawn (the player stops there), or played.
+    auto ending = [&](const std::string& drawFailure) {
+        if (interrupt.interrupted()) {
+            std::fprintf(stderr, "%s\n", interrupted);
+            return interrupt.exitCode();
+        }
+        if (!drawFailure.empty())
+            return inputFailure(command, "cannot play " + folder + ": " + drawFailure);
+        return kExitOk;
+    };
     if (!headless) {
         TLPlayerWindow window;
         if (!window.open("tolvane preview - " + folder, tlTemplate->getOutputWidth(),
@@ -372,10 +401,11 @@ int runPreview(const std::vector<std::string>& args) {
             return inputFailure(command, "cannot open a window (try --headless --frames N)");
         }
         playInWindow(*player, window, interrupt, cameraPreview);
+        const std::string drawFailure = player->drawFailure();
         player->stop();
         if (cameraPreview) cameraPreview->stop();
         if (refused(cameraPreview)) return inputFailure(command, cameraPreview->refusal());
-        return interrupt.interrupted() ? interrupt.exitCode() : kExitOk;
+        return ending(drawFailure);
     }
 
     std::unique_ptr<FrameDump> dump;
@@ -391,6 +421,7 @@ int runPreview(const std::vector<std::string>& args) {
     const int code = playHeadless(*player, *listener, frames, interrupt, cameraPreview);
     const int64_t lastFrame = player->currentFrameIndex();
     const bool paused = !player->isPlay();
+    const std::string drawFailure = player->drawFailure();
     player->stop();
     if (dump) dump->detach(*player->getPlayerView());
     if (cameraPreview) cameraPreview->stop();
@@ -399,7 +430,8 @@ int runPreview(const std::vector<std::string>& args) {
         if (dump) dump->discard();
         return inputFailure(command, cameraPreview->refusal());
     }
-    if (interrupt.interrupted()) return interrupt.exitCode();
+    const int ended = ending(drawFailure);
+    if (ended != kExitOk) return ended;
     if (dump && dump->failed()) return inputFailure(command, "cannot write into " + dumpFolder);
 
     rapidjson::StringBuffer text;

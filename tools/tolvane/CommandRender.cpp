@@ -198,6 +198,17 @@ int runRender(const std::vector<std::string>& args) {
     const int notFolder = checkTemplateFolder(command, folder);
     if (notFolder != kExitOk) return notFolder;
     if (access(folder.c_str(), R_OK) != 0) return inputFailure(command, "cannot read " + folder);
+    CommandInputs inputs;
+    inputs.addFolder(folder, "the template");
+    ReplaceOptions replacement;
+    replacement.adapt = adapt;
+    replacement.firstGenerationReplace = gen1Replace;
+    const int read = readReplaceOptions(command, replace, gen1Records, replacement, &inputs);
+    if (read != kExitOk) return read;
+    // The exporter stages its file too; a file the export reads by the names the template's
+    // folder and texts give is refused before the cost of loading the template.
+    const std::string overwrite = inputs.refusal(output);
+    if (!overwrite.empty()) return inputFailure(command, overwrite);
 
     // Every report of the exporter arrives on the main queue, which this loop serves.
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
@@ -209,18 +220,7 @@ int runRender(const std::vector<std::string>& args) {
                                 folder + " holds no template that can be rendered");
     }
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
-    CommandInputs inputs;
-    inputs.addFolder(folder, "the template");
-    if (!replace.empty()) {
-        const int replaced = setReplaceOption(command, *tlTemplate, replace, adapt, &inputs);
-        if (replaced != kExitOk) return replaced;
-    }
-    const int firstGeneration =
-        setFirstGenerationOptions(command, *tlTemplate, gen1Replace, gen1Records, &inputs);
-    if (firstGeneration != kExitOk) return firstGeneration;
-    // The exporter stages its file too; a file the export reads is refused before any drawing.
-    const std::string overwrite = inputs.refusal(output);
-    if (!overwrite.empty()) return inputFailure(command, overwrite);
+    replacement.applyTo(*tlTemplate);
     // Frames are decoded ahead of drawing unless the caller asks otherwise.
     tlTemplate->setNeedSourcePrepare(!noCache);
     if (cacheMb > 0) tlTemplate->setPrepareCacheSize(cacheMb << 20);
@@ -270,14 +270,21 @@ int runRender(const std::vector<std::string>& args) {
         const std::string& why = render->error();
         return inputFailure(command, "cannot build " + folder + (why.empty() ? "" : ": " + why));
     }
+    // Built: every file the engine resolved for the template is known, and none may be OUT.
+    inputs.addResolvedFiles(tlTemplate->resolvedFiles(), folder, "the template");
+    const std::string built = inputs.refusal(output);
+    if (!built.empty()) return inputFailure(command, built);
     warnMissingMedia(command, tlTemplate->missingMedia());
 
     const int64_t firstFrame = render->startIndex();
     const int64_t endFrame =
         render->endIndex() > 0 ? render->endIndex() : tlTemplate->realDuration();
     const int64_t frames = endFrame - firstFrame;
-    // The announcement comes once Ctrl-C is caught.
+    // The announcement comes once Ctrl-C is caught. A frame being drawn is finished before a
+    // cancel is seen; one that takes long does not hold the command past the grace time.
+    const std::string interrupted = "tolvane render: interrupted; " + output + " was not written";
     InterruptGuard interrupt;
+    interrupt.setForcedEnd(interrupted, InterruptGuard::folderOf(output));
     std::fprintf(stderr, "rendering %s -> %s (%dx%d, %g fps, %lld frames)\n", folder.c_str(),
                  output.c_str(), render->videoWidth(), render->videoHeight(),
                  tlTemplate->frameRate(), static_cast<long long>(frames));
@@ -311,7 +318,7 @@ int runRender(const std::vector<std::string>& args) {
     render.reset();
 
     if (listener->mOutcome == Listener::Outcome::Cancelled) {
-        std::fprintf(stderr, "tolvane render: interrupted; %s was not written\n", output.c_str());
+        std::fprintf(stderr, "%s\n", interrupted.c_str());
         return interrupt.exitCode();
     }
     if (listener->mOutcome != Listener::Outcome::Finished)

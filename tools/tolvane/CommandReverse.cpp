@@ -56,7 +56,9 @@ int runReverse(const std::vector<std::string>& args) {
     auto tool = TLReverseVideo::create(input, output);
     if (!tool) return inputFailure(command, "cannot reverse " + input);
 
+    const std::string interrupted = "tolvane reverse: interrupted; " + output + " was not written";
     InterruptGuard interrupt;
+    interrupt.setForcedEnd(interrupted, InterruptGuard::folderOf(output));
     std::fprintf(stderr, "reversing %s -> %s\n", input.c_str(), output.c_str());
 
     ProgressBar bar("", kProgressBarWidth);
@@ -77,7 +79,7 @@ int runReverse(const std::vector<std::string>& args) {
     interrupt.restore();
 
     if (status == TLReverseVideo::kStatusCancelled) {
-        std::fprintf(stderr, "tolvane reverse: interrupted; %s was not written\n", output.c_str());
+        std::fprintf(stderr, "%s\n", interrupted.c_str());
         return interrupt.exitCode();
     }
     if (status != TLReverseVideo::kStatusCompleted) {

@@ -72,34 +72,33 @@ std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
-                     bool adapt, CommandInputs* inputs) {
-    std::string text, error;
-    if (!readReplaceFile(path, text, error)) return inputFailure(command, error);
-    const std::string problem = recordsProblem(text);
-    if (!problem.empty())
-        return inputFailure(command, "the replacement description " + path + " " + problem);
-    if (inputs != nullptr) inputs->addJsonFile(path, "the replacement description", text);
-    handle.setReplaceableJson(text, adapt);
-    return kExitOk;
+void ReplaceOptions::applyTo(TLTemplate& handle) const {
+    if (!description.empty()) handle.setReplaceableJson(description, adapt);
+    if (firstGenerationReplace)
+        handle.setFirstGenerationReplace(TLTemplate::kFirstGenerationReplace);
+    if (!records.empty()) handle.setFirstGenerationRecords(records);
 }
 
-int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
-                              const std::string& recordsPath, CommandInputs* inputs) {
-    if (replace) handle.setFirstGenerationReplace(TLTemplate::kFirstGenerationReplace);
-    if (recordsPath.empty()) return kExitOk;
-    std::string text, error;
-    if (!readReplaceFile(recordsPath, text, error)) return inputFailure(command, error);
-    // The engine passes over a text that is no array without a word; a user who named the file
-    // is told instead.
-    const std::string problem = recordsProblem(text);
-    if (!problem.empty()) {
-        return inputFailure(command,
-                            "the first-generation records file " + recordsPath + " " + problem);
+int readReplaceOptions(const Command& command, const std::string& descriptionPath,
+                       const std::string& recordsPath, ReplaceOptions& options,
+                       CommandInputs* inputs) {
+    // The engine passes over a records text that is no array without a word; a user who named
+    // the file is told instead.
+    const struct {
+        const std::string& path;
+        std::string& text;
+        const char* what;
+    } files[] = {{descriptionPath, options.description, "the replacement description"},
+                 {recordsPath, options.records, "the first-generation records file"}};
+    for (const auto& file : files) {
+        if (file.path.empty()) continue;
+        std::string error;
+        if (!readReplaceFile(file.path, file.text, error)) return inputFailure(command, error);
+        const std::string problem = recordsProblem(file.text);
+        if (!problem.empty())
+            return inputFailure(command, std::string(file.what) + " " + file.path + " " + problem);
+        if (inputs != nullptr) inputs->addJsonFile(file.path, file.what, file.text);
     }
-    if (inputs != nullptr)
-        inputs->addJsonFile(recordsPath, "the first-generation records file", text);
-    handle.setFirstGenerationRecords(text);
     return kExitOk;
 }
 

@@ -25,12 +25,28 @@ constexpr size_t kMaxReplaceFileBytes = size_t{16} << 20;
 // refused at once, never waited on or read).
 bool readReplaceFile(const std::string& path, std::string& text, std::string& error);
 
-// Reads the description in path and hands it to the template, to be applied when the template
-// is bound: kExitOk, or the input failure for an unreadable file or one that recordsProblem
-// refuses (not a JSON array, nested too deep, too many records). A command that writes a file
-// passes its inputs, which take the description and the files it names.
-int setReplaceOption(const Command& command, TLTemplate& handle, const std::string& path,
-                     bool adapt = false, CommandInputs* inputs = nullptr);
+// The replacement options of a command. They are read before the template is loaded, so that
+// their files count among the command's inputs when its output is first checked, and handed to
+// the template once it is.
+struct ReplaceOptions {
+    std::string description;  // the replacement description's text; empty when none is given
+    bool adapt = false;
+    // The description is carried out by the first-generation rules.
+    bool firstGenerationReplace = false;
+    std::string records;  // the first-generation records' text; empty when none is given
+
+    // Hands them to the template, to be applied when it is bound.
+    void applyTo(TLTemplate& handle) const;
+};
+
+// Reads the replacement description in descriptionPath and the first-generation records file in
+// recordsPath (each when not empty) into options: kExitOk, or the input failure for a file that
+// cannot be read or whose text recordsProblem refuses (not a JSON array, nested too deep, too
+// many records). A command that writes a file passes its inputs, which take each file and the
+// files it names.
+int readReplaceOptions(const Command& command, const std::string& descriptionPath,
+                       const std::string& recordsPath, ReplaceOptions& options,
+                       CommandInputs* inputs = nullptr);
 
 // "replace": {"applied": [...], "skipped": [...]}, each record with its index, precise index
 // (when it is a precise entry), target and type, a skipped one with its reason and, with
@@ -40,14 +56,6 @@ void writeReplaceRecords(rapidjson::Writer<rapidjson::StringBuffer>& json,
 
 // The same object ({"applied": [...], "skipped": [...]}) as text.
 std::string replaceRecordsText(const std::vector<TLReplaceRecord>& records, bool withAttributes);
-
-// The first-generation options: with replace the stored description is listed and carried
-// out by the first-generation rules; a records FILE (non-empty) is read and applied as
-// "source_type" records. kExitOk, or the input failure for a records file that cannot be read
-// or whose text recordsProblem refuses. inputs, when given, take the records file and the files
-// it names.
-int setFirstGenerationOptions(const Command& command, TLTemplate& handle, bool replace,
-                              const std::string& recordsPath, CommandInputs* inputs = nullptr);
 
 // "gen1Replace" and "gen1Records": {"applied": N, "passedOver": M} for the options given.
 void writeFirstGenerationCounts(rapidjson::Writer<rapidjson::StringBuffer>& json,

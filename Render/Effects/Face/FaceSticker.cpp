@@ -57,12 +57,16 @@ void FaceSticker::clearStickers() {
 }
 
 void FaceSticker::loadFromJson(const rapidjson::Value& value, Config* config) {
-    loadItems(value, config != nullptr ? config->folderPath() : std::string());
+    loadItems(value, config != nullptr ? config->resolver() : TemplatePathResolver(std::string()));
 }
 
 void FaceSticker::loadItems(const rapidjson::Value& value, const std::string& folder) {
+    loadItems(value, TemplatePathResolver(folder));
+}
+
+void FaceSticker::loadItems(const rapidjson::Value& value, const TemplatePathResolver& resolver) {
     clearStickers();
-    mFolder = folder;
+    mResolver = resolver;
     const rapidjson::Value* items = JsonReader::GetArray(value, "items");
     if (items == nullptr) return;
     for (const rapidjson::Value& item : items->GetArray()) {
@@ -154,14 +158,14 @@ void FaceSticker::applyPositionDefaults(Sticker& sticker) {
 }
 
 bool FaceSticker::loadFrame(Sticker& sticker, int frame) {
-    if (sticker.name.empty() || mFolder.empty()) {
+    if (sticker.name.empty() || mResolver.folder().empty()) {
         ZELogError("face sticker error: invalid file path");
         return false;
     }
     const std::string name =
         sticker.frames == 1 ? sticker.name : TemplateFileTable::StickerFrame(sticker.name, frame);
     // Template names never leave the template folder (the resolver logs a refusal).
-    const std::string path = TemplatePathResolver::Resolve(mFolder, name);
+    const std::string path = mResolver.resolve(name);
     if (path.empty()) return false;
     ZELogTrace("face sticker picture %s", path.c_str());
     const bool loaded = UpdateImageTexture(path, sticker.texture, false);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/TemplatePathResolver.h"
 #include "Render/Effects/Common/EffectPass.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLTexture.h"
@@ -46,6 +47,8 @@ public:
     void loadFromJson(const rapidjson::Value& value, Config* config) override;
     // The same with the template folder given.
     void loadItems(const rapidjson::Value& value, const std::string& folder);
+    // The same with the resolver of the folder's names.
+    void loadItems(const rapidjson::Value& value, const TemplatePathResolver& resolver);
     // Why a description's stickers cannot show, for the one who wrote it: no "items" array, or
     // the first item that is not an object or lacks a key it needs ("name", and "width" and
     // "height" above 0); empty when every item has what it needs.
@@ -101,7 +104,8 @@ private:
 
     std::vector<Face> mFaces;
     std::vector<std::unique_ptr<Sticker>> mStickers;
-    std::string mFolder;
+    // The pictures' names are resolved by it; a template's records what it gives out.
+    TemplatePathResolver mResolver{std::string()};
     int64_t mDrawCounter = 0;
     std::vector<std::vector<float>> mRead;
     EffectPass mStickerPass;

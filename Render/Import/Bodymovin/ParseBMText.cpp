@@ -200,8 +200,7 @@ void ParseBodymovin::applyFont(TextDocument& document) {
         font->fPath.compare(0, 5, "data:") == 0 || mConfig == nullptr) {
         return;
     }
-    const std::string path =
-        TemplatePathResolver(mConfig->folderPath()).resolveFont(font->fPath, std::string());
+    const std::string path = mConfig->resolver().resolveFont(font->fPath, std::string());
     if (!path.empty() && FileManager::isFile(path)) {
         document.fontFile = path;
     } else if (mMissingFonts.insert(font->fPath).second) {

@@ -226,8 +226,7 @@ std::string ParseBodymovin::assetSource(const BMLayer& row, const BMAsset& asset
                 asset.id.c_str(), problem.c_str());
         }
     } else {
-        const TemplatePathResolver resolver(mConfig->folderPath());
-        const std::string path = resolver.resolveBodymovinAsset(asset.u, asset.p);
+        const std::string path = mConfig->resolver().resolveBodymovinAsset(asset.u, asset.p);
         if (path.empty()) {
             ZELogWarn("BMParse: asset '%s' has no usable file; its layers show nothing",
                       asset.id.c_str());

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileLog.h"
 #include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
@@ -36,15 +37,34 @@ bool isMusicExtension(const std::string& path) {
     return extension == "mp3" || extension == "aac" || extension == "wav";
 }
 
+// The description file of a format (TemplateOpener found the folder's by it); null for none.
+const char* descriptionOf(ConfigType type) {
+    switch (type) {
+        case ConfigTypeZE2:
+            return TemplateFileTable::kDescriptions[0];
+        case ConfigTypeZE1:
+            return TemplateFileTable::kDescriptions[1];
+        case ConfigTypeBodymovin:
+            return TemplateFileTable::kDescriptions[2];
+        case ConfigTypeNone:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<ConfigUtils> reader)
-    : mConfigType(type), mFolderPath(withSlash(folder)), mConfigUtils(std::move(reader)) {
+    : mConfigType(type),
+      mFolderPath(withSlash(folder)),
+      mFileLog(std::make_shared<TemplateFileLog>()),
+      mConfigUtils(std::move(reader)) {
     if (type == ConfigTypeNone || !FileManager::exist(folder)) {
         ZELogError("Template invalid");
         installBlankReader();
         return;
     }
+    resolver().resolve(descriptionOf(type));
     if (mConfigUtils)
         mHoldKeyframes = !mConfigUtils->interpolateKey();
     else
@@ -55,6 +75,7 @@ Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<Confi
 Config::Config(int width, int height, double fps, unsigned long frameCount,
                const std::string& mainCompName, TemplateType type)
     : mConfigType(ConfigTypeZE1),
+      mFileLog(std::make_shared<TemplateFileLog>()),
       mConfigUtils(
           std::make_unique<BlankConfigUtils>(width, height, fps, frameCount, mainCompName, type)) {}
 
@@ -67,6 +88,7 @@ Config::Config(const Config& other)
       mMusicVolume(other.mMusicVolume),
       mMusicFadeoutDuration(other.mMusicFadeoutDuration),
       mFolderPath(other.mFolderPath),
+      mFileLog(other.mFileLog),
       mReplaceableAssetInfos(other.mReplaceableAssetInfos),
       mReplaceJson(other.mReplaceJson),
       mAdaptVideo(other.mAdaptVideo),
@@ -90,7 +112,7 @@ void Config::resolveOtherProperty() {
     for (const char* name : TemplateFileTable::kMusic) {
         // Through the resolver like every template file: a link leading out of the folder is
         // refused and counts as no music.
-        const std::string path = TemplatePathResolver::Resolve(mFolderPath, name);
+        const std::string path = resolver().resolve(name);
         if (!path.empty() && FileManager::exist(path)) {
             mMusicFile = path;
             break;
@@ -310,12 +332,16 @@ std::string Config::getAssetJsonForUIKey(const std::string& uiKey) const {
     return uiKey.empty() ? std::string() : mConfigUtils->getAssetJsonForUIKey(uiKey);
 }
 
+TemplatePathResolver Config::resolver() const {
+    return TemplatePathResolver(mFolderPath, mFileLog);
+}
+
 std::string Config::assetFile(const std::string& name) const {
-    return TemplatePathResolver::Resolve(mFolderPath, name, TemplateFileTable::kAssetFolder);
+    return resolver().resolve(name, TemplateFileTable::kAssetFolder);
 }
 
 std::string Config::dataFile(const std::string& name) const {
-    return TemplatePathResolver::Resolve(mFolderPath, name, TemplateFileTable::kDataFolder);
+    return resolver().resolve(name, TemplateFileTable::kDataFolder);
 }
 
 std::unique_ptr<FileCodec> Config::loadDataFile(const std::string& name) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Audio/AudioTrackInfo.h"
+#include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Import/Model/CameraTemplateData.h"
 #include "Render/Import/Model/ConfigType.h"
@@ -33,6 +34,7 @@ class FileCodec;
 namespace Tolvane::Core {
 
 class BaseVideoSourceProvider;
+class TemplateFileLog;
 
 class Config {
 public:
@@ -133,6 +135,12 @@ public:
     // from the template, so they go through the template path resolver: a name that would leave
     // the folder gives an empty path.
     const std::string& folderPath() const { return mFolderPath; }
+    // The resolver of the template's names: every path it gives out is recorded in fileLog().
+    // Every reader and tree part that resolves a name of this template takes it from here.
+    TemplatePathResolver resolver() const;
+    // The files of the folder resolved for this template so far (the description from the
+    // start); shared with the copies of this Config.
+    const TemplateFileLog& fileLog() const { return *mFileLog; }
     std::string assetFolder() const { return mFolderPath + "assets/"; }
     std::string assetFile(const std::string& name) const;
     std::string dataFile(const std::string& name) const;
@@ -167,6 +175,7 @@ private:
     float mMusicVolume = 1.0f;
     int mMusicFadeoutDuration = 0;
     std::string mFolderPath;
+    std::shared_ptr<TemplateFileLog> mFileLog;
     mutable std::string mDataFileRefusal;
     std::vector<ZeReplaceableAssetInfo> mReplaceableAssetInfos;
     std::map<std::string, std::string> mAssetFiles;

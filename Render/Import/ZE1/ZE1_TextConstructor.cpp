@@ -233,8 +233,8 @@ void ZE1_TextConstructor::ConstructText(RenderTextLayer* layer, Config* config,
     const rapidjson::Value* property = JsonReader::GetObject(description, "text_property");
     if (property != nullptr && builder) {
         // Font file names come from the template: the resolver keeps them inside its folder.
-        const TemplatePathResolver resolver(config != nullptr ? config->folderPath()
-                                                              : std::string());
+        const TemplatePathResolver resolver =
+            config != nullptr ? config->resolver() : TemplatePathResolver(std::string());
         builder->loadFromJson(*property, config != nullptr ? &resolver : nullptr);
         style = documentOf(*builder);
     }

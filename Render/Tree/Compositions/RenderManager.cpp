@@ -9,6 +9,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
+#include "Render/Geometry/UnionBudget.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -157,12 +158,14 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     mCurrentCompTime = time;
     ++mDrawnFrames;
     DrawBudget::startFrame();
+    UnionBudget::startFrame();
     mFrameShapeItems = 0;
     mFrameRefusal.clear();
     mCountingShapeItems = true;
     mGLGlobalSettings->updateBeforeDraw(currentLocalTime());
     RenderComp::draw(target, time);
     mGLGlobalSettings->updateAfterDraw(time);
+    UnionBudget::endFrame();
     mCountingShapeItems = false;
     if (!mFrameRefusal.empty() && !mFrameRefusalLogged) {
         // Once per tree: a player keeps drawing frames.

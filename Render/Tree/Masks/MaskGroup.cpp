@@ -219,9 +219,12 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
         mask->prepareForTime(time, scale);
         if (mask->stateChanged()) markChanged();
     }
-    if (!stateChanged()) return;
+    // A kept coverage takes its work from the frame's budget again; one that took the stencil
+    // route for an earlier frame's budget is clipped again.
+    if (!stateChanged() && !mMeshConstructor->keepForFrame()) return;
 
     mMeshConstructor->reset();
+    mMeshConstructor->setPixelScale(scale);
     // The rectangle the content is drawn in. A layer drawn into its own picture (no transform)
     // has its rectangle, extended by its effects; before the layer has been prepared the
     // content size stands in. A layer whose transform places its outlines on the composition's

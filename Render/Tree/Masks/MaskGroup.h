@@ -1,7 +1,9 @@
 // The masks of one AV layer: an ordered list of MaskPath objects, combined once per frame into
 // one coverage mesh (MaskMeshConstructor) through which the MaskPainter paints the layer's
-// source. The masks' parameters are published as the indexed stream group "ADBE Mask Parade"
-// ("Masks"), one "ADBE Mask Atom" group per mask.
+// source; or, where combining them by clipping costs too much, drawn one by one through the
+// coverage canvas and combined there (the mesher's stencil route, MaskCoverage). The masks'
+// parameters are published as the indexed stream group "ADBE Mask Parade" ("Masks"), one
+// "ADBE Mask Atom" group per mask.
 //
 // Compatible mode (ZE1 layers whose mask is vector shape data) forwards every operation to an
 // owned MaskRender instead; the mask list, mesh and painter then stay idle.

@@ -7,6 +7,7 @@
 #include "Render/Geometry/ClipperCoordinates.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Tree/Masks/MaskBand.h"
 #include "Render/Tree/Masks/MaskPath.h"
 
 namespace Tolvane::Core {
@@ -18,6 +19,21 @@ void addRings(const ClipperLib::PolyNode& node, ClipperLib::Paths& out) {
     for (const ClipperLib::PolyNode* child : node.Childs) {
         out.push_back(child->Contour);
         addRings(*child, out);
+    }
+}
+
+// The combination the clip type of the mode makes, for the stencil route.
+CoverageCombine combineForMode(int mode) {
+    switch (mode) {
+        case kMaskModeSubtract:
+            return CoverageCombine::kDifference;
+        case kMaskModeIntersect:
+        case kMaskModeDarken:
+            return CoverageCombine::kIntersection;
+        case kMaskModeDifference:
+            return CoverageCombine::kXor;
+        default:
+            return CoverageCombine::kUnion;
     }
 }
 
@@ -42,8 +58,13 @@ MaskMeshConstructor::MaskMeshConstructor() { mClipper.StrictlySimple(true); }
 MaskMeshConstructor::~MaskMeshConstructor() = default;
 
 void MaskMeshConstructor::reset() {
+    mKept.clear();
     clear();
     clearMesh();
+    mRoute = mStencilForced ? PLMeshRoute::kStencil : PLMeshRoute::kMesh;
+    mStencilForBudget = false;
+    mWork = 0.0;
+    mGroupWork = UnionWork::Measures();
     markChanged();
 }
 
@@ -54,14 +75,38 @@ void MaskMeshConstructor::clear() {
     mClipCount = 0;
 }
 
+void MaskMeshConstructor::setPixelScale(float scale) {
+    mPixelScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}
+
 void MaskMeshConstructor::addClipPath(const std::vector<std::shared_ptr<PLPath>>& paths, int mode,
                                       float expansion) {
     if (paths.empty() || mode == kMaskModeNone) return;
     for (const auto& path : paths) {
         if (!path) return;
     }
-    clipFill(paths, mode, expansion);
+    if (!std::isfinite(expansion) || std::fabs(expansion) < kMinExpansion) expansion = 0.0f;
+    expansion = std::clamp(expansion, -kMaxExpansion, kMaxExpansion);
+    MaskOutlines::Step step;
+    step.op = mClipCount == 0 ? CoverageCombine::kReplace : combineForMode(mode);
+    step.inverted = paths.size() > 1;
+    step.closedLine = !paths.front()->isClosed();
+    step.expansion = expansion;
+    ClipperLib::Path& kept = mKept.add(step);
+    flattenPath(*paths.back(), kept);
+    if (mRoute == PLMeshRoute::kStencil) {
+        ++mClipCount;
+    } else {
+        clipFill(paths, mode, expansion, kept);
+    }
     markChanged();
+}
+
+void MaskMeshConstructor::takeMaskStencilRoute(const char* why) {
+    mClipper.Clear();
+    clearTrees();
+    mCoveragePaths.clear();
+    stencilRouteFor("mask group", mKept.size(), why);
 }
 
 bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
@@ -81,18 +126,53 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
     return true;
 }
 
-bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipWork& work) {
-    work = weighClip([&](auto&& visit) {
-        for (const ClipperLib::Path& path : mCoveragePaths) visit(path);
-        for (const ClipperLib::Path& path : added) visit(path);
-    });
-    return work.crossings >= 0;
+bool MaskMeshConstructor::admitStep(const UnionWork::Measures& step) {
+    // The group's work so far is taken already: only the step's is taken now, but the bounds
+    // of one shape hold for the sum.
+    const double before = mGroupWork.work;
+    addMeasures(mGroupWork, step);
+    UnionWork::Measures taken = mGroupWork;
+    if (taken.passed == UnionWork::Passed::kNone &&
+        taken.work > static_cast<double>(WorkLimits::kMaxUnionWork)) {
+        taken.passed = UnionWork::Passed::kWork;
+    }
+    taken.work = step.work;
+    const bool admitted = admitWork("mask group", static_cast<size_t>(mGroupWork.outlines), taken);
+    mWork = admitted ? before + step.work : 0.0;
+    return admitted;
+}
+
+bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipperLib::ClipType op,
+                                   ClipWork& work) {
+    mUnionWork.begin();
+    for (const ClipperLib::Path& path : mCoveragePaths) mUnionWork.addOutline(path);
+    for (const ClipperLib::Path& path : added) mUnionWork.addOutline(path);
+    // A union under the non-zero rule keeps the crossings inside the covered area off the
+    // result's outline; otherwise every crossing may lie on it.
+    const bool inside = fillType() == ClipperLib::pftNonZero && op == ClipperLib::ctUnion;
+    const UnionWork::Measures& m =
+        mUnionWork.finish(inside ? UnionWork::Rule::kNonZero : UnionWork::Rule::kEveryCrossing);
+    work.vertices = static_cast<size_t>(m.points);
+    work.longest = static_cast<size_t>(m.longest);
+    work.crossings = m.crossings;
+    return admitStep(m);
+}
+
+bool MaskMeshConstructor::uniteFits(const ClipperLib::Paths& outlines) {
+    mUnionWork.begin();
+    for (const ClipperLib::Path& path : outlines) mUnionWork.addOutline(path);
+    return admitStep(mUnionWork.finish(fillType() == ClipperLib::pftNonZero
+                                           ? UnionWork::Rule::kNonZero
+                                           : UnionWork::Rule::kEveryCrossing));
 }
 
 bool MaskMeshConstructor::offsetFits(const ClipperLib::Path& outline, float expansion) {
-    // The band's sides, as for a stroke: every edge moved by the expansion to either side.
-    return bandFits(static_cast<double>(expansion) * kFixedScale,
-                    [&](auto&& visit) { visit(outline, true); });
+    // The outline's own union first, then its band, as for a stroke: every edge moved by the
+    // expansion to either side, round joins (a shrinking costs as a growing).
+    if (!uniteFits({outline})) return false;
+    mUnionWork.begin();
+    mUnionWork.addBand(outline, true, std::fabs(static_cast<double>(expansion)) * kFixedScale);
+    return admitStep(mUnionWork.finish(UnionWork::Rule::kBand));
 }
 
 ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
@@ -110,49 +190,49 @@ ClipperLib::Paths MaskMeshConstructor::offset(const ClipperLib::Path& outline,
 }
 
 void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& paths, int mode,
-                                   float expansion) {
-    if (!std::isfinite(expansion) || std::fabs(expansion) < kMinExpansion) expansion = 0.0f;
-    expansion = std::clamp(expansion, -kMaxExpansion, kMaxExpansion);
+                                   float expansion, const ClipperLib::Path& kept) {
     const ClipperLib::PolyFillType fill = fillType();
     const ClipperLib::EndType endType =
         paths.front()->isClosed() ? ClipperLib::etClosedPolygon : ClipperLib::etClosedLine;
     const ClipperLib::PolyType polyType =
         mClipCount == 0 ? ClipperLib::ptSubject : ClipperLib::ptClip;
     try {
+        // kept is the last path flattened.
         ClipperLib::Path outline;
         ClipperLib::Paths added;
         bool fits = true;
         if (paths.size() == 1) {
-            flattenPath(*paths.front(), outline);
             if (expansion == 0.0f) {
-                if (outline.size() >= 3) added.push_back(outline);
-            } else if ((fits = offsetFits(outline, expansion))) {
-                added = offset(outline, endType, expansion);
+                if (kept.size() >= 3) added.push_back(kept);
+            } else if ((fits = offsetFits(kept, expansion))) {
+                added = offset(kept, endType, expansion);
             }
         } else {
             ClipperLib::Paths working;
-            flattenPath(*paths.back(), outline);
-            if (outline.size() >= 3) {
+            if (kept.size() >= 3) {
                 if (expansion != 0.0f) {
-                    if ((fits = offsetFits(outline, expansion))) {
-                        ClipperLib::Paths grown = offset(outline, endType, expansion);
+                    if ((fits = offsetFits(kept, expansion))) {
+                        ClipperLib::Paths grown = offset(kept, endType, expansion);
                         working.insert(working.end(), grown.begin(), grown.end());
                     }
                 } else {
-                    working.push_back(outline);
+                    working.push_back(kept);
                 }
             }
             flattenPath(*paths.front(), outline);
             if (outline.size() >= 3) working.push_back(outline);
             // Even-odd: [full rectangle, mask] unites to the rectangle with the mask cut out.
-            ClipperLib::Clipper unite;
-            unite.AddPaths(working, ClipperLib::ptSubject, true);
-            unite.Execute(ClipperLib::ctUnion, added, fill, fill);
+            if (fits && (fits = uniteFits(working))) {
+                ClipperLib::Clipper unite;
+                unite.AddPaths(working, ClipperLib::ptSubject, true);
+                unite.Execute(ClipperLib::ctUnion, added, fill, fill);
+            }
         }
         ClipWork work;
-        if (!fits || !clipFits(added, work)) {
-            // Left out for its work: no coverage, as a failed clip.
-            reportWork("mask", mCoveragePaths.size() + added.size());
+        const ClipperLib::ClipType op =
+            mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode);
+        if (!fits || !clipFits(added, op, work)) {
+            // The group takes the stencil route: no coverage is clipped any more.
             mClipper.Clear();
             clearTrees();
             mCoveragePaths.clear();
@@ -161,8 +241,7 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
         }
         mClipper.AddPaths(added, polyType, true);
         clearTrees();
-        const ClipperLib::PolyNode& coverage = clipInto(
-            mClipper, mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode), fill, work);
+        const ClipperLib::PolyNode& coverage = clipInto(mClipper, op, fill, work);
         ++mClipCount;
         mCoveragePaths.clear();
         addRings(coverage, mCoveragePaths);
@@ -180,18 +259,76 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
 
 void MaskMeshConstructor::construct() {
     clearMesh();
-    mRingHalfWidth = mMaskFringeWidth;
-    mFringeJoin = 3;
-    if (!walkTrees()) {
-        clearMesh();
-        reportWork("mask", mCoveragePaths.size());
+    if (mRoute == PLMeshRoute::kMesh) {
+        mRingHalfWidth = mMaskFringeWidth;
+        mFringeJoin = 3;
+        if (!walkTrees()) takeMaskStencilRoute(mWalkFailure);
     }
+    if (mRoute == PLMeshRoute::kStencil) buildStencil();
     appendDrawCommand();
     computeBounds();
     markChanged();
 }
 
+void MaskMeshConstructor::buildStencil() {
+    // Band widths in layer pixels: half a destination pixel for the fringe, one for the ramp at
+    // the edge of a grown or shrunk mask.
+    const float fringe = kStencilFringeHalfWidth / mPixelScale;
+    const float aa = 1.0f / mPixelScale;
+    // The bands' round corners within a tenth of a pixel of the circle.
+    const double tolerance = 0.1 * aa;
+    for (size_t i = 0; i < mKept.size(); ++i) {
+        MaskOutlines::Step& step = mKept.step(i);
+        const ClipperLib::Path& outline = mKept.outline(i);
+        step.indexCount = step.fringeCount = step.bandCount = 0;
+        step.reach = RectT<double>();
+        if (outline.size() < 3) continue;
+        float reach = 0.0f;
+        // An open outline grown is its band alone; shrunk, nothing.
+        if (!step.closedLine || step.expansion == 0.0f) {
+            const auto base = static_cast<uint32_t>(mVertices.size());
+            for (const ClipperLib::IntPoint& p : outline) {
+                mVertices.push_back({static_cast<float>(static_cast<double>(p.X) / kFixedScale),
+                                     static_cast<float>(static_cast<double>(p.Y) / kFixedScale)});
+            }
+            step.firstIndex = static_cast<uint32_t>(mIndices.size());
+            for (uint32_t k = 1; k + 1 < outline.size(); ++k)
+                mIndices.insert(mIndices.end(), {base, base + k, base + k + 1});
+            step.indexCount = static_cast<uint32_t>(mIndices.size()) - step.firstIndex;
+            if (mAntiAlias) {
+                step.firstFringe = static_cast<uint32_t>(mFringeVertices.size());
+                MaskBand::Append(outline, kFixedScale, fringe, tolerance, mFringeVertices);
+                step.fringeCount = static_cast<uint32_t>(mFringeVertices.size()) - step.firstFringe;
+                reach = fringe;
+            }
+        }
+        if (step.expansion > 0.0f || (step.expansion < 0.0f && !step.closedLine)) {
+            // Full coverage out to half a pixel short of the expansion, half on it, none half a
+            // pixel beyond: the band's edge anti-aliased as a straight edge is.
+            const float width = std::fabs(step.expansion) + aa * 0.5f;
+            step.firstBand = static_cast<uint32_t>(mFringeVertices.size());
+            MaskBand::Append(outline, kFixedScale, width, tolerance, mFringeVertices);
+            step.bandCount = static_cast<uint32_t>(mFringeVertices.size()) - step.firstBand;
+            step.bandStrokeMult = width / aa;
+            reach = std::max(reach, width);
+        }
+        double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+        for (size_t k = 0; k < outline.size(); ++k) {
+            const double x = static_cast<double>(outline[k].X) / kFixedScale;
+            const double y = static_cast<double>(outline[k].Y) / kFixedScale;
+            left = k == 0 ? x : std::min(left, x);
+            right = k == 0 ? x : std::max(right, x);
+            top = k == 0 ? y : std::min(top, y);
+            bottom = k == 0 ? y : std::max(bottom, y);
+        }
+        const double grow = static_cast<double>(reach) + aa;
+        step.reach = RectT<double>(left - grow, top - grow, right - left + 2 * grow,
+                                   bottom - top + 2 * grow);
+    }
+}
+
 bool MaskMeshConstructor::isPointInPolygon(const Vec2T<float>& p) const {
+    if (mRoute == PLMeshRoute::kStencil) return mKept.contains(p, nonZero());
     ClipperLib::IntPoint q;
     if (!ToClipperCoordinate(p.x, kFixedScale, q.X) || !ToClipperCoordinate(p.y, kFixedScale, q.Y))
         return false;

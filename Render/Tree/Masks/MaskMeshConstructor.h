@@ -7,12 +7,23 @@
 //
 // Calling order per rebuild: reset, addClipPath once per contributing mask (and once more for the
 // group's inversion), construct. Clipper failures (it throws on coordinates out of its range)
-// leave an empty coverage, never an exception. So does a mask whose edges cross the coverage's
-// (or, grown or shrunk, its band's) more often than the shape mesher's bound of work allows, with
-// one log line; a coverage whose triangulation passes its bound draws nothing. As for shapes,
-// Clipper's strictly simple output is asked for while the outlines are small. All geometry is in
-// layer pixels. The tree walk, triangulation and fringe are the shape mesher's (PLMeshConstruct);
-// the mesh stays after handleChanged (the painter skips drawing an empty one).
+// leave an empty coverage, never an exception. As for shapes, Clipper's strictly simple output is
+// asked for while the outlines are small. All geometry is in layer pixels. The tree walk,
+// triangulation and fringe are the shape mesher's (PLMeshConstruct); the mesh stays after
+// handleChanged (the painter skips drawing an empty one).
+//
+// Every mask handed in is also kept as it came (MaskOutlines). Every clip (and every growing or
+// shrinking of a mask) is measured before it runs (UnionWork), as the shape mesher measures a
+// fill: past a measure's bound, past the bound of one shape's work summed over the group's clips,
+// or past what is left of the frame's budget of union work, and when the coverage's triangulation
+// passes its bound or fails its area check, the whole group takes the stencil route instead
+// (route() kStencil, one log line per mesher) and its further masks are not clipped: construct
+// then builds, for every kept mask, the fans of its outline (vertices and indices), the fringe
+// band of its fill (half a destination pixel to each side of the outline, strokeMult 0.5) and
+// the band of its expansion (out to the expansion and half a pixel beyond, strokeMult giving half
+// coverage at the expansion), both with round corners (MaskBand), into the fringe vertices, and
+// the painter draws them through the coverage canvas (MaskCoverage). Its cost is linear in the
+// points; nothing is left out for it.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +34,7 @@
 
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Shape/PLMeshConstruct.h"
+#include "Render/Tree/Masks/MaskOutlines.h"
 
 namespace Tolvane::Core {
 
@@ -40,13 +52,22 @@ public:
     void construct();
     // Clears the change mark only: the mesh stays for the next draws.
     void handleChanged() override { ChangeMarker::handleChanged(); }
-    // Inside (or on) an odd number of the coverage's outlines.
+    // Inside (or on) an odd number of the coverage's outlines; on the stencil route, inside what
+    // the kept masks cover (MaskOutlines::contains).
     bool isPointInPolygon(const Vec2T<float>& p) const;
+    // Destination pixels per layer pixel, for the stencil route's bands (the mask group sets it
+    // before each rebuild); 1 when not positive and finite.
+    void setPixelScale(float scale);
+    // For tests: every rebuild from the next reset on takes the stencil route.
+    void setStencilRouteForced(bool forced) { mStencilForced = forced; }
+    // The masks of the last rebuild, with the stencil route's geometry ranges.
+    const MaskOutlines& outlines() const { return mKept; }
 
     void setAntiAlias(bool antiAlias) { mAntiAlias = antiAlias; }
     bool antiAlias() const { return mAntiAlias; }
     // 1 selects non-zero filling, anything else even-odd.
     void setFillRule(int rule) { mFillRule = rule; }
+    bool nonZero() const { return mFillRule == 1; }
 
     const std::vector<PLVertex>& fillVertices() const { return mVertices; }
     const std::vector<uint32_t>& fillIndices() const { return mIndices; }
@@ -58,9 +79,22 @@ public:
     // (round joins get more points the larger the radius).
     static constexpr float kMaxExpansion = 10000.0f;
     static constexpr double kMiterLimit = 4.0;
+    // The points all clips of one rebuild may handle together, summed over the clips (the
+    // coverage's and the mask's): a coverage that grows with every mask (a hundred masks of ten
+    // random points combined by exclusive or leave 16000 rings) costs about the square of the
+    // The stencil route's fringe: half-width in destination pixels, and its strokeMult (0.5 on the
+    // outline, falling by the distance: a straight edge's coverage).
+    static constexpr float kStencilFringeHalfWidth = 0.5f;
+    static constexpr float kStencilFringeStrokeMult = 0.5f;
 
 private:
-    void clipFill(const std::vector<std::shared_ptr<PLPath>>& paths, int mode, float expansion);
+    void clipFill(const std::vector<std::shared_ptr<PLPath>>& paths, int mode, float expansion,
+                  const ClipperLib::Path& kept);
+    // The whole group is drawn through the stencil canvas: the clipped coverage is let go and
+    // the masks to come are only kept; one log line per mesher says why.
+    void takeMaskStencilRoute(const char* why);
+    // The stencil route's geometry from the kept masks.
+    void buildStencil();
     // The flattened outline in fixed point; false (and empty) when a coordinate is out of range.
     static bool flattenPath(PLPath& path, ClipperLib::Path& out);
     // Union with the fill type, then a round-joined offset by expansion pixels.
@@ -69,19 +103,29 @@ private:
     ClipperLib::PolyFillType fillType() const {
         return mFillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     }
-    // Whether a clip of the coverage with `added` keeps within the bound of work (it crosses
-    // what it meets at most WorkLimits::kMaxMeshCrossings times); the clip's work in work.
-    bool clipFits(const ClipperLib::Paths& added, ClipWork& work);
-    // Whether growing or shrinking the outline keeps within the bound of work.
+    // Whether a clip of the coverage with `added` by the operation may run (UnionWork, the
+    // group's sum and the frame's budget; otherwise the group takes the stencil route); the
+    // clip's work in work.
+    bool clipFits(const ClipperLib::Paths& added, ClipperLib::ClipType op, ClipWork& work);
+    // The same for uniting outlines by the fill rule (a mask with the full rectangle).
+    bool uniteFits(const ClipperLib::Paths& outlines);
+    // The same for growing or shrinking the outline (its union, then its band).
     bool offsetFits(const ClipperLib::Path& outline, float expansion);
+    // Adds a measured step to the group's work and admits it (admitWork).
+    bool admitStep(const UnionWork::Measures& step);
 
     int mClipCount = 0;
+    // The measures of the group's clips so far, summed.
+    UnionWork::Measures mGroupWork;
     ClipperLib::Clipper mClipper;
     // The rings of the coverage so far (the last clip's tree), as handed to mClipper.
     ClipperLib::Paths mCoveragePaths;
     // Half-width of the mask fringe in layer pixels.
     float mMaskFringeWidth = 1.0f;
     int mFillRule = 2;
+    MaskOutlines mKept;
+    float mPixelScale = 1.0f;
+    bool mStencilForced = false;
 };
 
 }  // namespace Tolvane::Core

@@ -5,13 +5,16 @@
 #include <string>
 #include <utility>
 
+#include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBufferUpload.h"
+#include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
+#include "Render/Tree/Masks/MaskCoverage.h"
 #include "Render/Tree/Masks/MaskGroup.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
 #include "Render/Tree/Shaders/MaskShaderSources.h"
@@ -29,6 +32,14 @@ GLShaderProperty maskProgram(std::string fragment) {
     property.fragmentSource = std::move(fragment);
     return property;
 }
+
+const char kOverPicture[] =
+    "#extension GL_EXT_shader_framebuffer_fetch : require\n#define OVER_PICTURE\n";
+const char kCanvasCoverage[] = "#define CANVAS_COVERAGE\n";
+
+// The whole viewport through the mask painter's vertex stage with the identity matrix, which
+// maps (x, y) to clip (x - 1, 1 - y); a strip of four.
+const PLVertex kCanvasQuad[4] = {{0.0f, 2.0f}, {2.0f, 2.0f}, {0.0f, 0.0f}, {2.0f, 0.0f}};
 
 }  // namespace
 
@@ -48,14 +59,24 @@ void MaskPainter::registerShaders() {
     mShadersRegistered = true;
 }
 
-void MaskPainter::registerOverShader(GLShaderManager& manager) {
-    if (mOverShaderRegistered) return;
-    manager.addShader(kSourceOverShaderKey,
-                      maskProgram(std::string("#extension GL_EXT_shader_framebuffer_fetch : "
-                                              "require\n#define OVER_PICTURE\n") +
-                                  Render_GPU_Shaders_StraightOver_glsl +
-                                  Render_Tree_Shaders_MaskPainterSourceFragment_glsl));
-    mOverShaderRegistered = true;
+void MaskPainter::registerOverShader(GLShaderManager& manager, bool canvas) {
+    bool& registered = canvas ? mOverCanvasShaderRegistered : mOverShaderRegistered;
+    if (registered) return;
+    std::string fragment = std::string(kOverPicture) + Render_GPU_Shaders_StraightOver_glsl;
+    if (canvas) fragment += std::string(kCanvasCoverage) + CoverageCanvas::SampleSource();
+    manager.addShader(canvas ? kSourceOverCanvasShaderKey : kSourceOverShaderKey,
+                      maskProgram(fragment + Render_Tree_Shaders_MaskPainterSourceFragment_glsl));
+    registered = true;
+}
+
+void MaskPainter::registerCanvasShaders(GLShaderManager& manager) {
+    if (mCanvasShadersRegistered) return;
+    const std::string sample = std::string(kCanvasCoverage) + CoverageCanvas::SampleSource();
+    manager.addShader(kNoSourceCanvasShaderKey,
+                      maskProgram(sample + Render_Tree_Shaders_MaskPainterNoSourceFragment_glsl));
+    manager.addShader(kSourceCanvasShaderKey,
+                      maskProgram(sample + Render_Tree_Shaders_MaskPainterSourceFragment_glsl));
+    mCanvasShadersRegistered = true;
 }
 
 bool MaskPainter::draw(const std::shared_ptr<GLTexture>& source) {
@@ -82,6 +103,8 @@ bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opaci
     RenderLayer* layer = mGroup->parent();
     if (layer == nullptr || !source) return false;
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (mesh.route() == PLMeshRoute::kStencil)
+        return drawThroughCanvas(source, opacity, *layer, firstLevel, overPicture);
     if (mesh.fillVertices().empty() || !fitsDrawBudget()) return true;
     if (!useProgram(source, opacity, *layer, overPicture)) return false;
     const bool boxed = scissorToPixelBox();
@@ -103,13 +126,17 @@ bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opaci
 }
 
 bool MaskPainter::useProgram(const std::shared_ptr<GLTexture>& source, float opacity,
-                             RenderLayer& owner, bool overPicture) {
+                             RenderLayer& owner, bool overPicture, bool canvas) {
     registerShaders();
     std::shared_ptr<GLShaderManager> manager = owner.shaderManager();
     const char* key = !source ? kNoSourceShaderKey : kSourceShaderKey;
+    if (canvas && manager) {
+        registerCanvasShaders(*manager);
+        key = !source ? kNoSourceCanvasShaderKey : kSourceCanvasShaderKey;
+    }
     if (source && overPicture && manager) {
-        registerOverShader(*manager);
-        key = kSourceOverShaderKey;
+        registerOverShader(*manager, canvas);
+        key = canvas ? kSourceOverCanvasShaderKey : kSourceOverShaderKey;
     }
     mShader = manager ? manager->getShader(key) : nullptr;
     if (!mShader) return false;
@@ -147,7 +174,7 @@ void MaskPainter::drawFill() {
 void MaskPainter::finishDraw() {
     mGroup->meshConstructor().handleChanged();
     mUnfiltered.end();
-    mShader->unuseProgram();
+    if (mShader) mShader->unuseProgram();
     auto* gl = Driver::GL();
     gl->glDisableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);
@@ -158,12 +185,62 @@ void MaskPainter::finishDraw() {
 bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
     if (auto framebuffers = owner.frameBufferManager()) framebuffers->useCurrentDestination(true);
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (mesh.route() == PLMeshRoute::kStencil) {
+        drawThroughCanvas(source, 1.0f, owner, -1, false);
+        return true;
+    }
     if (mesh.fillVertices().empty() || !fitsDrawBudget()) return true;
     if (!useProgram(source, 1.0f, owner)) return true;
     prepareAntiArrayBuffer();
     if (mFringeBuffer != 0) drawFringe();
     prepareArrayBuffer();
     drawFill();
+    finishDraw();
+    return true;
+}
+
+bool MaskPainter::drawThroughCanvas(const std::shared_ptr<GLTexture>& source, float opacity,
+                                    RenderLayer& owner, int level, bool overPicture) {
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (mesh.outlines().empty() || !fitsDrawBudget()) return true;
+    std::shared_ptr<GLGlobalSettings> settings = owner.glGlobalSettings();
+    std::shared_ptr<GLShaderManager> shaders = owner.shaderManager();
+    if (!settings || !shaders) return false;
+    prepareAntiArrayBuffer();
+    prepareArrayBuffer();
+    const Vec2i size = mGroup->drawnSize();
+    const PixelBox* pixelBox = mGroup->pixelBox();
+    const PixelBox box = pixelBox != nullptr ? *pixelBox : PixelBox::Whole(size.x, size.y);
+    CoverageCanvas& canvas = settings->coverageCanvas();
+    const bool drawn =
+        MaskCoverage::Draw(canvas, *shaders, settings->maxBlend(), mesh, mGroup->finalMatrix(),
+                           size, box, {mFillVertexBuffer, mIndexBuffer, mFringeBuffer});
+    if (!drawn || !useProgram(source, opacity, owner, overPicture, true)) {
+        finishDraw();
+        return false;
+    }
+    auto* gl = Driver::GL();
+    canvas.bindCombined(*mShader, 1);
+    mShader->setUniformMatrix4f("umvp", Mat4T<float>());
+    mShader->setUniform1f("anti", 1.0f);
+    if (mQuadBuffer == 0) {
+        gl->glGenBuffers(1, &mQuadBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, sizeof kCanvasQuad, kCanvasQuad, GL_STATIC_DRAW);
+    } else {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, mQuadBuffer);
+    }
+    gl->glEnableVertexAttribArray(0);
+    gl->glEnableVertexAttribArray(1);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PLVertex), nullptr);
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glScissor(box.x, box.y, box.width, box.height);
+    if (level >= 0) PLPainter::DepthAtLevel(level);
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (level >= 0) PLPainter::EndDepthLevels();
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glActiveTexture(GL_TEXTURE0);
     finishDraw();
     return true;
 }
@@ -176,7 +253,7 @@ bool MaskPainter::fitsDrawBudget() {
         {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.fillIndices().size()),
          sizeof(uint32_t), true},
         {mFringeBuffer, mFringeVertexCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
-         sizeof(PLVertexAnti), mesh.antiAlias()},
+         sizeof(PLVertexAnti), mesh.antiAlias() || mesh.route() == PLMeshRoute::kStencil},
     };
     return DrawBudget::takeMesh(buffers, std::size(buffers), "A mask mesh", mBudgetRefusalLogged);
 }
@@ -204,7 +281,8 @@ void MaskPainter::prepareArrayBuffer() {
 
 void MaskPainter::prepareAntiArrayBuffer() {
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    if (!mesh.antiAlias()) {
+    // The stencil route's bands of grown and shrunk masks are drawn without anti-aliasing too.
+    if (!mesh.antiAlias() && mesh.route() == PLMeshRoute::kMesh) {
         deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
         return;
     }
@@ -234,6 +312,10 @@ void MaskPainter::unprepare() {
         deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
         deleteGLBuffer(mFillVertexBuffer, mFillVertexCapacity);
         deleteGLBuffer(mIndexBuffer, mIndexCapacity);
+    }
+    if (mQuadBuffer != 0) {
+        Driver::GL()->glDeleteBuffers(1, &mQuadBuffer);
+        mQuadBuffer = 0;
     }
     mShader.reset();
 }

@@ -8,6 +8,11 @@
 // opaque picture, or over any picture by a program that reads back the pixel it draws on
 // (framebuffer fetch).
 //
+// On the stencil route (the mesher's route()) the same buffers hold the masks' outlines and bands:
+// MaskCoverage draws their combined coverage into the tree's coverage canvas, and one quad over
+// the group's box (its pixel box, or the whole destination) paints the source through it, in
+// both modes, each pixel once; programs of their own (the *_canvas keys) read the coverage.
+//
 // It neither sets nor restores blending, depth or stencil state, beyond drawOver's depth range
 // and test. Buffers grow to the largest
 // mesh seen and are re-created smaller when a large one (over 1000 vertices) is less than half
@@ -64,6 +69,10 @@ public:
     static constexpr const char* kNoSourceShaderKey = "MaskPainter_no_source";
     // The source program laying its colour over the picture it reads back (made when first used).
     static constexpr const char* kSourceOverShaderKey = "MaskPainter_source_over";
+    // The three programs again, with the coverage read from the coverage canvas.
+    static constexpr const char* kSourceCanvasShaderKey = "MaskPainter_source_canvas";
+    static constexpr const char* kNoSourceCanvasShaderKey = "MaskPainter_no_source_canvas";
+    static constexpr const char* kSourceOverCanvasShaderKey = "MaskPainter_source_over_canvas";
     // Edge factor of the fringe on the outline.
     static constexpr float kFringeStrokeMult = 0.75f;
     // The depth levels drawOver takes: the fill's and the fringe's.
@@ -71,12 +80,14 @@ public:
 
 private:
     void registerShaders();
-    void registerOverShader(GLShaderManager& manager);
+    // The source program laying its colour over the picture (canvas: reading the canvas).
+    void registerOverShader(GLShaderManager& manager, bool canvas);
+    void registerCanvasShaders(GLShaderManager& manager);
     // The source (or no-source) program in use with the group's matrix and the source's
-    // uniforms (overPicture: the source program that lays it over the picture); false without a
-    // layer, shader manager or program.
+    // uniforms (overPicture: the source program that lays it over the picture; canvas: the one
+    // reading the coverage canvas); false without a layer, shader manager or program.
     bool useProgram(const std::shared_ptr<GLTexture>& source, float opacity, RenderLayer& owner,
-                    bool overPicture = false);
+                    bool overPicture = false, bool canvas = false);
     // The mesh's parts, their buffers bound first.
     void drawFringe();
     void drawFill();
@@ -92,11 +103,17 @@ private:
     bool fitsDrawBudget();
     // The clear and the draw, within whatever scissor draw set.
     bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
+    // The stencil route: the coverage through the canvas, then the quad over the group's box at
+    // depth level (none when negative). False when the canvas or a program failed.
+    bool drawThroughCanvas(const std::shared_ptr<GLTexture>& source, float opacity,
+                           RenderLayer& owner, int level, bool overPicture);
 
     MaskGroup* mGroup;
     GLuint mFringeBuffer = 0;
     GLuint mFillVertexBuffer = 0;
     GLuint mIndexBuffer = 0;
+    // The stencil route's quad, made when first used.
+    GLuint mQuadBuffer = 0;
     int mFillVertexCapacity = 0;
     int mIndexCapacity = 0;
     int mFringeVertexCapacity = 0;
@@ -107,6 +124,8 @@ private:
     UnfilteredReads mUnfiltered;
     bool mShadersRegistered = false;
     bool mOverShaderRegistered = false;
+    bool mCanvasShadersRegistered = false;
+    bool mOverCanvasShaderRegistered = false;
 };
 
 }  // namespace Tolvane::Core

@@ -95,26 +95,34 @@ void MaskRender::appendShapes(const rapidjson::Value& frames) {
 
 void MaskRender::loadFromJson(const rapidjson::Value& value, Config* config) {
     // The description's own folder wins; a folder set by program serves trees without a Config.
-    if (config && !config->folderPath().empty()) mTemplateFolder = config->folderPath();
-    loadShapeData(value, mTemplateFolder);
+    // Through the description's resolver, its data file is one the template is known to read.
+    if (config && !config->folderPath().empty()) {
+        mTemplateFolder = config->folderPath();
+        loadShapes(value, config->resolver());
+    } else {
+        loadShapes(value, TemplatePathResolver(mTemplateFolder));
+    }
 }
 
 void MaskRender::loadShapeData(const rapidjson::Value& value, const std::string& templateFolder) {
+    loadShapes(value, TemplatePathResolver(templateFolder));
+}
+
+void MaskRender::loadShapes(const rapidjson::Value& value, const TemplatePathResolver& resolver) {
     if (mDrawableShape) mDrawableShape->setContentShape(nullptr);
     mShapeData.clear();
     if (value.IsArray()) {
         mStartFrame = 0;
         appendShapes(value);
     } else if (value.IsString()) {
-        loadDataFile(std::string(value.GetString(), value.GetStringLength()), templateFolder);
+        loadDataFile(std::string(value.GetString(), value.GetStringLength()), resolver);
     }
 }
 
-void MaskRender::loadDataFile(const std::string& name, const std::string& templateFolder) {
+void MaskRender::loadDataFile(const std::string& name, const TemplatePathResolver& resolver) {
     // A refused name (absolute, NUL, "..", or leading out of the folder) is logged once by the
     // resolver and then behaves as a missing file.
-    const std::string path =
-        TemplatePathResolver::Resolve(templateFolder, name, TemplateFileTable::kDataFolder);
+    const std::string path = resolver.resolve(name, TemplateFileTable::kDataFolder);
     if (path.empty() || !FileManager::isFile(path)) return;
     FileCodec codec(FileCodec::getFileCodecVersion(path));
     if (!codec.decodePack(path)) return;

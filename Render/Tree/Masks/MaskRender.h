@@ -29,6 +29,7 @@ class DrawableShape;
 class Shape;
 class RenderLayer;
 class StencilBuffer;
+class TemplatePathResolver;
 
 class MaskRender : public RenderPass {
 public:
@@ -63,7 +64,8 @@ public:
 private:
     void makeBrushAndDrawing();
     void appendShapes(const rapidjson::Value& frames);
-    void loadDataFile(const std::string& name, const std::string& templateFolder);
+    void loadShapes(const rapidjson::Value& value, const TemplatePathResolver& resolver);
+    void loadDataFile(const std::string& name, const TemplatePathResolver& resolver);
 
     std::unique_ptr<Brush> mBrush;
     std::unique_ptr<StencilBuffer> mStencilBuffer;

@@ -12,6 +12,7 @@
 
 #include "Audio/AudioTrackManager.h"
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileLog.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Foundation/VersionManager.h"
 #include "Render/Import/Model/Config.h"
@@ -343,6 +344,11 @@ void TLTemplate::setBackgroundColor(const TLColor& color) {
 bool TLTemplate::setFile(const std::string& path, const std::string& uiKey) {
     if (mConfig) mConfig->setFileForAsset(uiKey, path);
     return false;
+}
+
+std::vector<std::string> TLTemplate::resolvedFiles() const {
+    if (!mConfig) return {};
+    return mConfig->fileLog().filesWithVariants();
 }
 
 bool TLTemplate::commit() {

@@ -14,6 +14,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Camera/CameraSourceProvider.h"
 #include "Camera/CameraTemplateManager.h"
+#include "Render/Foundation/AllocationFailure.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
@@ -93,7 +94,10 @@ struct TLTemplatePlayer::State {
                           const std::shared_ptr<BaseVideoSourceProvider>& provider);
     void clearContext();
     void setupDisplayLink();
+    // Draws and presents the current frame and, while playing, steps on; a frame that cannot be
+    // drawn pauses the player (see drawFailure).
     void playFrame();
+    void drawNextFrame(RenderContext* ctx);
     void presentFrame(RenderContext* ctx);
     void pauseOnDisplay();
     void setupRecording(const std::string& path);
@@ -145,6 +149,9 @@ struct TLTemplatePlayer::State {
     // is the template's time P x speed.
     std::atomic<float> audioSpeed{1.0f};
     float audioPitch = 1.0f;
+
+    std::mutex failureMutex;
+    std::string drawFailure;
 
     std::mutex colorMutex;
     double tapX = 0;
@@ -302,6 +309,22 @@ void TLTemplatePlayer::State::pauseOnDisplay() {
 void TLTemplatePlayer::State::playFrame() {
     RenderContext* ctx = context.load();
     if (ctx == nullptr) return;
+    // A frame that runs out of memory or throws would fail again on every tick, with nobody
+    // told: the player stops there instead, and a recording fails with the reason.
+    std::string why;
+    if (RunCatchingFailure([this, ctx] { drawNextFrame(ctx); }, why)) return;
+    const int64_t index = ctx->currentLocalTime().frame(false);
+    const std::string message = "cannot draw frame " + std::to_string(index) + ": " + why;
+    ZELogError("TLTemplatePlayer: %s", message.c_str());
+    {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        drawFailure = message;
+    }
+    pauseOnDisplay();
+    if (auto rec = currentRecording()) reportRecordFailure(rec, ZEError::kCodeWriting, message);
+}
+
+void TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
     const double rate = ctx->frameRate();
     double offset = 0;
     // Without a working device the sound's clock does not run: the picture keeps its own.
@@ -511,6 +534,10 @@ bool TLTemplatePlayer::start() {
     if (!s.tlTemplate || !s.tlTemplate->isVaild()) return false;
     if (!s.thread && !commit()) return false;
     s.isStop = false;
+    {
+        std::lock_guard<std::mutex> lock(s.failureMutex);
+        s.drawFailure.clear();
+    }
     s.thread->sync([&s] { s.setupDisplayLink(); });
     return true;
 }
@@ -589,6 +616,11 @@ int64_t TLTemplatePlayer::currentFrameIndex() const {
     // The display thread moves the clock while it draws a frame: read it between two frames.
     DrawLockHold hold(ctx);
     return ctx->currentLocalTime().frame(false);
+}
+
+std::string TLTemplatePlayer::drawFailure() const {
+    std::lock_guard<std::mutex> lock(mState->failureMutex);
+    return mState->drawFailure;
 }
 
 TLColor TLTemplatePlayer::getPositionColor(double x, double y) {

@@ -12,6 +12,7 @@
 #include "Audio/AudioSourceChannelInfo.h"
 #include "Audio/AudioTrackManager.h"
 #include "Render/Common/WorkLimits.h"
+#include "Render/Foundation/AllocationFailure.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
@@ -333,7 +334,14 @@ bool TLTemplateRender::commit() {
     bool built = false;
     s.thread->sync([&s, &built] {
         s.release();  // a second commit starts from nothing
-        built = s.setUp();
+        // A tree too large for the memory left fails the commit with that reason, and what
+        // was built of it is given back.
+        std::string why;
+        if (!RunCatchingFailure([&s, &built] { built = s.setUp(); }, why)) {
+            ZELogError("TLTemplateRender: cannot build the template: %s", why.c_str());
+            s.error = why;
+            s.release();
+        }
     });
     return built;
 }

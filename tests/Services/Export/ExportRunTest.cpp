@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
         return true;
     }
     void pullAudio(float* interleaved, int count) override {
+        if (onAudio) onAudio();
         for (int i = 0; i < count * 2; ++i) interleaved[i] = 0.25f;
     }
 
@@ -54,6 +57,7 @@ public:
     std::vector<int64_t> frames;
     int64_t failAt = -1;
     std::function<void(int64_t)> onFrame;
+    std::function<void()> onAudio;
 };
 
 struct Heard {
@@ -191,26 +195,42 @@ enum class Trouble {
     CancelAfterLastFrame,
     WriterFailsAtFrame,
     WriterFailsAtFinish,
-    FrameFailsToDraw
+    FrameFailsToDraw,
+    FrameRunsOutOfMemory,
+    FrameThrows,
+    SoundRunsOutOfMemory,
+    EncoderRunsOutOfMemory,
 };
 
 struct TroubleCase {
     const char* name;
     Trouble trouble;
-    bool cancelled;  // else failed
+    bool cancelled;    // else failed
+    const char* says;  // the start of the failure's message
 };
 
 }  // namespace
 
 // Each way an export can end badly leaves the older file at the output untouched, no stray
-// file beside it, and exactly one outcome.
+// file beside it, and exactly one outcome, which names the frame and why; both threads let go of
+// the run (wait returns). An exception on the render thread (a frame or its sound running out of
+// memory, or anything else thrown) or on the encoder thread fails the export like any failure.
 TEST_F(ExportRunTest, CancelAndFailuresWriteNothingAndKeepTheOlderFile) {
     const TroubleCase cases[] = {
-        {"cancel midway", Trouble::CancelMidway, true},
-        {"cancel after the last frame", Trouble::CancelAfterLastFrame, true},
-        {"writer fails at a frame", Trouble::WriterFailsAtFrame, false},
-        {"writer fails at finish", Trouble::WriterFailsAtFinish, false},
-        {"frame fails to draw", Trouble::FrameFailsToDraw, false},
+        {"cancel midway", Trouble::CancelMidway, true, ""},
+        {"cancel after the last frame", Trouble::CancelAfterLastFrame, true, ""},
+        {"writer fails at a frame", Trouble::WriterFailsAtFrame, false,
+         "Error appending pixel mBuffer at frame 3: "},
+        {"writer fails at finish", Trouble::WriterFailsAtFinish, false,
+         "the movie writer failed to finish"},
+        {"frame fails to draw", Trouble::FrameFailsToDraw, false, "cannot draw frame 5"},
+        {"frame runs out of memory", Trouble::FrameRunsOutOfMemory, false,
+         "cannot draw frame 5: out of memory"},
+        {"frame throws", Trouble::FrameThrows, false, "cannot draw frame 5: no such glyph"},
+        {"sound runs out of memory", Trouble::SoundRunsOutOfMemory, false,
+         "cannot draw frame 6: out of memory"},
+        {"encoder runs out of memory", Trouble::EncoderRunsOutOfMemory, false,
+         "cannot write frame 3: out of memory"},
     };
     for (const TroubleCase& c : cases) {
         MediaTest::writeFileBytes(out(), reinterpret_cast<const uint8_t*>("older"), 5);
@@ -239,6 +259,26 @@ TEST_F(ExportRunTest, CancelAndFailuresWriteNothingAndKeepTheOlderFile) {
             case Trouble::FrameFailsToDraw:
                 source.failAt = 5;
                 break;
+            case Trouble::FrameRunsOutOfMemory:
+                source.onFrame = [](int64_t frame) {
+                    if (frame == 5) throw std::bad_alloc();
+                };
+                break;
+            case Trouble::FrameThrows:
+                source.onFrame = [](int64_t frame) {
+                    if (frame == 5) throw std::runtime_error("no such glyph");
+                };
+                break;
+            case Trouble::SoundRunsOutOfMemory:
+                source.onAudio = [blocks = 0]() mutable {
+                    if (blocks++ == 6) throw std::bad_alloc();
+                };
+                break;
+            case Trouble::EncoderRunsOutOfMemory:
+                onProgress = [](double f) {
+                    if (f == 0.3) throw std::bad_alloc();
+                };
+                break;
         }
         ASSERT_TRUE(
             run.start(mThread, source, jobFor(out(), 0, 10), listenerFor(heard, onProgress)))
@@ -247,7 +287,10 @@ TEST_F(ExportRunTest, CancelAndFailuresWriteNothingAndKeepTheOlderFile) {
         EXPECT_EQ(readAll(out()), "older") << c.name;
         EXPECT_EQ(folderEntries(mScratch.path()), std::vector<std::string>{"out.mp4"}) << c.name;
         EXPECT_TRUE(heard.finished.empty()) << c.name;
-        EXPECT_EQ(heard.failed.size(), c.cancelled ? 0u : 1u) << c.name;
+        ASSERT_EQ(heard.failed.size(), c.cancelled ? 0u : 1u) << c.name;
+        if (!c.cancelled) {
+            EXPECT_EQ(heard.failed[0].rfind(c.says, 0), 0u) << heard.failed[0];
+        }
         EXPECT_EQ(cancels.load(), c.cancelled ? 1 : 0) << c.name;
         EXPECT_EQ(run.state(), c.cancelled ? ExportRun::State::Cancelled : ExportRun::State::Failed)
             << c.name;

@@ -11,6 +11,7 @@
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
+#include "Render/Tree/Masks/MaskMeshConstructor.h"
 #include "Render/Tree/Masks/MaskPath.h"
 #include "support/CodecScratch.h"
 
@@ -151,6 +152,16 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
              layer->maskGroup()->addMask(mask);
              return layer;
          }},
+        {"masked through the stencil canvas", true,
+         [](RenderManager& m, AVSource* opaque, AVSource*) {
+             RenderAVLayer* layer = m.addAVLayer(opaque);
+             layer->setPosition(Vec3T<float>(14, 12, 0));
+             auto mask = std::make_shared<MaskPath>();
+             mask->pathStream()->setDefaultValue(PropertyValue(triangle()));
+             layer->maskGroup()->addMask(mask);
+             layer->maskGroup()->meshConstructor().setStencilRouteForced(true);
+             return layer;
+         }},
         {"covering the whole picture", false,
          [](RenderManager& m, AVSource* opaque, AVSource*) {
              RenderAVLayer* layer = m.addAVLayer(opaque);
@@ -199,6 +210,38 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
                 ASSERT_TRUE(PixelNear(pictures[0][i], pictures[1][i], opaqueBelow ? 1 : 0))
                     << "pixel " << i;
         }
+}
+
+// A half-opaque red 28 x 28 solid at (2, 2) whose mask (composition x 4.25..20.25, y 4..28)
+// takes the stencil route, painted
+// over an opaque white picture by GL's blend: inside, half red over white, (1, 0.5, 0.5); pixel
+// 20, its centre a quarter pixel outside the edge, a quarter of that, alpha 0.125 over white,
+// (1, 0.875, 0.875); pixel 4, a quarter inside, alpha 0.375, (1, 0.625, 0.625); beyond, white.
+TEST_F(InPlaceCompositingTest, AMaskOnTheStencilRouteIsPaintedOverAnOpaquePicture) {
+    makeTree(32, 32, 30.0, 30);
+    mManager->addSolid({1, 1, 1, 1}, "white", 32, 32);
+    RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 28, 28);
+    red->setPosition(Vec3T<float>(16, 16, 0));
+    red->setAlpha(0.5f);
+    // In the layer's pixels, 2 short of the composition's.
+    PLPathData box;
+    box.moveTo({2.25, 2});
+    box.lineTo({18.25, 2});
+    box.lineTo({18.25, 26});
+    box.lineTo({2.25, 26});
+    box.closePath();
+    auto mask = std::make_shared<MaskPath>();
+    mask->pathStream()->setDefaultValue(PropertyValue(box));
+    red->maskGroup()->addMask(mask);
+    red->maskGroup()->meshConstructor().setStencilRouteForced(true);
+    const std::vector<Rgba8> out = drawAt(0.0);
+    EXPECT_TRUE(red->compositeRenderPass()->lastBlendedByGL());
+    EXPECT_TRUE(PixelNear(at(out, 10, 16), {255, 128, 128, 255}, 1));
+    EXPECT_TRUE(PixelNear(at(out, 20, 16), {255, 223, 223, 255}, 2));
+    EXPECT_TRUE(PixelNear(at(out, 4, 16), {255, 159, 159, 255}, 2));
+    EXPECT_TRUE(PixelNear(at(out, 21, 16), {255, 255, 255, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 3, 16), {255, 255, 255, 255}, 0));
+    EXPECT_TRUE(PixelNear(at(out, 10, 2), {255, 255, 255, 255}, 0));
 }
 
 // An image whose every pixel is opaque, drawn plainly over the whole picture, leaves the picture

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
+#include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskGroup.h"
@@ -111,18 +114,43 @@ std::shared_ptr<MaskPath> maskA() {
     return mask;
 }
 
-std::shared_ptr<MaskPath> maskB(int mode, bool inverted, bool expanding) {
+std::shared_ptr<MaskPath> maskB(int mode, bool inverted, bool expanding, double toExpansion = 6) {
     auto mask = std::make_shared<MaskPath>();
     mask->pathStream()->addKeyframe(0, PropertyValue(squareData(24, 24, 56, 56)), 1);
     mask->pathStream()->addKeyframe(1000, PropertyValue(squareData(16, 16, 48, 48)), 1);
     mask->setMaskMode(mode);
     mask->setInverse(inverted);
     if (expanding) {
-        // 0 to 6 pixels over a second: 3 at frame 15.
+        // 0 to 6 pixels over a second (or to toExpansion): 3 at frame 15.
         mask->expansionStream()->addKeyframe(0, PropertyValue(0.0, PropertyValue::kNumber), 1);
-        mask->expansionStream()->addKeyframe(1000, PropertyValue(6.0, PropertyValue::kNumber), 1);
+        mask->expansionStream()->addKeyframe(1000,
+                                             PropertyValue(toExpansion, PropertyValue::kNumber), 1);
     }
     return mask;
+}
+
+std::shared_ptr<MaskPath> squareMask(const Box& box, int mode) {
+    auto mask = std::make_shared<MaskPath>();
+    mask->pathStream()->setDefaultValue(PropertyValue(squareData(box.x0, box.y0, box.x1, box.y1)));
+    mask->setMaskMode(mode);
+    return mask;
+}
+
+// The share of the pixel [p, p + 1] that lies within [from, to].
+double overlap(int p, double from, double to) {
+    return std::clamp(std::min(to, p + 1.0) - std::max(from, double(p)), 0.0, 1.0);
+}
+
+// The exact coverage of a box in pixel (x, y), and whether the pixel lies within a pixel of two
+// of its edges at once (a corner, where the stencil route's fringe is not exact).
+double boxCoverage(const Box& b, int x, int y) {
+    return overlap(x, b.x0, b.x1) * overlap(y, b.y0, b.y1);
+}
+bool nearCorner(const Box& b, int x, int y, double reach) {
+    const double cx = x + 0.5, cy = y + 0.5;
+    const bool nearX = std::fabs(cx - b.x0) < reach || std::fabs(cx - b.x1) < reach;
+    const bool nearY = std::fabs(cy - b.y0) < reach || std::fabs(cy - b.y1) < reach;
+    return nearX && nearY;
 }
 
 }  // namespace
@@ -277,4 +305,207 @@ TEST_F(MaskGroupRenderTest, AViewSizedSourceIsReadExactlyAndKeepsItsFilters) {
             ASSERT_TRUE(PixelNear(px[y * kSize + x], sourcePixel(x, y), 0)) << x << "," << y;
     }
     EXPECT_EQ(TextureFilters(*source), (std::array<int, 2>{GL_LINEAR, GL_NEAREST}));
+}
+
+// The stencil route (forced) with mask A at quarter pixels, (8.25, 8.25)-(40.25, 40.25), and
+// mask B at whole pixels: away from corners every pixel's coverage is worked out by hand, a
+// straight edge's share (0.5 and the distance either side: 0.75 and 0.25 on A's edges) combined
+// by the mode's rule on shares (union b + a (1 - b), difference a (1 - b), intersection a b,
+// exclusive or b (1 - a) + a (1 - b); inverted, 1 - b; the group's inversion, 1 - the rest).
+TEST_F(MaskGroupRenderTest, StencilRouteModesWorkedOutByHand) {
+    using Rule = std::function<double(double, double)>;
+    const Rule add = [](double a, double b) { return b + a * (1 - b); };
+    const Rule subtract = [](double a, double b) { return a * (1 - b); };
+    const Rule intersect = [](double a, double b) { return a * b; };
+    const Rule difference = [](double a, double b) { return b * (1 - a) + a * (1 - b); };
+    const Box a{8.25, 8.25, 40.25, 40.25};
+    const struct {
+        const char* name;
+        int mode;
+        bool inverted;
+        double expansion;  // of mask B at frame 15
+        bool groupInverse;
+        Rule rule;
+    } cases[] = {
+        {"add", kMaskModeAdd, false, 0, false, add},
+        {"subtract", kMaskModeSubtract, false, 0, false, subtract},
+        {"intersect", kMaskModeIntersect, false, 0, false, intersect},
+        {"lighten", kMaskModeLighten, false, 0, false, add},
+        {"darken", kMaskModeDarken, false, 0, false, intersect},
+        {"difference", kMaskModeDifference, false, 0, false, difference},
+        {"add inverted", kMaskModeAdd, true, 0, false, add},
+        {"intersect inverted", kMaskModeIntersect, true, 0, false, intersect},
+        {"difference inverted", kMaskModeDifference, true, 0, false, difference},
+        {"add grown", kMaskModeAdd, false, 3, false, add},
+        {"add shrunk", kMaskModeAdd, false, -3, false, add},
+        {"subtract grown", kMaskModeSubtract, false, 3, false, subtract},
+        {"intersect shrunk, inverted", kMaskModeIntersect, true, -3, false, intersect},
+        {"group inverse", kMaskModeAdd, false, 0, true, add},
+    };
+    const TimeUnit frame15(static_cast<int64_t>(15), 30.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaskGroup group(layer.get());
+        group.meshConstructor().setStencilRouteForced(true);
+        group.addMask(squareMask(a, kMaskModeAdd));
+        group.addMask(maskB(c.mode, c.inverted, c.expansion != 0, c.expansion * 2));
+        group.setInverse(c.groupInverse);
+        bool drawn = false;
+        const auto px = render(group, frame15, &drawn);
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(group.meshConstructor().route(), PLMeshRoute::kStencil);
+        const Box b{kB.x0 - c.expansion, kB.y0 - c.expansion, kB.x1 + c.expansion,
+                    kB.y1 + c.expansion};
+        int checked = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                // Round corners of B grown: within the corner squares of the expansion.
+                if (nearCorner(a, x, y, 1.0) || nearCorner(b, x, y, std::fabs(c.expansion) + 1.0))
+                    continue;
+                const double covA = boxCoverage(a, x, y);
+                double covB = boxCoverage(b, x, y);
+                if (c.inverted) covB = 1 - covB;
+                double expected = c.rule(covA, covB);
+                if (c.groupInverse) expected = 1 - expected;
+                const Rgba8 got = px[y * kSize + x];
+                ASSERT_NEAR(got[3], expected * 255, 2) << x << "," << y;
+                if (got[3] > 0) {
+                    const Rgba8 colour = sourcePixel(x, y);
+                    ASSERT_TRUE(PixelNear({got[0], got[1], got[2], 255}, colour, 1))
+                        << x << "," << y;
+                }
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, kSize * kSize * 3 / 4);
+    }
+}
+
+// Five masks, whole pixels, on the stencil route: (((A + C) - B) & D) ^ E, each pixel in or out.
+// The same group on the mesh route covers the same pixels. Without a source the coverage is
+// black's alpha; within a pixel box only the box is drawn.
+TEST_F(MaskGroupRenderTest, StencilRouteCombinesSeveralMasksInOrder) {
+    const Box boxes[] = {
+        {4, 4, 30, 30}, {10, 10, 20, 20}, {24, 24, 60, 50}, {2, 2, 50, 40}, {40, 0, 64, 12}};
+    const int modes[] = {kMaskModeAdd, kMaskModeSubtract, kMaskModeAdd, kMaskModeIntersect,
+                         kMaskModeDifference};
+    auto inside = [](const Box& b, int x, int y) {
+        return x + 0.5 > b.x0 && x + 0.5 < b.x1 && y + 0.5 > b.y0 && y + 0.5 < b.y1;
+    };
+    auto covered = [&](int x, int y) {
+        bool in = inside(boxes[0], x, y);
+        in = in && !inside(boxes[1], x, y);
+        in = in || inside(boxes[2], x, y);
+        in = in && inside(boxes[3], x, y);
+        return in != inside(boxes[4], x, y);
+    };
+    for (bool stencil : {true, false}) {
+        SCOPED_TRACE(stencil ? "stencil" : "mesh");
+        MaskGroup group(layer.get());
+        group.meshConstructor().setStencilRouteForced(stencil);
+        for (int i = 0; i < 5; ++i) group.addMask(squareMask(boxes[i], modes[i]));
+        const auto px = render(group, TimeUnit());
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const Rgba8 got = px[y * kSize + x];
+                if (covered(x, y)) {
+                    ASSERT_TRUE(PixelNear(got, sourcePixel(x, y), 1)) << x << "," << y;
+                } else if (stencil) {
+                    ASSERT_EQ(got[3], 0) << x << "," << y;
+                } else {
+                    // The mesh's fringe reaches 0.375 on the pixels beside its edges.
+                    ASSERT_LE(got[3], 97) << x << "," << y;
+                }
+            }
+        }
+    }
+
+    MaskGroup group(layer.get());
+    group.meshConstructor().setStencilRouteForced(true);
+    for (int i = 0; i < 5; ++i) group.addMask(squareMask(boxes[i], modes[i]));
+    auto target = MakeSolidTexture(kSize, kSize, {9, 9, 9, 9});
+    auto destination = std::make_shared<GLRenderDestination>(target);
+    tree->mSettings->mFrameBufferManager->pushDestination(destination);
+    group.draw(nullptr, TimeUnit());
+    // GL's rows run upwards: the box is pixels x 0..31, top-down rows 32..63.
+    group.setPixelBox(PixelBox{0, 0, 32, 32});
+    group.setInverse(true);
+    group.draw(nullptr, TimeUnit());
+    tree->mSettings->mFrameBufferManager->popDestination();
+    const auto gl = ReadTexture(*target);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const Rgba8 got = gl[(kSize - 1 - y) * kSize + x];
+            const bool boxed = x < 32 && y >= 32;
+            const bool in = boxed ? !covered(x, y) : covered(x, y);
+            ASSERT_TRUE(PixelNear(got, {0, 0, 0, static_cast<uint8_t>(in ? 255 : 0)}, 0))
+                << x << "," << y;
+        }
+    }
+}
+
+// The two routes draw the same picture but for their fringes: the mesh's reaches 0.75 on the
+// outline and falls to nothing a layer pixel outside it, with every pixel inside full; the
+// stencil route's is a straight edge's share, 0.5 and the distance on either side. Within a
+// pixel and a half of an outline they differ by at most 0.5 (the mesh's full pixel inside, the
+// stencil's half, right on the outline); by at most 0.75 where two outlines meet (the mesh's
+// mitred fringe reaches out along a corner's diagonal, where the stencil route's counts only
+// beside covered pixels); farther off not at all.
+TEST_F(MaskGroupRenderTest, StencilAndMeshRoutesDrawTheSamePictureButForTheFringe) {
+    const Box a{8.25, 8.6, 40.25, 40.75};
+    const TimeUnit frame15(static_cast<int64_t>(15), 30.0);
+    const struct {
+        int mode;
+        bool inverted;
+        double expansion;
+        bool groupInverse;
+    } cases[] = {{kMaskModeAdd, false, 0, false},      {kMaskModeSubtract, false, 0, false},
+                 {kMaskModeIntersect, true, 0, false}, {kMaskModeDifference, false, 0, true},
+                 {kMaskModeAdd, false, 2.5, false},    {kMaskModeSubtract, false, -1.5, false},
+                 {kMaskModeLighten, true, 1.5, false}, {kMaskModeDarken, false, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " inverted " << c.inverted
+                                        << " expansion " << c.expansion);
+        std::vector<Rgba8> pictures[2];
+        for (bool stencil : {false, true}) {
+            MaskGroup group(layer.get());
+            group.meshConstructor().setStencilRouteForced(stencil);
+            group.addMask(squareMask(a, kMaskModeAdd));
+            group.addMask(maskB(c.mode, c.inverted, c.expansion != 0, c.expansion * 2));
+            group.setInverse(c.groupInverse);
+            pictures[stencil ? 1 : 0] = render(group, frame15);
+        }
+        const Box b{kB.x0 - c.expansion, kB.y0 - c.expansion, kB.x1 + c.expansion,
+                    kB.y1 + c.expansion};
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                const double da = std::fabs(a.distance(cx, cy)), db = std::fabs(b.distance(cx, cy));
+                const double edge = std::min(da, db);
+                const bool corner = nearCorner(a, x, y, 1.5) ||
+                                    nearCorner(b, x, y, std::fabs(c.expansion) + 1.5) ||
+                                    (da < 1.5 && db < 1.5);
+                const int mesh = pictures[0][y * kSize + x][3];
+                const int stencil = pictures[1][y * kSize + x][3];
+                ASSERT_NEAR(mesh, stencil, edge >= 1.5 ? 1 : corner ? 194 : 130) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Nothing but the frame's GPU budget leaves masks on the stencil route out: with the budget
+// spent the group's picture is cleared and nothing drawn (with a log line); the next frame draws
+// it.
+TEST_F(MaskGroupRenderTest, OnlyTheDrawBudgetLeavesMasksOnTheStencilRouteOut) {
+    MaskGroup group(layer.get());
+    group.meshConstructor().setStencilRouteForced(true);
+    group.addMask(maskA());
+    DrawBudget::startFrame();
+    while (DrawBudget::take(WorkLimits::kMaxDrawBufferBytes)) {
+    }
+    auto px = render(group, TimeUnit());
+    EXPECT_EQ(px[20 * kSize + 20][3], 0);
+    DrawBudget::startFrame();
+    px = render(group, TimeUnit());
+    EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
 }

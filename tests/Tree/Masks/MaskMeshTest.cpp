@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,7 +182,8 @@ TEST(MaskMeshConstructor, SelfIntersectingAndHostileOutlines) {
 
 // A mask of 10000 points, every second one a spike, is cut and covers its star (its strictly
 // simple pass once never ended); grown by 1.5 pixels its band's sides cross at every spike's
-// neighbours, past the bound of work: the mask covers nothing, as a failed clip.
+// neighbours, past the bound of work: the mask takes the stencil route, its outline's fans and
+// bands built (linear in its points) and hit tests answered from the outline itself.
 TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
     auto spiky = std::make_shared<PLPath>();
     double area = 0;
@@ -199,8 +201,107 @@ TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
 
     MaskMeshConstructor mesh;
     build(mesh, {{{spiky}, kMaskModeAdd}});
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_NEAR(meshArea(mesh), std::fabs(area) / 2, std::fabs(area) * 1e-4);
     build(mesh, {{{spiky}, kMaskModeAdd}}, 1.5f);
-    EXPECT_TRUE(mesh.fillIndices().empty());
-    EXPECT_TRUE(mesh.fringeVertices().empty());
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    ASSERT_EQ(mesh.outlines().size(), 1u);
+    EXPECT_EQ(mesh.fillVertices().size(), 10000u);
+    EXPECT_EQ(mesh.fillIndices().size(), 3u * (10000 - 2));
+    EXPECT_FALSE(mesh.fringeVertices().empty());
+    EXPECT_TRUE(mesh.isPointInPolygon({160, 120}));
+    // The spike's tip near angle 0 lies at x 270: 1 pixel beyond it is within the growth.
+    EXPECT_TRUE(mesh.isPointInPolygon({271, 120}));
+    EXPECT_FALSE(mesh.isPointInPolygon({272.5f, 120}));
+    // The next rebuild within the bound goes back to the mesh.
+    build(mesh, {{{square(0, 0, 10)}, kMaskModeAdd}});
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_NEAR(meshArea(mesh), 100, 1e-3);
+}
+
+// Masks of ten random points each, every one cut from the coverage so far by a difference (an
+// exclusive or): each cut multiplies the coverage's rings and crossings. Five are meshed; of a
+// hundred, the group's summed work passes its bound and the whole group takes the stencil
+// route, its later masks kept for that route only.
+TEST(MaskMeshConstructor, ManyDifferenceMasksTakeTheStencilRouteTogether) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::shared_ptr<PLPath>> masks;
+    for (int m = 0; m < 100; ++m) {
+        auto path = std::make_shared<PLPath>();
+        path->moveTo({unit(random) * 320, unit(random) * 240});
+        for (int k = 1; k < 10; ++k) path->lineTo({unit(random) * 320, unit(random) * 240});
+        path->closePath();
+        masks.push_back(prepared(path));
+    }
+    MaskMeshConstructor mesh;
+    mesh.setFillRule(1);
+    mesh.reset();
+    for (int m = 0; m < 5; ++m) mesh.addClipPath({masks[m]}, kMaskModeDifference, 0.0f);
+    mesh.construct();
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_GT(meshArea(mesh), 100.0);
+
+    mesh.reset();
+    for (const auto& mask : masks) mesh.addClipPath({mask}, kMaskModeDifference, 0.0f);
+    mesh.construct();
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    // Every mask is kept for the stencil route: the fans of its ten points.
+    EXPECT_EQ(mesh.outlines().size(), 100u);
+    EXPECT_EQ(mesh.fillIndices().size(), 100u * 3 * (10 - 2));
+}
+
+// The stencil route (forced) answers hit tests as the mesh does: every mode, plain or inverted
+// ([full rectangle, mask]), grown, shrunk or neither, with and without the group's inversion
+// (the full rectangle by exclusive or), at the points of a grid away from every outline.
+TEST(MaskMeshConstructor, TheStencilRouteAnswersHitTestsAsTheMeshDoes) {
+    const int modes[] = {kMaskModeAdd,     kMaskModeSubtract, kMaskModeIntersect,
+                         kMaskModeLighten, kMaskModeDarken,   kMaskModeDifference};
+    // Signed distance to a square's outline (negative inside).
+    auto distance = [](double x0, double y0, double side, double px, double py) {
+        const double dx = std::max(x0 - px, px - (x0 + side));
+        const double dy = std::max(y0 - py, py - (y0 + side));
+        if (dx <= 0 && dy <= 0) return std::max(dx, dy);
+        return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
+    };
+    MaskMeshConstructor mesh, stencil;
+    stencil.setStencilRouteForced(true);
+    for (int mode : modes) {
+        for (bool inverted : {false, true}) {
+            for (float expansion : {0.0f, 3.0f, -3.0f}) {
+                for (bool groupInverse : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "mode " << mode << " inverted " << inverted << " expansion "
+                                 << expansion << " group inverse " << groupInverse);
+                    std::vector<std::pair<std::vector<std::shared_ptr<PLPath>>, int>> masks = {
+                        {{square(10, 10, 30)}, kMaskModeAdd}};
+                    if (inverted) {
+                        masks.push_back({{fullRect(), square(25, 20, 30)}, mode});
+                    } else {
+                        masks.push_back({{square(25, 20, 30)}, mode});
+                    }
+                    if (groupInverse) masks.push_back({{fullRect()}, kMaskModeDifference});
+                    build(mesh, masks, expansion);
+                    build(stencil, masks, expansion);
+                    ASSERT_EQ(mesh.route(), PLMeshRoute::kMesh);
+                    ASSERT_EQ(stencil.route(), PLMeshRoute::kStencil);
+                    for (double y = 0.3; y < 70; y += 1.3) {
+                        for (double x = 0.1; x < 70; x += 1.3) {
+                            const double da = distance(10, 10, 30, x, y);
+                            const double db = distance(25, 20, 30, x, y);
+                            // Away from the outlines and from where they are grown or shrunk
+                            // to (round corners within the offsetter's 0.25).
+                            const double e = expansion;
+                            if (std::fabs(da) < 0.5 || std::fabs(db) < 0.5 ||
+                                std::fabs(da - e) < 1.5 || std::fabs(db - e) < 1.5)
+                                continue;
+                            const Vec2T<float> p{static_cast<float>(x), static_cast<float>(y)};
+                            ASSERT_EQ(stencil.isPointInPolygon(p), mesh.isPointInPolygon(p))
+                                << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Render/Common/WorkLimits.h"
+#include "Render/Foundation/AllocationFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -97,9 +98,29 @@ void ExportRun::fail(const std::string& message) {
 }
 
 void ExportRun::renderLoop() {
+    // However the loop ends (its last frame, a cancel, a failure, an exception), the encoder and
+    // wait() are let go: closing the queue and marking the loop done allocate nothing, so they
+    // happen even when memory has run out.
+    struct LoopEnd {
+        ExportRun& run;
+        ~LoopEnd() {
+            run.mQueue->close();
+            std::lock_guard<std::mutex> lock(run.mRenderDoneMutex);
+            run.mRenderDone = true;
+            run.mRenderDoneChanged.notify_all();
+        }
+    } loopEnd{*this};
+    int64_t frame = mJob.firstFrame;
+    std::string why;
+    // A frame that runs out of memory or throws ends the export like one that fails to draw.
+    if (!RunCatchingFailure([this, &frame] { drawFrames(frame); }, why))
+        fail("cannot draw frame " + std::to_string(frame) + ": " + why);
+}
+
+void ExportRun::drawFrames(int64_t& frame) {
     const int block = mJob.audioBlockFrames;
     mSource->startAudio(mJob.audioStartSeconds, block);
-    for (int64_t frame = mJob.firstFrame; frame < mJob.endFrame && running(); ++frame) {
+    for (; frame < mJob.endFrame && running(); ++frame) {
         ExportFrame* slot = mQueue->acquire();
         if (slot == nullptr) break;
         slot->frame = frame;
@@ -117,15 +138,28 @@ void ExportRun::renderLoop() {
         }
         mQueue->publish();
     }
-    mQueue->close();
-    std::lock_guard<std::mutex> lock(mRenderDoneMutex);
-    mRenderDone = true;
-    mRenderDoneChanged.notify_all();
 }
 
 void ExportRun::encodeLoop() {
+    int64_t written = 0;
+    std::string why;
+    bool complete = false;
+    // An encoder that runs out of memory or throws fails the export; the queue it stops lets the
+    // render loop go at its next frame.
+    if (!RunCatchingFailure([this, &written, &complete] { complete = encodeFrames(written); },
+                            why)) {
+        fail("cannot write frame " + std::to_string(mJob.firstFrame + written) + ": " + why);
+    }
+    if (!complete) {
+        if (mWriter) mWriter->cancel();
+        mStaged.discard();
+        if (!mTemporaryOutput.empty()) unlink(mTemporaryOutput.c_str());
+    }
+    mWriter.reset();
+}
+
+bool ExportRun::encodeFrames(int64_t& written) {
     const int64_t total = mJob.endFrame - mJob.firstFrame;
-    bool ok = true;
     std::string destination = mJob.outputPath;
     if (destination.empty()) {
         mTemporaryOutput = TempDirectory::createUniqueFile("export-", ".mp4");
@@ -142,36 +176,34 @@ void ExportRun::encodeLoop() {
     settings.audio = true;
     mWriter = std::make_unique<MovieWriter>();
     if (destination.empty() || !mStaged.begin(destination)) {
-        ok = false;
         fail("cannot write " +
              (destination.empty() ? std::string("a temporary file") : destination));
-    } else if (!mWriter->open(mStaged.stagingPath(), settings)) {
-        ok = false;
+        return false;
+    }
+    if (!mWriter->open(mStaged.stagingPath(), settings)) {
         fail("cannot start the movie writer: " + mWriter->errorMessage());
+        return false;
     }
 
     // Frame n of the file is shown from n / fps; audio follows sample by sample from 0.
     const int32_t timescale = static_cast<int32_t>(std::llround(mJob.frameRate * 1000.0));
-    int64_t written = 0;
     int64_t samples = 0;
     std::vector<uint8_t> scratchRow;
-    while (ok) {
+    for (;;) {
         ExportFrame* frame = mQueue->take();
         if (frame == nullptr) break;
         frame->finish.apply(frame->pixels, scratchRow);
         const MediaTime pts(written * 1000, timescale);
         if (written == mFailWriterAt || !mWriter->appendVideoFrame(frame->pixels, pts)) {
-            ok = false;
             fail("Error appending pixel mBuffer at frame " + std::to_string(frame->frame) + ": " +
                  mWriter->errorMessage());
-            break;
+            return false;
         }
         if (frame->audioFrames > 0 && !mWriter->appendAudio(frame->audio.data(), frame->audioFrames,
                                                             MediaTime(samples, kAudioRate))) {
-            ok = false;
             fail("Error appending SampleBuffer at frame " + std::to_string(frame->frame) + ": " +
                  mWriter->errorMessage());
-            break;
+            return false;
         }
         samples += frame->audioFrames;
         mQueue->release();
@@ -180,12 +212,7 @@ void ExportRun::encodeLoop() {
             mListener.progress(static_cast<double>(written) / static_cast<double>(total));
         }
     }
-    if (!(ok && written == total && finishFile(total))) {
-        mWriter->cancel();
-        mStaged.discard();
-        if (!mTemporaryOutput.empty()) unlink(mTemporaryOutput.c_str());
-    }
-    mWriter.reset();
+    return written == total && finishFile(total);
 }
 
 bool ExportRun::finishFile(int64_t frames) {

@@ -11,9 +11,10 @@
 // folder, so two exports never share a file.
 //
 // Outcomes: exactly one of finished, failed (the first failure: the writer failing to start, to
-// take a frame or a block, or to finish, or a frame failing to draw) and cancelled ends every
-// started run. Listener calls come from the render or the encoder thread; the caller forwards
-// them where its clients want them.
+// take a frame or a block, or to finish, a frame failing to draw, or either thread running out of
+// memory or meeting an exception) and cancelled ends every started run; in every case both
+// threads let go of the run, so wait() returns. Listener calls come from the render or the encoder
+// thread; the caller forwards them where its clients want them.
 #pragma once
 
 #include <atomic>
@@ -86,7 +87,12 @@ public:
 
 private:
     void renderLoop();
+    // Render thread: draws from `frame` on, leaving it at the frame being drawn when it stops.
+    void drawFrames(int64_t& frame);
     void encodeLoop();
+    // Encoder thread: writes the frames as they come, counting them in `written`; true when the
+    // file is complete and in place.
+    bool encodeFrames(int64_t& written);
     // Moves from Running to `state`; false when the run had already ended.
     bool end(State state);
     void fail(const std::string& message);

@@ -1,0 +1,30 @@
+// How much union work (UnionWork's units) the fills, strokes and mask groups meshed on this thread
+// may take in one frame: WorkLimits::kMaxFrameUnionWork, counted from startFrame, which the render
+// manager calls before each frame it draws, up to endFrame after it. Every fill, stroke and mask
+// group drawn takes its work in drawing order, a mesh kept from an earlier frame too (with the
+// work measured when it was built), so that which shapes are meshed and which go through the
+// stencil canvas depends on the frame alone, never on the frames drawn before it or on time.
+// Outside a frame (a mesh built for a test or a bound) nothing is counted. Each drawing thread
+// holds its own count.
+#pragma once
+
+namespace Tolvane::Core {
+
+class UnionBudget {
+public:
+    UnionBudget() = delete;
+
+    // A new frame: nothing is taken yet.
+    static void startFrame();
+    // The frame is drawn: nothing is counted until the next startFrame.
+    static void endFrame();
+    // Takes work from what is left of the frame's budget; false, with nothing taken, when it
+    // passes what is left. Always true outside a frame.
+    static bool take(double work);
+    // Work taken since startFrame.
+    static double frameWork();
+    // What is left of the frame's budget; +infinity outside a frame.
+    static double left();
+};
+
+}  // namespace Tolvane::Core
