@@ -242,7 +242,7 @@ TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
     std::filesystem::create_directory(files.path("tpl"));
     files.write("tpl/ze.json", ze2(R"(, "padding": )" + zerosPast(int64_t{192} << 20)));
     const std::string tpl = quoted(files.path("tpl"));
-    for (const std::string command :
+    for (const std::string& command :
          {"info " + tpl, "frame " + tpl + " --frame 0 -o " + quoted(files.path("out.png"))}) {
         SCOPED_TRACE(command);
         const int status =
