@@ -41,8 +41,7 @@ public:
     // Null and booleans (numbers come as RawNumber).
     bool Default() { return push(); }
     bool RawNumber(const char* token, rapidjson::SizeType length, bool) {
-        if (!mRiskyNumber && mayBeRisky(token, length))
-            mRiskyNumber = RiskyNumber(token, length);
+        if (!mRiskyNumber && mayBeRisky(token, length)) mRiskyNumber = RiskyNumber(token, length);
         return push();
     }
     bool String(const char*, rapidjson::SizeType length, bool) {

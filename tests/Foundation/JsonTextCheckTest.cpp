@@ -49,8 +49,7 @@ TEST(JsonTextCheck, CountsTheBlocksOfTheDocumentItWouldBuild) {
         // Two lists of 48000 bytes: the second does not fit what the first left of its chunk
         // and starts another (where the outer list's 32 bytes go). 3002 values at most on the
         // stack (48032 bytes: 59049).
-        {"two lists of 3000",
-         "[" + listOf(3000, "0") + "," + listOf(3000, "0") + "]",
+        {"two lists of 3000", "[" + listOf(3000, "0") + "," + listOf(3000, "0") + "]",
          59049 + 2 * 65560},
     };
     for (const auto& c : cases) {
