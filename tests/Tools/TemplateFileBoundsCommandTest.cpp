@@ -3,6 +3,8 @@
 // size before it is read, a description nested one level deeper than JSON is read is refused
 // alike in every format, and so is a JSON text whose document would take more memory than the
 // engine gives one or than the process has left; each with exit code 1 and the reason on stderr.
+// A string the host cannot hold while it reads a description for the files it names refuses an
+// output in the template's folder, never ending the process.
 // A ZE1 data file that is too deep or damaged leaves out what it animates, named in a warning.
 // And thousands of keyframes given to `edit` are all applied.
 #include <gtest/gtest.h>
@@ -233,10 +235,17 @@ TEST(HostTemplateFileBounds, TextsWhoseDocumentsPassTheMemoryBoundAreRefused) {
                   files.path("tpl/ze.json") + reason);
 }
 
-// Under a limit of its address space (192 MiB, set here on the host's shell with ulimit -v), a
-// description within every bound whose document cannot fit it (6.3 million zeros in 13 MB of
-// text: more than 192 MiB of document) is refused naming the file, with exit code 1 and never a
-// signal, by info and frame.
+// The host run with command under a limit of its address space (192 MiB, set here on its shell
+// with ulimit -v), its output in files' stdout and stderr; the status std::system gives.
+int runWithLittleMemory(const CodecScratch& files, const std::string& command) {
+    return std::system(("ulimit -v 196608 && exec " + quoted(TOLVANE_HOST_PATH) + " " + command +
+                        " >" + quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr")))
+                           .c_str());
+}
+
+// Under that limit, a description within every bound whose document cannot fit it (6.3 million
+// zeros in 13 MB of text: more than 192 MiB of document) is refused naming the file, with exit
+// code 1 and never a signal, by info and frame.
 TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
     CodecScratch files;
     std::filesystem::create_directory(files.path("tpl"));
@@ -245,10 +254,7 @@ TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
     for (const std::string& command :
          {"info " + tpl, "frame " + tpl + " --frame 0 -o " + quoted(files.path("out.png"))}) {
         SCOPED_TRACE(command);
-        const int status =
-            std::system(("ulimit -v 196608 && exec " + quoted(TOLVANE_HOST_PATH) + " " + command +
-                         " >" + quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr")))
-                            .c_str());
+        const int status = runWithLittleMemory(files, command);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1) << files.read("stderr");
         const std::string err = files.read("stderr");
@@ -257,6 +263,29 @@ TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
             << err;
         EXPECT_FALSE(files.exists("out.png"));
     }
+}
+
+// An output written into a template's folder is first weighed against the files the
+// template's texts name, read by the host as a stream of their strings. Under that limit, a
+// description holding one string of 128 MiB, more than the memory left can hold while it is
+// read, leaves the host unable to tell: the output is refused as one the template may read,
+// with exit code 1 and never a signal, and left as it was.
+TEST(HostTemplateFileBounds, AStringMemoryCannotHoldLeavesAnOutputOfTheFolderAlone) {
+    CodecScratch files;
+    std::filesystem::create_directory(files.path("tpl"));
+    files.write("tpl/ze.json",
+                ze2(R"(, "padding": ")" + std::string(size_t{128} << 20, 'a') + "\""));
+    files.write("tpl/out.png", "kept");
+    const int status =
+        runWithLittleMemory(files, "frame " + quoted(files.path("tpl")) + " --frame 0 -o " +
+                                       quoted(files.path("tpl/out.png")));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string err = files.read("stderr");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("whose text " + files.path("tpl/ze.json") + " cannot be read"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(files.read("tpl/out.png"), "kept");
 }
 
 // A ZE1 data file nested too deep or damaged is left out: the layer it would place stays where
