@@ -140,9 +140,15 @@ public:
     static constexpr int64_t kMaxTemplateFileBytes = int64_t{256} << 20;
     // Bytes the document parsed from one JSON text may hold (its values, strings and the
     // parser's stack of open arrays and objects, as JsonTextCheck counts them before the
-    // document is built): RapidJSON takes 16 bytes a value however short its text, so a file
-    // within kMaxTemplateFileBytes of 134 million one-digit numbers would ask for 4.3 GB.
-    // MEASURED
+    // document is built): RapidJSON takes 16 bytes a value however short its text, and as many
+    // again while its list is open, so a file within kMaxTemplateFileBytes of 134 million
+    // one-digit numbers would ask for 4.3 GB (without this bound the host's `info` ended with a
+    // signal after 16 s at 2.4 GB). Measured with the host under an address space of 4 GiB, at
+    // the bound: a ze.json of 14.9 million zeros (30 MB, 509 MiB by the count) takes `info`
+    // 9-11 s and 640 MB, `frame` 7 s and 610 MB; 11 million strings of 14 letters (169 MB,
+    // 491 MiB) 14 s and 1.0 GB, 11 s and 870 MB. Past it, 256 MiB of numbers or 200 MiB of
+    // one-letter strings are refused by `info` in 1.3-2.7 s and by `frame` (which reads the
+    // description once more to tell why) in 2.2-5.2 s, holding little more than the text.
     static constexpr int64_t kMaxJsonDocumentBytes = int64_t{512} << 20;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
