@@ -7,7 +7,7 @@
 namespace Tolvane::Core {
 
 MeshAreaCheck::Result MeshAreaCheck::check(const std::vector<PolygonTriangulator::Ring>& rings,
-                                           const std::vector<uint32_t>& indices) {
+                                           const std::vector<uint32_t>& indices, double slack) {
     Result result;
     if (rings.empty()) return result;
     // Coordinates are taken from the first point of the outline, so that the products below are
@@ -51,7 +51,8 @@ MeshAreaCheck::Result MeshAreaCheck::check(const std::vector<PolygonTriangulator
     // pixel's area, so any triangle that could change a picture is seen.
     const double eps = std::numeric_limits<double>::epsilon() / 2.0;
     result.tolerance =
-        8.0 * eps * static_cast<double>(mPoints.size() + triangles + 1) * 4.0 * extent * extent;
+        8.0 * eps * static_cast<double>(mPoints.size() + triangles + 1) * 4.0 * extent * extent +
+        std::max(slack, 0.0);
     result.covers = std::fabs(result.ringArea - result.triangleArea) <= result.tolerance;
     return result;
 }

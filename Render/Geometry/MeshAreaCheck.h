@@ -24,9 +24,10 @@ public:
 
     // rings as PolygonTriangulator takes them (ring 0 the outline, the others its holes);
     // indices three per triangle over the points of all rings in order. An index out of range
-    // fails the check. Keeps scratch storage between calls: one object per thread.
+    // fails the check. slack is the area the two may differ by beyond rounding (a share of a
+    // pixel too small to change it). Keeps scratch storage between calls: one object per thread.
     Result check(const std::vector<PolygonTriangulator::Ring>& rings,
-                 const std::vector<uint32_t>& indices);
+                 const std::vector<uint32_t>& indices, double slack = 0.0);
 
 private:
     std::vector<Vec2T<double>> mPoints;

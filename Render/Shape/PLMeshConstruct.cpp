@@ -45,36 +45,64 @@ bool isIdentity(const AffineT<double>& m) {
            std::fabs(m.d - 1.0) <= 1e-6 && std::fabs(m.tx) <= 1e-6 && std::fabs(m.ty) <= 1e-6;
 }
 
-PLPathFlattenPoint pointAt(const ClipperLib::Path& ring, size_t i) {
-    PLPathFlattenPoint p;
-    const ClipperLib::IntPoint& a = ring[i];
-    const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
-    p.x = static_cast<double>(a.X) / PLMeshConstruct::kFixedScale;
-    p.y = static_cast<double>(a.Y) / PLMeshConstruct::kFixedScale;
-    const float dx =
-        static_cast<float>(static_cast<double>(b.X - a.X) / PLMeshConstruct::kFixedScale);
-    const float dy =
-        static_cast<float>(static_cast<double>(b.Y - a.Y) / PLMeshConstruct::kFixedScale);
-    p.len = std::sqrt(dx * dx + dy * dy);
-    p.dx = dx;
-    p.dy = dy;
-    if (p.len > 1e-6f) {
-        p.dx /= p.len;
-        p.dy /= p.len;
-    }
-    return p;
-}
-
 }  // namespace
 
 PLMeshConstruct::PLMeshConstruct() = default;
 
 PLMeshConstruct::~PLMeshConstruct() = default;
 
+namespace {
+
+// Scratch and CPU copies up to this size are kept for the next construct of an animated shape;
+// larger ones are let go, so that a shape of many outlines holds only what it draws.
+constexpr size_t kKeptScratchBytes = size_t{1} << 20;
+
+template <class T>
+void clearOrRelease(std::vector<T>& v) {
+    if (v.capacity() * sizeof(T) > kKeptScratchBytes) {
+        std::vector<T>().swap(v);
+    } else {
+        v.clear();
+    }
+}
+
+}  // namespace
+
 void PLMeshConstruct::handleChanged() {
     ChangeMarker::handleChanged();
-    mVertices.clear();
-    mIndices.clear();
+    clearOrRelease(mVertices);
+    clearOrRelease(mIndices);
+}
+
+void PLMeshConstruct::releaseScratch() {
+    size_t points = 0;
+    for (const ClipperLib::Path& outline : mOutlines) points += outline.capacity();
+    if (points * sizeof(ClipperLib::IntPoint) + mBoxes.capacity() * sizeof(BoxClusters::Box) <=
+        kKeptScratchBytes) {
+        return;
+    }
+    std::vector<ClipperLib::Path>().swap(mOutlines);
+    std::vector<bool>().swap(mOutlineClosed);
+    std::vector<BoxClusters::Box>().swap(mBoxes);
+    std::vector<uint32_t>().swap(mClusterOf);
+    std::vector<uint32_t>().swap(mClusterStart);
+    std::vector<uint32_t>().swap(mClustered);
+    ClipperLib::Paths().swap(mClipRings);
+    // The result trees, unless the single outline they hold may still be asked for.
+    std::vector<float> single;
+    if (!singleOutline(single)) {
+        clearTrees();
+        mTrees.clear();
+        mNestings.clear();
+    }
+}
+
+void PLMeshConstruct::release() {
+    std::vector<PLDrawCommand>().swap(mDrawCommands);
+    std::vector<PLVertex>().swap(mVertices);
+    std::vector<uint32_t>().swap(mIndices);
+    std::vector<PLVertexAnti>().swap(mFringeVertices);
+    mBounds = RectT<float>(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void PLMeshConstruct::clearMesh() {
@@ -116,12 +144,25 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
     mRingHalfWidth =
         std::isfinite(halfWidth) && halfWidth > 0.0 ? static_cast<float>(halfWidth) : mFringeWidth;
-    if (attr.type == 1) {
+    // A mesh may differ from its rings' area by a 256th of a pixel: slivers left by the
+    // triangulation of holes touching one another, never a step of 1/255 in any pixel.
+    const double pixelArea = inverseScale * inverseScale;
+    mAreaSlack = std::isfinite(pixelArea) ? pixelArea / 256.0 : 0.0;
+    if (mStencilForced) {
+        clearMesh();
+        clearTrees();
+        mRoute = PLMeshRoute::kStencil;
+    } else if (attr.type == 1) {
         clipFill(caches, attr);
     } else {
         clipStroke(caches, attr);
     }
-    computeBounds();
+    if (mRoute == PLMeshRoute::kStencil) {
+        buildStencil(caches, attr);
+    } else {
+        computeBounds();
+    }
+    releaseScratch();
     ++mConstructCount;
     markChanged();
 }
@@ -322,21 +363,9 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
 
 bool PLMeshConstruct::keepForFrame() {
     if (mRoute == PLMeshRoute::kStencil) return mStencilForBudget;
-    if (mWork > 0.0 && !UnionBudget::take(mWork)) {
-        char line[320];
-        std::snprintf(line, sizeof line,
-                      "%s of %zu outlines (kept from an earlier frame; its union's work of %.3g "
-                      "passes what is left of the frame's budget, %.3g of %.3g taken)",
-                      mKind, mKindOutlines, mWork, UnionBudget::frameWork(),
-                      static_cast<double>(WorkLimits::kMaxFrameUnionWork));
-        mWhy = line;
-        takeStencilRoute(mWhy.c_str());
-        mStencilForBudget = true;
-        appendDrawCommand();
-        computeBounds();
-        markChanged();
-    }
-    return false;
+    // A kept mesh whose work no longer fits what is left of the frame's budget is built again:
+    // construct measures it against the budget and builds its stencil geometry.
+    return mWork > 0.0 && !UnionBudget::take(mWork);
 }
 
 void PLMeshConstruct::uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
@@ -518,7 +547,7 @@ void PLMeshConstruct::recursive(const ClipperLib::PolyNode& node) {
         }
         // A polygon that cannot be cut (no area) gives no triangles and passes; one whose
         // triangles leave part of it bare or lie beyond it does not.
-        if (!mAreaCheck.check(mRings, mScratchIndices).covers) {
+        if (!mAreaCheck.check(mRings, mScratchIndices, mAreaSlack).covers) {
             mGaveUp = true;
             mWalkFailure = "its triangles do not cover its outlines exactly";
             return;
@@ -634,15 +663,33 @@ int PLMeshConstruct::curveDivs(float radius, float arc, float tolerance) {
     return std::clamp(static_cast<int>(std::min(divs, 1e6f)), 2, 1 << 16);
 }
 
+PLPathFlattenPoint PLMeshConstruct::RingPoint(const ClipperLib::Path& ring, size_t i) {
+    PLPathFlattenPoint p;
+    const ClipperLib::IntPoint& a = ring[i];
+    const ClipperLib::IntPoint& b = ring[(i + 1) % ring.size()];
+    p.x = static_cast<double>(a.X) / kFixedScale;
+    p.y = static_cast<double>(a.Y) / kFixedScale;
+    const float dx = static_cast<float>(static_cast<double>(b.X - a.X) / kFixedScale);
+    const float dy = static_cast<float>(static_cast<double>(b.Y - a.Y) / kFixedScale);
+    p.len = std::sqrt(dx * dx + dy * dy);
+    p.dx = dx;
+    p.dy = dy;
+    if (p.len > 1e-6f) {
+        p.dx /= p.len;
+        p.dy /= p.len;
+    }
+    return p;
+}
+
 void PLMeshConstruct::expandStroke(const ClipperLib::Path& ring, float w, int join) {
     if (ring.size() < 2) return;
     const int ncap = capDivisions(w);
     const float iw = w > 0.0f ? 1.0f / w : 0.0f;
     const size_t stripBegin = mFringeVertices.size();
     mStripStart = true;
-    PLPathFlattenPoint p0 = pointAt(ring, ring.size() - 1);
+    PLPathFlattenPoint p0 = RingPoint(ring, ring.size() - 1);
     for (size_t i = 0; i < ring.size(); ++i) {
-        PLPathFlattenPoint p1 = pointAt(ring, i);
+        PLPathFlattenPoint p1 = RingPoint(ring, i);
         float dmx = (p0.dy + p1.dy) * 0.5f;
         float dmy = (-p1.dx - p0.dx) * 0.5f;
         const float dmr2 = dmx * dmx + dmy * dmy;

@@ -30,8 +30,10 @@
 // Before any union the outlines' work is measured (UnionWork: points, crossings, edges lying on
 // one another, the result's rings, the sweep; cluster by cluster, summed). Past any measure's
 // bound, or past what is left of the frame's budget of union work (UnionBudget, taken in drawing
-// order), the fill or stroke takes the stencil route instead (route() kStencil, an empty mesh;
-// the stencil canvas draws the outlines), with one log line per mesher naming the shape kind,
+// order), the fill or stroke takes the stencil route instead (route() kStencil): its outlines
+// themselves, fans and bands whose cost is linear in their points (described at kStencilFans,
+// built in PLMeshConstructStencil.cpp), are drawn through the stencil canvas (CoverageCanvas),
+// with one log line per mesher naming the shape kind,
 // its outlines and the measure. A mesh kept for a later frame takes its measured work from that
 // frame's budget again (keepForFrame). Every polygon's triangles are checked against its rings
 // (MeshAreaCheck: their areas must agree within rounding); a polygon whose triangulation fails
@@ -103,6 +105,9 @@ public:
     // Clears the change mark and keeps the CPU copies, for a painter that reads them again
     // (PLPaintBatch).
     void markUploaded() { ChangeMarker::handleChanged(); }
+    // Lets go of every vector's memory and empties the bounds: nothing is left to draw until
+    // the next construct.
+    void release();
 
     void setFringeWidth(float width) { mFringeWidth = width; }
     void setFringeJoinStyle(int32_t join) { mFringeJoin = join; }
@@ -114,10 +119,34 @@ public:
     const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
     // How the last construct's result is drawn.
     PLMeshRoute route() const { return mRoute; }
+    // Every later construct takes the stencil route, whatever its work: for tests, which draw a
+    // shape both ways (no template or host setting reaches it).
+    void setStencilRouteForced(bool forced) { mStencilForced = forced; }
+
+    // The stencil route's geometry, in the vectors of the mesh (and let go after upload as the
+    // mesh is): vertices holds every outline's points and then the four corners of bounds;
+    // indices the fans of a fill's outlines (GL_TRIANGLES from each outline's first point; none
+    // for a stroke), then the cover quad (bounds as two triangles); the draw commands run them
+    // (kStencilFans, kStencilCover). fringeVertices is one triangle strip of bands (strips
+    // joined by degenerate triangles): a fill's anti-alias fringe centred on every outline, or a
+    // stroke's strips of half-width (width + aa) / 2 with their joins and caps, aa being one
+    // screen pixel (2 * the fringe's half-width) when anti-aliased, else 0.
+    static constexpr size_t kStencilFans = 0;
+    static constexpr size_t kStencilCover = 1;
+    // A fill (wound by its fill rule, non-zero for rule 1, even-odd otherwise) or a stroke.
+    bool stencilFill() const { return mStencilFill; }
+    bool stencilNonZero() const { return mStencilNonZero; }
+    // The coverage ramp of the bands (CoverageCanvas::bands): 0.5 for a fill's fringe (an
+    // outside pixel gets 0.5 less its distance from the outline), half-width / aa for a stroke
+    // (half coverage at the stroke's edge), or a steep ramp without anti-aliasing.
+    float stencilStrokeMult() const { return mStencilStrokeMult; }
+    // Stencil geometry of more bytes than one draw may hand to GL is not built further: the
+    // painter's budget leaves it out.
+    size_t geometryBytes() const;
     // For a frame that draws the last construct's result again: a kept mesh takes its measured
-    // work from the frame's budget, and takes the stencil route (marked changed) when it does
-    // not fit. True when construct must run again: the result took the stencil route for an
-    // earlier frame's budget, and this frame may mesh it.
+    // work from the frame's budget. True when construct must run again: the mesh no longer fits
+    // what is left of the budget, or the result took the stencil route for an earlier frame's
+    // budget and this frame may mesh it.
     bool keepForFrame();
     // The union work measured by the last construct (UnionWork's units; 0 for the stencil
     // route).
@@ -185,6 +214,9 @@ protected:
     const ClipperLib::PolyNode& offsetInto(ClipperLib::ClipperOffset& offsetter, double delta);
     // Forgets the result trees.
     void clearTrees();
+    // Lets go of the scratch of a construct over many outlines (outlines, clusters, result
+    // trees); a small construct's scratch is kept for the next.
+    void releaseScratch();
     // Triangulates every tree handed out since clearTrees and builds the fringes; false when a
     // polygon's triangulation passed its bound of work or its triangles failed the area check
     // (mWalkFailure says which).
@@ -204,6 +236,42 @@ protected:
     static void addMeasures(UnionWork::Measures& total, const UnionWork::Measures& cluster);
     // One log line per mesher for a fill, stroke or mask left out for its triangulation's work.
     void reportWork(const char* what, size_t outlines);
+    // Builds the stencil route's geometry (see kStencilFans) from the caches, its bounds and
+    // cover quad.
+    void buildStencil(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                      const PLShapeBrushAttr& attr);
+    void stencilFill(const std::vector<std::shared_ptr<PLPathCache>>& caches, bool& rangeError);
+    void stencilStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                       const PLShapeBrushAttr& attr, bool& rangeError);
+    // The cache's points in fixed point without repeats (consecutive, and for a closed outline
+    // the last against the first); false when a coordinate is out of range.
+    bool stencilOutline(const PLPathCache& cache, ClipperLib::Path& out);
+    // How a stroke's strip is built.
+    struct StrokeStyle {
+        float w = 0.0f;           // half-width
+        float aa = 0.0f;          // anti-alias ramp
+        float tolerance = 0.0f;   // how far a mitre may pass a round or bevelled corner
+        float miterLimit = 4.0f;  // a mitre longer than this times the half-width is bevelled
+        int32_t join = 1;
+        int32_t cap = 1;
+        int ncap = 2;
+    };
+    // The strip of one polyline (at least one point), joined to the strips before it by
+    // degenerate triangles; false once the geometry passes kMaxDrawBufferBytes.
+    bool strokeStrip(const ClipperLib::Path& line, bool closed, const StrokeStyle& style);
+    // Fills p1's extrusion vector and flags for the corner from p0 and emits the corner.
+    void strokeCorner(const PLPathFlattenPoint& p0, PLPathFlattenPoint& p1,
+                      const StrokeStyle& style);
+    // A mitred outer corner whose inner side is bevelled (the segments are too short for a
+    // mitred inner edge).
+    void miterInnerBevel(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float w);
+    void strokeCap(double x, double y, float dx, float dy, const StrokeStyle& style, bool start);
+    void squareCapStart(double x, double y, float dx, float dy, float w);
+    void squareCapEnd(double x, double y, float dx, float dy, float w);
+    // Appends the cover quad and the two stencil draw commands.
+    void appendCoverQuad(uint32_t fanIndices);
+    // The point record of ring[i] with its direction and distance to the next point (wrapping).
+    static PLPathFlattenPoint RingPoint(const ClipperLib::Path& ring, size_t i);
     // Sets bounds from the vertices and the fringe just built.
     void computeBounds();
     // Triangulates the clipper's result tree and builds the fringe of every ring.
@@ -229,6 +297,11 @@ protected:
                    float lu, float ru, int ncap);
 
     PLMeshRoute mRoute = PLMeshRoute::kMesh;
+    bool mStencilForced = false;
+    bool mStencilFill = true;
+    bool mStencilNonZero = false;
+    float mStencilStrokeMult = 0.5f;
+    ClipperLib::Path mStencilLine;
     const char* mWalkFailure = "";
     MeshAreaCheck mAreaCheck;
     // The stencil route was taken for the frame's budget (not for a bound of the shape's own).
@@ -244,6 +317,9 @@ protected:
     bool mAntiAlias = true;
     // Half-width of the ring fringes in path units, used by recursive.
     float mRingHalfWidth = 0.5f;
+    // The area a polygon's triangles may differ from its rings' by beyond rounding (a 256th of
+    // a pixel's area in path units; masks are in pixels).
+    double mAreaSlack = 1.0 / 256.0;
     float mFringeWidth = 0.5f;
     int32_t mFringeJoin = 3;
     bool mStripStart = false;

@@ -72,11 +72,12 @@ bool programOf(const PLBrush& brush, int32_t& pattern, int32_t& second) {
 }
 
 std::string keyOf(int32_t pattern, int32_t second, PLPaintBlend blend = PLPaintBlend::kPlain,
-                  int matteType = 0) {
+                  int matteType = 0, bool coverage = false) {
     std::string key = "PLPainter_" + std::to_string(pattern) + "_" + std::to_string(second);
     if (blend == PLPaintBlend::kOver) key += "_over";
     if (blend == PLPaintBlend::kUnder) key += "_under";
     if (matteType != 0) key += "_matte" + std::to_string(matteType);
+    if (coverage) key += "_coverage";
     return key;
 }
 
@@ -88,36 +89,38 @@ std::string PLPainter::programKey(const PLBrush& brush) {
 }
 
 void PLPainter::buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend,
-                            int matteType) {
+                            int matteType, bool coverage) {
     ShapeDrawingOwner* owner = mShape->owner();
     std::shared_ptr<GLShaderManager> manager = owner ? owner->shaderManager() : nullptr;
     if (!manager) return;
     std::shared_ptr<PLPatternShader> shader =
         patternType == kPLPatternGradient
-            ? PLPatternShader::CreateShaderByGradient(gradientType, blend, matteType)
-            : PLPatternShader::CreateShaderByPattern(patternType, blend, matteType);
+            ? PLPatternShader::CreateShaderByGradient(gradientType, blend, matteType, coverage)
+            : PLPatternShader::CreateShaderByPattern(patternType, blend, matteType, coverage);
     if (!shader) return;
     GLShaderProperty property;
     property.vertexSource = shader->getVertexString();
     property.fragmentSource = shader->getFragmentString();
     property.priority = kGLShaderPriority2;
     property.attributeBindings = {{"avertex", 0}, {"atcoord", 1}};
-    manager->addShader(
-        keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1, blend, matteType),
-        property);
+    manager->addShader(keyOf(patternType, patternType == kPLPatternGradient ? gradientType : 1,
+                             blend, matteType, coverage),
+                       property);
 }
 
-void PLPainter::registerShaders(PLPaintBlend blend, int matteType) {
-    const auto index = static_cast<size_t>(blend) * (PLPatternShader::kMaxMatteType + 1) +
-                       static_cast<size_t>(matteType);
+void PLPainter::registerShaders(PLPaintBlend blend, int matteType, bool coverage) {
+    const auto index = (static_cast<size_t>(blend) * (PLPatternShader::kMaxMatteType + 1) +
+                        static_cast<size_t>(matteType)) *
+                           2 +
+                       (coverage ? 1 : 0);
     if (mRegistered[index]) return;
     ShapeDrawingOwner* owner = mShape->owner();
     if (!owner || !owner->shaderManager()) return;
-    buildShader(kPLPatternSolid, 1, blend, matteType);
-    buildShader(kPLPatternImage, 1, blend, matteType);
-    buildShader(kPLPatternGradient, kPLGradientLinear, blend, matteType);
-    buildShader(kPLPatternGradient, kPLGradientRadial, blend, matteType);
-    buildShader(kPLPatternGradient, kPLGradientSweep, blend, matteType);
+    buildShader(kPLPatternSolid, 1, blend, matteType, coverage);
+    buildShader(kPLPatternImage, 1, blend, matteType, coverage);
+    buildShader(kPLPatternGradient, kPLGradientLinear, blend, matteType, coverage);
+    buildShader(kPLPatternGradient, kPLGradientRadial, blend, matteType, coverage);
+    buildShader(kPLPatternGradient, kPLGradientSweep, blend, matteType, coverage);
     mRegistered[index] = true;
 }
 
@@ -187,16 +190,20 @@ bool PLPainter::solidColour(const PLBrush& brush, ColorT<float>& colour) {
 
 bool PLPainter::fitsDrawBudget() {
     const PLMeshConstruct& mesh = mShape->mesher();
+    // A stroke on the stencil route is all band.
+    const bool band = mShape->antiAlias() || stencilRoute();
     DrawBudget::MeshBuffer buffers[] = {
         {mVertexBuffer, mVertexCapacity, static_cast<int64_t>(mesh.vertices().size()),
          sizeof(PLVertex), true},
         {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.indices().size()),
          sizeof(uint32_t), true},
         {mBandBuffer, mBandCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
-         sizeof(PLVertexAnti), mShape->antiAlias()},
+         sizeof(PLVertexAnti), band},
     };
-    return DrawBudget::takeMesh(buffers, std::size(buffers), "A shape's mesh",
-                                mBudgetRefusalLogged);
+    if (DrawBudget::takeMesh(buffers, std::size(buffers), "A shape's mesh", mBudgetRefusalLogged))
+        return true;
+    mShape->releaseMesh();
+    return false;
 }
 
 void PLPainter::prepareArrayBuffer() {
@@ -227,7 +234,7 @@ void PLPainter::prepareAntiArrayBuffer() {
 
 bool PLPainter::uploadBand() {
     PLMeshConstruct& mesh = mShape->mesher();
-    if (!mShape->antiAlias()) {
+    if (!mShape->antiAlias() && !stencilRoute()) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);
         return false;
     }
@@ -258,7 +265,7 @@ bool PLPainter::beginPaint(PLPaintBlend blend, const PLPaintMatte* matte, float 
     mProgram->useProgram();
     submitShaderData(*mShape->brush(), opacity);
     // Unit 0 holds the brush's ramp or picture.
-    if (matteType != 0) matte->bind(*mProgram, 1);
+    mFreeUnit = matteType != 0 ? matte->bind(*mProgram, 1) : 1;
     return true;
 }
 
@@ -273,16 +280,19 @@ bool PLPainter::hasProgram(PLPaintBlend blend, int matteType) {
             ZELogWarn("Shape brush with a gradient type that has no program paints nothing");
         return false;
     }
-    registerShaders(blend, matteType);
+    const bool coverage = stencilRoute();
+    registerShaders(blend, matteType, coverage);
     // The key string is built only when the brush's program changes.
     if (!mProgram || pattern != mProgramPattern || second != mProgramSecond ||
-        blend != mProgramBlend || matteType != mProgramMatte) {
+        blend != mProgramBlend || matteType != mProgramMatte || coverage != mProgramCoverage) {
         std::shared_ptr<GLShaderManager> manager = owner->shaderManager();
-        mProgram = manager ? manager->getShader(keyOf(pattern, second, blend, matteType)) : nullptr;
+        mProgram = manager ? manager->getShader(keyOf(pattern, second, blend, matteType, coverage))
+                           : nullptr;
         mProgramPattern = mProgram ? pattern : 0;
         mProgramSecond = mProgram ? second : 0;
         mProgramBlend = blend;
         mProgramMatte = matteType;
+        mProgramCoverage = coverage;
         ++mProgramFetches;
     }
     return mProgram != nullptr;
@@ -383,7 +393,9 @@ void PLPainter::InteriorClear::restoreScissor() const {
 }
 
 bool PLPainter::draw() {
-    if (!fitsDrawBudget() || !beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
+    if (!fitsDrawBudget()) return false;
+    if (stencilRoute()) return paintStencil(PLPaintBlend::kPlain, nullptr, 1.0f, nullptr);
+    if (!beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
     auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
     PLMeshConstruct& mesh = mShape->mesher();
@@ -457,7 +469,9 @@ void PLPainter::BlendOverPicture(bool byGL) {
 }
 
 bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
-    if (!fitsDrawBudget() || !beginPaint(blend, matte, opacity)) return false;
+    if (!fitsDrawBudget()) return false;
+    if (stencilRoute()) return paintStencil(blend, matte, opacity, &level);
+    if (!beginPaint(blend, matte, opacity)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.
     DepthAtLevel(level);
@@ -486,8 +500,9 @@ bool PLPainter::addTo(PLPaintBatch& batch, int level, float opacity) {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     ColorT<float> colour;
-    if (!brush || owner == nullptr || owner->is3D() || !solidColour(*brush, colour) ||
-        !PLPaintBatch::FlatTransform(mTransform)) {
+    // A paint on the stencil route is drawn by itself (drawOver), from its coverage.
+    if (!brush || owner == nullptr || owner->is3D() || stencilRoute() ||
+        !solidColour(*brush, colour) || !PLPaintBatch::FlatTransform(mTransform)) {
         return false;
     }
     PLMeshConstruct& mesh = mShape->mesher();
@@ -557,6 +572,16 @@ void PLPainter::bindTriangles() {
 void PLPainter::drawGeometry() {
     auto* gl = Driver::GL();
     PLMeshConstruct& mesh = mShape->mesher();
+    if (stencilRoute()) {
+        // The program in use reads no coverage: the quad the paint lies in, transparent beyond
+        // the shape, where a pass working within the area leaves the destination as it is.
+        if (mVertexBuffer == 0 || mIndexBuffer == 0) return;
+        drawCoverQuad();
+        gl->glDisableVertexAttribArray(0);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        return;
+    }
     gl->glEnableVertexAttribArray(0);
     gl->glDisableVertexAttribArray(1);
     if (mBandBuffer != 0 && !mesh.fringeVertices().empty()) {
@@ -581,6 +606,7 @@ bool PLPainter::useAreaProgram() {
 }
 
 bool PLPainter::drawDepth() {
+    if (stencilRoute()) return drawStencilArea();
     if (!useAreaProgram()) return false;
     auto* gl = Driver::GL();
     prepareArrayBuffer();
@@ -593,6 +619,7 @@ bool PLPainter::drawDepth() {
 }
 
 bool PLPainter::drawArea() {
+    if (stencilRoute()) return drawStencilArea();
     if (!useAreaProgram()) return false;
     drawGeometry();
     mProgram->unuseProgram();
@@ -609,6 +636,7 @@ void PLPainter::unprepare() {
     mProgramSecond = 0;
     mProgramBlend = PLPaintBlend::kPlain;
     mProgramMatte = 0;
+    mProgramCoverage = false;
     mProgram.reset();
     mRamp.release();
 }

@@ -5,6 +5,14 @@
 // band first and then the triangles with a subtracting blend, so the inner half of the band
 // ramps up to the interior's alpha instead of adding to it.
 //
+// A shape whose mesher took the stencil route (PLMeshConstruct::route) is drawn from its
+// outlines instead, in every mode (PLPainterStencil.cpp): its geometry is uploaded into the same
+// buffers, weighed by the draw budget as a mesh is; each paint draws its coverage into the
+// tree's coverage canvas (begin in the shape's screen box; the fans wound by the fill rule and
+// covered; the bands) and then lays the brush's coverage program over the cover quad, the
+// geometry's bounds, each pixel once, writing nothing (colour or depth) where the coverage is
+// 0. The canvas's picture being shared, drawDepth and drawArea draw the coverage again.
+//
 // A gradient of a type without a program paints nothing (logged once); gradients with more
 // stops than the programs hold upload the first kMaxStops - 1 and the last (logged once).
 // Drawing thread only.
@@ -26,6 +34,7 @@
 
 namespace Tolvane::Core {
 
+class CoverageCanvas;
 class GLShader;
 class PLBrush;
 class PLPaintBatch;
@@ -59,8 +68,9 @@ public:
     // mesh is still held in memory. Uploads the mesh as drawOver would. False, with nothing
     // added, for any other paint, which drawOver draws.
     bool addTo(PLPaintBatch& batch, int level, float opacity = 1.0f);
-    // Whether the brush has a program for blend and matte type (compiling it when it is new);
-    // it is kept as the program of the next paint with them.
+    // Whether the brush has a program for blend and matte type (compiling it when it is new),
+    // the coverage one for a shape on the stencil route; it is kept as the program of the next
+    // paint with them.
     bool hasProgram(PLPaintBlend blend, int matteType = 0);
     // Draws runs of indices of the bound element buffer as GL_TRIANGLES.
     static void DrawTriangles(const std::vector<PLDrawCommand>& commands);
@@ -90,6 +100,7 @@ public:
     bool drawArea();
     // Draws the mesh and its band as the last draw uploaded them (attribute 0 only, two floats)
     // with whatever program is in use: the area a paint covers, for passes that work within it.
+    // On the stencil route, the cover quad: the paint is transparent in it beyond the shape.
     void drawGeometry();
     void unprepare();
     void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
@@ -112,8 +123,24 @@ public:
     static constexpr int64_t kLeastClearedPixels = 128 * 128;
 
 private:
-    // Fetches the brush's program, uses it and submits the brush's uniforms; false without one.
+    // Fetches the brush's program, uses it and submits the brush's uniforms (and the matte's,
+    // mFreeUnit being the first texture unit left); false without one.
     bool beginPaint(PLPaintBlend blend, const PLPaintMatte* matte, float opacity = 1.0f);
+    // The stencil route (PLPainterStencil.cpp).
+    bool stencilRoute() const;
+    // Paints the shape from its coverage; at level's depth (drawOver) when level is not null.
+    bool paintStencil(PLPaintBlend blend, const PLPaintMatte* matte, float opacity,
+                      const int* level);
+    // The area the last paint covered, its coverage drawn again, with the plain coverage
+    // program (drawDepth, drawArea).
+    bool drawStencilArea();
+    // Draws the coverage of the uploaded geometry into the tree's canvas; the canvas, or null
+    // when none was drawn (no canvas, nothing on screen).
+    CoverageCanvas* drawCoverage();
+    // The cover quad with the program in use, reading canvas's coverage.
+    void drawCover(const CoverageCanvas& canvas);
+    // The cover quad from the uploaded buffers (attribute 0), with the program in use.
+    void drawCoverQuad();
     // Uses the last draw's program with its transform, for drawDepth and drawArea; false
     // without hasArea.
     bool useAreaProgram();
@@ -145,8 +172,9 @@ private:
     // Binds the uploaded triangle buffers to attribute 0, or the band's to attributes 0 and 1.
     void bindTriangles();
     void bindBand();
-    void registerShaders(PLPaintBlend blend, int matteType);
-    void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend, int matteType);
+    void registerShaders(PLPaintBlend blend, int matteType, bool coverage);
+    void buildShader(int32_t patternType, int32_t gradientType, PLPaintBlend blend, int matteType,
+                     bool coverage);
     // The brush's uniforms, its alpha taken times opacity.
     void submitShaderData(const PLBrush& brush, float opacity);
     // The shape's opacity times opacity: the paint's alpha before the brush's own.
@@ -155,7 +183,8 @@ private:
     static bool solidColour(const PLBrush& brush, ColorT<float>& colour);
     // Whether the GL buffers of the mesh fit what is left of the frame's draw budget
     // (DrawBudget), taking them from it; when not, the buffers held are let go (nothing of an
-    // earlier mesh is drawn in place of this one), and a log line says so once per painter.
+    // earlier mesh is drawn in place of this one), and so is the mesh (PLShape::releaseMesh:
+    // built again when next prepared), and a log line says so once per painter.
     bool fitsDrawBudget();
     // Upload the mesh (when it changed) and bind it.
     void prepareArrayBuffer();
@@ -176,8 +205,11 @@ private:
     int mIndexCapacity = 0;
     int mBandCapacity = 0;
     bool mBudgetRefusalLogged = false;
-    // Per PLPaintBlend and matte type: its programs are registered with the shader manager.
-    bool mRegistered[3 * (PLPatternShader::kMaxMatteType + 1)] = {};
+    // Per PLPaintBlend, matte type and coverage: its programs are registered with the shader
+    // manager.
+    bool mRegistered[3 * (PLPatternShader::kMaxMatteType + 1) * 2] = {};
+    // The first texture unit the paint begun last leaves free.
+    int mFreeUnit = 1;
     int mProgramFetches = 0;
     int mUploads = 0;
     // The program in use, as (pattern type, gradient type or 1); 0 when none.
@@ -185,6 +217,7 @@ private:
     int32_t mProgramSecond = 0;
     PLPaintBlend mProgramBlend = PLPaintBlend::kPlain;
     int mProgramMatte = 0;
+    bool mProgramCoverage = false;
     std::shared_ptr<GLShader> mProgram;
     // The batch program, fetched once (PLPaintBatch).
     std::shared_ptr<GLShader> mBatchProgram;

@@ -1,5 +1,6 @@
 #include "Render/Shape/PLPatternShader.h"
 
+#include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 
 namespace Tolvane::Core {
@@ -78,8 +79,13 @@ const char kStopBlend[] =
     "    vec4 color = texture2D(uramp, vec2(t * urampMap.x + urampMap.y, 0.5));\n";
 
 const char kEnd[] =
+    "#ifdef CANVAS_COVERAGE\n"
+    "    float stroke_mask_a = canvasCoverage();\n"
+    "    if (stroke_mask_a <= 0.0) discard;\n"
+    "#else\n"
     "    float stroke_mask_a = step(strokeMult, 0.0) +\n"
     "                          step(0.0, strokeMult) * mix(stroke_mask, BAND_RAMP, bandRamp);\n"
+    "#endif\n"
     "#if MATTE_TYPE != 0\n"
     "    stroke_mask_a *= trackMatte();\n"
     "#endif\n"
@@ -145,7 +151,7 @@ std::string batchFragment() {
     return s;
 }
 
-std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
+std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType, bool coverage) {
     if (type == kPLShaderSolidBatch) return batchFragment();
     std::string s;
     if (blend == PLPaintBlend::kPlain) {
@@ -157,6 +163,10 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
     }
     s += "#define MATTE_TYPE " + std::to_string(matteType) + "\n";
     s += Render_GPU_Shaders_TrackMatte_glsl;
+    if (coverage) {
+        s += "#define CANVAS_COVERAGE 1\n";
+        s += CoverageCanvas::SampleSource();
+    }
     s += kCoverage;
     s += kCommon;
     switch (type) {
@@ -233,27 +243,28 @@ std::string fragmentFor(int32_t type, PLPaintBlend blend, int matteType) {
 
 }  // namespace
 
-PLPatternShader::PLPatternShader(int32_t type, PLPaintBlend blend, int matteType)
+PLPatternShader::PLPatternShader(int32_t type, PLPaintBlend blend, int matteType, bool coverage)
     : mType(type),
       mVertex(type == kPLShaderSolidBatch ? batchVertex()
               : type == kPLShaderLinear   ? kLinearVertex
                                           : kVertex),
-      mFragment(
-          fragmentFor(type, blend, matteType < 0 || matteType > kMaxMatteType ? 0 : matteType)) {}
+      mFragment(fragmentFor(type, blend, matteType < 0 || matteType > kMaxMatteType ? 0 : matteType,
+                            coverage)) {}
 
 std::shared_ptr<PLPatternShader> PLPatternShader::Create(int32_t type, PLPaintBlend blend,
-                                                         int matteType) {
-    return std::make_shared<PLPatternShader>(type, blend, matteType);
+                                                         int matteType, bool coverage) {
+    return std::make_shared<PLPatternShader>(type, blend, matteType, coverage);
 }
 
 std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByPattern(int32_t patternType,
                                                                         PLPaintBlend blend,
-                                                                        int matteType) {
+                                                                        int matteType,
+                                                                        bool coverage) {
     switch (patternType) {
         case 0:
-            return Create(kPLShaderSolid, blend, matteType);
+            return Create(kPLShaderSolid, blend, matteType, coverage);
         case 1:
-            return Create(kPLShaderImage, blend, matteType);
+            return Create(kPLShaderImage, blend, matteType, coverage);
         default:
             return nullptr;
     }
@@ -261,14 +272,15 @@ std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByPattern(int32_t 
 
 std::shared_ptr<PLPatternShader> PLPatternShader::CreateShaderByGradient(int32_t gradientType,
                                                                          PLPaintBlend blend,
-                                                                         int matteType) {
+                                                                         int matteType,
+                                                                         bool coverage) {
     switch (gradientType) {
         case 1:
-            return Create(kPLShaderLinear, blend, matteType);
+            return Create(kPLShaderLinear, blend, matteType, coverage);
         case 2:
-            return Create(kPLShaderRadial, blend, matteType);
+            return Create(kPLShaderRadial, blend, matteType, coverage);
         case 3:
-            return Create(kPLShaderSweep, blend, matteType);
+            return Create(kPLShaderSweep, blend, matteType, coverage);
         default:
             return nullptr;
     }

@@ -20,6 +20,12 @@
 // cuts its paint's alpha by a track matte read at the fragment's place (trackMatte(), the
 // compositor's own matte reading, with the compositor's matte uniforms), for a paint laid
 // straight into a composition's picture in place of compositing a matted picture.
+//
+// A coverage program paints a shape drawn through the coverage canvas (CoverageCanvas): over a
+// quad holding the shape, its paint's alpha is taken times the canvas's coverage at the
+// fragment's pixel (canvasCoverage(), in place of the band's strokeMult), and a fragment of no
+// coverage is discarded, so that nothing outside the shape is written, colour or depth. Any
+// blend and matte type combine with it.
 #pragma once
 
 #include <cstdint>
@@ -56,17 +62,19 @@ struct PLPaintMatte {
 
 class PLPatternShader {
 public:
-    PLPatternShader(int32_t type, PLPaintBlend blend, int matteType = 0);
+    PLPatternShader(int32_t type, PLPaintBlend blend, int matteType = 0, bool coverage = false);
 
     static std::shared_ptr<PLPatternShader> Create(int32_t type,
                                                    PLPaintBlend blend = PLPaintBlend::kPlain,
-                                                   int matteType = 0);
+                                                   int matteType = 0, bool coverage = false);
     // Pattern type 0 (solid) or 1 (image); empty for anything else.
     static std::shared_ptr<PLPatternShader> CreateShaderByPattern(
-        int32_t patternType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0);
+        int32_t patternType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0,
+        bool coverage = false);
     // Gradient type 1 (linear), 2 (radial) or 3 (sweep); empty for anything else.
     static std::shared_ptr<PLPatternShader> CreateShaderByGradient(
-        int32_t gradientType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0);
+        int32_t gradientType, PLPaintBlend blend = PLPaintBlend::kPlain, int matteType = 0,
+        bool coverage = false);
     // The highest matte type.
     static constexpr int kMaxMatteType = 4;
     // The most paints the batch program draws at once (its arrays take six vectors a paint,

@@ -333,7 +333,9 @@ bool opaqueFill(const PLBrush& brush) {
 }  // namespace
 
 bool PLShape::paintsOpaqueCover(int width, int height) const {
-    if (!mDrawable || !mBrush || mBrushAttr.type != 1 || mOpacity < 100.0f ||
+    // A paint from its coverage is not known to cover any pixel whole.
+    if (!mDrawable || !mBrush || mBrushAttr.type != 1 ||
+        mMesher->route() == PLMeshRoute::kStencil || mOpacity < 100.0f ||
         mBrush->opacity() < 100.0f || mBrush->blendMode() != kBlendNormal || !opaqueFill(*mBrush))
         return false;
     std::vector<float> outline;
@@ -346,6 +348,16 @@ bool PLShape::paintsOpaqueCover(int width, int height) const {
 void PLShape::unprepare() {
     mPainter->unprepare();
     // The uploaded mesh is gone with the buffers, and its CPU copy after the upload.
+    mMeshMarker.markChanged();
+}
+
+void PLShape::releaseMesh() {
+    mMesher->release();
+    mMeshMarker.markChanged();
+}
+
+void PLShape::setStencilRouteForced(bool forced) {
+    mMesher->setStencilRouteForced(forced);
     mMeshMarker.markChanged();
 }
 

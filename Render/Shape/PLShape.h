@@ -103,6 +103,12 @@ public:
     bool paintsOpaqueCover(int width, int height) const;
     // Releases the painter's GL objects.
     void unprepare();
+    // Lets go of the mesh's CPU copies (the painter let go of its GL buffers): it is built again
+    // when the shape is next prepared.
+    void releaseMesh();
+    // For tests: the mesher takes the stencil route (PLMeshConstruct::setStencilRouteForced)
+    // from the next preparation on, which builds the mesh again.
+    void setStencilRouteForced(bool forced);
 
     ShapeDrawingOwner* owner() const { return mOwner; }
     const std::shared_ptr<PLBrush>& brush() const { return mBrush; }

@@ -42,3 +42,15 @@ TEST(MeshAreaCheck, PassesExactCoverAndFailsMissingOrExtraTriangles) {
     // Flat input with no triangles passes: nothing is left bare.
     EXPECT_TRUE(check.check({{{0, 0}, {1, 1}, {2, 2}}}, {}).covers);
 }
+
+// The slack a caller allows (a share of a pixel) lets a sliver pass, never a missing triangle:
+// a 10 x 10 square with an extra sliver of area 0.001 over its edge.
+TEST(MeshAreaCheck, SlackLetsASliverPassButNotAMissingTriangle) {
+    const std::vector<Ring> rings = {{{0, 0}, {10, 0}, {10, 10}, {5, 10.0002}, {0, 10}}};
+    const std::vector<uint32_t> square = {0, 1, 2, 0, 2, 4};
+    MeshAreaCheck check;
+    const double slack = 1.0 / 256;
+    EXPECT_FALSE(check.check(rings, square).covers);
+    EXPECT_TRUE(check.check(rings, square, slack).covers);
+    EXPECT_FALSE(check.check(rings, {0, 1, 2}, slack).covers);
+}

@@ -258,11 +258,6 @@ double ringArea(const std::vector<Vec2T<double>>& ring) {
     return std::fabs(sum) / 2;
 }
 
-bool empty(const PLMeshConstruct& mesh) {
-    return mesh.vertices().empty() && mesh.indices().empty() && mesh.fringeVertices().empty() &&
-           mesh.drawCommands().size() == 1 && mesh.drawCommands()[0].count == 0;
-}
-
 }  // namespace
 
 // A fill holding a contour too long for Clipper's strictly simple pass is united cluster by
@@ -297,11 +292,11 @@ TEST(PLMeshConstruct, StrokesFarApartAreOffsetApart) {
     EXPECT_NEAR(area(mesh), 1000.0 + 500.0, 1e-2);
 }
 
-// Work past the bound sends the fill or stroke to the stencil route whole, with an empty mesh:
-// 3333 random triangles stacked at one place cross one another millions of times; a star of
-// 10000 points, every second one a spike, stroked 3 wide, has a band whose sides and joins cross
-// at every spike's neighbours. The first 40 triangles, and the star of 1000 points stroked, are
-// meshed.
+// Work past the bound takes the stencil route, whose geometry is the outlines themselves: 3333
+// random triangles stacked at one place cross one another millions of times (each becomes its
+// three points and one fan triangle); a star of 10000 points, every second one a spike, stroked
+// 3 wide, has a band whose sides cross at every spike's neighbours (its strip holds a few
+// vertices a point). The first 40 triangles and the star of 1000 points are meshed.
 TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
     std::mt19937 random(9);
     std::uniform_real_distribution<double> unit(0.0, 20.0);
@@ -315,8 +310,14 @@ TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
     PLMeshConstruct mesh;
     mesh.construct(triangles, fillAttr(1), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_TRUE(empty(mesh));
-    // The first 40 draw, and construct starts each time from the mesh route.
+    EXPECT_TRUE(mesh.stencilFill());
+    EXPECT_TRUE(mesh.stencilNonZero());
+    EXPECT_EQ(mesh.vertices().size(), 3333u * 3 + 4);
+    ASSERT_EQ(mesh.drawCommands().size(), 2u);
+    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 3333u * 3);
+    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilCover].count, 6u);
+    EXPECT_LT(mesh.fringeVertices().size(), 3333u * 20);
+    // The first 40 are meshed.
     triangles.resize(40);
     mesh.construct(triangles, fillAttr(1), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
@@ -324,10 +325,155 @@ TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
 
     mesh.construct({polyline(spikyRing(10000), true)}, strokeAttr(3, 2, 2), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_TRUE(empty(mesh));
+    EXPECT_FALSE(mesh.stencilFill());
+    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 0u);
+    EXPECT_GT(mesh.fringeVertices().size(), 10000u * 2);
+    EXPECT_LT(mesh.fringeVertices().size(), 10000u * 24);
     mesh.construct({polyline(spikyRing(1000), true)}, strokeAttr(3, 2, 2), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_GT(area(mesh), 1000.0);
+}
+
+// A fill on the stencil route: every outline's points (repeats dropped, an open polyline closed,
+// one of two points left out) with a fan from its first point, then the cover quad on the box of
+// the points and the fringe (half a pixel beyond the outline). After the upload the CPU copies
+// go; the draw commands, fringe and box stay.
+TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFanAndFringe) {
+    PLMeshConstruct mesh;
+    mesh.setStencilRouteForced(true);
+    const std::vector<std::shared_ptr<PLPathCache>> caches = {
+        square(0, 0, 100),
+        polyline({{200, 0}, {210, 0}, {210, 0}, {210, 10}, {200, 10}, {200, 0}}, true),
+        polyline({{0, 200}, {10, 200}, {0, 210}}, false),
+        polyline({{50, 50}, {60, 60}}, true),
+    };
+    mesh.construct(caches, fillAttr(2), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    EXPECT_FALSE(mesh.stencilNonZero());
+    EXPECT_FLOAT_EQ(mesh.stencilStrokeMult(), 0.5f);
+    ASSERT_EQ(mesh.vertices().size(), 4u + 4u + 3u + 4u);
+    const std::vector<uint32_t> fans = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10};
+    ASSERT_EQ(mesh.indices().size(), fans.size() + 6);
+    EXPECT_TRUE(std::equal(fans.begin(), fans.end(), mesh.indices().begin()));
+    ASSERT_EQ(mesh.drawCommands().size(), 2u);
+    EXPECT_EQ(mesh.drawCommands()[0].first, 0u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 15u);
+    EXPECT_EQ(mesh.drawCommands()[1].first, 15u);
+    EXPECT_EQ(mesh.drawCommands()[1].count, 6u);
+    // Three rings of fringe: each ring's first vertex doubled, a pair a corner (all mitred),
+    // the closing pair and the trailing copy.
+    EXPECT_EQ(mesh.fringeVertices().size(), (1 + 8 + 3) * 2u + (1 + 6 + 3));
+    const RectT<float>& box = mesh.bounds();
+    EXPECT_NEAR(box.x, -0.5f, 1e-4);
+    EXPECT_NEAR(box.y, -0.5f, 1e-4);
+    EXPECT_NEAR(box.x + box.width, 210.5f, 1e-4);
+    // The triangle's corner of 45 degrees at (0, 210) is mitred 0.5 (1 + sqrt 2) below it.
+    EXPECT_NEAR(box.y + box.height, 211.207f, 1e-3);
+    // The quad's corners are the box's.
+    const PLVertex& corner = mesh.vertices()[11];
+    EXPECT_FLOAT_EQ(corner.x, box.x);
+    EXPECT_FLOAT_EQ(corner.y, box.y);
+    EXPECT_FLOAT_EQ(mesh.vertices()[13].x, box.x + box.width);
+    mesh.handleChanged();
+    EXPECT_TRUE(mesh.vertices().empty());
+    EXPECT_EQ(mesh.drawCommands()[1].count, 6u);
+    EXPECT_FALSE(mesh.fringeVertices().empty());
+    // Without anti-aliasing: no fringe, the box of the points; the forced route let go, a mesh.
+    mesh.construct(caches, fillAttr(1), false, 1.0);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+    EXPECT_TRUE(mesh.stencilNonZero());
+    EXPECT_FLOAT_EQ(mesh.bounds().x, 0.0f);
+    EXPECT_FLOAT_EQ(mesh.bounds().width, 210.0f);
+    mesh.setStencilRouteForced(false);
+    mesh.construct(caches, fillAttr(1), false, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    // Let go: nothing left, an empty box.
+    mesh.release();
+    EXPECT_TRUE(mesh.drawCommands().empty());
+    EXPECT_EQ(mesh.bounds().width, 0.0f);
+}
+
+// A stroke on the stencil route is one strip of half-width (width + aa) / 2, aa one screen
+// pixel, whose ramp (stencilStrokeMult = half-width / aa) puts the stroke's edge at half
+// coverage: its box reaches half a pixel past the edges. A segment 50 long, 10 wide: butt ends
+// ramp about the end points, square and round caps reach the half-width beyond them. A sharp
+// turn (an open V whose sides meet at 11.4 degrees, mitre 10 half-widths long) is mitred within
+// a limit of 20 and bevelled within 4, as a bevel join; a round join reaches the half-width.
+TEST(PLMeshConstruct, StencilStrokeStripReachesWhatItsCapsAndJoinsReach) {
+    struct Case {
+        std::vector<Vec2T<double>> line;
+        int cap;
+        int join;
+        float miterLimit;
+        double minX, maxX, minY;
+    };
+    const std::vector<Vec2T<double>> segment = {{0, 0}, {50, 0}};
+    // The V's sides slope by a = atan(0.1): the butt end at (0, 0) ramps from 0.5 back along
+    // the side to 0.5 beyond, its far corner at x = -0.5 cos a - 5.5 sin a and
+    // y = -0.5 sin a - 5.5 cos a. The mitre's tip lies 5.5 / sin a beyond the turn, a bevel's
+    // corners 5.5 sin a beyond it.
+    const double a = std::atan2(10.0, 100.0);
+    const double veeX = -0.5 * std::cos(a) - 5.5 * std::sin(a);
+    const double veeY = -0.5 * std::sin(a) - 5.5 * std::cos(a);
+    const double tip = 100 + 5.5 / std::sin(a), bevel = 100 + 5.5 * std::sin(a);
+    const std::vector<Vec2T<double>> vee = {{0, 0}, {100, 10}, {0, 20}};
+    const Case cases[] = {
+        {segment, 1, 1, 4.0f, -0.5, 50.5, -5.5}, {segment, 3, 1, 4.0f, -5.5, 55.5, -5.5},
+        {segment, 2, 1, 4.0f, -5.5, 55.5, -5.5}, {vee, 1, 1, 20.0f, veeX, tip, veeY},
+        {vee, 1, 1, 4.0f, veeX, bevel, veeY},    {vee, 1, 3, 20.0f, veeX, bevel, veeY},
+        {vee, 1, 2, 4.0f, veeX, 105.5, veeY},
+    };
+    PLMeshConstruct mesh;
+    mesh.setStencilRouteForced(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line.size() << " points, cap " << c.cap << " join "
+                                        << c.join << " limit " << c.miterLimit);
+        PLShapeBrushAttr attr = strokeAttr(10, c.cap, c.join);
+        attr.miterLimit = c.miterLimit;
+        mesh.construct({polyline(c.line, false)}, attr, true, 1.0);
+        EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+        EXPECT_FALSE(mesh.stencilFill());
+        EXPECT_FLOAT_EQ(mesh.stencilStrokeMult(), 5.5f);
+        const RectT<float>& box = mesh.bounds();
+        // Round arcs lie within about a quarter pixel inside their circle.
+        EXPECT_NEAR(box.x, c.minX, c.cap == 2 ? 0.3 : 0.01);
+        EXPECT_NEAR(box.x + box.width, c.maxX, c.join == 2 || c.cap == 2 ? 0.3 : 0.01);
+        EXPECT_NEAR(box.y, c.minY, c.cap == 2 ? 0.3 : 0.01);
+        // Only the cover quad in the vertices; the strip is the band.
+        EXPECT_EQ(mesh.vertices().size(), 4u);
+        EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 0u);
+        for (const PLVertexAnti& v : mesh.fringeVertices()) {
+            EXPECT_GE(v.u, 0.0f);
+            EXPECT_LE(v.u, 1.0f);
+        }
+    }
+    // Not anti-aliased: the half-width itself and a steep ramp. Width 0 strokes nothing.
+    mesh.construct({polyline(segment, false)}, strokeAttr(10, 1, 1), false, 1.0);
+    EXPECT_NEAR(mesh.bounds().x, 0.0, 1e-4);
+    EXPECT_NEAR(mesh.bounds().y, -5.0, 1e-4);
+    EXPECT_GT(mesh.stencilStrokeMult(), 1000.0f);
+    mesh.construct({polyline(segment, false)}, strokeAttr(0, 1, 1), true, 1.0);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilCover].count, 0u);
+    // A dot: round caps make a disc, butt caps nothing.
+    mesh.construct({polyline({{5, 5}}, false)}, strokeAttr(10, 2, 2), true, 1.0);
+    EXPECT_NEAR(mesh.bounds().width, 11.0, 0.6);
+    mesh.construct({polyline({{5, 5}}, false)}, strokeAttr(10, 1, 2), true, 1.0);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+}
+
+// Stencil geometry is not built past what one draw may hand to GL (the painter's budget then
+// leaves it out): a zig-zag of 20000 points stroked 20000 wide with round joins would take
+// about 450 vertices a corner, 140 MB; building stops just past the 64 MiB bound.
+TEST(PLMeshConstruct, StencilGeometryStopsPastOneDrawsBound) {
+    std::vector<Vec2T<double>> zigzag;
+    for (int i = 0; i < 20000; ++i) zigzag.push_back({i * 10.0, i % 2 ? 100.0 : 0.0});
+    PLMeshConstruct mesh;
+    mesh.setStencilRouteForced(true);
+    mesh.construct({polyline(zigzag, false)}, strokeAttr(20000, 2, 2), true, 1.0);
+    const auto bound = static_cast<size_t>(WorkLimits::kMaxDrawBufferBytes);
+    EXPECT_GT(mesh.geometryBytes(), bound);
+    EXPECT_LT(mesh.geometryBytes(), bound + bound / 64);
 }
 
 namespace {
@@ -379,11 +525,10 @@ TEST(PLMeshConstruct, MeshesFailingTheAreaCheckTakeTheStencilRoute) {
 
     mesh.construct({randomPath(40, 5)}, fillAttr(1), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_TRUE(mesh.vertices().empty());
-    EXPECT_TRUE(mesh.indices().empty());
-    EXPECT_TRUE(mesh.fringeVertices().empty());
-    ASSERT_EQ(mesh.drawCommands().size(), 1u);
-    EXPECT_EQ(mesh.drawCommands()[0].count, 0u);
+    EXPECT_TRUE(mesh.stencilFill());
+    EXPECT_EQ(mesh.vertices().size(), 40u + 4);
+    ASSERT_EQ(mesh.drawCommands().size(), 2u);
+    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 38u * 3);
 
     mesh.construct({square(0, 0, 100)}, fillAttr(1), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
@@ -435,7 +580,7 @@ TEST(PLMeshConstruct, CostlyUnionClassesTakeTheStencilRoute) {
         PLMeshConstruct mesh;
         mesh.construct(c.caches, c.attr, true, 1.0);
         EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-        EXPECT_TRUE(empty(mesh));
+        EXPECT_EQ(mesh.drawCommands().size(), 2u);
         EXPECT_EQ(mesh.unionWork(), 0.0);
     }
 }
@@ -498,7 +643,6 @@ TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
     const std::vector<PLMeshRoute> first = routes();
     for (size_t i = 0; i < meshes.size(); ++i) {
         EXPECT_EQ(first[i], i < fit ? PLMeshRoute::kMesh : PLMeshRoute::kStencil) << i;
-        EXPECT_EQ(meshes[i]->indices().empty(), i >= fit) << i;
     }
     EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
 
@@ -512,21 +656,22 @@ TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
     EXPECT_EQ(routes(), first);
     EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
 
-    // A third frame draws another such fill first: the last kept mesh has no room left and
-    // takes the stencil route (marked changed, its mesh empty).
+    // A third frame draws another such fill first: the last kept mesh has no room left and is
+    // built again, on the stencil route.
     UnionBudget::startFrame();
     PLMeshConstruct before;
     before.construct(caches, fillAttr(1), true, 1.0);
     EXPECT_EQ(before.route(), PLMeshRoute::kMesh);
     for (size_t i = 0; i < meshes.size(); ++i) {
         meshes[i]->handleChanged();
-        // Those on the stencil route for the budget ask to be built again.
-        EXPECT_EQ(meshes[i]->keepForFrame(), i >= fit) << i;
+        // Those on the stencil route for the budget, and the one that no longer fits, ask to be
+        // built again.
+        const bool rebuild = meshes[i]->keepForFrame();
+        EXPECT_EQ(rebuild, i + 1 >= fit) << i;
+        if (rebuild) meshes[i]->construct(caches, fillAttr(1), true, 1.0);
         EXPECT_EQ(meshes[i]->route(), i + 1 < fit ? PLMeshRoute::kMesh : PLMeshRoute::kStencil)
             << i;
     }
-    EXPECT_TRUE(meshes[fit - 1]->changed());
-    EXPECT_EQ(meshes[fit - 1]->drawCommands().size(), 1u);
-    EXPECT_EQ(meshes[fit - 1]->drawCommands()[0].count, 0u);
+    EXPECT_EQ(meshes[fit - 1]->drawCommands().size(), 2u);
     UnionBudget::endFrame();
 }

@@ -2,13 +2,15 @@
 // made here at run time: 3333 triangles with their own fills under one fill over every path,
 // spread over the layer or stacked at one place, and a closed path of 10000 points, every second
 // one a spike, filled and stroked. Each frame is drawn (exit code 0) with the pixels worked out
-// below; where the union of a fill or stroke would pass its measures' bounds, it alone takes the
-// stencil route, with a log line naming it; and the files whose unions cost far more than their
-// outlines tell (support/ShapeCostTemplates' stencil route files) each send some shape there.
+// below; where the union of a fill or stroke would pass its measures' bounds, it alone is drawn
+// from its outlines through the stencil canvas, with a log line naming it; and the files whose
+// unions cost far more than their outlines tell (support/ShapeCostTemplates' stencil route
+// files) each send some shape there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
 #include "support/ShapeCostTemplates.h"
+#include "support/WindingCoverage.h"
 
 using namespace TolvaneTest;
 
@@ -147,10 +150,10 @@ TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
 }
 
 // Stacked at one place, the triangles' edges cross millions of times: the top fill's union
-// passes its bounds and the fill takes the stencil route, with one log line naming it; the
-// triangles' own fills are meshed, and where all 3333 of them lie (the common centre)
-// half-opaque red over itself is red.
-TEST(HostShapeCost, StackedTrianglesSendTheFillThatPassesTheBoundToTheStencilRoute) {
+// passes its bounds and the fill is drawn through the stencil canvas, with one log line naming
+// it; the triangles' own fills are meshed, and where all 3333 of them lie (the common centre)
+// half-opaque red over itself (over the blue) is red.
+TEST(HostShapeCost, StackedTrianglesDrawTheFillThatPassesTheBoundThroughTheStencil) {
     TriangleLayer layer = redOverBlue();
     layer.stacked = true;
     layer.aroundCentre = true;
@@ -168,11 +171,40 @@ TEST(HostShapeCost, StackedTrianglesSendTheFillThatPassesTheBoundToTheStencilRou
     EXPECT_EQ(err.find(kStencilFill, line + 1), std::string::npos) << err;
 }
 
+// The stacked triangles' top fill alone (their own fills at opacity 0 paint nothing), white over
+// the frame's black: every triangle holds the common centre with its corners in turn round it,
+// so all wind one way and the non-zero fill is their union. Against the exact share of each
+// pixel the union covers: at least 30 dB. The middle is covered whole, the corners not at all.
+TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
+    TriangleLayer layer;
+    layer.stacked = true;
+    layer.aroundCentre = true;
+    layer.size = 20.0;
+    layer.groupOpacity = 0.0;
+    layer.topColour[0] = layer.topColour[1] = layer.topColour[2] = 1.0;
+    layer.topOpacity = 100.0;
+    CodecScratch files;
+    const PngPicture picture = drawFrame(files, TrianglesJson(layer));
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 240);
+    EXPECT_NE(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
+    const std::vector<double> corners = TriangleCorners(layer);
+    WindingCoverage exact(320, 240);
+    for (size_t t = 0; t + 6 <= corners.size(); t += 6)
+        exact.addPolygon({corners.begin() + t, corners.begin() + t + 6});
+    const double white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+    const double psnr = CoveragePsnr(exact.coverage(true), picture, white, black);
+    RecordProperty("Psnr", std::to_string(psnr));
+    EXPECT_GE(psnr, 30.0);
+    expectPixel(picture, {160, 120}, 255, 255, 255, 255);
+    expectPixel(picture, {20, 20}, 0, 0, 0, 255);
+}
+
 // A closed path of 10000 points, every second one a spike (radius 110, the others 60): filled,
 // its inner disc is red and nothing lies beyond the spikes. Stroked 3 wide, the band's sides
-// cross at every spike's neighbours: 10000 points pass the bound and the stroke takes the
-// stencil route with a log line, 1000 points are meshed (the tip of the spike at angle 0 lies
-// under the round join's blue).
+// cross at every spike's neighbours: 10000 points pass the bound and the stroke is drawn
+// through the stencil canvas with a log line, 1000 points are meshed; either way the tip of the
+// spike at angle 0 lies under the round join's blue.
 TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
     {
         CodecScratch files;
@@ -186,6 +218,7 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
     {
         CodecScratch files;
         const PngPicture picture = drawFrame(files, SpikyPathJson(10000, true));
+        expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         const std::string err = files.read("stderr");
         const size_t line = err.find(kStencilStroke);
