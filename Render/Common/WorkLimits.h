@@ -152,7 +152,7 @@ public:
     // the bound: a ze.json of 14.9 million zeros (30 MB, 509 MiB by the count) takes `info`
     // 9-11 s and 640 MB, `frame` 7 s and 610 MB; 11 million strings of 14 letters (169 MB,
     // 491 MiB) 14 s and 1.0 GB, 11 s and 870 MB. Past it, 256 MiB of numbers or 200 MiB of
-    // one-letter strings are refused by `info` in 1.3-2.7 s and by `frame` (which reads the
+    // one-letter strings are refused by `info` in 1.3-3.2 s and by `frame` (which reads the
     // description once more to tell why) in 2.2-5.2 s, holding little more than the text.
     static constexpr int64_t kMaxJsonDocumentBytes = int64_t{512} << 20;
 
