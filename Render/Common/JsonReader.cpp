@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
-#include <vector>
+#include <new>
 
+#include "Render/Common/JsonTextCheck.h"
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/SaturatingCast.h"
+#include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
 
@@ -19,141 +21,85 @@ constexpr unsigned kParseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 // The full-precision conversion of the JSON library reads out of bounds for numbers with several
 // significant digits and a magnitude near or below the smallest double; documents holding a number
-// that small are parsed with the plain conversion, which handles them (within a unit of the last
-// place, irrelevant at that size).
+// that small (JsonTextCheck finds them) are parsed with the plain conversion, which handles them
+// (within a unit of the last place, irrelevant at that size).
 constexpr unsigned kPlainParseFlags = rapidjson::kParseIterativeFlag;
-constexpr long kRiskyMagnitude = -290;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// True when the number token starting at text[i] (a '-' or a digit) is one the full-precision
-// conversion mishandles. i is moved past the token.
-bool riskyNumberAt(const std::string& text, size_t& i) {
-    const size_t end = text.size();
-    if (i < end && text[i] == '-') ++i;
-    long magnitude = 0;  // decimal exponent of the first significant digit, before the 'e' part
-    bool seenNonZero = false;
-    long integerDigits = 0;
-    while (i < end && isDigit(text[i])) {
-        if (text[i] != '0' || seenNonZero) {
-            seenNonZero = true;
-            ++integerDigits;
-        }
-        ++i;
+JsonReader::Refusal refusalOf(const JsonTextCheck& check) {
+    switch (check.verdict()) {
+        case JsonTextCheck::Verdict::kTooDeep:
+            return JsonReader::Refusal::kTooDeep;
+        case JsonTextCheck::Verdict::kTooLarge:
+            return JsonReader::Refusal::kTooLarge;
+        case JsonTextCheck::Verdict::kFits:
+        case JsonTextCheck::Verdict::kNotJson:
+            break;
     }
-    magnitude = integerDigits - 1;
-    long leadingZeros = 0;  // zeros after the point before the first significant digit
-    if (i < end && text[i] == '.') {
-        ++i;
-        while (i < end && isDigit(text[i])) {
-            if (text[i] != '0' || seenNonZero) {
-                if (!seenNonZero) magnitude = -leadingZeros - 1;
-                seenNonZero = true;
-            } else {
-                ++leadingZeros;
-            }
-            ++i;
-        }
-    }
-    long exponent = 0;
-    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool negative = false;
-        if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        while (i < end && isDigit(text[i])) {
-            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-        }
-        if (negative) exponent = -exponent;
-    }
-    // A zero written with many zeros after the point trips the conversion the same way.
-    if (!seenNonZero) magnitude = -leadingZeros - 1;
-    return magnitude + exponent < kRiskyMagnitude;
+    return JsonReader::Refusal::kNone;
 }
 
-// Scans the number tokens outside strings for one the full-precision conversion mishandles.
-bool holdsRiskyNumber(const std::string& text) {
-    size_t i = 0;
-    const size_t end = text.size();
-    while (i < end) {
-        const char c = text[i];
-        if (c == '"') {
-            for (++i; i < end && text[i] != '"'; ++i) {
-                if (text[i] == '\\') ++i;
-            }
-            ++i;
-        } else if (c == '-' || isDigit(c)) {
-            if (riskyNumberAt(text, i)) return true;
-        } else {
-            ++i;
-        }
-    }
-    return false;
-}
-
-// Depth of the deepest array or object, walked with an explicit stack so that the check itself
-// cannot overflow the call stack. Stops as soon as the limit is passed.
-bool withinDepth(const rapidjson::Value& root, unsigned limit) {
-    std::vector<std::pair<const rapidjson::Value*, unsigned>> pending;
-    pending.emplace_back(&root, 1);
-    while (!pending.empty()) {
-        auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (value->IsArray()) {
-            if (depth > limit) return false;
-            for (const auto& element : value->GetArray()) {
-                if (element.IsArray() || element.IsObject())
-                    pending.emplace_back(&element, depth + 1);
-            }
-        } else if (value->IsObject()) {
-            if (depth > limit) return false;
-            for (const auto& member : value->GetObject()) {
-                const rapidjson::Value& child = member.value;
-                if (child.IsArray() || child.IsObject()) pending.emplace_back(&child, depth + 1);
-            }
-        }
-    }
-    return true;
+JsonTextCheck checkBounds(const std::string& text) {
+    return JsonTextCheck(text, JsonReader::kMaxJsonDepth, WorkLimits::kMaxJsonDocumentBytes);
 }
 
 }  // namespace
 
-namespace {
-
-enum class Parsed { kJson, kNotJson, kTooDeep };
-
-Parsed parseWithin(const std::string& text, rapidjson::Document& doc, unsigned limit) {
-    if (holdsRiskyNumber(text))
-        doc.Parse<kPlainParseFlags>(text.data(), text.size());
-    else
-        doc.Parse<kParseFlags>(text.data(), text.size());
-    Parsed result = Parsed::kJson;
-    if (doc.HasParseError())
-        result = Parsed::kNotJson;
-    else if (!withinDepth(doc, limit))
-        result = Parsed::kTooDeep;
-    if (result != Parsed::kJson) doc.SetNull();
-    return result;
+bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc, Refusal* refusal) {
+    Refusal refused = Refusal::kNone;
+    bool parsed = false;
+    try {
+        const JsonTextCheck check = checkBounds(text);
+        refused = refusalOf(check);
+        if (check.verdict() == JsonTextCheck::Verdict::kFits) {
+            if (check.holdsRiskyNumber())
+                doc.Parse<kPlainParseFlags>(text.data(), text.size());
+            else
+                doc.Parse<kParseFlags>(text.data(), text.size());
+            parsed = !doc.HasParseError();
+        }
+    } catch (const std::bad_alloc&) {
+        // The parser's stack or the document's pool could not grow (RapidJsonConfig.h); the
+        // parser's stack is released as the exception leaves it.
+        refused = Refusal::kOutOfMemory;
+    }
+    // A fresh document takes the place of one that failed, and its allocator (with whatever part
+    // of the document was built) goes with the temporary.
+    if (!parsed) rapidjson::Document().Swap(doc);
+    if (refusal != nullptr)
+        *refusal = refused;
+    else if (refused != Refusal::kNone)
+        ZELogError("JSON text of %zu bytes refused: it %s", text.size(), Explain(refused).c_str());
+    return parsed;
 }
 
-}  // namespace
-
-bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc) {
-    return parseWithin(text, doc, kMaxJsonDepth) == Parsed::kJson;
+bool JsonReader::ParseObject(const std::string& text, rapidjson::Document& doc, Refusal* refusal) {
+    return Parse(text, doc, refusal) && doc.IsObject();
 }
 
-std::string JsonReader::DepthProblem(const std::string& text) {
-    rapidjson::Document doc;
-    if (parseWithin(text, doc, kMaxJsonDepth) != Parsed::kTooDeep) return std::string();
-    return "is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+bool JsonReader::ParseArray(const std::string& text, rapidjson::Document& doc, Refusal* refusal) {
+    return Parse(text, doc, refusal) && doc.IsArray();
 }
 
-bool JsonReader::ParseObject(const std::string& text, rapidjson::Document& doc) {
-    return Parse(text, doc) && doc.IsObject();
+std::string JsonReader::Explain(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::kTooDeep:
+            return "is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        case Refusal::kTooLarge:
+            return WorkLimits::jsonDocumentProblem();
+        case Refusal::kOutOfMemory:
+            return "could not be parsed: out of memory";
+        case Refusal::kNone:
+            break;
+    }
+    return std::string();
 }
 
-bool JsonReader::ParseArray(const std::string& text, rapidjson::Document& doc) {
-    return Parse(text, doc) && doc.IsArray();
+std::string JsonReader::BoundProblem(const std::string& text) {
+    try {
+        return Explain(refusalOf(checkBounds(text)));
+    } catch (const std::bad_alloc&) {
+        return Explain(Refusal::kOutOfMemory);
+    }
 }
 
 const rapidjson::Value* JsonReader::Find(const rapidjson::Value& value, const char* key) {

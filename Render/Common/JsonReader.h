@@ -1,9 +1,13 @@
 // Defensive, typed reading of JSON that comes from downloaded templates.
 //
-// Every description reader parses through `JsonReader::Parse`, which uses RapidJSON's iterative
-// parser (no recursion on the call stack whatever the input) and refuses documents nested deeper
-// than kMaxJsonDepth, so that later recursive walks (writing a value back as text, reading nested
-// compositions) stay within a bounded depth.
+// Every JSON text the engine reads is parsed through `JsonReader::Parse`. It first reads the text
+// once without building anything (JsonTextCheck) and refuses a text nested deeper than
+// kMaxJsonDepth, so that later recursive walks (writing a value back as text, reading nested
+// compositions) stay within a bounded depth, and a text whose document would hold more than
+// WorkLimits::kMaxJsonDocumentBytes; only then does it build the document, with RapidJSON's
+// iterative parser (no recursion on the call stack whatever the input). Memory that runs out
+// while the document is built refuses the text too (RapidJsonConfig.h): a text never ends the
+// process.
 //
 // The typed getters never read a value of another type: a member that is missing or of the wrong
 // type (or a number that does not fit the target) leaves the output unchanged and answers false,
@@ -24,17 +28,34 @@ public:
     // 40; the limit bounds every recursive walk over a parsed document.
     static constexpr unsigned kMaxJsonDepth = 512;
 
+    // Why Parse refused a text that may be JSON.
+    enum class Refusal {
+        kNone,         // the text was read, or is not JSON
+        kTooDeep,      // nested deeper than kMaxJsonDepth
+        kTooLarge,     // its document would hold more than WorkLimits::kMaxJsonDocumentBytes
+        kOutOfMemory,  // memory ran out while its document was built
+    };
+
     // Parses text (which may contain NUL characters) into doc. False when the text is not one
-    // complete JSON value or is nested deeper than kMaxJsonDepth; doc is then left as a null value.
-    static bool Parse(const std::string& text, rapidjson::Document& doc);
-    // "is nested deeper than 512 levels" when text is JSON that Parse refuses for its depth
-    // (to follow the name of the file); empty otherwise. Parses again: meant for explaining a
-    // failure.
-    static std::string DepthProblem(const std::string& text);
+    // complete JSON value or Parse refuses it (see Refusal); doc is then a null value, and what it
+    // held is released. refusal, when given, takes the reason (kNone for a text read or not
+    // JSON), and logging a refusal is then the caller's: without it, Parse logs one itself.
+    static bool Parse(const std::string& text, rapidjson::Document& doc,
+                      Refusal* refusal = nullptr);
     // Parse, and in addition the root must be an object.
-    static bool ParseObject(const std::string& text, rapidjson::Document& doc);
+    static bool ParseObject(const std::string& text, rapidjson::Document& doc,
+                            Refusal* refusal = nullptr);
     // Parse, and in addition the root must be an array.
-    static bool ParseArray(const std::string& text, rapidjson::Document& doc);
+    static bool ParseArray(const std::string& text, rapidjson::Document& doc,
+                           Refusal* refusal = nullptr);
+    // The reason, to follow the name of the file: "is nested deeper than 512 levels", "would take
+    // more than 512 MiB of memory once parsed", "could not be parsed: out of memory"; empty for
+    // kNone.
+    static std::string Explain(Refusal refusal);
+    // Why Parse refuses text for a bound, as Explain says it; empty when the text is within both
+    // or is not JSON. Reads the text once without building its document: a caller checks a large
+    // text with it before handing it to readers that parse it again and again.
+    static std::string BoundProblem(const std::string& text);
 
     // The member's value, or null when value is not an object or has no such member.
     static const rapidjson::Value* Find(const rapidjson::Value& value, const char* key);

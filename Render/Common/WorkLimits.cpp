@@ -41,4 +41,9 @@ std::string WorkLimits::templateFileProblem() {
     return "is larger than " + std::to_string(kMaxTemplateFileBytes >> 20) + " MiB";
 }
 
+std::string WorkLimits::jsonDocumentProblem() {
+    return "would take more than " + std::to_string(kMaxJsonDocumentBytes >> 20) +
+           " MiB of memory once parsed";
+}
+
 }  // namespace Tolvane::Core

@@ -143,6 +143,18 @@ public:
     // are a few megabytes (tens with embedded pictures), and a larger file would keep a call
     // reading and parsing for minutes. Checked on the opened file before a byte is read.
     static constexpr int64_t kMaxTemplateFileBytes = int64_t{256} << 20;
+    // Bytes the document parsed from one JSON text may hold (its values, strings and the
+    // parser's stack of open arrays and objects, as JsonTextCheck counts them before the
+    // document is built): RapidJSON takes 16 bytes a value however short its text, and as many
+    // again while its list is open, so a file within kMaxTemplateFileBytes of 134 million
+    // one-digit numbers would ask for 4.3 GB (without this bound the host's `info` ended with a
+    // signal after 16 s at 2.4 GB). Measured with the host under an address space of 4 GiB, at
+    // the bound: a ze.json of 14.9 million zeros (30 MB, 509 MiB by the count) takes `info`
+    // 9-11 s and 640 MB, `frame` 7 s and 610 MB; 11 million strings of 14 letters (169 MB,
+    // 491 MiB) 14 s and 1.0 GB, 11 s and 870 MB. Past it, 256 MiB of numbers or 200 MiB of
+    // one-letter strings are refused by `info` in 1.3-3.2 s and by `frame` (which reads the
+    // description once more to tell why) in 2.2-5.2 s, holding little more than the text.
+    static constexpr int64_t kMaxJsonDocumentBytes = int64_t{512} << 20;
 
     static constexpr const PictureLimit& limit(PictureKind kind) {
         return kind == PictureKind::kVideo ? kVideoLimit : kPictureLimit;
@@ -161,6 +173,9 @@ public:
     // "is larger than 256 MiB": the reason a template file past kMaxTemplateFileBytes is
     // refused, to follow its name.
     static std::string templateFileProblem();
+    // "would take more than 512 MiB of memory once parsed": the reason a JSON text whose
+    // document passes kMaxJsonDocumentBytes is refused, to follow its name.
+    static std::string jsonDocumentProblem();
 };
 
 }  // namespace Tolvane::Core

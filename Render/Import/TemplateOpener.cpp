@@ -47,12 +47,27 @@ std::vector<ZeReplaceableAssetInfo> userFilesOf(const std::string& text,
     return files;
 }
 
-// A text every reader refuses for its depth gives no reader in any format, with the reason.
-void refuseTooDeep(const std::string& text, OpenedTemplate& opened) {
+// A text past a bound of the JSON reader (too deep, or a document too large for memory) gives no
+// reader in any format, with the reason. Checked once here, before the readers parse it: the
+// check reads the text without building anything, so even a file at the size bound is refused
+// in about a second.
+bool refusedForBounds(const std::string& text, OpenedTemplate& opened) {
+    const std::string problem = JsonReader::BoundProblem(text);
+    if (problem.empty()) return false;
+    opened.problem = opened.path + " " + problem;
+    ZELogError("Template description refused: %s", opened.problem.c_str());
+    return true;
+}
+
+// A reader that failed on a text within the bounds may have met the end of memory while it
+// parsed: parsing once more tells, and the file is refused naming it. The parse runs on failures
+// only.
+void refuseOutOfMemory(const std::string& text, OpenedTemplate& opened) {
     if (opened.reader && opened.reader->isValid()) return;
-    const std::string deep = JsonReader::DepthProblem(text);
-    if (deep.empty()) return;
-    opened.problem = opened.path + " " + deep;
+    rapidjson::Document doc;
+    JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
+    if (JsonReader::Parse(text, doc, &refusal) || refusal == JsonReader::Refusal::kNone) return;
+    opened.problem = opened.path + " " + JsonReader::Explain(refusal);
     ZELogError("Template description refused: %s", opened.problem.c_str());
     opened.reader.reset();
 }
@@ -103,8 +118,9 @@ OpenedTemplate TemplateOpener::Open(const std::string& folder, const ReaderOptio
         ZELogError("Template description is not UTF-8 text: %s", opened.path.c_str());
         return opened;
     }
+    if (refusedForBounds(text, opened)) return opened;
     opened.reader = CreateReader(opened.type, text, options);
-    refuseTooDeep(text, opened);
+    refuseOutOfMemory(text, opened);
     if (!opened.reader && opened.problem.empty())
         ZELogError("Template description could not be parsed: %s", opened.path.c_str());
     return opened;
@@ -129,9 +145,10 @@ OpenedTemplate TemplateOpener::OpenFile(const std::string& path, const ReaderOpt
         ZELogError("Template description is not UTF-8 text: %s", path.c_str());
         return opened;
     }
+    if (refusedForBounds(text, opened)) return opened;
     opened.type = DetectFormat(text);
     opened.reader = CreateReader(opened.type, text, options);
-    refuseTooDeep(text, opened);
+    refuseOutOfMemory(text, opened);
     return opened;
 }
 

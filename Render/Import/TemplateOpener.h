@@ -4,7 +4,9 @@
 // handed to the reader of the format its name says. A single description file given by path is
 // read as plain UTF-8 text and its format recognised from the JSON itself. A file larger than
 // WorkLimits::kMaxTemplateFileBytes is refused before it is read, and a text nested deeper than
-// JSON is read gives no reader in any format; both say why in `problem`.
+// JSON is read or whose document would pass WorkLimits::kMaxJsonDocumentBytes is refused before
+// any reader parses it, and one whose reader met the end of memory is refused too; each says why
+// in `problem`.
 //
 // Config, the inspection interface and the host all come through here. Failures are results: no
 // reader (and a log line), never an exception.
@@ -36,7 +38,8 @@ struct OpenedTemplate {
     std::unique_ptr<ConfigUtils> reader;
     // Why there is no reader when the file was refused for a bound of the engine, starting with
     // its path: "/t/ze.json is larger than 256 MiB", "/t/config.json is nested deeper than 512
-    // levels". Empty otherwise.
+    // levels", "/t/data.json would take more than 512 MiB of memory once parsed", "/t/ze.json
+    // could not be parsed: out of memory". Empty otherwise.
     std::string problem;
 };
 

@@ -207,10 +207,11 @@ std::string TextStyleFile::LoadStyleJson(const std::string& path,
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
     rapidjson::Document doc;
-    if (!JsonReader::ParseObject(text, doc)) {
+    JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
+    if (!JsonReader::ParseObject(text, doc, &refusal)) {
         ZELogError("Text style json error.");
-        const std::string deep = JsonReader::DepthProblem(text);
-        return deep.empty() ? std::string() : path + " " + deep;
+        return refusal == JsonReader::Refusal::kNone ? std::string()
+                                                     : path + " " + JsonReader::Explain(refusal);
     }
     const rapidjson::Value* list = JsonReader::AtPointer(doc, "/style_s");
     if (list == nullptr || !list->IsArray()) {

@@ -50,9 +50,9 @@ public:
     // Appends the records of the style file at path. An unreadable file adds nothing silently;
     // a file that is not a JSON object or has no "style_s" array adds nothing and logs an error.
     // A file refused for a bound of the engine (larger than WorkLimits::kMaxTemplateFileBytes,
-    // checked before it is read, or nested deeper than JSON is read) adds nothing, and the
-    // reason is returned, starting with the path ("/s/ze.json is larger than 256 MiB"); empty
-    // otherwise.
+    // checked before it is read, nested deeper than JSON is read, or whose document would take
+    // more memory than JSON is given or than is left) adds nothing, and the reason is returned,
+    // starting with the path ("/s/ze.json is larger than 256 MiB"); empty otherwise.
     static std::string LoadStyleJson(const std::string& path,
                                      std::vector<CustomTextStyleData>& styles);
 };

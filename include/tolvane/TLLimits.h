@@ -7,8 +7,8 @@
 // files (at most 16384 pixels a side and 8192 x 8192 in all); kVideo for the frames of an H.264
 // movie written by the exporter, the video compositor and the reverse tool (at most 8192 a side
 // and 4096 x 2304 in all). Lengths: 1 to 100000000 frames at a rate above 0 and up to 1000.
-// JSON texts nested at most 512 deep; at most 10000 replacement records; template files of at
-// most 256 MiB.
+// JSON texts nested at most 512 deep whose documents hold at most 512 MiB; at most 10000
+// replacement records; template files of at most 256 MiB.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,12 @@ public:
     // Deepest nesting of arrays and objects in a JSON text the engine reads (descriptions,
     // records, sticker files, settings): a deeper text is read as no JSON at all.
     static unsigned maxJsonDepth();
+    // Why the engine refuses text as JSON for a bound, to follow the name of its file: "is nested
+    // deeper than 512 levels", "would take more than 512 MiB of memory once parsed" (its document
+    // would hold more: every value takes 16 bytes however short its text), "could not be parsed:
+    // out of memory"; empty when the text is within the bounds or is not JSON at all. Reads the
+    // text once without building anything.
+    static std::string jsonProblem(const std::string& text);
     // Records of one replacement description or one text of first-generation records (and so
     // the user files a dynamic template is laid out over): more are refused whole.
     static int64_t maxRecords();

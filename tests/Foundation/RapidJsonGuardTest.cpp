@@ -1,6 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <new>
+#include <string>
+
+#include "Render/Common/JsonMemory.h"
+
+namespace {
+
+using Tolvane::Core::JsonMemory;
+
+}  // namespace
 
 // Readers type-check members, but a slip in any of them must not abort the process on a
 // downloaded template: RapidJSON's assertions are compiled to no-ops for the whole build.
@@ -11,4 +24,43 @@ TEST(RapidJsonGuard, MisuseDoesNotAbort) {
     EXPECT_TRUE(doc["missing"].IsNull());
     (void)doc["a"].GetInt();
     EXPECT_TRUE(doc["a"].IsString());
+}
+
+// RapidJSON writes through whatever its allocator returns, null included. Its default
+// allocators take their blocks through JsonMemory for the whole build, and a block that cannot be
+// had throws std::bad_alloc instead: for a document's pool and stack, for the parser's stack and
+// for a writer's buffer. Each leaves its object whole, so it can be used again once memory is
+// back.
+TEST(RapidJsonGuard, AnAllocationThatFailsThrowsInsteadOfWritingThroughNull) {
+    std::string text = R"({"name": "a string longer than thirteen bytes", "list": [)";
+    for (int i = 0; i < 5000; ++i) text += (i ? ", " : "") + std::to_string(i);
+    text += "]}";
+    for (size_t limit : {size_t{0}, size_t{2000}, size_t{70000}, size_t{150000}}) {
+        SCOPED_TRACE(limit);
+        rapidjson::Document doc;
+        {
+            JsonMemory::Limit bound(limit);
+            EXPECT_THROW(doc.Parse(text.c_str()), std::bad_alloc);
+        }
+        doc.Parse(text.c_str());
+        ASSERT_FALSE(doc.HasParseError());
+        EXPECT_EQ(doc["list"].Size(), 5000u);
+        EXPECT_EQ(doc["list"][4999].GetInt(), 4999);
+    }
+
+    rapidjson::Document doc;
+    doc.SetArray();
+    {
+        JsonMemory::Limit bound(0);
+        EXPECT_THROW(doc.PushBack(1, doc.GetAllocator()), std::bad_alloc);
+    }
+    EXPECT_TRUE(doc.Empty());
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    {
+        JsonMemory::Limit bound(0);
+        EXPECT_THROW(writer.StartArray(), std::bad_alloc);
+    }
+    EXPECT_EQ(buffer.GetSize(), 0u);
 }

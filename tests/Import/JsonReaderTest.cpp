@@ -6,11 +6,17 @@
 #include <limits>
 #include <string>
 
+#include "Render/Common/JsonMemory.h"
 #include "Render/Common/JsonReader.h"
+#include "Render/Common/JsonTextCheck.h"
+#include "Render/Common/WorkLimits.h"
 
 namespace {
 
+using Tolvane::Core::JsonMemory;
 using Tolvane::Core::JsonReader;
+using Tolvane::Core::JsonTextCheck;
+using Tolvane::Core::WorkLimits;
 
 TEST(JsonReader, ParsesIterativelyAndRefusesWhatIsNotOneValue) {
     rapidjson::Document doc;
@@ -28,10 +34,91 @@ TEST(JsonReader, ParsesIterativelyAndRefusesWhatIsNotOneValue) {
 TEST(JsonReader, RefusesNestingDeeperThanTheLimitButTakesItUpToIt) {
     const unsigned limit = JsonReader::kMaxJsonDepth;
     rapidjson::Document doc;
-    EXPECT_TRUE(JsonReader::Parse(std::string(limit, '[') + std::string(limit, ']'), doc));
-    EXPECT_FALSE(JsonReader::Parse(std::string(limit + 1, '[') + std::string(limit + 1, ']'), doc));
+    JsonReader::Refusal refusal = JsonReader::Refusal::kTooLarge;
+    EXPECT_TRUE(
+        JsonReader::Parse(std::string(limit, '[') + std::string(limit, ']'), doc, &refusal));
+    EXPECT_EQ(refusal, JsonReader::Refusal::kNone);
+    const std::string deep = std::string(limit + 1, '[') + std::string(limit + 1, ']');
+    EXPECT_FALSE(JsonReader::Parse(deep, doc, &refusal));
+    EXPECT_EQ(refusal, JsonReader::Refusal::kTooDeep);
+    EXPECT_EQ(JsonReader::Explain(refusal), "is nested deeper than 512 levels");
+    EXPECT_EQ(JsonReader::BoundProblem(deep), "is nested deeper than 512 levels");
     // Far deeper than any call stack could recurse: still a clean failure.
     EXPECT_FALSE(JsonReader::Parse(std::string(200000, '['), doc));
+    // Text that is no JSON is no refusal.
+    EXPECT_FALSE(JsonReader::Parse("[1,", doc, &refusal));
+    EXPECT_EQ(refusal, JsonReader::Refusal::kNone);
+    EXPECT_EQ(JsonReader::BoundProblem("[1,"), "");
+}
+
+// A text whose document would hold more than the bound is refused after a pass that builds
+// nothing: one list of numbers takes 32 bytes a number at its peak, so this one, of 34 MB, would
+// take just over 512 MiB. Under a limit of a few kilobytes of memory it is still refused for its
+// size, never for the memory, since no document is begun.
+TEST(JsonReader, RefusesADocumentLargerThanTheBoundBeforeBuildingIt) {
+    const int64_t numbers = WorkLimits::kMaxJsonDocumentBytes / 32 + 1000;
+    std::string text(static_cast<size_t>(2 * numbers + 1), ',');
+    text.front() = '[';
+    for (size_t i = 1; i < text.size(); i += 2) text[i] = '0';
+    text.back() = ']';
+    rapidjson::Document doc;
+    JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
+    {
+        const JsonMemory::Limit limit(4096);
+        EXPECT_FALSE(JsonReader::ParseArray(text, doc, &refusal));
+    }
+    EXPECT_EQ(refusal, JsonReader::Refusal::kTooLarge);
+    EXPECT_TRUE(doc.IsNull());
+    EXPECT_EQ(JsonReader::Explain(refusal), "would take more than 512 MiB of memory once parsed");
+    EXPECT_EQ(JsonReader::BoundProblem(text), JsonReader::Explain(refusal));
+}
+
+// Memory that runs out anywhere while the document is built (forced here by a limit on what
+// RapidJSON may take, at every few hundred bytes) refuses the text with that reason and leaves a
+// null document; with enough the text is read whole. The document takes what JsonTextCheck
+// counts for it, and the two parsers (the check's and the document's) a few hundred bytes of
+// stack each.
+TEST(JsonReader, MemoryThatRunsOutWhileTheDocumentIsBuiltRefusesTheText) {
+    std::string text = R"({"layers": [)";
+    for (int i = 0; i < 400; ++i) {
+        text += std::string(i ? ", " : "") + R"({"name": "layer number )" + std::to_string(i) +
+                R"(", "p": [)" + std::to_string(i) + ", 2.5, -3e2]}";
+    }
+    text += "]}";
+    rapidjson::Document whole;
+    ASSERT_TRUE(JsonReader::ParseObject(text, whole));
+    const int64_t need =
+        JsonTextCheck(text, JsonReader::kMaxJsonDepth, WorkLimits::kMaxJsonDocumentBytes)
+            .documentBytes();
+    ASSERT_GT(need, 65536);
+    int refused = 0;
+    for (int64_t budget = 0; budget <= need + 2048; budget += 250) {
+        SCOPED_TRACE(budget);
+        rapidjson::Document doc;
+        JsonReader::Refusal refusal = JsonReader::Refusal::kTooDeep;
+        bool parsed = false;
+        {
+            const JsonMemory::Limit limit(static_cast<size_t>(budget));
+            parsed = JsonReader::Parse(text, doc, &refusal);
+        }
+        if (parsed) {
+            EXPECT_EQ(refusal, JsonReader::Refusal::kNone);
+            EXPECT_TRUE(doc == whole);
+            EXPECT_GE(budget, need);
+        } else {
+            EXPECT_EQ(refusal, JsonReader::Refusal::kOutOfMemory);
+            EXPECT_TRUE(doc.IsNull());
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    rapidjson::Document doc;
+    {
+        const JsonMemory::Limit limit(static_cast<size_t>(need + 2048));
+        EXPECT_TRUE(JsonReader::Parse(text, doc));
+    }
+    EXPECT_EQ(JsonReader::Explain(JsonReader::Refusal::kOutOfMemory),
+              "could not be parsed: out of memory");
 }
 
 TEST(JsonReader, TypedGettersLeaveTheDefaultOnWrongTypesAndOutOfRangeNumbers) {

@@ -1,9 +1,12 @@
 // Template files past the engine's bounds, through the host: a description, a data file, a pack
 // or a text style one byte larger than 256 MiB (sparse files, made here) is refused from its
-// size before it is read, and a description nested one level deeper than JSON is read is
-// refused alike in every format; each with exit code 1 and the reason on stderr. A ZE1 data
-// file that is too deep or damaged leaves out what it animates, named in a warning. And
-// thousands of keyframes given to `edit` are all applied.
+// size before it is read, a description nested one level deeper than JSON is read is refused
+// alike in every format, and so is a JSON text whose document would take more memory than the
+// engine gives one or than the process has left; each with exit code 1 and the reason on stderr.
+// A string the host cannot hold while it reads a description for the files it names refuses an
+// output in the template's folder, never ending the process.
+// A ZE1 data file that is too deep or damaged leaves out what it animates, named in a warning.
+// And thousands of keyframes given to `edit` are all applied.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/wait.h>
@@ -27,6 +30,8 @@ using TolvaneTest::quoted;
 using TolvaneTest::runHost;
 
 constexpr int64_t kBound = int64_t{256} << 20;
+// The most memory the document parsed from one JSON text may take.
+constexpr int64_t kDocumentBound = int64_t{512} << 20;
 
 // An 8 x 8 red template of one second at 10 fps in each format; `extra` is a member added to the
 // root object.
@@ -55,6 +60,17 @@ std::string bodymovin(const std::string& extra = "") {
 }
 
 const char kMove[] = R"([{"p": [4, 4, 0], "a": [4, 4, 0]}])";
+
+// A list of zeros whose document would hold more than `bytes`: RapidJSON keeps 16 bytes for each
+// value, and as many again while its list is open, so each "0," of the text costs 32 bytes.
+std::string zerosPast(int64_t bytes) {
+    const int64_t zeros = bytes / 32 + 1000;
+    std::string text(static_cast<size_t>(2 * zeros + 1), ',');
+    text.front() = '[';
+    for (size_t i = 1; i < text.size(); i += 2) text[i] = '0';
+    text.back() = ']';
+    return text;
+}
 
 // A member whose value is nested `levels` deep: inside the root object, the text is nested one
 // level more.
@@ -176,6 +192,100 @@ TEST(HostTemplateFileBounds, DescriptionsNestedTooDeepAreRefusedInEveryFormat) {
     files.write("tpl/ze.json", R"({"style_s": [{"bt": 1, "pt": 0}])" + nestedMember(512) + "}");
     expectRefused(files, {"text Hi -o OUT --style TPL"},
                   files.path("tpl/ze.json") + " is nested deeper than 512 levels");
+}
+
+// A description within the size bound whose document would take more than 512 MiB (17 million
+// zeros in 34 MB of text) is refused in every format, before any document is built, by info and
+// frame; a ZE1 data file and a ZE2 animation overlay of the kind refuse their template, and a
+// text style is refused too.
+TEST(HostTemplateFileBounds, TextsWhoseDocumentsPassTheMemoryBoundAreRefused) {
+    const std::string zeros = zerosPast(kDocumentBound);
+    const std::string reason = " would take more than 512 MiB of memory once parsed";
+    const struct {
+        const char* file;
+        std::string (*text)(const std::string&);
+    } formats[] = {{"ze.json", ze2}, {"config.json", ze1}, {"data.json", bodymovin}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.file);
+        CodecScratch files;
+        std::filesystem::create_directories(files.path("tpl/datas"));
+        files.write("tpl/datas/move.json", kMove);
+        const std::string name = std::string("tpl/") + f.file;
+        files.write(name, f.text(R"(, "padding": )" + zeros));
+        expectRefused(files, {"info TPL", "frame TPL --frame 0 -o OUT"}, files.path(name) + reason);
+    }
+    const struct {
+        const char* description;
+        std::string text;
+        const char* dataFile;
+    } dataFiles[] = {{"config.json", ze1(), "move.json"}, {"ze.json", ze2(), "animation.json"}};
+    for (const auto& d : dataFiles) {
+        SCOPED_TRACE(d.dataFile);
+        CodecScratch files;
+        std::filesystem::create_directories(files.path("tpl/datas"));
+        files.write(std::string("tpl/") + d.description, d.text);
+        const std::string name = std::string("tpl/datas/") + d.dataFile;
+        files.write(name, zeros);
+        expectRefused(files, {"frame TPL --frame 0 -o OUT"}, files.path(name) + reason);
+    }
+    CodecScratch files;
+    std::filesystem::create_directory(files.path("tpl"));
+    files.write("tpl/ze.json", R"({"style_s": [{"bt": 1, "pt": 0}], "padding": )" + zeros + "}");
+    expectRefused(files, {"text Hi -o OUT --style TPL/ze.json"},
+                  files.path("tpl/ze.json") + reason);
+}
+
+// The host run with command under a limit of its address space (192 MiB, set here on its shell
+// with ulimit -v), its output in files' stdout and stderr; the status std::system gives.
+int runWithLittleMemory(const CodecScratch& files, const std::string& command) {
+    return std::system(("ulimit -v 196608 && exec " + quoted(TOLVANE_HOST_PATH) + " " + command +
+                        " >" + quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr")))
+                           .c_str());
+}
+
+// Under that limit, a description within every bound whose document cannot fit it (6.3 million
+// zeros in 13 MB of text: more than 192 MiB of document) is refused naming the file, with exit
+// code 1 and never a signal, by info and frame.
+TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
+    CodecScratch files;
+    std::filesystem::create_directory(files.path("tpl"));
+    files.write("tpl/ze.json", ze2(R"(, "padding": )" + zerosPast(int64_t{192} << 20)));
+    const std::string tpl = quoted(files.path("tpl"));
+    for (const std::string& command :
+         {"info " + tpl, "frame " + tpl + " --frame 0 -o " + quoted(files.path("out.png"))}) {
+        SCOPED_TRACE(command);
+        const int status = runWithLittleMemory(files, command);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << files.read("stderr");
+        const std::string err = files.read("stderr");
+        EXPECT_NE(err.find(files.path("tpl/ze.json") + " could not be parsed: out of memory"),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(files.exists("out.png"));
+    }
+}
+
+// An output written into a template's folder is first weighed against the files the
+// template's texts name, read by the host as a stream of their strings. Under that limit, a
+// description holding one string of 128 MiB, more than the memory left can hold while it is
+// read, leaves the host unable to tell: the output is refused as one the template may read,
+// with exit code 1 and never a signal, and left as it was.
+TEST(HostTemplateFileBounds, AStringMemoryCannotHoldLeavesAnOutputOfTheFolderAlone) {
+    CodecScratch files;
+    std::filesystem::create_directory(files.path("tpl"));
+    files.write("tpl/ze.json",
+                ze2(R"(, "padding": ")" + std::string(size_t{128} << 20, 'a') + "\""));
+    files.write("tpl/out.png", "kept");
+    const int status =
+        runWithLittleMemory(files, "frame " + quoted(files.path("tpl")) + " --frame 0 -o " +
+                                       quoted(files.path("tpl/out.png")));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string err = files.read("stderr");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("whose text " + files.path("tpl/ze.json") + " cannot be read"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(files.read("tpl/out.png"), "kept");
 }
 
 // A ZE1 data file nested too deep or damaged is left out: the layer it would place stays where

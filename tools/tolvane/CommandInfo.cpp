@@ -88,7 +88,7 @@ std::string badMeasures(const TLConfigUtils& utils) {
 // A property value given as JSON text (null when there is none).
 Value propertyValue(const std::string& json, Allocator& allocator) {
     Value result;
-    rapidjson::Document parsed;
+    InputDocument parsed;
     if (!json.empty() && parseJson(json, parsed)) result.CopyFrom(parsed, allocator);
     return result;
 }
@@ -257,7 +257,7 @@ std::string describe(const TLConfigUtils& utils, int64_t relatedFiles, const std
         // A normal template: what each record would replace, or why it would be skipped.
         std::shared_ptr<TLTemplate> handle = TLTemplate::create(folder, TLTemplate::kTypeRender);
         const auto records = handle->describeReplacement(replaceJson);
-        rapidjson::Document lists(&allocator);
+        InputDocument lists;
         if (records && parseJson(replaceRecordsText(*records, true), lists)) {
             out.AddMember("replace", Value(lists, allocator), allocator);
         }

@@ -44,7 +44,7 @@ void CommandInputs::addFolder(const std::string& folder, const std::string& what
 void CommandInputs::addJsonFile(const std::string& path, const std::string& what,
                                 const std::string& text, const std::string& base) {
     addFile(path, what);
-    rapidjson::Document document;
+    InputDocument document;
     if (!parseJson(text, document)) return;
     forEachString(document, [&](std::string_view found) {
         if (found.empty()) return;

@@ -1,59 +1,68 @@
 #include "JsonInput.h"
 
-#include <utility>
-#include <vector>
+#include <cstdlib>
+#include <new>
 
 #include "tolvane/TLLimits.h"
 
 namespace TolvaneHost {
 
-namespace {
-
-// Depth of the deepest array or object, walked with an explicit stack; false past the limit.
-bool withinDepth(const rapidjson::Value& root, unsigned limit) {
-    std::vector<std::pair<const rapidjson::Value*, unsigned>> pending{{&root, 1u}};
-    while (!pending.empty()) {
-        auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (!value->IsArray() && !value->IsObject()) continue;
-        if (depth > limit) return false;
-        if (value->IsArray()) {
-            for (const auto& element : value->GetArray()) pending.emplace_back(&element, depth + 1);
-        } else {
-            for (const auto& member : value->GetObject())
-                pending.emplace_back(&member.value, depth + 1);
-        }
-    }
-    return true;
+void* CheckedAllocator::Malloc(size_t size) {
+    // RapidJSON asks for nothing with size 0 and expects null back.
+    if (size == 0) return nullptr;
+    void* block = std::malloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
 }
 
-enum class Parsed { kJson, kNotJson, kTooDeep };
-
-Parsed parse(const std::string& text, rapidjson::Document& document) {
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    Parsed result = Parsed::kJson;
-    if (document.HasParseError()) {
-        result = Parsed::kNotJson;
-    } else if (!withinDepth(document, TLLimits::maxJsonDepth())) {
-        result = Parsed::kTooDeep;
+void* CheckedAllocator::Realloc(void* block, size_t, size_t newSize) {
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
     }
-    if (result != Parsed::kJson) document.SetNull();
-    return result;
+    void* resized = std::realloc(block, newSize);
+    if (resized == nullptr) throw std::bad_alloc();
+    return resized;
+}
+
+void CheckedAllocator::Free(void* block) { std::free(block); }
+
+namespace {
+
+const char kOutOfMemory[] = "could not be parsed: out of memory";
+
+// Parses text into document: the reason the engine refuses it, or memory's, when it does; empty
+// for a text read or not JSON (document then a null value; what it held goes).
+std::string parse(const std::string& text, InputDocument& document, bool& parsed) {
+    parsed = false;
+    std::string problem;
+    try {
+        problem = TLLimits::jsonProblem(text);
+        if (problem.empty()) {
+            document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+            parsed = !document.HasParseError();
+        }
+    } catch (const std::bad_alloc&) {
+        problem = kOutOfMemory;
+    }
+    if (!parsed) InputDocument().Swap(document);
+    return problem;
 }
 
 }  // namespace
 
-bool parseJson(const std::string& text, rapidjson::Document& document) {
-    return parse(text, document) == Parsed::kJson;
+bool parseJson(const std::string& text, InputDocument& document) {
+    bool parsed = false;
+    parse(text, document, parsed);
+    return parsed;
 }
 
 std::string recordsProblem(const std::string& text, int64_t* count) {
-    rapidjson::Document document;
-    const Parsed parsed = parse(text, document);
-    if (parsed == Parsed::kTooDeep) {
-        return "is nested deeper than " + std::to_string(TLLimits::maxJsonDepth()) + " levels";
-    }
-    if (parsed == Parsed::kNotJson || !document.IsArray()) return "is not a JSON array";
+    InputDocument document;
+    bool parsed = false;
+    const std::string problem = parse(text, document, parsed);
+    if (!problem.empty()) return problem;
+    if (!parsed || !document.IsArray()) return "is not a JSON array";
     if (static_cast<int64_t>(document.Size()) > TLLimits::maxRecords()) {
         return "holds " + std::to_string(document.Size()) + " records (at most " +
                std::to_string(TLLimits::maxRecords()) + ")";

@@ -34,7 +34,7 @@ void writeRecord(rapidjson::Writer<rapidjson::StringBuffer>& json, const TLRepla
         json.String(record.reason.c_str(), static_cast<rapidjson::SizeType>(record.reason.size()));
     }
     if (withAttributes && !record.attributes.empty()) {
-        rapidjson::Document attributes;
+        InputDocument attributes;
         if (parseJson(record.attributes, attributes)) {
             json.Key("attributes");
             attributes.Accept(json);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "JsonInput.h"
 #include "tolvane/TLLimits.h"
 #include "tolvane/TLPackFile.h"
 #include "tolvane/TLTemplateFiles.h"
@@ -156,19 +158,32 @@ private:
     unsigned mDepth = 0;
 };
 
+// Reads stream through handler. The reader's stack holds the string being read, as long as the
+// text's longest, and grows in memory whose failure throws (CheckedAllocator) instead of being
+// written through a null block: false when the memory left cannot hold a string of the text.
+template <typename Stream, typename Handler>
+bool readStrings(Stream& stream, Handler& handler) {
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator> reader;
+    try {
+        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 // Streams the strings of the text at path (plain or packed, at most a template file's bound) to
 // visit. A text that does not parse gives those before its fault, as many as the engine takes
-// from it or more. False when the text cannot be read.
+// from it or more. False when the text cannot be read, or holds a string longer than the memory
+// left can hold.
 template <typename Visit>
 bool visitStrings(const std::string& path, Visit visit) {
     StringHandler<Visit> handler(visit);
-    rapidjson::Reader reader;
     if (TLPackFile::hasPackMarker(path)) {
         std::string text;
         if (!TLPackFile::unpack(path, text)) return false;
         rapidjson::MemoryStream stream(text.data(), text.size());
-        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-        return true;
+        return readStrings(stream, handler);
     }
     struct stat status {};
     const int fd = openRegular(path, status);
@@ -177,8 +192,7 @@ bool visitStrings(const std::string& path, Visit visit) {
     bool read = static_cast<uint64_t>(status.st_size) <= bound;
     if (read) {
         BoundedFileStream stream(fd, bound);
-        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-        read = !stream.failed();
+        read = readStrings(stream, handler) && !stream.failed();
     }
     close(fd);
     return read;

@@ -14,7 +14,8 @@
 // The texts are streamed, each up to the engine's bound of a template file, and only the strings
 // that name a file of the folder are kept: the answer does not depend on the texts' size and
 // memory stays that of the folder's names. When a text the template reads cannot be read
-// (larger than that bound, a damaged pack), any file of the folder may be read.
+// (larger than that bound, a damaged pack, a string longer than the memory left can hold), any
+// file of the folder may be read.
 #pragma once
 
 #include <functional>

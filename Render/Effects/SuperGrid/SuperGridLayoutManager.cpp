@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -24,8 +25,7 @@ SuperGridLayoutManager& SuperGridLayoutManager::shared() {
 }
 
 SuperGridLayoutManager::SuperGridLayoutManager(const std::string& text) {
-    mDocument.Parse(text.c_str());
-    if (mDocument.HasParseError() || !mDocument.IsArray()) {
+    if (!JsonReader::ParseArray(text, mDocument)) {
         ZELogError("Collage layout catalogue: not a JSON array of layouts");
         return;
     }

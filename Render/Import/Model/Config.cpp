@@ -349,11 +349,15 @@ std::unique_ptr<FileCodec> Config::loadDataFile(const std::string& name) const {
     if (path.empty() || !FileManager::isFile(path)) return nullptr;
     auto codec = std::make_unique<FileCodec>(FileCodec::getFileCodecVersion(path));
     // A failed decode leaves the buffer empty.
-    if (!codec->decodePack(path) && codec->tooLarge() && mDataFileRefusal.empty()) {
-        mDataFileRefusal = path + " " + WorkLimits::templateFileProblem();
-        ZELogError("Template refused: %s", mDataFileRefusal.c_str());
-    }
+    if (!codec->decodePack(path) && codec->tooLarge())
+        refuseDataFile(name, WorkLimits::templateFileProblem());
     return codec;
+}
+
+void Config::refuseDataFile(const std::string& name, const std::string& problem) const {
+    if (!mDataFileRefusal.empty()) return;
+    mDataFileRefusal = dataFile(name) + " " + problem;
+    ZELogError("Template refused: %s", mDataFileRefusal.c_str());
 }
 
 }  // namespace Tolvane::Core

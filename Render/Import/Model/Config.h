@@ -148,8 +148,13 @@ public:
     // A file larger than a template file may be (WorkLimits::kMaxTemplateFileBytes) is refused
     // before it is read, with the codec left empty, and the refusal is kept (dataFileRefusal).
     std::unique_ptr<FileCodec> loadDataFile(const std::string& name) const;
-    // "/t/datas/a.json is larger than 256 MiB" for the first data file refused for its size,
-    // which refuses the whole template; empty while none was.
+    // Refuses the whole template for the data file of that name, past a bound of the engine
+    // (problem follows its path, as JsonReader::Explain says it); the first refusal is kept and
+    // logged.
+    void refuseDataFile(const std::string& name, const std::string& problem) const;
+    // "/t/datas/a.json is larger than 256 MiB" for the first data file refused for its size, or
+    // whose document would pass a bound of the JSON reader, which refuses the whole template;
+    // empty while none was.
     const std::string& dataFileRefusal() const { return mDataFileRefusal; }
 
     StickerData* stickerData() const { return mStickerData.get(); }

@@ -19,12 +19,18 @@ bool ZE1_FrameData::Load(const Config* config, const std::string& name, rapidjso
     if (config == nullptr || name.empty()) return false;
     std::unique_ptr<FileCodec> file = config->loadDataFile(name);
     if (!file) return false;
-    // A file refused for its size refuses the template; one that cannot be read or parsed
-    // leaves out what it animates, named in a warning.
+    // A file refused for its size, or whose document would take more memory than the engine
+    // gives one (or more than is left), refuses the template; one that cannot be read, is nested
+    // too deep or is not JSON leaves out what it animates, named in a warning.
     if (file->tooLarge()) return false;
-    if (JsonReader::Parse(file->data(), doc)) return true;
+    JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
+    if (JsonReader::Parse(file->data(), doc, &refusal)) return true;
+    if (refusal == JsonReader::Refusal::kTooLarge || refusal == JsonReader::Refusal::kOutOfMemory) {
+        config->refuseDataFile(name, JsonReader::Explain(refusal));
+        return false;
+    }
     std::string problem =
-        file->size() == 0 ? "is empty or cannot be read" : JsonReader::DepthProblem(file->data());
+        file->size() == 0 ? "is empty or cannot be read" : JsonReader::Explain(refusal);
     if (problem.empty()) problem = "is not JSON text";
     ZELogWarn("Data file %s %s; what it animates is left out", config->dataFile(name).c_str(),
               problem.c_str());

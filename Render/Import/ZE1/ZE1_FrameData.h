@@ -21,9 +21,10 @@ class RenderLayer;
 class ZE1_FrameData {
 public:
     // Reads and parses the data file of that name; false (doc left null) when the name is
-    // refused, the file is missing, too large (which refuses the template: see
-    // Config::loadDataFile), cannot be read or its text does not parse (the last two named in a
-    // warning with the reason, such as "is nested deeper than 512 levels").
+    // refused, the file is missing, too large or its document would pass the JSON reader's bound
+    // of memory (which refuse the template: see Config::refuseDataFile), cannot be read or its
+    // text does not parse (the last two named in a warning with the reason, such as "is nested
+    // deeper than 512 levels").
     static bool Load(const Config* config, const std::string& name, rapidjson::Document& doc);
 
     // The frame rate of the layer's parent composition (0 without one).

@@ -225,7 +225,16 @@ void ZE2_TemplateConstructor::applyAnimationOverlay() {
     std::unique_ptr<FileCodec> file = mConfig->loadDataFile(TemplateFileTable::kOverlayAnimation);
     if (!file) return;
     rapidjson::Document doc;
-    if (!JsonReader::Parse(file->data(), doc) || !doc.IsArray()) return;
+    JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
+    if (!JsonReader::ParseArray(file->data(), doc, &refusal)) {
+        // Past the memory the engine gives a document (or than is left), the file refuses the
+        // template as one past the size bound does; a text that is not a list is passed over.
+        if (refusal == JsonReader::Refusal::kTooLarge ||
+            refusal == JsonReader::Refusal::kOutOfMemory)
+            mConfig->refuseDataFile(TemplateFileTable::kOverlayAnimation,
+                                    JsonReader::Explain(refusal));
+        return;
+    }
     ZE2_AnimationConstructor::ParseAnimation(mManager, doc, mCompIdNames, mConfig->holdKeyframes());
 }
 

@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/FileManager.h"
@@ -126,8 +127,7 @@ void MaskRender::loadDataFile(const std::string& name, const TemplatePathResolve
     FileCodec codec(FileCodec::getFileCodecVersion(path));
     if (!codec.decodePack(path)) return;
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(codec.text(), static_cast<size_t>(codec.size()));
-    if (document.HasParseError() || !document.IsObject()) return;
+    if (!JsonReader::ParseObject(codec.data(), document)) return;
     auto index = document.FindMember("index");
     if (index != document.MemberEnd() && index->value.IsInt()) mStartFrame = index->value.GetInt();
     auto data = document.FindMember("data");

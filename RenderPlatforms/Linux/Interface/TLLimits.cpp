@@ -25,6 +25,10 @@ double TLLimits::maxFrameRate() { return WorkLimits::kMaxFrameRate; }
 
 unsigned TLLimits::maxJsonDepth() { return JsonReader::kMaxJsonDepth; }
 
+std::string TLLimits::jsonProblem(const std::string& text) {
+    return JsonReader::BoundProblem(text);
+}
+
 int64_t TLLimits::maxRecords() { return WorkLimits::kMaxRecords; }
 
 int64_t TLLimits::maxTemplateFileBytes() { return WorkLimits::kMaxTemplateFileBytes; }
