@@ -116,8 +116,7 @@ public:
     // kMaxUnionWork (2.5 s by the estimate) keeps the spread triangles, the heaviest union
     // the project's own files draw, on the mesh; the frame's budget is the same, so that a frame
     // of many costly fills spends at most that on unions and draws the rest through the stencil
-    // canvas (24 fills over a repeater grid of 99000 circles: 2 meshed, 22 stenciled, 8.5 s and
-    // 1.2 GB for the frame at 320 x 240).
+    // canvas (24 fills over a repeater grid of 99000 circles: 2 meshed, 22 stenciled).
     static constexpr int64_t kMaxUnionPoints = int64_t{1} << 20;
     static constexpr int64_t kMaxUnionContour = int64_t{1} << 18;
     static constexpr int64_t kMaxUnionOverlaps = 100000;
@@ -133,10 +132,10 @@ public:
     // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.
-    // The frame's bound holds the 40 fills over the 99000-circle grid (about 1 GiB of buffers,
-    // 24.5 MB a stenciled fill), the most costly shapes measured.
+    // The frame's bound holds twice the 40 fills over the 99000-circle grid (about 270 MB of
+    // buffers: 5.5 MB a stenciled fill), the most costly shapes measured.
     static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
-    static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{1536} << 20;
+    static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{512} << 20;
     // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
     // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
     // file is held in memory and parsed into a tree several times its size; real descriptions
