@@ -15,14 +15,6 @@ using namespace TolvaneTest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TOLVANE_TEST_SHADOW_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TOLVANE_TEST_SHADOW_MEMORY 1
-#endif
-#endif
-
 struct HostRun {
     int code;
     std::string err;

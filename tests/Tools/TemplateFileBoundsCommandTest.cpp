@@ -247,6 +247,9 @@ int runWithLittleMemory(const CodecScratch& files, const std::string& command) {
 // zeros in 13 MB of text: more than 192 MiB of document) is refused naming the file, with exit
 // code 1 and never a signal, by info and frame.
 TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
     CodecScratch files;
     std::filesystem::create_directory(files.path("tpl"));
     files.write("tpl/ze.json", ze2(R"(, "padding": )" + zerosPast(int64_t{192} << 20)));
@@ -263,6 +266,7 @@ TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
             << err;
         EXPECT_FALSE(files.exists("out.png"));
     }
+#endif
 }
 
 // An output written into a template's folder is first weighed against the files the
@@ -271,6 +275,9 @@ TEST(HostTemplateFileBounds, ADescriptionThatMemoryCannotHoldIsRefused) {
 // read, leaves the host unable to tell: the output is refused as one the template may read,
 // with exit code 1 and never a signal, and left as it was.
 TEST(HostTemplateFileBounds, AStringMemoryCannotHoldLeavesAnOutputOfTheFolderAlone) {
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
     CodecScratch files;
     std::filesystem::create_directory(files.path("tpl"));
     files.write("tpl/ze.json",
@@ -286,6 +293,7 @@ TEST(HostTemplateFileBounds, AStringMemoryCannotHoldLeavesAnOutputOfTheFolderAlo
               std::string::npos)
         << err;
     EXPECT_EQ(files.read("tpl/out.png"), "kept");
+#endif
 }
 
 // A ZE1 data file nested too deep or damaged is left out: the layer it would place stays where

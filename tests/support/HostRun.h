@@ -1,6 +1,16 @@
 // Runs the built `tolvane` host through the shell for the host's tests.
 #pragma once
 
+// Defined in a sanitizer build, whose shadow memory does not fit an address-space limit: tests
+// that run the host under one are skipped there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOLVANE_TEST_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOLVANE_TEST_SHADOW_MEMORY 1
+#endif
+#endif
+
 #include <string>
 
 namespace TolvaneTest {
