@@ -681,6 +681,25 @@ PLPathFlattenPoint PLMeshConstruct::RingPoint(const ClipperLib::Path& ring, size
     return p;
 }
 
+float PLMeshConstruct::ExtrudeCorner(const PLPathFlattenPoint& p0, PLPathFlattenPoint& p1,
+                                     float iw) {
+    float dmx = (p0.dy + p1.dy) * 0.5f;
+    float dmy = (-p1.dx - p0.dx) * 0.5f;
+    const float dmr2 = dmx * dmx + dmy * dmy;
+    if (dmr2 > 1e-6f) {
+        const float scale = std::min(1.0f / dmr2, 600.0f);
+        dmx *= scale;
+        dmy *= scale;
+    }
+    p1.dmx = dmx;
+    p1.dmy = dmy;
+    p1.flags = 0;
+    if (p0.dy * p1.dx - p0.dx * p1.dy > 0.0f) p1.flags |= PLPathFlattenPoint::kLeft;
+    const float limit = std::max(1.01f, std::min(p0.len, p1.len) * iw);
+    if (dmr2 * limit * limit < 1.0f) p1.flags |= PLPathFlattenPoint::kInnerBevel;
+    return dmr2;
+}
+
 void PLMeshConstruct::expandStroke(const ClipperLib::Path& ring, float w, int join) {
     if (ring.size() < 2) return;
     const int ncap = capDivisions(w);
@@ -690,20 +709,8 @@ void PLMeshConstruct::expandStroke(const ClipperLib::Path& ring, float w, int jo
     PLPathFlattenPoint p0 = RingPoint(ring, ring.size() - 1);
     for (size_t i = 0; i < ring.size(); ++i) {
         PLPathFlattenPoint p1 = RingPoint(ring, i);
-        float dmx = (p0.dy + p1.dy) * 0.5f;
-        float dmy = (-p1.dx - p0.dx) * 0.5f;
-        const float dmr2 = dmx * dmx + dmy * dmy;
-        if (dmr2 > 1e-6f) {
-            const float scale = std::min(1.0f / dmr2, 600.0f);
-            dmx *= scale;
-            dmy *= scale;
-        }
-        p1.dmx = dmx;
-        p1.dmy = dmy;
-        p1.flags = 0;
-        if (p0.dy * p1.dx - p0.dx * p1.dy > 0.0f) p1.flags |= PLPathFlattenPoint::kLeft;
-        const float limit = std::max(1.01f, std::min(p0.len, p1.len) * iw);
-        if (dmr2 * limit * limit < 1.0f) p1.flags |= PLPathFlattenPoint::kInnerBevel;
+        ExtrudeCorner(p0, p1, iw);
+        const float dmx = p1.dmx, dmy = p1.dmy;
         if (join == 2) {
             roundJoin(p0, p1, w, w, 0.0f, 1.0f, ncap);
         } else if (p1.flags & PLPathFlattenPoint::kInnerBevel) {

@@ -271,6 +271,10 @@ protected:
     void appendCoverQuad(uint32_t fanIndices);
     // The point record of ring[i] with its direction and distance to the next point (wrapping).
     static PLPathFlattenPoint RingPoint(const ClipperLib::Path& ring, size_t i);
+    // Sets p1's extrusion vector (the mitre direction, 1 / |dm| half-widths long, capped) and
+    // its flags (kLeft for a left turn, kInnerBevel when the segments are too short, at 1 / iw
+    // half-widths, for a mitred inner edge) for the corner from p0; returns |dm|^2.
+    static float ExtrudeCorner(const PLPathFlattenPoint& p0, PLPathFlattenPoint& p1, float iw);
     // Sets bounds from the vertices and the fringe just built.
     void computeBounds();
     // Triangulates the clipper's result tree and builds the fringe of every ring.

@@ -188,22 +188,9 @@ bool PLMeshConstruct::strokeStrip(const ClipperLib::Path& line, bool closed,
 void PLMeshConstruct::strokeCorner(const PLPathFlattenPoint& p0, PLPathFlattenPoint& p1,
                                    const StrokeStyle& style) {
     const float w = style.w;
-    float dmx = (p0.dy + p1.dy) * 0.5f;
-    float dmy = (-p1.dx - p0.dx) * 0.5f;
-    const float dmr2 = dmx * dmx + dmy * dmy;
-    if (dmr2 > 1e-6f) {
-        const float scale = std::min(1.0f / dmr2, 600.0f);
-        dmx *= scale;
-        dmy *= scale;
-    }
-    p1.dmx = dmx;
-    p1.dmy = dmy;
-    p1.flags = 0;
-    if (p0.dy * p1.dx - p0.dx * p1.dy > 0.0f) p1.flags |= PLPathFlattenPoint::kLeft;
-    const float iw = w > 0.0f ? 1.0f / w : 0.0f;
-    const float limit = std::max(1.01f, std::min(p0.len, p1.len) * iw);
-    const bool inner = dmr2 * limit * limit < 1.0f;
-    if (inner) p1.flags |= PLPathFlattenPoint::kInnerBevel;
+    const float dmr2 = ExtrudeCorner(p0, p1, w > 0.0f ? 1.0f / w : 0.0f);
+    const float dmx = p1.dmx, dmy = p1.dmy;
+    const bool inner = (p1.flags & PLPathFlattenPoint::kInnerBevel) != 0;
     // The mitre reaches 1 / |dm| half-widths from the point. A mitre join past its limit is
     // bevelled; a round or bevelled corner whose mitre would pass the stroke's edge by less than
     // the tolerance (a flattened curve's gentle turns) is drawn as the mitre.

@@ -252,15 +252,15 @@ void PLShape::prepareForTime(const TimeUnit& time) {
             if (mPreparePathInside) path.handleChanged();
         }
     }
-    // A kept mesh takes its work from the frame's budget again (keepForFrame); one that took the
-    // stencil route for an earlier frame's budget is meshed again.
+    // A kept mesh takes its work from the frame's budget again (keepForFrame); one that no longer
+    // fits, or that took the stencil route for an earlier frame's budget, is built again.
     if ((changed && !mPathEntries.empty()) || mMeshMarker.stateChanged() ||
         mMesher->keepForFrame()) {
         markChanged();
         mMeshMarker.handleChanged();
         mMesher->construct(pathCaches(), mBrushAttr, mAntiAlias, getInverseScale());
     } else if (mMesher->changed()) {
-        // The kept mesh took the stencil route.
+        // A mesh built but not yet handed to the painter.
         markChanged();
     }
 
