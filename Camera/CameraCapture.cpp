@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Render/Foundation/ThreadStart.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -23,7 +24,10 @@ bool CameraCapture::start() {
     if (!mDevice) return false;
     if (mRunning.load()) return true;
     mRunning.store(true);
-    if (!mCaptureOnRequest) mThread = std::thread([this] { run(); });
+    if (!mCaptureOnRequest && !StartThread(mThread, "camera capture", [this] { run(); })) {
+        mRunning.store(false);
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Camera/CameraTemplateManager.h"
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Effects/Face/FaceSticker.h"
 #include "Render/Foundation/Unique.h"
@@ -37,7 +38,7 @@ FaceStickerManager::~FaceStickerManager() {
 
 std::string FaceStickerManager::add(const std::string& uiKey, const std::string& json,
                                     const std::string& folder) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(json, doc)) {
         ZELogError("face sticker: the description is not a JSON object");
         return std::string();
@@ -132,7 +133,7 @@ void FaceStickerManager::apply(Record& record, const std::vector<RenderAVLayer*>
 }
 
 FaceSticker* FaceStickerManager::makeEffect(RenderAVLayer& layer, const Record& record) const {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(record.json, doc)) return nullptr;
     auto* effect = new FaceSticker(&layer);
     effect->loadItems(doc, record.folder);

@@ -64,6 +64,7 @@
 #include "HeapRetention.h"
 #include "OneCorePeer.h"
 #include "RasterizerThreads.h"
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/Driver.h"
@@ -125,7 +126,7 @@ double median(std::vector<double> values) {
 
 // The scene's frame size and rate, from its data.json; false when it does not read.
 bool sceneFormat(const std::string& folder, int& w, int& h, double& fps) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     return JsonReader::ParseObject(readText(folder + "data.json"), doc) &&
            JsonReader::GetInt32(doc, "w", w) && JsonReader::GetInt32(doc, "h", h) &&
            JsonReader::GetDouble(doc, "fr", fps);
@@ -174,7 +175,7 @@ bool runRowInChild(benchmark::State& state, const std::string& benchmark, int sc
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !JsonReader::ParseObject(text, doc) ||
         !doc.HasMember("benchmarks") || !doc["benchmarks"].IsArray() || doc["benchmarks"].Empty() ||
         !doc["benchmarks"][0].IsObject()) {

@@ -61,9 +61,12 @@ target_compile_definitions(tolvane_deps INTERFACE
   ELPP_THREAD_SAFE ELPP_NO_DEFAULT_LOG_FILE ELPP_NO_CHECK_MACROS
 )
 target_compile_options(tolvane_deps INTERFACE ${TLRUNTIME_CFLAGS_OTHER})
-# RapidJSON settings (assertions that never abort) reach every translation unit.
-target_compile_options(tolvane_deps INTERFACE
-  "SHELL:-include ${CMAKE_SOURCE_DIR}/Render/Common/RapidJsonConfig.h")
+# RapidJSON's settings for every translation unit that includes it. It asserts on misuse (GetInt
+# on a string, say); templates are downloaded content and readers type-check every member, so a
+# slip must never abort the process: the assertion is compiled to one that does not evaluate its
+# argument. std::string arguments are taken.
+target_compile_definitions(tolvane_deps INTERFACE
+  "RAPIDJSON_ASSERT=(void)sizeof" RAPIDJSON_HAS_STDSTRING=1)
 target_link_libraries(tolvane_deps INTERFACE
   PkgConfig::TLDEPS OpenSSL::Crypto ${GIF_LIBRARY} ${SONIC_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
 add_library(tolvane_objects OBJECT ${TOLVANE_SOURCES} ${_glsl_cpps}

@@ -1,9 +1,7 @@
-// Where RapidJSON's blocks come from: the chunks that hold a parsed document's values and the
-// stacks of its parser and writer. RapidJSON writes through whatever its allocator returns, a
-// null block included; RapidJsonConfig.h has its default allocators take their blocks here
-// instead, and a block that cannot be had throws std::bad_alloc. JsonReader::Parse catches it and
-// refuses the text; anywhere else it reaches the caller as a failed allocation of a standard
-// container would.
+// Where the engine's JSON blocks come from (through JsonAllocator): the chunks that hold a parsed
+// document's values and the stacks of its parsers and writers. A block that cannot be had throws
+// std::bad_alloc. JsonReader::Parse catches it and refuses the text; anywhere else it reaches the
+// caller as a failed allocation of a standard container would.
 #pragma once
 
 #include <cstddef>

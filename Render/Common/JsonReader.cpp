@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonTextCheck.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/SaturatingCast.h"
@@ -44,7 +45,7 @@ JsonTextCheck checkBounds(const std::string& text) {
 
 }  // namespace
 
-bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc, Refusal* refusal) {
+bool JsonReader::Parse(const std::string& text, JsonDocument& doc, Refusal* refusal) {
     Refusal refused = Refusal::kNone;
     bool parsed = false;
     try {
@@ -58,13 +59,13 @@ bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc, Refusa
             parsed = !doc.HasParseError();
         }
     } catch (const std::bad_alloc&) {
-        // The parser's stack or the document's pool could not grow (RapidJsonConfig.h); the
+        // The parser's stack or the document's pool could not grow (JsonAllocator.h); the
         // parser's stack is released as the exception leaves it.
         refused = Refusal::kOutOfMemory;
     }
     // A fresh document takes the place of one that failed, and its allocator (with whatever part
     // of the document was built) goes with the temporary.
-    if (!parsed) rapidjson::Document().Swap(doc);
+    if (!parsed) JsonDocument().Swap(doc);
     if (refusal != nullptr)
         *refusal = refused;
     else if (refused != Refusal::kNone)
@@ -72,11 +73,11 @@ bool JsonReader::Parse(const std::string& text, rapidjson::Document& doc, Refusa
     return parsed;
 }
 
-bool JsonReader::ParseObject(const std::string& text, rapidjson::Document& doc, Refusal* refusal) {
+bool JsonReader::ParseObject(const std::string& text, JsonDocument& doc, Refusal* refusal) {
     return Parse(text, doc, refusal) && doc.IsObject();
 }
 
-bool JsonReader::ParseArray(const std::string& text, rapidjson::Document& doc, Refusal* refusal) {
+bool JsonReader::ParseArray(const std::string& text, JsonDocument& doc, Refusal* refusal) {
     return Parse(text, doc, refusal) && doc.IsArray();
 }
 
@@ -102,62 +103,59 @@ std::string JsonReader::BoundProblem(const std::string& text) {
     }
 }
 
-const rapidjson::Value* JsonReader::Find(const rapidjson::Value& value, const char* key) {
+const JsonValue* JsonReader::Find(const JsonValue& value, const char* key) {
     if (!value.IsObject()) return nullptr;
     auto it = value.FindMember(key);
     return it == value.MemberEnd() ? nullptr : &it->value;
 }
 
-rapidjson::Value* JsonReader::Find(rapidjson::Value& value, const char* key) {
+JsonValue* JsonReader::Find(JsonValue& value, const char* key) {
     if (!value.IsObject()) return nullptr;
     auto it = value.FindMember(key);
     return it == value.MemberEnd() ? nullptr : &it->value;
 }
 
-const rapidjson::Value* JsonReader::FindLast(const rapidjson::Value& value, const char* key) {
+const JsonValue* JsonReader::FindLast(const JsonValue& value, const char* key) {
     if (!value.IsObject()) return nullptr;
-    const rapidjson::Value* last = nullptr;
-    const rapidjson::Value name(rapidjson::StringRef(key));
+    const JsonValue* last = nullptr;
+    const JsonValue name(rapidjson::StringRef(key));
     for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
         if (it->name == name) last = &it->value;
     }
     return last;
 }
 
-rapidjson::Value* JsonReader::FindLast(rapidjson::Value& value, const char* key) {
-    return const_cast<rapidjson::Value*>(
-        FindLast(static_cast<const rapidjson::Value&>(value), key));
+JsonValue* JsonReader::FindLast(JsonValue& value, const char* key) {
+    return const_cast<JsonValue*>(FindLast(static_cast<const JsonValue&>(value), key));
 }
 
-const rapidjson::Value* JsonReader::AtPointer(const rapidjson::Value& root, const char* pointer) {
-    rapidjson::Pointer path(pointer);
+const JsonValue* JsonReader::AtPointer(const JsonValue& root, const char* pointer) {
+    rapidjson::GenericPointer<JsonValue, JsonAllocator> path(pointer);
     if (!path.IsValid()) return nullptr;
     return path.Get(root);
 }
 
-bool JsonReader::IsInteger(const rapidjson::Value& value) {
-    return value.IsInt64() || value.IsUint64();
-}
+bool JsonReader::IsInteger(const JsonValue& value) { return value.IsInt64() || value.IsUint64(); }
 
-bool JsonReader::ToInt32(const rapidjson::Value& value, int32_t& out) {
+bool JsonReader::ToInt32(const JsonValue& value, int32_t& out) {
     if (!value.IsInt()) return false;
     out = value.GetInt();
     return true;
 }
 
-bool JsonReader::ToInt64(const rapidjson::Value& value, int64_t& out) {
+bool JsonReader::ToInt64(const JsonValue& value, int64_t& out) {
     if (!value.IsInt64()) return false;
     out = value.GetInt64();
     return true;
 }
 
-bool JsonReader::ToDouble(const rapidjson::Value& value, double& out) {
+bool JsonReader::ToDouble(const JsonValue& value, double& out) {
     if (!value.IsNumber()) return false;
     out = value.GetDouble();
     return true;
 }
 
-bool JsonReader::ToFloat(const rapidjson::Value& value, float& out) {
+bool JsonReader::ToFloat(const JsonValue& value, float& out) {
     if (!value.IsNumber()) return false;
     double number = value.GetDouble();
     if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max())))
@@ -166,65 +164,65 @@ bool JsonReader::ToFloat(const rapidjson::Value& value, float& out) {
     return true;
 }
 
-bool JsonReader::ToBool(const rapidjson::Value& value, bool& out) {
+bool JsonReader::ToBool(const JsonValue& value, bool& out) {
     if (!value.IsBool()) return false;
     out = value.GetBool();
     return true;
 }
 
-bool JsonReader::ToString(const rapidjson::Value& value, std::string& out) {
+bool JsonReader::ToString(const JsonValue& value, std::string& out) {
     if (!value.IsString()) return false;
     out.assign(value.GetString(), value.GetStringLength());
     return true;
 }
 
-bool JsonReader::GetInt32(const rapidjson::Value& object, const char* key, int32_t& out) {
-    const rapidjson::Value* value = Find(object, key);
+bool JsonReader::GetInt32(const JsonValue& object, const char* key, int32_t& out) {
+    const JsonValue* value = Find(object, key);
     return value && ToInt32(*value, out);
 }
 
-bool JsonReader::GetInt64(const rapidjson::Value& object, const char* key, int64_t& out) {
-    const rapidjson::Value* value = Find(object, key);
+bool JsonReader::GetInt64(const JsonValue& object, const char* key, int64_t& out) {
+    const JsonValue* value = Find(object, key);
     return value && ToInt64(*value, out);
 }
 
-bool JsonReader::GetDouble(const rapidjson::Value& object, const char* key, double& out) {
-    const rapidjson::Value* value = Find(object, key);
+bool JsonReader::GetDouble(const JsonValue& object, const char* key, double& out) {
+    const JsonValue* value = Find(object, key);
     return value && ToDouble(*value, out);
 }
 
-bool JsonReader::GetFloat(const rapidjson::Value& object, const char* key, float& out) {
-    const rapidjson::Value* value = Find(object, key);
+bool JsonReader::GetFloat(const JsonValue& object, const char* key, float& out) {
+    const JsonValue* value = Find(object, key);
     return value && ToFloat(*value, out);
 }
 
-bool JsonReader::GetBool(const rapidjson::Value& object, const char* key, bool& out) {
-    const rapidjson::Value* value = Find(object, key);
+bool JsonReader::GetBool(const JsonValue& object, const char* key, bool& out) {
+    const JsonValue* value = Find(object, key);
     return value && ToBool(*value, out);
 }
 
-bool JsonReader::GetString(const rapidjson::Value& object, const char* key, std::string& out) {
-    const rapidjson::Value* value = Find(object, key);
+bool JsonReader::GetString(const JsonValue& object, const char* key, std::string& out) {
+    const JsonValue* value = Find(object, key);
     return value && ToString(*value, out);
 }
 
-const rapidjson::Value* JsonReader::GetArray(const rapidjson::Value& object, const char* key) {
-    const rapidjson::Value* value = Find(object, key);
+const JsonValue* JsonReader::GetArray(const JsonValue& object, const char* key) {
+    const JsonValue* value = Find(object, key);
     return value && value->IsArray() ? value : nullptr;
 }
 
-const rapidjson::Value* JsonReader::GetObject(const rapidjson::Value& object, const char* key) {
-    const rapidjson::Value* value = Find(object, key);
+const JsonValue* JsonReader::GetObject(const JsonValue& object, const char* key) {
+    const JsonValue* value = Find(object, key);
     return value && value->IsObject() ? value : nullptr;
 }
 
-std::string JsonReader::Name(const rapidjson::Value::Member& member) {
+std::string JsonReader::Name(const JsonValue::Member& member) {
     return std::string(member.name.GetString(), member.name.GetStringLength());
 }
 
-std::string JsonReader::Write(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+std::string JsonReader::Write(const JsonValue& value) {
+    JsonStringBuffer buffer;
+    JsonWriter writer(buffer);
     value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
 }

@@ -6,8 +6,8 @@
 // compositions) stay within a bounded depth, and a text whose document would hold more than
 // WorkLimits::kMaxJsonDocumentBytes; only then does it build the document, with RapidJSON's
 // iterative parser (no recursion on the call stack whatever the input). Memory that runs out
-// while the document is built refuses the text too (RapidJsonConfig.h): a text never ends the
-// process.
+// while the document is built refuses the text too (its allocator throws, JsonAllocator.h): a
+// text never ends the process.
 //
 // The typed getters never read a value of another type: a member that is missing or of the wrong
 // type (or a number that does not fit the target) leaves the output unchanged and answers false,
@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "Render/Common/JsonAllocator.h"
 
 namespace Tolvane::Core {
 
@@ -40,14 +42,11 @@ public:
     // complete JSON value or Parse refuses it (see Refusal); doc is then a null value, and what it
     // held is released. refusal, when given, takes the reason (kNone for a text read or not
     // JSON), and logging a refusal is then the caller's: without it, Parse logs one itself.
-    static bool Parse(const std::string& text, rapidjson::Document& doc,
-                      Refusal* refusal = nullptr);
+    static bool Parse(const std::string& text, JsonDocument& doc, Refusal* refusal = nullptr);
     // Parse, and in addition the root must be an object.
-    static bool ParseObject(const std::string& text, rapidjson::Document& doc,
-                            Refusal* refusal = nullptr);
+    static bool ParseObject(const std::string& text, JsonDocument& doc, Refusal* refusal = nullptr);
     // Parse, and in addition the root must be an array.
-    static bool ParseArray(const std::string& text, rapidjson::Document& doc,
-                           Refusal* refusal = nullptr);
+    static bool ParseArray(const std::string& text, JsonDocument& doc, Refusal* refusal = nullptr);
     // The reason, to follow the name of the file: "is nested deeper than 512 levels", "would take
     // more than 512 MiB of memory once parsed", "could not be parsed: out of memory"; empty for
     // kNone.
@@ -58,42 +57,42 @@ public:
     static std::string BoundProblem(const std::string& text);
 
     // The member's value, or null when value is not an object or has no such member.
-    static const rapidjson::Value* Find(const rapidjson::Value& value, const char* key);
-    static rapidjson::Value* Find(rapidjson::Value& value, const char* key);
+    static const JsonValue* Find(const JsonValue& value, const char* key);
+    static JsonValue* Find(JsonValue& value, const char* key);
     // The value of the last member with that name (of a key given twice, the later one wins),
     // or null when value is not an object or has no such member.
-    static const rapidjson::Value* FindLast(const rapidjson::Value& value, const char* key);
-    static rapidjson::Value* FindLast(rapidjson::Value& value, const char* key);
+    static const JsonValue* FindLast(const JsonValue& value, const char* key);
+    static JsonValue* FindLast(JsonValue& value, const char* key);
     // The value a JSON pointer ("/segments/0/layers/0/source") leads to from root, or null.
-    static const rapidjson::Value* AtPointer(const rapidjson::Value& root, const char* pointer);
+    static const JsonValue* AtPointer(const JsonValue& root, const char* pointer);
 
     // Conversions of one value. False (output unchanged) on a type mismatch or when the number
     // does not fit the target type.
-    static bool ToInt32(const rapidjson::Value& value, int32_t& out);
-    static bool ToInt64(const rapidjson::Value& value, int64_t& out);
-    static bool ToDouble(const rapidjson::Value& value, double& out);
+    static bool ToInt32(const JsonValue& value, int32_t& out);
+    static bool ToInt64(const JsonValue& value, int64_t& out);
+    static bool ToDouble(const JsonValue& value, double& out);
     // A number within the finite range of a float, converted to float precision.
-    static bool ToFloat(const rapidjson::Value& value, float& out);
-    static bool ToBool(const rapidjson::Value& value, bool& out);
-    static bool ToString(const rapidjson::Value& value, std::string& out);
-    static bool IsInteger(const rapidjson::Value& value);
+    static bool ToFloat(const JsonValue& value, float& out);
+    static bool ToBool(const JsonValue& value, bool& out);
+    static bool ToString(const JsonValue& value, std::string& out);
+    static bool IsInteger(const JsonValue& value);
 
     // Member forms of the conversions above.
-    static bool GetInt32(const rapidjson::Value& object, const char* key, int32_t& out);
-    static bool GetInt64(const rapidjson::Value& object, const char* key, int64_t& out);
-    static bool GetDouble(const rapidjson::Value& object, const char* key, double& out);
-    static bool GetFloat(const rapidjson::Value& object, const char* key, float& out);
-    static bool GetBool(const rapidjson::Value& object, const char* key, bool& out);
-    static bool GetString(const rapidjson::Value& object, const char* key, std::string& out);
+    static bool GetInt32(const JsonValue& object, const char* key, int32_t& out);
+    static bool GetInt64(const JsonValue& object, const char* key, int64_t& out);
+    static bool GetDouble(const JsonValue& object, const char* key, double& out);
+    static bool GetFloat(const JsonValue& object, const char* key, float& out);
+    static bool GetBool(const JsonValue& object, const char* key, bool& out);
+    static bool GetString(const JsonValue& object, const char* key, std::string& out);
     // The member when it is an array / an object, else null.
-    static const rapidjson::Value* GetArray(const rapidjson::Value& object, const char* key);
-    static const rapidjson::Value* GetObject(const rapidjson::Value& object, const char* key);
+    static const JsonValue* GetArray(const JsonValue& object, const char* key);
+    static const JsonValue* GetObject(const JsonValue& object, const char* key);
 
     // The member name of an object member as a string (may contain NUL characters).
-    static std::string Name(const rapidjson::Value::Member& member);
+    static std::string Name(const JsonValue::Member& member);
 
     // The value written back as compact JSON text (no whitespace, members in document order).
-    static std::string Write(const rapidjson::Value& value);
+    static std::string Write(const JsonValue& value);
 
     // Safe narrowing of numbers read from a description: NaN gives 0, values beyond the target's
     // range are clamped to it.

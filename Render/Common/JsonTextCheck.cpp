@@ -6,14 +6,16 @@
 
 #include <algorithm>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 namespace {
 
 // RapidJSON 1.1's sizes on a 64-bit machine (see the header).
 constexpr int64_t kValueBytes = 16;
-static_assert(sizeof(rapidjson::Value) == kValueBytes, "a value is 16 bytes");
-static_assert(sizeof(rapidjson::Value::Member) == 2 * kValueBytes, "a member is two values");
+static_assert(sizeof(JsonValue) == kValueBytes, "a value is 16 bytes");
+static_assert(sizeof(JsonValue::Member) == 2 * kValueBytes, "a member is two values");
 constexpr int64_t kInlineStringBytes = 13;
 constexpr int64_t kChunkBytes = 64 * 1024;
 constexpr int64_t kChunkHeaderBytes = 24;
@@ -134,7 +136,7 @@ JsonTextCheck::JsonTextCheck(const std::string& text, unsigned maxDepth, int64_t
     Counter counter(maxDepth, maxBytes);
     rapidjson::MemoryStream bytes(text.data(), text.size());
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
-    rapidjson::Reader reader;
+    JsonTextReader reader;
     const rapidjson::ParseResult parsed = reader.Parse<kCheckFlags>(stream, counter);
     if (parsed)
         mVerdict = Verdict::kFits;

@@ -4,10 +4,12 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class RenderComp;
 
-void ApplyCompositionDurationAndSize(RenderComp& comp, const rapidjson::Value& object);
+void ApplyCompositionDurationAndSize(RenderComp& comp, const JsonValue& object);
 
 }  // namespace Tolvane::Core

@@ -1,5 +1,6 @@
 #include "Render/Import/DynamicCompCategories.h"
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
@@ -13,7 +14,7 @@
 namespace Tolvane::Core {
 
 bool DynamicCompCategories::build(RenderManager* manager, const Config& config,
-                                  const rapidjson::Value& root, uint32_t fillType,
+                                  const JsonValue& root, uint32_t fillType,
                                   const BuildComp& buildComp) {
     auto* context = dynamic_cast<RenderContext*>(manager);
     if (context == nullptr) {
@@ -58,18 +59,18 @@ bool DynamicCompCategories::build(RenderManager* manager, const Config& config,
         mSegmentComps.push_back(comp);
         return comp;
     });
-    if (const rapidjson::Value* offsets = JsonReader::GetObject(root, "offsets")) {
+    if (const JsonValue* offsets = JsonReader::GetObject(root, "offsets")) {
         applyOffsets(manager, *offsets);
     }
     return true;
 }
 
-void DynamicCompCategories::buildCategory(const rapidjson::Value& root, const char* key,
+void DynamicCompCategories::buildCategory(const JsonValue& root, const char* key,
                                           const BuildComp& buildComp, const MakeComp& make) {
-    const rapidjson::Value* value = JsonReader::Find(root, key);
+    const JsonValue* value = JsonReader::Find(root, key);
     if (value == nullptr) return;
     if (value->IsArray()) {
-        for (const rapidjson::Value& element : value->GetArray()) {
+        for (const JsonValue& element : value->GetArray()) {
             if (element.IsObject()) buildComp(element, make);
         }
     } else if (value->IsObject()) {
@@ -77,7 +78,7 @@ void DynamicCompCategories::buildCategory(const rapidjson::Value& root, const ch
     }
 }
 
-void DynamicCompCategories::applyOffsets(RenderManager* manager, const rapidjson::Value& offsets) {
+void DynamicCompCategories::applyOffsets(RenderManager* manager, const JsonValue& offsets) {
     for (const auto& member : offsets.GetObject()) {
         RenderComp* comp = manager->comp(JsonReader::Name(member));
         if (comp == nullptr || !comp->isDynamic()) continue;

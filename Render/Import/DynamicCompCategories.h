@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class Config;
@@ -28,11 +30,11 @@ public:
     // Makes the composition of a name in the category's class (registered with the manager).
     using MakeComp = std::function<RenderComp*(const std::string&)>;
     // Builds one composition object of a category: reads its name, makes it, fills it.
-    using BuildComp = std::function<void(const rapidjson::Value& element, const MakeComp& make)>;
+    using BuildComp = std::function<void(const JsonValue& element, const MakeComp& make)>;
 
     // Builds every category of root into manager, which must be a render context (false with a
     // log line otherwise); the main composition takes the Config's size.
-    bool build(RenderManager* manager, const Config& config, const rapidjson::Value& root,
+    bool build(RenderManager* manager, const Config& config, const JsonValue& root,
                uint32_t fillType, const BuildComp& buildComp);
 
     // "sources" and "segments" in creation order, the last of each single category.
@@ -46,9 +48,9 @@ public:
     DynamicComp* backgroundComp() const { return mBackgroundComp; }
 
 private:
-    static void buildCategory(const rapidjson::Value& root, const char* key,
-                              const BuildComp& buildComp, const MakeComp& make);
-    static void applyOffsets(RenderManager* manager, const rapidjson::Value& offsets);
+    static void buildCategory(const JsonValue& root, const char* key, const BuildComp& buildComp,
+                              const MakeComp& make);
+    static void applyOffsets(RenderManager* manager, const JsonValue& offsets);
 
     std::vector<DynamicSourceComp*> mDynamicSourceComps;
     std::vector<DynamicSegmentComp*> mSegmentComps;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
@@ -39,7 +40,7 @@ static_assert(std::size(kDescriptionFiles) == std::size(TemplateFileTable::kDesc
 // it cannot be read.
 std::vector<ZeReplaceableAssetInfo> userFilesOf(const std::string& text,
                                                 const std::string& replaceJson) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     int32_t templateType = TemplateTypeNormal;
     if (JsonReader::ParseObject(text, doc)) JsonReader::GetInt32(doc, "type", templateType);
     std::vector<ZeReplaceableAssetInfo> files;
@@ -64,7 +65,7 @@ bool refusedForBounds(const std::string& text, OpenedTemplate& opened) {
 // only.
 void refuseOutOfMemory(const std::string& text, OpenedTemplate& opened) {
     if (opened.reader && opened.reader->isValid()) return;
-    rapidjson::Document doc;
+    JsonDocument doc;
     JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
     if (JsonReader::Parse(text, doc, &refusal) || refusal == JsonReader::Refusal::kNone) return;
     opened.problem = opened.path + " " + JsonReader::Explain(refusal);
@@ -174,7 +175,7 @@ std::unique_ptr<ConfigUtils> TemplateOpener::CreateReader(ConfigType type, const
 }
 
 ConfigType TemplateOpener::DetectFormat(const std::string& text) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return ConfigTypeNone;
 
     // Bodymovin first: its "v" and "fr" decide even when the text also carries "config_v".
@@ -185,12 +186,12 @@ ConfigType TemplateOpener::DetectFormat(const std::string& text) {
         return configVersion < 3 ? ConfigTypeZE1 : ConfigTypeZE2;
     }
     // Without a version, the first layer tells: ZE1 layers name their source by a string.
-    const rapidjson::Value* type = JsonReader::AtPointer(doc, "/type");
+    const JsonValue* type = JsonReader::AtPointer(doc, "/type");
     int32_t templateType = 0;
     if (!type || !JsonReader::ToInt32(*type, templateType)) return ConfigTypeNone;
     const char* firstSource = (templateType & TemplateTypeDynamic) ? "/segments/0/layers/0/source"
                                                                    : "/comps/0/layers/0/source";
-    const rapidjson::Value* source = JsonReader::AtPointer(doc, firstSource);
+    const JsonValue* source = JsonReader::AtPointer(doc, firstSource);
     return source && source->IsString() ? ConfigTypeZE1 : ConfigTypeZE2;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 
 namespace Tolvane::Core {
@@ -14,7 +15,7 @@ double ZE_ConfigUtilsBase::getDuration() {
     return mFps > 0.0 ? static_cast<double>(mFrameCount) / mFps : 0.0;
 }
 
-bool ZE_ConfigUtilsBase::ReadSize(const rapidjson::Value& value, int32_t& width, int32_t& height) {
+bool ZE_ConfigUtilsBase::ReadSize(const JsonValue& value, int32_t& width, int32_t& height) {
     if (!value.IsArray() || value.Size() < 2) return false;
     int32_t w = 0;
     int32_t h = 0;
@@ -24,7 +25,7 @@ bool ZE_ConfigUtilsBase::ReadSize(const rapidjson::Value& value, int32_t& width,
     return true;
 }
 
-void ZE_ConfigUtilsBase::ReadFps(const rapidjson::Value& value, double& fps) {
+void ZE_ConfigUtilsBase::ReadFps(const JsonValue& value, double& fps) {
     int64_t whole = 0;
     float fraction = 0.0f;
     if (JsonReader::ToInt64(value, whole))
@@ -37,14 +38,13 @@ unsigned long ZE_ConfigUtilsBase::FrameCountOf(int64_t frames) {
     return static_cast<unsigned long>(std::max<int64_t>(0, frames));
 }
 
-void ZE_ConfigUtilsBase::loadHeader(const rapidjson::Value& root, int normalParts,
-                                    int dynamicParts) {
+void ZE_ConfigUtilsBase::loadHeader(const JsonValue& root, int normalParts, int dynamicParts) {
     if (!root.IsObject()) return;
     if (JsonReader::GetInt32(root, "type", mTemplateType)) mTemplateType &= ~0x200;
     const int parts = (mTemplateType & TemplateTypeDynamic) ? dynamicParts : normalParts;
     for (const auto& member : root.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "uuid") {
             JsonReader::ToString(value, mUuid);
         } else if (key == "mod_type") {

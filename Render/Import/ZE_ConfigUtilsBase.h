@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/Model/ConfigUtils.h"
 
 namespace Tolvane::Core {
@@ -40,10 +41,10 @@ public:
 
     // "size": an array whose first two elements are integers that fit 32 bits (more elements
     // are ignored); false, leaving both, otherwise.
-    static bool ReadSize(const rapidjson::Value& value, int32_t& width, int32_t& height);
+    static bool ReadSize(const JsonValue& value, int32_t& width, int32_t& height);
     // "fps": an integer is taken unchanged, a floating value at single precision (29.97 becomes
     // 29.969999313354492); anything else leaves fps.
-    static void ReadFps(const rapidjson::Value& value, double& fps);
+    static void ReadFps(const JsonValue& value, double& fps);
     // A frame count from a description; a negative length means none.
     static unsigned long FrameCountOf(int64_t frames);
 
@@ -62,7 +63,7 @@ protected:
     // Reads the root's header: "type" (bit 0x200 dropped), "uuid", "mod_type", "description",
     // "fps", "version", "minimal_core_version", "ui_version" and "settings"."attr", plus the parts
     // normalParts or dynamicParts name, as "type" says. Members of the wrong type are skipped.
-    void loadHeader(const rapidjson::Value& root, int normalParts, int dynamicParts);
+    void loadHeader(const JsonValue& root, int normalParts, int dynamicParts);
 
     bool mValid = true;
     std::string mContent;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -290,9 +291,9 @@ std::string AVSource::getFullFilePathWithResolutionRatio(unsigned long index) {
 void AVSource::setConfigJson(const std::string& text) {
     mConfigJson = text;
     if (!mSizeFromDescription || text.empty()) return;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return;
-    const rapidjson::Value* size = JsonReader::GetArray(doc, "size");
+    const JsonValue* size = JsonReader::GetArray(doc, "size");
     if (size == nullptr) return;
     // Two numbers that make a size, or the size stays as it is.
     double w = 0.0, h = 0.0;
@@ -310,6 +311,7 @@ void AVSource::setConfigJson(const std::string& text) {
 void AVSource::setMainMediaFile(const std::string& path) {
     if (mSourceType != kAVSourceTypeFile) return;
     mMainFile = path;
+    mMediaLost = false;
     mResolvedMainFile.clear();
     mExtraAttribute = ZeReplaceableAssetInfo();
     mExtraAttribute.loop = 0;

@@ -51,6 +51,7 @@ class RenderManager;
 class RotateRenderPass;
 class SourceManager;
 class TextSourceProvider;
+struct TLPixelData;
 
 class AVSource : public GLBase {
 public:
@@ -242,6 +243,14 @@ private:
     // (AVSourceUpdateVideo.cpp).
     void updateVideo(RenderAVLayer* layer, const TimeUnit& time);
     void updateGif(RenderAVLayer* layer, const TimeUnit& time);
+    // One read through the source's own decoder (made when there is none): false when the
+    // decoder failed, true otherwise (also when the frame did not change).
+    bool readVideo(RenderAVLayer* layer, const TimeUnit& time);
+    bool readGif(RenderAVLayer* layer, const TimeUnit& time);
+    // The file cannot be decoded, also after its decoder and memory were given back and the
+    // read tried again: the source shows nothing from now on and the tree notes the medium
+    // (RenderManager::noteLostMedia) with why.
+    void loseMedia(const std::string& why);
     void updateImage(RenderAVLayer* layer, const TimeUnit& time);
     void updateImageSequence(RenderAVLayer* layer, const TimeUnit& time);
     void updateComp(RenderAVLayer* layer, const TimeUnit& time, bool force, bool draw);
@@ -264,6 +273,10 @@ private:
     void updateGifCached(RenderAVLayer* layer, const TimeUnit& time);
     void updateImageCached();
     void updateImageSequenceCached(int64_t index);
+    // Puts a frame of the cache into the source's texture; when the texture's storage is
+    // refused, the cache gives back what it holds and the frame is tried once more, and a frame
+    // refused again loses the file (SourceManager::loseSource). False when it is not shown.
+    bool showCachedFrame(const std::shared_ptr<TLPixelData>& frame);
     // A copy of the tree's metadata of the video or GIF file; false when there is none.
     bool cachedFileMetadata(VideoSourceMetadata& metadata);
 
@@ -275,6 +288,8 @@ private:
     bool mPlayback = false;
     ChangeMarker mChangeMarker;
     bool mValid = true;
+    // The file could not be decoded while a frame was drawn (loseMedia); a new file clears it.
+    bool mMediaLost = false;
     bool mSizeFromDescription = true;
     ZeReplaceableAssetInfo mExtraAttribute;
     Vec2i mSize;

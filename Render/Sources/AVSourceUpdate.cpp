@@ -37,6 +37,8 @@ void AVSource::update(RenderAVLayer* layer, const TimeUnit& time, bool draw) {
     const TimeUnit shifted(time.seconds() + mTimeOffset, time.fps());
     switch (mSourceType) {
         case kAVSourceTypeFile:
+            // A file lost while drawing shows nothing and is not decoded again.
+            if (mMediaLost) break;
             // Decoded at most once per distinct time however many layers draw the source.
             if (!ZeSecondsEqual(mLastTime.seconds(), time.seconds(), kSameTime)) {
                 updateAVFile(layer, shifted);
@@ -150,18 +152,25 @@ void AVSource::updateImage(RenderAVLayer*, const TimeUnit&) {
         updateImageCached();
         return;
     }
-    if (mMainFile.empty() && mImageData != nullptr) {
-        // A failed decode leaves the pointer empty: the next update tries again.
-        if (UpdateImageTexture(mImageData, static_cast<uint32_t>(mImageSize), mMainTexture)) {
+    // A decode that fails is tried once more (the failed attempt's memory given back); an image
+    // that fails again is lost.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (mMainFile.empty() && mImageData != nullptr) {
+            if (UpdateImageTexture(mImageData, static_cast<uint32_t>(mImageSize), mMainTexture)) {
+                mOwnsMainTexture = true;
+                return;
+            }
+        } else if (UpdateImageTexture(getFullFilePathWithResolutionRatio(0), mMainTexture,
+                                      mExtraAttribute.matting)) {
             mOwnsMainTexture = true;
+            return;
+        } else {
+            // The texture object made for the attempt (GL name 0) is dropped with it.
+            mOwnsMainTexture = true;
+            forceUnload(false, false);
         }
-        return;
     }
-    // A texture object stays even when decoding fails (GL name 0), so a broken file is tried
-    // once per load of the source.
-    UpdateImageTexture(getFullFilePathWithResolutionRatio(0), mMainTexture,
-                       mExtraAttribute.matting);
-    mOwnsMainTexture = true;
+    loseMedia("cannot be decoded, also on a second attempt");
 }
 
 void AVSource::updateImageSequence(RenderAVLayer* layer, const TimeUnit& time) {

@@ -39,6 +39,11 @@ void AVSource::updateVideoCached(RenderAVLayer* layer, const TimeUnit& time) {
     if (!cacheSourceTime(layer, time, seconds)) return;
     std::shared_ptr<TLPixelData> frame = cache->getDataFromManager(mKey, seconds);
     if (!frame) {
+        if (cache->isLost(mKey)) {
+            mMediaLost = true;
+            forceUnload(false, false);
+            return;
+        }
         // No frame for this time: the picture goes; an earlier rotated picture stays.
         if (mMainTexture && mOwnsMainTexture) DeleteTexture(*mMainTexture);
         mMainTexture.reset();
@@ -48,26 +53,53 @@ void AVSource::updateVideoCached(RenderAVLayer* layer, const TimeUnit& time) {
     const double stamp = frame->timestamp.seconds();
     if (mMainTexture && ZeSecondsEqual(stamp, mLastSourceTime, kSameFrame)) return;
     mLastSourceTime = stamp;
-    if (!UpdatePixelDataTexture(mMainTexture, frame, mFileType)) return;
-    mOwnsMainTexture = true;
+    if (!showCachedFrame(frame)) return;
     if (mRotatePass != nullptr) rotate();
+}
+
+bool AVSource::showCachedFrame(const std::shared_ptr<TLPixelData>& frame) {
+    if (UpdatePixelDataTexture(mMainTexture, frame, mFileType)) {
+        mOwnsMainTexture = true;
+        return true;
+    }
+    // The texture's storage was refused: what the cache holds goes, and the frame (held here)
+    // is put into a texture once more.
+    SourceManager* cache = sourceCache();
+    forceUnload(false, false);
+    const int64_t givenBack = cache->giveBack();
+    if (UpdatePixelDataTexture(mMainTexture, frame, mFileType)) {
+        mOwnsMainTexture = true;
+        return true;
+    }
+    forceUnload(false, false);
+    mMediaLost = true;
+    cache->loseSource(mKey, givenBack, "cannot be put into a texture");
+    return false;
 }
 
 void AVSource::updateGifCached(RenderAVLayer* layer, const TimeUnit& time) {
     double seconds = 0.0;
     if (!cacheSourceTime(layer, time, seconds)) return;
     std::shared_ptr<TLPixelData> frame = sourceCache()->getDataFromManager(mKey, seconds);
-    if (!frame) return;  // the picture shown stays
+    if (!frame) {
+        // The picture shown stays, unless the file is lost.
+        if (sourceCache()->isLost(mKey)) {
+            mMediaLost = true;
+            forceUnload(false, false);
+        }
+        return;
+    }
     const double stamp = frame->timestamp.seconds();
     if (mMainTexture && ZeSecondsEqual(stamp, mLastSourceTime, kSameFrame)) return;
     mLastSourceTime = stamp;
-    if (UpdatePixelDataTexture(mMainTexture, frame, mFileType)) mOwnsMainTexture = true;
+    showCachedFrame(frame);
 }
 
 void AVSource::updateImageCached() {
     std::shared_ptr<TLPixelData> frame = sourceCache()->getDataFromManager(mKey, 0.0);
-    if (frame && UpdatePixelDataTexture(mMainTexture, frame, mFileType)) {
-        mOwnsMainTexture = true;
+    if (frame && showCachedFrame(frame)) return;
+    if (mMediaLost || sourceCache()->isLost(mKey)) {
+        mMediaLost = true;
     } else if (!mMainFile.empty()) {
         // As without the cache: a file that cannot be decoded is tried once per load (an empty
         // texture object stays); bytes in memory are tried again at the next update.

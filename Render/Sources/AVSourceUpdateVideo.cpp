@@ -2,6 +2,12 @@
 // of its own, made on the first update with the tree's GL context and kept until the source is
 // unloaded; the layer's time is mapped to a media time (rate, clip, loop or hold, backwards)
 // and a rotated video is drawn upright by the rotation pass.
+//
+// A video or GIF file whose decoder fails while a frame is drawn (out of memory, a damaged
+// stream), or whose new frame cannot be put into a texture, gets a fresh decoder, the failed one
+// and its memory released first, which tries the frame once more; when that fails too the file is
+// lost (loseMedia): its layers show nothing from then on and the tree notes it with the media that
+// cannot be used.
 #include <memory>
 #include <string>
 
@@ -19,10 +25,23 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
         updateVideoCached(layer, time);
         return;
     }
+    if (mFileType == kAVFileTypeVideoSequence) {
+        // A file of a sequence that gives no frame is a gap by design: nothing is retried.
+        if (!readVideo(layer, time))
+            ZELogError("Video not find or unsupport video format : %s", mMainFile.c_str());
+        return;
+    }
+    if (readVideo(layer, time)) return;
+    ZELogInfo("%s could not be decoded; trying again with a fresh decoder", mMainFile.c_str());
+    forceUnload(true, false);
+    if (!readVideo(layer, time)) loseMedia("cannot be decoded, also with a fresh decoder");
+}
+
+bool AVSource::readVideo(RenderAVLayer* layer, const TimeUnit& time) {
     if (!mProvider) {
         void* context = mManager != nullptr ? mManager->glContext() : nullptr;
         if (mFileType == kAVFileTypeVideoSequence) {
-            if (!mVideoSequenceData) return;
+            if (!mVideoSequenceData) return true;
             mProvider = std::make_shared<VideoSequenceProvider>(*mVideoSequenceData, context,
                                                                 mVideoSequenceDelegate);
         } else {
@@ -32,11 +51,7 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
             mProvider = video;
         }
     }
-    if (!mProvider->isValid()) {
-        // The decoder is kept: the message repeats at every new time until the source unloads.
-        ZELogError("Video not find or unsupport video format : %s", mMainFile.c_str());
-        return;
-    }
+    if (!mProvider->isValid()) return false;
     VideoSourceMetadata& metadata = mProvider->getMetadata();
     prepareRotatePass(metadata);
     const TimeUnit sourceTime = mediaTime(layer, time, metadata);
@@ -46,15 +61,20 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
     // stale texture must not be drawn.
     const std::string fileBefore = mProvider->getFilePath();
     const bool read = mProvider->readFrame(mManager, sourceTime);
+    // A decoder that meets an error while reading turns invalid.
+    if (!mProvider->isValid()) return false;
     const bool fileChanged = mProvider->getFilePath() != fileBefore;
     const bool updated =
         read && mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture);
     if (!updated) {
         if (fileChanged && !mOwnsMainTexture) mMainTexture.reset();
-        return;
+        // A new frame that could not be put into a texture (its storage refused) fails the read
+        // of a video file; a sequence's file that gives no frame is a gap.
+        return !read || mFileType == kAVFileTypeVideoSequence;
     }
     mOwnsMainTexture = !mProvider->ownTexture();
     if (mRotatePass != nullptr) rotate();
+    return true;
 }
 
 void AVSource::updateGif(RenderAVLayer* layer, const TimeUnit& time) {
@@ -62,20 +82,42 @@ void AVSource::updateGif(RenderAVLayer* layer, const TimeUnit& time) {
         updateGifCached(layer, time);
         return;
     }
+    if (readGif(layer, time)) return;
+    ZELogInfo("%s could not be decoded; trying again with a fresh decoder", mMainFile.c_str());
+    forceUnload(true, false);
+    if (!readGif(layer, time)) loseMedia("cannot be decoded, also with a fresh decoder");
+}
+
+bool AVSource::readGif(RenderAVLayer* layer, const TimeUnit& time) {
     if (!mProvider) {
         mProvider =
             std::make_shared<GifSourceProvider>(getFullFilePathWithResolutionRatio(0), true);
     }
-    if (!mProvider->isValid()) {
-        ZELogError("Gif(%s) not valid", mMainFile.c_str());
-        return;
-    }
+    if (!mProvider->isValid()) return false;
     VideoSourceMetadata& metadata = mProvider->getMetadata();
     const TimeUnit sourceTime = mediaTime(layer, time, metadata);
-    if (mProvider->readFrame(mManager, sourceTime) &&
-        mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture)) {
+    const bool read = mProvider->readFrame(mManager, sourceTime);
+    if (!mProvider->isValid()) return false;
+    if (read && mProvider->updateTextureWithCurrentFrameData(mManager, mMainTexture)) {
         // The canvas goes into a texture the source owns and deletes when it unloads.
         mOwnsMainTexture = !mProvider->ownTexture();
+    }
+    return true;
+}
+
+void AVSource::loseMedia(const std::string& why) {
+    mMediaLost = true;
+    forceUnload(true, false);
+    // The name the application knows the medium by: its file's name, or for an image held in
+    // memory the source's key.
+    std::string name = mMainFile;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.empty()) name = mKey;
+    if (mManager != nullptr) {
+        mManager->noteLostMedia(name, why);
+    } else {
+        ZELogWarn("%s %s: left out of the frames from here on", name.c_str(), why.c_str());
     }
 }
 

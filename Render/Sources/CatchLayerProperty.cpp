@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/AVSourceType.h"
@@ -84,7 +85,7 @@ void CatchLayerProperty::initWithLayer(RenderAVLayer* layer,
 }
 
 std::string CatchLayerProperty::removeAssetKeyPrefix(const std::string& text) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return text;
     auto member = doc.FindMember("key");
     if (member != doc.MemberEnd() && member->value.IsString()) {
@@ -103,8 +104,8 @@ std::string CatchLayerProperty::removeAssetKeyPrefix(const std::string& text) {
                                 static_cast<rapidjson::SizeType>(pieces[1].size()),
                                 doc.GetAllocator());
     }
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    JsonStringBuffer buffer;
+    JsonWriter writer(buffer);
     doc.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
 }

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
@@ -16,7 +17,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using Writer = JsonWriter;
 
 void writeColor(Writer& writer, const char* name, const ColorT<float>& color) {
     if (!ReplaceSourceManager2::colorIsSet(color)) return;
@@ -27,7 +28,7 @@ void writeColor(Writer& writer, const char* name, const ColorT<float>& color) {
 }
 
 std::string mediaText(const ReplaceSourceManager2::MediaAttr& attr) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     Writer writer(buffer);
     writer.StartObject();
     if (attr.hasPosition) {
@@ -65,7 +66,7 @@ std::string mediaText(const ReplaceSourceManager2::MediaAttr& attr) {
 }
 
 std::string textText(const ReplaceSourceManager2::TextAttr& attr) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     Writer writer(buffer);
     writer.StartObject();
     if (attr.hasText) {
@@ -101,19 +102,19 @@ bool fileMissing(const std::string& file) {
     return file.rfind("customProvider_", 0) != 0 && !FileManager::exist(file);
 }
 
-std::string stringOf(const rapidjson::Value& object, const char* name) {
+std::string stringOf(const JsonValue& object, const char* name) {
     auto member = object.FindMember(name);
     return member != object.MemberEnd() && member->value.IsString()
                ? std::string(member->value.GetString(), member->value.GetStringLength())
                : std::string();
 }
 
-const rapidjson::Value* objectOf(const rapidjson::Value& object, const char* name) {
+const JsonValue* objectOf(const JsonValue& object, const char* name) {
     auto member = object.FindMember(name);
     return member != object.MemberEnd() && member->value.IsObject() ? &member->value : nullptr;
 }
 
-void summariseEntry(const rapidjson::Value& entry, ReplaceOutcome& outcome) {
+void summariseEntry(const JsonValue& entry, ReplaceOutcome& outcome) {
     if (!entry.IsObject()) {
         outcome.reason = "entry is not an object";
         return;
@@ -126,7 +127,7 @@ void summariseEntry(const rapidjson::Value& entry, ReplaceOutcome& outcome) {
     }
     outcome.type = type->value.GetInt();
     outcome.target = stringOf(entry, "d_key");
-    const rapidjson::Value* attr = objectOf(entry, "attr");
+    const JsonValue* attr = objectOf(entry, "attr");
     if (outcome.type == 1) {
         const std::string file = stringOf(entry, "file");
         outcome.attributes = mediaText(attr ? ReplaceSourceManager2::MediaAttr(*attr)
@@ -148,7 +149,7 @@ void summariseEntry(const rapidjson::Value& entry, ReplaceOutcome& outcome) {
 bool ReplaceDescriptionSummary::Summarise(const std::vector<TemplateAsset>& assets,
                                           const std::string& json,
                                           std::vector<ReplaceOutcome>& out) {
-    rapidjson::Document document;
+    JsonDocument document;
     if (!JsonReader::ParseArray(json, document)) {
         ZELogError("replace json parse error!");
         return false;
@@ -160,7 +161,7 @@ bool ReplaceDescriptionSummary::Summarise(const std::vector<TemplateAsset>& asse
     }
     std::vector<ReplaceOutcome> precise;
     for (rapidjson::SizeType i = 0; i < document.Size(); ++i) {
-        const rapidjson::Value& record = document[i];
+        const JsonValue& record = document[i];
         ReplaceOutcome outcome;
         outcome.record = static_cast<int>(i);
         if (!record.IsObject()) {
@@ -173,7 +174,7 @@ bool ReplaceDescriptionSummary::Summarise(const std::vector<TemplateAsset>& asse
         if (member != record.MemberEnd() && member->value.IsInt()) type = member->value.GetInt();
         const std::string mainFile = stringOf(record, "main_file");
         if (type == 2 && !mainFile.empty()) type = 1;
-        const rapidjson::Value* attr = objectOf(record, "power_text");
+        const JsonValue* attr = objectOf(record, "power_text");
         if (attr != nullptr) {
             type = 3;
         } else {

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/Math/ColorT.h"
@@ -37,13 +38,13 @@ constexpr size_t kImageKeyStartLength = 4;
 // skips a composition it has seen, so a composition that shows itself ends it.
 constexpr int kMaxSearchDepth = 64;
 
-bool stringOf(const rapidjson::Value& object, const char* key, std::string& out) {
-    const rapidjson::Value* value = JsonReader::FindLast(object, key);
+bool stringOf(const JsonValue& object, const char* key, std::string& out) {
+    const JsonValue* value = JsonReader::FindLast(object, key);
     return value != nullptr && JsonReader::ToString(*value, out);
 }
 
 // The overrides "text", "fill", "stroke" and "font_file" of an object, in document order.
-UserTextData userTextOf(const rapidjson::Value& object) {
+UserTextData userTextOf(const JsonValue& object) {
     UserTextData data;
     if (!object.IsObject()) return data;
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
@@ -65,7 +66,7 @@ UserTextData userTextOf(const rapidjson::Value& object) {
 
 // The first count integers of an array; false, leaving out unchanged, when the value is not an
 // array, is shorter or holds something else there.
-bool integersOf(const rapidjson::Value* value, int32_t* out, unsigned count) {
+bool integersOf(const JsonValue* value, int32_t* out, unsigned count) {
     if (value == nullptr || !value->IsArray() || value->Size() < count) return false;
     int32_t read[4] = {0, 0, 0, 0};
     for (unsigned i = 0; i < count; ++i) {
@@ -139,7 +140,7 @@ std::vector<ReplaceableData> ReplaceSourceManager::getReplacedLayers(Counts* nor
         ZELogInfo("Replace config is empty!");
         return list;
     }
-    rapidjson::Document document;
+    JsonDocument document;
     if (!JsonReader::ParseArray(config->replaceJson(), document)) {
         ZELogWarn("Replace config parse error!");
         return list;
@@ -154,14 +155,14 @@ std::vector<ReplaceableData> ReplaceSourceManager::getReplacedLayers(Counts* nor
 }
 
 ReplaceSourceManager::Counts ReplaceSourceManager::handleNormalTemplate(
-    rapidjson::Value& root, std::vector<ReplaceableData>& list) {
+    JsonValue& root, std::vector<ReplaceableData>& list) {
     (void)list;
     Counts counts;
     if (mManager == nullptr || mManager->config() == nullptr || !root.IsArray()) return counts;
     const std::vector<TemplateAsset> assets = mManager->config()->replaceableAssets();
     const size_t count = std::min<size_t>(root.Size(), assets.size());
     for (size_t i = 0; i < count; ++i) {
-        const rapidjson::Value* power =
+        const JsonValue* power =
             JsonReader::FindLast(root[static_cast<rapidjson::SizeType>(i)], "power_text");
         if (power == nullptr || !power->IsObject()) continue;
         if (!assets[i].replaceable || assets[i].sourceType != kAVSourceTypeText) continue;
@@ -174,16 +175,16 @@ ReplaceSourceManager::Counts ReplaceSourceManager::handleNormalTemplate(
     return counts;
 }
 
-void ReplaceSourceManager::handleDynamicTemplate(rapidjson::Value& root,
+void ReplaceSourceManager::handleDynamicTemplate(JsonValue& root,
                                                  std::vector<ReplaceableData>& list) {
     if (mManager == nullptr || !root.IsArray()) return;
     long segment = -1;
-    for (rapidjson::Value& element : root.GetArray()) {
+    for (JsonValue& element : root.GetArray()) {
         if (!element.IsObject()) continue;
         std::string mainFile;
         stringOf(element, "main_file", mainFile);
         if (!mainFile.empty()) ++segment;
-        rapidjson::Value* replaces = JsonReader::FindLast(element, "replaces");
+        JsonValue* replaces = JsonReader::FindLast(element, "replaces");
         if (replaces == nullptr || !replaces->IsArray() || replaces->Empty()) continue;
         // A plain render manager, or a segment past those built, has no result: its slots find
         // nothing.
@@ -193,7 +194,7 @@ void ReplaceSourceManager::handleDynamicTemplate(rapidjson::Value& root,
                 : static_cast<const DynamicConstructResult*>(
                       mManager->dynamicConstructResult(static_cast<unsigned long>(segment)));
         int position = 0;
-        for (rapidjson::Value& entry : replaces->GetArray()) {
+        for (JsonValue& entry : replaces->GetArray()) {
             ++position;
             ReplaceableData data;
             auto add = [&data](RenderAVLayer* layer, RenderComp* comp) {
@@ -251,11 +252,11 @@ void ReplaceSourceManager::handleDynamicTemplate(rapidjson::Value& root,
     }
 }
 
-void ReplaceSourceManager::parseReplaceAssetJson(rapidjson::Value entry, ReplaceAssetData& data) {
+void ReplaceSourceManager::parseReplaceAssetJson(JsonValue entry, ReplaceAssetData& data) {
     if (!entry.IsObject()) return;
     for (auto it = entry.MemberBegin(); it != entry.MemberEnd(); ++it) {
         const std::string name = JsonReader::Name(*it);
-        const rapidjson::Value& value = it->value;
+        const JsonValue& value = it->value;
         if (name == "type") {
             JsonReader::ToInt32(value, data.type);
             continue;
@@ -298,9 +299,9 @@ ReplaceSourceManager::Counts ReplaceSourceManager::replace(std::vector<Replaceab
             continue;
         }
         const std::vector<RenderAVLayer*> targets = liveTargets(record);
-        rapidjson::Document entry;
+        JsonDocument entry;
         int32_t type = 0;
-        const rapidjson::Value* typeValue = nullptr;
+        const JsonValue* typeValue = nullptr;
         if (targets.empty()) {
             ZELogWarn("Replace entry %s: its layers are no longer in their compositions",
                       record.json.c_str());
@@ -351,12 +352,12 @@ bool ReplaceSourceManager::replaceMedia(const std::string& file,
     return true;
 }
 
-bool ReplaceSourceManager::replaceTextPicture(const rapidjson::Value& entry,
+bool ReplaceSourceManager::replaceTextPicture(const JsonValue& entry,
                                               const std::vector<RenderAVLayer*>& targets) {
     AVSource* first = targets.front()->layerSource();
-    rapidjson::Document asset;
+    JsonDocument asset;
     if (first == nullptr || !JsonReader::ParseObject(first->getConfigJson(), asset)) return false;
-    const rapidjson::Value* ui = JsonReader::FindLast(asset, "ui");
+    const JsonValue* ui = JsonReader::FindLast(asset, "ui");
     if (ui == nullptr || !ui->IsObject()) return false;
     int32_t size[2] = {0, 0};
     integersOf(JsonReader::FindLast(asset, "size"), size, 2);

@@ -28,6 +28,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/Vec2T.h"
 
 namespace Tolvane::Core {
@@ -96,10 +97,10 @@ public:
     std::vector<ReplaceableData> getReplacedLayers(Counts* normalPass = nullptr);
     // Gives each "power_text" object to the text source of its asset; an element applied counts
     // as applied, every other element of the array as passed over.
-    Counts handleNormalTemplate(rapidjson::Value& root, std::vector<ReplaceableData>& list);
-    void handleDynamicTemplate(rapidjson::Value& root, std::vector<ReplaceableData>& list);
+    Counts handleNormalTemplate(JsonValue& root, std::vector<ReplaceableData>& list);
+    void handleDynamicTemplate(JsonValue& root, std::vector<ReplaceableData>& list);
     // Fills the named fields from the entry's members; other fields keep their values.
-    void parseReplaceAssetJson(rapidjson::Value entry, ReplaceAssetData& data);
+    void parseReplaceAssetJson(JsonValue entry, ReplaceAssetData& data);
     // Carries out the found records: type 1 shows "file", type 2 draws the text into a picture
     // of the private temporary folder and shows it, types 2 and 3 give the text overrides to the
     // targets' text sources. A new source that does not open is removed again and the layers
@@ -112,22 +113,21 @@ public:
     // delete the sources they replace, and the compositions those showed, once nothing shows
     // them any more (the parts of a laid-out dynamic template stay).
     Counts replace_s(const std::string& json);
-    Counts replace_s(const rapidjson::Value& root);
+    Counts replace_s(const JsonValue& root);
     // One record each; true when it changed something.
-    bool processMediaFile_s(const rapidjson::Value& record);
-    bool processText_s(const rapidjson::Value& record);
+    bool processMediaFile_s(const JsonValue& record);
+    bool processText_s(const JsonValue& record);
     // A w x h composition of the tree showing the media centred and scaled by the adapt type;
     // null, with a warning, for a box side <= 0 or above the image limit or media of size 0.
     RenderComp* createCompToCrop(int32_t width, int32_t height, AVSource* source,
                                  MediaAdaptType type);
 
 private:
-    Counts applyRecords(const rapidjson::Value& root);
+    Counts applyRecords(const JsonValue& root);
     // The layers of the record still in their compositions; layer i pairs with comps[i].
     std::vector<RenderAVLayer*> liveTargets(const ReplaceableData& record) const;
     bool replaceMedia(const std::string& file, const std::vector<RenderAVLayer*>& targets);
-    bool replaceTextPicture(const rapidjson::Value& entry,
-                            const std::vector<RenderAVLayer*>& targets);
+    bool replaceTextPicture(const JsonValue& entry, const std::vector<RenderAVLayer*>& targets);
     // Sources whose asset description's "ui_key" is the key (text sources only when asked).
     std::vector<AVSource*> sourcesWithUIKey(const std::string& key, bool textOnly) const;
     // The key of the source to show the media in a width x height box: the media itself when

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/EulerT.h"
 #include "Render/Foundation/Math/Mat4T.h"
@@ -40,7 +41,7 @@ RenderManager* managerOf(RenderComp* comp) { return comp != nullptr ? comp->mana
 namespace {
 
 // Elements 0 and 1 of an array as numbers; missing or non-number elements stay 0.
-Vec2T<float> readPoint(const rapidjson::Value& value) {
+Vec2T<float> readPoint(const JsonValue& value) {
     Vec2T<float> point(0.0f, 0.0f);
     if (value.Size() > 0 && value[0].IsNumber()) point.x = static_cast<float>(value[0].GetDouble());
     if (value.Size() > 1 && value[1].IsNumber()) point.y = static_cast<float>(value[1].GetDouble());
@@ -48,17 +49,17 @@ Vec2T<float> readPoint(const rapidjson::Value& value) {
 }
 
 // Clip values pass through single precision.
-double throughFloat(const rapidjson::Value& value) {
+double throughFloat(const JsonValue& value) {
     return static_cast<double>(static_cast<float>(value.GetDouble()));
 }
 
 }  // namespace
 
-ReplaceSourceManager2::MediaAttr::MediaAttr(const rapidjson::Value& object) {
+ReplaceSourceManager2::MediaAttr::MediaAttr(const JsonValue& object) {
     if (!object.IsObject()) return;
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
         const std::string key(it->name.GetString(), it->name.GetStringLength());
-        const rapidjson::Value& value = it->value;
+        const JsonValue& value = it->value;
         if ((key == "position" || key == "position_ali") && value.IsArray()) {
             position = readPoint(value);
             hasPosition = true;
@@ -90,11 +91,11 @@ ReplaceSourceManager2::MediaAttr::MediaAttr(const rapidjson::Value& object) {
     }
 }
 
-ReplaceSourceManager2::TextAttr::TextAttr(const rapidjson::Value& object) {
+ReplaceSourceManager2::TextAttr::TextAttr(const JsonValue& object) {
     if (!object.IsObject()) return;
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
         const std::string key(it->name.GetString(), it->name.GetStringLength());
-        const rapidjson::Value& value = it->value;
+        const JsonValue& value = it->value;
         if ((key == "position" || key == "position_ali") && value.IsArray()) {
             position = readPoint(value);
             hasPosition = true;
@@ -207,17 +208,17 @@ void ReplaceSourceManager2::note(ReplaceOutcome outcome) {
 }
 
 void ReplaceSourceManager2::normalPass(const std::string& json) {
-    rapidjson::Document document;
+    JsonDocument document;
     if (!JsonReader::ParseArray(json, document)) {
         ZELogError("replace json parse error!");
         return;
     }
     const std::vector<TemplateAsset> assets =
         mConfig != nullptr ? mConfig->replaceableAssets() : std::vector<TemplateAsset>();
-    std::vector<std::pair<int, const rapidjson::Value*>> precise;
+    std::vector<std::pair<int, const JsonValue*>> precise;
     const rapidjson::SizeType count = document.Size();
     for (rapidjson::SizeType i = 0; i < count; ++i) {
-        const rapidjson::Value& record = document[i];
+        const JsonValue& record = document[i];
         mRecord = static_cast<int>(i);
         mPrecise = -1;
         if (!record.IsObject()) {
@@ -236,7 +237,7 @@ void ReplaceSourceManager2::normalPass(const std::string& json) {
                 mainFile.assign(member->value.GetString(), member->value.GetStringLength());
             }
             if (type == 2 && !mainFile.empty()) type = 1;
-            const rapidjson::Value* attrObject = nullptr;
+            const JsonValue* attrObject = nullptr;
             member = record.FindMember("power_text");
             if (member != record.MemberEnd() && member->value.IsObject()) {
                 type = 3;
@@ -329,7 +330,7 @@ void ReplaceSourceManager2::normalPass(const std::string& json) {
     mPrecise = -1;
 }
 
-void ReplaceSourceManager2::preciseReplace(const rapidjson::Value& entry) {
+void ReplaceSourceManager2::preciseReplace(const JsonValue& entry) {
     int type = 0;
     if (entry.IsObject()) {
         auto member = entry.FindMember("type");

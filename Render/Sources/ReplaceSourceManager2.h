@@ -12,6 +12,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Import/Model/ZeReplaceableAssetInfo.h"
@@ -42,7 +43,7 @@ public:
     // Media attributes of an "attr" object; every key optional, wrong types ignored.
     struct MediaAttr {
         MediaAttr() = default;
-        explicit MediaAttr(const rapidjson::Value& object);
+        explicit MediaAttr(const JsonValue& object);
         Vec2T<float> position{0.0f, 0.0f};
         int32_t width = 0;
         int32_t height = 0;
@@ -56,7 +57,7 @@ public:
     // Text attributes of an "attr" or "power_text" object.
     struct TextAttr {
         TextAttr() = default;
-        explicit TextAttr(const rapidjson::Value& object);
+        explicit TextAttr(const JsonValue& object);
         Vec2T<float> position{0.0f, 0.0f};
         ColorT<float> fill{-1, -1, -1, -1};
         ColorT<float> stroke{-1, -1, -1, -1};
@@ -100,7 +101,7 @@ public:
 
     // One pass over the description.
     void replace(const std::string& json);
-    void preciseReplace(const rapidjson::Value& entry);
+    void preciseReplace(const JsonValue& entry);
     const std::vector<std::string>& getNewSources() const { return mNewSources; }
     const std::vector<std::string>& getNewComps() const { return mNewComps; }
     // One line per record and precise entry met by the last pass.
@@ -121,20 +122,20 @@ public:
                                         AVSource* source, MediaAdaptType type);
     static void ReleaseAdaptCompData(RenderManager* manager, Config* config,
                                      const ReplaceAdaptCompData& data);
-    void preciseMediaReplace(const rapidjson::Value& entry);
+    void preciseMediaReplace(const JsonValue& entry);
 
     // --- Text (ReplaceSourceManager2Text.cpp) ---
     // The path of the text image, or empty when nothing was drawn; the document's "ui" is
     // filled with the attributes first.
-    static std::string drawTextImage(rapidjson::Document& document, const TextAttr& attr,
+    static std::string drawTextImage(JsonDocument& document, const TextAttr& attr,
                                      const ReplaceTextPainter& painter);
-    void preciseTextReplace(const rapidjson::Value& entry);
+    void preciseTextReplace(const JsonValue& entry);
     // Hands the record's overrides to a text source (AVSource::setUserTextData), which lays the
     // text out anew with them from the next frame; with a position, places the given layer (or
     // every layer of the source) so that the text box's corner lands on it. True when a layer
     // shows the source; false (with a warning) for a source that is not a text source.
     bool replacePowerText(AVSource* source, const TextAttr& attr, RenderLayer* layer);
-    void precisePowerTextReplace(const rapidjson::Value& entry);
+    void precisePowerTextReplace(const JsonValue& entry);
 
     // Step S3: places the layer so that its origin lands on the point of its composition.
     static void placeLayerAt(RenderLayer* layer, const Vec2T<float>& point);
@@ -163,16 +164,16 @@ public:
     // is the entry's "d_key". Empty for a text that is not a JSON array or a template that is not
     // dynamic (with a warning).
     std::vector<ReplaceableData> getReplacedLayers(const std::string& json);
-    void handleDynamicTemplate(const rapidjson::Value& root, std::vector<ReplaceableData>& list);
+    void handleDynamicTemplate(const JsonValue& root, std::vector<ReplaceableData>& list);
 
 private:
     static bool placeLayer(RenderLayer* layer, const Vec2T<float>& point, bool needInverse);
     void normalPass(const std::string& json);
     // Carries out the records of getReplacedLayers; one outcome per replace entry.
     void dynamicPass(const std::string& json);
-    void findInConstruction(int group, int entry, const rapidjson::Value& description,
+    void findInConstruction(int group, int entry, const JsonValue& description,
                             const std::string& mainFile, ReplaceableData& data);
-    void findByDKey(const rapidjson::Value& description, ReplaceableData& data);
+    void findByDKey(const JsonValue& description, ReplaceableData& data);
     void replaceTextRecord(AVSource* oldSource, const TextAttr& attr, ReplaceOutcome& outcome);
     // Step S1: the key of a new source for a file value or provider key; empty on failure.
     std::string createReplacementSource(const std::string& file, const std::string& assetJson);

@@ -1,5 +1,6 @@
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Unique.h"
@@ -37,7 +38,7 @@ std::vector<ReplaceSourceManager2::ReplaceableData> ReplaceSourceManager2::getRe
     const std::string& json) {
     std::vector<ReplaceableData> list;
     if (mConfig == nullptr || mConfig->replaceJson().empty()) return list;
-    rapidjson::Document document;
+    JsonDocument document;
     if (!JsonReader::ParseArray(json, document)) {
         ZELogWarn("Replace config parse error!");
         return list;
@@ -50,19 +51,19 @@ std::vector<ReplaceSourceManager2::ReplaceableData> ReplaceSourceManager2::getRe
     return list;
 }
 
-void ReplaceSourceManager2::handleDynamicTemplate(const rapidjson::Value& root,
+void ReplaceSourceManager2::handleDynamicTemplate(const JsonValue& root,
                                                   std::vector<ReplaceableData>& list) {
     if (!root.IsArray()) return;
     int group = -1;
-    for (const rapidjson::Value& element : root.GetArray()) {
+    for (const JsonValue& element : root.GetArray()) {
         if (!element.IsObject()) continue;
         std::string mainFile;
         JsonReader::GetString(element, "main_file", mainFile);
         if (!mainFile.empty()) ++group;
-        const rapidjson::Value* replaces = JsonReader::GetArray(element, "replaces");
+        const JsonValue* replaces = JsonReader::GetArray(element, "replaces");
         if (replaces == nullptr) continue;
         int k = 0;
-        for (const rapidjson::Value& entry : replaces->GetArray()) {
+        for (const JsonValue& entry : replaces->GetArray()) {
             ++k;
             ReplaceableData data;
             if (!entry.IsObject()) {
@@ -73,7 +74,7 @@ void ReplaceSourceManager2::handleDynamicTemplate(const rapidjson::Value& root,
             JsonReader::GetString(entry, "file", file);
             int32_t type = 0;
             JsonReader::GetInt32(entry, "type", type);
-            if (const rapidjson::Value* attr = JsonReader::GetObject(entry, "attr")) {
+            if (const JsonValue* attr = JsonReader::GetObject(entry, "attr")) {
                 if (type == 1) data.mediaAttr = MediaAttr(*attr);
                 if (type == 2 || type == 3) data.textAttr = TextAttr(*attr);
             }
@@ -102,8 +103,7 @@ void ReplaceSourceManager2::handleDynamicTemplate(const rapidjson::Value& root,
     }
 }
 
-void ReplaceSourceManager2::findInConstruction(int group, int entry,
-                                               const rapidjson::Value& description,
+void ReplaceSourceManager2::findInConstruction(int group, int entry, const JsonValue& description,
                                                const std::string& mainFile, ReplaceableData& data) {
     std::string prefix = kDefaultPrefix;
     JsonReader::GetString(description, "d_key_prefix", prefix);
@@ -133,7 +133,7 @@ void ReplaceSourceManager2::findInConstruction(int group, int entry,
     if (data.layers.empty()) ZELogWarn("Can't find replaceable layer on %s!", mainFile.c_str());
 }
 
-void ReplaceSourceManager2::findByDKey(const rapidjson::Value& description, ReplaceableData& data) {
+void ReplaceSourceManager2::findByDKey(const JsonValue& description, ReplaceableData& data) {
     std::string key;
     JsonReader::GetString(description, "d_key", key);
     if (!key.empty()) {
@@ -190,7 +190,7 @@ void ReplaceSourceManager2::dynamicPass(const std::string& json) {
                 if ((first = layer->layerSource()) != nullptr) break;
             }
             const std::string description = first != nullptr ? first->getConfigJson() : "";
-            rapidjson::Document document;
+            JsonDocument document;
             std::string path;
             if (JsonReader::ParseObject(description, document) &&
                 JsonReader::GetObject(document, "ui") != nullptr) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
@@ -34,7 +35,7 @@ Box findBox(const ReplaceSourceManager2::MediaAttr& attr, AVSource* oldSource) {
     if (oldSource == nullptr) return {};
     const std::string& text = oldSource->getConfigJson();
     if (!text.empty()) {
-        rapidjson::Document document;
+        JsonDocument document;
         if (JsonReader::ParseObject(text, document)) {
             auto size = document.FindMember("size");
             if (size != document.MemberEnd() && size->value.IsArray() && size->value.Size() > 1 &&
@@ -214,7 +215,7 @@ void ReplaceSourceManager2::ReleaseAdaptCompData(RenderManager* manager, Config*
     }
 }
 
-void ReplaceSourceManager2::preciseMediaReplace(const rapidjson::Value& entry) {
+void ReplaceSourceManager2::preciseMediaReplace(const JsonValue& entry) {
     std::string file;
     std::string key;
     int keyMode = 1;
@@ -308,7 +309,7 @@ std::vector<AVSource*> ReplaceSourceManager2::sourcesWithUIKey(const std::string
         AVSource* source = mManager->source(sourceKey);
         if (source == nullptr) continue;
         const std::string& text = source->getConfigJson();
-        rapidjson::Document document;
+        JsonDocument document;
         if (!JsonReader::ParseObject(text, document)) continue;
         auto uiKey = document.FindMember("ui_key");
         if (uiKey == document.MemberEnd() || !uiKey->value.IsString() ||

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -24,48 +25,47 @@ namespace {
 
 constexpr int kMaxTextBox = 4096;
 
-std::string toText(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+std::string toText(const JsonValue& value) {
+    JsonStringBuffer buffer;
+    JsonWriter writer(buffer);
     value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 // Sets object[name] to value, adding the member when missing.
-void setMember(rapidjson::Value& object, const char* name, rapidjson::Value value,
-               rapidjson::Document::AllocatorType& allocator) {
+void setMember(JsonValue& object, const char* name, JsonValue value,
+               JsonDocument::AllocatorType& allocator) {
     auto member = object.FindMember(name);
     if (member != object.MemberEnd()) {
         member->value = std::move(value);
     } else {
-        object.AddMember(rapidjson::Value(name, allocator), std::move(value), allocator);
+        object.AddMember(JsonValue(name, allocator), std::move(value), allocator);
     }
 }
 
-int intAt(const rapidjson::Value& array, unsigned index) {
+int intAt(const JsonValue& array, unsigned index) {
     return array.IsArray() && array.Size() > index && array[index].IsInt() ? array[index].GetInt()
                                                                            : 0;
 }
 
-bool parseObject(const std::string& text, rapidjson::Document& document) {
+bool parseObject(const std::string& text, JsonDocument& document) {
     return JsonReader::ParseObject(text, document);
 }
 
-bool isTextArea(const rapidjson::Value& ui) {
+bool isTextArea(const JsonValue& ui) {
     auto type = ui.FindMember("type");
     return type != ui.MemberEnd() && type->value.IsInt() && type->value.GetInt() == 2;
 }
 
 }  // namespace
 
-std::string ReplaceSourceManager2::drawTextImage(rapidjson::Document& document,
-                                                 const TextAttr& attr,
+std::string ReplaceSourceManager2::drawTextImage(JsonDocument& document, const TextAttr& attr,
                                                  const ReplaceTextPainter& painter) {
     if (!document.IsObject()) return std::string();
     auto uiMember = document.FindMember("ui");
     if (uiMember == document.MemberEnd() || !uiMember->value.IsObject()) return std::string();
-    rapidjson::Document::AllocatorType& allocator = document.GetAllocator();
-    rapidjson::Value& ui = uiMember->value;
+    JsonDocument::AllocatorType& allocator = document.GetAllocator();
+    JsonValue& ui = uiMember->value;
     int w = 0;
     int h = 0;
     auto edit = ui.FindMember("editSize");
@@ -82,16 +82,16 @@ std::string ReplaceSourceManager2::drawTextImage(rapidjson::Document& document,
         if (size != document.MemberEnd() && size->value.IsArray() && size->value.Size() > 1) {
             const int sw = intAt(size->value, 0);
             const int sh = intAt(size->value, 1);
-            rapidjson::Value canvas(rapidjson::kArrayType);
+            JsonValue canvas(rapidjson::kArrayType);
             canvas.PushBack(sw, allocator).PushBack(sh, allocator);
             setMember(ui, "canvas", std::move(canvas), allocator);
             if (w == 0 || h == 0) {
                 area = ui.FindMember("area");
                 if (area == ui.MemberEnd() || !area->value.IsArray()) {
-                    setMember(ui, "area", rapidjson::Value(rapidjson::kArrayType), allocator);
+                    setMember(ui, "area", JsonValue(rapidjson::kArrayType), allocator);
                     area = ui.FindMember("area");
                 }
-                rapidjson::Value& list = area->value;
+                JsonValue& list = area->value;
                 while (list.Size() < 4) list.PushBack(0, allocator);
                 list[2] = sw;
                 list[3] = sh;
@@ -103,38 +103,37 @@ std::string ReplaceSourceManager2::drawTextImage(rapidjson::Document& document,
     if (w <= 0 || h <= 0 || w > kMaxTextBox || h > kMaxTextBox) return std::string();
 
     if (!attr.fontFamily.empty()) {
-        setMember(ui, "font_family", rapidjson::Value(attr.fontFamily.c_str(), allocator),
-                  allocator);
+        setMember(ui, "font_family", JsonValue(attr.fontFamily.c_str(), allocator), allocator);
     }
     if (!attr.fontFile.empty()) {
-        setMember(ui, "font_file", rapidjson::Value(attr.fontFile.c_str(), allocator), allocator);
+        setMember(ui, "font_file", JsonValue(attr.fontFile.c_str(), allocator), allocator);
     }
-    if (attr.fontSize > 0) setMember(ui, "size", rapidjson::Value(attr.fontSize), allocator);
-    if (attr.hasAdapt) setMember(ui, "adapt", rapidjson::Value(attr.adapt), allocator);
+    if (attr.fontSize > 0) setMember(ui, "size", JsonValue(attr.fontSize), allocator);
+    if (attr.hasAdapt) setMember(ui, "adapt", JsonValue(attr.adapt), allocator);
     if (attr.hasText) {
-        setMember(ui, "default", rapidjson::Value(attr.text.c_str(), allocator), allocator);
+        setMember(ui, "default", JsonValue(attr.text.c_str(), allocator), allocator);
     }
     if (colorIsSet(attr.fill)) {
-        setMember(ui, "fill", rapidjson::Value(attr.fill.toHexString(false).c_str(), allocator),
+        setMember(ui, "fill", JsonValue(attr.fill.toHexString(false).c_str(), allocator),
                   allocator);
     }
     if (colorIsSet(attr.stroke)) {
-        setMember(ui, "stroke", rapidjson::Value(attr.stroke.toHexString(false).c_str(), allocator),
+        setMember(ui, "stroke", JsonValue(attr.stroke.toHexString(false).c_str(), allocator),
                   allocator);
     }
     if (attr.hasStrokeWidth) {
-        setMember(ui, "width", rapidjson::Value(attr.strokeWidth), allocator);
+        setMember(ui, "width", JsonValue(attr.strokeWidth), allocator);
     }
     if (attr.hasStrokeOverFill) {
-        setMember(ui, "strokeOverFill", rapidjson::Value(attr.strokeOverFill), allocator);
+        setMember(ui, "strokeOverFill", JsonValue(attr.strokeOverFill), allocator);
     }
     if (attr.hasLineSpacingMode) {
-        setMember(ui, "line_h_s", rapidjson::Value(attr.standardLineSpacing), allocator);
+        setMember(ui, "line_h_s", JsonValue(attr.standardLineSpacing), allocator);
     }
     if (attr.hasLineSpacing) {
-        setMember(ui, "line_height", rapidjson::Value(attr.lineSpacing), allocator);
+        setMember(ui, "line_height", JsonValue(attr.lineSpacing), allocator);
     }
-    if (attr.hasTruncate) setMember(ui, "truncate", rapidjson::Value(attr.truncate), allocator);
+    if (attr.hasTruncate) setMember(ui, "truncate", JsonValue(attr.truncate), allocator);
 
     if (!painter) return std::string();
     const std::pair<std::string, bool> answer = painter(toText(document));
@@ -159,12 +158,12 @@ std::string ReplaceSourceManager2::drawTextImage(rapidjson::Document& document,
 
 void ReplaceSourceManager2::replaceTextRecord(AVSource* oldSource, const TextAttr& attr,
                                               ReplaceOutcome& outcome) {
-    rapidjson::Document document;
+    JsonDocument document;
     if (!parseObject(oldSource->getConfigJson(), document) || !document.HasMember("ui")) {
         outcome.reason = "asset is not a text area";
         return;
     }
-    const rapidjson::Value& ui = document["ui"];
+    const JsonValue& ui = document["ui"];
     if (!document.HasMember("type") || !ui.IsObject() || !isTextArea(ui)) {
         ZELogError("asset type not match");
         outcome.reason = "asset type not match";
@@ -187,7 +186,7 @@ void ReplaceSourceManager2::replaceTextRecord(AVSource* oldSource, const TextAtt
     if (!outcome.applied) outcome.reason = "text image did not open";
 }
 
-void ReplaceSourceManager2::preciseTextReplace(const rapidjson::Value& entry) {
+void ReplaceSourceManager2::preciseTextReplace(const JsonValue& entry) {
     std::string key;
     int keyMode = 1;
     TextAttr attr;
@@ -216,7 +215,7 @@ void ReplaceSourceManager2::preciseTextReplace(const rapidjson::Value& entry) {
             AVSource* source = layer != nullptr ? layer->layerSource() : nullptr;
             if (source == nullptr) continue;
             std::string path;
-            rapidjson::Document document;
+            JsonDocument document;
             if (parseObject(source->getConfigJson(), document)) {
                 auto uiKey = document.FindMember("ui_key");
                 auto ui = document.FindMember("ui");
@@ -253,7 +252,7 @@ void ReplaceSourceManager2::preciseTextReplace(const rapidjson::Value& entry) {
     }
     std::vector<std::string> paths;
     for (AVSource* target : targets) {
-        rapidjson::Document document;
+        JsonDocument document;
         parseObject(target->getConfigJson(), document);
         paths.push_back(drawTextImage(document, attr, mPainter));
     }
@@ -329,7 +328,7 @@ bool ReplaceSourceManager2::replacePowerText(AVSource* source, const TextAttr& a
     return !source->noneUseThisSource();
 }
 
-void ReplaceSourceManager2::precisePowerTextReplace(const rapidjson::Value& entry) {
+void ReplaceSourceManager2::precisePowerTextReplace(const JsonValue& entry) {
     std::string key;
     int keyMode = 1;
     TextAttr attr;

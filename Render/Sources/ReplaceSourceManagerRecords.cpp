@@ -2,6 +2,7 @@
 // composition and placed at a point, and text overrides, found by UI key.
 #include <set>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
@@ -28,20 +29,20 @@ constexpr int32_t kTextRecord = 2;
 // "ui_key_mode" that targets sources by the "ui_key" of their asset description.
 constexpr int32_t kSourceKeyMode = 1;
 
-bool stringOf(const rapidjson::Value& object, const char* key, std::string& out) {
-    const rapidjson::Value* value = JsonReader::FindLast(object, key);
+bool stringOf(const JsonValue& object, const char* key, std::string& out) {
+    const JsonValue* value = JsonReader::FindLast(object, key);
     return value != nullptr && JsonReader::ToString(*value, out);
 }
 
-bool intOf(const rapidjson::Value& object, const char* key, int32_t& out) {
-    const rapidjson::Value* value = JsonReader::FindLast(object, key);
+bool intOf(const JsonValue& object, const char* key, int32_t& out) {
+    const JsonValue* value = JsonReader::FindLast(object, key);
     return value != nullptr && JsonReader::ToInt32(*value, out);
 }
 
 // [x, y] of an array of numbers: at least `least` elements; a missing y is 0. False when an
 // element read is not a number within the float range.
-bool pointOf(const rapidjson::Value& object, unsigned least, Vec2T<float>& out) {
-    const rapidjson::Value* value = JsonReader::FindLast(object, "position_ali");
+bool pointOf(const JsonValue& object, unsigned least, Vec2T<float>& out) {
+    const JsonValue* value = JsonReader::FindLast(object, "position_ali");
     if (value == nullptr || !value->IsArray() || value->Size() < least) return false;
     Vec2T<float> point(0.0f, 0.0f);
     if (!JsonReader::ToFloat((*value)[0], point.x)) return false;
@@ -52,10 +53,10 @@ bool pointOf(const rapidjson::Value& object, unsigned least, Vec2T<float>& out) 
 
 // The attributes of a media record's "attr".
 struct MediaAttr {
-    explicit MediaAttr(const rapidjson::Value* attr) {
+    explicit MediaAttr(const JsonValue* attr) {
         if (attr == nullptr || !attr->IsObject()) return;
         hasPosition = pointOf(*attr, 1, position);
-        const rapidjson::Value* size = JsonReader::FindLast(*attr, "size");
+        const JsonValue* size = JsonReader::FindLast(*attr, "size");
         if (size != nullptr && size->IsArray() && size->Size() > 0) {
             int32_t w = 0;
             int32_t h = 0;
@@ -78,9 +79,9 @@ struct MediaAttr {
 
 // The overrides of a text record's "power_text", and where to place its text box.
 struct TextAttr {
-    explicit TextAttr(const rapidjson::Value* power) {
+    explicit TextAttr(const JsonValue* power) {
         if (power == nullptr || !power->IsObject()) return;
-        const rapidjson::Value* value = JsonReader::FindLast(*power, "text");
+        const JsonValue* value = JsonReader::FindLast(*power, "text");
         if (value != nullptr && JsonReader::ToString(*value, text)) data.setContent(text);
         std::string family;
         if (stringOf(*power, "font_family", family) && !family.empty()) {
@@ -130,19 +131,19 @@ Vec2T<float> textBoxOrigin(AVSource* source) {
 }  // namespace
 
 ReplaceSourceManager::Counts ReplaceSourceManager::replace_s(const std::string& json) {
-    rapidjson::Document document;
+    JsonDocument document;
     if (mManager == nullptr || !JsonReader::ParseArray(json, document)) return Counts();
     DrawLockHold hold(mManager);
     return applyRecords(document);
 }
 
-ReplaceSourceManager::Counts ReplaceSourceManager::replace_s(const rapidjson::Value& root) {
+ReplaceSourceManager::Counts ReplaceSourceManager::replace_s(const JsonValue& root) {
     if (mManager == nullptr || !root.IsArray()) return Counts();
     DrawLockHold hold(mManager);
     return applyRecords(root);
 }
 
-ReplaceSourceManager::Counts ReplaceSourceManager::applyRecords(const rapidjson::Value& root) {
+ReplaceSourceManager::Counts ReplaceSourceManager::applyRecords(const JsonValue& root) {
     Counts counts;
     const std::string tooMany = WorkLimits::recordsProblem(root.Size());
     if (!tooMany.empty()) {
@@ -150,7 +151,7 @@ ReplaceSourceManager::Counts ReplaceSourceManager::applyRecords(const rapidjson:
         counts.passedOver = static_cast<int>(root.Size());
         return counts;
     }
-    for (const rapidjson::Value& record : root.GetArray()) {
+    for (const JsonValue& record : root.GetArray()) {
         int32_t type = -1;
         bool applied = false;
         if (record.IsObject() && intOf(record, "source_type", type)) {
@@ -176,7 +177,7 @@ std::vector<AVSource*> ReplaceSourceManager::sourcesWithUIKey(const std::string&
     for (const std::string& sourceKey : keys) {
         AVSource* source = mManager->source(sourceKey);
         if (source == nullptr || (textOnly && source->sourceType() != kAVSourceTypeText)) continue;
-        rapidjson::Document asset;
+        JsonDocument asset;
         std::string uiKey;
         if (JsonReader::ParseObject(source->getConfigJson(), asset) &&
             stringOf(asset, "ui_key", uiKey) && uiKey == key) {
@@ -186,7 +187,7 @@ std::vector<AVSource*> ReplaceSourceManager::sourcesWithUIKey(const std::string&
     return found;
 }
 
-bool ReplaceSourceManager::processMediaFile_s(const rapidjson::Value& record) {
+bool ReplaceSourceManager::processMediaFile_s(const JsonValue& record) {
     if (mManager == nullptr || !record.IsObject()) return false;
     std::string uiKey;
     std::string mainFile;
@@ -250,7 +251,7 @@ bool ReplaceSourceManager::processMediaFile_s(const rapidjson::Value& record) {
     return applied;
 }
 
-bool ReplaceSourceManager::processText_s(const rapidjson::Value& record) {
+bool ReplaceSourceManager::processText_s(const JsonValue& record) {
     if (mManager == nullptr || !record.IsObject()) return false;
     std::string uiKey;
     int32_t mode = 0;

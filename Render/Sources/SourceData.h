@@ -81,6 +81,10 @@ public:
     std::unique_ptr<VideoSequenceData> sequenceData;
     VideoSequenceDelegate* sequenceDelegate = nullptr;
     std::atomic<bool> matting{false};
+    // The drawing thread could not decode a frame of the file, also after the cache gave back
+    // everything it held and tried again: the file is left out of the frames from then on (no
+    // task or request decodes it any more).
+    std::atomic<bool> lost{false};
 };
 
 }  // namespace Tolvane::Core

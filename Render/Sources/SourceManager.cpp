@@ -253,6 +253,11 @@ SourceData* SourceManager::getSourceData(const std::string& id) {
     return entry != mSources.end() ? entry->second.get() : nullptr;
 }
 
+bool SourceManager::isLost(const std::string& id) {
+    SourceData* entry = getSourceData(id);
+    return entry != nullptr && entry->lost.load();
+}
+
 void SourceManager::deleteSource(const std::string& id) {
     std::lock_guard<std::mutex> weight(mWeightLock);
     SourceData* entry = nullptr;
@@ -309,6 +314,7 @@ std::shared_ptr<TLPixelData> SourceManager::getDataFromManager(const std::string
             ZELogError("sourceData invaild : %s", entry->paths[0].c_str());
             return nullptr;
         }
+        if (entry->lost.load()) return nullptr;
         const int64_t wanted = SourceFrameKey(seconds);
         auto frame = entry->frames.find(wanted);
         if (frame != entry->frames.end() && frame->second->loaded) {
@@ -340,6 +346,17 @@ std::shared_ptr<TLPixelData> SourceManager::getDataFromManager(const std::string
     }
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<TLPixelData> frame = synLoadPixelData(entry, seconds);
+    if (!frame && losesFailedFrames(*entry)) {
+        // Memory the cache holds (its frames, its decoders, the tasks decoding ahead) may be what
+        // the decode lacked: all of it goes, and the frame is tried once more.
+        ZELogInfo(
+            "Decode cache: %s could not be decoded at %f s; giving back what the cache "
+            "holds and trying again",
+            entry->paths[0].c_str(), seconds);
+        const int64_t givenBack = giveBack();
+        frame = synLoadPixelData(entry, seconds);
+        if (!frame) loseEntry(*entry, givenBack, "cannot be decoded");
+    }
     mRequestNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now() - start)
                                .count();
@@ -465,10 +482,8 @@ bool SourceManager::decodeOnRequest(SourceData& entry, double seconds, DecodedFr
     }
     if (!*decoder) *decoder = makeDecoder(entry, kCacheDecoderThreads);
     if (!*decoder || !(*decoder)->isValid()) {
-        if (entry.fileType == kAVFileTypeGif)
-            ZELogError("GIF is invaild : %s", entry.paths[0].c_str());
-        else
-            ZELogError("Video not find or unsupport video format : %s", entry.paths[0].c_str());
+        // Reported by getDataFromManager once the decode failed again after giving back.
+        ZELogInfo("Decode cache: no decoder for %s", entry.paths[0].c_str());
         // The background decoder is opened afresh by a later task, as after a failed task.
         if (decoder == &entry.provider) decoder->reset();
         return false;
@@ -481,6 +496,41 @@ bool SourceManager::decodeOnRequest(SourceData& entry, double seconds, DecodedFr
     decoded.format = provider.outputColorFormat();
     decodedSize(provider, entry.fileType, decoded.width, decoded.height);
     return true;
+}
+
+bool SourceManager::losesFailedFrames(const SourceData& entry) {
+    return entry.fileType == kAVFileTypeVideo || entry.fileType == kAVFileTypeGif ||
+           entry.fileType == kAVFileTypeImage;
+}
+
+void SourceManager::loseSource(const std::string& id, int64_t givenBack, const std::string& why) {
+    SourceData* entry = getSourceData(id);
+    if (entry != nullptr && !entry->lost.load()) loseEntry(*entry, givenBack, why);
+}
+
+void SourceManager::loseEntry(SourceData& entry, int64_t givenBack, const std::string& why) {
+    entry.lost = true;
+    // The name the application knows the medium by: its file's name, or for an image held in
+    // memory the id of a source showing it.
+    std::string name = entry.paths[0];
+    {
+        std::lock_guard<std::mutex> weight(mWeightLock);
+        if (!entry.imageData.empty() && !entry.users.empty()) {
+            name = entry.users.begin()->first;
+        } else {
+            const size_t slash = name.rfind('/');
+            if (slash != std::string::npos) name.erase(0, slash + 1);
+        }
+        std::lock_guard<std::mutex> data(mDataLock);
+        unloadSource(&entry);
+    }
+    const std::string reason =
+        why + ", also after the decode cache gave back " + std::to_string(givenBack >> 20) + " MiB";
+    if (mRenderManager != nullptr) {
+        mRenderManager->noteLostMedia(name, reason);
+    } else {
+        ZELogWarn("%s %s: left out of the frames from here on", name.c_str(), reason.c_str());
+    }
 }
 
 void SourceManager::storeFrame(TLPixelData& frame, uint8_t* pixels, const SourceData&,

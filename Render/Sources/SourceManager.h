@@ -9,7 +9,11 @@
 // and queues decoding tasks on a pool of three workers, the most needed entries first; it keeps
 // memory within the budget by unloading the least needed entries or their unneeded frames. A
 // frame that is not ready when the drawing thread asks for it (getDataFromManager) is decoded at
-// once on that thread.
+// once on that thread. When that decode fails (memory that has run out, or any other reason) the
+// cache gives back everything it holds (its queued and running tasks end, every decoded frame
+// and decoder goes) and the drawing thread tries once more; a video, GIF or still image that
+// still cannot be decoded is lost: left out of the frames from then on and reported to the
+// render manager with the media that cannot be used (RenderManager::noteLostMedia).
 //
 // The cache never changes a picture: the decoders read the exact source time the media source
 // would read itself, and only copy frames into memory (no GL context off the drawing thread).
@@ -114,6 +118,12 @@ public:
     void setFirstUseTime(const std::string& id, double seconds);
     // The entry of a registered source id, or null.
     SourceData* getSourceData(const std::string& id);
+    // Whether the file of a registered source id is lost (getDataFromManager).
+    bool isLost(const std::string& id);
+    // The drawing thread cannot use the frames of the source id's file (a frame the cache gave
+    // could not be shown, also after giving back givenBack bytes): the file is lost as when it
+    // cannot be decoded, with `why`.
+    void loseSource(const std::string& id, int64_t givenBack, const std::string& why);
     // The source left the tree: its entry is unloaded when no other source uses it.
     void deleteSource(const std::string& id);
     void removeAllSource();
@@ -121,6 +131,8 @@ public:
     // --- Frames ---
     // The frame of the source at the source time (seconds; an image index for image sequences,
     // 0 for still images): the cached one, else decoded now. Empty when there is none.
+    // A file that cannot be decoded even after the cache gave back what it held gives null, at
+    // once, from then on (see above).
     std::shared_ptr<TLPixelData> getDataFromManager(const std::string& id, double seconds);
     std::shared_ptr<TLPixelData> synLoadPixelData(SourceData* entry, double seconds);
     // Takes the entry's size from the metadata and makes its quarter-turn pass when the
@@ -140,6 +152,10 @@ public:
     void setCallBack(std::function<void()> callback);
     // Drops the queued tasks and every decoded frame.
     void cleanLoadSource();
+    // Gives back everything the cache holds: the queued tasks are dropped, the running ones
+    // waited for, and every entry's decoded frames and decoders released. The bytes of decoded
+    // frames it held. Not while the caller holds a lock of the cache.
+    int64_t giveBack();
     // Evicts until usedSize + reserve fits the budget; true when usedSize <= cacheSize.
     bool keepMemorySize(int64_t reserve);
     // One background task: decodes the requested frames of the entry.
@@ -235,6 +251,13 @@ private:
     void storeDecodedFrame(SourceData& entry, int64_t key, const DecodedFrame& decoded,
                            bool clearLoading);
     void unloadSource(SourceData* entry);
+    // Whether a failed decode on request is tried again after giving back, and the file lost
+    // when that fails too: videos, GIFs and still images. (The files of a sequence may be
+    // missing by design: a gap shows no frame.)
+    static bool losesFailedFrames(const SourceData& entry);
+    // The drawing thread could not use the entry after giving back givenBack bytes: marks it
+    // lost, releases what it holds and tells the render manager why.
+    void loseEntry(SourceData& entry, int64_t givenBack, const std::string& why);
     void unloadSourceDataWithMultiplePixel(SourceData* entry, const SourceFrameRequests& keep);
     void addUsed(int64_t delta);
     // Size of a decoder's current frame: the open file's for a sequence, else the metadata's.

@@ -205,6 +205,7 @@ void SourceManager::manageLoadSource() {
         for (SourceData* entry : group.second) {
             if (entry->fileType == kAVFileTypeImage && entry->frameByteSize() > kLargeImageBytes)
                 continue;
+            if (entry->lost.load()) continue;
             SourceFrameRequests requests = entry->requested;
             // Queued first runs first: the most needed entries lead.
             queueTask(order++, [this, entry, requests = std::move(requests)]() {
@@ -265,6 +266,17 @@ void SourceManager::aimReadAhead(SourceData& entry, double seconds) {
     if (!entry.aheadTaken && std::isfinite(seconds) && seconds >= 0.0) entry.aheadSeconds = seconds;
 }
 
+int64_t SourceManager::giveBack() {
+    const int64_t held = mUsedSize.load();
+    mPool.removeAllTask();
+    // A running task holds a decoder and a frame: it ends before they are released.
+    waitForTasks();
+    std::lock_guard<std::mutex> weight(mWeightLock);
+    std::lock_guard<std::mutex> data(mDataLock);
+    for (auto& entry : mSources) unloadSource(entry.second.get());
+    return held;
+}
+
 void SourceManager::taskFinished() {
     std::lock_guard<std::mutex> count(mTaskCountLock);
     --mTasksPending;
@@ -279,7 +291,7 @@ void SourceManager::waitForTasks() {
 // --- Background tasks ---
 
 void SourceManager::loadSource(SourceData* entry, const SourceFrameRequests& requests) {
-    if (entry == nullptr || !entry->valid) return;
+    if (entry == nullptr || !entry->valid || entry->lost.load()) return;
     ++mTasksRun;
     switch (entry->fileType) {
         case kAVFileTypeVideo:
@@ -334,13 +346,17 @@ void SourceManager::decodeVideoFrames(SourceData* entry, const SourceFrameReques
         DecodedFrame decoded;
         const DecodeStep step = decodeWithProvider(*entry, request, true, decoded);
         if (step == DecodeStep::Unloaded) return;
+        // A frame that cannot be decoded ends the task: the drawing thread, when it asks for
+        // the frame, decodes it itself and decides whether the file is lost.
         if (step == DecodeStep::NoDecoder) {
-            ZELogError("Video not find or unsupport video format : %s", entry->paths[0].c_str());
+            ZELogInfo("Decode cache: no decoder for %s", entry->paths[0].c_str());
             return;
         }
         if (decoded.pixels == nullptr) {
-            ZELogError("load data error %s", entry->paths[0].c_str());
-            continue;
+            ZELogInfo("Decode cache: a frame of %s could not be decoded ahead",
+                      entry->paths[0].c_str());
+            entry->loading = false;
+            return;
         }
         storeDecodedFrame(*entry, request.key, decoded, false);
     }
@@ -408,7 +424,7 @@ void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& reques
         if (holdsFrame(*entry, request.key)) continue;
         DecodedFrame decoded;
         if (decodeWithProvider(*entry, request, false, decoded) != DecodeStep::Read) {
-            ZELogError("GIF is invaild : %s", entry->paths[0].c_str());
+            ZELogInfo("Decode cache: no decoder for %s", entry->paths[0].c_str());
             return;
         }
         if (decoded.pixels == nullptr) continue;

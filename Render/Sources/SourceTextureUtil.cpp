@@ -15,7 +15,10 @@ bool uploadDecodedImage(uint8_t* pixels, int width, int height, ColorFormat form
                         GLTexture& texture) {
     const GLenum layout = format == ColorFormatRGB ? GL_RGB : GL_BGRA_EXT;
     const bool fresh = texture.id == 0;
-    FillTexturePixels(texture, width, height, layout, pixels);
+    if (!FillTexturePixels(texture, width, height, layout, pixels)) {
+        std::free(pixels);
+        return false;
+    }
     if (layout != GL_RGB) {
         texture.opaque = PixelsOpaque(pixels, static_cast<size_t>(width) * height);
     }
@@ -54,7 +57,7 @@ bool UpdatePixelDataTexture(GLTexture& texture, const std::shared_ptr<TLPixelDat
     } else {
         layout = GL_RGBA;
     }
-    FillTexturePixels(texture, data->width, data->height, layout, data->pixels);
+    if (!FillTexturePixels(texture, data->width, data->height, layout, data->pixels)) return false;
     // A still picture is looked at once: an image whose alpha is full everywhere lets the
     // composition know its picture is opaque where the image covers it.
     if (layout != GL_RGB &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/TemplateEditableProp.h"
@@ -10,14 +11,13 @@ namespace Tolvane::Core {
 
 TemplateEditableGroup::TemplateEditableGroup() : TemplateEditableMember(true) {}
 
-TemplateEditableGroup::TemplateEditableGroup(const rapidjson::Value& json)
-    : TemplateEditableMember(true) {
+TemplateEditableGroup::TemplateEditableGroup(const JsonValue& json) : TemplateEditableMember(true) {
     loadFromJson(json);
 }
 
-void TemplateEditableGroup::loadFromJson(const rapidjson::Value& json) {
+void TemplateEditableGroup::loadFromJson(const JsonValue& json) {
     TemplateEditableMember::loadFromJson(json);
-    const rapidjson::Value* content = JsonReader::GetObject(json, "c");
+    const JsonValue* content = JsonReader::GetObject(json, "c");
     if (!content) return;
     for (const auto& member : content->GetObject()) {
         const std::string key = JsonReader::Name(member);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Sources/TemplateEditableMember.h"
 
 namespace Tolvane::Core {
@@ -20,11 +21,11 @@ public:
 
     TemplateEditableGroup();
     // Reads the member fields, then the group's "c" part.
-    explicit TemplateEditableGroup(const rapidjson::Value& json);
+    explicit TemplateEditableGroup(const JsonValue& json);
 
     // Reads "c": "m" (array; its string elements are the member ids) and "d" (array of exactly
     // two numbers: start and end time).
-    void loadFromJson(const rapidjson::Value& json) override;
+    void loadFromJson(const JsonValue& json) override;
 
     // Appends, in member order and descending into nested groups at their place, every property
     // that matches the layer (TemplateEditableProp::matchLayer). A group that contains itself,

@@ -1,12 +1,13 @@
 #include "Render/Sources/TemplateEditableMember.h"
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Sources/TemplateEditableGroup.h"
 #include "Render/Sources/TemplateEditableProp.h"
 
 namespace Tolvane::Core {
 
-void TemplateEditableMember::loadFromJson(const rapidjson::Value& json) {
+void TemplateEditableMember::loadFromJson(const JsonValue& json) {
     if (!json.IsObject()) return;
     for (const auto& member : json.GetObject()) {
         const std::string key = JsonReader::Name(member);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class TemplateEditableProp;
@@ -23,7 +25,7 @@ class TemplateEditableMember {
 public:
     // Reads "t" (integer; 1 means group), "id", "n", "g" (strings) and "i" (integer), in document
     // order; members of another type are ignored.
-    virtual void loadFromJson(const rapidjson::Value& json);
+    virtual void loadFromJson(const JsonValue& json);
 
     const std::string& memberId() const { return mMemberId; }
     const std::string& name() const { return mName; }

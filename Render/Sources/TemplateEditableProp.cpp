@@ -1,5 +1,6 @@
 #include "Render/Sources/TemplateEditableProp.h"
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/Model/ZE2_ValueLoader.h"
 
@@ -7,14 +8,13 @@ namespace Tolvane::Core {
 
 TemplateEditableProp::TemplateEditableProp() : TemplateEditableMember(false) {}
 
-TemplateEditableProp::TemplateEditableProp(const rapidjson::Value& json)
-    : TemplateEditableMember(false) {
+TemplateEditableProp::TemplateEditableProp(const JsonValue& json) : TemplateEditableMember(false) {
     loadFromJson(json);
 }
 
-void TemplateEditableProp::loadFromJson(const rapidjson::Value& json) {
+void TemplateEditableProp::loadFromJson(const JsonValue& json) {
     TemplateEditableMember::loadFromJson(json);
-    const rapidjson::Value* content = JsonReader::GetObject(json, "c");
+    const JsonValue* content = JsonReader::GetObject(json, "c");
     if (!content) return;
 
     if (JsonReader::GetString(*content, "p", mStreamPath)) {
@@ -28,10 +28,10 @@ void TemplateEditableProp::loadFromJson(const rapidjson::Value& json) {
     std::string matchName;
     if (mPathData && !mPathData->steps().empty()) matchName = mPathData->steps().back().second;
 
-    if (const rapidjson::Value* value = JsonReader::Find(*content, "v")) {
+    if (const JsonValue* value = JsonReader::Find(*content, "v")) {
         mDefaultValue = ZE2_ValueLoader::LoadStreamValue(mType, *value, matchName);
     }
-    const rapidjson::Value* attributes = JsonReader::GetObject(*content, "a");
+    const JsonValue* attributes = JsonReader::GetObject(*content, "a");
     if (!attributes) return;
     for (const auto& member : attributes->GetObject()) {
         const std::string key = JsonReader::Name(member);

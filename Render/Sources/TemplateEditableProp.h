@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Sources/TemplateEditableMember.h"
 #include "Render/Sources/TemplateStreamPathData.h"
 
@@ -17,11 +18,11 @@ class TemplateEditableProp final : public TemplateEditableMember {
 public:
     TemplateEditableProp();
     // Reads the member fields, then the property's "c" part.
-    explicit TemplateEditableProp(const rapidjson::Value& json);
+    explicit TemplateEditableProp(const JsonValue& json);
 
     // Reads the "c" object: "p" (stream path), "pf" (2D), "t" (control), "bt" (value type) and,
     // only when "bt" is an integer, "v" (default) and "a" ("mx", "mi", "ddc").
-    void loadFromJson(const rapidjson::Value& json) override;
+    void loadFromJson(const JsonValue& json) override;
 
     // True when compName equals keyPrefix followed by the path's composition id and layerId
     // equals the path's layer id; false without a parsed path.

@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/FileManager.h"
@@ -24,7 +25,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-bool readColor(const rapidjson::Value& value, uint32_t& packed) {
+bool readColor(const JsonValue& value, uint32_t& packed) {
     const ColorT<float> color(std::string(value.GetString(), value.GetStringLength()));
     if (color.r < 0 || color.g < 0 || color.b < 0 || color.a < 0) return false;
     auto byte = [](float channel) {
@@ -34,7 +35,7 @@ bool readColor(const rapidjson::Value& value, uint32_t& packed) {
     return true;
 }
 
-int32_t integerOf(const rapidjson::Value& v) {
+int32_t integerOf(const JsonValue& v) {
     if (v.IsInt()) return v.GetInt();
     if (v.IsNumber()) {
         const double d = v.GetDouble();
@@ -43,7 +44,7 @@ int32_t integerOf(const rapidjson::Value& v) {
     return 0;
 }
 
-uint32_t dimensionOf(const rapidjson::Value& v) {
+uint32_t dimensionOf(const JsonValue& v) {
     return static_cast<uint32_t>(std::max(0, integerOf(v)));
 }
 
@@ -74,10 +75,10 @@ FT_Face TextBuilder::loadFontFaceFromFile(const std::string& file, const std::st
     return FontRegistry::FindFontFaceByName(family, style, name);
 }
 
-void TextBuilder::loadFromJson(const rapidjson::Value& json, const TemplatePathResolver* resolver,
+void TextBuilder::loadFromJson(const JsonValue& json, const TemplatePathResolver* resolver,
                                const std::string& fontFolder) {
     if (!json.IsObject()) return;
-    auto resolveFont = [&](const rapidjson::Value& v) {
+    auto resolveFont = [&](const JsonValue& v) {
         const std::string name(v.GetString(), v.GetStringLength());
         if (resolver == nullptr) {
             ZELogWarn("text: font file \"%s\" of a description without a template folder refused",
@@ -92,7 +93,7 @@ void TextBuilder::loadFromJson(const rapidjson::Value& json, const TemplatePathR
 
     for (auto m = json.MemberBegin(); m != json.MemberEnd(); ++m) {
         const std::string key(m->name.GetString(), m->name.GetStringLength());
-        const rapidjson::Value& v = m->value;
+        const JsonValue& v = m->value;
         if (key == "default" && v.IsString()) {
             content.assign(v.GetString(), v.GetStringLength());
         } else if (key == "max" && v.IsInt()) {

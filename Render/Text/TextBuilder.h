@@ -15,6 +15,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
@@ -144,7 +145,7 @@ public:
     // the template and go through resolver.resolveFont (with the application's font folder); a
     // refused name leaves the font file empty, so that the name lookup applies. Without a
     // resolver such names are refused.
-    void loadFromJson(const rapidjson::Value& json, const TemplatePathResolver* resolver,
+    void loadFromJson(const JsonValue& json, const TemplatePathResolver* resolver,
                       const std::string& fontFolder = std::string());
     TextDocument toDocument() const;
 
@@ -179,7 +180,7 @@ public:
     // when given, receives the image's place relative to the description's start. Null when the
     // value is not an object, the text does not parse or nothing was drawn; release the image
     // with ReleaseImage.
-    static ImageDataS* DrawImage(const rapidjson::Value& json, const std::string& fontFile,
+    static ImageDataS* DrawImage(const JsonValue& json, const std::string& fontFile,
                                  Vec2T<float>* offset, bool premultiplied,
                                  const TemplatePathResolver* resolver = nullptr);
     static ImageDataS* DrawImage(const std::string& json, const std::string& fontFile,

@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Text/TextBuilder.h"
@@ -15,7 +16,7 @@ namespace {
 
 std::atomic<TextBuilder::GpuImageDrawer> gGpuImageDrawer{nullptr};
 
-float floatAt(const rapidjson::Value& array, unsigned index) {
+float floatAt(const JsonValue& array, unsigned index) {
     return array.Size() > index && array[index].IsNumber() ? array[index].GetFloat() : 0.0f;
 }
 
@@ -38,9 +39,8 @@ void TextBuilder::ReleaseImage(ImageDataS* image) {
     delete image;
 }
 
-TextBuilder::ImageDataS* TextBuilder::DrawImage(const rapidjson::Value& json,
-                                                const std::string& fontFile, Vec2T<float>* offset,
-                                                bool premultiplied,
+TextBuilder::ImageDataS* TextBuilder::DrawImage(const JsonValue& json, const std::string& fontFile,
+                                                Vec2T<float>* offset, bool premultiplied,
                                                 const TemplatePathResolver* resolver) {
     if (!json.IsObject()) {
         ZELogWarn("text image: the description is not an object");
@@ -86,7 +86,7 @@ TextBuilder::ImageDataS* TextBuilder::DrawImage(const std::string& json,
                                                 const std::string& fontFile, Vec2T<float>* offset,
                                                 bool premultiplied,
                                                 const TemplatePathResolver* resolver) {
-    rapidjson::Document document;
+    JsonDocument document;
     if (!JsonReader::Parse(json, document)) {
         ZELogWarn("text image: the description does not parse");
         return nullptr;

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Properties/PropertyValueKinds.h"
 
@@ -18,29 +19,29 @@ struct TextDocumentKindRegistrar {
     TextDocumentKindRegistrar() { PropertyValueKinds::Register<TextDocument>(); }
 } gTextDocumentKindRegistrar;
 
-using Reader = void (*)(TextDocument&, const rapidjson::Value&);
+using Reader = void (*)(TextDocument&, const JsonValue&);
 
-bool readString(const rapidjson::Value& v, std::string& out) {
+bool readString(const JsonValue& v, std::string& out) {
     if (!v.IsString()) return false;
     out.assign(v.GetString());  // up to the first zero byte
     return true;
 }
-void readBool(const rapidjson::Value& v, bool& out) {
+void readBool(const JsonValue& v, bool& out) {
     if (v.IsBool()) out = v.GetBool();
 }
-void readFloat(const rapidjson::Value& v, float& out) {
+void readFloat(const JsonValue& v, float& out) {
     double d = 0.0;
     if (PropertyJson::readNumber(v, d)) out = static_cast<float>(d);
 }
-void readInt32(const rapidjson::Value& v, int32_t& out) {
+void readInt32(const JsonValue& v, int32_t& out) {
     double d = 0.0;
     if (PropertyJson::readNumber(v, d)) out = PropertyJson::truncateToInt32(d);
 }
-void readUInt32(const rapidjson::Value& v, uint32_t& out) {
+void readUInt32(const JsonValue& v, uint32_t& out) {
     double d = 0.0;
     if (PropertyJson::readNumber(v, d)) out = PropertyJson::truncateToUInt32(d);
 }
-void readColor(const rapidjson::Value& v, uint32_t& out) {
+void readColor(const JsonValue& v, uint32_t& out) {
     std::string text;
     if (readString(v, text)) out = TextDocument::colorFromHex(text);
 }
@@ -51,14 +52,14 @@ struct KeyReader {
     Reader read;
 };
 const KeyReader kReaders[] = {
-    {"c", [](TextDocument& d, const rapidjson::Value& v) { readString(v, d.content); }},
+    {"c", [](TextDocument& d, const JsonValue& v) { readString(v, d.content); }},
     {"bt",
-     [](TextDocument& d, const rapidjson::Value& v) {
+     [](TextDocument& d, const JsonValue& v) {
          // Only a whole number written without fraction or exponent that fits 32 bits.
          if (v.IsInt()) d.boxText = v.GetInt();
      }},
     {"bx",
-     [](TextDocument& d, const rapidjson::Value& v) {
+     [](TextDocument& d, const JsonValue& v) {
          if (!v.IsArray() || v.Size() < 4) return;
          double box[4];
          for (rapidjson::SizeType i = 0; i < 4; ++i) {
@@ -69,31 +70,31 @@ const KeyReader kReaders[] = {
          d.boxWidth = PropertyJson::truncateToUInt32(box[2]);
          d.boxHeight = PropertyJson::truncateToUInt32(box[3]);
      }},
-    {"cs", [](TextDocument& d, const rapidjson::Value& v) { readInt32(v, d.characterSpace); }},
-    {"lh", [](TextDocument& d, const rapidjson::Value& v) { readInt32(v, d.lineSpace); }},
-    {"s", [](TextDocument& d, const rapidjson::Value& v) { readFloat(v, d.fontSize); }},
-    {"m", [](TextDocument& d, const rapidjson::Value& v) { readUInt32(v, d.maxCount); }},
-    {"fi", [](TextDocument& d, const rapidjson::Value& v) { readColor(v, d.fillColor); }},
-    {"af", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.applyFill); }},
-    {"d", [](TextDocument& d, const rapidjson::Value& v) { readUInt32(v, d.direction); }},
-    {"al", [](TextDocument& d, const rapidjson::Value& v) { readUInt32(v, d.alignment); }},
-    {"w", [](TextDocument& d, const rapidjson::Value& v) { readFloat(v, d.strokeWidth); }},
-    {"st", [](TextDocument& d, const rapidjson::Value& v) { readColor(v, d.strokeColor); }},
+    {"cs", [](TextDocument& d, const JsonValue& v) { readInt32(v, d.characterSpace); }},
+    {"lh", [](TextDocument& d, const JsonValue& v) { readInt32(v, d.lineSpace); }},
+    {"s", [](TextDocument& d, const JsonValue& v) { readFloat(v, d.fontSize); }},
+    {"m", [](TextDocument& d, const JsonValue& v) { readUInt32(v, d.maxCount); }},
+    {"fi", [](TextDocument& d, const JsonValue& v) { readColor(v, d.fillColor); }},
+    {"af", [](TextDocument& d, const JsonValue& v) { readBool(v, d.applyFill); }},
+    {"d", [](TextDocument& d, const JsonValue& v) { readUInt32(v, d.direction); }},
+    {"al", [](TextDocument& d, const JsonValue& v) { readUInt32(v, d.alignment); }},
+    {"w", [](TextDocument& d, const JsonValue& v) { readFloat(v, d.strokeWidth); }},
+    {"st", [](TextDocument& d, const JsonValue& v) { readColor(v, d.strokeColor); }},
     {"sf",
-     [](TextDocument& d, const rapidjson::Value& v) {
+     [](TextDocument& d, const JsonValue& v) {
          if (v.IsBool()) d.strokeStyle = v.GetBool() ? 0u : 1u;
      }},
-    {"sfa", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.strokeStyleAll); }},
-    {"f", [](TextDocument& d, const rapidjson::Value& v) { readString(v, d.fontName); }},
-    {"fs", [](TextDocument& d, const rapidjson::Value& v) { readString(v, d.fontStyle); }},
-    {"fm", [](TextDocument& d, const rapidjson::Value& v) { readString(v, d.fontFamily); }},
-    {"ff", [](TextDocument& d, const rapidjson::Value& v) { readString(v, d.fontFile); }},
-    {"bs", [](TextDocument& d, const rapidjson::Value& v) { readFloat(v, d.bs); }},
-    {"fb", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.fauxBold); }},
-    {"it", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.fauxItalic); }},
-    {"a", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.adaptive); }},
-    {"u", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.upToMaxSize); }},
-    {"sls", [](TextDocument& d, const rapidjson::Value& v) { readBool(v, d.standardLineSpace); }},
+    {"sfa", [](TextDocument& d, const JsonValue& v) { readBool(v, d.strokeStyleAll); }},
+    {"f", [](TextDocument& d, const JsonValue& v) { readString(v, d.fontName); }},
+    {"fs", [](TextDocument& d, const JsonValue& v) { readString(v, d.fontStyle); }},
+    {"fm", [](TextDocument& d, const JsonValue& v) { readString(v, d.fontFamily); }},
+    {"ff", [](TextDocument& d, const JsonValue& v) { readString(v, d.fontFile); }},
+    {"bs", [](TextDocument& d, const JsonValue& v) { readFloat(v, d.bs); }},
+    {"fb", [](TextDocument& d, const JsonValue& v) { readBool(v, d.fauxBold); }},
+    {"it", [](TextDocument& d, const JsonValue& v) { readBool(v, d.fauxItalic); }},
+    {"a", [](TextDocument& d, const JsonValue& v) { readBool(v, d.adaptive); }},
+    {"u", [](TextDocument& d, const JsonValue& v) { readBool(v, d.upToMaxSize); }},
+    {"sls", [](TextDocument& d, const JsonValue& v) { readBool(v, d.standardLineSpace); }},
 };
 
 uint32_t packChannel(float channel) { return static_cast<uint32_t>(channel * 255.0f) & 0xFFu; }
@@ -114,7 +115,7 @@ bool TextDocument::operator==(const TextDocument& o) const {
            standardLineSpace == o.standardLineSpace;
 }
 
-void TextDocument::fromJson(const rapidjson::Value& value) {
+void TextDocument::fromJson(const JsonValue& value) {
     if (!value.IsObject() || value.MemberCount() == 0) return;
     for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member) {
         if (!member->name.IsString()) continue;

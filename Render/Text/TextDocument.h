@@ -9,6 +9,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyJson.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 
@@ -53,7 +54,7 @@ public:
 
     // Updates the fields whose keys a non-empty JSON object holds with a value of the right kind;
     // anything else leaves the document unchanged.
-    void fromJson(const rapidjson::Value& value);
+    void fromJson(const JsonValue& value);
     // All 25 keys, in the order fromJson compares them.
     void toJson(JsonWriter& writer) const;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
@@ -22,13 +23,13 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-bool nameIs(const rapidjson::Value::Member& member, const char* name) {
+bool nameIs(const JsonValue::Member& member, const char* name) {
     return member.name.IsString() && member.name.GetStringLength() == std::strlen(name) &&
            std::memcmp(member.name.GetString(), name, member.name.GetStringLength()) == 0;
 }
 
 // The low 8 bits of an integer value; false when the value is not an integer.
-bool lowByte(const rapidjson::Value& value, uint8_t& out) {
+bool lowByte(const JsonValue& value, uint8_t& out) {
     int64_t number = 0;
     if (!JsonReader::IsInteger(value) || !JsonReader::ToInt64(value, number)) return false;
     out = static_cast<uint8_t>(static_cast<uint64_t>(number) & 0xFFu);
@@ -36,9 +37,9 @@ bool lowByte(const rapidjson::Value& value, uint8_t& out) {
 }
 
 // The colour strings of an array appended to colors; other elements are skipped.
-void appendColors(const rapidjson::Value& array, std::vector<ColorT<float>>& colors) {
+void appendColors(const JsonValue& array, std::vector<ColorT<float>>& colors) {
     if (!array.IsArray()) return;
-    for (const rapidjson::Value& item : array.GetArray()) {
+    for (const JsonValue& item : array.GetArray()) {
         std::string text;
         if (JsonReader::ToString(item, text)) colors.emplace_back(text);
     }
@@ -59,7 +60,7 @@ std::shared_ptr<PLBrush> createBrush(int32_t brushType, int32_t patternType) {
     }
 }
 
-void readGradient(const rapidjson::Value& gradient, CustomTextStyleData& style) {
+void readGradient(const JsonValue& gradient, CustomTextStyleData& style) {
     auto* pattern = dynamic_cast<PLGradientPattern*>(style.brush.get());
     if (pattern == nullptr || !gradient.IsObject()) return;
     std::vector<ColorT<float>> colors;
@@ -76,7 +77,7 @@ void readGradient(const rapidjson::Value& gradient, CustomTextStyleData& style) 
         } else if (nameIs(member, "c")) {
             appendColors(member.value, colors);
         } else if (nameIs(member, "cs") && member.value.IsArray()) {
-            for (const rapidjson::Value& item : member.value.GetArray()) {
+            for (const JsonValue& item : member.value.GetArray()) {
                 double position = 0.0;
                 if (JsonReader::ToDouble(item, position)) stops.push_back(position);
             }
@@ -92,11 +93,11 @@ void readGradient(const rapidjson::Value& gradient, CustomTextStyleData& style) 
     }
 }
 
-void readFillAttributes(const rapidjson::Value& attr, const std::string& folder,
+void readFillAttributes(const JsonValue& attr, const std::string& folder,
                         CustomTextStyleData& style) {
     switch (style.brush->patternType()) {
         case kPLPatternSolid:
-            if (const rapidjson::Value* colors = JsonReader::Find(attr, "c")) {
+            if (const JsonValue* colors = JsonReader::Find(attr, "c")) {
                 appendColors(*colors, style.colors);
             }
             if (style.colors.empty()) {
@@ -107,7 +108,7 @@ void readFillAttributes(const rapidjson::Value& attr, const std::string& folder,
             }
             break;
         case kPLPatternImage: {
-            const rapidjson::Value* image = JsonReader::Find(attr, "im");
+            const JsonValue* image = JsonReader::Find(attr, "im");
             std::string name;
             if (image != nullptr && JsonReader::GetString(*image, "f", name)) {
                 // The name comes from a downloaded style: it must stay inside the style folder.
@@ -120,14 +121,14 @@ void readFillAttributes(const rapidjson::Value& attr, const std::string& folder,
             break;
         }
         default:
-            if (const rapidjson::Value* gradient = JsonReader::Find(attr, "gr")) {
+            if (const JsonValue* gradient = JsonReader::Find(attr, "gr")) {
                 readGradient(*gradient, style);
             }
             break;
     }
 }
 
-void readStrokeAttributes(const rapidjson::Value& attr, CustomTextStyleData& style) {
+void readStrokeAttributes(const JsonValue& attr, CustomTextStyleData& style) {
     for (const auto& member : attr.GetObject()) {
         if (nameIs(member, "c")) {
             appendColors(member.value, style.colors);
@@ -139,8 +140,7 @@ void readStrokeAttributes(const rapidjson::Value& attr, CustomTextStyleData& sty
     }
 }
 
-void readAttributes(const rapidjson::Value& attr, const std::string& folder,
-                    CustomTextStyleData& style) {
+void readAttributes(const JsonValue& attr, const std::string& folder, CustomTextStyleData& style) {
     double opacity = 0.0;
     if (JsonReader::GetDouble(attr, "a", opacity)) {
         style.brush->setOpacity(static_cast<float>(opacity * 100.0));
@@ -152,12 +152,12 @@ void readAttributes(const rapidjson::Value& attr, const std::string& folder,
     }
 }
 
-void readElement(const rapidjson::Value& element, const std::string& folder,
+void readElement(const JsonValue& element, const std::string& folder,
                  std::vector<CustomTextStyleData>& styles) {
     int32_t brushType = -1;
     int32_t patternType = -1;
-    const rapidjson::Value* bt = JsonReader::Find(element, "bt");
-    const rapidjson::Value* pt = JsonReader::Find(element, "pt");
+    const JsonValue* bt = JsonReader::Find(element, "bt");
+    const JsonValue* pt = JsonReader::Find(element, "pt");
     if (bt == nullptr || pt == nullptr || !JsonReader::IsInteger(*bt) ||
         !JsonReader::IsInteger(*pt) || !JsonReader::ToInt32(*bt, brushType) ||
         !JsonReader::ToInt32(*pt, patternType)) {
@@ -206,21 +206,21 @@ std::string TextStyleFile::LoadStyleJson(const std::string& path,
     }
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
-    rapidjson::Document doc;
+    JsonDocument doc;
     JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
     if (!JsonReader::ParseObject(text, doc, &refusal)) {
         ZELogError("Text style json error.");
         return refusal == JsonReader::Refusal::kNone ? std::string()
                                                      : path + " " + JsonReader::Explain(refusal);
     }
-    const rapidjson::Value* list = JsonReader::AtPointer(doc, "/style_s");
+    const JsonValue* list = JsonReader::AtPointer(doc, "/style_s");
     if (list == nullptr || !list->IsArray()) {
         ZELogError("Text style json dose not has key:style_s");
         return std::string();
     }
     const std::string folder = FileManager::getDirectory(path);
     for (rapidjson::SizeType i = list->Size(); i > 0; --i) {
-        const rapidjson::Value& element = (*list)[i - 1];
+        const JsonValue& element = (*list)[i - 1];
         if (element.IsObject()) readElement(element, folder, styles);
     }
     return std::string();

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -215,8 +216,11 @@ public:
                                 customSourceProviders);
     // The template's media that could not be used at the last binding (missing, refused or
     // unreadable files and embedded images, loop music that cannot be read), by the name the
-    // template gives them: their layers show nothing, the music is not heard.
-    const std::vector<std::string>& missingMedia() const { return mMissingMedia; }
+    // template gives them: their layers show nothing, the music is not heard. Media whose frames
+    // could not be decoded while the bound tree drew (also after the decode cache gave back what
+    // it held and the decode was tried again) join them as they are found: their layers show
+    // nothing from that frame on. Any thread.
+    std::vector<std::string> missingMedia() const;
     // The kinds of item of the template that the engine read but did not draw at the last
     // binding (a Bodymovin file's "trim paths", "merge paths", "repeaters", "rounded corners").
     const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
@@ -466,5 +470,7 @@ private:
     int mVideoHeight = 0;
     float mVideoFrameRate = 0;
     int64_t mVideoFrames = 0;
+    // Written on the drawing thread while a bound tree draws: read under the lock.
+    mutable std::mutex mMissingMediaLock;
     std::vector<std::string> mMissingMedia;
 };

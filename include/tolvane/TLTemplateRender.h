@@ -6,10 +6,11 @@
 // Use: create() on a template made for export (TLTemplate::kTypeRender); set the bit rate, the
 // range and the output path; commit() (directly or through the template's commit()), which builds
 // the render tree on the exporter's render thread and binds it to the template; then start().
-// The delegate hears started, progress and exactly one of finished, failed or cancelled. An
-// exporter exports once per commit: after the export ended, start() refuses until the next
-// commit(). A second commit() releases the first set of resources; commit() and start() are
-// refused while an export runs.
+// The delegate hears started, progress and exactly one of finished, failed or cancelled (a
+// failure it cannot be told of, for want of memory, still ends the export: isRender() turns
+// false and waitUntilDone() returns). An exporter exports once per commit: after the export
+// ended, start() refuses until the next commit(). A second commit() releases the first set of
+// resources; commit() and start() are refused while an export runs.
 //
 // The file starts at time 0 with the range's first frame, and its sound starts at the range's
 // start. It is written under a private name and appears at the output path only when complete:

@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
 #include "Render/Foundation/Properties/ChannelRangeProperty.h"
 #include "Render/Foundation/Properties/ColorCurveProperty.h"
@@ -19,14 +20,14 @@ using namespace Tolvane::Core;
 namespace {
 
 std::string toJsonText(const PropertyValue& value) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     JsonWriter writer(buffer);
     value.toJson(writer);
     return buffer.GetString();
 }
 
 void readJson(PropertyValue& value, const char* text) {
-    rapidjson::Document document;
+    JsonDocument document;
     document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text);
     ASSERT_FALSE(document.HasParseError()) << text;
     value.fromJson(document);

@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Foundation/Properties/PropertyValueKinds.h"
@@ -20,7 +21,7 @@ struct Level {
     double level = 0.0;
 
     bool operator==(const Level& other) const { return name == other.name && level == other.level; }
-    void fromJson(const rapidjson::Value& value) {
+    void fromJson(const Tolvane::Core::JsonValue& value) {
         if (!value.IsObject()) return;
         auto n = value.FindMember("n");
         if (n != value.MemberEnd() && n->value.IsString()) name = n->value.GetString();
@@ -61,7 +62,7 @@ protected:
 };
 
 std::string toJsonText(const PropertyValue& value) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     JsonWriter writer(buffer);
     value.toJson(writer);
     return buffer.GetString();
@@ -109,7 +110,7 @@ TEST_F(PropertyValueKindTest, JsonAndOffsets) {
     auto reread = PropertyValue::DefaultOfKind(kLevelCode);
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(*reread->payload<Level>(), Level());
-    rapidjson::Document document;
+    JsonDocument document;
     document.Parse(text.c_str());
     reread->fromJson(document);
     EXPECT_EQ(*reread->payload<Level>(), (Level{"x", 1.5}));

@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Shape/PLPathData.h"
 #include "Render/Text/TextDocument.h"
@@ -16,7 +17,7 @@ using namespace Tolvane::Core;
 namespace {
 
 std::string toJsonText(const PropertyValue& value) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     JsonWriter writer(buffer);
     value.toJson(writer);
     return buffer.GetString();
@@ -25,7 +26,7 @@ std::string toJsonText(const PropertyValue& value) {
 // Parses text (iteratively, as the readers do; full precision so that doubles come back to the
 // last bit) and reads it into value.
 void readJson(PropertyValue& value, const char* text) {
-    rapidjson::Document document;
+    JsonDocument document;
     document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text);
     ASSERT_FALSE(document.HasParseError()) << text;
     value.fromJson(document);

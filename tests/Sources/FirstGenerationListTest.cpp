@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Import/TemplateOpener.h"
@@ -127,7 +128,7 @@ TEST(FirstGenerationList, NormalTemplateGivesTextOverridesAndNoList) {
 
     // A root that is not an array is never stored; the passes add nothing for one.
     EXPECT_FALSE(config.setReplaceableConfig(R"({"power_text": {"text": "x"}})", false));
-    rapidjson::Document object;
+    JsonDocument object;
     object.Parse(R"({"replaces": [{"d_key": "x"}]})");
     std::vector<ReplaceableData> list;
     gen1->handleDynamicTemplate(object, list);
@@ -137,13 +138,13 @@ TEST(FirstGenerationList, NormalTemplateGivesTextOverridesAndNoList) {
 
 TEST(FirstGenerationList, AssetDataTakesTheNamedFieldsOfTheRightType) {
     ReplaceSourceManager gen1(nullptr);
-    rapidjson::Document entry;
+    JsonDocument entry;
     entry.Parse(R"({"d_key": "a", "d_key_prefix": "p", "type": 2, "text": "t", "fill": "#F00",
         "stroke": 7, "font_file": "f.ttf", "file": "x.png", "type": "3", "d_key": "b",
         "other": 1})");
     ReplaceAssetData data;
     data.stroke = "kept";
-    gen1.parseReplaceAssetJson(std::move(static_cast<rapidjson::Value&>(entry)), data);
+    gen1.parseReplaceAssetJson(std::move(static_cast<JsonValue&>(entry)), data);
     EXPECT_EQ(data.dKey, "b");
     EXPECT_EQ(data.dKeyPrefix, "p");
     EXPECT_EQ(data.type, 2);

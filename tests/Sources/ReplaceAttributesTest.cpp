@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Sources/ReplaceDescriptionSummary.h"
 #include "Render/Sources/ReplaceSourceManager2.h"
 
@@ -17,8 +18,8 @@ using Text = ReplaceSourceManager2::TextAttr;
 
 namespace {
 
-rapidjson::Document parse(const std::string& json) {
-    rapidjson::Document document;
+JsonDocument parse(const std::string& json) {
+    JsonDocument document;
     document.Parse(json.c_str());
     EXPECT_FALSE(document.HasParseError()) << json;
     return document;

@@ -11,6 +11,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Text/TextBuilder.h"
@@ -24,8 +25,8 @@ using Records = std::vector<TextBuilder::LayoutData3>;
 
 namespace {
 
-rapidjson::Document parsed(const std::string& json) {
-    rapidjson::Document d;
+JsonDocument parsed(const std::string& json) {
+    JsonDocument d;
     d.Parse(json.c_str());
     return d;
 }
@@ -172,7 +173,7 @@ TEST(TextBuilder, LoadFromJson) {
     };
     for (const auto& c : cases) {
         TextBuilder b;
-        const rapidjson::Document d = parsed(c.json);
+        const JsonDocument d = parsed(c.json);
         b.loadFromJson(d, &resolver);
         SCOPED_TRACE(c.json);
         c.check(b);
@@ -183,7 +184,7 @@ TEST(TextBuilder, FontFileEscapingTheTemplateIsRefusedAndLogged) {
     ScratchFolder folder("text-escape");
     const TemplatePathResolver resolver(folder.path() + "/inner");
     TextBuilder b;
-    const rapidjson::Document d = parsed(R"({"font_file": "../mono.ttf"})");
+    const JsonDocument d = parsed(R"({"font_file": "../mono.ttf"})");
     const std::string log = CapturedStdout([&] { b.loadFromJson(d, &resolver); });
     EXPECT_EQ(b.fontFile, "");
     EXPECT_EQ(CountOccurrences(log, "../mono.ttf"), 1u) << log;

@@ -6,20 +6,21 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Text/TextDocument.h"
 
 using namespace Tolvane::Core;
 
 namespace {
 std::string toJsonText(const TextDocument& document) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     JsonWriter writer(buffer);
     document.toJson(writer);
     return buffer.GetString();
 }
 
 TextDocument read(const char* text, TextDocument document = TextDocument()) {
-    rapidjson::Document json;
+    JsonDocument json;
     json.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text);
     document.fromJson(json);
     return document;

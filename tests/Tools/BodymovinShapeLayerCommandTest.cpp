@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
@@ -119,7 +120,7 @@ TEST(HostBodymovinShapeLayer, ItemsThatAreNotDrawnAreNamed) {
     files.write("data.json", animation(shapeLayer(1, 0, "", trim + repeater) + ", " +
                                        shapeLayer(2, 0, "", trim)));
     ASSERT_EQ(runHost("info " + quoted(files.folder()), files), 0) << files.read("stderr");
-    rapidjson::Document info;
+    Tolvane::Core::JsonDocument info;
     info.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(info.IsObject() && info.HasMember("notDrawn")) << files.read("stdout");
     std::vector<std::string> listed;
@@ -130,7 +131,7 @@ TEST(HostBodymovinShapeLayer, ItemsThatAreNotDrawnAreNamed) {
     const std::string out = files.path("frame.png");
     ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --time 0 -o " + quoted(out), files), 0)
         << files.read("stderr");
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject() && summary.HasMember("notDrawn")) << files.read("stdout");
     listed.clear();

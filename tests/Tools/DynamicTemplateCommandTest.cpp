@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
@@ -78,7 +79,7 @@ TEST(HostDynamicTemplate, InfoRenderAndFrameFollowTheUserFiles) {
 
     // Three files: the entrance shows file 0, B file 1 and the exit file 2, 30 frames each.
     ASSERT_EQ(runHost("info " + tpl + " --replace " + replace, files), 0) << files.read("stderr");
-    rapidjson::Document info;
+    Tolvane::Core::JsonDocument info;
     info.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(info.IsObject()) << files.read("stdout");
     EXPECT_EQ(info["frameCount"].GetInt64(), 90);
@@ -88,11 +89,11 @@ TEST(HostDynamicTemplate, InfoRenderAndFrameFollowTheUserFiles) {
                 files),
         0)
         << files.read("stderr");
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     EXPECT_EQ(summary["frames"].GetInt(), 90);
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
     bool sawVideo = false;
     for (const auto& stream : probe["streams"].GetArray()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/EditingTemplate.h"
 #include "support/HostRun.h"
@@ -62,7 +63,7 @@ TEST_F(EditCommandTest, AKeyframeShowsFromItsFrameOn) {
         EXPECT_EQ(green(out, 5, 5), c.square) << "frame " << c.frame;
         EXPECT_EQ(green(out, 15, 15), 0x40) << "frame " << c.frame;
     }
-    rapidjson::Document json;
+    Tolvane::Core::JsonDocument json;
     json.Parse(mFiles.read("stdout").c_str());
     ASSERT_TRUE(json.IsObject());
     EXPECT_EQ(json["frame"].GetInt(), 5);
@@ -120,7 +121,7 @@ TEST_F(EditCommandTest, HitListsTheLayersUnderThePoint) {
     for (const Case& c : cases) {
         ASSERT_EQ(runHost("hit " + mFolder + " --time 0.2 " + c.point, mFiles), 0)
             << mFiles.read("stderr");
-        rapidjson::Document json;
+        Tolvane::Core::JsonDocument json;
         json.Parse(mFiles.read("stdout").c_str());
         ASSERT_TRUE(json.IsObject()) << c.point;
         std::vector<std::string> keys;
@@ -129,7 +130,7 @@ TEST_F(EditCommandTest, HitListsTheLayersUnderThePoint) {
         EXPECT_EQ(keys, c.keys) << c.point;
     }
     ASSERT_EQ(runHost("hit " + mFolder + " --time 0 5 5", mFiles), 0);
-    rapidjson::Document json;
+    Tolvane::Core::JsonDocument json;
     json.Parse(mFiles.read("stdout").c_str());
     const auto& square = json["layers"][1];
     EXPECT_EQ(square["corners"][0][0].GetDouble(), 2.0);
@@ -156,14 +157,14 @@ TEST(HostEditExamples, EveryPathInfoListsIsAcceptedByEdit) {
         const std::string folder = quoted(entry.path().string());
         SCOPED_TRACE(folder);
         ASSERT_EQ(runHost("info " + folder, files), 0) << files.read("stderr");
-        rapidjson::Document info;
+        Tolvane::Core::JsonDocument info;
         info.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(info.IsObject());
         for (const auto& member : info["editableProperties"]["members"].GetArray()) {
             if (member["group"].GetBool()) continue;
             const std::string path = member["streamPath"].GetString();
             // The default as edit's VALUE: a number, or numbers joined by commas.
-            const rapidjson::Value& value = member["default"];
+            const Tolvane::Core::JsonValue& value = member["default"];
             std::string text;
             if (value.IsNumber()) {
                 text = std::to_string(value.GetDouble());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/ImageSamples.h"
@@ -43,7 +44,7 @@ TEST(HostExamples, ReplaceExampleTakesAPhotoAndAText) {
     const std::string folder = quoted(kExamples + "/ze2-replace");
     CodecScratch files;
     ASSERT_EQ(runHost("info " + folder, files), 0) << files.read("stderr");
-    rapidjson::Document info;
+    Tolvane::Core::JsonDocument info;
     info.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(info.IsObject()) << files.read("stdout");
     const auto& assets = info["replaceableAssets"];
@@ -70,7 +71,7 @@ TEST(HostExamples, ReplaceExampleTakesAPhotoAndAText) {
                       files),
               0)
         << files.read("stderr");
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     EXPECT_EQ(summary["replace"]["applied"].Size(), 2u) << files.read("stdout");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
@@ -64,8 +65,8 @@ Rgba pngPixel(const std::string& path, int x, int y) {
     return ::testing::AssertionFailure() << "pixel is " << text;
 }
 
-rapidjson::Document parsed(const std::string& text) {
-    rapidjson::Document document;
+Tolvane::Core::JsonDocument parsed(const std::string& text) {
+    Tolvane::Core::JsonDocument document;
     document.Parse(text.c_str());
     return document;
 }
@@ -126,9 +127,9 @@ TEST(HostFirstGeneration, InfoListsAndFrameCarriesOutTheDynamicEntries) {
 
     ASSERT_EQ(runHost("info " + tpl + " --replace " + replace + " --gen1-list", files), 0)
         << files.read("stderr");
-    rapidjson::Document info = parsed(files.read("stdout"));
+    Tolvane::Core::JsonDocument info = parsed(files.read("stdout"));
     ASSERT_TRUE(info.IsObject() && info.HasMember("gen1List")) << files.read("stdout");
-    const rapidjson::Value& list = info["gen1List"];
+    const Tolvane::Core::JsonValue& list = info["gen1List"];
     ASSERT_EQ(list.Size(), 3u);
     // Entry 1 fills "dtext_1.1" of the segment; entry 2 finds no "dtext_1.2"; the "d_key"
     // entry finds nothing either.
@@ -151,7 +152,7 @@ TEST(HostFirstGeneration, InfoListsAndFrameCarriesOutTheDynamicEntries) {
                       files),
               0)
         << files.read("stderr");
-    rapidjson::Document summary = parsed(files.read("stdout"));
+    Tolvane::Core::JsonDocument summary = parsed(files.read("stdout"));
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     EXPECT_EQ(summary["gen1Replace"]["applied"].GetInt(), 1);
     EXPECT_EQ(summary["gen1Replace"]["passedOver"].GetInt(), 2);
@@ -172,7 +173,7 @@ TEST(HostFirstGeneration, FrameAppliesRecordsFromAFile) {
                       files),
               0)
         << files.read("stderr");
-    rapidjson::Document summary = parsed(files.read("stdout"));
+    Tolvane::Core::JsonDocument summary = parsed(files.read("stdout"));
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     EXPECT_EQ(summary["gen1Records"]["applied"].GetInt(), 1);
     EXPECT_EQ(summary["gen1Records"]["passedOver"].GetInt(), 1);
@@ -327,7 +328,7 @@ TEST(HostFirstGeneration, ReplaceOnANormalTemplateCountsTheTextsApplied) {
                       files),
               0)
         << files.read("stderr");
-    rapidjson::Document summary = parsed(files.read("stdout"));
+    Tolvane::Core::JsonDocument summary = parsed(files.read("stdout"));
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     EXPECT_EQ(summary["gen1Replace"]["applied"].GetInt(), 1);
     EXPECT_EQ(summary["gen1Replace"]["passedOver"].GetInt(), 1);

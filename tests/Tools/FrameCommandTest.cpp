@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
 #include "support/CodecScratch.h"
@@ -117,7 +118,7 @@ TEST(HostFrame, ExampleFramesShowThePhotoSlidingOverTheBackground) {
                   0)
             << files.read("stderr");
 
-        rapidjson::Document json;
+        Tolvane::Core::JsonDocument json;
         json.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(json.IsObject()) << files.read("stdout");
         EXPECT_EQ(std::string(json["output"].GetString()), out);

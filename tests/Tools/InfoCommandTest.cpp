@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
@@ -51,7 +52,7 @@ TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
         SCOPED_TRACE(folder);
         HostRun run = runHost("info " + quoted(folder));
         ASSERT_EQ(run.code, 0) << run.err;
-        rapidjson::Document doc;
+        Tolvane::Core::JsonDocument doc;
         ASSERT_TRUE(JsonReader::ParseObject(run.out, doc))
             << run.out;  // stdout carries the JSON alone
         int64_t frames = 0;
@@ -66,7 +67,7 @@ TEST(HostInfo, DescribesEverySampleAndFixtureAsJson) {
 TEST(HostInfo, SampleValues) {
     HostRun run = runHost("info " + quoted(std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic"));
     ASSERT_EQ(run.code, 0) << run.err;
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(run.out, doc));
     EXPECT_STREQ(doc["format"].GetString(), "ZE2");
     EXPECT_EQ(doc["width"].GetInt(), 320);
@@ -101,7 +102,7 @@ TEST(HostInfo, ListsTheImagesIncludingEmbeddedOnes) {
         {"id": "pre", "layers": []}], "layers": []})");
     HostRun run = runHost("info " + quoted(folder.folder()));
     ASSERT_EQ(run.code, 0) << run.err;
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(run.out, doc));
     const auto& assets = doc["assets"];
     ASSERT_EQ(assets.Size(), 2u);
@@ -131,7 +132,7 @@ TEST(HostInfo, PackedDescriptionsAreUnpacked) {
     std::filesystem::rename(folder.path("packed"), folder.path("data.json"));
     HostRun run = runHost("info " + quoted(folder.folder()));
     ASSERT_EQ(run.code, 0) << run.err;
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(run.out, doc));
     EXPECT_TRUE(doc["packed"].GetBool());
     EXPECT_EQ(doc["frameCount"].GetInt(), 90);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/EditingTemplate.h"
 #include "support/HostRun.h"
@@ -173,7 +174,7 @@ TEST(HostMissing, SummariesListTheMediaLeftOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         ASSERT_EQ(runHost(c.arguments, files), 0) << files.read("stderr");
-        rapidjson::Document summary;
+        Tolvane::Core::JsonDocument summary;
         summary.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(summary.IsObject() && summary.HasMember("missing") &&
                     summary["missing"].IsArray())

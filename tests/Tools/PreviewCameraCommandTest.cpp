@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 #include "support/CodecScratch.h"
@@ -109,7 +110,7 @@ TEST(HostPreviewCamera, TheCameraFillsTheCanvas) {
     PngPicture first;
     ASSERT_TRUE(first.read(files.path("dump") + "/frame-00000.png"));
     EXPECT_TRUE(black(first, 360, 640));
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     EXPECT_EQ(summary["dumped"].GetInt(), 3);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 
@@ -41,7 +42,7 @@ TEST(HostPreview, HeadlessPlayPrintsTheFramesPlayed) {
                           files),
                   0)
             << files.read("stderr");
-        rapidjson::Document summary;
+        Tolvane::Core::JsonDocument summary;
         summary.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
         EXPECT_EQ(summary["frames"].GetInt(), 90);

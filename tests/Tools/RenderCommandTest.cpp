@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
-#include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
-#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/MediaTestSupport.h"
@@ -33,7 +32,7 @@ using TolvaneTest::runHost;
 
 using TolvaneTest::CodecScratch;
 
-const rapidjson::Value* stream(const rapidjson::Document& probe, const char* type) {
+const Tolvane::Core::JsonValue* stream(const Tolvane::Core::JsonDocument& probe, const char* type) {
     for (const auto& s : probe["streams"].GetArray()) {
         if (std::string(s["codec_type"].GetString()) == type) return &s;
     }
@@ -63,7 +62,7 @@ TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
                           files),
                   0)
             << files.read("stderr");
-        rapidjson::Document summary;
+        Tolvane::Core::JsonDocument summary;
         summary.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
         EXPECT_EQ(std::string(summary["output"].GetString()), files.path("out.mp4"));
@@ -89,10 +88,10 @@ TEST(HostRender, WritesTheExamplesAndPrintsASummary) {
             previous = percent;
         }
 
-        rapidjson::Document probe;
+        Tolvane::Core::JsonDocument probe;
         ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
-        const rapidjson::Value* video = stream(probe, "video");
-        const rapidjson::Value* audio = stream(probe, "audio");
+        const Tolvane::Core::JsonValue* video = stream(probe, "video");
+        const Tolvane::Core::JsonValue* audio = stream(probe, "audio");
         ASSERT_TRUE(video && audio);
         EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
         EXPECT_STREQ((*video)["pix_fmt"].GetString(), "yuv420p");
@@ -119,16 +118,16 @@ TEST(HostRender, RangeSizeAndBitRate) {
                 files),
         0)
         << files.read("stderr");
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject());
     EXPECT_EQ(summary["frames"].GetInt(), 30);
     EXPECT_EQ(summary["size"][0].GetInt(), 160);
     EXPECT_EQ(summary["size"][1].GetInt(), 90);
     EXPECT_EQ(summary["bitRate"].GetInt(), 200000);
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path("out.mp4"), probe));
-    const rapidjson::Value& video = *stream(probe, "video");
+    const Tolvane::Core::JsonValue& video = *stream(probe, "video");
     EXPECT_STREQ(video["nb_read_frames"].GetString(), "30");
     EXPECT_EQ(video["width"].GetInt(), 160);
     EXPECT_EQ(video["height"].GetInt(), 90);
@@ -145,7 +144,7 @@ TEST(HostRender, DecodeCacheSwitches) {
                           files),
                   0)
             << files.read("stderr");
-        rapidjson::Document summary;
+        Tolvane::Core::JsonDocument summary;
         summary.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(summary.IsObject());
         EXPECT_EQ(summary["frames"].GetInt(), 60);
@@ -166,7 +165,7 @@ TEST(HostRender, TheOutputNamePicksTheContainer) {
                     files),
             0)
             << files.read("stderr");
-        rapidjson::Document probe;
+        Tolvane::Core::JsonDocument probe;
         ASSERT_TRUE(MediaTest::probeWithFFprobe(files.path(c.name), probe));
         ASSERT_TRUE(probe["format"].HasMember("tags"));
         EXPECT_STREQ(probe["format"]["tags"]["major_brand"].GetString(), c.brand);
@@ -407,14 +406,8 @@ TEST(HostRender, FramesMatchTolvaneFrame) {
     ASSERT_EQ(runHost("render " + quoted(folder) + " -o " + quoted(files.path("out.mp4")), files),
               0)
         << files.read("stderr");
-    std::vector<Tolvane::Core::PixelBuffer> written;
-    Tolvane::Core::VideoReader reader;
-    ASSERT_TRUE(reader.open(files.path("out.mp4")));
-    Tolvane::Core::SampleBuffer sample;
-    while (reader.readNextFrame(sample)) {
-        written.emplace_back();
-        written.back().copyFrom(sample.pixels);
-    }
+    const std::vector<Tolvane::Core::PixelBuffer> written =
+        MediaTest::readVideoFrames(files.path("out.mp4"));
     ASSERT_EQ(written.size(), 30u);
     std::map<int, Picture> drawn;
     for (int k : {9, 10, 11}) {
@@ -440,14 +433,8 @@ TEST(HostRender, ZE1FramesMatchTolvaneFrame) {
     ASSERT_EQ(runHost("render " + quoted(example) + " -o " + quoted(files.path("out.mp4")), files),
               0)
         << files.read("stderr");
-    std::vector<Tolvane::Core::PixelBuffer> written;
-    Tolvane::Core::VideoReader reader;
-    ASSERT_TRUE(reader.open(files.path("out.mp4")));
-    Tolvane::Core::SampleBuffer sample;
-    while (reader.readNextFrame(sample)) {
-        written.emplace_back();
-        written.back().copyFrom(sample.pixels);
-    }
+    const std::vector<Tolvane::Core::PixelBuffer> written =
+        MediaTest::readVideoFrames(files.path("out.mp4"));
     ASSERT_EQ(written.size(), 60u);
     std::map<int, Picture> drawn;
     for (int k : {15, 30}) {

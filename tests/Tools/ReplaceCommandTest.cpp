@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Images/PlatformImage.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageReader.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
@@ -97,7 +98,7 @@ TEST(HostReplace, FrameFitsTheReplacementIntoThePhotoBox) {
     EXPECT_TRUE(near(pixelAt(out, 120, 55), background));
     EXPECT_TRUE(near(pixelAt(out, 200, 125), background));
 
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(readFile(files.path("stdout")).c_str());
     ASSERT_TRUE(summary.IsObject()) << readFile(files.path("stdout"));
     const auto& replace = summary["replace"];
@@ -134,7 +135,7 @@ TEST(HostReplace, RenderShowsTheReplacementInTheVideo) {
     EXPECT_GT(bgra(200, 90)[0], 200);
     EXPECT_LT(bgra(200, 90)[2], 60);
 
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(readFile(files.path("stdout")).c_str());
     ASSERT_TRUE(summary.IsObject()) << readFile(files.path("stdout"));
     ASSERT_EQ(summary["replace"]["applied"].Size(), 1u);
@@ -155,7 +156,7 @@ TEST(HostReplace, InfoReportsRecordsWithoutRendering) {
                   {"type": 2, "attr": {"text": "t"}}])");
     ASSERT_EQ(runHost("info '" + kExample + "' --replace '" + description + "'", files), 0)
         << readFile(files.path("stderr"));
-    rapidjson::Document info;
+    Tolvane::Core::JsonDocument info;
     info.Parse(readFile(files.path("stdout")).c_str());
     ASSERT_TRUE(info.IsObject());
     ASSERT_TRUE(info.HasMember("replace"));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/EditingTemplate.h"
 #include "support/HostRun.h"
@@ -350,7 +351,7 @@ TEST(HostTemplateFileBounds, TenThousandKeyframesAreAllApplied) {
                          quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr")))
                             .c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << files.read("stderr");
-        rapidjson::Document json;
+        Tolvane::Core::JsonDocument json;
         json.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(json.IsObject()) << files.read("stdout");
         ASSERT_EQ(json["edits"].Size(), 10000u);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Text/FontDiscovery.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
@@ -29,7 +30,7 @@ TEST(HostText, TheInkMatchesTheReportedLayout) {
         runHost("text 'Hello 世界' -o " + quoted(out) + " --size 300x80 --fill '#FF0000'", files),
         0)
         << files.read("stderr");
-    rapidjson::Document json;
+    Tolvane::Core::JsonDocument json;
     json.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(json.IsObject()) << files.read("stdout");
     EXPECT_EQ(json["size"][0].GetInt(), 300);
@@ -112,7 +113,7 @@ TEST(HostText, AlignmentAndLineHeight) {
          }) {
         ASSERT_EQ(runHost("text " + c.arguments + common, files), 0)
             << c.arguments << ": " << files.read("stderr");
-        rapidjson::Document json;
+        Tolvane::Core::JsonDocument json;
         json.Parse(files.read("stdout").c_str());
         ASSERT_TRUE(json.IsObject()) << files.read("stdout");
         for (rapidjson::SizeType i = 0; i < 4; ++i) {
@@ -199,7 +200,7 @@ TEST(HostText, NoFontNamedDrawsTheDefaultFamilysOwnFace) {
         EXPECT_EQ(runHost("text " + text + " -o " + quoted(out) + " --size 600x80" + font, files),
                   0)
             << files.read("stderr");
-        rapidjson::Document json;
+        Tolvane::Core::JsonDocument json;
         json.Parse(files.read("stdout").c_str());
         width = json.IsObject() && json.HasMember("ink") ? json["ink"][2].GetDouble() : 0;
         return files.read("text.png");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
@@ -41,7 +42,7 @@ TEST(HostTextTemplate, InfoListsTheTextAssetAndPowerTextChangesTheFrame) {
     CodecScratch files;
     files.write("ze.json", kTemplate);
     ASSERT_EQ(runHost("info " + quoted(files.folder()), files), 0) << files.read("stderr");
-    rapidjson::Document info;
+    Tolvane::Core::JsonDocument info;
     info.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(info.IsObject()) << files.read("stdout");
     const auto& assets = info["replaceableAssets"];
@@ -57,7 +58,7 @@ TEST(HostTextTemplate, InfoListsTheTextAssetAndPowerTextChangesTheFrame) {
                       files),
               0)
         << files.read("stderr");
-    rapidjson::Document summary;
+    Tolvane::Core::JsonDocument summary;
     summary.Parse(files.read("stdout").c_str());
     ASSERT_TRUE(summary.IsObject()) << files.read("stdout");
     ASSERT_EQ(summary["replace"]["applied"].Size(), 1u);

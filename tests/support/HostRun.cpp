@@ -39,4 +39,21 @@ int runHostWithin(long long addressSpaceKiB, const std::string& arguments,
                     quoted(files.path("stdout")) + " 2>" + quoted(files.path("stderr")));
 }
 
+int runHostLimited(const HostLimits& limits, const std::string& arguments,
+                   const CodecScratch& files) {
+    std::string command;
+    if (limits.stackKiB > 0) {
+        command += "ulimit -s " + std::to_string(limits.stackKiB) + " 2>/dev/null || exit " +
+                   std::to_string(kLimitNotSet) + "; ";
+    }
+    if (limits.addressSpaceKiB > 0) {
+        command += "ulimit -v " + std::to_string(limits.addressSpaceKiB) + " 2>/dev/null || exit " +
+                   std::to_string(kLimitNotSet) + "; ";
+    }
+    command += "exec env " + limits.environment + " " + quoted(TOLVANE_HOST_PATH) + " " +
+               arguments + " >" + quoted(files.path("stdout")) + " 2>" +
+               quoted(files.path("stderr"));
+    return runShell(command);
+}
+
 }  // namespace TolvaneTest

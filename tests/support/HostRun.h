@@ -32,4 +32,19 @@ int runHost(const std::string& arguments, const CodecScratch& files);
 int runHostWithin(long long addressSpaceKiB, const std::string& arguments,
                   const CodecScratch& files);
 
+// Limits and settings of one run of the host.
+struct HostLimits {
+    long long addressSpaceKiB = 0;  // ulimit -v; 0 leaves it
+    // ulimit -s; 0 leaves it. Every thread the host starts takes a stack this large, so a large
+    // one makes the system refuse threads within the address space.
+    long long stackKiB = 0;
+    std::string environment;  // "NAME=VALUE ..." put before the command
+};
+// The exit code runHostLimited gives when the shell could not set a limit.
+constexpr int kLimitNotSet = 77;
+// runHost(arguments, files) under the limits: the exit code, -1 when the host did not exit
+// normally (a signal), kLimitNotSet when a limit could not be set.
+int runHostLimited(const HostLimits& limits, const std::string& arguments,
+                   const CodecScratch& files);
+
 }  // namespace TolvaneTest

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
+#include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 
 using namespace Tolvane::Core;
 
@@ -105,7 +108,7 @@ std::string runCommand(const std::string& command) {
     return output;
 }
 
-bool probeWithFFprobe(const std::string& path, rapidjson::Document& out) {
+bool probeWithFFprobe(const std::string& path, JsonDocument& out) {
     const std::string json = runCommand(
         "ffprobe -v error -count_frames -show_streams -show_format -of json '" + path + "'");
     out.Parse(json.c_str());
@@ -138,6 +141,18 @@ std::vector<std::string> folderEntries(const std::string& dir) {
     }
     closedir(d);
     return names;
+}
+
+std::vector<Tolvane::Core::PixelBuffer> readVideoFrames(const std::string& path) {
+    std::vector<Tolvane::Core::PixelBuffer> frames;
+    Tolvane::Core::VideoReader reader;
+    if (!reader.open(path)) return frames;
+    Tolvane::Core::SampleBuffer sample;
+    while (reader.readNextFrame(sample)) {
+        frames.emplace_back();
+        frames.back().copyFrom(sample.pixels);
+    }
+    return frames;
 }
 
 }  // namespace MediaTest

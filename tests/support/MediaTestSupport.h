@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/MediaTime.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
@@ -58,12 +59,14 @@ std::string tempFile(const std::string& name);
 // Output of a shell command (stdout), or empty on failure.
 std::string runCommand(const std::string& command);
 // ffprobe's JSON description of the streams (frames counted by decoding) and the format.
-bool probeWithFFprobe(const std::string& path, rapidjson::Document& out);
+bool probeWithFFprobe(const std::string& path, Tolvane::Core::JsonDocument& out);
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const uint8_t* data, size_t size);
 bool fileExists(const std::string& path);
 // Names of the entries of a folder (no "." and "..").
 std::vector<std::string> folderEntries(const std::string& dir);
+// Every video frame of the file, decoded in order (BGRA); empty when it cannot be opened.
+std::vector<Tolvane::Core::PixelBuffer> readVideoFrames(const std::string& path);
 
 }  // namespace MediaTest

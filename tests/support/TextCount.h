@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace TolvaneTest {
 
@@ -12,5 +13,7 @@ std::string CapturedStdout(const std::function<void()>& body);
 
 // How often `what` occurs in `text`, overlapping occurrences included.
 size_t CountOccurrences(const std::string& text, const std::string& what);
+// How many lines of `text` hold every one of the words.
+int LinesWith(const std::string& text, const std::vector<std::string>& words);
 
 }  // namespace TolvaneTest

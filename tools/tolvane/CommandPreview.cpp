@@ -115,6 +115,11 @@ public:
     std::vector<double> mOffsets;
 };
 
+// A play that did not start: exit code 1 with the player's reason.
+int cannotPlay(const Command& command, const std::string& folder, const std::string& why) {
+    return inputFailure(command, "cannot play " + folder + (why.empty() ? "" : ": " + why));
+}
+
 // Whether a camera template given was refused after all; the play then stops.
 bool refused(const std::unique_ptr<PreviewCamera>& camera) {
     return camera && !camera->refusal().empty();
@@ -134,13 +139,14 @@ int playHeadless(TLTemplatePlayer& player, Listener& listener, long long frames,
     return kExitOk;
 }
 
-void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGuard& interrupt,
+// False when the player refused to start (or to resume): player.error() says why.
+bool playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGuard& interrupt,
                   const std::unique_ptr<PreviewCamera>& camera) {
     auto& mainQueue = Tolvane::Core::MainQueue::shared();
     const double rate = std::max(1.0f, player.tlTemplate()->frameRate());
     const double last =
         static_cast<double>(std::max<int64_t>(0, player.tlTemplate()->realDuration() - 1)) / rate;
-    player.start();
+    if (!player.start()) return false;
     for (bool running = true; running && !interrupt.interrupted() && !refused(camera);) {
         const TLPlayerWindow::Key key = window.pollKey();
         if (key == TLPlayerWindow::Key::Quit) {
@@ -148,8 +154,8 @@ void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGua
         } else if (key == TLPlayerWindow::Key::TogglePause) {
             if (player.isPlay()) {
                 player.pause();
-            } else {
-                player.start();
+            } else if (!player.start()) {
+                return false;
             }
         } else if (key == TLPlayerWindow::Key::SeekBack ||
                    key == TLPlayerWindow::Key::SeekForward) {
@@ -161,6 +167,7 @@ void playInWindow(TLTemplatePlayer& player, TLPlayerWindow& window, InterruptGua
         window.showLatest(*player.getPlayerView());
         mainQueue.drain(std::chrono::milliseconds(5));
     }
+    return true;
 }
 
 int runPreview(const std::vector<std::string>& args) {
@@ -353,7 +360,10 @@ int runPreview(const std::vector<std::string>& args) {
     if (!player) return inputFailure(command, folder + " cannot be played");
     auto listener = std::make_shared<Listener>();
     player->setDelegate(listener);
-    if (!player->commit()) return inputFailure(command, "cannot build " + folder);
+    if (!player->commit()) {
+        const std::string why = player->error();
+        return inputFailure(command, "cannot build " + folder + (why.empty() ? "" : ": " + why));
+    }
     if (dumpInputs != nullptr) {
         inputs.addResolvedFiles(tlTemplate->resolvedFiles(), folder, "the template");
         const std::string overwrite = FrameDump(dumpFolder, frames).refusal(inputs);
@@ -400,10 +410,12 @@ int runPreview(const std::vector<std::string>& args) {
             if (cameraPreview) cameraPreview->stop();
             return inputFailure(command, "cannot open a window (try --headless --frames N)");
         }
-        playInWindow(*player, window, interrupt, cameraPreview);
+        const bool played = playInWindow(*player, window, interrupt, cameraPreview);
         const std::string drawFailure = player->drawFailure();
+        const std::string startFailure = player->error();
         player->stop();
         if (cameraPreview) cameraPreview->stop();
+        if (!played) return cannotPlay(command, folder, startFailure);
         if (refused(cameraPreview)) return inputFailure(command, cameraPreview->refusal());
         return ending(drawFailure);
     }
@@ -422,10 +434,11 @@ int runPreview(const std::vector<std::string>& args) {
     const int64_t lastFrame = player->currentFrameIndex();
     const bool paused = !player->isPlay();
     const std::string drawFailure = player->drawFailure();
+    const std::string startFailure = player->error();
     player->stop();
     if (dump) dump->detach(*player->getPlayerView());
     if (cameraPreview) cameraPreview->stop();
-    if (code != kExitOk) return inputFailure(command, "cannot play " + folder);
+    if (code != kExitOk) return cannotPlay(command, folder, startFailure);
     if (refused(cameraPreview)) {
         if (dump) dump->discard();
         return inputFailure(command, cameraPreview->refusal());

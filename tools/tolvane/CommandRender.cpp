@@ -293,7 +293,9 @@ int runRender(const std::vector<std::string>& args) {
     ProgressLines lines("render", frames);
     const auto began = std::chrono::steady_clock::now();
     if (!render->start()) return inputFailure(command, "cannot start the export of " + folder);
-    while (listener->mOutcome == Listener::Outcome::Running) {
+    // A run that ended without a report (its failure could not be posted for want of memory)
+    // ends the wait too.
+    while (listener->mOutcome == Listener::Outcome::Running && render->isRender()) {
         mainQueue.drain(std::chrono::milliseconds(100));
         if (interrupt.interrupted()) render->cancel();
         if (bar.enabled()) {
@@ -321,6 +323,8 @@ int runRender(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", interrupted.c_str());
         return interrupt.exitCode();
     }
+    if (listener->mOutcome == Listener::Outcome::Running)
+        return inputFailure(command, "the export failed: out of memory (its reason was lost)");
     if (listener->mOutcome != Listener::Outcome::Finished)
         return inputFailure(command, "the export failed: " + listener->mError);
 

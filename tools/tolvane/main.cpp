@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Command.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
     } catch (const std::length_error&) {
         // The same asked of a container: more elements than it can hold at all.
         code = outOfMemory(*command);
+    } catch (const std::system_error& e) {
+        // A thread (or another resource of the system) that was refused, on a path that has no
+        // answer of its own for it: a failure with the system's reason, never an abort.
+        code = inputFailure(*command, std::string("the system refused a resource: ") + e.what());
     }
     std::fflush(resultOut());
     return code;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplateFileTable.h"
 #include "Render/Common/TemplatePathResolver.h"
@@ -56,20 +57,20 @@ void FaceSticker::clearStickers() {
     mStickers.clear();
 }
 
-void FaceSticker::loadFromJson(const rapidjson::Value& value, Config* config) {
+void FaceSticker::loadFromJson(const JsonValue& value, Config* config) {
     loadItems(value, config != nullptr ? config->resolver() : TemplatePathResolver(std::string()));
 }
 
-void FaceSticker::loadItems(const rapidjson::Value& value, const std::string& folder) {
+void FaceSticker::loadItems(const JsonValue& value, const std::string& folder) {
     loadItems(value, TemplatePathResolver(folder));
 }
 
-void FaceSticker::loadItems(const rapidjson::Value& value, const TemplatePathResolver& resolver) {
+void FaceSticker::loadItems(const JsonValue& value, const TemplatePathResolver& resolver) {
     clearStickers();
     mResolver = resolver;
-    const rapidjson::Value* items = JsonReader::GetArray(value, "items");
+    const JsonValue* items = JsonReader::GetArray(value, "items");
     if (items == nullptr) return;
-    for (const rapidjson::Value& item : items->GetArray()) {
+    for (const JsonValue& item : items->GetArray()) {
         if (!item.IsObject()) continue;
         if (mStickers.size() == kMaxStickers) {
             ZELogWarn("face sticker: items past the first %zu are ignored", kMaxStickers);
@@ -89,8 +90,8 @@ void FaceSticker::loadItems(const rapidjson::Value& value, const TemplatePathRes
         JsonReader::GetInt32(item, "duration", sticker->duration);
         JsonReader::GetString(item, "name", sticker->name);
         JsonReader::GetInt32(item, "blend", sticker->blend);
-        if (const rapidjson::Value* anchors = JsonReader::GetArray(item, "centerIndexList")) {
-            for (const rapidjson::Value& anchor : anchors->GetArray()) {
+        if (const JsonValue* anchors = JsonReader::GetArray(item, "centerIndexList")) {
+            for (const JsonValue& anchor : anchors->GetArray()) {
                 int32_t index = 0;
                 if (JsonReader::ToInt32(anchor, index)) sticker->anchors.push_back(index);
             }
@@ -102,11 +103,11 @@ void FaceSticker::loadItems(const rapidjson::Value& value, const TemplatePathRes
     }
 }
 
-std::string FaceSticker::descriptionProblem(const rapidjson::Value& value) {
-    const rapidjson::Value* items = JsonReader::GetArray(value, "items");
+std::string FaceSticker::descriptionProblem(const JsonValue& value) {
+    const JsonValue* items = JsonReader::GetArray(value, "items");
     if (items == nullptr || items->Empty()) return "the description has no \"items\" array";
     size_t index = 0;
-    for (const rapidjson::Value& item : items->GetArray()) {
+    for (const JsonValue& item : items->GetArray()) {
         const std::string which = "item " + std::to_string(index++);
         if (!item.IsObject()) return which + " is not an object";
         std::string name;

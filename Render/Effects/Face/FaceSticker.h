@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Effects/Common/EffectPass.h"
 #include "Render/Foundation/Math/Vec2T.h"
@@ -44,15 +45,15 @@ public:
     FaceSticker(const FaceSticker& other);
     ~FaceSticker() override;
 
-    void loadFromJson(const rapidjson::Value& value, Config* config) override;
+    void loadFromJson(const JsonValue& value, Config* config) override;
     // The same with the template folder given.
-    void loadItems(const rapidjson::Value& value, const std::string& folder);
+    void loadItems(const JsonValue& value, const std::string& folder);
     // The same with the resolver of the folder's names.
-    void loadItems(const rapidjson::Value& value, const TemplatePathResolver& resolver);
+    void loadItems(const JsonValue& value, const TemplatePathResolver& resolver);
     // Why a description's stickers cannot show, for the one who wrote it: no "items" array, or
     // the first item that is not an object or lacks a key it needs ("name", and "width" and
     // "height" above 0); empty when every item has what it needs.
-    static std::string descriptionProblem(const rapidjson::Value& value);
+    static std::string descriptionProblem(const JsonValue& value);
     // A face of exactly 936 values (x, y per landmark in layer pixels); false otherwise.
     bool addFace(const float* points, int count);
     void clearFaces() { mFaces.clear(); }

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/Vec2T.h"
 
 namespace Tolvane::Core {
@@ -13,7 +14,7 @@ public:
     virtual ~MoveablePoint() = default;
     virtual void movePositionBy(const Vec2T<float>& delta) = 0;
     virtual void setPosition(const Vec2T<float>& point) = 0;
-    virtual void toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const = 0;
+    virtual void toJson(JsonWriter& writer) const = 0;
 };
 
 }  // namespace Tolvane::Core

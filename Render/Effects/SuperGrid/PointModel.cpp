@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/SuperGridGeometryTool.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 #include "Render/Effects/SuperGrid/VectorModel.h"
@@ -12,13 +13,13 @@ namespace Tolvane::Core {
 namespace {
 
 // A coordinate given as a number or as a string holding a decimal number.
-float readCoordinate(const rapidjson::Value& value) {
+float readCoordinate(const JsonValue& value) {
     if (value.IsNumber()) return static_cast<float>(value.GetDouble());
     if (value.IsString()) return std::strtof(value.GetString(), nullptr);
     return 0.0f;
 }
 
-const rapidjson::Value* member(const rapidjson::Value& json, const char* key) {
+const JsonValue* member(const JsonValue& json, const char* key) {
     if (!json.IsObject()) return nullptr;
     auto it = json.FindMember(key);
     return it != json.MemberEnd() ? &it->value : nullptr;
@@ -26,21 +27,21 @@ const rapidjson::Value* member(const rapidjson::Value& json, const char* key) {
 
 }  // namespace
 
-PointModel::PointModel(const rapidjson::Value& json, const Vec2T<float>& size,
-                       SuperGridLayoutModel* owner, int32_t index)
+PointModel::PointModel(const JsonValue& json, const Vec2T<float>& size, SuperGridLayoutModel* owner,
+                       int32_t index)
     : mIndex(index), mOwner(owner), mSize(size) {
-    if (const rapidjson::Value* movable = member(json, "movable"); movable && movable->IsBool())
+    if (const JsonValue* movable = member(json, "movable"); movable && movable->IsBool())
         mMovable = movable->GetBool();
-    if (const rapidjson::Value* given = member(json, "index"); given && given->IsInt())
+    if (const JsonValue* given = member(json, "index"); given && given->IsInt())
         mIndex = given->GetInt();
-    const rapidjson::Value* id = member(json, "id");
+    const JsonValue* id = member(json, "id");
     if (id == nullptr || !id->IsString()) return;
     mId = id->GetString();
-    const rapidjson::Value* x = member(json, "x");
-    const rapidjson::Value* y = member(json, "y");
-    const rapidjson::Value* vector = member(json, "vector");
-    const rapidjson::Value* scalar = member(json, "scalar");
-    const rapidjson::Value* cross = member(json, "crossVector");
+    const JsonValue* x = member(json, "x");
+    const JsonValue* y = member(json, "y");
+    const JsonValue* vector = member(json, "vector");
+    const JsonValue* scalar = member(json, "scalar");
+    const JsonValue* cross = member(json, "crossVector");
     if (x != nullptr && y != nullptr) {
         mKind = kFixed;
         mPosition = Vec2T<float>(readCoordinate(*x) * size.x, readCoordinate(*y) * size.y);
@@ -161,7 +162,7 @@ float PointModel::getScalarVectorAngle() const {
     return std::atan2(dy, dx) * 57.29578f;
 }
 
-void PointModel::toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const {
+void PointModel::toJson(JsonWriter& writer) const {
     writer.StartObject();
     writer.Key("index");
     writer.Int(mIndex);

@@ -10,6 +10,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/MoveablePoint.h"
 
 namespace Tolvane::Core {
@@ -27,7 +28,7 @@ public:
     // Reads a point object of the layout format: "id", "x"/"y" (numbers or decimal strings), a
     // corner id, "vector"/"scalar" or "crossVector"/"vector"; "movable" (a JSON boolean only)
     // and "index" (an integer, replacing the given one).
-    PointModel(const rapidjson::Value& json, const Vec2T<float>& size, SuperGridLayoutModel* owner,
+    PointModel(const JsonValue& json, const Vec2T<float>& size, SuperGridLayoutModel* owner,
                int32_t index);
     // A fixed point at unit position times size.
     PointModel(const std::string& id, const Vec2T<float>& unitPosition, const Vec2T<float>& size,
@@ -42,7 +43,7 @@ public:
     Vec2T<float> getPosition(bool& valid) const;
     void movePositionBy(const Vec2T<float>& delta) override;
     void setPosition(const Vec2T<float>& point) override;
-    void toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const override;
+    void toJson(JsonWriter& writer) const override;
     // Back to the start position (the scalar stays).
     void reset();
     // Kind 1 only: the fraction along the vector, not clamped.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -30,7 +31,7 @@ SuperGridLayoutManager::SuperGridLayoutManager(const std::string& text) {
         return;
     }
     int32_t objects = 0;
-    for (const rapidjson::Value& layout : mDocument.GetArray()) {
+    for (const JsonValue& layout : mDocument.GetArray()) {
         if (!layout.IsObject()) continue;
         auto id = layout.FindMember("id");
         if (id != layout.MemberEnd() && id->value.IsString() &&
@@ -41,16 +42,16 @@ SuperGridLayoutManager::SuperGridLayoutManager(const std::string& text) {
     }
 }
 
-const rapidjson::Value* SuperGridLayoutManager::element(int index) const {
+const JsonValue* SuperGridLayoutManager::element(int index) const {
     if (index < 0 || index >= getGridListSize() || !mDocument.IsArray()) return nullptr;
     const auto array = mDocument.GetArray();
     if (static_cast<rapidjson::SizeType>(index) >= array.Size()) return nullptr;
-    const rapidjson::Value& layout = array[index];
+    const JsonValue& layout = array[index];
     return layout.IsObject() ? &layout : nullptr;
 }
 
 int SuperGridLayoutManager::numPolygonById(int index) const {
-    const rapidjson::Value* layout = element(index);
+    const JsonValue* layout = element(index);
     if (layout == nullptr) return 0;
     auto frames = layout->FindMember("frames");
     return frames != layout->MemberEnd() && frames->value.IsArray()
@@ -60,7 +61,7 @@ int SuperGridLayoutManager::numPolygonById(int index) const {
 
 std::unique_ptr<SuperGridLayoutModel> SuperGridLayoutManager::createGridLayout(
     int index, const Vec2T<float>& size) const {
-    const rapidjson::Value* layout = element(index);
+    const JsonValue* layout = element(index);
     if (layout == nullptr) return nullptr;
     return std::make_unique<SuperGridLayoutModel>(*layout, size, index);
 }

@@ -11,6 +11,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/Vec2T.h"
 
 namespace Tolvane::Core {
@@ -46,9 +47,9 @@ public:
                                                            const Vec2T<float>& size) const;
 
 private:
-    const rapidjson::Value* element(int index) const;
+    const JsonValue* element(int index) const;
 
-    rapidjson::Document mDocument;
+    JsonDocument mDocument;
     std::vector<LayoutID> mLayouts;
 };
 

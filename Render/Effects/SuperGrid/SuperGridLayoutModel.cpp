@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/SuperGridGeometryTool.h"
 
 namespace Tolvane::Core {
 
-SuperGridLayoutModel::SuperGridLayoutModel(const rapidjson::Value& json, const Vec2T<float>& size,
+SuperGridLayoutModel::SuperGridLayoutModel(const JsonValue& json, const Vec2T<float>& size,
                                            int32_t index)
     : mSize(size), mIndex(index) {
     loadFromJson(json, size);
@@ -14,7 +15,7 @@ SuperGridLayoutModel::SuperGridLayoutModel(const rapidjson::Value& json, const V
 
 SuperGridLayoutModel::~SuperGridLayoutModel() = default;
 
-void SuperGridLayoutModel::loadFromJson(const rapidjson::Value& json, const Vec2T<float>& size) {
+void SuperGridLayoutModel::loadFromJson(const JsonValue& json, const Vec2T<float>& size) {
     if (!json.IsObject()) return;
     auto id = json.FindMember("id");
     if (id != json.MemberEnd() && id->value.IsString()) mId = id->value.GetString();
@@ -24,7 +25,7 @@ void SuperGridLayoutModel::loadFromJson(const rapidjson::Value& json, const Vec2
     auto points = json.FindMember("points");
     if (points != json.MemberEnd() && points->value.IsArray()) {
         int32_t position = 0;
-        for (const rapidjson::Value& element : points->value.GetArray()) {
+        for (const JsonValue& element : points->value.GetArray()) {
             auto point = std::make_unique<PointModel>(element, size, this, position++);
             const std::string pointId = point->id();
             addSourcePoint(std::move(point), pointId);
@@ -33,7 +34,7 @@ void SuperGridLayoutModel::loadFromJson(const rapidjson::Value& json, const Vec2
     auto vectors = json.FindMember("vectors");
     if (vectors != json.MemberEnd() && vectors->value.IsArray()) {
         int32_t position = 0;
-        for (const rapidjson::Value& element : vectors->value.GetArray()) {
+        for (const JsonValue& element : vectors->value.GetArray()) {
             auto vector = std::make_unique<VectorModel>(element, this, position++);
             const std::string vectorId = vector->id();
             mVectors.emplace(vectorId, std::move(vector));  // the first of equal ids wins
@@ -41,7 +42,7 @@ void SuperGridLayoutModel::loadFromJson(const rapidjson::Value& json, const Vec2
     }
     auto frames = json.FindMember("frames");
     if (frames != json.MemberEnd() && frames->value.IsArray()) {
-        for (const rapidjson::Value& element : frames->value.GetArray()) {
+        for (const JsonValue& element : frames->value.GetArray()) {
             auto polygon = std::make_unique<SuperGridPolygonModel>(element, this);
             for (const std::string& pointId : polygon->pointIds()) {
                 if (!SuperGridGeometryTool::isEdgePoint(pointId)) continue;
@@ -190,7 +191,7 @@ void SuperGridLayoutModel::reset() {
     resetActive();
 }
 
-void SuperGridLayoutModel::toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const {
+void SuperGridLayoutModel::toJson(JsonWriter& writer) const {
     writer.StartObject();
     if (!mActiveMoveButtonId.empty()) {
         writer.Key("activeMoveButton");

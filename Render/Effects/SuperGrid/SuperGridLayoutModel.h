@@ -14,6 +14,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/PointModel.h"
 #include "Render/Effects/SuperGrid/SuperGridPolygonModel.h"
 #include "Render/Effects/SuperGrid/VectorModel.h"
@@ -23,14 +24,14 @@ namespace Tolvane::Core {
 
 class SuperGridLayoutModel {
 public:
-    SuperGridLayoutModel(const rapidjson::Value& json, const Vec2T<float>& size, int32_t index);
+    SuperGridLayoutModel(const JsonValue& json, const Vec2T<float>& size, int32_t index);
     SuperGridLayoutModel(const SuperGridLayoutModel&) = delete;
     SuperGridLayoutModel& operator=(const SuperGridLayoutModel&) = delete;
     virtual ~SuperGridLayoutModel();
 
     // Reads "id", "index", "points", "vectors", "frames" and "activePoint"; members of the wrong
     // type are skipped.
-    void loadFromJson(const rapidjson::Value& json, const Vec2T<float>& size);
+    void loadFromJson(const JsonValue& json, const Vec2T<float>& size);
     // Keeps the point under id unless the id is taken; a working copy likewise. Takes the point.
     void addSourcePoint(std::unique_ptr<PointModel> point, const std::string& id);
     // Rebuilds the corner (fixed) and vector-point lists in index order and renumbers them.
@@ -75,7 +76,7 @@ public:
     const std::string& activePointId() const { return mActivePointId; }
     // Every point back to its start, every cell re-inset, nothing active.
     void reset();
-    void toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const;
+    void toJson(JsonWriter& writer) const;
 
 private:
     static std::string idAt(const std::vector<std::string>& ids, int position);

@@ -6,6 +6,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/PointModel.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 #include "Render/Geometry/ClipperCoordinates.h"
@@ -23,15 +24,14 @@ constexpr double kArcTolerance = 0.25;
 
 }  // namespace
 
-SuperGridPolygonModel::SuperGridPolygonModel(const rapidjson::Value& json,
-                                             SuperGridLayoutModel* owner)
+SuperGridPolygonModel::SuperGridPolygonModel(const JsonValue& json, SuperGridLayoutModel* owner)
     : mOwner(owner) {
     if (!json.IsObject()) return;
     auto id = json.FindMember("id");
     if (id != json.MemberEnd() && id->value.IsString()) mId = id->value.GetString();
     auto polygon = json.FindMember("polygon");
     if (polygon == json.MemberEnd() || !polygon->value.IsArray()) return;
-    for (const rapidjson::Value& pointId : polygon->value.GetArray()) {
+    for (const JsonValue& pointId : polygon->value.GetArray()) {
         if (pointId.IsString()) mPointIds.emplace_back(pointId.GetString());
     }
 }
@@ -208,7 +208,7 @@ void SuperGridPolygonModel::getPolygonPathCommands(PLPath& path, float roundness
     path.closePath();
 }
 
-void SuperGridPolygonModel::toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const {
+void SuperGridPolygonModel::toJson(JsonWriter& writer) const {
     writer.StartObject();
     writer.Key("id");
     writer.String(mId.c_str());

@@ -11,6 +11,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
@@ -33,7 +34,7 @@ public:
     };
 
     // "id" (a string) and every element of "polygon" as a point id.
-    SuperGridPolygonModel(const rapidjson::Value& json, SuperGridLayoutModel* owner);
+    SuperGridPolygonModel(const JsonValue& json, SuperGridLayoutModel* owner);
 
     // The outline from the working positions of its points, shrunk by inset on every side (grown
     // for a negative inset). An inset of exactly 0 grows the cell by one unit, so neighbouring
@@ -56,7 +57,7 @@ public:
     // rounded, the arc touching both edges at roundness times half the shorter edge; otherwise
     // sharp.
     void getPolygonPathCommands(PLPath& path, float roundness) const;
-    void toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const;
+    void toJson(JsonWriter& writer) const;
 
     const std::string& id() const { return mId; }
     const std::vector<std::string>& pointIds() const { return mPointIds; }

@@ -1,5 +1,6 @@
 #include "Render/Effects/SuperGrid/VectorModel.h"
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/PointModel.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 
@@ -7,7 +8,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-std::string readString(const rapidjson::Value& json, const char* key) {
+std::string readString(const JsonValue& json, const char* key) {
     if (!json.IsObject()) return std::string();
     auto it = json.FindMember(key);
     return it != json.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString())
@@ -16,7 +17,7 @@ std::string readString(const rapidjson::Value& json, const char* key) {
 
 }  // namespace
 
-VectorModel::VectorModel(const rapidjson::Value& json, SuperGridLayoutModel* owner, int32_t index)
+VectorModel::VectorModel(const JsonValue& json, SuperGridLayoutModel* owner, int32_t index)
     : mIndex(index), mOwner(owner) {
     mId = readString(json, "id");
     if (json.IsObject()) {
@@ -75,7 +76,7 @@ Vec2T<float> VectorModel::crossPositionAtDepth(const VectorModel& other, bool& v
             (m * (p3.y - p4.y) - (p1.y - p2.y) * o) / l};
 }
 
-void VectorModel::toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const {
+void VectorModel::toJson(JsonWriter& writer) const {
     writer.StartObject();
     writer.Key("index");
     writer.Int(mIndex);

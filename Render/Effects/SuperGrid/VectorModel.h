@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/Vec2T.h"
 
 namespace Tolvane::Core {
@@ -17,7 +18,7 @@ class SuperGridLayoutModel;
 class VectorModel {
 public:
     // "id", "index" (an integer), "start", "end".
-    VectorModel(const rapidjson::Value& json, SuperGridLayoutModel* owner, int32_t index);
+    VectorModel(const JsonValue& json, SuperGridLayoutModel* owner, int32_t index);
 
     // The working positions of the start and, when that is valid, the end point.
     void getStartAndEndPosition(Vec2T<float>& start, Vec2T<float>& end, bool& valid) const;
@@ -26,7 +27,7 @@ public:
     // Where this vector's line meets the other's (not limited to the segments); (0, 0) and not
     // valid for parallel lines or an end that cannot be placed.
     Vec2T<float> getCrossPosition(const VectorModel& other, bool& valid) const;
-    void toJson(rapidjson::Writer<rapidjson::StringBuffer>& writer) const;
+    void toJson(JsonWriter& writer) const;
 
     const std::string& id() const { return mId; }
     const std::string& startId() const { return mStartId; }

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
 
 namespace Tolvane::Core {
@@ -14,7 +15,7 @@ constexpr const char* kRangeKeys[6] = {"r", "y", "g", "c", "b", "m"};
 
 float mix(float a, float b, float t) { return a == b ? a : (1.0f - t) * a + t * b; }
 
-void readComponent(const rapidjson::Value& range, const char* key, float& out) {
+void readComponent(const JsonValue& range, const char* key, float& out) {
     auto member = range.FindMember(key);
     double v = 0.0;
     if (member != range.MemberEnd() && PropertyJson::readNumber(member->value, v)) {
@@ -58,7 +59,7 @@ std::shared_ptr<PropertyValue> ChannelRangeProperty::lerpValue(
     return result;
 }
 
-void ChannelRangeProperty::fromJson(const rapidjson::Value& value) {
+void ChannelRangeProperty::fromJson(const JsonValue& value) {
     if (!value.IsObject()) return;
     for (size_t k = 0; k < mData->ranges.size(); ++k) {
         auto member = value.FindMember(kRangeKeys[k]);

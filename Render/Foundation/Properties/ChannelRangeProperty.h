@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 
 namespace Tolvane::Core {
@@ -41,7 +42,7 @@ public:
     // Below 1, a value of another class gives a copy of this value.
     std::shared_ptr<PropertyValue> lerpValue(const std::shared_ptr<PropertyValue>& other,
                                              float t) const override;
-    void fromJson(const rapidjson::Value& value) override;
+    void fromJson(const JsonValue& value) override;
     void toJson(JsonWriter& writer) const override;
 
     const ArbData& value() const { return *mData; }

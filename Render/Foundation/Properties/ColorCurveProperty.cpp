@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
 
 namespace Tolvane::Core {
@@ -34,7 +35,7 @@ std::shared_ptr<PropertyValue> ColorCurveProperty::lerpValue(
     return copy();
 }
 
-void ColorCurveProperty::fromJson(const rapidjson::Value& value) {
+void ColorCurveProperty::fromJson(const JsonValue& value) {
     if (!value.IsObject()) return;
     auto splines = value.FindMember("s");
     if (splines == value.MemberEnd() || !splines->value.IsArray()) return;

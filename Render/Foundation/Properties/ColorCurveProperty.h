@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 
@@ -33,7 +34,7 @@ public:
     // t >= 1 gives other itself; below, a copy of this value.
     std::shared_ptr<PropertyValue> lerpValue(const std::shared_ptr<PropertyValue>& other,
                                              float t) const override;
-    void fromJson(const rapidjson::Value& value) override;
+    void fromJson(const JsonValue& value) override;
     void toJson(JsonWriter& writer) const override;
 
     const ArbData& value() const { return *mData; }

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -70,7 +71,7 @@ std::shared_ptr<PropertyValue> ColorWheelProperty::lerpValue(
     return result;
 }
 
-void ColorWheelProperty::fromJson(const rapidjson::Value& value) {
+void ColorWheelProperty::fromJson(const JsonValue& value) {
     if (!value.IsArray() || value.Empty()) return;
     for (rapidjson::SizeType i = 0; i < value.Size() && i < mData->values.size(); ++i) {
         double v = 0.0;

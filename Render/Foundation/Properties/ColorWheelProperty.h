@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 
 namespace Tolvane::Core {
@@ -29,7 +30,7 @@ public:
     // Another class gives all zeros.
     std::shared_ptr<PropertyValue> lerpValue(const std::shared_ptr<PropertyValue>& other,
                                              float t) const override;
-    void fromJson(const rapidjson::Value& value) override;
+    void fromJson(const JsonValue& value) override;
     void toJson(JsonWriter& writer) const override;
 
     const ColorWheelData& value() const { return *mData; }

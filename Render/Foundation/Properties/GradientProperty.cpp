@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -129,7 +130,7 @@ std::shared_ptr<PropertyValue> GradientProperty::lerpValue(
     return result;
 }
 
-void GradientProperty::fromJson(const rapidjson::Value& value) {
+void GradientProperty::fromJson(const JsonValue& value) {
     if (!value.IsObject()) return;
     auto colors = value.FindMember("c");
     if (colors != value.MemberEnd() && colors->value.IsArray()) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 
@@ -33,7 +34,7 @@ public:
     // end. Another class, or a gradient without colour stops, gives an empty gradient.
     std::shared_ptr<PropertyValue> lerpValue(const std::shared_ptr<PropertyValue>& other,
                                              float t) const override;
-    void fromJson(const rapidjson::Value& value) override;
+    void fromJson(const JsonValue& value) override;
     void toJson(JsonWriter& writer) const override;
 
     const GradientData& value() const { return *mData; }

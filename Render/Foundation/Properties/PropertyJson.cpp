@@ -7,17 +7,18 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/SaturatingCast.h"
 
 namespace Tolvane::Core {
 
-bool PropertyJson::readNumber(const rapidjson::Value& value, double& out) {
+bool PropertyJson::readNumber(const JsonValue& value, double& out) {
     if (!value.IsNumber()) return false;
     out = value.GetDouble();
     return true;
 }
 
-bool PropertyJson::readFloats(const rapidjson::Value& value, float* out, size_t count) {
+bool PropertyJson::readFloats(const JsonValue& value, float* out, size_t count) {
     if (!value.IsArray() || value.Size() < count) return false;
     for (rapidjson::SizeType i = 0; i < count; ++i) {
         if (!value[i].IsNumber()) return false;
@@ -28,7 +29,7 @@ bool PropertyJson::readFloats(const rapidjson::Value& value, float* out, size_t 
     return true;
 }
 
-bool PropertyJson::readInt64(const rapidjson::Value& value, int64_t& out) {
+bool PropertyJson::readInt64(const JsonValue& value, int64_t& out) {
     if (!value.IsNumber()) return false;
     if (value.IsInt64()) {
         out = value.GetInt64();

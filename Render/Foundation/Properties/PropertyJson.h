@@ -1,29 +1,27 @@
 // The JSON helpers shared by the value types that read and write themselves (property values,
 // arbitrary property types, paths, text documents). Reading never trusts a member's type: every
 // helper tests it first, and numbers are narrowed with saturation so that no conversion is
-// undefined. Writing uses RapidJSON's compact writer into a string buffer.
+// undefined. Writing uses the engine's compact writer (JsonWriter) into a string buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include <rapidjson/fwd.h>
+#include "Render/Common/JsonAllocator.h"
 
 namespace Tolvane::Core {
 
-// The writer every value type writes itself to: RapidJSON's default writer into a StringBuffer.
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<char>,
-                                     rapidjson::UTF8<char>, rapidjson::CrtAllocator, 0>;
+// Every value type writes itself to a JsonWriter (Render/Common/JsonAllocator.h).
 
 class PropertyJson {
 public:
     // Any JSON number (integer or real) as a double; false for every other kind.
-    static bool readNumber(const rapidjson::Value& value, double& out);
+    static bool readNumber(const JsonValue& value, double& out);
     // The first count elements of an array that holds at least count numbers, narrowed to float;
     // false (out untouched) for anything else, including a non-number among those elements.
-    static bool readFloats(const rapidjson::Value& value, float* out, size_t count);
+    static bool readFloats(const JsonValue& value, float* out, size_t count);
     // A JSON number truncated toward zero, saturated at the type's limits.
-    static bool readInt64(const rapidjson::Value& value, int64_t& out);
+    static bool readInt64(const JsonValue& value, int64_t& out);
 
     // Truncation toward zero with saturation; NaN gives 0.
     static int64_t truncateToInt64(double v);

@@ -1,7 +1,7 @@
 // The data of a value kind that a higher floor plugs into PropertyValue (mask and shape paths,
 // text documents): the value owns one payload and hands copying, interpolation and JSON to it.
 //
-// A kind is a data class T (copyable, with fromJson(const rapidjson::Value&) and
+// A kind is a data class T (copyable, with fromJson(const JsonValue&) and
 // toJson(JsonWriter&) const) plus a specialisation of PropertyValueKind<T>, declared next to T
 // by the floor that owns it:
 //
@@ -21,6 +21,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyJson.h"
 
 namespace Tolvane::Core {
@@ -38,7 +39,7 @@ public:
     // The payload at ratio t between this one and other; empty when other holds another class.
     virtual std::unique_ptr<PropertyPayload> lerp(const PropertyPayload& other, float t) const = 0;
     // Overwrites the data from JSON; the data class decides what JSON of the wrong shape does.
-    virtual void fromJson(const rapidjson::Value& value) = 0;
+    virtual void fromJson(const JsonValue& value) = 0;
     virtual void toJson(JsonWriter& writer) const = 0;
 };
 
@@ -58,7 +59,7 @@ public:
         return std::make_unique<PropertyPayloadOf>(
             PropertyValueKind<T>::lerp(mData, end->mData, t));
     }
-    void fromJson(const rapidjson::Value& value) override { mData.fromJson(value); }
+    void fromJson(const JsonValue& value) override { mData.fromJson(value); }
     void toJson(JsonWriter& writer) const override { mData.toJson(writer); }
 
     const T& data() const { return mData; }

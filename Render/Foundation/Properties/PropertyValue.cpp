@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyValueKinds.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -175,7 +176,7 @@ std::shared_ptr<PropertyValue> PropertyValue::lerpValue(const std::shared_ptr<Pr
     return std::shared_ptr<PropertyValue>(new PropertyValue(mType, std::move(mid)));
 }
 
-void PropertyValue::fromJson(const rapidjson::Value& value) {
+void PropertyValue::fromJson(const JsonValue& value) {
     switch (mType) {
         case kSpatial3D:
         case kVector3D:

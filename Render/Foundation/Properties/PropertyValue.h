@@ -17,6 +17,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -86,7 +87,7 @@ public:
     bool lerpInline(const PropertyValue& other, float t, PropertyValue& out) const;
     // Overwrites the payload from JSON according to this value's own code; JSON of the wrong
     // shape leaves the value unchanged.
-    virtual void fromJson(const rapidjson::Value& value);
+    virtual void fromJson(const JsonValue& value);
     // Writes the payload as one JSON value; codes 0, 7 and 8 write nothing.
     virtual void toJson(JsonWriter& writer) const;
 

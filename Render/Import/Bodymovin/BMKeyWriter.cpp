@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
@@ -28,16 +29,16 @@ Vec2T<float> timingHandle(const Vec2T<float>& handle) {
 BMKeyWriter::BMKeyWriter(std::shared_ptr<KeyframeStream> stream, RenderLayer* layer)
     : mStream(std::move(stream)), mLayer(layer) {}
 
-void BMKeyWriter::read(const rapidjson::Value& keys, const ValueReader& valueOf) {
+void BMKeyWriter::read(const JsonValue& keys, const ValueReader& valueOf) {
     mKeys.clear();
     if (!keys.IsArray()) return;
     mKeys.reserve(keys.Size());
-    const rapidjson::Value* pendingEnd = nullptr;
-    for (const rapidjson::Value& element : keys.GetArray()) {
+    const JsonValue* pendingEnd = nullptr;
+    for (const JsonValue& element : keys.GetArray()) {
         if (!element.IsObject()) continue;
         BMKeyframe key;
         BMParseKeyframe(element, key);
-        const rapidjson::Value* start = JsonReader::Find(element, "s");
+        const JsonValue* start = JsonReader::Find(element, "s");
         bool valued = start != nullptr && valueOf(*start, key.value);
         if (!valued && pendingEnd != nullptr) valued = valueOf(*pendingEnd, key.value);
         pendingEnd = JsonReader::Find(element, "e");

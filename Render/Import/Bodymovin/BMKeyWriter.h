@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/Bodymovin/ParseBMUtils.h"
 
 namespace Tolvane::Core {
@@ -23,14 +24,13 @@ class BMKeyWriter {
 public:
     // Builds the value of one key from its "s" (or the previous key's "e"); false when it has
     // none of the stream's kind.
-    using ValueReader =
-        std::function<bool(const rapidjson::Value&, std::shared_ptr<PropertyValue>&)>;
+    using ValueReader = std::function<bool(const JsonValue&, std::shared_ptr<PropertyValue>&)>;
 
     BMKeyWriter(std::shared_ptr<KeyframeStream> stream, RenderLayer* layer);
 
     // The key objects of keys, in order; elements that are not objects are skipped, and a key
     // without a value of its own takes the previous key's "e".
-    void read(const rapidjson::Value& keys, const ValueReader& valueOf);
+    void read(const JsonValue& keys, const ValueReader& valueOf);
     // One key read: its value becomes the default; more become keyframes.
     void write();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 
 namespace Tolvane::Core {
@@ -20,14 +21,14 @@ const char* BMUndrawnItemKind(const std::string& type) {
     return nullptr;
 }
 
-void BMCollectUndrawnItems(const rapidjson::Value& items, std::vector<std::string>& kinds) {
+void BMCollectUndrawnItems(const JsonValue& items, std::vector<std::string>& kinds) {
     // Walked with a list of pending item lists: a deeply nested file cannot exhaust the stack.
-    std::vector<std::pair<const rapidjson::Value*, int>> pending{{&items, 0}};
+    std::vector<std::pair<const JsonValue*, int>> pending{{&items, 0}};
     while (!pending.empty()) {
         const auto [list, depth] = pending.back();
         pending.pop_back();
         if (!list->IsArray() || depth > kMaxGroupDepth) continue;
-        for (const rapidjson::Value& item : list->GetArray()) {
+        for (const JsonValue& item : list->GetArray()) {
             std::string type;
             if (!item.IsObject() || !JsonReader::GetString(item, "ty", type)) continue;
             bool hidden = false;
@@ -38,7 +39,7 @@ void BMCollectUndrawnItems(const rapidjson::Value& items, std::vector<std::strin
                     kinds.emplace_back(kind);
                 }
             } else if (type == "gr") {
-                if (const rapidjson::Value* nested = JsonReader::GetArray(item, "it")) {
+                if (const JsonValue* nested = JsonReader::GetArray(item, "it")) {
                     pending.emplace_back(nested, depth + 1);
                 }
             }

@@ -8,6 +8,8 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 // "trim paths", "merge paths", "repeaters" or "rounded corners" for the item type ("tm", "mm",
@@ -17,6 +19,6 @@ const char* BMUndrawnItemKind(const std::string& type);
 // Adds to kinds, once each, the kinds of the undrawn items of a shape item list and of the groups
 // ("gr" with an "it" list) nested in it; a hidden item ("hd" true) would change nothing and is
 // left out.
-void BMCollectUndrawnItems(const rapidjson::Value& items, std::vector<std::string>& kinds);
+void BMCollectUndrawnItems(const JsonValue& items, std::vector<std::string>& kinds);
 
 }  // namespace Tolvane::Core

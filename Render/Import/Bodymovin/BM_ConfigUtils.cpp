@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Render/Common/DataUri.h"
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/Bodymovin/BMUndrawnItems.h"
@@ -17,10 +18,10 @@ int clampToInt(int64_t value) {
                                                 std::numeric_limits<int>::max()));
 }
 
-void readLayer(const rapidjson::Value& object, BMLayer& layer) {
+void readLayer(const JsonValue& object, BMLayer& layer) {
     for (const auto& member : object.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "ind")
             JsonReader::ToInt32(value, layer.ind);
         else if (key == "ty")
@@ -102,12 +103,12 @@ int BM_ConfigUtils::getHeight() const { return clampToInt(height); }
 
 bool BM_ConfigUtils::load(const std::string& text, bool metadataOnly) {
     content = text;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return false;
 
     for (const auto& member : doc.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "v") {
             JsonReader::ToString(value, version);
         } else if (key == "fr") {
@@ -139,7 +140,7 @@ bool BM_ConfigUtils::load(const std::string& text, bool metadataOnly) {
     return true;
 }
 
-bool BM_ConfigUtils::loadAssets(const rapidjson::Value& value) {
+bool BM_ConfigUtils::loadAssets(const JsonValue& value) {
     if (!value.IsArray()) return false;
     for (const auto& element : value.GetArray()) {
         if (!element.IsObject()) continue;
@@ -180,14 +181,14 @@ std::vector<MediaAsset> BM_ConfigUtils::getMediaAssets() const {
     return media;
 }
 
-bool BM_ConfigUtils::loadLayers(const rapidjson::Value& value,
+bool BM_ConfigUtils::loadLayers(const JsonValue& value,
                                 std::vector<std::unique_ptr<BMLayer>>& out) {
     if (!value.IsArray()) return false;
     for (const auto& element : value.GetArray()) {
         if (!element.IsObject()) continue;
         auto layer = std::make_unique<BMLayer>();
         readLayer(element, *layer);
-        if (const rapidjson::Value* shapes = JsonReader::GetArray(element, "shapes")) {
+        if (const JsonValue* shapes = JsonReader::GetArray(element, "shapes")) {
             BMCollectUndrawnItems(*shapes, undrawnItems);
         }
         out.push_back(std::move(layer));
@@ -195,9 +196,9 @@ bool BM_ConfigUtils::loadLayers(const rapidjson::Value& value,
     return true;
 }
 
-bool BM_ConfigUtils::loadFonts(const rapidjson::Value& value) {
+bool BM_ConfigUtils::loadFonts(const JsonValue& value) {
     if (!value.IsObject()) return false;
-    const rapidjson::Value* list = JsonReader::GetArray(value, "list");
+    const JsonValue* list = JsonReader::GetArray(value, "list");
     if (!list) return true;
     for (const auto& element : list->GetArray()) {
         if (!element.IsObject()) continue;

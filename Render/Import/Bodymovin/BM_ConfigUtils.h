@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/Bodymovin/BMAsset.h"
 #include "Render/Import/Bodymovin/BMFont.h"
 #include "Render/Import/Bodymovin/BMLayer.h"
@@ -62,9 +63,9 @@ public:
     // Reads a description; false when it does not parse, its root is not an object, or "assets",
     // "layers" or "fonts" have the wrong shape (the rows read so far are kept).
     bool load(const std::string& text, bool metadataOnly);
-    bool loadAssets(const rapidjson::Value& value);
-    bool loadLayers(const rapidjson::Value& value, std::vector<std::unique_ptr<BMLayer>>& out);
-    bool loadFonts(const rapidjson::Value& value);
+    bool loadAssets(const JsonValue& value);
+    bool loadLayers(const JsonValue& value, std::vector<std::unique_ptr<BMLayer>>& out);
+    bool loadFonts(const JsonValue& value);
 
     std::string content;
     bool valid = false;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -11,21 +12,21 @@
 
 namespace Tolvane::Core {
 
-void BMParseEffectItem(RenderEffect* effect, const rapidjson::Value& item, RenderLayer* layer) {
+void BMParseEffectItem(RenderEffect* effect, const JsonValue& item, RenderLayer* layer) {
     if (effect == nullptr || !effect->streamGroup()) return;
-    const rapidjson::Value* parameters = JsonReader::GetArray(item, "ef");
+    const JsonValue* parameters = JsonReader::GetArray(item, "ef");
     if (parameters == nullptr) return;
-    for (const rapidjson::Value& parameter : parameters->GetArray()) {
+    for (const JsonValue& parameter : parameters->GetArray()) {
         std::string matchName;
         if (!parameter.IsObject() || !JsonReader::GetString(parameter, "mn", matchName)) continue;
-        const rapidjson::Value* value = JsonReader::GetObject(parameter, "v");
+        const JsonValue* value = JsonReader::GetObject(parameter, "v");
         if (value == nullptr) continue;
         BMSetStreamValue(*value, effect->streamGroup()->getKeyframeStreamByMatchName(matchName),
                          layer);
     }
 }
 
-void BMParseLayerStyle(RenderLayerStyle* style, const rapidjson::Value& item, RenderLayer* layer,
+void BMParseLayerStyle(RenderLayerStyle* style, const JsonValue& item, RenderLayer* layer,
                        const BMStyleMember* members, const BMBlendTable& table) {
     if (style == nullptr || !style->streamGroup() || members == nullptr || !item.IsObject()) {
         return;

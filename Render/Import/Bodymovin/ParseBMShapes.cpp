@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -39,19 +40,19 @@ struct MemberStream {
 
 // Fills, from the members of item that are objects, the streams of group named in members.
 template <size_t N>
-void fillStreams(const std::shared_ptr<NamedGroupStream>& group, const rapidjson::Value& item,
+void fillStreams(const std::shared_ptr<NamedGroupStream>& group, const JsonValue& item,
                  const MemberStream (&members)[N], RenderLayer* layer) {
     if (!group) return;
     for (const MemberStream& member : members) {
-        const rapidjson::Value* value = JsonReader::GetObject(item, member.key);
+        const JsonValue* value = JsonReader::GetObject(item, member.key);
         if (value == nullptr) continue;
         BMSetStreamValue(*value, group->getKeyframeStreamByMatchName(member.matchName), layer);
     }
 }
 
-void fillStream(const rapidjson::Value& item, const char* key,
+void fillStream(const JsonValue& item, const char* key,
                 const std::shared_ptr<KeyframeStream>& stream, RenderLayer* layer) {
-    if (const rapidjson::Value* value = JsonReader::GetObject(item, key)) {
+    if (const JsonValue* value = JsonReader::GetObject(item, key)) {
         BMSetStreamValue(*value, stream, layer);
     }
 }
@@ -60,11 +61,11 @@ void hide(const std::shared_ptr<NamedGroupStream>& group) {
     if (group) group->removeFlag(BaseStream::kFlagEnabled);
 }
 
-bool readInt(const rapidjson::Value& value, int32_t& out) {
+bool readInt(const JsonValue& value, int32_t& out) {
     return JsonReader::IsInteger(value) && JsonReader::ToInt32(value, out);
 }
 
-void parseTransform(PLGroup& group, const rapidjson::Value& item, RenderLayer* layer) {
+void parseTransform(PLGroup& group, const JsonValue& item, RenderLayer* layer) {
     static const MemberStream kMembers[] = {
         {"a", "ADBE Vector Anchor"},        {"p", "ADBE Vector Position"},
         {"s", "ADBE Vector Scale"},         {"sk", "ADBE Vector Skew"},
@@ -74,7 +75,7 @@ void parseTransform(PLGroup& group, const rapidjson::Value& item, RenderLayer* l
     fillStreams(group.transformGroup(), item, kMembers, layer);
 }
 
-void setBlendMode(PLBrush* brush, const rapidjson::Value& value) {
+void setBlendMode(PLBrush* brush, const JsonValue& value) {
     int32_t mode = 0;
     if (readInt(value, mode) && mode >= 0 && mode < TypeConverter::AE_Shape_Blend_Modes_Count) {
         brush->setBlendMode(TypeConverter::AE_Shape_Blend_Modes[mode]);
@@ -82,10 +83,10 @@ void setBlendMode(PLBrush* brush, const rapidjson::Value& value) {
 }
 
 // Adds the item of type ty to group; false when ty names no supported item.
-bool addItem(const std::shared_ptr<PLGroup>& group, const std::string& ty,
-             const rapidjson::Value& item, RenderLayer* layer, bool hidden) {
+bool addItem(const std::shared_ptr<PLGroup>& group, const std::string& ty, const JsonValue& item,
+             RenderLayer* layer, bool hidden) {
     if (ty == "gr") {
-        const rapidjson::Value* items = JsonReader::GetArray(item, "it");
+        const JsonValue* items = JsonReader::GetArray(item, "it");
         if (items == nullptr) return false;
         auto child = std::make_shared<PLGroup>(group->owner());
         group->addGroup(child, -1);
@@ -105,7 +106,7 @@ bool addItem(const std::shared_ptr<PLGroup>& group, const std::string& ty,
         BMParseEllipse(path, item, layer);
     } else if (ty == "sr") {
         int32_t sy = 0;
-        const rapidjson::Value* kind = JsonReader::Find(item, "sy");
+        const JsonValue* kind = JsonReader::Find(item, "sy");
         const bool polygon = kind != nullptr && readInt(*kind, sy) && sy == 2;
         path = std::make_shared<PLPolyStar>(polygon ? kPLPolyStarPolygon : kPLPolyStarStar, 0.0f,
                                             Vec2T<float>(0, 0), 0.0f, 0.0f);
@@ -154,11 +155,11 @@ bool addItem(const std::shared_ptr<PLGroup>& group, const std::string& ty,
 
 }  // namespace
 
-void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::Value& items,
+void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const JsonValue& items,
                        RenderLayer* layer) {
     if (!group || !items.IsArray()) return;
     auto* shapeLayer = dynamic_cast<RenderShapeLayer*>(layer);
-    for (const rapidjson::Value& item : items.GetArray()) {
+    for (const JsonValue& item : items.GetArray()) {
         if (!item.IsObject()) {
             ZELogError("BMParse: error shape");
             continue;
@@ -188,23 +189,21 @@ void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::V
     }
 }
 
-void BMParsePath(const std::shared_ptr<PLPath>& path, const rapidjson::Value& item,
-                 RenderLayer* layer) {
+void BMParsePath(const std::shared_ptr<PLPath>& path, const JsonValue& item, RenderLayer* layer) {
     if (!path || !item.IsObject()) return;
-    if (const rapidjson::Value* shape = JsonReader::GetObject(item, "ks")) {
+    if (const JsonValue* shape = JsonReader::GetObject(item, "ks")) {
         BMParsePoint(path, *shape, layer);
     }
 }
 
-void BMParseDirection(PLPath* path, const rapidjson::Value& item) {
-    const rapidjson::Value* value = JsonReader::Find(item, "d");
+void BMParseDirection(PLPath* path, const JsonValue& item) {
+    const JsonValue* value = JsonReader::Find(item, "d");
     int32_t d = 0;
     if (path == nullptr || value == nullptr || !readInt(*value, d)) return;
     path->setDirection(d == 3 ? kPLPathDirectionReversed : kPLPathDirectionNormal);
 }
 
-void BMParseRect(const std::shared_ptr<PLPath>& rect, const rapidjson::Value& item,
-                 RenderLayer* layer) {
+void BMParseRect(const std::shared_ptr<PLPath>& rect, const JsonValue& item, RenderLayer* layer) {
     if (!rect || !item.IsObject()) return;
     BMParseDirection(rect.get(), item);
     static const MemberStream kMembers[] = {
@@ -215,7 +214,7 @@ void BMParseRect(const std::shared_ptr<PLPath>& rect, const rapidjson::Value& it
     fillStreams(rect->streamGroup(), item, kMembers, layer);
 }
 
-void BMParseEllipse(const std::shared_ptr<PLPath>& ellipse, const rapidjson::Value& item,
+void BMParseEllipse(const std::shared_ptr<PLPath>& ellipse, const JsonValue& item,
                     RenderLayer* layer) {
     if (!ellipse || !item.IsObject()) return;
     BMParseDirection(ellipse.get(), item);
@@ -226,7 +225,7 @@ void BMParseEllipse(const std::shared_ptr<PLPath>& ellipse, const rapidjson::Val
     fillStreams(ellipse->streamGroup(), item, kMembers, layer);
 }
 
-void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const rapidjson::Value& item,
+void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const JsonValue& item,
                      RenderLayer* layer) {
     if (!star || !item.IsObject()) return;
     BMParseDirection(star.get(), item);
@@ -246,7 +245,7 @@ void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const rapidjson::Value
     }
 }
 
-void BMParseFill(PLFillBrush* brush, const rapidjson::Value& item) {
+void BMParseFill(PLFillBrush* brush, const JsonValue& item) {
     if (brush == nullptr || !item.IsObject()) return;
     brush->setCompositeOrder(kCompositeBelow);
     for (const auto& member : item.GetObject()) {
@@ -262,13 +261,13 @@ void BMParseFill(PLFillBrush* brush, const rapidjson::Value& item) {
     }
 }
 
-void BMParseStroke(PLStrokeBrush* brush, const rapidjson::Value& item, RenderLayer* layer) {
+void BMParseStroke(PLStrokeBrush* brush, const JsonValue& item, RenderLayer* layer) {
     if (brush == nullptr || !item.IsObject()) return;
     brush->setCompositeOrder(kCompositeBelow);
     const std::shared_ptr<NamedGroupStream>& streams = brush->streamGroup();
     for (const auto& member : item.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         int32_t number = 0;
         if (key == "bm") {
             setBlendMode(brush, value);
@@ -296,8 +295,7 @@ void BMParseStroke(PLStrokeBrush* brush, const rapidjson::Value& item, RenderLay
     }
 }
 
-void BMParseColorStop(GradientProperty::GradientData& data, int count,
-                      const rapidjson::Value& array) {
+void BMParseColorStop(GradientProperty::GradientData& data, int count, const JsonValue& array) {
     if (!array.IsArray()) return;
     const rapidjson::SizeType size = array.Size();
     auto number = [&](rapidjson::SizeType i) {
@@ -327,11 +325,11 @@ void BMParseColorStop(GradientProperty::GradientData& data, int count,
     }
 }
 
-void BMParseGradient(PLGradientPattern* pattern, const rapidjson::Value& item, RenderLayer* layer) {
+void BMParseGradient(PLGradientPattern* pattern, const JsonValue& item, RenderLayer* layer) {
     if (pattern == nullptr || !item.IsObject()) return;
     for (const auto& member : item.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "s") {
             if (value.IsObject()) BMSetStreamValue(value, pattern->startStream(), layer);
         } else if (key == "e") {
@@ -347,11 +345,11 @@ void BMParseGradient(PLGradientPattern* pattern, const rapidjson::Value& item, R
             }
         } else if (key == "g" && value.IsObject()) {
             int32_t count = 0;
-            const rapidjson::Value* p = JsonReader::Find(value, "p");
+            const JsonValue* p = JsonReader::Find(value, "p");
             if (p == nullptr || !readInt(*p, count) || count < 0) count = 0;
-            const rapidjson::Value* colors = JsonReader::GetObject(value, "k");
+            const JsonValue* colors = JsonReader::GetObject(value, "k");
             if (colors == nullptr) continue;
-            const rapidjson::Value* k = JsonReader::GetArray(*colors, "k");
+            const JsonValue* k = JsonReader::GetArray(*colors, "k");
             // Without stops the item is read no further.
             if (k == nullptr || k->Empty()) return;
             const std::shared_ptr<KeyframeStream>& stream = pattern->colorsStream();
@@ -363,8 +361,7 @@ void BMParseGradient(PLGradientPattern* pattern, const rapidjson::Value& item, R
                 stream->clearKeyframes();
                 stream->setDefaultValue(GradientProperty(data));
             } else if ((*k)[0].IsObject()) {
-                auto valueOf = [count](const rapidjson::Value& json,
-                                       std::shared_ptr<PropertyValue>& out) {
+                auto valueOf = [count](const JsonValue& json, std::shared_ptr<PropertyValue>& out) {
                     if (!json.IsArray()) return false;
                     GradientProperty::GradientData data;
                     BMParseColorStop(data, count, json);

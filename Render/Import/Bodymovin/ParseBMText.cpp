@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
@@ -39,7 +40,7 @@ namespace Tolvane::Core {
 namespace {
 
 // An integral number that fits 32 bits.
-bool readInteger(const rapidjson::Value& value, int32_t& out) {
+bool readInteger(const JsonValue& value, int32_t& out) {
     return JsonReader::IsInteger(value) && JsonReader::ToInt32(value, out);
 }
 
@@ -111,7 +112,7 @@ const SelectorMember kSelectorMembers[] = {
 
 }  // namespace
 
-bool BMPackColor(const rapidjson::Value& array, uint32_t& out) {
+bool BMPackColor(const JsonValue& array, uint32_t& out) {
     ColorT<float> color(1.0f, 1.0f, 1.0f, 1.0f);
     if (!BMSetColor(array, color)) return false;
     const auto channel = [](float value) {
@@ -122,13 +123,13 @@ bool BMPackColor(const rapidjson::Value& array, uint32_t& out) {
     return true;
 }
 
-void BMParseTextDocument(const rapidjson::Value& object, TextDocument& document) {
+void BMParseTextDocument(const JsonValue& object, TextDocument& document) {
     if (!object.IsObject()) return;
-    const rapidjson::Value* position = nullptr;
-    const rapidjson::Value* size = nullptr;
+    const JsonValue* position = nullptr;
+    const JsonValue* size = nullptr;
     for (const auto& member : object.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         double number = 0.0;
         int32_t integer = 0;
         if (key == "t") {
@@ -212,7 +213,7 @@ void ParseBodymovin::applyFont(TextDocument& document) {
 void ParseBodymovin::parseText(RenderLayer* layer,
                                const std::shared_ptr<TextSourceProvider>& provider,
                                const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (layer == nullptr || !provider || !JsonReader::ParseObject(json, doc) ||
         doc.MemberCount() == 0) {
         return;
@@ -220,11 +221,11 @@ void ParseBodymovin::parseText(RenderLayer* layer,
     for (const auto& member : doc.GetObject()) {
         const std::string key = JsonReader::Name(member);
         if (key == "d" && member.value.IsObject()) {
-            const rapidjson::Value* keys = JsonReader::GetArray(member.value, "k");
+            const JsonValue* keys = JsonReader::GetArray(member.value, "k");
             if (keys != nullptr && !keys->Empty()) parseTextDocuments(layer, *provider, *keys);
         } else if (key == "a" && member.value.IsArray()) {
             const std::shared_ptr<TextAnimatorGroup>& group = provider->defaultAnimatorGroup();
-            for (const rapidjson::Value& item : member.value.GetArray()) {
+            for (const JsonValue& item : member.value.GetArray()) {
                 // One past the table's count is enough for the tree to be refused when it is
                 // weighed.
                 if (group && group->animationSize() > WorkLimits::kMaxTextAnimators) break;
@@ -235,16 +236,15 @@ void ParseBodymovin::parseText(RenderLayer* layer,
 }
 
 void ParseBodymovin::parseTextDocuments(RenderLayer* layer, TextSourceProvider& provider,
-                                        const rapidjson::Value& keys) {
+                                        const JsonValue& keys) {
     const std::shared_ptr<AnimateDocument>& animator = provider.documentAnimator();
     if (!animator || !animator->stream()) return;
     const std::shared_ptr<KeyframeStream>& stream = animator->stream();
     const bool single = keys.Size() == 1;
-    for (const rapidjson::Value& element : keys.GetArray()) {
+    for (const JsonValue& element : keys.GetArray()) {
         double frame = 0.0;
-        const rapidjson::Value* time =
-            element.IsObject() ? JsonReader::Find(element, "t") : nullptr;
-        const rapidjson::Value* values =
+        const JsonValue* time = element.IsObject() ? JsonReader::Find(element, "t") : nullptr;
+        const JsonValue* values =
             element.IsObject() ? JsonReader::GetObject(element, "s") : nullptr;
         if (time == nullptr || values == nullptr || !BMReadNumber(*time, frame)) continue;
         stream->setEnable(true);
@@ -263,13 +263,13 @@ void ParseBodymovin::parseTextDocuments(RenderLayer* layer, TextSourceProvider& 
 }
 
 void ParseBodymovin::parseTextAnimator(RenderLayer* layer, TextSourceProvider& provider,
-                                       const rapidjson::Value& item) {
+                                       const JsonValue& item) {
     if (!item.IsObject() || item.MemberCount() == 0) return;
     auto animator = std::make_shared<TextAnimator>();
     bool added = false;
     for (const auto& member : item.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (!value.IsObject()) continue;
         if (key == "s") {
             auto selector = std::make_shared<SelectorRange>();
@@ -298,9 +298,9 @@ void ParseBodymovin::parseTextAnimator(RenderLayer* layer, TextSourceProvider& p
 }
 
 void ParseBodymovin::parseTextSelector(RenderLayer* layer, SelectorRange& selector,
-                                       const rapidjson::Value& object) {
+                                       const JsonValue& object) {
     int32_t units = SelectorRange::kPercentage;
-    if (const rapidjson::Value* value = JsonReader::Find(object, "r")) {
+    if (const JsonValue* value = JsonReader::Find(object, "r")) {
         if (readInteger(*value, units)) {
             selector.setUnits(units);
         } else {
@@ -309,7 +309,7 @@ void ParseBodymovin::parseTextSelector(RenderLayer* layer, SelectorRange& select
     }
     for (const auto& member : object.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         int32_t integer = 0;
         if (key == "r") continue;
         if (key == "b") {

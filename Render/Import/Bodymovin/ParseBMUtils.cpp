@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
@@ -23,7 +24,7 @@ namespace Tolvane::Core {
 namespace {
 
 // A number, or the first number of an array (the per-dimension form of easing handles).
-bool readFirstNumber(const rapidjson::Value& value, double& out) {
+bool readFirstNumber(const JsonValue& value, double& out) {
     if (value.IsArray()) return !value.Empty() && BMReadNumber(value[0], out);
     return BMReadNumber(value, out);
 }
@@ -36,7 +37,7 @@ double throughTable(double number, const BMBlendTable& table) {
 }
 
 // The leading numbers of an array, at most four; the count read.
-int readNumbers(const rapidjson::Value& array, double (&numbers)[4]) {
+int readNumbers(const JsonValue& array, double (&numbers)[4]) {
     int count = 0;
     for (rapidjson::SizeType i = 0; i < array.Size() && count < 4; ++i) {
         if (!BMReadNumber(array[i], numbers[count])) break;
@@ -47,7 +48,7 @@ int readNumbers(const rapidjson::Value& array, double (&numbers)[4]) {
 
 }  // namespace
 
-bool BMReadNumber(const rapidjson::Value& value, double& out) {
+bool BMReadNumber(const JsonValue& value, double& out) {
     double number = 0.0;
     if (!value.IsNumber() || !JsonReader::ToDouble(value, number) || !std::isfinite(number)) {
         return false;
@@ -56,7 +57,7 @@ bool BMReadNumber(const rapidjson::Value& value, double& out) {
     return true;
 }
 
-bool BMSetColor(const rapidjson::Value& array, ColorT<float>& out) {
+bool BMSetColor(const JsonValue& array, ColorT<float>& out) {
     if (!array.IsArray()) return false;
     double n[4] = {1.0, 1.0, 1.0, 1.0};
     const int count = readNumbers(array, n);
@@ -66,7 +67,7 @@ bool BMSetColor(const rapidjson::Value& array, ColorT<float>& out) {
     return true;
 }
 
-bool BMSetVec2(const rapidjson::Value& array, Vec2T<double>& out) {
+bool BMSetVec2(const JsonValue& array, Vec2T<double>& out) {
     if (!array.IsArray()) return false;
     double n[4] = {0.0, 0.0, 0.0, 0.0};
     if (readNumbers(array, n) < 2) return false;
@@ -74,7 +75,7 @@ bool BMSetVec2(const rapidjson::Value& array, Vec2T<double>& out) {
     return true;
 }
 
-bool BMSetVec3(const rapidjson::Value& array, Vec3T<float>& out) {
+bool BMSetVec3(const JsonValue& array, Vec3T<float>& out) {
     if (!array.IsArray()) return false;
     double n[4] = {0.0, 0.0, 0.0, 0.0};
     const int count = readNumbers(array, n);
@@ -83,18 +84,18 @@ bool BMSetVec3(const rapidjson::Value& array, Vec3T<float>& out) {
     return true;
 }
 
-bool BMSetVec2Dic(const rapidjson::Value& object, Vec2T<float>& out) {
+bool BMSetVec2Dic(const JsonValue& object, Vec2T<float>& out) {
     if (!object.IsObject()) return false;
     double x = 0.0;
     double y = 0.0;
     bool read = false;
-    if (const rapidjson::Value* member = JsonReader::Find(object, "x")) {
+    if (const JsonValue* member = JsonReader::Find(object, "x")) {
         if (readFirstNumber(*member, x)) {
             out.x = toFloat(x);
             read = true;
         }
     }
-    if (const rapidjson::Value* member = JsonReader::Find(object, "y")) {
+    if (const JsonValue* member = JsonReader::Find(object, "y")) {
         if (readFirstNumber(*member, y)) {
             out.y = toFloat(y);
             read = true;
@@ -103,11 +104,11 @@ bool BMSetVec2Dic(const rapidjson::Value& object, Vec2T<float>& out) {
     return read;
 }
 
-void BMParseKeyframe(const rapidjson::Value& object, BMKeyframe& key) {
+void BMParseKeyframe(const JsonValue& object, BMKeyframe& key) {
     if (!object.IsObject()) return;
     for (const auto& member : object.GetObject()) {
         const std::string name = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         double number = 0.0;
         if (name == "t") {
             if (BMReadNumber(value, number)) key.time = number;
@@ -125,7 +126,7 @@ void BMParseKeyframe(const rapidjson::Value& object, BMKeyframe& key) {
     }
 }
 
-bool BMSetProperty(const rapidjson::Value& json, PropertyValue& out, int valueType,
+bool BMSetProperty(const JsonValue& json, PropertyValue& out, int valueType,
                    const PropertyValue* streamDefault, const BMBlendTable& table) {
     double n[4] = {0.0, 0.0, 0.0, 0.0};
     int count = 0;
@@ -185,7 +186,7 @@ bool BMSetProperty(const rapidjson::Value& json, PropertyValue& out, int valueTy
 namespace {
 
 // A number "k" on a string stream (effect layer references): the integer's text, "" for 0.
-bool stringValue(const rapidjson::Value& json, PropertyValue& out) {
+bool stringValue(const JsonValue& json, PropertyValue& out) {
     double number = 0.0;
     if (!readFirstNumber(json, number)) return false;
     const int32_t id = JsonReader::ClampToInt32(number);
@@ -195,16 +196,15 @@ bool stringValue(const rapidjson::Value& json, PropertyValue& out) {
 
 }  // namespace
 
-void BMSetStreamValue(const rapidjson::Value& property,
-                      const std::shared_ptr<KeyframeStream>& stream, RenderLayer* layer,
-                      const BMBlendTable& table) {
+void BMSetStreamValue(const JsonValue& property, const std::shared_ptr<KeyframeStream>& stream,
+                      RenderLayer* layer, const BMBlendTable& table) {
     if (!stream || !property.IsObject()) return;
     stream->setEnable(true);
-    const rapidjson::Value* k = JsonReader::Find(property, "k");
+    const JsonValue* k = JsonReader::Find(property, "k");
     if (k == nullptr) return;
     const int type = stream->valueType();
     const PropertyValue* streamDefault = stream->defaultValue().get();
-    auto read = [&](const rapidjson::Value& json, PropertyValue& out) {
+    auto read = [&](const JsonValue& json, PropertyValue& out) {
         if (type == PropertyValue::kString) return stringValue(json, out);
         return BMSetProperty(json, out, type, streamDefault, table);
     };
@@ -213,7 +213,7 @@ void BMSetStreamValue(const rapidjson::Value& property,
         if (read(*k, value)) stream->setDefaultValue(value);
         return;
     }
-    auto valueOf = [&](const rapidjson::Value& json, std::shared_ptr<PropertyValue>& out) {
+    auto valueOf = [&](const JsonValue& json, std::shared_ptr<PropertyValue>& out) {
         PropertyValue value;
         if (!read(json, value)) return false;
         out = std::make_shared<PropertyValue>(value);
@@ -224,18 +224,18 @@ void BMSetStreamValue(const rapidjson::Value& property,
     writer.write();
 }
 
-bool BMParsePathData(PLPathData& data, const rapidjson::Value& value) {
-    const rapidjson::Value* in = JsonReader::GetArray(value, "i");
+bool BMParsePathData(PLPathData& data, const JsonValue& value) {
+    const JsonValue* in = JsonReader::GetArray(value, "i");
     if (in == nullptr) {
         ZELogError("BMParse: error inTangent");
         return false;
     }
-    const rapidjson::Value* out = JsonReader::GetArray(value, "o");
+    const JsonValue* out = JsonReader::GetArray(value, "o");
     if (out == nullptr) {
         ZELogError("BMParse: error outTangent");
         return false;
     }
-    const rapidjson::Value* vertices = JsonReader::GetArray(value, "v");
+    const JsonValue* vertices = JsonReader::GetArray(value, "v");
     if (vertices == nullptr) {
         ZELogError("BMParse: error vertex");
         return false;
@@ -251,7 +251,7 @@ bool BMParsePathData(PLPathData& data, const rapidjson::Value& value) {
     // from the last vertex's out tangent to the first vertex's in tangent. A path without
     // vertices is empty, closed or not.
     if (n == 0) return true;
-    auto point = [](const rapidjson::Value& array, rapidjson::SizeType i) {
+    auto point = [](const JsonValue& array, rapidjson::SizeType i) {
         Vec2T<double> p(0.0, 0.0);
         BMSetVec2(array[i], p);
         return p;
@@ -265,12 +265,12 @@ bool BMParsePathData(PLPathData& data, const rapidjson::Value& value) {
     return true;
 }
 
-void BMParsePoint(const std::shared_ptr<PLPath>& path, const rapidjson::Value& property,
+void BMParsePoint(const std::shared_ptr<PLPath>& path, const JsonValue& property,
                   RenderLayer* layer) {
     if (!path || !property.IsObject()) return;
     const std::shared_ptr<KeyframeStream>& stream = path->pathStream();
     if (!stream) return;
-    const rapidjson::Value* k = JsonReader::Find(property, "k");
+    const JsonValue* k = JsonReader::Find(property, "k");
     if (k == nullptr) return;
     if (k->IsObject()) {
         PLPathData data;
@@ -280,8 +280,8 @@ void BMParsePoint(const std::shared_ptr<PLPath>& path, const rapidjson::Value& p
     }
     if (!k->IsArray()) return;
     // Keyed paths give their shape as a one-element array.
-    auto valueOf = [](const rapidjson::Value& json, std::shared_ptr<PropertyValue>& out) {
-        const rapidjson::Value* shape = &json;
+    auto valueOf = [](const JsonValue& json, std::shared_ptr<PropertyValue>& out) {
+        const JsonValue* shape = &json;
         if (json.IsArray()) {
             if (json.Empty()) return false;
             shape = &json[0];

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -60,65 +61,61 @@ struct BMBlendTable {
 
 // Fills stream from an animatable property ({"a": .., "k": ..}): one value becomes the default,
 // a list of keys becomes keyframes. Enables the stream. Nothing for a null stream or layer.
-void BMSetStreamValue(const rapidjson::Value& property,
-                      const std::shared_ptr<KeyframeStream>& stream, RenderLayer* layer,
-                      const BMBlendTable& table = BMBlendTable());
+void BMSetStreamValue(const JsonValue& property, const std::shared_ptr<KeyframeStream>& stream,
+                      RenderLayer* layer, const BMBlendTable& table = BMBlendTable());
 // A JSON value as a value of the stream's type (valueType, with the stream's default where a
 // component is missing); false, out unchanged, when it has no such shape.
-bool BMSetProperty(const rapidjson::Value& json, PropertyValue& out, int valueType,
+bool BMSetProperty(const JsonValue& json, PropertyValue& out, int valueType,
                    const PropertyValue* streamDefault, const BMBlendTable& table);
 // A finite number; anything else leaves out untouched and gives false.
-bool BMReadNumber(const rapidjson::Value& value, double& out);
+bool BMReadNumber(const JsonValue& value, double& out);
 // Consecutive numbers of an array into a colour (alpha 1 unless a fourth is given), a vector.
-bool BMSetColor(const rapidjson::Value& array, ColorT<float>& out);
-bool BMSetVec2(const rapidjson::Value& array, Vec2T<double>& out);
-bool BMSetVec3(const rapidjson::Value& array, Vec3T<float>& out);
+bool BMSetColor(const JsonValue& array, ColorT<float>& out);
+bool BMSetVec2(const JsonValue& array, Vec2T<double>& out);
+bool BMSetVec3(const JsonValue& array, Vec3T<float>& out);
 // An easing handle {"x": .., "y": ..}; each member a number or an array whose first number is
 // taken. False when neither member gave a number.
-bool BMSetVec2Dic(const rapidjson::Value& object, Vec2T<float>& out);
+bool BMSetVec2Dic(const JsonValue& object, Vec2T<float>& out);
 // "t", "h", "i", "o", "ti", "to" of one key object into key (its value is not read).
-void BMParseKeyframe(const rapidjson::Value& object, BMKeyframe& key);
+void BMParseKeyframe(const JsonValue& object, BMKeyframe& key);
 
 // A shape path {"i", "o", "v", "c"} into data; false with a log line when the arrays are missing
 // or of different lengths.
-bool BMParsePathData(PLPathData& data, const rapidjson::Value& value);
+bool BMParsePathData(PLPathData& data, const JsonValue& value);
 // Fills the path stream of path from a shape property.
-void BMParsePoint(const std::shared_ptr<PLPath>& path, const rapidjson::Value& property,
+void BMParsePoint(const std::shared_ptr<PLPath>& path, const JsonValue& property,
                   RenderLayer* layer);
 
 // --- Shapes ---
 
-void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const rapidjson::Value& items,
+void BMParseShapeGroup(const std::shared_ptr<PLGroup>& group, const JsonValue& items,
                        RenderLayer* layer);
-void BMParsePath(const std::shared_ptr<PLPath>& path, const rapidjson::Value& item,
-                 RenderLayer* layer);
-void BMParseRect(const std::shared_ptr<PLPath>& rect, const rapidjson::Value& item,
-                 RenderLayer* layer);
-void BMParseEllipse(const std::shared_ptr<PLPath>& ellipse, const rapidjson::Value& item,
+void BMParsePath(const std::shared_ptr<PLPath>& path, const JsonValue& item, RenderLayer* layer);
+void BMParseRect(const std::shared_ptr<PLPath>& rect, const JsonValue& item, RenderLayer* layer);
+void BMParseEllipse(const std::shared_ptr<PLPath>& ellipse, const JsonValue& item,
                     RenderLayer* layer);
-void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const rapidjson::Value& item,
+void BMParsePolyStar(const std::shared_ptr<PLPath>& star, const JsonValue& item,
                      RenderLayer* layer);
-void BMParseDirection(PLPath* path, const rapidjson::Value& item);
-void BMParseFill(PLFillBrush* brush, const rapidjson::Value& item);
-void BMParseStroke(PLStrokeBrush* brush, const rapidjson::Value& item, RenderLayer* layer);
-void BMParseGradient(PLGradientPattern* pattern, const rapidjson::Value& item, RenderLayer* layer);
+void BMParseDirection(PLPath* path, const JsonValue& item);
+void BMParseFill(PLFillBrush* brush, const JsonValue& item);
+void BMParseStroke(PLStrokeBrush* brush, const JsonValue& item, RenderLayer* layer);
+void BMParseGradient(PLGradientPattern* pattern, const JsonValue& item, RenderLayer* layer);
 // count colour stops of four numbers, then opacity stops of two, read up to the array's end.
-void BMParseColorStop(GradientProperty::GradientData& data, int count,
-                      const rapidjson::Value& array);
+void BMParseColorStop(GradientProperty::GradientData& data, int count, const JsonValue& array);
 
 // --- Text ---
 
 // A colour array as a packed 0xAARRGGBB word (channels clamped to 0..1, alpha 1 unless a fourth
 // number is given); false, out unchanged, when the array holds fewer than three numbers.
-bool BMPackColor(const rapidjson::Value& array, uint32_t& out);
+bool BMPackColor(const JsonValue& array, uint32_t& out);
 // The members of a text document keyframe's "s" into document; members of the wrong type leave
 // their field as it was. Box text needs both "ps" and "sz".
-void BMParseTextDocument(const rapidjson::Value& object, TextDocument& document);
+void BMParseTextDocument(const JsonValue& object, TextDocument& document);
 
 // --- Effects and styles ---
 
 // The parameters ("ef": [{"mn", "v"}]) of an effect item, by match name.
-void BMParseEffectItem(RenderEffect* effect, const rapidjson::Value& item, RenderLayer* layer);
+void BMParseEffectItem(RenderEffect* effect, const JsonValue& item, RenderLayer* layer);
 // The members of a layer-style item into the style's streams named in table (pairs of the
 // member key and the stream's match name, ending with a null key); "bm" goes through the style
 // blend table. Nothing for a null style.
@@ -126,7 +123,7 @@ struct BMStyleMember {
     const char* key;
     const char* matchName;
 };
-void BMParseLayerStyle(RenderLayerStyle* style, const rapidjson::Value& item, RenderLayer* layer,
+void BMParseLayerStyle(RenderLayerStyle* style, const JsonValue& item, RenderLayer* layer,
                        const BMStyleMember* members, const BMBlendTable& table);
 
 }  // namespace Tolvane::Core

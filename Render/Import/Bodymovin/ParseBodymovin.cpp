@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Render/Common/DataUri.h"
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Foundation/Math/ColorT.h"
@@ -332,7 +333,7 @@ void ParseBodymovin::updateRenderLayer(RenderLayer* layer, const BMLayer& row) {
 }
 
 void ParseBodymovin::parseTransformData(RenderLayer* layer, const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (layer == nullptr || !layer->transformManager() || !JsonReader::ParseObject(json, doc)) {
         return;
     }
@@ -340,7 +341,7 @@ void ParseBodymovin::parseTransformData(RenderLayer* layer, const std::string& j
     for (const auto& member : doc.GetObject()) {
         if (!member.value.IsObject()) continue;
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "a") {
             BMSetStreamValue(value, transform.anchorStream(), layer);
         } else if (key == "p") {
@@ -348,10 +349,10 @@ void ParseBodymovin::parseTransformData(RenderLayer* layer, const std::string& j
             JsonReader::GetBool(value, "s", separate);
             if (separate) {
                 transform.setSeparatePosition(true);
-                if (const rapidjson::Value* x = JsonReader::GetObject(value, "x")) {
+                if (const JsonValue* x = JsonReader::GetObject(value, "x")) {
                     BMSetStreamValue(*x, transform.xPositionStream(), layer);
                 }
-                if (const rapidjson::Value* y = JsonReader::GetObject(value, "y")) {
+                if (const JsonValue* y = JsonReader::GetObject(value, "y")) {
                     BMSetStreamValue(*y, transform.yPositionStream(), layer);
                 }
             } else {
@@ -374,28 +375,28 @@ void ParseBodymovin::parseTransformData(RenderLayer* layer, const std::string& j
 }
 
 void ParseBodymovin::parseTimeRemap(RenderLayer* layer, const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (layer == nullptr || !JsonReader::ParseObject(json, doc)) return;
     BMSetStreamValue(doc, layer->timeRemapStream(), layer);
 }
 
 void ParseBodymovin::parseCameraZoom(RenderCameraLayer* camera, const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (camera == nullptr || !JsonReader::ParseObject(json, doc)) return;
     BMSetStreamValue(doc, camera->zoomStream(), camera);
 }
 
 void ParseBodymovin::parseShape(RenderLayer* layer, const std::shared_ptr<PLGroup>& root,
                                 const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!root || !JsonReader::ParseArray(json, doc)) return;
     BMParseShapeGroup(root, doc, layer);
 }
 
 void ParseBodymovin::parseEffects(RenderLayer* layer, const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (layer == nullptr || !JsonReader::ParseArray(json, doc)) return;
-    for (const rapidjson::Value& item : doc.GetArray()) {
+    for (const JsonValue& item : doc.GetArray()) {
         // One past the table's count is enough for the tree to be refused when it is weighed.
         if (layer->carriesTooManyEffects()) break;
         std::string matchName;
@@ -411,23 +412,22 @@ void ParseBodymovin::parseEffects(RenderLayer* layer, const std::string& json) {
 }
 
 void ParseBodymovin::parseMaskData(RenderAVLayer* layer, const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (layer == nullptr || !layer->maskGroup() || !JsonReader::ParseArray(json, doc)) return;
-    for (const rapidjson::Value& item : doc.GetArray()) {
+    for (const JsonValue& item : doc.GetArray()) {
         // One past the table's count is enough for the tree to be refused when it is weighed.
         if (layer->maskGroup()->carriesTooManyMasks()) break;
-        const rapidjson::Value* shape =
-            item.IsObject() ? JsonReader::GetObject(item, "pt") : nullptr;
+        const JsonValue* shape = item.IsObject() ? JsonReader::GetObject(item, "pt") : nullptr;
         if (shape == nullptr) continue;
         auto mask = std::make_shared<MaskPath>();
         BMParsePoint(mask, *shape, layer);
         layer->maskGroup()->addMask(mask);
-        if (const rapidjson::Value* opacity = JsonReader::GetObject(item, "o")) {
+        if (const JsonValue* opacity = JsonReader::GetObject(item, "o")) {
             BMSetStreamValue(*opacity,
                              mask->streamGroup()->getKeyframeStreamByMatchName("ADBE Mask Opacity"),
                              layer);
         }
-        if (const rapidjson::Value* offset = JsonReader::GetObject(item, "x")) {
+        if (const JsonValue* offset = JsonReader::GetObject(item, "x")) {
             BMSetStreamValue(*offset,
                              mask->streamGroup()->getKeyframeStreamByMatchName("ADBE Mask Offset"),
                              layer);
@@ -442,10 +442,10 @@ void ParseBodymovin::parseMaskData(RenderAVLayer* layer, const std::string& json
 }
 
 void ParseBodymovin::parseLayerStyles(RenderAVLayer* layer, const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (layer == nullptr || !JsonReader::ParseArray(json, doc)) return;
     const BMBlendTable table{AELayerStyleBlendModes, AELayerStyleBlendModesCount};
-    for (const rapidjson::Value& item : doc.GetArray()) {
+    for (const JsonValue& item : doc.GetArray()) {
         if (!item.IsObject()) continue;
         std::string name;
         JsonReader::GetString(item, "nm", name);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/Import/CompositionWalkGuard.h"
 
@@ -83,11 +84,9 @@ private:
     std::string assetSource(const BMLayer& row, const BMAsset& asset);
     const BMAsset* findAsset(const std::string& id) const;
     void parseTextDocuments(RenderLayer* layer, TextSourceProvider& provider,
-                            const rapidjson::Value& keys);
-    void parseTextAnimator(RenderLayer* layer, TextSourceProvider& provider,
-                           const rapidjson::Value& item);
-    void parseTextSelector(RenderLayer* layer, SelectorRange& selector,
-                           const rapidjson::Value& object);
+                            const JsonValue& keys);
+    void parseTextAnimator(RenderLayer* layer, TextSourceProvider& provider, const JsonValue& item);
+    void parseTextSelector(RenderLayer* layer, SelectorRange& selector, const JsonValue& object);
     // Family, style and file of the document's font name ("f") from the fonts list.
     void applyFont(TextDocument& document);
 

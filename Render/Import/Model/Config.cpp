@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplateFileLog.h"
 #include "Render/Common/TemplateFileTable.h"
@@ -126,15 +127,15 @@ void Config::resolveOtherProperty() {
 }
 
 void Config::loadCameraTemplateData() {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(configContent(), doc)) return;
-    const rapidjson::Value* camera = JsonReader::GetObject(doc, "camera");
+    const JsonValue* camera = JsonReader::GetObject(doc, "camera");
     if (!camera) return;
     mCameraTemplateData = std::make_unique<CameraTemplateData>();
     CameraTemplateData& data = *mCameraTemplateData;
     for (const auto& member : camera->GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "loop_type")
             JsonReader::ToInt32(value, data.loopType);
         else if (key == "start_time")
@@ -157,15 +158,15 @@ void Config::loadCameraTemplateData() {
 }
 
 void Config::loadStickerData() {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(configContent(), doc)) return;
-    const rapidjson::Value* sticker = JsonReader::GetObject(doc, "sticker");
+    const JsonValue* sticker = JsonReader::GetObject(doc, "sticker");
     if (!sticker) return;
     mStickerData = std::make_unique<StickerData>();
     StickerData& data = *mStickerData;
     for (const auto& member : sticker->GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "absolute") {
             JsonReader::ToBool(value, data.absolute);
         } else if (key == "anchor") {
@@ -265,7 +266,7 @@ void Config::setReplaceableFilePaths(const std::vector<std::string>& paths, bool
 
 bool Config::setReplaceableConfig(const std::string& replaceJson, bool adaptVideo) {
     if (replaceJson.empty()) return false;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseArray(replaceJson, doc)) {
         ZELogError("ReplaceJson parse error!");
         return false;
@@ -279,11 +280,11 @@ bool Config::setReplaceableConfig(const std::string& replaceJson, bool adaptVide
     const bool dynamic = (templateType() & TemplateTypeDynamic) != 0;
     for (const auto& element : doc.GetArray()) {
         ZeReplaceableAssetInfo info;
-        if (const rapidjson::Value* volume = JsonReader::AtPointer(element, "/volume"))
+        if (const JsonValue* volume = JsonReader::AtPointer(element, "/volume"))
             JsonReader::ToFloat(*volume, info.volume);
-        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop"))
+        if (const JsonValue* loop = JsonReader::AtPointer(element, "/loop"))
             JsonReader::ToInt32(*loop, info.loop);
-        const rapidjson::Value* attr = JsonReader::AtPointer(element, "/attr");
+        const JsonValue* attr = JsonReader::AtPointer(element, "/attr");
         if (attr && attr->IsObject() && attr->MemberCount() > 0) {
             for (const auto& member : attr->GetObject()) {
                 const std::string key = JsonReader::Name(member);
@@ -302,7 +303,7 @@ bool Config::setReplaceableConfig(const std::string& replaceJson, bool adaptVide
         }
         // Normal templates apply the stored text when they load; dynamic ones take its files.
         if (!dynamic) continue;
-        const rapidjson::Value* file = JsonReader::AtPointer(element, "/main_file");
+        const JsonValue* file = JsonReader::AtPointer(element, "/main_file");
         if (!file || !JsonReader::ToString(*file, info.path) || info.path.empty()) continue;
         mReplaceableAssetInfos.push_back(std::move(info));
     }

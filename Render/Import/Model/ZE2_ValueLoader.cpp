@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/ArbPropertyManager.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -17,7 +18,7 @@ namespace Tolvane::Core {
 namespace {
 
 // The first n elements of an array of numbers, as floats; false for another shape.
-bool readFloats(const rapidjson::Value& json, float* out, rapidjson::SizeType n) {
+bool readFloats(const JsonValue& json, float* out, rapidjson::SizeType n) {
     if (!json.IsArray() || json.Size() < n) return false;
     for (rapidjson::SizeType i = 0; i < n; ++i) {
         if (!json[i].IsNumber()) return false;
@@ -49,15 +50,15 @@ double convertNumber(double value, const std::string& matchName) {
     return value;
 }
 
-std::shared_ptr<PropertyValue> loadPath(const rapidjson::Value& json) {
+std::shared_ptr<PropertyValue> loadPath(const JsonValue& json) {
     if (!json.IsObject()) return nullptr;
-    const rapidjson::Value* vertices = JsonReader::GetArray(json, "v");
-    const rapidjson::Value* ins = JsonReader::GetArray(json, "i");
-    const rapidjson::Value* outs = JsonReader::GetArray(json, "o");
+    const JsonValue* vertices = JsonReader::GetArray(json, "v");
+    const JsonValue* ins = JsonReader::GetArray(json, "i");
+    const JsonValue* outs = JsonReader::GetArray(json, "o");
     PLPathData path;
     if (vertices) {
         // A missing or short tangent array, or a non-number, counts as a zero tangent.
-        auto at = [](const rapidjson::Value* array, rapidjson::SizeType i) {
+        auto at = [](const JsonValue* array, rapidjson::SizeType i) {
             return array && i < array->Size() && (*array)[i].IsNumber() ? (*array)[i].GetDouble()
                                                                         : 0.0;
         };
@@ -75,8 +76,7 @@ std::shared_ptr<PropertyValue> loadPath(const rapidjson::Value& json) {
 
 }  // namespace
 
-std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type,
-                                                                const rapidjson::Value& json,
+std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type, const JsonValue& json,
                                                                 const std::string& matchName) {
     float v[4] = {0, 0, 0, 0};
     double number = 0.0;
@@ -123,7 +123,7 @@ std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadStreamValue(int type,
     }
 }
 
-std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadTextDocument(const rapidjson::Value& json) {
+std::shared_ptr<PropertyValue> ZE2_ValueLoader::LoadTextDocument(const JsonValue& json) {
     if (!json.IsObject() || json.MemberCount() == 0) return nullptr;
     TextDocument document;  // its defaults are the ZE2 defaults
     document.fromJson(json);
@@ -160,7 +160,7 @@ void changeTextDocuments(const std::shared_ptr<KeyframeStream>& stream, Change c
 
 }  // namespace
 
-void ZE2_ValueLoader::loadTextUi(const rapidjson::Value& ui,
+void ZE2_ValueLoader::loadTextUi(const JsonValue& ui,
                                  const std::shared_ptr<KeyframeStream>& stream) {
     if (!stream || !ui.IsObject()) return;
     uint32_t maxCount = 1000;

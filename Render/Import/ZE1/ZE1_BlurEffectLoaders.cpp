@@ -1,6 +1,7 @@
 // Loaders of the ZE1 records of the blur and light effects: the Gaussian, bilateral and
 // directional blurs and the vignette take their streams from "data" (a flat array of defaults,
 // a per-frame data file or one value); the channel shift reads a data file of named members.
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/Blur/BilateralBlurEffect.h"
 #include "Render/Effects/Blur/DirectionalBlurEffect.h"
 #include "Render/Effects/Light/ChannelShift.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The streams in list order from the record's "data"; nothing for another class.
 template <typename Effect>
-void loadFromDataKey(RenderEffect* effect, const Config* config, const rapidjson::Value& record,
+void loadFromDataKey(RenderEffect* effect, const Config* config, const JsonValue& record,
                      std::initializer_list<const char*> matchNames) {
     if (dynamic_cast<Effect*>(effect) == nullptr) return;
     ZE1StreamList streams;
@@ -21,19 +22,17 @@ void loadFromDataKey(RenderEffect* effect, const Config* config, const rapidjson
     ZE1LoadDataFileFromDataKey(effect, streams, config, record);
 }
 
-void LoadBilateralBlurEffect(RenderEffect* effect, const Config* config,
-                             const rapidjson::Value& record) {
+void LoadBilateralBlurEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     loadFromDataKey<BilateralBlurEffect>(effect, config, record, {"ZE_Bilateral_Blur-0001"});
 }
 
 void LoadDirectionalBlurEffect(RenderEffect* effect, const Config* config,
-                               const rapidjson::Value& record) {
+                               const JsonValue& record) {
     loadFromDataKey<DirectionalBlurEffect>(effect, config, record,
                                            {"ADBE Motion Blur-0001", "ADBE Motion Blur-0002"});
 }
 
-void LoadVignetteEffect(RenderEffect* effect, const Config* config,
-                        const rapidjson::Value& record) {
+void LoadVignetteEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     loadFromDataKey<VignetteEffect>(effect, config, record,
                                     {"ZE_Vignette-0001", "ZE_Vignette-0002", "ZE_Vignette-0003",
                                      "ZE_Vignette-0004", "ZE_Vignette-0050"});
@@ -42,7 +41,7 @@ void LoadVignetteEffect(RenderEffect* effect, const Config* config,
 // "data" an array: the nine streams in order. A data file: "order" (an integer) is the Channel
 // Order's default; "angle", "distance", "scale" (red, green, blue) and "lightness" (red, green,
 // blue) are index objects.
-void LoadChannelShift(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadChannelShift(RenderEffect* effect, const Config* config, const JsonValue& record) {
     if (dynamic_cast<ChannelShift*>(effect) == nullptr) return;
     ZE1StreamList all;
     if (!ZE1EffectStreams(

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Effects/Color/ContrastEffect.h"
 #include "Render/Effects/Color/GammaEffect.h"
@@ -25,7 +26,7 @@ constexpr double kPercent = 100.0;
 // percent stream into percent. A stream the record gave nothing keeps its own default (already
 // in percent).
 void loadWithPercent(RenderEffect* effect, const ZE1StreamList& streams, size_t percentStream,
-                     const Config* config, const rapidjson::Value& record) {
+                     const Config* config, const JsonValue& record) {
     const std::shared_ptr<KeyframeStream>& percent = streams[percentStream];
     const PropertyValue* before = percent->defaultValue().get();
     ZE1LoadDataFileFromDataKey(effect, streams, config, record);
@@ -40,8 +41,7 @@ bool streamsOf(RenderEffect* effect, std::initializer_list<const char*> names, Z
     return dynamic_cast<Effect*>(effect) != nullptr && ZE1EffectStreams(effect, names, out);
 }
 
-void LoadContrastEffect(RenderEffect* effect, const Config* config,
-                        const rapidjson::Value& record) {
+void LoadContrastEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (!streamsOf<ContrastEffect>(effect, {"ZE_Contrast-0001", "ZE_Contrast-0002"}, streams)) {
         return;
@@ -49,14 +49,14 @@ void LoadContrastEffect(RenderEffect* effect, const Config* config,
     ZE1LoadDataFileFromDataKey(effect, streams, config, record);
 }
 
-void LoadGammaEffect(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadGammaEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (!streamsOf<GammaEffect>(effect, {"ZE_Gamma-0001"}, streams)) return;
     ZE1LoadDataFileFromDataKey(effect, streams, config, record);
 }
 
 void LoadHueAndSaturationEffect(RenderEffect* effect, const Config* config,
-                                const rapidjson::Value& record) {
+                                const JsonValue& record) {
     ZE1StreamList streams;
     if (!streamsOf<HueAndSaturationEffect>(
             effect, {"ZE_Hue_And_Saturation-0001", "ZE_Hue_And_Saturation-0002"}, streams)) {
@@ -67,7 +67,7 @@ void LoadHueAndSaturationEffect(RenderEffect* effect, const Config* config,
 
 // Only the background colour: a record's further values are not used.
 void LoadRemoveColorMatteEffect(RenderEffect* effect, const Config* config,
-                                const rapidjson::Value& record) {
+                                const JsonValue& record) {
     ZE1StreamList streams;
     if (!streamsOf<RemoveColorMatteEffect>(effect, {"ADBE Remove Color Matting-0001"}, streams)) {
         return;
@@ -76,7 +76,7 @@ void LoadRemoveColorMatteEffect(RenderEffect* effect, const Config* config,
 }
 
 // Black, white, then the amount, which records give as 0..1.
-void LoadTintEffect(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadTintEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (!streamsOf<TintEffect>(effect, {"ADBE Tint-0001", "ADBE Tint-0002", "ADBE Tint-0003"},
                                streams)) {
@@ -86,7 +86,7 @@ void LoadTintEffect(RenderEffect* effect, const Config* config, const rapidjson:
 }
 
 // Shadows, midtones, highlights, then the blend, which records give as 0..1.
-void LoadTritoneEffect(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadTritoneEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (!streamsOf<TritoneEffect>(
             effect,
@@ -99,10 +99,9 @@ void LoadTritoneEffect(RenderEffect* effect, const Config* config, const rapidjs
 
 // "data" is an object: "layer" an integer (the look-up layer's index) or a string (its id),
 // "type" an integer, "intensity" a value or the name of a per-frame data file.
-void LoadLookUpImageEffect(RenderEffect* effect, const Config* config,
-                           const rapidjson::Value& record) {
+void LoadLookUpImageEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     auto* lookUp = dynamic_cast<LookUpImageEffect*>(effect);
-    const rapidjson::Value* data = lookUp != nullptr ? JsonReader::Find(record, "data") : nullptr;
+    const JsonValue* data = lookUp != nullptr ? JsonReader::Find(record, "data") : nullptr;
     if (data == nullptr || !data->IsObject() || data->MemberCount() == 0) return;
     ZE1StreamList type;
     ZE1StreamList layer;
@@ -115,7 +114,7 @@ void LoadLookUpImageEffect(RenderEffect* effect, const Config* config,
     for (auto member = data->MemberBegin(); member != data->MemberEnd(); ++member) {
         if (!member->name.IsString()) continue;
         const std::string key(member->name.GetString(), member->name.GetStringLength());
-        const rapidjson::Value& value = member->value;
+        const JsonValue& value = member->value;
         int64_t number = 0;
         const bool integer = JsonReader::IsInteger(value) && JsonReader::ToInt64(value, number);
         if (key == "layer" && integer) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RelatedAssetChain.h"
@@ -81,7 +82,7 @@ std::vector<TemplateAsset> ZE1_ConfigUtils::getReplaceableAsset() {
 bool ZE1_ConfigUtils::load(const std::string& source, bool metadataOnly, bool prefixNames) {
     const std::string text = prefixNames ? resolveConflict(source) : source;
     mContent = text;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return false;
     loadSimple(doc);
     if (metadataOnly) return true;
@@ -92,7 +93,7 @@ bool ZE1_ConfigUtils::load(const std::string& source, bool metadataOnly, bool pr
     return true;
 }
 
-bool ZE1_ConfigUtils::loadSimple(const rapidjson::Value& root) {
+bool ZE1_ConfigUtils::loadSimple(const JsonValue& root) {
     // A normal template takes its size and background from the main composition; a dynamic one
     // its length from the distribution of the user files.
     loadHeader(root, kHeaderLength | kHeaderMainName, kHeaderFrame);
@@ -101,11 +102,11 @@ bool ZE1_ConfigUtils::loadSimple(const rapidjson::Value& root) {
         return true;
     }
     // The main composition gives the template its size, length and background.
-    if (const rapidjson::Value* comps = JsonReader::GetArray(root, "comps")) {
+    if (const JsonValue* comps = JsonReader::GetArray(root, "comps")) {
         for (const auto& comp : comps->GetArray()) {
             std::string name;
             if (!JsonReader::GetString(comp, "name", name) || name != mMainCompName) continue;
-            if (const rapidjson::Value* size = JsonReader::Find(comp, "size"))
+            if (const JsonValue* size = JsonReader::Find(comp, "size"))
                 ReadSize(*size, mWidth, mHeight);
             int64_t frames = 0;
             if (JsonReader::GetInt64(comp, "duration", frames)) mFrameCount = FrameCountOf(frames);
@@ -117,8 +118,8 @@ bool ZE1_ConfigUtils::loadSimple(const rapidjson::Value& root) {
     return true;
 }
 
-void ZE1_ConfigUtils::loadNormal(const rapidjson::Value& root) {
-    if (const rapidjson::Value* comps = JsonReader::GetArray(root, "comps")) {
+void ZE1_ConfigUtils::loadNormal(const JsonValue& root) {
+    if (const JsonValue* comps = JsonReader::GetArray(root, "comps")) {
         for (const auto& element : comps->GetArray()) {
             if (!element.IsObject()) continue;
             CompData* comp = parseComp(element);
@@ -126,16 +127,16 @@ void ZE1_ConfigUtils::loadNormal(const rapidjson::Value& root) {
             if (comp->name == mMainCompName) mMainComp = comp;
         }
     }
-    if (const rapidjson::Value* assets = JsonReader::GetArray(root, "assets")) {
+    if (const JsonValue* assets = JsonReader::GetArray(root, "assets")) {
         for (const auto& element : assets->GetArray()) {
             if (element.IsObject()) parseAsset(element, false);
         }
     }
 }
 
-void ZE1_ConfigUtils::loadDynamic(const rapidjson::Value& root) {
+void ZE1_ConfigUtils::loadDynamic(const JsonValue& root) {
     std::map<std::string, int32_t> offsets;
-    if (const rapidjson::Value* object = JsonReader::GetObject(root, "offsets")) {
+    if (const JsonValue* object = JsonReader::GetObject(root, "offsets")) {
         for (const auto& member : object->GetObject()) {
             int32_t time = 0;
             if (!JsonReader::ToInt32(member.value, time) && member.value.IsObject()) {
@@ -152,7 +153,7 @@ void ZE1_ConfigUtils::loadDynamic(const rapidjson::Value& root) {
 
     for (const auto& member : root.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if ((key == "entrance" || key == "exit") && value.IsObject()) {
             CompData* comp = withOffset(parseComp(value));
             (key == "entrance" ? mEntrance : mExit) = comp;
@@ -189,7 +190,7 @@ void ZE1_ConfigUtils::loadDynamic(const rapidjson::Value& root) {
     }
 }
 
-ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::parseComp(const rapidjson::Value& object) {
+ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::parseComp(const JsonValue& object) {
     mOwnedComps.push_back(std::make_unique<CompData>());
     CompData* comp = mOwnedComps.back().get();
     JsonReader::GetString(object, "name", comp->name);
@@ -197,7 +198,7 @@ ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::parseComp(const rapidjson::Value& ob
     double fps = 0.0;
     // Composition rates are whole numbers: 23.5 is kept as 24 and 29.97 as 30.
     comp->fps = JsonReader::GetDouble(object, "fps", fps) ? std::round(fps) : mFps;
-    const rapidjson::Value* layers = JsonReader::GetArray(object, "layers");
+    const JsonValue* layers = JsonReader::GetArray(object, "layers");
     if (!layers) return comp;
     for (const auto& element : layers->GetArray()) {
         if (!element.IsObject()) continue;
@@ -210,7 +211,7 @@ ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::parseComp(const rapidjson::Value& ob
         double stretch = 0.0;
         if (JsonReader::GetDouble(element, "stretch", stretch))
             layer->stretch = JsonReader::ClampToFloat(stretch);
-        const rapidjson::Value* range = JsonReader::GetArray(element, "range");
+        const JsonValue* range = JsonReader::GetArray(element, "range");
         if (range && range->Size() >= 3 && (*range)[0].IsNumber() && (*range)[1].IsNumber() &&
             (*range)[2].IsNumber()) {
             layer->startFrame = JsonReader::RoundToInt32((*range)[0].GetDouble());
@@ -223,14 +224,14 @@ ZE1_ConfigUtils::CompData* ZE1_ConfigUtils::parseComp(const rapidjson::Value& ob
     return comp;
 }
 
-void ZE1_ConfigUtils::parseAsset(const rapidjson::Value& object, bool dynamic) {
+void ZE1_ConfigUtils::parseAsset(const JsonValue& object, bool dynamic) {
     mOwnedAssets.push_back(std::make_unique<TemplateAsset>());
     TemplateAsset* asset = mOwnedAssets.back().get();
     JsonReader::GetString(object, "key", asset->key);
     JsonReader::GetString(object, "ui_key", asset->uiKey);
     JsonReader::GetString(object, "name", asset->name);
     JsonReader::GetInt32(object, "type", asset->sourceType);
-    if (const rapidjson::Value* size = JsonReader::Find(object, "size"))
+    if (const JsonValue* size = JsonReader::Find(object, "size"))
         ReadSize(*size, asset->width, asset->height);
     JsonReader::GetInt32(object, "num", asset->num);
     JsonReader::GetString(object, "text_anim", asset->textAnim);
@@ -240,14 +241,14 @@ void ZE1_ConfigUtils::parseAsset(const rapidjson::Value& object, bool dynamic) {
         asset->fps = dynamic ? fps : static_cast<double>(JsonReader::ClampToFloat(fps));
     }
     if (dynamic) {
-        if (const rapidjson::Value* presets = JsonReader::GetArray(object, "preset")) {
+        if (const JsonValue* presets = JsonReader::GetArray(object, "preset")) {
             for (const auto& element : presets->GetArray()) {
                 std::string preset;
                 if (JsonReader::ToString(element, preset)) asset->preset.push_back(preset);
             }
         }
     }
-    if (const rapidjson::Value* ui = JsonReader::GetObject(object, "ui")) {
+    if (const JsonValue* ui = JsonReader::GetObject(object, "ui")) {
         asset->replaceable = true;
         JsonReader::GetInt32(*ui, "type", asset->replaceType);
         mReplaceableAssets.push_back(asset);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/CompositionWalkGuard.h"
 #include "Render/Import/DynamicFileDistribution.h"
 #include "Render/Import/ReaderOptions.h"
@@ -123,11 +124,11 @@ public:
 private:
     void setTextDefaults();
     bool load(const std::string& text, bool metadataOnly, bool prefixNames);
-    bool loadSimple(const rapidjson::Value& root);
-    void loadNormal(const rapidjson::Value& root);
-    void loadDynamic(const rapidjson::Value& root);
-    CompData* parseComp(const rapidjson::Value& comp);
-    void parseAsset(const rapidjson::Value& asset, bool dynamic);
+    bool loadSimple(const JsonValue& root);
+    void loadNormal(const JsonValue& root);
+    void loadDynamic(const JsonValue& root);
+    CompData* parseComp(const JsonValue& comp);
+    void parseAsset(const JsonValue& asset, bool dynamic);
     // Puts the reader's prefix in front of every name of the text; unchanged when it does not
     // parse.
     std::string resolveConflict(const std::string& text) const;

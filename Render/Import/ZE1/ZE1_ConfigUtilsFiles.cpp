@@ -3,6 +3,7 @@
 // replaceable assets.
 #include <cmath>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Import/RelatedAssetChain.h"
@@ -14,14 +15,13 @@ namespace Tolvane::Core {
 
 namespace {
 
-void setString(rapidjson::Value& value, const std::string& text,
-               rapidjson::Document::AllocatorType& allocator) {
+void setString(JsonValue& value, const std::string& text, JsonDocument::AllocatorType& allocator) {
     value.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
 }
 
-void prefixString(rapidjson::Value& object, const char* key, const std::string& prefix,
-                  rapidjson::Document::AllocatorType& allocator) {
-    rapidjson::Value* value = JsonReader::Find(object, key);
+void prefixString(JsonValue& object, const char* key, const std::string& prefix,
+                  JsonDocument::AllocatorType& allocator) {
+    JsonValue* value = JsonReader::Find(object, key);
     if (!value || !value->IsString() || value->GetStringLength() == 0) return;
     setString(*value, prefix + std::string(value->GetString(), value->GetStringLength()),
               allocator);
@@ -29,34 +29,34 @@ void prefixString(rapidjson::Value& object, const char* key, const std::string& 
 
 // Prefixes one composition: its name and its layers' sources; gives every layer a uuid and turns
 // integer "parent" indexes into the uuid of the layer at that index.
-void prefixComp(rapidjson::Value& comp, const std::string& prefix,
-                rapidjson::Document::AllocatorType& allocator) {
+void prefixComp(JsonValue& comp, const std::string& prefix,
+                JsonDocument::AllocatorType& allocator) {
     if (!comp.IsObject()) return;
     prefixString(comp, "name", prefix, allocator);
-    rapidjson::Value* layers = JsonReader::Find(comp, "layers");
+    JsonValue* layers = JsonReader::Find(comp, "layers");
     if (!layers || !layers->IsArray()) return;
     bool anyParent = false;
     for (auto& layer : layers->GetArray()) {
         if (!layer.IsObject()) continue;
         prefixString(layer, "source", prefix, allocator);
-        rapidjson::Value* uuid = JsonReader::Find(layer, "uuid");
+        JsonValue* uuid = JsonReader::Find(layer, "uuid");
         if (!uuid || !uuid->IsString()) {
             const std::string generated = "layer_" + Unique::getUniqueCounter();
             if (uuid) {
                 setString(*uuid, generated, allocator);
             } else {
-                rapidjson::Value text;
+                JsonValue text;
                 setString(text, generated, allocator);
                 layer.AddMember("uuid", text, allocator);
             }
         }
-        const rapidjson::Value* parent = JsonReader::Find(layer, "parent");
+        const JsonValue* parent = JsonReader::Find(layer, "parent");
         anyParent = anyParent || (parent && JsonReader::IsInteger(*parent));
     }
     if (!anyParent) return;
     const rapidjson::SizeType count = layers->Size();
     for (auto& layer : layers->GetArray()) {
-        rapidjson::Value* parent = JsonReader::Find(layer, "parent");
+        JsonValue* parent = JsonReader::Find(layer, "parent");
         if (!parent || !JsonReader::IsInteger(*parent)) continue;
         std::string uuid;
         int64_t index = 0;
@@ -71,7 +71,7 @@ void prefixComp(rapidjson::Value& comp, const std::string& prefix,
 }  // namespace
 
 std::string ZE1_ConfigUtils::resolveConflict(const std::string& text) const {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return text;
     auto& allocator = doc.GetAllocator();
     const std::string& prefix = mPrefix;
@@ -80,7 +80,7 @@ std::string ZE1_ConfigUtils::resolveConflict(const std::string& text) const {
     JsonReader::GetInt32(doc, "type", type);
     prefixString(doc, "main", prefix, allocator);
     auto prefixArray = [&](const char* key) {
-        rapidjson::Value* comps = JsonReader::Find(doc, key);
+        JsonValue* comps = JsonReader::Find(doc, key);
         if (!comps || !comps->IsArray()) return;
         for (auto& comp : comps->GetArray()) prefixComp(comp, prefix, allocator);
     };
@@ -89,17 +89,16 @@ std::string ZE1_ConfigUtils::resolveConflict(const std::string& text) const {
     } else {
         for (const char* key : {"sources", "others", "segments"}) prefixArray(key);
         for (const char* key : {"entrance", "exit", "foreground", "background"}) {
-            if (rapidjson::Value* comp = JsonReader::Find(doc, key))
-                prefixComp(*comp, prefix, allocator);
+            if (JsonValue* comp = JsonReader::Find(doc, key)) prefixComp(*comp, prefix, allocator);
         }
-        rapidjson::Value* offsets = JsonReader::Find(doc, "offsets");
+        JsonValue* offsets = JsonReader::Find(doc, "offsets");
         if (offsets && offsets->IsObject()) {
             for (auto& member : offsets->GetObject()) {
                 setString(member.name, prefix + JsonReader::Name(member), allocator);
             }
         }
     }
-    rapidjson::Value* assets = JsonReader::Find(doc, "assets");
+    JsonValue* assets = JsonReader::Find(doc, "assets");
     if (assets && assets->IsArray()) {
         for (auto& asset : assets->GetArray()) {
             if (!asset.IsObject()) continue;
@@ -116,7 +115,7 @@ std::string ZE1_ConfigUtils::resolveConflict(const std::string& text) const {
 bool ZE1_ConfigUtils::ParseReplaceJson(int32_t templateType, const std::string& replaceJson,
                                        std::vector<ZeReplaceableAssetInfo>& files) {
     if (replaceJson.empty()) return false;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseArray(replaceJson, doc)) {
         ZELogError("ReplaceJson parse error!");
         return false;
@@ -124,12 +123,12 @@ bool ZE1_ConfigUtils::ParseReplaceJson(int32_t templateType, const std::string& 
     const bool dynamic = (templateType & TemplateTypeDynamic) != 0;
     for (const auto& element : doc.GetArray()) {
         ZeReplaceableAssetInfo info;
-        if (const rapidjson::Value* volume = JsonReader::AtPointer(element, "/volume")) {
+        if (const JsonValue* volume = JsonReader::AtPointer(element, "/volume")) {
             JsonReader::ToFloat(*volume, info.volume);
         }
-        if (const rapidjson::Value* loop = JsonReader::AtPointer(element, "/loop"))
+        if (const JsonValue* loop = JsonReader::AtPointer(element, "/loop"))
             JsonReader::ToInt32(*loop, info.loop);
-        const rapidjson::Value* attr = JsonReader::AtPointer(element, "/attr");
+        const JsonValue* attr = JsonReader::AtPointer(element, "/attr");
         if (attr && attr->IsObject() && attr->MemberCount() > 0) {
             JsonReader::GetFloat(*attr, "volume", info.volume);
             JsonReader::GetInt32(*attr, "loop", info.loop);
@@ -137,7 +136,7 @@ bool ZE1_ConfigUtils::ParseReplaceJson(int32_t templateType, const std::string& 
             if (JsonReader::GetFloat(*attr, "clip_start", clip)) info.clipStart = clip;
             if (JsonReader::GetFloat(*attr, "clip_end", clip)) info.clipEnd = clip;
         }
-        if (const rapidjson::Value* file = JsonReader::AtPointer(element, "/main_file")) {
+        if (const JsonValue* file = JsonReader::AtPointer(element, "/main_file")) {
             JsonReader::ToString(*file, info.path);
         }
         if (dynamic && info.path.empty()) continue;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Foundation/Math/ColorT.h"
@@ -25,18 +26,18 @@ namespace {
 
 // A JSON number as a whole number (truncated toward zero, clamped to 32 bits so that counting
 // frames on from it never overflows); 0 for anything else.
-int64_t wholeNumber(const rapidjson::Value* value) {
+int64_t wholeNumber(const JsonValue* value) {
     double number = 0.0;
     if (value == nullptr || !JsonReader::ToDouble(*value, number)) return 0;
     return JsonReader::ClampToInt32(std::trunc(number));
 }
 
-int64_t wholeMember(const rapidjson::Value& object, const char* key) {
+int64_t wholeMember(const JsonValue& object, const char* key) {
     return wholeNumber(JsonReader::Find(object, key));
 }
 
 // The first count numbers of an array; false when it holds fewer or one is not a number.
-bool numbers(const rapidjson::Value& value, rapidjson::SizeType first, rapidjson::SizeType count,
+bool numbers(const JsonValue& value, rapidjson::SizeType first, rapidjson::SizeType count,
              float* out) {
     if (!value.IsArray() || value.Size() < first || value.Size() - first < count) return false;
     for (rapidjson::SizeType i = 0; i < count; ++i) {
@@ -98,7 +99,7 @@ void setDefault(const std::shared_ptr<KeyframeStream>& stream, const PropertyVal
 
 // Hands every stream its value from the array in turn (or the first stream the whole value).
 template <class Apply>
-void shareOut(const ZE1StreamList& streams, const rapidjson::Value& value, const Apply& apply) {
+void shareOut(const ZE1StreamList& streams, const JsonValue& value, const Apply& apply) {
     if (streams.empty()) return;
     if (!value.IsArray()) {
         apply(streams.front(),
@@ -114,20 +115,20 @@ void shareOut(const ZE1StreamList& streams, const rapidjson::Value& value, const
 
 // The parameter records of "data": the array itself or the array of the data file it names.
 template <class Each>
-void forEachRecord(const Config* config, const rapidjson::Value& record, const Each& each) {
-    const rapidjson::Value* data = JsonReader::Find(record, "data");
+void forEachRecord(const Config* config, const JsonValue& record, const Each& each) {
+    const JsonValue* data = JsonReader::Find(record, "data");
     if (data == nullptr) return;
     if (data->IsArray()) {
-        for (const rapidjson::Value& element : data->GetArray()) each(element);
+        for (const JsonValue& element : data->GetArray()) each(element);
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ToString(*data, name) || !ZE1_FrameData::Load(config, name, doc) ||
         !doc.IsArray()) {
         return;
     }
-    for (const rapidjson::Value& element : doc.GetArray()) each(element);
+    for (const JsonValue& element : doc.GetArray()) each(element);
 }
 
 std::string paramIndexName(const std::string& matchName, int64_t index) {
@@ -139,7 +140,7 @@ std::string paramIndexName(const std::string& matchName, int64_t index) {
 }  // namespace
 
 RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const Config* config,
-                                                     const rapidjson::Value& record) {
+                                                     const JsonValue& record) {
     std::string name;
     if (!JsonReader::GetString(record, "name", name)) return nullptr;
     RenderEffect* effect = RenderEffectManager::createEffect(name, layer);
@@ -148,7 +149,7 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
         return nullptr;
     }
     float size[2];
-    const rapidjson::Value* original = JsonReader::Find(record, "original_size");
+    const JsonValue* original = JsonReader::Find(record, "original_size");
     if (original != nullptr && numbers(*original, 0, 2, size)) {
         effect->setOriginalDataRatio(Vec2i(static_cast<int>(JsonReader::ClampToInt32(size[0])),
                                            static_cast<int>(JsonReader::ClampToInt32(size[1]))));
@@ -169,7 +170,7 @@ RenderEffect* ZE1_EffectConstructor::ConstructEffect(RenderLayer* layer, const C
 }
 
 void ZE1_EffectConstructor::LoadGaussianBlurEffect(RenderEffect* effect, const Config* config,
-                                                   const rapidjson::Value& record) {
+                                                   const JsonValue& record) {
     auto* blur = dynamic_cast<GaussianBlurEffect*>(effect);
     if (blur == nullptr) return;
     std::shared_ptr<KeyframeStream> scale = blur->streamGroup()->getKeyframeStreamByMatchName(
@@ -179,9 +180,9 @@ void ZE1_EffectConstructor::LoadGaussianBlurEffect(RenderEffect* effect, const C
 }
 
 void ZE1_EffectConstructor::LoadGenerateEffect(RenderEffect* effect, const Config* config,
-                                               const rapidjson::Value& record) {
+                                               const JsonValue& record) {
     if (effect == nullptr) return;
-    forEachRecord(config, record, [&](const rapidjson::Value& parameter) {
+    forEachRecord(config, record, [&](const JsonValue& parameter) {
         std::string name;
         if (!JsonReader::GetString(parameter, "name", name) || name.empty()) return;
         std::shared_ptr<KeyframeStream> stream =
@@ -191,12 +192,12 @@ void ZE1_EffectConstructor::LoadGenerateEffect(RenderEffect* effect, const Confi
 }
 
 void ZE1_EffectConstructor::LoadGenericEffect(RenderEffect* effect, const Config* config,
-                                              const rapidjson::Value& record) {
+                                              const JsonValue& record) {
     if (effect == nullptr) return;
-    forEachRecord(config, record, [&](const rapidjson::Value& parameter) {
+    forEachRecord(config, record, [&](const JsonValue& parameter) {
         if (!parameter.IsObject()) return;
         int64_t index = 0;
-        const rapidjson::Value* indexValue = JsonReader::Find(parameter, "param_index");
+        const JsonValue* indexValue = JsonReader::Find(parameter, "param_index");
         if (indexValue == nullptr || !JsonReader::IsInteger(*indexValue) ||
             !JsonReader::ToInt64(*indexValue, index)) {
             index = 0;
@@ -210,9 +211,9 @@ void ZE1_EffectConstructor::LoadGenericEffect(RenderEffect* effect, const Config
 
 void ZE1_EffectConstructor::LoadStreamData(RenderEffect* effect, const Config* config,
                                            const std::shared_ptr<KeyframeStream>& stream,
-                                           const rapidjson::Value& record) {
+                                           const JsonValue& record) {
     if (!stream || !record.IsObject()) return;
-    const rapidjson::Value* value = JsonReader::Find(record, "value");
+    const JsonValue* value = JsonReader::Find(record, "value");
     const int64_t frames = wholeMember(record, "frames");
     if (value == nullptr || frames == 0) return;
     const int type = static_cast<int>(wholeMember(record, "type"));
@@ -225,14 +226,14 @@ void ZE1_EffectConstructor::LoadStreamData(RenderEffect* effect, const Config* c
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     const int64_t start = wholeMember(record, "start_frame");
     int64_t frame = start;
-    for (const rapidjson::Value& element : value->GetArray()) {
+    for (const JsonValue& element : value->GetArray()) {
         addKey(stream, config, ZE1_FrameData::FrameMs(layer, frame, fps),
                LoadStreamValue(type, element));
         ++frame;
     }
 }
 
-PropertyValue ZE1_EffectConstructor::LoadStreamValue(int type, const rapidjson::Value& value) {
+PropertyValue ZE1_EffectConstructor::LoadStreamValue(int type, const JsonValue& value) {
     float v[4];
     switch (type) {
         case PropertyValue::kSpatial3D:
@@ -275,7 +276,7 @@ PropertyValue ZE1LoadStreamValue(int type, ZE1ValueCursor& cursor) {
         cursor.index = cursor.array->Size();
         return PropertyValue();
     }
-    const rapidjson::Value& array = *cursor.array;
+    const JsonValue& array = *cursor.array;
     const rapidjson::SizeType first = cursor.index;
     cursor.index += width;
     float v[4];
@@ -305,14 +306,14 @@ PropertyValue ZE1LoadStreamValue(int type, ZE1ValueCursor& cursor) {
 }
 
 void ZE1SetStreamsFromValue(const ZE1StreamList& streams, const Config* config,
-                            const rapidjson::Value& value, int64_t ms) {
+                            const JsonValue& value, int64_t ms) {
     shareOut(streams, value,
              [&](const std::shared_ptr<KeyframeStream>& stream, const PropertyValue& v) {
                  addKey(stream, config, ms, v);
              });
 }
 
-void ZE1SetStreamsDefaultFromValue(const ZE1StreamList& streams, const rapidjson::Value& value) {
+void ZE1SetStreamsDefaultFromValue(const ZE1StreamList& streams, const JsonValue& value) {
     shareOut(streams, value,
              [](const std::shared_ptr<KeyframeStream>& stream, const PropertyValue& v) {
                  setDefault(stream, v);
@@ -320,13 +321,13 @@ void ZE1SetStreamsDefaultFromValue(const ZE1StreamList& streams, const rapidjson
 }
 
 void ZE1LoadDataFile(RenderEffect* effect, const ZE1StreamList& streams, const Config* config,
-                     const rapidjson::Value& value) {
+                     const JsonValue& value) {
     if (!value.IsString()) {
         ZE1SetStreamsDefaultFromValue(streams, value);
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ToString(value, name) || !ZE1_FrameData::Load(config, name, doc) ||
         !doc.IsArray()) {
         return;
@@ -336,33 +337,31 @@ void ZE1LoadDataFile(RenderEffect* effect, const ZE1StreamList& streams, const C
 }
 
 void ZE1LoadDataFileFromDataKey(RenderEffect* effect, const ZE1StreamList& streams,
-                                const Config* config, const rapidjson::Value& record) {
-    const rapidjson::Value* data = JsonReader::Find(record, "data");
+                                const Config* config, const JsonValue& record) {
+    const JsonValue* data = JsonReader::Find(record, "data");
     if (effect == nullptr || data == nullptr) return;
     ZE1LoadDataFile(effect, streams, config, *data);
 }
 
-void ZE1AddKeyFrames(const ZE1StreamList& streams, const Config* config,
-                     const rapidjson::Value& array, int64_t first, double fps,
-                     const RenderLayer* layer) {
+void ZE1AddKeyFrames(const ZE1StreamList& streams, const Config* config, const JsonValue& array,
+                     int64_t first, double fps, const RenderLayer* layer) {
     if (!array.IsArray()) return;
     int64_t frame = first;
-    for (const rapidjson::Value& element : array.GetArray()) {
+    for (const JsonValue& element : array.GetArray()) {
         ZE1SetStreamsFromValue(streams, config, element, ZE1_FrameData::FrameMs(layer, frame, fps));
         ++frame;
     }
 }
 
-void ZE1LoadIndexObject(const ZE1StreamList& streams, const Config* config,
-                        const rapidjson::Value& object, double fps, const RenderLayer* layer,
-                        bool clearFirst) {
+void ZE1LoadIndexObject(const ZE1StreamList& streams, const Config* config, const JsonValue& object,
+                        double fps, const RenderLayer* layer, bool clearFirst) {
     if (clearFirst) {
         for (const auto& stream : streams) {
             if (stream) stream->clearKeyframes();
         }
     }
     const int64_t index = wholeMember(object, "index");
-    const rapidjson::Value* value = JsonReader::Find(object, "value");
+    const JsonValue* value = JsonReader::Find(object, "value");
     if (value == nullptr) return;
     if (!value->IsArray()) {
         ZE1SetStreamsFromValue(streams, config, *value, ZE1_FrameData::FrameMs(layer, index, fps));
@@ -370,7 +369,7 @@ void ZE1LoadIndexObject(const ZE1StreamList& streams, const Config* config,
     }
     if (value->Empty()) return;
     if ((*value)[0].IsObject()) {
-        for (const rapidjson::Value& element : value->GetArray()) {
+        for (const JsonValue& element : value->GetArray()) {
             ZE1LoadIndexObject(streams, config, element, fps, layer, false);
         }
         return;

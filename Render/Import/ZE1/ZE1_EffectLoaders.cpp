@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -77,17 +78,17 @@ void ZE1ScaleStream(const std::shared_ptr<KeyframeStream>& stream, double factor
     if (stream->defaultValue()) stream->setDefaultValue(scaled(*stream->defaultValue(), factor));
 }
 
-void ZE1LoadNamedDataFile(RenderEffect* effect, const Config* config,
-                          const rapidjson::Value& record, const ZE1StreamList& arrayStreams,
+void ZE1LoadNamedDataFile(RenderEffect* effect, const Config* config, const JsonValue& record,
+                          const ZE1StreamList& arrayStreams,
                           const std::vector<ZE1NamedDataKey>& keys) {
-    const rapidjson::Value* data = effect != nullptr ? JsonReader::Find(record, "data") : nullptr;
+    const JsonValue* data = effect != nullptr ? JsonReader::Find(record, "data") : nullptr;
     if (data == nullptr) return;
     if (data->IsArray()) {
         ZE1SetStreamsDefaultFromValue(arrayStreams, *data);
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!data->IsString() || !JsonReader::ToString(*data, name) ||
         !ZE1_FrameData::Load(config, name, doc) || !doc.IsObject()) {
         return;
@@ -100,7 +101,7 @@ void ZE1LoadNamedDataFile(RenderEffect* effect, const Config* config,
         auto known = std::find_if(keys.begin(), keys.end(),
                                   [&](const ZE1NamedDataKey& k) { return key == k.key; });
         if (known == keys.end() || known->streams.empty() || !known->streams.front()) continue;
-        const rapidjson::Value& value = member->value;
+        const JsonValue& value = member->value;
         switch (known->kind) {
             case ZE1NamedDataKey::kIndexObject:
                 if (value.IsObject()) {

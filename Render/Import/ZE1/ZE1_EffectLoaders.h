@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/ZE1/ZE1_EffectConstructor.h"
 
 namespace Tolvane::Core {
@@ -35,7 +36,7 @@ class KeyframeStream;
 class RenderEffect;
 
 using ZE1EffectLoader = void (*)(RenderEffect* effect, const Config* config,
-                                 const rapidjson::Value& record);
+                                 const JsonValue& record);
 
 class ZE1EffectLoaderRegistrar {
 public:
@@ -73,8 +74,8 @@ struct ZE1NamedDataKey {
 // the data file of that name (plain or packed) is read; when its root is an object, its members
 // are visited in document order and each member whose key is listed and whose value has the
 // JSON type of its kind feeds its streams. Anything else loads nothing.
-void ZE1LoadNamedDataFile(RenderEffect* effect, const Config* config,
-                          const rapidjson::Value& record, const ZE1StreamList& arrayStreams,
+void ZE1LoadNamedDataFile(RenderEffect* effect, const Config* config, const JsonValue& record,
+                          const ZE1StreamList& arrayStreams,
                           const std::vector<ZE1NamedDataKey>& keys);
 
 }  // namespace Tolvane::Core

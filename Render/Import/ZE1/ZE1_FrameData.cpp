@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
@@ -15,7 +16,7 @@
 
 namespace Tolvane::Core {
 
-bool ZE1_FrameData::Load(const Config* config, const std::string& name, rapidjson::Document& doc) {
+bool ZE1_FrameData::Load(const Config* config, const std::string& name, JsonDocument& doc) {
     if (config == nullptr || name.empty()) return false;
     std::unique_ptr<FileCodec> file = config->loadDataFile(name);
     if (!file) return false;

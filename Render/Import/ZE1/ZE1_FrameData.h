@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class Config;
@@ -25,7 +27,7 @@ public:
     // of memory (which refuse the template: see Config::refuseDataFile), cannot be read or its
     // text does not parse (the last two named in a warning with the reason, such as "is nested
     // deeper than 512 levels").
-    static bool Load(const Config* config, const std::string& name, rapidjson::Document& doc);
+    static bool Load(const Config* config, const std::string& name, JsonDocument& doc);
 
     // The frame rate of the layer's parent composition (0 without one).
     static double ParentFrameRate(const RenderLayer* layer);

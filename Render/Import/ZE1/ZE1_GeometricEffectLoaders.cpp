@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Effects/Geometric/BezierWarpEffect.h"
 #include "Render/Effects/Geometric/CornerPinEffect.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The streams in list order from the record's "data"; nothing for another class.
 template <typename Effect>
-void loadFromDataKey(RenderEffect* effect, const Config* config, const rapidjson::Value& record,
+void loadFromDataKey(RenderEffect* effect, const Config* config, const JsonValue& record,
                      std::initializer_list<const char*> matchNames) {
     if (dynamic_cast<Effect*>(effect) == nullptr) return;
     ZE1StreamList streams;
@@ -29,15 +30,13 @@ void loadFromDataKey(RenderEffect* effect, const Config* config, const rapidjson
 }
 
 // Upper Left, Upper Right, Lower Left, Lower Right.
-void LoadCornerPinEffect(RenderEffect* effect, const Config* config,
-                         const rapidjson::Value& record) {
+void LoadCornerPinEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     loadFromDataKey<CornerPinEffect>(effect, config, record,
                                      {"ADBE Corner Pin-0001", "ADBE Corner Pin-0002",
                                       "ADBE Corner Pin-0003", "ADBE Corner Pin-0004"});
 }
 
-void LoadMotionTileEffect(RenderEffect* effect, const Config* config,
-                          const rapidjson::Value& record) {
+void LoadMotionTileEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     loadFromDataKey<MotionTileEffect>(
         effect, config, record,
         {"ADBE Tile-0001", "ADBE Tile-0002", "ADBE Tile-0003", "ADBE Tile-0004", "ADBE Tile-0005",
@@ -53,7 +52,7 @@ std::vector<ZE1NamedDataKey> namedKeys(const ZE1StreamList& streams,
     return out;
 }
 
-void LoadReflect(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadReflect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     if (dynamic_cast<Reflect*>(effect) == nullptr) return;
     ZE1StreamList streams;
     if (!ZE1EffectStreams(effect,
@@ -72,8 +71,7 @@ void LoadReflect(RenderEffect* effect, const Config* config, const rapidjson::Va
                                              "blur_offset", "blur_falloff", "blend_style"}));
 }
 
-void LoadVenetianBlindsEffect(RenderEffect* effect, const Config* config,
-                              const rapidjson::Value& record) {
+void LoadVenetianBlindsEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     if (dynamic_cast<VenetianBlindsEffect*>(effect) == nullptr) return;
     ZE1StreamList streams;
     if (!ZE1EffectStreams(effect,
@@ -88,11 +86,10 @@ void LoadVenetianBlindsEffect(RenderEffect* effect, const Config* config,
 
 // "data": {"corner": [24 numbers] or "file name"}; the twelve points in key order. Quality is
 // not filled.
-void LoadBezierWarpEffect(RenderEffect* effect, const Config* config,
-                          const rapidjson::Value& record) {
+void LoadBezierWarpEffect(RenderEffect* effect, const Config* config, const JsonValue& record) {
     if (dynamic_cast<BezierWarpEffect*>(effect) == nullptr) return;
-    const rapidjson::Value* data = JsonReader::GetObject(record, "data");
-    const rapidjson::Value* corner = data != nullptr ? JsonReader::Find(*data, "corner") : nullptr;
+    const JsonValue* data = JsonReader::GetObject(record, "data");
+    const JsonValue* corner = data != nullptr ? JsonReader::Find(*data, "corner") : nullptr;
     if (corner == nullptr) return;
     ZE1StreamList streams;
     if (!ZE1EffectStreams(

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec3T.h"
@@ -51,7 +52,7 @@ constexpr int kAssetText = 6;
 constexpr int kReplaceImage = 1;
 
 // A number member of a JSON array, or fallback when the element is missing or not a number.
-float numberAt(const rapidjson::Value& array, rapidjson::SizeType index, float fallback) {
+float numberAt(const JsonValue& array, rapidjson::SizeType index, float fallback) {
     float value = fallback;
     if (array.IsArray() && index < array.Size() && JsonReader::ToFloat(array[index], value)) {
         return value;
@@ -61,7 +62,7 @@ float numberAt(const rapidjson::Value& array, rapidjson::SizeType index, float f
 
 // A vector member: its first two numbers when there are at least two, its third when there are
 // three; the other components keep fill. False when the value is not such an array.
-bool readVector(const rapidjson::Value& value, float fill, Vec3T<float>& out) {
+bool readVector(const JsonValue& value, float fill, Vec3T<float>& out) {
     if (!value.IsArray() || value.Size() < 2) return false;
     float x = 0.0f;
     float y = 0.0f;
@@ -73,7 +74,7 @@ bool readVector(const rapidjson::Value& value, float fill, Vec3T<float>& out) {
 }
 
 // "r": a number is the Z rotation; three numbers are X, Y and Z; anything else is no rotation.
-Vec3T<float> readRotation(const rapidjson::Value& value) {
+Vec3T<float> readRotation(const JsonValue& value) {
     float z = 0.0f;
     if (JsonReader::ToFloat(value, z)) return Vec3T<float>(0.0f, 0.0f, z);
     float xyz[3] = {0.0f, 0.0f, 0.0f};
@@ -92,7 +93,7 @@ const TemplateAsset* findAsset(const Config* config, const std::string& key) {
     return found == reader->assets().end() ? nullptr : found->second;
 }
 
-void applyStaticTransform(RenderLayer* layer, const rapidjson::Value& object, bool textLayer) {
+void applyStaticTransform(RenderLayer* layer, const JsonValue& object, bool textLayer) {
     const Vec3T<float> offset = layer->transformManager()->anchorOffset();
     for (const auto& member : object.GetObject()) {
         const std::string key = JsonReader::Name(member);
@@ -117,13 +118,13 @@ void addKey(const std::shared_ptr<KeyframeStream>& stream, int64_t ms, const Pro
     if (stream) stream->addKeyframe(ms, value, ZE1_FrameData::Interpolation(config, stream.get()));
 }
 
-void applyFrameTransform(RenderLayer* layer, const Config* config, const rapidjson::Value& frames,
+void applyFrameTransform(RenderLayer* layer, const Config* config, const JsonValue& frames,
                          bool textLayer) {
     const TransformManager& transform = *layer->transformManager();
     const Vec3T<float> offset = transform.anchorOffset();
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     int64_t frame = 0;
-    for (const rapidjson::Value& element : frames.GetArray()) {
+    for (const JsonValue& element : frames.GetArray()) {
         const int64_t ms = ZE1_FrameData::FrameMs(layer, frame++, fps);
         if (!element.IsObject()) continue;
         for (const auto& member : element.GetObject()) {
@@ -169,7 +170,7 @@ void applyFrameTransform(RenderLayer* layer, const Config* config, const rapidjs
 
 // "range": [start, duration] or [start, in, duration(, frame rate)], in frames. Fewer than two
 // elements, or elements that are not numbers, leave the timing alone.
-void applyRange(RenderLayer* layer, const rapidjson::Value& range) {
+void applyRange(RenderLayer* layer, const JsonValue& range) {
     if (!range.IsArray() || range.Size() < 2) return;
     const rapidjson::SizeType used = range.Size() == 2 ? 2 : 3;
     int32_t frames[3] = {0, 0, 0};
@@ -194,7 +195,7 @@ void applyRange(RenderLayer* layer, const rapidjson::Value& range) {
     layer->setLayerDuration(TimeUnit(duration, fps));
 }
 
-void applyRemap(RenderLayer* layer, const Config* config, const rapidjson::Value& remap) {
+void applyRemap(RenderLayer* layer, const Config* config, const JsonValue& remap) {
     const std::shared_ptr<KeyframeStream>& stream = layer->timeRemapStream();
     double number = 0.0;
     if (JsonReader::ToDouble(remap, number)) {
@@ -203,21 +204,21 @@ void applyRemap(RenderLayer* layer, const Config* config, const rapidjson::Value
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ToString(remap, name) || !ZE1_FrameData::Load(config, name, doc) ||
         !doc.IsObject()) {
         return;
     }
     int32_t index = 0;
-    const rapidjson::Value* indexValue = JsonReader::Find(doc, "index");
+    const JsonValue* indexValue = JsonReader::Find(doc, "index");
     if (indexValue != nullptr && JsonReader::IsInteger(*indexValue)) {
         JsonReader::ToInt32(*indexValue, index);
     }
-    const rapidjson::Value* values = JsonReader::GetArray(doc, "value");
+    const JsonValue* values = JsonReader::GetArray(doc, "value");
     if (values == nullptr) return;
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     int64_t frame = index;
-    for (const rapidjson::Value& element : values->GetArray()) {
+    for (const JsonValue& element : values->GetArray()) {
         const int64_t ms = ZE1_FrameData::FrameMs(layer, frame++, fps);
         if (JsonReader::ToDouble(element, number)) {
             addKey(stream, ms, PropertyValue(number, PropertyValue::kNumber), config);
@@ -226,7 +227,7 @@ void applyRemap(RenderLayer* layer, const Config* config, const rapidjson::Value
     layer->addLayerFlags(RenderLayer::kFlagTimeRemap);
 }
 
-void applyLocal(RenderLayer* layer, const rapidjson::Value& local) {
+void applyLocal(RenderLayer* layer, const JsonValue& local) {
     if (!local.IsArray() || local.Size() != 16) return;
     Mat4T<float> matrix;
     float* data = matrix.data();
@@ -236,8 +237,8 @@ void applyLocal(RenderLayer* layer, const rapidjson::Value& local) {
     layer->setLayerLocalAETransform(matrix);
 }
 
-void applyEffects(RenderLayer* layer, const Config* config, const rapidjson::Value& effects) {
-    for (const rapidjson::Value& record : effects.GetArray()) {
+void applyEffects(RenderLayer* layer, const Config* config, const JsonValue& effects) {
+    for (const JsonValue& record : effects.GetArray()) {
         // One past the table's count is enough for the tree to be refused when it is weighed;
         // the rest of 100000 effects is not built.
         if (layer->carriesTooManyEffects()) break;
@@ -246,7 +247,7 @@ void applyEffects(RenderLayer* layer, const Config* config, const rapidjson::Val
     }
 }
 
-void applyFocal(RenderCameraLayer* layer, const Config* config, const rapidjson::Value& focal) {
+void applyFocal(RenderCameraLayer* layer, const Config* config, const JsonValue& focal) {
     const std::shared_ptr<KeyframeStream>& stream = layer->zoomStream();
     double number = 0.0;
     if (JsonReader::ToDouble(focal, number)) {
@@ -254,14 +255,14 @@ void applyFocal(RenderCameraLayer* layer, const Config* config, const rapidjson:
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ToString(focal, name) || !ZE1_FrameData::Load(config, name, doc) ||
         !doc.IsArray()) {
         return;
     }
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     int64_t frame = 0;
-    for (const rapidjson::Value& element : doc.GetArray()) {
+    for (const JsonValue& element : doc.GetArray()) {
         const int64_t ms = ZE1_FrameData::FrameMs(layer, frame++, fps);
         if (JsonReader::ToDouble(element, number)) {
             addKey(stream, ms, PropertyValue(number, PropertyValue::kNumber), config);
@@ -269,7 +270,7 @@ void applyFocal(RenderCameraLayer* layer, const Config* config, const rapidjson:
     }
 }
 
-void applyMask(RenderAVLayer* layer, Config* config, const rapidjson::Value& mask) {
+void applyMask(RenderAVLayer* layer, Config* config, const JsonValue& mask) {
     if (!mask.IsString() && !(mask.IsArray() && !mask.Empty())) return;
     const std::shared_ptr<MaskGroup>& group = layer->maskGroup();
     if (!group) return;
@@ -279,9 +280,9 @@ void applyMask(RenderAVLayer* layer, Config* config, const rapidjson::Value& mas
     if (MaskRender* render = group->maskRender()) render->loadFromJson(mask, config);
 }
 
-void applyLayerStyles(RenderAVLayer* layer, const Config* config, const rapidjson::Value& styles) {
+void applyLayerStyles(RenderAVLayer* layer, const Config* config, const JsonValue& styles) {
     std::map<uint32_t, std::unique_ptr<RenderLayerStyle>> byOrder;
-    for (const rapidjson::Value& object : styles.GetArray()) {
+    for (const JsonValue& object : styles.GetArray()) {
         std::unique_ptr<RenderLayerStyle> style(
             ZE1_LayerStyleConstructor::ConstructLayerStyle(layer, config, object));
         if (!style) continue;
@@ -296,9 +297,9 @@ void applyLayerStyles(RenderAVLayer* layer, const Config* config, const rapidjso
 }  // namespace
 
 RenderLayer* ZE1_LayerConstructor::ConstructLayer(RenderComp* comp, Config* config,
-                                                  const rapidjson::Value& object) {
+                                                  const JsonValue& object) {
     int32_t type = 0;
-    const rapidjson::Value* typeValue = JsonReader::Find(object, "type");
+    const JsonValue* typeValue = JsonReader::Find(object, "type");
     if (comp == nullptr || typeValue == nullptr || !JsonReader::IsInteger(*typeValue) ||
         !JsonReader::ToInt32(*typeValue, type)) {
         return nullptr;
@@ -352,9 +353,9 @@ RenderLayer* ZE1_LayerConstructor::ConstructLayer(RenderComp* comp, Config* conf
 }
 
 void ZE1_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, Config* config,
-                                              const rapidjson::Value& object) {
+                                              const JsonValue& object) {
     if (layer == nullptr || !object.IsObject()) return;
-    if (const rapidjson::Value* offset = JsonReader::GetArray(object, "anchor_offset")) {
+    if (const JsonValue* offset = JsonReader::GetArray(object, "anchor_offset")) {
         layer->transformManager()->setAnchorOffset(Vec3T<float>(
             numberAt(*offset, 0, 0.0f), numberAt(*offset, 1, 0.0f), numberAt(*offset, 2, 0.0f)));
     }
@@ -362,7 +363,7 @@ void ZE1_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, Config* config
     if (JsonReader::GetString(object, "uuid", text)) layer->setLayerId(text);
     if (JsonReader::GetString(object, "ui_key", text)) layer->setUIKey(text);
     int32_t resample = 0;
-    const rapidjson::Value* resampleValue = JsonReader::Find(object, "resample");
+    const JsonValue* resampleValue = JsonReader::Find(object, "resample");
     if (resampleValue != nullptr && JsonReader::IsInteger(*resampleValue) &&
         JsonReader::ToInt32(*resampleValue, resample)) {
         layer->setResampleMode(resample);
@@ -376,60 +377,58 @@ void ZE1_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, Config* config
         stretch != 0.0) {
         layer->setStretch(stretch);
     }
-    if (const rapidjson::Value* range = JsonReader::Find(object, "range"))
-        applyRange(layer, *range);
-    if (const rapidjson::Value* transform = JsonReader::Find(object, "transform")) {
+    if (const JsonValue* range = JsonReader::Find(object, "range")) applyRange(layer, *range);
+    if (const JsonValue* transform = JsonReader::Find(object, "transform")) {
         int32_t type = 0;
-        const rapidjson::Value* typeValue = JsonReader::Find(object, "type");
+        const JsonValue* typeValue = JsonReader::Find(object, "type");
         const bool text = typeValue != nullptr && JsonReader::IsInteger(*typeValue) &&
                           JsonReader::ToInt32(*typeValue, type) && (type & kTypeText) != 0;
         ParseTransform(layer, config, *transform, text);
     }
-    if (const rapidjson::Value* remap = JsonReader::Find(object, "remap")) {
+    if (const JsonValue* remap = JsonReader::Find(object, "remap")) {
         applyRemap(layer, config, *remap);
     }
-    if (const rapidjson::Value* local = JsonReader::Find(object, "local"))
-        applyLocal(layer, *local);
-    if (const rapidjson::Value* effects = JsonReader::GetArray(object, "effects")) {
+    if (const JsonValue* local = JsonReader::Find(object, "local")) applyLocal(layer, *local);
+    if (const JsonValue* effects = JsonReader::GetArray(object, "effects")) {
         applyEffects(layer, config, *effects);
     }
 }
 
 void ZE1_LayerConstructor::ConstructCameraLayer(RenderCameraLayer* layer, Config* config,
-                                                const rapidjson::Value& object) {
+                                                const JsonValue& object) {
     if (layer == nullptr) return;
     ConstructBaseLayer(layer, config, object);
-    if (const rapidjson::Value* focal = JsonReader::Find(object, "focal")) {
+    if (const JsonValue* focal = JsonReader::Find(object, "focal")) {
         applyFocal(layer, config, *focal);
     }
 }
 
 void ZE1_LayerConstructor::ConstructAVLayer(RenderAVLayer* layer, Config* config,
-                                            const rapidjson::Value& object) {
+                                            const JsonValue& object) {
     if (layer == nullptr) return;
     ConstructBaseLayer(layer, config, object);
     if (!object.IsObject()) return;
     std::string source;
     if (JsonReader::GetString(object, "source", source)) layer->setSourceID(source, false);
     int32_t number = 0;
-    const rapidjson::Value* blend = JsonReader::Find(object, "blend");
+    const JsonValue* blend = JsonReader::Find(object, "blend");
     if (blend != nullptr && JsonReader::IsInteger(*blend) && JsonReader::ToInt32(*blend, number)) {
         layer->setBlendMode(static_cast<BlendMode>(number));
     }
-    const rapidjson::Value* matte = JsonReader::Find(object, "matte");
+    const JsonValue* matte = JsonReader::Find(object, "matte");
     if (matte != nullptr && JsonReader::IsInteger(*matte) && JsonReader::ToInt32(*matte, number)) {
         layer->setMatteType(number);
     }
-    if (const rapidjson::Value* mask = JsonReader::Find(object, "mask")) {
+    if (const JsonValue* mask = JsonReader::Find(object, "mask")) {
         applyMask(layer, config, *mask);
     }
-    if (const rapidjson::Value* styles = JsonReader::GetArray(object, "layerStyles")) {
+    if (const JsonValue* styles = JsonReader::GetArray(object, "layerStyles")) {
         applyLayerStyles(layer, config, *styles);
     }
 }
 
 void ZE1_LayerConstructor::ParseTransform(RenderLayer* layer, Config* config,
-                                          const rapidjson::Value& value, bool textLayer) {
+                                          const JsonValue& value, bool textLayer) {
     if (layer == nullptr) return;
     layer->transformManager()->setUseOldTransform(true);
     if (value.IsObject()) {
@@ -437,7 +436,7 @@ void ZE1_LayerConstructor::ParseTransform(RenderLayer* layer, Config* config,
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ToString(value, name) || !ZE1_FrameData::Load(config, name, doc) ||
         !doc.IsArray()) {
         return;

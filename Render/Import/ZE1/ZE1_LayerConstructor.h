@@ -14,6 +14,8 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class Config;
@@ -26,17 +28,14 @@ class ZE1_LayerConstructor {
 public:
     // A new layer on the composition (not yet in its layer list), or null when the object has no
     // integer "type" or the type is not built from ZE1 descriptions.
-    static RenderLayer* ConstructLayer(RenderComp* comp, Config* config,
-                                       const rapidjson::Value& object);
-    static void ConstructBaseLayer(RenderLayer* layer, Config* config,
-                                   const rapidjson::Value& object);
+    static RenderLayer* ConstructLayer(RenderComp* comp, Config* config, const JsonValue& object);
+    static void ConstructBaseLayer(RenderLayer* layer, Config* config, const JsonValue& object);
     static void ConstructCameraLayer(RenderCameraLayer* layer, Config* config,
-                                     const rapidjson::Value& object);
-    static void ConstructAVLayer(RenderAVLayer* layer, Config* config,
-                                 const rapidjson::Value& object);
+                                     const JsonValue& object);
+    static void ConstructAVLayer(RenderAVLayer* layer, Config* config, const JsonValue& object);
     // An object is the static transform; a string names a data file with one transform object
     // per frame. A text layer takes its anchor as written, others less the anchor offset.
-    static void ParseTransform(RenderLayer* layer, Config* config, const rapidjson::Value& value,
+    static void ParseTransform(RenderLayer* layer, Config* config, const JsonValue& value,
                                bool textLayer);
     // Masks read straight into the layer's MaskGroup from ZE1 outline data, beside the
     // compatible mask renderer that "mask" feeds: an array holds lists of outlines; a string names
@@ -45,7 +44,7 @@ public:
     // points; "open": true leaves it open; "hole": true reverses it) becomes one unanimated
     // additive mask. Segments of another length, outlines without a readable segment and members
     // of a wrong type are skipped.
-    static void ParseMask(RenderAVLayer* layer, Config* config, const rapidjson::Value& value);
+    static void ParseMask(RenderAVLayer* layer, Config* config, const JsonValue& value);
 };
 
 }  // namespace Tolvane::Core

@@ -1,6 +1,7 @@
 // ZE1_LayerConstructor::ParseMask: ZE1 outline data straight into mask paths.
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Import/ZE1/ZE1_FrameData.h"
@@ -17,9 +18,9 @@ constexpr rapidjson::SizeType kLinePoints = 2;
 constexpr rapidjson::SizeType kCubicPoints = 4;
 
 // The points of one segment, or false when any is not an array of two numbers.
-bool readPoints(const rapidjson::Value& segment, Vec2T<double>* points) {
+bool readPoints(const JsonValue& segment, Vec2T<double>* points) {
     for (rapidjson::SizeType i = 0; i < segment.Size(); ++i) {
-        const rapidjson::Value& point = segment[i];
+        const JsonValue& point = segment[i];
         if (!point.IsArray() || point.Size() < 2 || !JsonReader::ToDouble(point[0], points[i].x) ||
             !JsonReader::ToDouble(point[1], points[i].y)) {
             return false;
@@ -30,11 +31,11 @@ bool readPoints(const rapidjson::Value& segment, Vec2T<double>* points) {
 
 // One outline object: its segments joined into one contour; null when no segment is readable
 // (an additive mask without an outline would hide the whole layer).
-std::shared_ptr<MaskPath> readOutline(const rapidjson::Value& outline) {
+std::shared_ptr<MaskPath> readOutline(const JsonValue& outline) {
     auto mask = std::make_shared<MaskPath>();
     bool started = false;
-    if (const rapidjson::Value* lines = JsonReader::GetArray(outline, "lines")) {
-        for (const rapidjson::Value& segment : lines->GetArray()) {
+    if (const JsonValue* lines = JsonReader::GetArray(outline, "lines")) {
+        for (const JsonValue& segment : lines->GetArray()) {
             if (!segment.IsArray()) continue;
             const rapidjson::SizeType count = segment.Size();
             if (count != kLinePoints && count != kCubicPoints) continue;
@@ -60,10 +61,10 @@ std::shared_ptr<MaskPath> readOutline(const rapidjson::Value& outline) {
 }
 
 // Every outline object of every list of the array becomes a mask of the group.
-void addOutlineLists(MaskGroup& group, const rapidjson::Value& lists) {
-    for (const rapidjson::Value& list : lists.GetArray()) {
+void addOutlineLists(MaskGroup& group, const JsonValue& lists) {
+    for (const JsonValue& list : lists.GetArray()) {
         if (!list.IsArray()) continue;
-        for (const rapidjson::Value& outline : list.GetArray()) {
+        for (const JsonValue& outline : list.GetArray()) {
             // One past the table's count is enough for the tree to be refused when it is
             // weighed.
             if (group.carriesTooManyMasks()) return;
@@ -75,8 +76,7 @@ void addOutlineLists(MaskGroup& group, const rapidjson::Value& lists) {
 
 }  // namespace
 
-void ZE1_LayerConstructor::ParseMask(RenderAVLayer* layer, Config* config,
-                                     const rapidjson::Value& value) {
+void ZE1_LayerConstructor::ParseMask(RenderAVLayer* layer, Config* config, const JsonValue& value) {
     if (layer == nullptr || !layer->maskGroup()) return;
     MaskGroup& group = *layer->maskGroup();
     // No empty mask is added in front of the outlines, for the same reason.
@@ -85,13 +85,13 @@ void ZE1_LayerConstructor::ParseMask(RenderAVLayer* layer, Config* config,
         return;
     }
     if (!value.IsString()) return;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!ZE1_FrameData::Load(config, std::string(value.GetString(), value.GetStringLength()),
                              doc) ||
         !doc.IsObject()) {
         return;
     }
-    if (const rapidjson::Value* data = JsonReader::GetArray(doc, "data")) {
+    if (const JsonValue* data = JsonReader::GetArray(doc, "data")) {
         addOutlineLists(group, *data);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -50,7 +51,7 @@ size_t numberCount(const std::vector<StyleParameter>& table) {
 
 // The values of one number array in table order; false when it is not an array of at least the
 // table's numbers.
-bool readValues(const std::vector<StyleParameter>& table, const rapidjson::Value& array,
+bool readValues(const std::vector<StyleParameter>& table, const JsonValue& array,
                 std::vector<PropertyValue>& values) {
     if (!array.IsArray() || array.Size() < numberCount(table)) return false;
     values.clear();
@@ -72,13 +73,13 @@ bool readValues(const std::vector<StyleParameter>& table, const rapidjson::Value
 }
 
 void load(const std::vector<StyleParameter>& table, RenderLayerStyle* style, const Config* config,
-          const rapidjson::Value& object) {
+          const JsonValue& object) {
     if (style == nullptr) return;
     std::vector<std::shared_ptr<KeyframeStream>> streams;
     for (const StyleParameter& parameter : table) {
         streams.push_back(style->streamGroup()->getKeyframeStreamByMatchName(parameter.key));
     }
-    const rapidjson::Value* data = JsonReader::Find(object, "data");
+    const JsonValue* data = JsonReader::Find(object, "data");
     if (data == nullptr) return;
     std::vector<PropertyValue> values;
     if (data->IsArray()) {
@@ -89,7 +90,7 @@ void load(const std::vector<StyleParameter>& table, RenderLayerStyle* style, con
         return;
     }
     std::string name;
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ToString(*data, name) || !ZE1_FrameData::Load(config, name, doc) ||
         !doc.IsArray()) {
         return;
@@ -97,7 +98,7 @@ void load(const std::vector<StyleParameter>& table, RenderLayerStyle* style, con
     const RenderLayer* layer = RenderLayer::parentLayerOf(*style);
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     int64_t frame = 0;
-    for (const rapidjson::Value& element : doc.GetArray()) {
+    for (const JsonValue& element : doc.GetArray()) {
         if (readValues(table, element, values)) {
             const int64_t ms = ZE1_FrameData::FrameMs(layer, frame, fps);
             for (size_t i = 0; i < streams.size(); ++i) {
@@ -114,7 +115,7 @@ void load(const std::vector<StyleParameter>& table, RenderLayerStyle* style, con
 
 RenderLayerStyle* ZE1_LayerStyleConstructor::ConstructLayerStyle(RenderAVLayer* layer,
                                                                  const Config* config,
-                                                                 const rapidjson::Value& object) {
+                                                                 const JsonValue& object) {
     std::string name;
     JsonReader::GetString(object, "name", name);
     RenderLayerStyle* style = RenderLayerStyleManager::createLayerStyle(name, layer);
@@ -133,17 +134,17 @@ RenderLayerStyle* ZE1_LayerStyleConstructor::ConstructLayerStyle(RenderAVLayer* 
 }
 
 void ZE1_LayerStyleConstructor::LoadColorOverlay(RenderLayerStyle* style, const Config* config,
-                                                 const rapidjson::Value& object) {
+                                                 const JsonValue& object) {
     load(kColorOverlay, style, config, object);
 }
 
 void ZE1_LayerStyleConstructor::LoadDropShadow(RenderLayerStyle* style, const Config* config,
-                                               const rapidjson::Value& object) {
+                                               const JsonValue& object) {
     load(kDropShadow, style, config, object);
 }
 
 void ZE1_LayerStyleConstructor::LoadStroke(RenderLayerStyle* style, const Config* config,
-                                           const rapidjson::Value& object) {
+                                           const JsonValue& object) {
     load(kStroke, style, config, object);
 }
 

@@ -10,6 +10,8 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class Config;
@@ -21,13 +23,12 @@ public:
     // A new, filled style for the layer (owned by the caller); null, with the warning "Can not
     // find layer style named <name>", for a name the registry does not know.
     static RenderLayerStyle* ConstructLayerStyle(RenderAVLayer* layer, const Config* config,
-                                                 const rapidjson::Value& object);
+                                                 const JsonValue& object);
     static void LoadColorOverlay(RenderLayerStyle* style, const Config* config,
-                                 const rapidjson::Value& object);
+                                 const JsonValue& object);
     static void LoadDropShadow(RenderLayerStyle* style, const Config* config,
-                               const rapidjson::Value& object);
-    static void LoadStroke(RenderLayerStyle* style, const Config* config,
-                           const rapidjson::Value& object);
+                               const JsonValue& object);
+    static void LoadStroke(RenderLayerStyle* style, const Config* config, const JsonValue& object);
 };
 
 }  // namespace Tolvane::Core

@@ -1,5 +1,6 @@
 // Loaders of the stylize and generator family's ZE1 records: a flat array gives the defaults in
 // stream order; a string names a data file whose members feed the streams of their keys.
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/Generate/SuperFrame.h"
 #include "Render/Effects/Stylize/SuperGlitch.h"
 #include "Render/Effects/Stylize/SuperMosaic.h"
@@ -9,7 +10,7 @@ namespace Tolvane::Core {
 
 namespace {
 
-void LoadSuperGlitch(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadSuperGlitch(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (dynamic_cast<SuperGlitch*>(effect) == nullptr) return;
     if (!ZE1EffectStreams(effect, {"ZE_Super_Glitch-0001", "ZE_Super_Glitch-0002"}, streams)) {
@@ -19,7 +20,7 @@ void LoadSuperGlitch(RenderEffect* effect, const Config* config, const rapidjson
                          {{"type", {streams[0]}}, {"speed", {streams[1]}}});
 }
 
-void LoadSuperMosaic(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadSuperMosaic(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (dynamic_cast<SuperMosaic*>(effect) == nullptr) return;
     if (!ZE1EffectStreams(effect,
@@ -43,7 +44,7 @@ void LoadSuperMosaic(RenderEffect* effect, const Config* config, const rapidjson
     ZE1LoadNamedDataFile(effect, config, record, streams, named);
 }
 
-void LoadSuperFrame(RenderEffect* effect, const Config* config, const rapidjson::Value& record) {
+void LoadSuperFrame(RenderEffect* effect, const Config* config, const JsonValue& record) {
     ZE1StreamList streams;
     if (dynamic_cast<SuperFrame*>(effect) == nullptr) return;
     if (!ZE1EffectStreams(effect,

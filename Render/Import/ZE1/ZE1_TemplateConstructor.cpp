@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/VersionManager.h"
@@ -55,7 +56,7 @@ ZE1_TemplateConstructor::ZE1_TemplateConstructor(RenderManager* manager, Config*
 }
 
 void ZE1_TemplateConstructor::constructTemplate(const MainCompCallback& callback) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::Parse(mConfig->configContent(), doc) || !doc.IsObject()) {
         ZELogError("Error ze1 template constructor: the description does not parse");
         return;
@@ -97,12 +98,12 @@ bool ZE1_TemplateConstructor::isDuplicate(const std::string& name) const {
     return true;
 }
 
-void ZE1_TemplateConstructor::constructComps(const rapidjson::Value& root,
+void ZE1_TemplateConstructor::constructComps(const JsonValue& root,
                                              const MainCompCallback& callback) {
-    const rapidjson::Value* comps = JsonReader::GetArray(root, "comps");
+    const JsonValue* comps = JsonReader::GetArray(root, "comps");
     if (comps == nullptr) return;
     const std::string mainName = mConfig->mainCompName();
-    for (const rapidjson::Value& element : comps->GetArray()) {
+    for (const JsonValue& element : comps->GetArray()) {
         std::string name;
         if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) continue;
         RenderComp* comp = nullptr;
@@ -131,13 +132,13 @@ void ZE1_TemplateConstructor::constructComps(const rapidjson::Value& root,
     }
 }
 
-bool ZE1_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root) {
+bool ZE1_TemplateConstructor::constructDynamicComps(const JsonValue& root) {
     const auto* reader = dynamic_cast<const ZE1_ConfigUtils*>(mConfig->configUtils());
     const uint32_t fillType =
         reader != nullptr && reader->fillType() > 0 ? static_cast<uint32_t>(reader->fillType()) : 0;
     return mDynamic.build(
         mManager, *mConfig, root, fillType,
-        [this](const rapidjson::Value& element, const DynamicCompCategories::MakeComp& make) {
+        [this](const JsonValue& element, const DynamicCompCategories::MakeComp& make) {
             std::string name;
             if (!JsonReader::GetString(element, "name", name)) return;
             if (isDuplicate(name)) return;
@@ -145,10 +146,10 @@ bool ZE1_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root
         });
 }
 
-void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const rapidjson::Value& object) {
+void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const JsonValue& object) {
     if (comp == nullptr || !object.IsObject()) return;
     double fps = 0.0;
-    const rapidjson::Value* fpsValue = JsonReader::Find(object, "fps");
+    const JsonValue* fpsValue = JsonReader::Find(object, "fps");
     if (fpsValue == nullptr) {
         const RenderManager* manager = comp->manager();
         if (manager != nullptr && manager != comp && manager->frameRate() > 0.0) {
@@ -159,8 +160,8 @@ void ZE1_TemplateConstructor::constructComp(RenderComp* comp, const rapidjson::V
         comp->setFrameRate(fps);
     }
     ApplyCompositionDurationAndSize(*comp, object);
-    if (const rapidjson::Value* layers = JsonReader::GetArray(object, "layers")) {
-        for (const rapidjson::Value& element : layers->GetArray()) {
+    if (const JsonValue* layers = JsonReader::GetArray(object, "layers")) {
+        for (const JsonValue& element : layers->GetArray()) {
             RenderLayer* layer = ZE1_LayerConstructor::ConstructLayer(comp, mConfig, element);
             if (layer == nullptr) continue;
             if (auto* text = dynamic_cast<RenderTextLayer*>(layer)) {
@@ -201,7 +202,7 @@ void ZE1_TemplateConstructor::constructAssets() {
 std::string ZE1_TemplateConstructor::constructText(const TemplateAsset& asset,
                                                    RenderTextLayer* layer) {
     if (layer == nullptr || !layer->provider()) return std::string();
-    rapidjson::Document description;
+    JsonDocument description;
     if (!asset.textAnim.empty() && ZE1_FrameData::Load(mConfig, asset.textAnim, description) &&
         description.IsObject()) {
         ZE1_TextConstructor::ConstructText(layer, mConfig, description);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/DynamicCompCategories.h"
 
 namespace Tolvane::Core {
@@ -62,12 +63,12 @@ public:
 
     // Fills one composition from its object: "fps" (absent: the manager's rate), "duration"
     // (frames), "size" (two integers) and "layers" (bottom to top); enters it in comps().
-    void constructComp(RenderComp* comp, const rapidjson::Value& object);
+    void constructComp(RenderComp* comp, const JsonValue& object);
 
 private:
     void constructTemplate(const MainCompCallback& callback);
-    void constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
-    bool constructDynamicComps(const rapidjson::Value& root);
+    void constructComps(const JsonValue& root, const MainCompCallback& callback);
+    bool constructDynamicComps(const JsonValue& root);
     // True (with a warning) when a composition of this name was already built or registered.
     bool isDuplicate(const std::string& name) const;
     void constructAssets();

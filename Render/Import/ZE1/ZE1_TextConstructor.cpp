@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplatePathResolver.h"
 #include "Render/Common/WorkLimits.h"
@@ -101,12 +102,12 @@ constexpr SelectorRow kOptionRows[] = {
 
 constexpr int32_t kRangeSelectorType = 1;
 
-bool nameIs(const rapidjson::Value::Member& member, const char* name) {
+bool nameIs(const JsonValue::Member& member, const char* name) {
     return JsonReader::Name(member) == name;
 }
 
 // A keyframe value from a string or a number, by the stream's value type.
-bool scalarValue(const rapidjson::Value& json, int valueType, PropertyValue& out) {
+bool scalarValue(const JsonValue& json, int valueType, PropertyValue& out) {
     if (json.IsString()) {
         const std::string text(json.GetString(), json.GetStringLength());
         if (valueType == PropertyValue::kColor) {
@@ -130,7 +131,7 @@ bool scalarValue(const rapidjson::Value& json, int valueType, PropertyValue& out
 
 // The numbers of an array whose first element is a number; a missing or non-numeric element
 // after the first counts as 0.
-bool leadingNumbers(const rapidjson::Value& json, float (&xyz)[3]) {
+bool leadingNumbers(const JsonValue& json, float (&xyz)[3]) {
     if (!json.IsArray() || json.Size() < 2 || !json[0].IsNumber()) return false;
     for (rapidjson::SizeType i = 0; i < 3; ++i) {
         xyz[i] = 0.0f;
@@ -140,7 +141,7 @@ bool leadingNumbers(const rapidjson::Value& json, float (&xyz)[3]) {
 }
 
 // A value of the indexed form: arrays of exactly two or three numbers are plain vectors.
-bool indexedValue(const rapidjson::Value& json, int valueType, PropertyValue& out) {
+bool indexedValue(const JsonValue& json, int valueType, PropertyValue& out) {
     if (scalarValue(json, valueType, out)) return true;
     float xyz[3];
     if (!leadingNumbers(json, xyz)) return false;
@@ -156,7 +157,7 @@ bool indexedValue(const rapidjson::Value& json, int valueType, PropertyValue& ou
 }
 
 // A value of the per-frame form: arrays become the vector kind the stream holds.
-bool frameValue(const rapidjson::Value& json, int valueType, PropertyValue& out) {
+bool frameValue(const JsonValue& json, int valueType, PropertyValue& out) {
     if (scalarValue(json, valueType, out)) return true;
     float xyz[3];
     if (!leadingNumbers(json, xyz)) return false;
@@ -223,14 +224,14 @@ void editDocuments(const std::shared_ptr<KeyframeStream>& stream, Edit edit) {
 }  // namespace
 
 void ZE1_TextConstructor::ConstructText(RenderTextLayer* layer, Config* config,
-                                        const rapidjson::Value& description) {
+                                        const JsonValue& description) {
     if (layer == nullptr || !layer->provider() || !description.IsObject()) return;
     TextSourceProvider& provider = *layer->provider();
     const std::shared_ptr<TextAnimatorGroup>& group = provider.defaultAnimatorGroup();
 
     TextDocument style;
     const std::shared_ptr<TextBuilder>& builder = provider.getTextBuilder();
-    const rapidjson::Value* property = JsonReader::GetObject(description, "text_property");
+    const JsonValue* property = JsonReader::GetObject(description, "text_property");
     if (property != nullptr && builder) {
         // Font file names come from the template: the resolver keeps them inside its folder.
         const TemplatePathResolver resolver =
@@ -243,7 +244,7 @@ void ZE1_TextConstructor::ConstructText(RenderTextLayer* layer, Config* config,
     if (group && JsonReader::GetString(description, "description", name)) group->setName(name);
 
     const std::shared_ptr<KeyframeStream>& stream = provider.sourceTextStream();
-    if (const rapidjson::Value* document = JsonReader::GetObject(description, "document")) {
+    if (const JsonValue* document = JsonReader::GetObject(description, "document")) {
         LoadTextAnimationIndexedData(layer, config, stream, *document);
     }
     if (stream && stream->keyframeSize() > 0) {
@@ -260,15 +261,15 @@ void ZE1_TextConstructor::ConstructText(RenderTextLayer* layer, Config* config,
     }
 
     int32_t size = 0;
-    const rapidjson::Value* sizeValue = JsonReader::AtPointer(description, "/text_property/size");
+    const JsonValue* sizeValue = JsonReader::AtPointer(description, "/text_property/size");
     if (group && sizeValue != nullptr && JsonReader::ToInt32(*sizeValue, size)) {
         group->setTextSize(size);
     }
 
-    const rapidjson::Value* animators = JsonReader::GetArray(description, "animator");
+    const JsonValue* animators = JsonReader::GetArray(description, "animator");
     if (!group || animators == nullptr) return;
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
-    for (const rapidjson::Value& element : animators->GetArray()) {
+    for (const JsonValue& element : animators->GetArray()) {
         // One past the table's count is enough for the tree to be refused when it is weighed.
         if (group->animationSize() > WorkLimits::kMaxTextAnimators) break;
         if (!element.IsObject()) continue;
@@ -280,8 +281,8 @@ void ZE1_TextConstructor::ConstructText(RenderTextLayer* layer, Config* config,
 
 void ZE1_TextConstructor::LoadTextAnimationIndexedData(
     RenderTextLayer* layer, Config* config, const std::shared_ptr<KeyframeStream>& stream,
-    const rapidjson::Value& object) {
-    const rapidjson::Value* entries = stream ? JsonReader::GetArray(object, "value") : nullptr;
+    const JsonValue& object) {
+    const JsonValue* entries = stream ? JsonReader::GetArray(object, "value") : nullptr;
     if (entries == nullptr) return;
     stream->setEnable(true);
     const int interpolation = ZE1_FrameData::Interpolation(config, stream.get());
@@ -289,10 +290,10 @@ void ZE1_TextConstructor::LoadTextAnimationIndexedData(
     const double fps = ZE1_FrameData::ParentFrameRate(layer);
     // Frames beyond the 32-bit range are no frames: such an "index" is ignored.
     int32_t frame = 0;
-    for (const rapidjson::Value& entry : entries->GetArray()) {
+    for (const JsonValue& entry : entries->GetArray()) {
         if (!entry.IsObject()) continue;
         JsonReader::GetInt32(entry, "index", frame);
-        const rapidjson::Value* json = JsonReader::Find(entry, "value");
+        const JsonValue* json = JsonReader::Find(entry, "value");
         PropertyValue value;
         if (json == nullptr || !indexedValue(*json, valueType, value)) continue;
         stream->addKeyframe(ZE1_FrameData::FrameMs(layer, frame, fps), value, interpolation);
@@ -301,11 +302,11 @@ void ZE1_TextConstructor::LoadTextAnimationIndexedData(
 
 void ZE1_TextConstructor::LoadTextAnimationData(RenderTextLayer* layer, Config* config,
                                                 const std::shared_ptr<KeyframeStream>& stream,
-                                                const rapidjson::Value& object, double fps) {
+                                                const JsonValue& object, double fps) {
     if (!stream || !object.IsObject()) return;
     int32_t first = 0;
     JsonReader::GetInt32(object, "index", first);
-    const rapidjson::Value* values = JsonReader::Find(object, "value2");
+    const JsonValue* values = JsonReader::Find(object, "value2");
     if (values == nullptr) values = JsonReader::Find(object, "value");
     if (values == nullptr || !values->IsArray()) return;
     stream->setEnable(true);
@@ -313,7 +314,7 @@ void ZE1_TextConstructor::LoadTextAnimationData(RenderTextLayer* layer, Config* 
     const int valueType = stream->valueType();
     int64_t frame = first;
     // Frames come in increasing order, so every key goes to the end of the stream's map.
-    for (const rapidjson::Value& json : values->GetArray()) {
+    for (const JsonValue& json : values->GetArray()) {
         PropertyValue value;
         if (frameValue(json, valueType, value)) {
             stream->addKeyframe(ZE1_FrameData::FrameMs(layer, frame, fps), value, interpolation);
@@ -323,13 +324,13 @@ void ZE1_TextConstructor::LoadTextAnimationData(RenderTextLayer* layer, Config* 
 }
 
 void ZE1_TextConstructor::LoadTextAnimator(RenderTextLayer* layer, Config* config,
-                                           TextAnimator& animator, const rapidjson::Value& object,
+                                           TextAnimator& animator, const JsonValue& object,
                                            double fps) {
     if (!object.IsObject()) return;
     for (const auto& member : object.GetObject()) {
         if (nameIs(member, "selector")) {
             if (!member.value.IsArray()) continue;
-            for (const rapidjson::Value& element : member.value.GetArray()) {
+            for (const JsonValue& element : member.value.GetArray()) {
                 std::shared_ptr<BaseSelector> selector =
                     LoadTextSelector(layer, config, element, fps);
                 if (selector) animator.selectorMixer()->addSelector(selector);
@@ -344,7 +345,7 @@ void ZE1_TextConstructor::LoadTextAnimator(RenderTextLayer* layer, Config* confi
             if (!property) break;
             for (const StreamRow& streamRow : row.streams) {
                 if (streamRow.matchName == nullptr) break;
-                const rapidjson::Value* data = nullptr;
+                const JsonValue* data = nullptr;
                 switch (streamRow.from) {
                     case From::Self:
                         data = &member.value;
@@ -368,7 +369,7 @@ void ZE1_TextConstructor::LoadTextAnimator(RenderTextLayer* layer, Config* confi
 
 std::shared_ptr<BaseSelector> ZE1_TextConstructor::LoadTextSelector(RenderTextLayer* layer,
                                                                     Config* config,
-                                                                    const rapidjson::Value& object,
+                                                                    const JsonValue& object,
                                                                     double fps) {
     int32_t type = 0;
     if (!object.IsObject() || !JsonReader::GetInt32(object, "type", type) ||
@@ -377,14 +378,14 @@ std::shared_ptr<BaseSelector> ZE1_TextConstructor::LoadTextSelector(RenderTextLa
     }
     auto selector = std::make_shared<SelectorRange>();
     int32_t units = SelectorRange::kPercentage;
-    const rapidjson::Value* unitValue = JsonReader::AtPointer(object, "/options/unit");
+    const JsonValue* unitValue = JsonReader::AtPointer(object, "/options/unit");
     if (unitValue != nullptr && JsonReader::ToInt32(*unitValue, units)) {
         selector->setUnits(units);
     } else {
         units = SelectorRange::kPercentage;
     }
     const bool percent = units == SelectorRange::kPercentage;
-    auto fill = [&](const SelectorRow* rows, size_t count, const rapidjson::Value::Member& member) {
+    auto fill = [&](const SelectorRow* rows, size_t count, const JsonValue::Member& member) {
         for (size_t i = 0; i < count; ++i) {
             if (!nameIs(member, rows[i].member)) continue;
             const char* matchName = percent ? rows[i].percentName : rows[i].indexName;

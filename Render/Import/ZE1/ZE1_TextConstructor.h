@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class BaseSelector;
@@ -27,24 +29,22 @@ class TextAnimator;
 class ZE1_TextConstructor {
 public:
     // Fills the layer from the description object.
-    static void ConstructText(RenderTextLayer* layer, Config* config,
-                              const rapidjson::Value& description);
+    static void ConstructText(RenderTextLayer* layer, Config* config, const JsonValue& description);
     // Keys from a "value" array of {"index", "value"} entries; an entry without an integer
     // "index" lands on the previous entry's frame.
     static void LoadTextAnimationIndexedData(RenderTextLayer* layer, Config* config,
                                              const std::shared_ptr<KeyframeStream>& stream,
-                                             const rapidjson::Value& object);
+                                             const JsonValue& object);
     // One animator from its object, members in document order; fps is the parent composition's.
     static void LoadTextAnimator(RenderTextLayer* layer, Config* config, TextAnimator& animator,
-                                 const rapidjson::Value& object, double fps);
+                                 const JsonValue& object, double fps);
     // Keys for consecutive frames from "index" (default 0): "value2" when present, else "value".
     static void LoadTextAnimationData(RenderTextLayer* layer, Config* config,
                                       const std::shared_ptr<KeyframeStream>& stream,
-                                      const rapidjson::Value& object, double fps);
+                                      const JsonValue& object, double fps);
     // A range selector, or empty when "type" is not the integer 1.
     static std::shared_ptr<BaseSelector> LoadTextSelector(RenderTextLayer* layer, Config* config,
-                                                          const rapidjson::Value& object,
-                                                          double fps);
+                                                          const JsonValue& object, double fps);
     // A text the user cannot replace: every Source Text document of the layer (each keyframe's,
     // or the default without keyframes) becomes adaptive with standard line spacing off.
     static void MarkFixedText(RenderTextLayer* layer);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
@@ -25,7 +26,7 @@ constexpr int kLinear = 1;
 // Keys farther than this from zero (about 31,000 years) are refused.
 constexpr double kMaxKeyMilliseconds = 1e15;
 
-bool readNumbers(const rapidjson::Value& array, float* out, rapidjson::SizeType n) {
+bool readNumbers(const JsonValue& array, float* out, rapidjson::SizeType n) {
     for (rapidjson::SizeType i = 0; i < n; ++i) {
         double value = 0.0;
         if (!JsonReader::ToDouble(array[i], value) || !std::isfinite(value)) return false;
@@ -34,8 +35,8 @@ bool readNumbers(const rapidjson::Value& array, float* out, rapidjson::SizeType 
     return true;
 }
 
-void setSpatialTangents(KeyframeStream& stream, int64_t ms, const rapidjson::Value& key) {
-    const rapidjson::Value* s = JsonReader::GetArray(key, "s");
+void setSpatialTangents(KeyframeStream& stream, int64_t ms, const JsonValue& key) {
+    const JsonValue* s = JsonReader::GetArray(key, "s");
     if (s == nullptr) return;
     float v[6] = {0, 0, 0, 0, 0, 0};
     const rapidjson::SizeType size = s->Size();
@@ -73,10 +74,10 @@ MarkerCommand markerCommand(const std::string& comment, int32_t& mode) {
 constexpr const char* kMarker = "ADBE Marker";
 
 // Applies one overlay entry; false when it leads nowhere.
-bool applyEntry(RenderManager* manager, const rapidjson::Value& entry,
+bool applyEntry(RenderManager* manager, const JsonValue& entry,
                 const std::map<int64_t, std::string>& compIdNames, bool hold) {
     std::string pathText;
-    const rapidjson::Value* keys = JsonReader::GetArray(entry, "k");
+    const JsonValue* keys = JsonReader::GetArray(entry, "k");
     if (!JsonReader::GetString(entry, "p", pathText) || keys == nullptr) return false;
     const std::shared_ptr<TemplateStreamPathData> path =
         TemplateStreamPathData::CreateStreamPathData(pathText);
@@ -122,19 +123,18 @@ bool applyEntry(RenderManager* manager, const rapidjson::Value& entry,
 
 }  // namespace
 
-int ZE2_AnimationConstructor::ParseAnimation(RenderManager* manager,
-                                             const rapidjson::Value& entries,
+int ZE2_AnimationConstructor::ParseAnimation(RenderManager* manager, const JsonValue& entries,
                                              const std::map<int64_t, std::string>& compIdNames,
                                              bool hold) {
     if (manager == nullptr || !entries.IsArray()) return 0;
     int applied = 0;
-    for (const rapidjson::Value& entry : entries.GetArray()) {
+    for (const JsonValue& entry : entries.GetArray()) {
         if (entry.IsObject() && applyEntry(manager, entry, compIdNames, hold)) ++applied;
     }
     return applied;
 }
 
-bool ZE2_AnimationConstructor::KeyTimeToMilliseconds(const rapidjson::Value& seconds, int64_t& ms) {
+bool ZE2_AnimationConstructor::KeyTimeToMilliseconds(const JsonValue& seconds, int64_t& ms) {
     double value = 0.0;
     if (!JsonReader::ToDouble(seconds, value) || !std::isfinite(value)) return false;
     const double milliseconds = std::trunc(value * 1000.0);
@@ -146,14 +146,14 @@ bool ZE2_AnimationConstructor::KeyTimeToMilliseconds(const rapidjson::Value& sec
 }
 
 int ZE2_AnimationConstructor::AddKeyframes(const std::shared_ptr<KeyframeStream>& stream, int type,
-                                           const rapidjson::Value& keys,
-                                           const std::string& matchName, bool hold) {
+                                           const JsonValue& keys, const std::string& matchName,
+                                           bool hold) {
     if (!stream || !keys.IsArray()) return 0;
     int added = 0;
-    for (const rapidjson::Value& key : keys.GetArray()) {
+    for (const JsonValue& key : keys.GetArray()) {
         if (!key.IsObject()) continue;
-        const rapidjson::Value* t = JsonReader::Find(key, "t");
-        const rapidjson::Value* v = JsonReader::Find(key, "v");
+        const JsonValue* t = JsonReader::Find(key, "t");
+        const JsonValue* v = JsonReader::Find(key, "v");
         int32_t interpolation = 0;
         int64_t ms = 0;
         if (t == nullptr || v == nullptr || !JsonReader::GetInt32(key, "i", interpolation) ||
@@ -168,7 +168,7 @@ int ZE2_AnimationConstructor::AddKeyframes(const std::shared_ptr<KeyframeStream>
             continue;
         }
         bool taken = false;
-        const rapidjson::Value* ease = JsonReader::GetArray(key, "e");
+        const JsonValue* ease = JsonReader::GetArray(key, "e");
         float e[4] = {0, 0, 0, 0};
         if (interpolation == 2 && ease != nullptr && ease->Size() >= 4 &&
             readNumbers(*ease, e, 4)) {
@@ -186,17 +186,16 @@ int ZE2_AnimationConstructor::AddKeyframes(const std::shared_ptr<KeyframeStream>
     return added;
 }
 
-bool ZE2_AnimationConstructor::ParseTimeExtendData(RenderLayer* layer,
-                                                   const rapidjson::Value& keys) {
+bool ZE2_AnimationConstructor::ParseTimeExtendData(RenderLayer* layer, const JsonValue& keys) {
     if (layer == nullptr || !keys.IsArray() || keys.Empty()) return false;
     bool separation = false;
     int32_t mode = LayerTimeExtendData::kModeFit;
     double inTime = 0.0;
     double outTime = 0.0;
     int count = 0;
-    for (const rapidjson::Value& key : keys.GetArray()) {
+    for (const JsonValue& key : keys.GetArray()) {
         if (!key.IsObject()) continue;
-        const rapidjson::Value* v = JsonReader::GetObject(key, "v");
+        const JsonValue* v = JsonReader::GetObject(key, "v");
         std::string comment;
         double markerT = 0.0;
         if (v == nullptr || !JsonReader::GetString(*v, "c", comment) ||
@@ -204,7 +203,7 @@ bool ZE2_AnimationConstructor::ParseTimeExtendData(RenderLayer* layer,
             continue;
         }
         double time = 0.0;
-        const rapidjson::Value* t = JsonReader::Find(key, "t");
+        const JsonValue* t = JsonReader::Find(key, "t");
         if (t != nullptr && (!JsonReader::ToDouble(*t, time) || !std::isfinite(time))) time = 0.0;
         switch (markerCommand(comment, mode)) {
             case MarkerCommand::kNone:

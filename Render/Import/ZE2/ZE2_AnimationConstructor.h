@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class KeyframeStream;
@@ -22,7 +24,7 @@ public:
     // code}) to the tree of manager: compIdNames maps the path's composition id to the
     // composition's name. Entries that lead nowhere are skipped. With hold every key is a hold
     // key. Returns how many entries were applied.
-    static int ParseAnimation(RenderManager* manager, const rapidjson::Value& entries,
+    static int ParseAnimation(RenderManager* manager, const JsonValue& entries,
                               const std::map<int64_t, std::string>& compIdNames, bool hold);
 
     // Adds every key of keys ({"t" seconds, "i" interpolation, "v" value, optional "e" ease and
@@ -31,16 +33,16 @@ public:
     // value that cannot be built or a time that has no millisecond form are skipped. Returns
     // how many keys the stream took.
     static int AddKeyframes(const std::shared_ptr<KeyframeStream>& stream, int type,
-                            const rapidjson::Value& keys, const std::string& matchName, bool hold);
+                            const JsonValue& keys, const std::string& matchName, bool hold);
 
     // Builds one time-extension record from marker keys ({"t", "v": {"c", "t"}}) and sets it on
     // the layer; nothing is set when no comment is recognised. Returns whether a record was
     // set and taken.
-    static bool ParseTimeExtendData(RenderLayer* layer, const rapidjson::Value& keys);
+    static bool ParseTimeExtendData(RenderLayer* layer, const JsonValue& keys);
 
     // The millisecond time of a key's "t" in seconds, truncated toward zero; false for a
     // non-number, a non-finite number or one whose milliseconds do not fit.
-    static bool KeyTimeToMilliseconds(const rapidjson::Value& seconds, int64_t& ms);
+    static bool KeyTimeToMilliseconds(const JsonValue& seconds, int64_t& ms);
 };
 
 }  // namespace Tolvane::Core

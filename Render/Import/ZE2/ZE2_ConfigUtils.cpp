@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils_Dynamic.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils_Normal.h"
@@ -16,7 +17,7 @@ ZE2_ConfigUtils::~ZE2_ConfigUtils() = default;
 
 std::unique_ptr<ZE2_ConfigUtils> ZE2_ConfigUtils::CreateConfigUtils(const std::string& text,
                                                                     const ReaderOptions& options) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::ParseObject(text, doc)) return nullptr;
     int32_t type = 0;
     if (!JsonReader::GetInt32(doc, "type", type) || !(type & TemplateTypeDynamic)) {
@@ -58,7 +59,7 @@ std::string ZE2_ConfigUtils::getAssetJsonForUIKey(const std::string& uiKey) cons
     return asset ? asset->assetJson : std::string();
 }
 
-void ZE2_ConfigUtils::loadSimple(const rapidjson::Value& root) {
+void ZE2_ConfigUtils::loadSimple(const JsonValue& root) {
     if (!root.IsObject()) return;
     loadHeader(root, kHeaderLength | kHeaderFrame, kHeaderLength | kHeaderFrame);
     for (const auto& member : root.GetObject()) {
@@ -71,28 +72,25 @@ void ZE2_ConfigUtils::loadSimple(const rapidjson::Value& root) {
     }
 }
 
-std::shared_ptr<ZE2_ConfigUtils::CompData> ZE2_ConfigUtils::parseComp(
-    const rapidjson::Value& comp) {
+std::shared_ptr<ZE2_ConfigUtils::CompData> ZE2_ConfigUtils::parseComp(const JsonValue& comp) {
     auto data = std::make_shared<CompData>();
     JsonReader::GetString(comp, "name", data->name);
     JsonReader::GetInt64(comp, "duration", data->duration);
     double fps = 0.0;
     // Composition rates are whole numbers: 23.976 is kept as 24.
     data->fps = JsonReader::GetDouble(comp, "fps", fps) ? std::round(fps) : mFps;
-    if (const rapidjson::Value* layers = JsonReader::GetArray(comp, "layers"))
-        parseLayers(data, *layers);
+    if (const JsonValue* layers = JsonReader::GetArray(comp, "layers")) parseLayers(data, *layers);
     return data;
 }
 
-void ZE2_ConfigUtils::parseLayers(const std::shared_ptr<CompData>& comp,
-                                  const rapidjson::Value& layers) {
+void ZE2_ConfigUtils::parseLayers(const std::shared_ptr<CompData>& comp, const JsonValue& layers) {
     for (const auto& element : layers.GetArray()) {
         if (element.IsObject()) parseLayer(element, comp);
     }
 }
 
 std::shared_ptr<ZE2_ConfigUtils::LayerData> ZE2_ConfigUtils::parseLayer(
-    const rapidjson::Value& layer, const std::shared_ptr<CompData>& comp) {
+    const JsonValue& layer, const std::shared_ptr<CompData>& comp) {
     auto data = std::make_shared<LayerData>();
     data->comp = comp;
     JsonReader::GetString(layer, "ui_key", data->uiKey);
@@ -102,7 +100,7 @@ std::shared_ptr<ZE2_ConfigUtils::LayerData> ZE2_ConfigUtils::parseLayer(
     double stretch = 0.0;
     if (JsonReader::GetDouble(layer, "e", stretch))
         data->stretch = JsonReader::ClampToFloat(stretch);
-    const rapidjson::Value* range = JsonReader::GetArray(layer, "r");
+    const JsonValue* range = JsonReader::GetArray(layer, "r");
     if (range && range->Size() > 2 && (*range)[0].IsNumber() && (*range)[1].IsNumber() &&
         (*range)[2].IsNumber()) {
         data->startTime = (*range)[0].GetDouble();
@@ -114,8 +112,8 @@ std::shared_ptr<ZE2_ConfigUtils::LayerData> ZE2_ConfigUtils::parseLayer(
     return data;
 }
 
-void ZE2_ConfigUtils::parseAssets(const rapidjson::Value& root) {
-    const rapidjson::Value* assets = JsonReader::GetArray(root, "assets");
+void ZE2_ConfigUtils::parseAssets(const JsonValue& root) {
+    const JsonValue* assets = JsonReader::GetArray(root, "assets");
     if (!assets) return;
     for (const auto& element : assets->GetArray()) {
         if (!element.IsObject()) continue;
@@ -126,11 +124,11 @@ void ZE2_ConfigUtils::parseAssets(const rapidjson::Value& root) {
     }
 }
 
-std::shared_ptr<TemplateAsset> ZE2_ConfigUtils::parseAsset(const rapidjson::Value& object) {
+std::shared_ptr<TemplateAsset> ZE2_ConfigUtils::parseAsset(const JsonValue& object) {
     auto asset = std::make_shared<TemplateAsset>();
     for (const auto& member : object.GetObject()) {
         const std::string key = JsonReader::Name(member);
-        const rapidjson::Value& value = member.value;
+        const JsonValue& value = member.value;
         if (key == "key") {
             JsonReader::ToString(value, asset->key);
         } else if (key == "ui_key") {
@@ -163,14 +161,13 @@ std::shared_ptr<TemplateAsset> ZE2_ConfigUtils::parseAsset(const rapidjson::Valu
     return asset;
 }
 
-std::string ZE2_ConfigUtils::resolveConflict(rapidjson::Document& doc,
-                                             const PrefixCallback& callback) {
+std::string ZE2_ConfigUtils::resolveConflict(JsonDocument& doc, const PrefixCallback& callback) {
     auto& allocator = doc.GetAllocator();
     const std::string prefix = mPrefix;
 
     // A non-empty string or an integer gets the prefix; an empty string stays empty; any other
     // value becomes the empty string.
-    ValuePrefixer prefixValue = [&](rapidjson::Value& value) {
+    ValuePrefixer prefixValue = [&](JsonValue& value) {
         std::string text;
         if (value.IsString()) {
             if (value.GetStringLength() == 0) return;
@@ -182,17 +179,17 @@ std::string ZE2_ConfigUtils::resolveConflict(rapidjson::Document& doc,
         }
         value.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
     };
-    auto prefixComp = [&](rapidjson::Value& comp) {
+    auto prefixComp = [&](JsonValue& comp) {
         if (!comp.IsObject()) return;
-        if (rapidjson::Value* name = JsonReader::Find(comp, "name")) prefixValue(*name);
-        rapidjson::Value* layers = JsonReader::Find(comp, "layers");
+        if (JsonValue* name = JsonReader::Find(comp, "name")) prefixValue(*name);
+        JsonValue* layers = JsonReader::Find(comp, "layers");
         if (!layers || !layers->IsArray()) return;
         for (auto& layer : layers->GetArray()) {
-            if (rapidjson::Value* source = JsonReader::Find(layer, "s")) prefixValue(*source);
+            if (JsonValue* source = JsonReader::Find(layer, "s")) prefixValue(*source);
         }
     };
     CompPrefixer prefixComps = [&](const char* key) {
-        rapidjson::Value* value = JsonReader::Find(doc, key);
+        JsonValue* value = JsonReader::Find(doc, key);
         if (!value) return;
         if (value->IsObject()) {
             prefixComp(*value);
@@ -202,15 +199,15 @@ std::string ZE2_ConfigUtils::resolveConflict(rapidjson::Document& doc,
     };
     callback(prefixValue, prefixComps);
 
-    rapidjson::Value* assets = JsonReader::Find(doc, "assets");
+    JsonValue* assets = JsonReader::Find(doc, "assets");
     if (assets && assets->IsArray()) {
         for (auto& asset : assets->GetArray()) {
             if (!asset.IsObject()) continue;
             int32_t type = 0;
             const bool isComp = JsonReader::GetInt32(asset, "type", type) && type == 3;
-            if (rapidjson::Value* key = JsonReader::Find(asset, "key")) prefixValue(*key);
+            if (JsonValue* key = JsonReader::Find(asset, "key")) prefixValue(*key);
             if (isComp) {
-                if (rapidjson::Value* name = JsonReader::Find(asset, "name")) prefixValue(*name);
+                if (JsonValue* name = JsonReader::Find(asset, "name")) prefixValue(*name);
             }
         }
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/ReaderOptions.h"
 #include "Render/Import/ZE_ConfigUtilsBase.h"
 
@@ -54,7 +55,7 @@ public:
     // Gives the readers' callback the two prefixing functions: the value prefixer (prefixes one
     // JSON value in place) and the composition prefixer (prefixes the composition or array of
     // compositions under a key of the root).
-    using ValuePrefixer = std::function<void(rapidjson::Value&)>;
+    using ValuePrefixer = std::function<void(JsonValue&)>;
     using CompPrefixer = std::function<void(const char* key)>;
     using PrefixCallback = std::function<void(const ValuePrefixer&, const CompPrefixer&)>;
 
@@ -100,16 +101,16 @@ protected:
     ZE2_ConfigUtils(const ZE2_ConfigUtils& other);
 
     // Reads the header (see ZE_ConfigUtilsBase), "interpolate_key" and "editable_props".
-    void loadSimple(const rapidjson::Value& root);
-    std::shared_ptr<CompData> parseComp(const rapidjson::Value& comp);
-    void parseLayers(const std::shared_ptr<CompData>& comp, const rapidjson::Value& layers);
-    std::shared_ptr<LayerData> parseLayer(const rapidjson::Value& layer,
+    void loadSimple(const JsonValue& root);
+    std::shared_ptr<CompData> parseComp(const JsonValue& comp);
+    void parseLayers(const std::shared_ptr<CompData>& comp, const JsonValue& layers);
+    std::shared_ptr<LayerData> parseLayer(const JsonValue& layer,
                                           const std::shared_ptr<CompData>& comp);
-    void parseAssets(const rapidjson::Value& root);
-    std::shared_ptr<TemplateAsset> parseAsset(const rapidjson::Value& asset);
+    void parseAssets(const JsonValue& root);
+    std::shared_ptr<TemplateAsset> parseAsset(const JsonValue& asset);
     // Prefixes the names of doc in place (the callback says which compositions), then the asset
     // keys and composition-asset names; returns the document as compact JSON text.
-    std::string resolveConflict(rapidjson::Document& doc, const PrefixCallback& callback);
+    std::string resolveConflict(JsonDocument& doc, const PrefixCallback& callback);
     // The first asset, in key order, whose ui key is uiKey.
     std::shared_ptr<TemplateAsset> assetForUIKey(const std::string& uiKey) const;
 

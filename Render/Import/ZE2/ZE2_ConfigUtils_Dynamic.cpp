@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/Model/ZE2_Utils.h"
 #include "Render/Import/RelatedAssetChain.h"
@@ -39,7 +40,7 @@ const ZE2_ConfigUtils::LayerData* showingLayer(const ZE2_ConfigUtils::CompData& 
 
 }  // namespace
 
-ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidjson::Document& doc,
+ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, JsonDocument& doc,
                                                  const ReaderOptions& options) {
     if (options.metadataOnly) {
         mContent = text;
@@ -53,7 +54,7 @@ ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidj
                                         "foreground", "background"}) {
                     prefixComps(key);
                 }
-                rapidjson::Value* offsets = JsonReader::Find(doc, "offsets");
+                JsonValue* offsets = JsonReader::Find(doc, "offsets");
                 if (!offsets || !offsets->IsObject()) return;
                 for (auto& member : offsets->GetObject()) prefixValue(member.name);
             });
@@ -64,7 +65,7 @@ ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidj
     JsonReader::GetInt32(doc, "expand", mFillType);
 
     std::map<std::string, int32_t> offsets;
-    if (const rapidjson::Value* object = JsonReader::GetObject(doc, "offsets")) {
+    if (const JsonValue* object = JsonReader::GetObject(doc, "offsets")) {
         for (const auto& member : object->GetObject()) {
             int32_t time = 0;
             if (!JsonReader::ToInt32(member.value, time) && member.value.IsObject()) {
@@ -121,9 +122,9 @@ ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const std::string& text, rapidj
 ZE2_ConfigUtils_Dynamic::ZE2_ConfigUtils_Dynamic(const ZE2_ConfigUtils_Dynamic& other) = default;
 ZE2_ConfigUtils_Dynamic::~ZE2_ConfigUtils_Dynamic() = default;
 
-void ZE2_ConfigUtils_Dynamic::parseDynamicComps(const rapidjson::Value& root, const char* key,
+void ZE2_ConfigUtils_Dynamic::parseDynamicComps(const JsonValue& root, const char* key,
                                                 const Handler& handler) {
-    const rapidjson::Value* value = JsonReader::Find(root, key);
+    const JsonValue* value = JsonReader::Find(root, key);
     if (!value) return;
     if (value->IsArray()) {
         for (const auto& element : value->GetArray()) {

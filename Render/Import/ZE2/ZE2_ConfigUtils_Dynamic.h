@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/CompositionWalkGuard.h"
 #include "Render/Import/DynamicFileDistribution.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
@@ -17,7 +18,7 @@ namespace Tolvane::Core {
 class ZE2_ConfigUtils_Dynamic : public ZE2_ConfigUtils {
 public:
     // doc: text already parsed into an object.
-    ZE2_ConfigUtils_Dynamic(const std::string& text, rapidjson::Document& doc,
+    ZE2_ConfigUtils_Dynamic(const std::string& text, JsonDocument& doc,
                             const ReaderOptions& options);
     // Shares the composition records and keeps the distribution (length and slots) of other.
     ZE2_ConfigUtils_Dynamic(const ZE2_ConfigUtils_Dynamic& other);
@@ -54,7 +55,7 @@ public:
 
 private:
     using Handler = std::function<void(const std::shared_ptr<CompData>&)>;
-    void parseDynamicComps(const rapidjson::Value& root, const char* key, const Handler& handler);
+    void parseDynamicComps(const JsonValue& root, const char* key, const Handler& handler);
     void computeReplaceNum(const CompData& comp, std::vector<std::string>& out,
                            CompositionWalkGuard& guard, std::set<const CompData*>& done) const;
     void collectUIKeyLayer(const CompData& comp, std::vector<std::shared_ptr<LayerData>>& out,

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 
 namespace Tolvane::Core {
 
-ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc,
+ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, JsonDocument& doc,
                                                const ReaderOptions& options) {
     if (options.metadataOnly) {
         mContent = text;
@@ -16,7 +17,7 @@ ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjso
     if (options.prefixNames) {
         mContent = resolveConflict(
             doc, [&doc](const ValuePrefixer& prefixValue, const CompPrefixer& prefixComps) {
-                if (rapidjson::Value* main = JsonReader::Find(doc, "main")) prefixValue(*main);
+                if (JsonValue* main = JsonReader::Find(doc, "main")) prefixValue(*main);
                 prefixComps("comps");
             });
     } else {
@@ -24,14 +25,14 @@ ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const std::string& text, rapidjso
     }
     loadSimple(doc);
     JsonReader::GetString(doc, "main", mMainCompName);
-    if (const rapidjson::Value* comps = JsonReader::GetArray(doc, "comps")) parseComps(*comps);
+    if (const JsonValue* comps = JsonReader::GetArray(doc, "comps")) parseComps(*comps);
     parseAssets(doc);
 }
 
 ZE2_ConfigUtils_Normal::ZE2_ConfigUtils_Normal(const ZE2_ConfigUtils_Normal& other) = default;
 ZE2_ConfigUtils_Normal::~ZE2_ConfigUtils_Normal() = default;
 
-void ZE2_ConfigUtils_Normal::parseComps(const rapidjson::Value& comps) {
+void ZE2_ConfigUtils_Normal::parseComps(const JsonValue& comps) {
     for (const auto& element : comps.GetArray()) {
         if (!element.IsObject()) continue;
         std::shared_ptr<CompData> comp = parseComp(element);
@@ -41,7 +42,7 @@ void ZE2_ConfigUtils_Normal::parseComps(const rapidjson::Value& comps) {
         mMainComp = comp;
         comp->isMain = true;
         mFrameCount = FrameCountOf(comp->duration);
-        if (const rapidjson::Value* size = JsonReader::Find(element, "size"))
+        if (const JsonValue* size = JsonReader::Find(element, "size"))
             ReadSize(*size, mWidth, mHeight);
         std::string bg;
         if (JsonReader::GetString(element, "bg", bg)) mBackgroundColor = ColorT<float>(bg);

@@ -2,6 +2,7 @@
 // composition and the windows of time in which each replaceable asset is seen.
 #pragma once
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/CompositionWalkGuard.h"
 #include "Render/Import/TimeRangeWindow.h"
 #include "Render/Import/ZE2/ZE2_ConfigUtils.h"
@@ -11,7 +12,7 @@ namespace Tolvane::Core {
 class ZE2_ConfigUtils_Normal : public ZE2_ConfigUtils {
 public:
     // doc: text already parsed into an object.
-    ZE2_ConfigUtils_Normal(const std::string& text, rapidjson::Document& doc,
+    ZE2_ConfigUtils_Normal(const std::string& text, JsonDocument& doc,
                            const ReaderOptions& options);
     ZE2_ConfigUtils_Normal(const ZE2_ConfigUtils_Normal& other);
     ~ZE2_ConfigUtils_Normal() override;
@@ -25,7 +26,7 @@ public:
     const std::shared_ptr<CompData>& mainComp() const { return mMainComp; }
 
 private:
-    void parseComps(const rapidjson::Value& comps);
+    void parseComps(const JsonValue& comps);
     // Collects the windows of every source seen through comp's layers within parent, descending
     // into composition assets.
     void sourceTimeRange(const CompData& comp, TimeRangeWindow::WindowMap& windows,

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/TemplateEditableGroup.h"
@@ -35,7 +36,7 @@ bool reaches(const std::shared_ptr<TemplateEditableMember>& start,
 }  // namespace
 
 void ZE2_EditablePropsConstructor::ParseEditableProps(
-    const rapidjson::Value& props, std::vector<std::shared_ptr<TemplateEditableMember>>& out) {
+    const JsonValue& props, std::vector<std::shared_ptr<TemplateEditableMember>>& out) {
     out.clear();
     if (!props.IsArray()) return;
 
@@ -51,7 +52,7 @@ void ZE2_EditablePropsConstructor::ParseEditableProps(
                       kMaxEditableMembers);
             break;
         }
-        const rapidjson::Value* kind = JsonReader::Find(element, "t");
+        const JsonValue* kind = JsonReader::Find(element, "t");
         if (!kind || !JsonReader::IsInteger(*kind)) continue;
         int32_t t = 0;
         ++read;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class TemplateEditableMember;
@@ -24,7 +26,7 @@ public:
     // outside the list is left out with a warning, and a link that would make a group contain
     // itself (directly or through other groups) is cut with a warning, so the tree stays a forest
     // and its shared pointers never form a cycle.
-    static void ParseEditableProps(const rapidjson::Value& props,
+    static void ParseEditableProps(const JsonValue& props,
                                    std::vector<std::shared_ptr<TemplateEditableMember>>& out);
 };
 

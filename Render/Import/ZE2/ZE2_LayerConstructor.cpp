@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/Model/TypeConverter.h"
 #include "Render/Import/ZE2/ZE2_StreamConstructor.h"
@@ -25,8 +26,8 @@ constexpr int64_t kNullLayerFlag = 0x10000;
 constexpr int64_t kAdjustmentLayerFlag = 0x200;
 
 // An id member: an integer as its decimal text, or a string.
-bool readId(const rapidjson::Value& json, const char* key, std::string& id) {
-    const rapidjson::Value* value = JsonReader::Find(json, key);
+bool readId(const JsonValue& json, const char* key, std::string& id) {
+    const JsonValue* value = JsonReader::Find(json, key);
     if (value == nullptr) return false;
     int64_t number = 0;
     if (JsonReader::IsInteger(*value) && JsonReader::ToInt64(*value, number)) {
@@ -36,8 +37,7 @@ bool readId(const rapidjson::Value& json, const char* key, std::string& id) {
     return JsonReader::ToString(*value, id);
 }
 
-RenderLayer* createLayer(RenderComp* comp, int32_t kind, int64_t flags,
-                         const rapidjson::Value& json) {
+RenderLayer* createLayer(RenderComp* comp, int32_t kind, int64_t flags, const JsonValue& json) {
     if ((flags & kNullLayerFlag) != 0) return new RenderNullLayer(comp);
     if ((flags & kAdjustmentLayerFlag) != 0) {
         if (kind == RenderLayer::kKindShape) return new RenderShapeLayer(comp);
@@ -65,10 +65,10 @@ RenderLayer* createLayer(RenderComp* comp, int32_t kind, int64_t flags,
 
 }  // namespace
 
-RenderLayer* ZE2_LayerConstructor::ConstructLayer(RenderComp* comp, const rapidjson::Value& json) {
+RenderLayer* ZE2_LayerConstructor::ConstructLayer(RenderComp* comp, const JsonValue& json) {
     int32_t kind = 0;
     int64_t flags = 0;
-    const rapidjson::Value* f = JsonReader::Find(json, "f");
+    const JsonValue* f = JsonReader::Find(json, "f");
     if (comp == nullptr || !json.IsObject() || !JsonReader::GetInt32(json, "l", kind) ||
         f == nullptr || !JsonReader::IsInteger(*f) || !JsonReader::ToInt64(*f, flags)) {
         return nullptr;
@@ -80,7 +80,7 @@ RenderLayer* ZE2_LayerConstructor::ConstructLayer(RenderComp* comp, const rapidj
     return layer;
 }
 
-void ZE2_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, const rapidjson::Value& json) {
+void ZE2_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, const JsonValue& json) {
     if (layer == nullptr || !json.IsObject()) return;
     std::string text;
     if (readId(json, "a", text)) layer->setLayerId(text);
@@ -94,7 +94,7 @@ void ZE2_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, const rapidjso
     if (JsonReader::GetDouble(json, "e", stretch) && std::isfinite(stretch)) {
         layer->setStretch(stretch);
     }
-    const rapidjson::Value* transfer = JsonReader::GetArray(json, "t");
+    const JsonValue* transfer = JsonReader::GetArray(json, "t");
     int32_t mode = 0;
     int32_t matte = 0;
     if (avLayer != nullptr && transfer != nullptr && transfer->Size() > 2 &&
@@ -102,7 +102,7 @@ void ZE2_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, const rapidjso
         avLayer->setBlendMode(TypeConverter::ConvertTransferToBlendMode(mode));
         avLayer->setMatteType(matte);
     }
-    const rapidjson::Value* range = JsonReader::GetArray(json, "r");
+    const JsonValue* range = JsonReader::GetArray(json, "r");
     double times[3] = {0.0, 0.0, 0.0};
     if (range != nullptr && range->Size() > 2 && JsonReader::ToDouble((*range)[0], times[0]) &&
         JsonReader::ToDouble((*range)[1], times[1]) &&
@@ -114,7 +114,7 @@ void ZE2_LayerConstructor::ConstructBaseLayer(RenderLayer* layer, const rapidjso
         layer->setLayerInPoint(TimeUnit(times[1], fps));
         layer->setLayerDuration(TimeUnit(times[2], fps));
     }
-    if (const rapidjson::Value* streams = JsonReader::GetObject(json, "ss")) {
+    if (const JsonValue* streams = JsonReader::GetObject(json, "ss")) {
         ZE2_StreamConstructor::ConstructStream(layer, *streams);
     }
 }

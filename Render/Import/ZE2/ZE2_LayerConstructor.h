@@ -5,6 +5,8 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class RenderComp;
@@ -14,9 +16,9 @@ class ZE2_LayerConstructor {
 public:
     // A new layer with comp as parent (the caller adds it to comp and owns it), or null when the
     // kind and flags name no layer class that can be built.
-    static RenderLayer* ConstructLayer(RenderComp* comp, const rapidjson::Value& json);
+    static RenderLayer* ConstructLayer(RenderComp* comp, const JsonValue& json);
     // Applies the keys after the class choice; "ss" last, so that markers see the timing.
-    static void ConstructBaseLayer(RenderLayer* layer, const rapidjson::Value& json);
+    static void ConstructBaseLayer(RenderLayer* layer, const JsonValue& json);
 };
 
 }  // namespace Tolvane::Core

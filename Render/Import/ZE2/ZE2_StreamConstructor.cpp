@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
@@ -54,14 +55,14 @@ constexpr const char* kTextAnimatorProperties = "ADBE Text Animator Properties";
 constexpr const char* kTextSelectors = "ADBE Text Selectors";
 
 // A child node's required members: string "m" and integer "g".
-bool readChild(const rapidjson::Value& child, std::string& matchName, int32_t& kind) {
+bool readChild(const JsonValue& child, std::string& matchName, int32_t& kind) {
     return child.IsObject() && JsonReader::GetString(child, "m", matchName) &&
            JsonReader::GetInt32(child, "g", kind);
 }
 
 // One "ADBE Marker" node: a fresh record (mode 0) set from its comment.
-void applyMarker(RenderLayer* layer, const rapidjson::Value& child) {
-    const rapidjson::Value* v = JsonReader::GetObject(child, "v");
+void applyMarker(RenderLayer* layer, const JsonValue& child) {
+    const JsonValue* v = JsonReader::GetObject(child, "v");
     std::string comment;
     double time = 0.0;
     if (v == nullptr || !JsonReader::GetString(*v, "c", comment) ||
@@ -113,12 +114,12 @@ std::shared_ptr<BaseStream> createLayerStyle(RenderLayer* layer, const std::stri
 }
 
 void fillKeyframeStream(RenderLayer* layer, const std::shared_ptr<KeyframeStream>& stream,
-                        const rapidjson::Value& child, const std::string& matchName) {
+                        const JsonValue& child, const std::string& matchName) {
     int32_t type = 0;
     if (JsonReader::GetInt32(child, "t", type)) {
-        if (const rapidjson::Value* keys = JsonReader::GetArray(child, "k")) {
+        if (const JsonValue* keys = JsonReader::GetArray(child, "k")) {
             ZE2_AnimationConstructor::AddKeyframes(stream, type, *keys, matchName, false);
-        } else if (const rapidjson::Value* v = JsonReader::Find(child, "v")) {
+        } else if (const JsonValue* v = JsonReader::Find(child, "v")) {
             const std::shared_ptr<PropertyValue> value =
                 ZE2_ValueLoader::LoadStreamValue(type, *v, matchName);
             if (value) stream->setDefaultValue(*value);
@@ -130,8 +131,8 @@ void fillKeyframeStream(RenderLayer* layer, const std::shared_ptr<KeyframeStream
     }
 }
 
-void constructEffect(RenderLayer* layer, const rapidjson::Value& child,
-                     const std::string& matchName, int32_t kind, int32_t index) {
+void constructEffect(RenderLayer* layer, const JsonValue& child, const std::string& matchName,
+                     int32_t kind, int32_t index) {
     if (kind != BaseStream::kNamedGroup || layer == nullptr || index < 0) return;
     // One past the table's count is enough for the tree to be refused when it is weighed.
     if (layer->carriesTooManyEffects()) return;
@@ -143,7 +144,7 @@ void constructEffect(RenderLayer* layer, const rapidjson::Value& child,
     layer->insertEffectAt(effect, static_cast<size_t>(index));
     ZE2_StreamConstructor::ConstructNamedStream(layer, effect->streamGroup(), child, nullptr);
     ZE2_StreamConstructor::SetStreamFlags(effect->streamGroup(), child);
-    const rapidjson::Value* size = JsonReader::GetArray(child, "s");
+    const JsonValue* size = JsonReader::GetArray(child, "s");
     int32_t width = 0;
     int32_t height = 0;
     if (size != nullptr && size->Size() > 1 && JsonReader::ToInt32((*size)[0], width) &&
@@ -152,11 +153,10 @@ void constructEffect(RenderLayer* layer, const rapidjson::Value& child,
     }
 }
 
-void constructMask(RenderLayer* layer, const rapidjson::Value& child,
-                   const std::string& matchName) {
+void constructMask(RenderLayer* layer, const JsonValue& child, const std::string& matchName) {
     auto* avLayer = dynamic_cast<RenderAVLayer*>(layer);
     int32_t mode = 0;
-    const rapidjson::Value* inverted = JsonReader::Find(child, "mi");
+    const JsonValue* inverted = JsonReader::Find(child, "mi");
     if (avLayer == nullptr || !avLayer->maskGroup() || matchName != kMaskAtom ||
         !JsonReader::GetInt32(child, "mm", mode) || inverted == nullptr || !inverted->IsBool()) {
         return;
@@ -187,7 +187,7 @@ std::shared_ptr<BaseAnimation> sharedProperty(TextAnimator& animator,
 
 // One "ADBE Text Animator" child: a new animator, filled with itself as the context, then put at
 // "i" into the target group.
-void constructTextAnimator(RenderLayer* layer, const rapidjson::Value& child, int32_t index,
+void constructTextAnimator(RenderLayer* layer, const JsonValue& child, int32_t index,
                            void* context) {
     TextAnimatorGroup* target =
         layer != nullptr ? textAnimatorGroupOf(layer) : static_cast<TextAnimatorGroup*>(context);
@@ -200,7 +200,7 @@ void constructTextAnimator(RenderLayer* layer, const rapidjson::Value& child, in
 }
 
 // One "ADBE Text Selector" child of an animator's selectors.
-void constructTextSelector(RenderLayer* layer, const rapidjson::Value& child, void* context) {
+void constructTextSelector(RenderLayer* layer, const JsonValue& child, void* context) {
     if (context == nullptr) return;
     auto selector = std::make_shared<SelectorRange>();
     ZE2_StreamConstructor::ConstructNamedStream(layer, selector->streamGroup(), child, nullptr);
@@ -242,7 +242,7 @@ std::shared_ptr<BaseAnimation> ZE2_StreamConstructor::GetTextAnimation(
 }
 
 void ZE2_StreamConstructor::SetStreamFlags(const std::shared_ptr<BaseStream>& stream,
-                                           const rapidjson::Value& node) {
+                                           const JsonValue& node) {
     int64_t flags = 0;
     if (!stream || !node.IsObject() || !JsonReader::GetInt64(node, "f", flags)) return;
     if (flags < 0 || flags > static_cast<int64_t>(UINT32_MAX)) return;
@@ -253,7 +253,7 @@ void ZE2_StreamConstructor::SetStreamFlags(const std::shared_ptr<BaseStream>& st
     stream->addFlag(word);
 }
 
-void ZE2_StreamConstructor::ConstructStream(RenderLayer* layer, const rapidjson::Value& root) {
+void ZE2_StreamConstructor::ConstructStream(RenderLayer* layer, const JsonValue& root) {
     if (layer == nullptr || !root.IsObject()) return;
     std::string matchName;
     if (!JsonReader::GetString(root, "m", matchName)) {
@@ -271,12 +271,12 @@ void ZE2_StreamConstructor::ConstructStream(RenderLayer* layer, const rapidjson:
 
 void ZE2_StreamConstructor::ConstructNamedStream(RenderLayer* layer,
                                                  const std::shared_ptr<NamedGroupStream>& group,
-                                                 const rapidjson::Value& node, void* context) {
+                                                 const JsonValue& node, void* context) {
     if (!group || !node.IsObject()) return;
     SetStreamFlags(group, node);
-    const rapidjson::Value* children = JsonReader::GetArray(node, "gs");
+    const JsonValue* children = JsonReader::GetArray(node, "gs");
     if (children == nullptr) return;
-    for (const rapidjson::Value& child : children->GetArray()) {
+    for (const JsonValue& child : children->GetArray()) {
         std::string matchName;
         int32_t kind = 0;
         if (!readChild(child, matchName, kind)) continue;
@@ -325,13 +325,13 @@ void ZE2_StreamConstructor::ConstructNamedStream(RenderLayer* layer,
 
 void ZE2_StreamConstructor::ConstructIndexedStream(RenderLayer* layer,
                                                    const std::shared_ptr<IndexedGroupStream>& group,
-                                                   const rapidjson::Value& node, void* context) {
+                                                   const JsonValue& node, void* context) {
     if (!group || !node.IsObject()) return;
     SetStreamFlags(group, node);
-    const rapidjson::Value* children = JsonReader::GetArray(node, "gs");
+    const JsonValue* children = JsonReader::GetArray(node, "gs");
     if (children == nullptr) return;
     const std::string& groupName = group->matchName();
-    for (const rapidjson::Value& child : children->GetArray()) {
+    for (const JsonValue& child : children->GetArray()) {
         std::string matchName;
         int32_t kind = 0;
         int32_t index = 0;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class BaseAnimation;
@@ -21,25 +23,24 @@ class TextAnimator;
 class ZE2_StreamConstructor {
 public:
     // Fills the layer's root group from root (the layer's "ss" node).
-    static void ConstructStream(RenderLayer* layer, const rapidjson::Value& root);
+    static void ConstructStream(RenderLayer* layer, const JsonValue& root);
     // Fills group from node. context is the shape group (PLGroup) whose vector items are being
     // read, the text animator (TextAnimator) whose properties and selectors are being read, or
     // null; without a layer, an animator list's context is the TextAnimatorGroup to fill.
     static void ConstructNamedStream(RenderLayer* layer,
                                      const std::shared_ptr<NamedGroupStream>& group,
-                                     const rapidjson::Value& node, void* context);
+                                     const JsonValue& node, void* context);
     // Creates one object per child of node by the group's match name and inserts it.
     static void ConstructIndexedStream(RenderLayer* layer,
                                        const std::shared_ptr<IndexedGroupStream>& group,
-                                       const rapidjson::Value& node, void* context);
+                                       const JsonValue& node, void* context);
     // The text animator property that owns the stream of that match name: the animator's own
     // for the streams of a skew, colour or tracking property it already has, else a new one;
     // null for any other name.
     static std::shared_ptr<BaseAnimation> GetTextAnimation(TextAnimator* animator,
                                                            const std::string& matchName);
     // An integer "f" of node replaces the stream's whole flag word.
-    static void SetStreamFlags(const std::shared_ptr<BaseStream>& stream,
-                               const rapidjson::Value& node);
+    static void SetStreamFlags(const std::shared_ptr<BaseStream>& stream, const JsonValue& node);
 };
 
 }  // namespace Tolvane::Core

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplateFileTable.h"
 #include "Render/Foundation/Math/ColorT.h"
@@ -50,7 +51,7 @@ ZE2_TemplateConstructor::ZE2_TemplateConstructor(RenderManager* manager, Config*
         ZELogError("Error ze2 template constructor: the render manager is invalid");
         return;
     }
-    rapidjson::Document doc;
+    JsonDocument doc;
     if (!JsonReader::Parse(config->configContent(), doc) || !doc.IsObject()) {
         ZELogError("Error ze2 template constructor");
         return;
@@ -69,12 +70,12 @@ ZE2_TemplateConstructor::ZE2_TemplateConstructor(RenderManager* manager, Config*
     mOk = true;
 }
 
-bool ZE2_TemplateConstructor::constructComps(const rapidjson::Value& root,
+bool ZE2_TemplateConstructor::constructComps(const JsonValue& root,
                                              const MainCompCallback& callback) {
-    const rapidjson::Value* comps = JsonReader::GetArray(root, "comps");
+    const JsonValue* comps = JsonReader::GetArray(root, "comps");
     if (comps == nullptr) return true;
     const std::string mainName = mConfig->mainCompName();
-    for (const rapidjson::Value& element : comps->GetArray()) {
+    for (const JsonValue& element : comps->GetArray()) {
         std::string name;
         if (!element.IsObject() || !JsonReader::GetString(element, "name", name)) continue;
         if (mComps.count(name) != 0 || (name != mainName && isDuplicate(name))) {
@@ -107,28 +108,28 @@ bool ZE2_TemplateConstructor::isDuplicate(const std::string& name) const {
     return mComps.count(name) != 0 || mManager->comp(name) != nullptr;
 }
 
-void ZE2_TemplateConstructor::recordId(const rapidjson::Value& element, const std::string& name) {
+void ZE2_TemplateConstructor::recordId(const JsonValue& element, const std::string& name) {
     int64_t id = 0;
-    const rapidjson::Value* idValue = JsonReader::Find(element, "id");
+    const JsonValue* idValue = JsonReader::Find(element, "id");
     if (idValue != nullptr && JsonReader::IsInteger(*idValue) &&
         JsonReader::ToInt64(*idValue, id)) {
         mCompIdNames[id] = name;
     }
 }
 
-bool ZE2_TemplateConstructor::constructDynamicComps(const rapidjson::Value& root) {
+bool ZE2_TemplateConstructor::constructDynamicComps(const JsonValue& root) {
     const auto* reader = dynamic_cast<const ZE2_ConfigUtils_Dynamic*>(mConfig->configUtils());
     const uint32_t fillType =
         reader != nullptr && reader->fillType() > 0 ? static_cast<uint32_t>(reader->fillType()) : 0;
     return mDynamic.build(
         mManager, *mConfig, root, fillType,
-        [this](const rapidjson::Value& element, const DynamicCompCategories::MakeComp& make) {
+        [this](const JsonValue& element, const DynamicCompCategories::MakeComp& make) {
             constructDynamicComp(element, make);
         });
 }
 
 void ZE2_TemplateConstructor::constructDynamicComp(
-    const rapidjson::Value& element, const std::function<RenderComp*(const std::string&)>& make) {
+    const JsonValue& element, const std::function<RenderComp*(const std::string&)>& make) {
     std::string name;
     if (!JsonReader::GetString(element, "name", name)) return;
     // A second composition of a name would be refused by the manager's registry and left
@@ -143,15 +144,15 @@ void ZE2_TemplateConstructor::constructDynamicComp(
     recordId(element, name);
 }
 
-void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const rapidjson::Value& json,
+void ZE2_TemplateConstructor::ConstructComp(RenderComp* comp, const JsonValue& json,
                                             TextLayers* textLayers) {
     if (comp == nullptr || !json.IsObject()) return;
     double fps = 0.0;
     if (JsonReader::GetDouble(json, "fps", fps) && fps > 0.0 && fps < 1e6) comp->setFrameRate(fps);
     ApplyCompositionDurationAndSize(*comp, json);
-    const rapidjson::Value* layers = JsonReader::GetArray(json, "layers");
+    const JsonValue* layers = JsonReader::GetArray(json, "layers");
     if (layers == nullptr) return;
-    for (const rapidjson::Value& element : layers->GetArray()) {
+    for (const JsonValue& element : layers->GetArray()) {
         RenderLayer* layer = ZE2_LayerConstructor::ConstructLayer(comp, element);
         if (layer == nullptr) continue;
         comp->addLayer(layer, false, GroupContent);
@@ -203,8 +204,8 @@ std::string ZE2_TemplateConstructor::constructText(const TemplateAsset& asset,
     const std::string id = loader.loadText(asset, provider);
     if (id.empty()) return id;
 
-    rapidjson::Document description;
-    const rapidjson::Value* ui = nullptr;
+    JsonDocument description;
+    const JsonValue* ui = nullptr;
     if (JsonReader::Parse(asset.assetJson, description) && description.IsObject()) {
         ui = JsonReader::GetObject(description, "ui");
     }
@@ -224,7 +225,7 @@ std::string ZE2_TemplateConstructor::constructText(const TemplateAsset& asset,
 void ZE2_TemplateConstructor::applyAnimationOverlay() {
     std::unique_ptr<FileCodec> file = mConfig->loadDataFile(TemplateFileTable::kOverlayAnimation);
     if (!file) return;
-    rapidjson::Document doc;
+    JsonDocument doc;
     JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
     if (!JsonReader::ParseArray(file->data(), doc, &refusal)) {
         // Past the memory the engine gives a document (or than is left), the file refuses the

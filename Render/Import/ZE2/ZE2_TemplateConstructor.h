@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/DynamicCompCategories.h"
 
 namespace Tolvane::Core {
@@ -63,17 +64,17 @@ public:
 
     // Fills one composition from its object: "fps", "duration" (frames), "size" (two integers)
     // and "layers" (bottom to top). Text layers are entered in textLayers when it is given.
-    static void ConstructComp(RenderComp* comp, const rapidjson::Value& json,
+    static void ConstructComp(RenderComp* comp, const JsonValue& json,
                               TextLayers* textLayers = nullptr);
 
 private:
-    bool constructComps(const rapidjson::Value& root, const MainCompCallback& callback);
-    bool constructDynamicComps(const rapidjson::Value& root);
-    void constructDynamicComp(const rapidjson::Value& element,
+    bool constructComps(const JsonValue& root, const MainCompCallback& callback);
+    bool constructDynamicComps(const JsonValue& root);
+    void constructDynamicComp(const JsonValue& element,
                               const std::function<RenderComp*(const std::string&)>& make);
     // True when a composition of this name was already built or registered (warns).
     bool isDuplicate(const std::string& name) const;
-    void recordId(const rapidjson::Value& element, const std::string& name);
+    void recordId(const JsonValue& element, const std::string& name);
     void constructAssets();
     // The text source of a text asset over the provider of the layer that shows it; empty when
     // no layer shows it.

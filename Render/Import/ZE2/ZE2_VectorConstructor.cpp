@@ -1,5 +1,6 @@
 #include "Render/Import/ZE2/ZE2_VectorConstructor.h"
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Properties/BaseStream.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
@@ -59,7 +60,7 @@ bool ZE2_VectorConstructor::IsVectorContents(const std::string& groupMatchName) 
     return groupMatchName == kRootVectors || groupMatchName == kVectors;
 }
 
-void ZE2_VectorConstructor::ConstructItem(RenderLayer* layer, const rapidjson::Value& child,
+void ZE2_VectorConstructor::ConstructItem(RenderLayer* layer, const JsonValue& child,
                                           const std::string& m, int index, PLGroup* target) {
     auto* shapeLayer = dynamic_cast<RenderShapeLayer*>(layer);
     if (shapeLayer == nullptr) return;
@@ -96,8 +97,7 @@ void ZE2_VectorConstructor::ConstructItem(RenderLayer* layer, const rapidjson::V
     }
 }
 
-void ZE2_VectorConstructor::ConstructRoot(RenderLayer* layer, const rapidjson::Value& node,
-                                          int kind) {
+void ZE2_VectorConstructor::ConstructRoot(RenderLayer* layer, const JsonValue& node, int kind) {
     auto* shapeLayer = dynamic_cast<RenderShapeLayer*>(layer);
     if (shapeLayer == nullptr || !shapeLayer->rootShapeGroup()) return;
     PLGroup& root = *shapeLayer->rootShapeGroup();

@@ -10,6 +10,8 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
+
 namespace Tolvane::Core {
 
 class PLGroup;
@@ -21,11 +23,11 @@ public:
     static bool IsVectorContents(const std::string& groupMatchName);
     // One child node ("m", "i", "gs" read by the caller) of a vector contents group. Nothing is
     // built on a layer that is not a shape layer or for an unknown match name.
-    static void ConstructItem(RenderLayer* layer, const rapidjson::Value& child,
+    static void ConstructItem(RenderLayer* layer, const JsonValue& child,
                               const std::string& matchName, int index, PLGroup* target);
     // The layer's "ADBE Root Vectors Group" node: as an indexed group its children are the root
     // group's items; as a named group it fills the root group's streams.
-    static void ConstructRoot(RenderLayer* layer, const rapidjson::Value& node, int kind);
+    static void ConstructRoot(RenderLayer* layer, const JsonValue& node, int kind);
 };
 
 }  // namespace Tolvane::Core

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -169,6 +170,15 @@ public:
     // empty is explained.
     void noteMissingMedia(const std::string& name);
     const std::vector<std::string>& missingMedia() const { return mMissingMedia; }
+    // A medium that was usable when the tree was built but whose frames cannot be decoded while
+    // a frame is drawn, even after what held memory was given back and the decode tried again:
+    // noted with the missing media and named, with why, in one warning line (once per name);
+    // its layers show nothing from then on. Drawing thread.
+    void noteLostMedia(const std::string& name, const std::string& why);
+    // Told of every name noted from now on, on the thread that notes it; null to stop.
+    void setMissingMediaListener(std::function<void(const std::string&)> listener) {
+        mMissingMediaListener = std::move(listener);
+    }
     // Notes a kind of item of the template that is read but not drawn ("trim paths"), once
     // each, with one warning line; an application lists them beside the missing media.
     void noteUndrawnItem(const std::string& kind);
@@ -290,6 +300,7 @@ private:
     bool mAdvancedResample = true;
     std::map<std::string, ReplaceAdaptCompData> mAdaptTempComps;
     std::vector<std::string> mMissingMedia;
+    std::function<void(const std::string&)> mMissingMediaListener;
     std::vector<std::string> mUndrawnItems;
     std::unique_ptr<ReplaceSourceManager> mReplaceSourceManager;
     std::once_flag mReplaceSourceManagerMade;

@@ -20,6 +20,13 @@ namespace Tolvane::Core {
 void RenderManager::noteMissingMedia(const std::string& name) {
     if (std::find(mMissingMedia.begin(), mMissingMedia.end(), name) != mMissingMedia.end()) return;
     mMissingMedia.push_back(name);
+    if (mMissingMediaListener) mMissingMediaListener(name);
+}
+
+void RenderManager::noteLostMedia(const std::string& name, const std::string& why) {
+    if (std::find(mMissingMedia.begin(), mMissingMedia.end(), name) != mMissingMedia.end()) return;
+    ZELogWarn("%s %s: left out of the frames from here on", name.c_str(), why.c_str());
+    noteMissingMedia(name);
 }
 
 void RenderManager::noteUndrawnItem(const std::string& kind) {

@@ -1,6 +1,7 @@
 #include "Render/Tree/Compositions/RenderThread.h"
 
 #include "Render/Foundation/AllocationFailure.h"
+#include "Render/Foundation/ThreadStart.h"
 
 namespace Tolvane::Core {
 
@@ -20,9 +21,15 @@ private:
 
 }  // namespace
 
-RenderThread::RenderThread() : mStart(std::make_unique<StartRecord>()) {
+RenderThread::RenderThread(const char* name)
+    : mStart(std::make_unique<StartRecord>()), mWorker(std::make_unique<std::thread>()) {
     mStart->owner = this;
-    mWorker = std::make_unique<std::thread>([this] { run(); });
+    if (!StartThread(
+            *mWorker, name, [this] { run(); }, &mStartFailure)) {
+        if (mStartFailure.empty()) mStartFailure = "cannot start a thread";
+        // Nobody waits for a start that will not come.
+        mStart->startSemaphore.signal(1);
+    }
 }
 
 RenderThread::~RenderThread() {
@@ -92,7 +99,7 @@ bool RenderThread::onWorker() {
 }
 
 void RenderThread::sync(Task task) {
-    if (!task) return;
+    if (!task || !started()) return;
     if (onWorker()) {
         task();
         return;
@@ -109,6 +116,7 @@ void RenderThread::sync(Task task) {
 }
 
 void RenderThread::async(Task task, bool clearable) {
+    if (!started()) return;
     {
         Hold queue(mQueueLock);
         mQueue.emplace_back(std::move(task), clearable);

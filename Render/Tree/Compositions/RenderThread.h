@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -23,8 +24,10 @@ class RenderThread {
 public:
     using Task = std::function<void()>;
 
-    // Starts the worker.
-    RenderThread();
+    // Starts the worker (its name, "drawing" by default, goes into startFailure). When the system
+    // refuses the thread, started() is false and startFailure() says why; calls and tasks handed to
+    // such an object are dropped unrun.
+    explicit RenderThread(const char* name = "drawing");
     // Stops and joins the worker; pending tasks are discarded.
     virtual ~RenderThread();
     RenderThread(const RenderThread&) = delete;
@@ -48,6 +51,9 @@ public:
     std::thread::id getThreadID();
     // Joins the worker when it can be joined (the destructor does so too).
     void threadJoin();
+    bool started() const { return mStartFailure.empty(); }
+    // "cannot start the NAME thread: REASON" when the worker could not be started.
+    const std::string& startFailure() const { return mStartFailure; }
 
 private:
     struct StartRecord {
@@ -64,6 +70,7 @@ private:
 
     std::unique_ptr<StartRecord> mStart;
     std::unique_ptr<std::thread> mWorker;
+    std::string mStartFailure;  // written once, by the constructor
     Semaphore mDone{0};
     Semaphore mSlotLock{1};
     Semaphore mSyncCallers{1};

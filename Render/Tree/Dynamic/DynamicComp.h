@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Dynamic/DynamicElementType.h"
 
@@ -25,7 +26,7 @@ public:
 
     bool isDynamic() const override { return true; }
     // The part is described by the dynamic section of the template, not by its own JSON.
-    void loadFromJson(const rapidjson::Value&, Config*) override {}
+    void loadFromJson(const JsonValue&, Config*) override {}
     RenderComp* duplicateWithSources(std::map<std::string, std::string>& sourceIds) override;
 
     int entranceDuration() const { return mEntranceDuration; }

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "Render/Foundation/ThreadStart.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLContextPool.h"
@@ -167,9 +169,22 @@ TextBuilder::ImageDataS* TextImageDrawer::Draw(TextBuilder& builder, Vec2T<float
     }
     const TextDocument document = builder.toDocument();
     // A new thread every call: it owns its context for exactly the life of its render tree.
-    std::future<WorkerResult> work = std::async(std::launch::async, drawOnWorker, document,
-                                                measure.width, measure.height, measure.origin);
-    const WorkerResult result = work.get();
+    // What it throws is thrown here, once it has ended; a thread the system refuses draws
+    // nothing.
+    WorkerResult result;
+    std::exception_ptr thrown;
+    std::thread worker;
+    if (!StartThread(worker, "text image", [&] {
+            try {
+                result = drawOnWorker(document, measure.width, measure.height, measure.origin);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        })) {
+        return nullptr;
+    }
+    worker.join();
+    if (thrown) std::rethrow_exception(thrown);
     if (!result.ok) return nullptr;
 
     if (premultiplied) {

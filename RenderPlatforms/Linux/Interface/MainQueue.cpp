@@ -3,8 +3,9 @@
 #include <pthread.h>
 
 #include <memory>
-
 #include <utility>
+
+#include "Render/Foundation/ThreadStart.h"
 
 namespace Tolvane::Core {
 
@@ -28,7 +29,10 @@ void MainQueue::async(Task task) {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mStopping) return;
         mTasks.push_back(std::move(task));
-        if (!mDrainedByHost && !mThread.joinable()) mThread = std::thread([this] { serve(); });
+        // A thread the system refuses leaves the task queued: a later call tries again, and
+        // a host that drains the queue runs it.
+        if (!mDrainedByHost && !mThread.joinable())
+            StartThread(mThread, "main queue", [this] { serve(); });
     }
     mChanged.notify_all();
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Render/Common/WorkLimits.h"
+#include "Render/Foundation/ThreadStart.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/MediaInfo.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
@@ -57,7 +58,7 @@ void TLReverseVideo::accessAudioFromVideo(AudioHandler handler) {
     if (mAudioWorker.joinable()) mAudioWorker.join();
     const std::string path = TempDirectory::createUniqueFile("audio_track", ".mp4");
     const std::string input = mInputPath;
-    mAudioWorker = std::thread([input, path, handler] {
+    const bool started = StartThread(mAudioWorker, "reverse sound", [input, path, handler] {
         pthread_setname_np(pthread_self(), "tl.reverse.aud");
         std::string error = path.empty() ? "cannot make a file in the temporary folder" : "";
         const bool ok = !path.empty() && SoundTrackExtractor::write(input, path, error);
@@ -68,6 +69,11 @@ void TLReverseVideo::accessAudioFromVideo(AudioHandler handler) {
         }
         MainQueue::shared().async([handler, path, ok] { handler(path, ok); });
     });
+    // Without its thread the sound is not written: the handler hears so as it would.
+    if (!started) {
+        if (!path.empty()) unlink(path.c_str());
+        MainQueue::shared().async([handler] { handler(std::string(), false); });
+    }
 }
 
 void TLReverseVideo::describeInput() {
@@ -171,9 +177,17 @@ bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHa
     auto progressHandler =
         progress ? std::make_shared<ProgressHandler>(std::move(progress)) : nullptr;
     mStatus = kStatusExporting;
-    mWorker = std::thread([this, intermediate, completion, progressHandler] {
-        runExport(intermediate, completion, progressHandler);
-    });
+    std::string why;
+    if (!StartThread(
+            mWorker, "reverse export",
+            [this, intermediate, completion, progressHandler] {
+                runExport(intermediate, completion, progressHandler);
+            },
+            &why)) {
+        unlink(intermediate.c_str());
+        startFailure(why);
+        return false;
+    }
     return true;
 }
 
@@ -194,8 +208,11 @@ void TLReverseVideo::runExport(const std::string& intermediatePath,
     std::atomic<bool> stopSound{false};
     std::thread soundThread;
     bool soundRead = false;
+    // Without a thread of its own the sound is read here, after the first pass (a failure to
+    // read it leaves the output without sound, as below).
+    bool soundLater = false;
     if (mHasAudio) {
-        soundThread = std::thread([&] {
+        soundLater = !StartThread(soundThread, "reverse sound", [&] {
             pthread_setname_np(pthread_self(), "tl.reverse.snd");
             soundRead = sound.read(mInputPath, stopSound, mDuration);
         });
@@ -210,6 +227,8 @@ void TLReverseVideo::runExport(const std::string& intermediatePath,
     std::string failure = first.error();
     if (outcome != ReversePassOutcome::Done) stopSound = true;
     if (soundThread.joinable()) soundThread.join();
+    if (soundLater && outcome == ReversePassOutcome::Done)
+        soundRead = sound.read(mInputPath, stopSound, mDuration);
     if (mHasAudio && !soundRead && outcome == ReversePassOutcome::Done) {
         ZELogWarn("Reverse: %s; the output has no sound", sound.error().c_str());
         sound.clear();

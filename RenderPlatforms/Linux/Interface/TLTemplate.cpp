@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/TemplateFileLog.h"
 #include "Render/Foundation/Unique.h"
@@ -277,10 +278,10 @@ std::optional<std::string> TLTemplate::getAssetDataForUIKey(const std::string& u
     if (!mConfig) return std::nullopt;
     const std::string text = mConfig->getAssetJsonForUIKey(uiKey);
     if (text.empty()) return std::nullopt;
-    rapidjson::Document document;
+    Tolvane::Core::JsonDocument document;
     if (!Tolvane::Core::JsonReader::Parse(text, document)) return std::nullopt;
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    Tolvane::Core::JsonStringBuffer buffer;
+    Tolvane::Core::JsonWriter writer(buffer);
     document.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
@@ -371,11 +372,26 @@ void TLTemplate::setRenderContext(RenderContext* context) {
     mStickerManager = std::make_shared<TLStickerManager>(context);
     replaceSource();
     manageAudio();
-    mMissingMedia = context->missingMedia();
+    {
+        std::lock_guard<std::mutex> lock(mMissingMediaLock);
+        mMissingMedia = context->missingMedia();
+    }
+    // Media lost while the tree draws are added as they are found.
+    context->setMissingMediaListener([this](const std::string& name) {
+        std::lock_guard<std::mutex> lock(mMissingMediaLock);
+        if (std::find(mMissingMedia.begin(), mMissingMedia.end(), name) == mMissingMedia.end())
+            mMissingMedia.push_back(name);
+    });
     mUndrawnItems = context->undrawnItems();
 }
 
+std::vector<std::string> TLTemplate::missingMedia() const {
+    std::lock_guard<std::mutex> lock(mMissingMediaLock);
+    return mMissingMedia;
+}
+
 void TLTemplate::clearRenderContext() {
+    if (mRenderContext != nullptr) mRenderContext->setMissingMediaListener(nullptr);
     mRenderContext = nullptr;
     mCatchEditable.reset();
     // Stickers and filters live in the context's tree: they are not carried over.

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Sources/TemplateEditableGroup.h"
 #include "Render/Sources/TemplateEditableProp.h"
@@ -17,7 +18,7 @@ namespace {
 
 std::string valueJson(const std::shared_ptr<Tolvane::Core::PropertyValue>& value) {
     if (!value) return std::string();
-    rapidjson::StringBuffer buffer;
+    Tolvane::Core::JsonStringBuffer buffer;
     Tolvane::Core::JsonWriter writer(buffer);
     value->toJson(writer);
     return std::string(buffer.GetString(), buffer.GetSize());

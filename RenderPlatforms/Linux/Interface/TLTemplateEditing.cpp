@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/RegularFile.h"
 #include "Render/Foundation/Unique.h"
@@ -128,14 +129,14 @@ void TLTemplate::replaceTextLayer(LayerHandle layer, const std::string& content,
 
 bool TLTemplate::setDynamicText(const std::string& entries, bool isImage) {
     if (mRenderContext == nullptr) return false;
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     if (!Tolvane::Core::JsonReader::ParseArray(entries, doc)) {
         ZELogWarn("setDynamicText: the entries are not a JSON array");
         return false;
     }
     const char* listKey = isImage ? "d_img_paths" : "d_texts";
     for (rapidjson::SizeType i = 0; i < doc.Size(); ++i) {
-        const rapidjson::Value& entry = doc[i];
+        const Tolvane::Core::JsonValue& entry = doc[i];
         if (!entry.IsObject()) {
             ZELogWarn("setDynamicText: entry %u is not an object; skipped", i);
             continue;
@@ -164,7 +165,7 @@ bool TLTemplate::setDynamicText(const std::string& entries, bool isImage) {
                 continue;
             }
             std::vector<std::string> contents;
-            for (const rapidjson::Value& item : list->value.GetArray()) {
+            for (const Tolvane::Core::JsonValue& item : list->value.GetArray()) {
                 if (!item.IsString()) break;
                 contents.emplace_back(item.GetString(), item.GetStringLength());
             }

@@ -69,7 +69,8 @@ bool TLTemplateFrame::commit() {
     mDrawing->glContext = Tolvane::Core::GLContextGet(0, 0, nullptr);
     if (mDrawing->glContext == nullptr ||
         !Tolvane::Core::GLContextMakeCurrent(mDrawing->glContext)) {
-        return fail("no OpenGL ES context");
+        const std::string why = Tolvane::Core::GLContextRefusal();
+        return fail("no OpenGL ES context" + (why.empty() ? "" : ": " + why));
     }
     if (!mDrawing->target.create(config->outputWidth(), config->outputHeight())) {
         return fail("no frame target of " + std::to_string(config->outputWidth()) + "x" +

@@ -48,6 +48,10 @@ constexpr char kDisplayThreadName[] = "com.tl.display.task";
 constexpr char kRecordFileName[] = "temp_video.mp4";
 constexpr char kMixedFileName[] = "temp_video_with_audio.mp4";
 constexpr char kMicrophoneFileName[] = "tempAudioRecord.wav";
+// What a frame that cannot be drawn says when its own text cannot be built.
+constexpr char kDrawFailedText[] = "cannot draw a frame: out of memory";
+// Room kept for the text of a frame that cannot be drawn.
+constexpr size_t kFailureRoom = 256;
 // The highest-quality export preset of the video compositor.
 constexpr int kMixPreset = 2;
 
@@ -74,7 +78,9 @@ struct TLTemplatePlayer::State {
           tap(std::make_shared<SoundTap>(
               [this](const float* samples, unsigned frames, unsigned channels) {
                   onSound(samples, frames, channels);
-              })) {}
+              })) {
+        drawFailure.reserve(kFailureRoom);
+    }
 
     int videoWidth() const { return std::max(0, tlTemplate->getOutputWidth()) & ~1; }
     int videoHeight() const { return std::max(0, tlTemplate->getOutputHeight()) & ~1; }
@@ -93,7 +99,8 @@ struct TLTemplatePlayer::State {
     bool addProviderLayer(RenderContext* ctx,
                           const std::shared_ptr<BaseVideoSourceProvider>& provider);
     void clearContext();
-    void setupDisplayLink();
+    // False, with the error set, when the display link's timer cannot be started.
+    bool setupDisplayLink();
     // Draws and presents the current frame and, while playing, steps on; a frame that cannot be
     // drawn pauses the player (see drawFailure).
     void playFrame();
@@ -152,6 +159,12 @@ struct TLTemplatePlayer::State {
 
     std::mutex failureMutex;
     std::string drawFailure;
+    // Why the last commit or start failed (under failureMutex).
+    std::string error;
+    void setError(const std::string& message) {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        error = message;
+    }
 
     std::mutex colorMutex;
     double tapX = 0;
@@ -173,10 +186,13 @@ bool TLTemplatePlayer::State::setupContext() {
     glContext = GLContextGet(width, height, nullptr);
     if (glContext == nullptr || !GLContextMakeCurrent(glContext)) {
         ZELogError("TLTemplatePlayer: no GL context");
+        const std::string why = GLContextRefusal();
+        setError("no GL context" + (why.empty() ? "" : ": " + why));
         clearContext();
         return false;
     }
     if (!target.create(width, height)) {
+        setError("no frame target of " + std::to_string(width) + "x" + std::to_string(height));
         clearContext();
         return false;
     }
@@ -190,6 +206,7 @@ bool TLTemplatePlayer::State::setupContext() {
     if (built && source == TLTemplate::kSourceCanvas) built = addCameraSource(ctx);
     if (!built) {
         ZELogError("TLTemplatePlayer: the template did not load");
+        setError("the template did not load");
         delete ctx;
         clearContext();
         return false;
@@ -283,9 +300,9 @@ void TLTemplatePlayer::State::clearContext() {
     }
 }
 
-void TLTemplatePlayer::State::setupDisplayLink() {
+bool TLTemplatePlayer::State::setupDisplayLink() {
     RenderContext* ctx = context.load();
-    if (isPlay || ctx == nullptr) return;
+    if (isPlay || ctx == nullptr) return true;
     if (ctx->isComeToEnd()) {
         {
             DrawLockHold hold(ctx);
@@ -293,10 +310,17 @@ void TLTemplatePlayer::State::setupDisplayLink() {
         }
         if (audio) audio->setPosition(0);
     }
+    std::string why;
+    if (!link.start(
+            *thread, ctx->frameRate(), [this] { playFrame(); }, &why)) {
+        // Without its timer nothing would ever draw: the play is refused.
+        setError(why.empty() ? std::string("the display link did not start") : why);
+        return false;
+    }
     if (microphone) microphone->resumeRecord();
     if (audioPlayer) audioPlayer->start();
     isPlay = true;
-    link.start(*thread, ctx->frameRate(), [this] { playFrame(); });
+    return true;
 }
 
 void TLTemplatePlayer::State::pauseOnDisplay() {
@@ -313,15 +337,39 @@ void TLTemplatePlayer::State::playFrame() {
     // told: the player stops there instead, and a recording fails with the reason.
     std::string why;
     if (RunCatchingFailure([this, ctx] { drawNextFrame(ctx); }, why)) return;
-    const int64_t index = ctx->currentLocalTime().frame(false);
-    const std::string message = "cannot draw frame " + std::to_string(index) + ": " + why;
-    ZELogError("TLTemplatePlayer: %s", message.c_str());
-    {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        drawFailure = message;
-    }
+    // The player stops first: what follows may find no memory to say why.
     pauseOnDisplay();
-    if (auto rec = currentRecording()) reportRecordFailure(rec, ZEError::kCodeWriting, message);
+    std::string message;
+    bool composed = false;
+    try {
+        const int64_t index = ctx->currentLocalTime().frame(false);
+        message = "cannot draw frame " + std::to_string(index) + ": " + why;
+        composed = true;
+    } catch (const std::bad_alloc&) {
+    }
+    {
+        // drawFailure keeps the room reserved when the player was made (kFailureRoom), so that
+        // the fixed text, and a composed one that fits, go in without allocating.
+        std::lock_guard<std::mutex> lock(failureMutex);
+        if (!composed) {
+            drawFailure.assign(kDrawFailedText);
+        } else if (message.size() <= drawFailure.capacity()) {
+            drawFailure.assign(message);
+        } else {
+            drawFailure.swap(message);
+        }
+    }
+    try {
+        std::string said;
+        {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            said = drawFailure;
+        }
+        ZELogError("TLTemplatePlayer: %s", said.c_str());
+        if (auto rec = currentRecording()) reportRecordFailure(rec, ZEError::kCodeWriting, said);
+    } catch (const std::bad_alloc&) {
+        // The player has stopped and drawFailure() says why; nothing more can be said.
+    }
 }
 
 void TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
@@ -518,8 +566,14 @@ void TLTemplatePlayer::updateContentScale() {
 bool TLTemplatePlayer::commit() {
     State& s = *mState;
     if (s.context.load() != nullptr) cancelThread();
+    s.setError(std::string());
     if (!s.thread) {
-        s.thread = std::make_unique<RenderThread>();
+        auto thread = std::make_unique<RenderThread>("display");
+        if (!thread->started()) {
+            s.setError(thread->startFailure());
+            return false;
+        }
+        s.thread = std::move(thread);
         s.thread->sync([] {
             const std::string name = std::string(kDisplayThreadName).substr(0, 15);
             pthread_setname_np(pthread_self(), name.c_str());
@@ -537,9 +591,11 @@ bool TLTemplatePlayer::start() {
     {
         std::lock_guard<std::mutex> lock(s.failureMutex);
         s.drawFailure.clear();
+        s.error.clear();
     }
-    s.thread->sync([&s] { s.setupDisplayLink(); });
-    return true;
+    bool linked = false;
+    s.thread->sync([&s, &linked] { linked = s.setupDisplayLink(); });
+    return linked;
 }
 
 bool TLTemplatePlayer::pause() {
@@ -616,6 +672,11 @@ int64_t TLTemplatePlayer::currentFrameIndex() const {
     // The display thread moves the clock while it draws a frame: read it between two frames.
     DrawLockHold hold(ctx);
     return ctx->currentLocalTime().frame(false);
+}
+
+std::string TLTemplatePlayer::error() const {
+    std::lock_guard<std::mutex> lock(mState->failureMutex);
+    return mState->error;
 }
 
 std::string TLTemplatePlayer::drawFailure() const {

@@ -155,7 +155,8 @@ struct TLTemplateRender::State {
 bool TLTemplateRender::State::setUp() {
     glContext = GLContextGet(setup.videoWidth(), setup.videoHeight(), nullptr);
     if (glContext == nullptr || !GLContextMakeCurrent(glContext)) {
-        error = "no GL context";
+        const std::string why = GLContextRefusal();
+        error = "no GL context" + (why.empty() ? "" : ": " + why);
         ZELogError("TLTemplateRender: no GL context");
         release();
         return false;
@@ -323,7 +324,12 @@ bool TLTemplateRender::commit() {
         return false;
     }
     if (!s.thread) {
-        s.thread = std::make_unique<RenderThread>();
+        auto thread = std::make_unique<RenderThread>("render");
+        if (!thread->started()) {
+            s.error = thread->startFailure();
+            return false;
+        }
+        s.thread = std::move(thread);
         s.thread->sync([] {
             const std::string name = std::string(kRenderThreadName).substr(0, 15);
             pthread_setname_np(pthread_self(), name.c_str());

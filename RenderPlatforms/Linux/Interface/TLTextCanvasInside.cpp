@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -28,7 +29,7 @@ namespace {
 // The largest line height a description may give: a line far below any picture of the canvas.
 constexpr double kMaxLineHeight = 1 << 20;
 
-bool intPair(const rapidjson::Value& value, int& a, int& b) {
+bool intPair(const Tolvane::Core::JsonValue& value, int& a, int& b) {
     if (!value.IsArray() || value.Size() != 2 || !value[0].IsInt() || !value[1].IsInt()) {
         return false;
     }
@@ -42,7 +43,7 @@ bool intPair(const rapidjson::Value& value, int& a, int& b) {
 TLTextCanvasInside::TLTextCanvasInside() : mPrivate(std::make_unique<Private>()) {}
 
 TLTextCanvasInside::TLTextCanvasInside(const std::string& json) : TLTextCanvasInside() {
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     if (!Tolvane::Core::JsonReader::ParseObject(json, doc)) {
         ZELogWarn("text canvas: the description is not a JSON object");
         return;
@@ -59,7 +60,7 @@ TLTextCanvasInside::TLTextCanvasInside(const std::string& json) : TLTextCanvasIn
         if (name != "ui" || !member.value.IsObject()) continue;
         for (const auto& ui : member.value.GetObject()) {
             const std::string key = ui.name.GetString();
-            const rapidjson::Value& v = ui.value;
+            const Tolvane::Core::JsonValue& v = ui.value;
             if (key == "default" && v.IsString()) {
                 s.content = v.GetString();
             } else if (key == "font" && v.IsString()) {
@@ -78,7 +79,7 @@ TLTextCanvasInside::TLTextCanvasInside(const std::string& json) : TLTextCanvasIn
                 setLineHeight(static_cast<int>(std::clamp(v.GetDouble(), 0.0, kMaxLineHeight)));
             } else if (key == "area" && !editSize && v.IsArray() && v.Size() == 4 &&
                        std::all_of(v.Begin(), v.End(),
-                                   [](const rapidjson::Value& e) { return e.IsInt(); })) {
+                                   [](const Tolvane::Core::JsonValue& e) { return e.IsInt(); })) {
                 setTextArea(static_cast<float>(v[0].GetInt()), static_cast<float>(v[1].GetInt()),
                             static_cast<float>(v[2].GetInt()), static_cast<float>(v[3].GetInt()));
             } else if (key == "editSize" && intPair(v, w, h)) {

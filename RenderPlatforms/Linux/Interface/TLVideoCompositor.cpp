@@ -16,6 +16,7 @@
 
 #include "Render/Common/RegularFile.h"
 #include "Render/Common/WorkLimits.h"
+#include "Render/Foundation/ThreadStart.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/Sources/ImageLoader.h"
 #include "RenderPlatforms/Linux/Services/Compositor/AudioMixer.h"
@@ -298,7 +299,16 @@ void TLVideoCompositor::finish(int preset, FinishHandler handler) {
     mState->handler = std::move(handler);
     mState->cancel = false;
     std::shared_ptr<State> state = mState;
-    mState->worker = std::thread([state, preset] { runFinish(state, preset); });
+    if (StartThread(mState->worker, "compositor", [state, preset] { runFinish(state, preset); }))
+        return;
+    // Nothing is written without the thread: the handler hears so, as of a failed export.
+    std::function<void(bool)> told = std::move(mState->handler);
+    {
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->running = false;
+        mState->done.notify_all();
+    }
+    if (told) told(false);
 }
 
 void TLVideoCompositor::cancel() { mState->cancel = true; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "CompositorFixtures.h"
+#include "Render/Common/JsonAllocator.h"
 #include "support/HostRun.h"
 #include "support/MediaTestSupport.h"
 
@@ -36,7 +37,7 @@ TEST(HostCompose, TrimsWatermarksAndAddsMusic) {
               0)
         << MediaTest::runCommand("cat " + quoted(log));
 
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(out, probe));
     EXPECT_NEAR(std::stod(probe["format"]["duration"].GetString()), 3.0, 0.05);
     bool video = false, audio = false;

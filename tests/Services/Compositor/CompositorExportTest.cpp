@@ -12,6 +12,7 @@
 #include <set>
 
 #include "CompositorFixtures.h"
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositionExporter.h"
 #include "RenderPlatforms/Linux/Services/Compositor/CompositorInput.h"
 #include "RenderPlatforms/Linux/Services/Compositor/GifTimeline.h"
@@ -39,7 +40,8 @@ bool finishAndWait(TLVideoCompositor& compositor, int preset = 1) {
     return ok;
 }
 
-std::string streamField(const rapidjson::Document& doc, const char* type, const char* field) {
+std::string streamField(const Tolvane::Core::JsonDocument& doc, const char* type,
+                        const char* field) {
     for (const auto& s : doc["streams"].GetArray()) {
         if (std::string(s["codec_type"].GetString()) == type && s.HasMember(field)) {
             const auto& v = s[field];
@@ -49,7 +51,7 @@ std::string streamField(const rapidjson::Document& doc, const char* type, const 
     return "";
 }
 
-double formatDuration(const rapidjson::Document& doc) {
+double formatDuration(const Tolvane::Core::JsonDocument& doc) {
     return std::stod(doc["format"]["duration"].GetString());
 }
 
@@ -85,7 +87,7 @@ TEST_F(CompositorExport, TrimsToTheRangeAndShowsTheRightFrames) {
     compositor->setOutputMetaString("made by the compositor test");
     ASSERT_TRUE(finishAndWait(*compositor));
 
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_EQ(streamField(probe, "video", "codec_name"), "h264");
     EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
@@ -119,7 +121,7 @@ TEST_F(CompositorExport, WatermarkShowsOnlyInItsRange) {
     compositor->addWatermark(mark, TLTimeRange::seconds(0.5, 0.5));
     compositor->addWatermark(half, TLTimeRange::seconds(1.5, 0.2));
     ASSERT_TRUE(finishAndWait(*compositor));
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_FALSE(probe["format"].HasMember("tags") &&
                  probe["format"]["tags"].HasMember("description"));
@@ -312,7 +314,7 @@ TEST_F(CompositorExport, MusicIsMixedWhereItWasPlacedAtItsVolume) {
     ASSERT_TRUE(compositor);
     compositor->addMusic(music, TLMediaTime::seconds(0.5), TLTimeRange::seconds(0, 0.8), 0.6f);
     ASSERT_TRUE(finishAndWait(*compositor));
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_EQ(streamField(probe, "audio", "codec_name"), "aac");
     EXPECT_LT(soundLevel(output, 0.0, 0.45), 0.01);
@@ -398,7 +400,7 @@ TEST_F(CompositorExport, GifInputIsConvertedWithItsFrameTimes) {
 
     // Delays of 0.1, 0.2 and 0.3 s: 10 frames per second give every frame a start of its own,
     // 6 frames in all, and the video ends with the last delay.
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_NEAR(formatDuration(probe), 0.6, 1e-3);
     EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "6");
@@ -442,7 +444,7 @@ TEST(GifVideoWriter, WritesEachFrameAtTheSumOfTheDelaysBeforeIt) {
             "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" +
             video + "' | sort -n");
         EXPECT_EQ(times, c.packets);
-        rapidjson::Document probe;
+        Tolvane::Core::JsonDocument probe;
         ASSERT_TRUE(MediaTest::probeWithFFprobe(video, probe));
         EXPECT_NEAR(std::stod(streamField(probe, "video", "duration")), c.seconds, 1e-3);
         EXPECT_NEAR(formatDuration(probe), c.seconds, 1e-3);
@@ -524,7 +526,7 @@ TEST_F(CompositorExport, RetryReencodesAndKeepsMusicWatermarksAndInputSound) {
     EXPECT_FALSE(compositor->retry());
     EXPECT_EQ(videosInTempFolder(output), before);  // the re-encoded video is removed
 
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_NEAR(formatDuration(probe), 1.0, 0.05);
     // The picture is the range's: output frame 0 shows input frame 30.
@@ -640,7 +642,7 @@ TEST_F(CompositorExport, FailuresAndCancellationKeepAnOlderFile) {
     CompositionExporter::injectFailureForTesting(ExportStatus::FailedRetryable, 1);
     EXPECT_TRUE(finishAndWait(*finished));
     CompositionExporter::injectFailureForTesting(ExportStatus::Failed, 0);
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
 }
@@ -661,7 +663,7 @@ TEST_F(CompositorExport, PassthroughCopiesStreamsOnlyWhenNothingChanges) {
     ASSERT_TRUE(trimmed);
     trimmed->setOutputRange(TLTimeRange::seconds(0, 1));
     ASSERT_TRUE(finishAndWait(*trimmed, 3));
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(output, probe));
     EXPECT_EQ(streamField(probe, "video", "nb_read_frames"), "30");
 }

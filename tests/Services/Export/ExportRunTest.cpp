@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 #include "RenderPlatforms/Linux/Services/Export/ExportRun.h"
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
@@ -38,6 +39,7 @@ public:
         audioStart = seconds;
         block = blockFrames;
     }
+    std::string failure() const override { return failureText ? failureText() : std::string(); }
     bool renderFrame(int64_t frame, PixelBuffer& pixels, FrameFinish&) override {
         frames.push_back(frame);
         if (onFrame) onFrame(frame);
@@ -58,6 +60,7 @@ public:
     int64_t failAt = -1;
     std::function<void(int64_t)> onFrame;
     std::function<void()> onAudio;
+    std::function<std::string()> failureText;
 };
 
 struct Heard {
@@ -162,7 +165,7 @@ TEST_F(ExportRunTest, RangeStartsTheFileWithItsFirstFrame) {
     EXPECT_NEAR(first.pts.seconds(), 0.0, 1e-6);
     EXPECT_EQ(heard.progress.front(), 1.0 / 30);
     EXPECT_EQ(heard.progress.back(), 1.0);
-    rapidjson::Document probe;
+    JsonDocument probe;
     ASSERT_TRUE(MediaTest::probeWithFFprobe(out(), probe));
     bool video = false, audio = false;
     for (const auto& stream : probe["streams"].GetArray()) {
@@ -200,6 +203,7 @@ enum class Trouble {
     FrameThrows,
     SoundRunsOutOfMemory,
     EncoderRunsOutOfMemory,
+    FailureTextCannotBeBuilt,
 };
 
 struct TroubleCase {
@@ -231,6 +235,9 @@ TEST_F(ExportRunTest, CancelAndFailuresWriteNothingAndKeepTheOlderFile) {
          "cannot draw frame 6: out of memory"},
         {"encoder runs out of memory", Trouble::EncoderRunsOutOfMemory, false,
          "cannot write frame 3: out of memory"},
+        // Memory runs out as the failure's text is built: a fixed text says so.
+        {"failure text cannot be built", Trouble::FailureTextCannotBeBuilt, false,
+         "cannot draw a frame: out of memory"},
     };
     for (const TroubleCase& c : cases) {
         MediaTest::writeFileBytes(out(), reinterpret_cast<const uint8_t*>("older"), 5);
@@ -278,6 +285,10 @@ TEST_F(ExportRunTest, CancelAndFailuresWriteNothingAndKeepTheOlderFile) {
                 onProgress = [](double f) {
                     if (f == 0.3) throw std::bad_alloc();
                 };
+                break;
+            case Trouble::FailureTextCannotBeBuilt:
+                source.failAt = 5;
+                source.failureText = []() -> std::string { throw std::bad_alloc(); };
                 break;
         }
         ASSERT_TRUE(
@@ -352,4 +363,26 @@ TEST_F(ExportRunTest, ExportsWithoutOutputPathNeverShareAFile) {
     EXPECT_EQ(decodedFrames(heardB.finished[0]).size(), 3u);
     unlink(heardA.finished[0].c_str());
     unlink(heardB.finished[0].c_str());
+}
+
+// A listener that cannot be told of a failure (its call runs out of memory) does not keep the run
+// from ending as failed: the state leaves Running, wait() returns, and nothing is written.
+TEST_F(ExportRunTest, AFailureThatCannotBeReportedStillEndsTheRun) {
+    ColourSource source;
+    source.failAt = 2;
+    Heard heard;
+    ExportListener listener = listenerFor(heard);
+    int told = 0;
+    listener.failed = [&told](const std::string&) {
+        ++told;
+        throw std::bad_alloc();
+    };
+    ExportRun run;
+    ASSERT_TRUE(run.start(mThread, source, jobFor(out(), 0, 10), listener));
+    run.wait();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(run.state(), ExportRun::State::Failed);
+    EXPECT_FALSE(run.running());
+    EXPECT_FALSE(fileExists(out()));
+    EXPECT_TRUE(heard.finished.empty());
 }

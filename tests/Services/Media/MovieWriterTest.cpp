@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
@@ -20,7 +21,7 @@ using namespace MediaTest;
 
 namespace {
 
-const rapidjson::Value* streamOfType(const rapidjson::Document& doc, const char* type) {
+const JsonValue* streamOfType(const JsonDocument& doc, const char* type) {
     if (!doc.HasMember("streams") || !doc["streams"].IsArray()) return nullptr;
     for (const auto& s : doc["streams"].GetArray()) {
         if (s.HasMember("codec_type") && s["codec_type"].IsString() &&
@@ -30,7 +31,7 @@ const rapidjson::Value* streamOfType(const rapidjson::Document& doc, const char*
     return nullptr;
 }
 
-std::string text(const rapidjson::Value& v, const char* key) {
+std::string text(const JsonValue& v, const char* key) {
     return v.HasMember(key) && v[key].IsString() ? v[key].GetString() : std::string();
 }
 
@@ -73,10 +74,10 @@ TEST(MovieWriter, WritesH264AndAacMp4WithIndexInFront) {
     const std::string path = dir + "/movie.mp4";
     writeTestMovie(path);
 
-    rapidjson::Document doc;
+    JsonDocument doc;
     ASSERT_TRUE(probeWithFFprobe(path, doc));
-    const rapidjson::Value* video = streamOfType(doc, "video");
-    const rapidjson::Value* audio = streamOfType(doc, "audio");
+    const JsonValue* video = streamOfType(doc, "video");
+    const JsonValue* audio = streamOfType(doc, "audio");
     ASSERT_TRUE(video && audio);
     EXPECT_EQ(text(*video, "codec_name"), "h264");
     EXPECT_EQ(text(*video, "pix_fmt"), "yuv420p");
@@ -113,9 +114,9 @@ TEST(MovieWriter, TrackLastsExactlyItsFramesWhateverThePacketOrder) {
         options.frames = frames;
         options.quadrants = frames % 2 == 1;
         writeTestMovie(path, options);
-        rapidjson::Document doc;
+        JsonDocument doc;
         ASSERT_TRUE(probeWithFFprobe(path, doc));
-        const rapidjson::Value* video = streamOfType(doc, "video");
+        const JsonValue* video = streamOfType(doc, "video");
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(text(*video, "nb_read_frames"), std::to_string(frames));
         EXPECT_EQ(text(*video, "avg_frame_rate"), "30/1");
@@ -307,10 +308,10 @@ TEST(MovieWriter, PicturesAndSoundFromTwoThreads) {
     sound.join();
     ASSERT_TRUE(writer.finish()) << writer.errorMessage();
 
-    rapidjson::Document doc;
+    JsonDocument doc;
     ASSERT_TRUE(probeWithFFprobe(path, doc));
-    const rapidjson::Value* video = streamOfType(doc, "video");
-    const rapidjson::Value* audio = streamOfType(doc, "audio");
+    const JsonValue* video = streamOfType(doc, "video");
+    const JsonValue* audio = streamOfType(doc, "audio");
     ASSERT_TRUE(video && audio);
     EXPECT_EQ(text(*video, "nb_read_frames"), "60");
     EXPECT_EQ(text(*audio, "sample_rate"), "44100");

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "support/MediaTestSupport.h"
 #include "support/ReverseClips.h"
@@ -24,7 +25,8 @@ using Tolvane::Core::TempDirectory;
 
 namespace {
 
-const rapidjson::Value* streamOfType(const rapidjson::Document& probe, const char* type) {
+const Tolvane::Core::JsonValue* streamOfType(const Tolvane::Core::JsonDocument& probe,
+                                             const char* type) {
     if (!probe.HasMember("streams") || !probe["streams"].IsArray()) return nullptr;
     for (const auto& stream : probe["streams"].GetArray()) {
         if (stream.HasMember("codec_type") &&
@@ -35,7 +37,7 @@ const rapidjson::Value* streamOfType(const rapidjson::Document& probe, const cha
     return nullptr;
 }
 
-double numberOf(const rapidjson::Value& object, const char* key) {
+double numberOf(const Tolvane::Core::JsonValue& object, const char* key) {
     if (!object.HasMember(key)) return -1;
     const auto& v = object[key];
     return v.IsString() ? std::stod(v.GetString()) : (v.IsNumber() ? v.GetDouble() : -1);
@@ -88,21 +90,21 @@ TEST(TLReverseVideo, FiftyFramesComeOutNewestFirstWithTheirTimesAndAFallingTone)
         EXPECT_NEAR(frames.seconds[m], m / 60.0, 1e-3) << "output frame " << m;
     }
 
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(probeWithFFprobe(output, probe));
-    const rapidjson::Value* video = streamOfType(probe, "video");
+    const Tolvane::Core::JsonValue* video = streamOfType(probe, "video");
     ASSERT_NE(video, nullptr);
     EXPECT_STREQ((*video)["codec_name"].GetString(), "h264");
     EXPECT_STREQ((*video)["r_frame_rate"].GetString(), "60/1");
     EXPECT_EQ(numberOf(*video, "nb_read_frames"), 100);
     // The same lengths as the input's, by ffprobe's reckoning.
-    rapidjson::Document inputProbe;
+    Tolvane::Core::JsonDocument inputProbe;
     ASSERT_TRUE(probeWithFFprobe(input, inputProbe));
     EXPECT_NEAR(numberOf(*video, "duration"),
                 numberOf(*streamOfType(inputProbe, "video"), "duration"), 0.001);
     EXPECT_NEAR(numberOf(probe["format"], "duration"), numberOf(inputProbe["format"], "duration"),
                 0.03);
-    const rapidjson::Value* audio = streamOfType(probe, "audio");
+    const Tolvane::Core::JsonValue* audio = streamOfType(probe, "audio");
     ASSERT_NE(audio, nullptr);
     EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
     EXPECT_NEAR(numberOf(*audio, "duration"), 50 / 30.0, 0.06);
@@ -151,7 +153,7 @@ TEST(TLReverseVideo, ClipsOfEveryShapeReverse) {
         expectCleanSuccess(reverse(input, output));
 
         expectReversedAt60(readFrames(output), c.times30, c.end30);
-        rapidjson::Document probe;
+        Tolvane::Core::JsonDocument probe;
         ASSERT_TRUE(probeWithFFprobe(output, probe));
         EXPECT_EQ(streamOfType(probe, "audio") != nullptr, c.sound);
         // ffprobe's video length misses the encoder's frame delay (when it uses B-frames).
@@ -181,9 +183,9 @@ TEST(TLReverseVideo, ARotatedClipIsWrittenUpright) {
     MediaTest::writeTestMovie(input, options);
     expectCleanSuccess(reverse(input, output));
 
-    rapidjson::Document probe;
+    Tolvane::Core::JsonDocument probe;
     ASSERT_TRUE(probeWithFFprobe(output, probe));
-    const rapidjson::Value* video = streamOfType(probe, "video");
+    const Tolvane::Core::JsonValue* video = streamOfType(probe, "video");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(numberOf(*video, "width"), MediaTest::kHeight);
     EXPECT_EQ(numberOf(*video, "height"), MediaTest::kWidth);
@@ -351,10 +353,10 @@ TEST(TLReverseVideo, TheSoundAloneGoesToAnM4AFile) {
         EXPECT_EQ(path.substr(path.size() - 4), ".mp4");
         EXPECT_EQ(fileExists(path), c.sound);
         if (!c.sound) continue;
-        rapidjson::Document probe;
+        Tolvane::Core::JsonDocument probe;
         ASSERT_TRUE(probeWithFFprobe(path, probe));
         EXPECT_EQ(streamOfType(probe, "video"), nullptr);
-        const rapidjson::Value* audio = streamOfType(probe, "audio");
+        const Tolvane::Core::JsonValue* audio = streamOfType(probe, "audio");
         ASSERT_NE(audio, nullptr);
         EXPECT_STREQ((*audio)["codec_name"].GetString(), "aac");
         EXPECT_NEAR(numberOf(*audio, "duration"), 1.0, 0.05);

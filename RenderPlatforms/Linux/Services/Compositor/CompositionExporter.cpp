@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Render/Common/WorkLimits.h"
+#include "Render/Foundation/ThreadStart.h"
 #include "RenderPlatforms/Linux/Services/Compositor/AudioMixer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/FrameTransformer.h"
 #include "RenderPlatforms/Linux/Services/Compositor/WatermarkOverlay.h"
@@ -167,7 +168,8 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     // The producer decodes, warps and watermarks frame k + 1 while frame k is being encoded.
     FrameRing<PixelBuffer> ring(kRingSlots);
     std::atomic<bool> produceFailed{false};
-    std::thread producer([&] {
+    std::thread producer;
+    const bool producing = StartThread(producer, "compositor's frame", [&] {
         SampleBuffer sample;
         PixelBuffer drawn;  // the input frame at the output size
         bool haveFrame = false;
@@ -198,6 +200,10 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
         }
         ring.close();
     });
+    if (!producing) {
+        writer.cancel();
+        return ExportStatus::Failed;
+    }
     bool failed = false;
     bool stopped = false;
     for (int64_t k = 0; k < frames; ++k) {

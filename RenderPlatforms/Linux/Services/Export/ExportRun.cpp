@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/AllocationFailure.h"
+#include "Render/Foundation/ThreadStart.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -17,8 +20,31 @@ namespace Tolvane::Core {
 namespace {
 
 constexpr int kAudioRate = 44100;
+// What a failure says when its own text cannot be built: that is for want of memory.
+constexpr char kDrawFailed[] = "cannot draw a frame: out of memory";
+constexpr char kWriteFailed[] = "cannot write a frame: out of memory";
 
 }  // namespace
+
+template <typename Compose>
+void ExportRun::tellFailureWith(const std::string& fixed, Compose&& compose) {
+    std::string message;
+    bool composed = false;
+    try {
+        message = compose();
+        composed = true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    tellFailure(composed ? message : fixed);
+}
+
+template <typename Compose>
+void ExportRun::failWith(const std::string& fixed, Compose&& compose) {
+    if (!end(State::Failed)) return;
+    if (mQueue) mQueue->stop();
+    tellFailureWith(fixed, std::forward<Compose>(compose));
+}
 
 ExportRun::~ExportRun() {
     cancel();
@@ -40,6 +66,8 @@ bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, con
         return false;
     }
     wait();  // a previous run's threads are done with everything before it is replaced
+    mDrawFailedText = kDrawFailed;
+    mWriteFailedText = kWriteFailed;
     mJob = job;
     mListener = std::move(listener);
     mSource = &source;
@@ -59,7 +87,12 @@ bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, con
     // its listener queue work behind it (the release of the frame source) on the same thread,
     // which must not run before the loop that reads the source.
     renderThread.async([this] { renderLoop(); }, false);
-    mEncoder = std::thread([this] { encodeLoop(); });
+    std::string why;
+    if (!StartThread(
+            mEncoder, "encoder", [this] { encodeLoop(); }, &why)) {
+        // The run fails at once: the frame loop queued above finds it ended and lets go.
+        fail(why);
+    }
     return true;
 }
 
@@ -91,10 +124,19 @@ bool ExportRun::end(State state) {
 }
 
 void ExportRun::fail(const std::string& message) {
-    ZELogError("TLTemplateRender: %s", message.c_str());
     if (!end(State::Failed)) return;
     if (mQueue) mQueue->stop();
-    if (mListener.failed) mListener.failed(message);
+    tellFailure(message);
+}
+
+void ExportRun::tellFailure(const std::string& message) {
+    try {
+        ZELogError("TLTemplateRender: %s", message.c_str());
+        if (mListener.failed) mListener.failed(message);
+    } catch (const std::bad_alloc&) {
+        // Nothing more can be said; the run has ended as failed all the same, and state() and
+        // a caller that finds no report after wait() tell so.
+    }
 }
 
 void ExportRun::renderLoop() {
@@ -113,8 +155,11 @@ void ExportRun::renderLoop() {
     int64_t frame = mJob.firstFrame;
     std::string why;
     // A frame that runs out of memory or throws ends the export like one that fails to draw.
-    if (!RunCatchingFailure([this, &frame] { drawFrames(frame); }, why))
-        fail("cannot draw frame " + std::to_string(frame) + ": " + why);
+    if (!RunCatchingFailure([this, &frame] { drawFrames(frame); }, why)) {
+        failWith(mDrawFailedText, [&frame, &why] {
+            return "cannot draw frame " + std::to_string(frame) + ": " + why;
+        });
+    }
 }
 
 void ExportRun::drawFrames(int64_t& frame) {
@@ -126,8 +171,11 @@ void ExportRun::drawFrames(int64_t& frame) {
         slot->frame = frame;
         slot->finish.pending = false;
         if (!mSource->renderFrame(frame, slot->pixels, slot->finish)) {
-            const std::string why = mSource->failure();
-            fail("cannot draw frame " + std::to_string(frame) + (why.empty() ? "" : ": " + why));
+            failWith(mDrawFailedText, [this, frame] {
+                const std::string why = mSource->failure();
+                return "cannot draw frame " + std::to_string(frame) +
+                       (why.empty() ? "" : ": " + why);
+            });
             break;
         }
         slot->audioFrames = 0;
@@ -148,7 +196,9 @@ void ExportRun::encodeLoop() {
     // render loop go at its next frame.
     if (!RunCatchingFailure([this, &written, &complete] { complete = encodeFrames(written); },
                             why)) {
-        fail("cannot write frame " + std::to_string(mJob.firstFrame + written) + ": " + why);
+        failWith(mWriteFailedText, [this, &written, &why] {
+            return "cannot write frame " + std::to_string(mJob.firstFrame + written) + ": " + why;
+        });
     }
     if (!complete) {
         if (mWriter) mWriter->cancel();
@@ -229,9 +279,9 @@ bool ExportRun::finishFile(int64_t frames) {
     if (!mStaged.commit()) {
         mState = State::Failed;
         lock.unlock();
-        const std::string message = "cannot move the finished file to " + mStaged.destination();
-        ZELogError("TLTemplateRender: %s", message.c_str());
-        if (mListener.failed) mListener.failed(message);
+        tellFailureWith(mWriteFailedText, [this] {
+            return "cannot move the finished file to " + mStaged.destination();
+        });
         return false;
     }
     mState = State::Finished;

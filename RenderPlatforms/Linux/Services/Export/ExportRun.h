@@ -95,7 +95,18 @@ private:
     bool encodeFrames(int64_t& written);
     // Moves from Running to `state`; false when the run had already ended.
     bool end(State state);
+    // Ends a running run as failed and tells the listener (nothing once the run has ended).
+    // The state changes first, with no allocation: a log line or a listener call that cannot be
+    // had for want of memory does not keep it from changing.
     void fail(const std::string& message);
+    // fail() with the text compose() builds; when building it runs out of memory, with
+    // `fixed` (a text made while memory was there) in its place.
+    template <typename Compose>
+    void failWith(const std::string& fixed, Compose&& compose);
+    // The failure's log line and listener call, for a run already ended as failed.
+    void tellFailure(const std::string& message);
+    template <typename Compose>
+    void tellFailureWith(const std::string& fixed, Compose&& compose);
     bool finishFile(int64_t frames);
 
     ExportJob mJob;
@@ -106,6 +117,9 @@ private:
     StagedFile mStaged;
     std::string mOutputPath;
     std::string mTemporaryOutput;  // a placeholder made for a run without an output path
+    // The failures' texts for when theirs cannot be built (made by start()).
+    std::string mDrawFailedText;
+    std::string mWriteFailedText;
     std::thread mEncoder;
     std::mutex mRenderDoneMutex;
     std::condition_variable mRenderDoneChanged;

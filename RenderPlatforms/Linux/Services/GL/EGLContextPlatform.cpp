@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 
 namespace Tolvane::Core {
 
@@ -52,6 +53,14 @@ bool EGLContextPlatform::openDisplay() {
     if (mDisplayFailed) return false;
     mDisplayFailed = true;  // cleared below on success; a broken EGL is reported once
 
+    // The driver's allocations are not checked inside it: started in too small an address
+    // space, it ends the process with a signal. Refused before it is loaded instead.
+    const std::string tooSmall = DriverAddressSpace::problem(false);
+    if (!tooSmall.empty()) {
+        mRefusal = tooSmall;
+        ZELogError("EGLContextPlatform: %s", tooSmall.c_str());
+        return false;
+    }
     EGLDisplay display = openSurfacelessDisplay();
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
@@ -136,6 +145,11 @@ void EGLContextPlatform::destroyContext(void* context) {
     // EGL defers the destruction of a context that is still current somewhere until it is
     // released there, so this never pulls a context from under a thread.
     eglDestroyContext(current, static_cast<EGLContext>(context));
+}
+
+std::string EGLContextPlatform::refusal() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mRefusal;
 }
 
 void* EGLContextPlatform::procAddress(const char* name) const {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Render/Foundation/ThreadStart.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderThread.h"
 
@@ -9,7 +10,8 @@ namespace Tolvane::Core {
 
 DisplayLink::~DisplayLink() { invalidate(); }
 
-bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<void()> tick) {
+bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<void()> tick,
+                        std::string* why) {
     std::lock_guard<std::mutex> timerLock(mTimerMutex);
     if (!(rate > 0) || !tick) {
         ZELogError("DisplayLink: unusable rate %f", rate);
@@ -26,9 +28,14 @@ bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<
         std::lock_guard<std::mutex> lock(mMutex);
         mLive = live;
     }
-    mTimer =
-        std::thread([this, &displayThread, rate, live] { timerLoop(&displayThread, rate, live); });
-    return true;
+    if (StartThread(
+            mTimer, "display link",
+            [this, &displayThread, rate, live] { timerLoop(&displayThread, rate, live); }, why)) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLive.reset();
+    return false;
 }
 
 void DisplayLink::invalidate() {

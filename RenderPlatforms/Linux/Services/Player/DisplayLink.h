@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace Tolvane::Core {
@@ -27,8 +28,10 @@ public:
     DisplayLink& operator=(const DisplayLink&) = delete;
 
     // Starts ticking at `rate` per second (after a first tick at once). False, with a log line,
-    // for a rate that is not positive or while running.
-    bool start(RenderThread& displayThread, double rate, std::function<void()> tick);
+    // for a rate that is not positive, while running, or when the system refuses the timer's
+    // thread; `why`, when given, then takes "cannot start the display link thread: REASON".
+    bool start(RenderThread& displayThread, double rate, std::function<void()> tick,
+               std::string* why = nullptr);
     // Stops the timer; returns once it will queue nothing more.
     void invalidate();
     bool running() const;

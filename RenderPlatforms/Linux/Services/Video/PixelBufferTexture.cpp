@@ -44,7 +44,12 @@ bool PixelBufferTexture::upload(const PixelBuffer& picture) {
     const bool uploaded =
         UploadTextureRows(allocate, w, h, picture.stride(), layout, picture.data(), mPacked);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
-    if (!uploaded) return false;
+    if (!uploaded) {
+        // Storage that was refused leaves no texture to show: it goes, and the next upload
+        // allocates afresh.
+        if (allocate) release();
+        return false;
+    }
     mWidth = w;
     mHeight = h;
     mFormat = picture.format();

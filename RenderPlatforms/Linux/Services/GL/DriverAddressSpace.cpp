@@ -1,0 +1,82 @@
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Tolvane::Core {
+
+namespace {
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+// MiB of address space the process maps now (the first field of /proc/self/statm, in pages);
+// 0 when it cannot be read.
+int64_t mappedMiB() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    long long pages = 0;
+    const int read = std::fscanf(statm, "%lld", &pages);
+    std::fclose(statm);
+    if (read != 1 || pages < 0) return 0;
+    return pages * static_cast<int64_t>(sysconf(_SC_PAGESIZE)) / kMiB;
+}
+
+}  // namespace
+
+int DriverAddressSpace::rasterizerThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int processors = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) processors = CPU_COUNT(&set);
+    if (processors <= 0) processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    long threads = processors > 1 ? processors : 0;
+    if (const char* given = std::getenv("LP_NUM_THREADS")) {
+        // Read as the driver reads it: a whole number (a negative one wraps to a huge count);
+        // anything else keeps the default.
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(given, &end, 0);
+        if (end != given && errno == 0) {
+            threads = value < 0 ? kMaxThreads : value;
+        }
+    }
+    return static_cast<int>(std::clamp<long>(threads, 0, kMaxThreads));
+}
+
+int64_t DriverAddressSpace::threadStackMiB() {
+    struct rlimit stack;
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY)
+        return kDefaultStackMiB;
+    return std::max<int64_t>(1, static_cast<int64_t>((stack.rlim_cur + kMiB - 1) / kMiB));
+}
+
+int64_t DriverAddressSpace::needMiB(bool displayOpen, int threads, int64_t stackMiB) {
+    return (displayOpen ? 0 : kDisplayMiB) + kContextMiB + (kThreadHeapMiB + stackMiB) * threads +
+           kMarginMiB;
+}
+
+std::string DriverAddressSpace::problem(bool displayOpen) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::string();
+    return problemFor(static_cast<int64_t>(limit.rlim_cur / kMiB), mappedMiB(), displayOpen,
+                      rasterizerThreads(), threadStackMiB());
+}
+
+std::string DriverAddressSpace::problemFor(int64_t limitMiB, int64_t usedMiB, bool displayOpen,
+                                           int threads, int64_t stackMiB) {
+    if (limitMiB < 0) return std::string();
+    const int64_t need = needMiB(displayOpen, threads, stackMiB);
+    if (usedMiB + need <= limitMiB) return std::string();
+    return "the GL driver (llvmpipe, " + std::to_string(threads) + " rasterizer thread" +
+           (threads == 1 ? "" : "s") + ") needs about " + std::to_string(need) +
+           " MiB of address space to start and this process may use " + std::to_string(limitMiB) +
+           " MiB (ulimit -v), " + std::to_string(usedMiB) + " MiB of it in use";
+}
+
+}  // namespace Tolvane::Core

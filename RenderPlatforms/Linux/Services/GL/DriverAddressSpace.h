@@ -1,0 +1,55 @@
+// Whether Mesa's software rasterizer (llvmpipe) can start within the address space this process
+// may still map (its RLIMIT_AS, as `ulimit -v` sets it, less what is mapped already). Under less
+// than it needs, the driver's own allocations fail inside eglInitialize or eglCreateContext and
+// the process ends with a signal, or its heap is left corrupt; the EGL platform refuses instead,
+// before the driver is started, with the reason this gives.
+//
+// The figures are the growth of the address space measured with Mesa 22.3 (Debian 12, x86-64)
+// as the driver starts: loading the driver and LLVM (eglInitialize) maps about 205 MiB; the
+// first context about 76 MiB, and for each of the rasterizer threads it starts its stack (the
+// stack limit, 8 MiB by default) and about 136 MiB more (the heap arena its first allocation
+// reserves): 144 MiB a thread by default; later contexts a few MiB. The threads are
+// LP_NUM_THREADS when set (held at 32), else one per processor this process may run on (none
+// with one processor).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tolvane::Core {
+
+class DriverAddressSpace {
+public:
+    DriverAddressSpace() = delete;
+
+    static constexpr int64_t kDisplayMiB = 210;
+    static constexpr int64_t kContextMiB = 80;
+    // A rasterizer thread's share beside its stack.
+    static constexpr int64_t kThreadHeapMiB = 136;
+    // A thread's stack when the stack limit does not set one.
+    static constexpr int64_t kDefaultStackMiB = 8;
+    // Room left beyond the measure, for the first programs and pictures.
+    static constexpr int64_t kMarginMiB = 64;
+    // llvmpipe starts no more rasterizer threads than this.
+    static constexpr int kMaxThreads = 32;
+
+    // The rasterizer threads llvmpipe will start: LP_NUM_THREADS as the driver reads it (a
+    // value that is not a number leaves the default), else the processors this process may
+    // run on, or none when that is one.
+    static int rasterizerThreads();
+    // MiB of a new thread's stack: the stack limit (RLIMIT_STACK), which threads take as their
+    // size, or kDefaultStackMiB when it is unlimited.
+    static int64_t threadStackMiB();
+    // MiB of address space the driver needs from here: the display's share when it is not open
+    // yet, the first context's and its threads' (each its stack and kThreadHeapMiB).
+    static int64_t needMiB(bool displayOpen, int threads, int64_t stackMiB);
+    // Why the driver cannot start: "the GL driver (llvmpipe, 8 rasterizer threads) needs about
+    // 1466 MiB of address space to start and this process may use 1024 MiB (ulimit -v), 95 MiB
+    // of it in use"; empty when it fits or the address space is not limited.
+    static std::string problem(bool displayOpen);
+    // The same for given figures (MiB; limit < 0: not limited).
+    static std::string problemFor(int64_t limitMiB, int64_t usedMiB, bool displayOpen, int threads,
+                                  int64_t stackMiB);
+};
+
+}  // namespace Tolvane::Core
