@@ -1,31 +1,38 @@
-// The shape layers that cost most per item (tests/support/ShapeCostTemplates), made here at run
-// time, each drawn at 320 x 240:
+// The shape layers that cost most per item and the files of costly shapes
+// (tests/support/ShapeCostTemplates), made here at run time, each drawn at 320 x 240:
 //
-// - BM_ShapeCostFile/<file>: one `tolvane frame` of the file in a child process held to 4 GiB of
-//   address space and kShapeCostSeconds of wall time, so that the bench ends whatever the file
-//   does. Counters: seconds (the whole command: reading, building, one frame, the PNG), peak_mib
-//   (the child's largest resident set), exit_code (the host's, -1 when it was killed for time,
-//   minus the signal when a signal ended it). The label names the file and how it ended, with
-//   the host's error line when it failed.
-//   Files: 3333 triangles spread over the layer, each group a path and its own fill, and a fill
-//   at the top over every path (10000 items); the same triangles stacked at one place; the same
-//   at 2200 items; a closed path of 10000 points, every second one a spike, filled and stroked;
-//   two nested ZE2 repeaters of 1000 copies; ZE2 stars of 3e9 and 1e6 points; a Bodymovin star
-//   keyed from 3 to 5 points whose ease overshoots (drawn at frame 3); frame by frame, 240
-//   one-frame shape layers of 45 groups (drawn at frame 120).
+// - BM_ShapeCostFile/<file>: one `tolvane frame` of each file of the table (CoverageTableFiles)
+//   in a child process held to 4 GiB of address space and kShapeCostSeconds of wall time, so
+//   that the bench ends whatever the file does. Counters: seconds (the whole command: reading,
+//   building, one frame, the PNG), peak_mib (the child's largest resident set), exit_code (the
+//   host's, -1 when it was killed for time, minus the signal when a signal ended it),
+//   coverage_lines (fills, strokes and mask groups on the coverage route, one log line each),
+//   left_out_lines (log lines saying that something is not drawn or drawn in part), bytes (the
+//   file's size); for Bodymovin files rlottie_first_frame_ms, rlottie's first frame of the file
+//   on one core (the public player of the format, Debian's librlottie, used only as a
+//   yardstick), where it reads the file within kShapeCostSeconds. The label names the file and
+//   how it ended, with the host's error line when it failed.
+//   Files, in order: 3333 triangles spread over the layer, each group a path and its own fill,
+//   and a fill at the top over every path (10000 items); the same triangles stacked at one
+//   place; the same at 2200 items; a closed path of 10000 points, every second one a spike,
+//   filled and stroked; two nested ZE2 repeaters of 1000 copies (refused: a million copies);
+//   ZE2 stars of 3e9 and 1e6 points; a Bodymovin star keyed from 3 to 5 points whose ease
+//   overshoots (drawn at frame 3); frame by frame, 240 one-frame shape layers of 45 groups
+//   (drawn at frame 120); the files whose unions pass their measures' bounds or the frame's
+//   budget (CoverageRouteFiles: copies at one place, an even-odd fill over 1000 circles, a
+//   random self-crossing path, 100 difference masks, 10 strokes of 800 circles, a stroked ring
+//   shown 10 times, 24 fills over 99000 circles); then CoverageCostFiles: 256, 512 and 768
+//   identical squares under one non-zero fill, 512 ZE2 rectangles at one place under fill rule
+//   1, 1000 circles filled non-zero, paths of 60000 and 600000 points 10000 px outside the
+//   picture, 2000 such points shown 1000 times, a 2000 px square copied 99000 times under 4
+//   fills, 36, 60 and 80 layers of the 99000-circle grid, a zigzag of 60000 points stroked 300,
+//   800 and 2000 px wide.
 // - BM_SpreadFrameVsRlottie: the spread triangles drawn in this process (the first frame,
 //   which builds every mesh, then kSteadyFrames frames over the file's length, which reuse
-//   them: the file does not move), and by rlottie (the public player of the format, Debian's
-//   librlottie, used only as a yardstick) in a child process held to one core, on the same
-//   frames. Counters: engine_first_frame_ms, engine_frame_ms, rlottie_first_frame_ms,
+//   them: the file does not move), and by rlottie in a child process held to one core, on the
+//   same frames. Counters: engine_first_frame_ms, engine_frame_ms, rlottie_first_frame_ms,
 //   rlottie_frame_ms, first_frame_vs_rlottie and frame_vs_rlottie (rlottie's time over the
 //   engine's: at least 1 means the engine is no slower).
-// - BM_StencilRouteFile/<file>: the files whose unions pass their measures' bounds or the
-//   frame's budget (StencilRouteFiles: copies at one place, an even-odd fill over 1000 circles,
-//   random self-crossing paths, 100 difference masks, 10 strokes of 800 circles, a stroked ring
-//   shown 10 times, 24 fills over 99000 circles), drawn by `tolvane frame` as above. Counters
-//   as above, and stencil_lines (shapes and mask groups on the stencil route, one log line
-//   each); for Bodymovin files rlottie_first_frame_ms, rlottie's first frame on one core.
 // - BM_UnionMeasures/<shape>: the outlines of those classes made in this process: measure_ms,
 //   the measuring of one union (UnionWork), estimate_ms (its work at 0.42 ns a unit) and
 //   union_ms (Clipper's union or offset with its strictly simple rings, their nesting and
@@ -151,8 +158,19 @@ bool runFrame(const std::string& folder, int frame, HostRun& run) {
 }
 
 const std::vector<TolvaneTest::ShapeCostFile>& files() {
-    static const std::vector<TolvaneTest::ShapeCostFile> kFiles = TolvaneTest::ShapeCostFiles();
+    static const std::vector<TolvaneTest::ShapeCostFile> kFiles = TolvaneTest::CoverageTableFiles();
     return kFiles;
+}
+
+// rlottie's first frame of the text on one core, in seconds; -1 where it does not read it or
+// takes more than kShapeCostSeconds.
+double rlottieFirstFrame(const std::string& text);
+
+int countLines(const std::string& log, const char* words) {
+    int lines = 0;
+    for (size_t at = log.find(words); at != std::string::npos; at = log.find(words, at + 1))
+        ++lines;
+    return lines;
 }
 
 void BM_ShapeCostFile(benchmark::State& state) {
@@ -166,6 +184,14 @@ void BM_ShapeCostFile(benchmark::State& state) {
     state.counters["seconds"] = run.seconds;
     state.counters["peak_mib"] = run.peakMiB;
     state.counters["exit_code"] = run.exitCode;
+    state.counters["bytes"] = static_cast<double>(file.bytes());
+    const std::string log = readText(folder + "/stderr.txt");
+    state.counters["coverage_lines"] = countLines(log, "takes the coverage route");
+    state.counters["left_out_lines"] = static_cast<double>(TolvaneTest::LeftOutLines(log).size());
+    if (file.fileName == "data.json") {
+        const double peer = rlottieFirstFrame(file.text);
+        if (peer >= 0.0) state.counters["rlottie_first_frame_ms"] = peer * 1000.0;
+    }
     std::string outcome = run.exitCode == 0 ? "drawn"
                           : run.exitCode == -1
                               ? "killed after " + std::to_string(kShapeCostSeconds) + " s"
@@ -175,46 +201,7 @@ void BM_ShapeCostFile(benchmark::State& state) {
     state.SetLabel(file.name + ": " + outcome);
 }
 BENCHMARK(BM_ShapeCostFile)
-    ->DenseRange(0, static_cast<int>(TolvaneTest::ShapeCostFiles().size()) - 1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-const std::vector<TolvaneTest::ShapeCostFile>& stencilFiles() {
-    static const std::vector<TolvaneTest::ShapeCostFile> kFiles = TolvaneTest::StencilRouteFiles();
-    return kFiles;
-}
-
-// rlottie's first frame of the text on one core, in seconds; -1 where it does not read it or
-// takes more than kShapeCostSeconds.
-double rlottieFirstFrame(const std::string& text);
-
-void BM_StencilRouteFile(benchmark::State& state) {
-    const TolvaneTest::ShapeCostFile& file = stencilFiles()[static_cast<size_t>(state.range(0))];
-    TolvaneTest::ScratchFolder scratch("shape-cost");
-    const std::string folder = writeFile(scratch, file);
-    HostRun run;
-    bool ran = false;
-    for (auto _ : state) ran = runFrame(folder, file.frame, run);
-    if (!ran) return state.SkipWithError("the host could not be started");
-    state.counters["seconds"] = run.seconds;
-    state.counters["peak_mib"] = run.peakMiB;
-    state.counters["exit_code"] = run.exitCode;
-    const std::string log = readText(folder + "/stderr.txt");
-    int lines = 0;
-    for (size_t at = log.find("takes the stencil route"); at != std::string::npos;
-         at = log.find("takes the stencil route", at + 1)) {
-        ++lines;
-    }
-    state.counters["stencil_lines"] = lines;
-    if (file.fileName == "data.json") {
-        const double peer = rlottieFirstFrame(file.text);
-        if (peer >= 0.0) state.counters["rlottie_first_frame_ms"] = peer * 1000.0;
-    }
-    state.SetLabel(file.name + (run.exitCode == 0 ? "" : ": exit " + std::to_string(run.exitCode)));
-}
-BENCHMARK(BM_StencilRouteFile)
-    ->DenseRange(0, static_cast<int>(TolvaneTest::StencilRouteFiles().size()) - 1)
+    ->DenseRange(0, static_cast<int>(files().size()) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -67,7 +67,7 @@ public:
     // llvmpipe: 10000 items on one layer, 3333 triangles spread over it, each its own path and
     // fill, under one fill over every path (whose union has thousands of holes touching one
     // another), take about 3.6 s and 230 MB; the same stacked at one place 2.5 s and 190 MB (the
-    // top fill's union passes its bounds and takes the stencil route), identical copies at one
+    // top fill's union passes its bounds and takes the coverage route), identical copies at one
     // place 2.6 s and 185 MB; 30000 over three such layers 7.5 s and 470 MB (100000 copies of a
     // group took 45 s and 2.3 GB).
     static constexpr int64_t kMaxLayerShapeItems = 10000;
@@ -96,8 +96,9 @@ public:
     // measured on the outlines before the union runs (UnionWork: points, the longest outline,
     // edges lying on one another, close pairs of edges, crossings, the result's rings, and the
     // work they add up to, in SweepWork's units of about 0.42 ns here). Past any bound here the
-    // fill, stroke or mask group is drawn through the stencil canvas instead, whose work grows
-    // with its points alone, with one log line naming the measure; so is every one drawn once
+    // fill, stroke or mask group is drawn from its coverage instead (CoverageRasterizer), whose
+    // work is its edges times the rows they cross, with one log line naming the measure; so is
+    // every one drawn once
     // the work of the frame's unions (UnionBudget, in drawing order, kept meshes included)
     // would pass kMaxFrameUnionWork. Measured on this machine (Clipper's union with its
     // strictly simple rings, their nesting and triangulation; estimate, then time):
@@ -115,8 +116,10 @@ public:
     //     wide 2.3 s / 2.4 s, 30 wide out of bound (10 s).
     // kMaxUnionWork (2.5 s by the estimate) keeps the spread triangles, the heaviest union
     // the project's own files draw, on the mesh; the frame's budget is the same, so that a frame
-    // of many costly fills spends at most that on unions and draws the rest through the stencil
-    // canvas (24 fills over a repeater grid of 99000 circles: 2 meshed, 22 stenciled).
+    // of many costly fills spends at most that on unions and draws the rest from their coverage
+    // (24 fills over a repeater grid of 99000 circles: 2 meshed, 22 from their coverage; a fill
+    // whose outlines alone weigh more than what is left, kPerOutline each, goes there before
+    // they are collected).
     static constexpr int64_t kMaxUnionPoints = int64_t{1} << 20;
     static constexpr int64_t kMaxUnionContour = int64_t{1} << 18;
     static constexpr int64_t kMaxUnionOverlaps = 100000;
@@ -125,6 +128,13 @@ public:
     static constexpr int64_t kMaxUnionHoles = 200000;
     static constexpr int64_t kMaxUnionWork = 6000000000;
     static constexpr int64_t kMaxFrameUnionWork = 6000000000;
+    // Crossings of the outlines of one even-odd fill past which it takes the coverage route
+    // before its union: Clipper's even-odd union of many crossing outlines comes out with holes
+    // touching holes, whose triangles the area check then refuses after the work is done. Of even-
+    // odd fills over 20 to 150 random circles 120 to 220 px wide (64 points each, 12 seeds each)
+    // the check refused 7 of 36 with 360 to 3300 crossings and 27 of 48 with 5700 to 20800, whose
+    // unions cost 0.2 to 1.9 s.
+    static constexpr int64_t kMaxEvenOddCrossings = 4096;
     // Steps the triangulation of one polygon of a union's result may take for each of its
     // points before it gives up (most take well under a thousand; the union of 3333 triangles
     // spread under one fill, thousands of holes touching one another, about 4000).

@@ -29,13 +29,18 @@ int64_t DrawBudget::bufferBytes(int64_t count, int64_t capacity, int64_t element
     return std::max(count, capacity) * elementBytes;
 }
 
-bool DrawBudget::takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged) {
+int64_t DrawBudget::meshBytes(const MeshBuffer* buffers, size_t count) {
     int64_t bytes = 0;
     for (size_t i = 0; i < count; ++i) {
         const MeshBuffer& buffer = buffers[i];
         if (buffer.weighed)
             bytes += bufferBytes(buffer.count, buffer.capacity, buffer.elementBytes);
     }
+    return bytes;
+}
+
+bool DrawBudget::takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged) {
+    const int64_t bytes = meshBytes(buffers, count);
     if (take(bytes)) return true;
     for (size_t i = 0; i < count; ++i) deleteGLBuffer(buffers[i].name, buffers[i].capacity);
     if (!logged) {

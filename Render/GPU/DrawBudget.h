@@ -37,7 +37,9 @@ public:
         int64_t elementBytes;  // bytes of one element
         bool weighed;          // false for a buffer this mesh does not draw with
     };
-    // Takes the bytes of a mesh's weighed buffers (bufferBytes of each) from the frame's budget.
+    // The bytes of a mesh's weighed buffers: bufferBytes of each.
+    static int64_t meshBytes(const MeshBuffer* buffers, size_t count);
+    // Takes the bytes of a mesh's weighed buffers (meshBytes) from the frame's budget.
     // When they do not fit, every buffer is let go, so that nothing of an earlier mesh is drawn
     // in place of this one, and the first refusal for logged says so in a log line naming what.
     static bool takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged);

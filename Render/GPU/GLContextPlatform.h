@@ -10,6 +10,8 @@
 // callers (the pool) guarantee.
 #pragma once
 
+#include <string>
+
 namespace Tolvane::Core {
 
 class GLContextPlatform {
@@ -32,6 +34,9 @@ public:
     virtual void destroyContext(void* context) = 0;
     // The address of a GL entry point the platform hands out, or null.
     virtual void* procAddress(const char* name) const = 0;
+    // Why the platform refused to open the display or make a context, when it knows (the
+    // address space the driver needs is more than the process may use, say); empty otherwise.
+    virtual std::string refusal() const { return std::string(); }
 
     // The installed platform, or null when none is.
     static GLContextPlatform* installed();

@@ -106,4 +106,9 @@ void GLContextDoneUse(void* context) {
 
 void DrainGLContextPool() { GLContextPool::shared()->drainPool(); }
 
+std::string GLContextRefusal() {
+    GLContextPlatform* platform = GLContextPlatform::installed();
+    return platform != nullptr ? platform->refusal() : std::string();
+}
+
 }  // namespace Tolvane::Core

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Tolvane::Core {
@@ -74,5 +75,7 @@ void* GLContextGetCurrentContext();
 // it on the thread that used the context, after its render tree released its GL objects.
 void GLContextDoneUse(void* context);
 void DrainGLContextPool();
+// Why the platform refused a context (GLContextPlatform::refusal); empty when it did not say.
+std::string GLContextRefusal();
 
 }  // namespace Tolvane::Core

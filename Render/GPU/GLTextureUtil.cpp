@@ -39,6 +39,7 @@ GLTexture createHalfFloatTexture(int width, int height, bool hasAlpha, const voi
 }
 
 // Generates a texture with the parameters of CreateTexture and uploads the pixels into it.
+// 0 when the texture's storage was refused (the texture made for it is deleted).
 GLuint createFilledTexture(int width, int height, GLenum layout, const void* pixels) {
     OpenGLSuite* gl = Driver::GL();
     GLuint id = 0;
@@ -46,9 +47,31 @@ GLuint createFilledTexture(int width, int height, GLenum layout, const void* pix
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, id);
     setLinearClampParameters(gl);
-    UploadTexturePixels(true, width, height, layout, pixels);
+    const bool filled = UploadTexturePixels(true, width, height, layout, pixels);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
+    if (!filled && id != 0) {
+        gl->glDeleteTextures(1, &id);
+        id = 0;
+    }
     return id;
+}
+
+// Errors earlier calls left pending, read silently: an allocation's check must not blame one of
+// them on the allocation.
+void clearPendingErrors(OpenGLSuite* gl) {
+    constexpr int kMaxErrorsDrained = 8;
+    for (int i = 0; i < kMaxErrorsDrained && gl->glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// After an allocating upload: false, with a log line, when GL refused it (its storage could not
+// be had: GL_OUT_OF_MEMORY).
+bool allocationTaken(int width, int height) {
+    const GLenum error = Driver::GL()->glGetError();
+    if (error == GL_NO_ERROR) return true;
+    ZELogWarn("GL error %s (0x%04x) allocating a %dx%d texture", GLErrorName(error), error, width,
+              height);
+    return false;
 }
 
 void replaceTextureContent(GLuint id, int width, int height, GLenum layout, const void* pixels) {
@@ -63,14 +86,17 @@ void replaceTextureContent(GLuint id, int width, int height, GLenum layout, cons
 
 bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, const void* pixels) {
     OpenGLSuite* gl = Driver::GL();
+    // A texture's storage may be refused (a large picture when memory has run out): allocations
+    // are checked; replacing content in storage the texture has is not.
+    if (allocate) clearPendingErrors(gl);
     if (layout != GL_BGRA_EXT) {
         if (allocate) {
             gl->glTexImage2D(GL_TEXTURE_2D, 0, layout, width, height, 0, layout, GL_UNSIGNED_BYTE,
                              pixels);
-        } else {
-            gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout, GL_UNSIGNED_BYTE,
-                                pixels);
+            return allocationTaken(width, height);
         }
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout, GL_UNSIGNED_BYTE,
+                            pixels);
         return true;
     }
 
@@ -84,11 +110,17 @@ bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, co
             gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA_EXT,
                                 GL_UNSIGNED_BYTE, pixels);
         }
-        if (rule == kBgraIntoRgba) return true;
+        if (rule == kBgraIntoRgba) return !allocate || allocationTaken(width, height);
         const GLenum error = gl->glGetError();
         if (error == GL_NO_ERROR) {
             gBgraRule.store(kBgraIntoRgba, std::memory_order_relaxed);
             return true;
+        }
+        // Refused storage says nothing of the layouts the driver takes.
+        if (error == GL_OUT_OF_MEMORY) {
+            ZELogWarn("GL error %s (0x%04x) allocating a %dx%d texture", GLErrorName(error), error,
+                      width, height);
+            return false;
         }
         ZELogInfo("BGRA data into RGBA textures refused (%s): using BGRA textures",
                   GLErrorName(error));
@@ -181,14 +213,15 @@ void DeleteTexture(const GLTexture& texture) {
     Driver::GL()->glDeleteTextures(1, &id);
 }
 
-void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
+bool FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
                        const void* pixels) {
+    texture.opaque = layout == GL_RGB;
     if (texture.id != 0) {
         replaceTextureContent(texture.id, width, height, layout, pixels);
-    } else {
-        texture.id = createFilledTexture(width, height, layout, pixels);
+        return true;
     }
-    texture.opaque = layout == GL_RGB;
+    texture.id = createFilledTexture(width, height, layout, pixels);
+    return texture.id != 0;
 }
 
 bool PixelsOpaque(const uint8_t* pixels, size_t count) {

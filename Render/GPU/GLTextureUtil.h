@@ -29,8 +29,9 @@ void DeleteTexture(const GLTexture& texture);
 // texture with an id keeps its GL texture and gets the new content, one without gets a new GL
 // texture made like CreateTexture's. Only the id and `opaque` of the value are set (opaque for
 // GL_RGB; a caller that finds four-byte pixels opaque with PixelsOpaque says so); the caller
-// records size, format and orientation.
-void FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
+// records size, format and orientation. False, with a log line, when a new texture's storage
+// was refused (the id stays 0).
+bool FillTexturePixels(GLTexture& texture, int width, int height, GLenum layout,
                        const void* pixels);
 
 // Whether every one of `count` four-byte pixels (R, G, B, A or B, G, R, A) has full alpha.
@@ -49,7 +50,8 @@ bool DecodeEncodedImageTexture(const uint8_t* bytes, uint32_t length, GLTexture&
 // GL_TEXTURE_2D with 8-bit pixels of the given layout (GL_RGB, GL_RGBA or GL_BGRA_EXT).
 // BGRA data goes into an RGBA texture, which Mesa accepts; a driver that insists on the
 // extension's own rule gets a GL_BGRA_EXT texture instead (decided once per process, at the
-// first BGRA upload). False when GL refused the upload.
+// first BGRA upload). False when GL refused the upload: an allocation is checked (its storage
+// may be refused when memory has run out), a replacement of content is not.
 bool UploadTexturePixels(bool allocate, int width, int height, GLenum layout, const void* pixels);
 
 // The same for four-byte pixels whose rows lie stride bytes apart (stride 0 or width x 4:

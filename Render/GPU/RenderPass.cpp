@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/GPU/RenderPassOwner.h"
 
 namespace Tolvane::Core {
@@ -30,7 +31,7 @@ void RenderPass::unprepare() {}
 
 void RenderPass::prepareForFrame(const TimeUnit&) {}
 
-void RenderPass::loadFromJson(const rapidjson::Value&, Config*) {}
+void RenderPass::loadFromJson(const JsonValue&, Config*) {}
 
 int RenderPass::width(bool scaled) const {
     if (mParent == nullptr) return mWidth;

@@ -16,6 +16,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
@@ -42,7 +43,7 @@ public:
     virtual void contentLoaded();
     virtual void unprepare();
     virtual void prepareForFrame(const TimeUnit& time);
-    virtual void loadFromJson(const rapidjson::Value& value, Config* config);
+    virtual void loadFromJson(const JsonValue& value, Config* config);
     // Own size, or the parent's when it is 0. Scaled sizes are the pixel sizes at the tree's
     // resolution ratio; a pass without a parent reports its own size either way.
     virtual int width(bool scaled) const;

@@ -1,7 +1,10 @@
-// A cheap, sure test that a triangulation covers its polygon: the triangles' areas added up must
-// equal the outline's area less its holes'. A triangle left out, or one laid over a hole or
-// outside the outline (triangles never cancel: each counts with its absolute area), moves the sum
-// by that triangle's area. Used on every polygon before its mesh is drawn.
+// A cheap test that a triangulation covers its polygon: the triangles' areas added up must equal
+// the outline's area less its holes'. A triangle left out, or one laid over a hole or outside the
+// outline (triangles never cancel: each counts with its absolute area), moves the sum by that
+// triangle's area. The test is necessary, not sufficient: a triangle laid twice where another of
+// the same area is left out passes it. It catches what goes wrong in practice (Clipper's holes
+// nested under the wrong outline, a triangulation that misses part of an outline of many holes),
+// and is used on every polygon before its mesh is drawn.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -15,7 +16,7 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.5707963f;
 
 // A point [x, y] of the mask outline JSON.
-bool readPoint(const rapidjson::Value& value, Vec2T<float>& out) {
+bool readPoint(const JsonValue& value, Vec2T<float>& out) {
     if (!value.IsArray() || value.Size() < 2 || !value[0].IsNumber() || !value[1].IsNumber())
         return false;
     out.set(static_cast<float>(value[0].GetDouble()), static_cast<float>(value[1].GetDouble()));
@@ -23,7 +24,7 @@ bool readPoint(const rapidjson::Value& value, Vec2T<float>& out) {
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
-bool isTrue(const rapidjson::Value& object, const char* key) {
+bool isTrue(const JsonValue& object, const char* key) {
     auto it = object.FindMember(key);
     return it != object.MemberEnd() && it->value.IsBool() && it->value.GetBool();
 }
@@ -415,7 +416,7 @@ std::unique_ptr<Shape> Shape::split(float f1, float f2) {
     return std::move(inner.first);
 }
 
-void Shape::addPathFromJson(const rapidjson::Value& json) {
+void Shape::addPathFromJson(const JsonValue& json) {
     if (!json.IsArray() || json.Empty()) return;
     for (const auto& element : json.GetArray()) {
         if (!element.IsObject()) continue;

@@ -15,6 +15,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/RectT.h"
@@ -108,7 +109,7 @@ public:
 
     // Appends the paths of a mask outline array; anything that is not a non-empty array adds
     // nothing.
-    void addPathFromJson(const rapidjson::Value& json);
+    void addPathFromJson(const JsonValue& json);
 
     static std::unique_ptr<Shape> createRect(float x, float y, float w, float h);
     static std::unique_ptr<Shape> createRect(const RectT<float>& r);

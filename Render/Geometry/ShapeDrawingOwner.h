@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/GLTexture.h"
@@ -18,6 +19,8 @@ public:
     virtual std::shared_ptr<GLTexture> generateTexture(int width, int height) = 0;
     // Takes the owner's pixels (0..width, 0..height) to clip space.
     virtual Mat4T<float> mvpMatrix() = 0;
+    // What a log line calls the owner ("layer 7").
+    virtual std::string drawingName() const { return "a shape drawing"; }
 
 protected:
     virtual ~ShapeDrawingOwner() = default;

@@ -123,16 +123,18 @@ public:
         }
     }
 
-    // The stroke of a single point: a disc, a square with sides along x and y, or nothing.
+    // The stroke of a single point, as the mesh route's offsetter makes it whatever the cap and
+    // whether closed: a square with sides along x and y for a mitred or square join, a disc for
+    // a round one.
     void dot(const P& p) {
-        if (mCap == 3) {
+        if (mJoin == 1 || mJoin == 3) {
             mSink.beginRing();
             put(P(p.x - mH, p.y - mH));
             put(P(p.x + mH, p.y - mH));
             put(P(p.x + mH, p.y + mH));
             put(P(p.x - mH, p.y + mH));
             mSink.closeRing();
-        } else if (mCap == 2) {
+        } else {
             const double step = 2.0 * kPi / mDivisions;
             const double c = std::cos(step);
             const double s = std::sin(step);
@@ -152,8 +154,8 @@ private:
     // The points of the arc round p of radius h from the unit vector u0 counterclockwise by
     // angle to u1, in chords no longer than one of the circle's divisions.
     void arc(const P& p, const P& u0, const P& u1, double angle) {
-        const int steps = std::max(1, static_cast<int>(std::ceil(angle * mDivisions / (2.0 * kPi) -
-                                                                 1e-9)));
+        const int steps =
+            std::max(1, static_cast<int>(std::ceil(angle * mDivisions / (2.0 * kPi) - 1e-9)));
         const double c = std::cos(angle / steps);
         const double s = std::sin(angle / steps);
         P u = u0;
@@ -207,7 +209,7 @@ void StrokeOutline::Emit(const Vec2T<double>* points, size_t count, bool closed,
     while (second < end && Same(points[second], points[0])) ++second;
     PieceWriter writer(style, sink);
     if (second == end) {
-        if (!closed) writer.dot(points[0]);
+        writer.dot(points[0]);
         return;
     }
 

@@ -14,9 +14,10 @@
 //   - join 2 (round) and any other: an arc round the point, within the tolerance of the circle.
 //   - cap 3 (projecting): the end pushed out by the half-width; cap 2 (round): a half disc;
 //     any other (butt): nothing beyond the end.
-// A closed polyline is joined at every point, its last to its first. An open polyline of one
-// point (or of points all the same) is a disc with round caps, a square of the width (sides
-// along x and y) with projecting caps, and nothing with butt caps. Repeated points are skipped.
+// A closed polyline is joined at every point, its last to its first. A polyline of one point (or
+// of points all the same), open or closed, is what the offsetter makes of it whatever the cap: a
+// square of the width (sides along x and y) for a mitred or square join, a disc for a round one.
+// Repeated points are skipped.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // manager calls before each frame it draws, up to endFrame after it. Every fill, stroke and mask
 // group drawn takes its work in drawing order, a mesh kept from an earlier frame too (with the
 // work measured when it was built), so that which shapes are meshed and which go through the
-// stencil canvas depends on the frame alone, never on the frames drawn before it or on time.
+// coverage route depends on the frame alone, never on the frames drawn before it or on time.
 // Outside a frame (a mesh built for a test or a bound) nothing is counted. Each drawing thread
 // holds its own count.
 #pragma once

@@ -366,6 +366,8 @@ const char* UnionWork::Name(Passed passed) {
             return "rings of the result";
         case Passed::kWork:
             return "work";
+        case Passed::kEvenOddCrossings:
+            return "crossings under the even-odd rule";
         case Passed::kNone:
             break;
     }
@@ -388,6 +390,8 @@ double UnionWork::Bound(Passed passed) {
             return static_cast<double>(WorkLimits::kMaxUnionHoles);
         case Passed::kWork:
             return static_cast<double>(WorkLimits::kMaxUnionWork);
+        case Passed::kEvenOddCrossings:
+            return static_cast<double>(WorkLimits::kMaxEvenOddCrossings);
         case Passed::kNone:
             break;
     }

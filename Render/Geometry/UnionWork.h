@@ -48,8 +48,19 @@ namespace Tolvane::Core {
 
 class UnionWork {
 public:
-    // The measure that passed its bound, in the order they are checked.
-    enum class Passed { kNone, kPoints, kContour, kOverlaps, kPairs, kCrossings, kHoles, kWork };
+    // The measure that passed its bound, in the order they are checked. kEvenOddCrossings is
+    // checked by the fill's mesher on the sum over its clusters (WorkLimits::kMaxEvenOddCrossings).
+    enum class Passed {
+        kNone,
+        kPoints,
+        kContour,
+        kOverlaps,
+        kPairs,
+        kCrossings,
+        kHoles,
+        kWork,
+        kEvenOddCrossings
+    };
 
     struct Measures {
         int64_t outlines = 0;

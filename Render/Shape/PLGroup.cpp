@@ -523,6 +523,7 @@ bool PLGroup::drawOrCollect(const TimeUnit& time, ShapeCollectData& data, bool c
             mShapes.insert(std::move(node));
         } else {
             shape = std::make_shared<PLShape>(mOwner);
+            shape->setLabel("items " + mShapeKey);
             shape->setPreparePathInside(false);
             shape->setBrush(item.brush);
             shape->addPaths(local.paths);

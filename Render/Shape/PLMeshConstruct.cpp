@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Geometry/BevelCorners.h"
@@ -38,11 +39,6 @@ ClipperLib::EndType capToClipper(int32_t cap) {
         default:
             return ClipperLib::etOpenButt;
     }
-}
-
-bool isIdentity(const AffineT<double>& m) {
-    return std::fabs(m.a - 1.0) <= 1e-6 && std::fabs(m.b) <= 1e-6 && std::fabs(m.c) <= 1e-6 &&
-           std::fabs(m.d - 1.0) <= 1e-6 && std::fabs(m.tx) <= 1e-6 && std::fabs(m.ty) <= 1e-6;
 }
 
 }  // namespace
@@ -115,12 +111,8 @@ void PLMeshConstruct::clearMesh() {
 bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
     out.clear();
     out.reserve(cache.points.size());
-    // The source path's placement (set by the group that collected it), else the cache's own.
-    const AffineT<double>& m =
-        cache.sourcePath != nullptr && !isIdentity(cache.sourcePath->transform())
-            ? cache.sourcePath->transform()
-            : cache.transform;
-    const bool transformed = !isIdentity(m);
+    const AffineT<double>& m = Placement(cache);
+    const bool transformed = !IsIdentity(m);
     for (const Vec2T<double>& p : cache.points) {
         const double x = transformed ? m.a * p.x + m.b * p.y + m.tx : p.x;
         const double y = transformed ? m.c * p.x + m.d * p.y + m.ty : p.y;
@@ -138,7 +130,8 @@ bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
 void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                                 const PLShapeBrushAttr& attr, bool antiAlias, double inverseScale) {
     mRoute = PLMeshRoute::kMesh;
-    mStencilForBudget = false;
+    mCoverageForBudget = false;
+    mBudgetWork = 0.0;
     mWork = 0.0;
     mAntiAlias = antiAlias;
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
@@ -148,17 +141,17 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     // triangulation of holes touching one another, never a step of 1/255 in any pixel.
     const double pixelArea = inverseScale * inverseScale;
     mAreaSlack = std::isfinite(pixelArea) ? pixelArea / 256.0 : 0.0;
-    if (mStencilForced) {
+    if (mCoverageForced) {
         clearMesh();
         clearTrees();
-        mRoute = PLMeshRoute::kStencil;
+        mRoute = PLMeshRoute::kCoverage;
     } else if (attr.type == 1) {
         clipFill(caches, attr);
     } else {
         clipStroke(caches, attr);
     }
-    if (mRoute == PLMeshRoute::kStencil) {
-        buildStencil(caches, attr);
+    if (mRoute == PLMeshRoute::kCoverage) {
+        buildCoverage(caches, attr);
     } else {
         computeBounds();
     }
@@ -192,7 +185,7 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
                                                                 : UnionWork::Rule::kEveryCrossing;
     bool rangeError = false;
     try {
-        if (collectOutlines(caches, 3, 0, rangeError)) {
+        if (!outweighs("fill", caches, 3) && collectOutlines(caches, 3, 0, rangeError)) {
             // Each cluster's work, then one union of all the outlines, as ever, unless they
             // overlap enough for the clusters' unions to pay.
             std::vector<uint32_t> members;
@@ -219,6 +212,12 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
                 apart = apart || measured.crossings > kOneUnionCrossings;
             }
             apart = apart || whole.longest > kStrictSimpleVertices;
+            // Even-odd unions whose outlines cross often come out with holes touching holes that
+            // the area check most often refuses once the work is done.
+            if (fill == ClipperLib::pftEvenOdd && total.passed == UnionWork::Passed::kNone &&
+                total.crossings > WorkLimits::kMaxEvenOddCrossings) {
+                total.passed = UnionWork::Passed::kEvenOddCrossings;
+            }
             if (admitWork("fill", mOutlines.size(), total)) {
                 if (!apart) {
                     ClipperLib::Clipper clipper;
@@ -230,7 +229,7 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
             }
         }
         if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
-            stencilRouteFor("fill", mOutlines.size(), mWalkFailure);
+            coverageRouteFor("fill", mOutlines.size(), mWalkFailure);
             clearTrees();
         }
     } catch (const std::exception& e) {
@@ -305,20 +304,20 @@ void PLMeshConstruct::addMeasures(UnionWork::Measures& total, const UnionWork::M
     if (total.passed == UnionWork::Passed::kNone) total.passed = cluster.passed;
 }
 
-void PLMeshConstruct::takeStencilRoute(const char* why) {
+void PLMeshConstruct::takeCoverageRoute(const char* why) {
     clearMesh();
     clearTrees();
-    mRoute = PLMeshRoute::kStencil;
+    mRoute = PLMeshRoute::kCoverage;
     if (mRouteLogged) return;
     mRouteLogged = true;
-    ZELogWarn("Shape %s takes the stencil route", why);
+    ZELogWarn("Shape %s takes the coverage route", why);
 }
 
-void PLMeshConstruct::stencilRouteFor(const char* kind, size_t outlines, const char* reason) {
+void PLMeshConstruct::coverageRouteFor(const char* kind, size_t outlines, const char* reason) {
     mKind = kind;
     mKindOutlines = outlines;
     mWhy = std::string(kind) + " of " + std::to_string(outlines) + " outlines (" + reason + ")";
-    takeStencilRoute(mWhy.c_str());
+    takeCoverageRoute(mWhy.c_str());
 }
 
 bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
@@ -343,7 +342,7 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
                       kind, outlines, static_cast<long long>(work.points), UnionWork::Name(passed),
                       UnionWork::Bound(passed));
         mWhy = line;
-        takeStencilRoute(mWhy.c_str());
+        takeCoverageRoute(mWhy.c_str());
         return false;
     }
     if (budget || !UnionBudget::take(work.work)) {
@@ -353,18 +352,53 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
                       kind, outlines, static_cast<long long>(work.points), UnionBudget::frameWork(),
                       static_cast<double>(WorkLimits::kMaxFrameUnionWork));
         mWhy = line;
-        takeStencilRoute(mWhy.c_str());
-        mStencilForBudget = true;
+        takeCoverageRoute(mWhy.c_str());
+        mCoverageForBudget = true;
+        // Measuring stops once the work passes what was left (the measure is then unbounded):
+        // the work is more than what was left.
+        mBudgetWork =
+            std::isfinite(work.work)
+                ? work.work
+                : std::nextafter(UnionBudget::left(), std::numeric_limits<double>::infinity());
         return false;
     }
     mWork = work.work;
     return true;
 }
 
+bool PLMeshConstruct::outweighs(const char* kind,
+                                const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                                size_t minPoints) {
+    size_t outlines = 0;
+    int64_t points = 0;
+    for (const auto& cache : caches) {
+        if (!cache || cache->points.size() < minPoints) continue;
+        ++outlines;
+        points += static_cast<int64_t>(cache->points.size());
+    }
+    const double least = UnionWork::kPerOutline * static_cast<double>(outlines);
+    if (!(least > std::min(static_cast<double>(WorkLimits::kMaxUnionWork), UnionBudget::left())))
+        return false;
+    UnionWork::Measures measures;
+    measures.outlines = static_cast<int64_t>(outlines);
+    measures.points = points;
+    measures.work = least;
+    measures.passed = UnionWork::Passed::kWork;
+    admitWork(kind, outlines, measures);
+    return true;
+}
+
 bool PLMeshConstruct::keepForFrame() {
-    if (mRoute == PLMeshRoute::kStencil) return mStencilForBudget;
-    // A kept mesh whose work no longer fits what is left of the frame's budget is built again:
-    // construct measures it against the budget and builds its stencil geometry.
+    // A result sent to the coverage route for the frame's budget is built again where what is
+    // left may hold it: the work it was measured at (all of it, or as far as measuring went)
+    // bounds its work from below. A mask group that took some of the budget before its step
+    // was refused is built again whatever is left, to take as much again.
+    if (mRoute == PLMeshRoute::kCoverage && mCoverageForBudget)
+        return mWork > 0.0 || !(mBudgetWork > UnionBudget::left());
+    // A kept result takes the work its union took when it was built (a mesh, or the coverage
+    // route after the union's triangles failed): the frame's later shapes find the budget as a
+    // fresh construct of this one would leave it. One whose work no longer fits what is left is
+    // built again: construct measures it against the budget as this frame has it.
     return mWork > 0.0 && !UnionBudget::take(mWork);
 }
 
@@ -464,7 +498,8 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
             // the miter limit times that, a square cap or join under twice that.
             const double reach = std::ceil(delta * std::max(miter, 2.0)) + 1.0;
             std::vector<uint32_t> members;
-            if (collectOutlines(caches, 1, static_cast<int64_t>(std::min(reach, 1e15)),
+            if (!outweighs("stroke", caches, 1) &&
+                collectOutlines(caches, 1, static_cast<int64_t>(std::min(reach, 1e15)),
                                 rangeError)) {
                 UnionWork::Measures total;
                 const double cap =
@@ -485,7 +520,7 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
                 }
             }
             if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
-                stencilRouteFor("stroke", mOutlines.size(), mWalkFailure);
+                coverageRouteFor("stroke", mOutlines.size(), mWalkFailure);
                 clearTrees();
             }
         } catch (const std::exception& e) {

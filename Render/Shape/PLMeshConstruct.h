@@ -30,15 +30,19 @@
 // Before any union the outlines' work is measured (UnionWork: points, crossings, edges lying on
 // one another, the result's rings, the sweep; cluster by cluster, summed). Past any measure's
 // bound, or past what is left of the frame's budget of union work (UnionBudget, taken in drawing
-// order), the fill or stroke takes the stencil route instead (route() kStencil): its outlines
-// themselves, fans and bands whose cost is linear in their points (described at kStencilFans,
-// built in PLMeshConstructStencil.cpp), are drawn through the stencil canvas (CoverageCanvas),
-// with one log line per mesher naming the shape kind,
-// its outlines and the measure. A mesh kept for a later frame takes its measured work from that
-// frame's budget again (keepForFrame). Every polygon's triangles are checked against its rings
-// (MeshAreaCheck: their areas must agree within rounding); a polygon whose triangulation fails
-// that check or passes its bound of work sends the whole fill or stroke through the stencil
-// canvas too. Outlines with coordinates out of Clipper's
+// order), the fill or stroke takes the coverage route instead (route() kCoverage): no union and no
+// triangulation, only its bounds and a cover quad over them; the painter works out how much of
+// each pixel its outlines cover (CoverageRasterizer, at a cost of their edges and the rows they
+// cross) and paints through that (CoverageCanvas), with one log line per mesher naming the shape
+// kind, its outlines and the measure. A mesh kept for a later frame takes its measured work from
+// that frame's budget again (keepForFrame), and so does a shape that went to the coverage route
+// after its union ran. Every polygon's triangles are checked against its rings (MeshAreaCheck:
+// their areas must agree within rounding, a test that catches misnested holes and wrong
+// triangulations, though not every wrong one); a polygon whose triangulation fails that check or
+// passes its bound of work sends the whole fill or stroke to the coverage route too. Before its
+// union, an even-odd fill whose outlines cross one another often is sent there at once
+// (WorkLimits::kMaxEvenOddCrossings): such unions come out with holes touching holes, which the
+// check most often refuses after the work is done. Outlines with coordinates out of Clipper's
 // range or not finite are left out (logged once per mesher); a throw from Clipper leaves an
 // empty mesh and a log line, never an exception. Used on the thread that draws the render tree.
 #pragma once
@@ -79,9 +83,9 @@ struct PLShapeBrushAttr {
 enum class PLMeshRoute {
     // The triangles and the fringe of the united outlines.
     kMesh,
-    // The outlines themselves, through the stencil canvas: uniting or triangulating them would
-    // cost more than the measures allow, or the mesh failed its check.
-    kStencil,
+    // The outlines themselves, through their coverage worked out on the CPU: uniting or
+    // triangulating them would cost more than the measures allow, or the mesh failed its check.
+    kCoverage,
 };
 
 class PLMeshConstruct : public ChangeMarker {
@@ -119,36 +123,35 @@ public:
     const std::vector<PLVertexAnti>& fringeVertices() const { return mFringeVertices; }
     // How the last construct's result is drawn.
     PLMeshRoute route() const { return mRoute; }
-    // Every later construct takes the stencil route, whatever its work: for tests, which draw a
+    // Every later construct takes the coverage route, whatever its work: for tests, which draw a
     // shape both ways (no template or host setting reaches it).
-    void setStencilRouteForced(bool forced) { mStencilForced = forced; }
+    void setCoverageRouteForced(bool forced) { mCoverageForced = forced; }
 
-    // The stencil route's geometry, in the vectors of the mesh (and let go after upload as the
-    // mesh is): vertices holds every outline's points and then the four corners of bounds;
-    // indices the fans of a fill's outlines (GL_TRIANGLES from each outline's first point; none
-    // for a stroke), then the cover quad (bounds as two triangles); the draw commands run them
-    // (kStencilFans, kStencilCover). For a stroke, fringeVertices is one triangle strip of
-    // bands (strips joined by degenerate triangles): its strips of half-width (width + aa) / 2
-    // with their joins and caps, aa being one screen pixel (2 * the fringe's half-width) when
-    // anti-aliased, else 0. A fill has none: the painter winds it at several sub-pixel offsets.
-    static constexpr size_t kStencilFans = 0;
-    static constexpr size_t kStencilCover = 1;
-    // A fill (wound by its fill rule, non-zero for rule 1, even-odd otherwise) or a stroke.
-    bool stencilFill() const { return mStencilFill; }
-    bool stencilNonZero() const { return mStencilNonZero; }
-    // The coverage ramp of a stroke's bands (CoverageCanvas::bands): half-width / aa (half
-    // coverage at the stroke's edge), or a steep ramp without anti-aliasing.
-    float stencilStrokeMult() const { return mStencilStrokeMult; }
-    // Stencil geometry of more bytes than one draw may hand to GL is not built further: the
-    // painter's budget leaves it out.
-    size_t geometryBytes() const;
+    // The coverage route's geometry is the cover quad alone: vertices holds the four corners of
+    // bounds, indices its two triangles, one draw command runs them. bounds holds every point of
+    // a fill's outlines, and of a stroke's reach (its half-width, a mitre up to its limit times
+    // that, a square join or cap up to 1.5 times that) about its polylines. The painter works
+    // out the coverage from the shape's path caches themselves.
+    //
+    // Where a cache's points lie in the shape's coordinates: the source path's placement (set by
+    // the group that collected it) when that is not the identity, else the cache's own.
+    static const AffineT<double>& Placement(const PLPathCache& cache);
+    // Whether an affine is the identity within 1e-6 in every number.
+    static bool IsIdentity(const AffineT<double>& m);
+    // For a mesh whose GL buffers pass what the frame's draw budget has left (DrawBudget): drops
+    // the mesh and takes the coverage route for this frame, with a cover quad over the mesh's
+    // bounds (which hold its fringe); the next frame builds it again. False, changing nothing,
+    // when the result is on the coverage route already or empty.
+    bool takeCoverageRouteForDrawBudget();
     // For a frame that draws the last construct's result again: a kept mesh takes its measured
     // work from the frame's budget. True when construct must run again: the mesh no longer fits
-    // what is left of the budget, or the result took the stencil route for an earlier frame's
-    // budget and this frame may mesh it.
+    // what is left of the budget, or the result took the coverage route for an earlier frame's
+    // budget and this frame may mesh it. A result that took the coverage route after its union
+    // ran (its triangulation's work, its area check) takes that union's work again, as a fresh
+    // construct of the frame would, so that the frame alone decides every later shape's route.
     bool keepForFrame();
-    // The union work measured by the last construct (UnionWork's units; 0 for the stencil
-    // route).
+    // The union work the last construct took from the frame's budget (UnionWork's units; 0 when
+    // no union ran).
     double unionWork() const { return mWork; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
@@ -220,55 +223,32 @@ protected:
     // polygon's triangulation passed its bound of work or its triangles failed the area check
     // (mWalkFailure says which).
     bool walkTrees();
-    // Clears the mesh and draws the outlines through the stencil canvas instead; logs why once
-    // per mesher.
-    void takeStencilRoute(const char* why);
-    // The stencil route for a reason found after the union (the triangulation's work, the area
+    // Clears the mesh and draws the outlines from their coverage instead; logs why once per
+    // mesher.
+    void takeCoverageRoute(const char* why);
+    // The coverage route for a reason found after the union (the triangulation's work, the area
     // check): the log names the kind and its outlines.
-    void stencilRouteFor(const char* kind, size_t outlines, const char* reason);
+    void coverageRouteFor(const char* kind, size_t outlines, const char* reason);
     // Whether a union of this work (summed over its clusters, the bound of one shape applied to
     // the sum) may run: within its bounds and within what is left of the frame's budget, which
-    // it then takes. Otherwise takes the stencil route, naming the kind ("fill"), its outlines
+    // it then takes. Otherwise takes the coverage route, naming the kind ("fill"), its outlines
     // and the measure that passed; false.
     bool admitWork(const char* kind, size_t outlines, const UnionWork::Measures& work);
+    // Whether the shape's outlines (those of minPoints points or more) outweigh what one union or
+    // what is left of the frame's budget may take before any is collected: every outline weighs
+    // UnionWork::kPerOutline at least. When they do, takes the coverage route as admitWork does
+    // (a grid of 99000 circles under many fills costs no clustering per fill); true.
+    bool outweighs(const char* kind, const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                   size_t minPoints);
     // Adds a cluster's measures to a shape's.
     static void addMeasures(UnionWork::Measures& total, const UnionWork::Measures& cluster);
     // One log line per mesher for a fill, stroke or mask left out for its triangulation's work.
     void reportWork(const char* what, size_t outlines);
-    // Builds the stencil route's geometry (see kStencilFans) from the caches, its bounds and
-    // cover quad.
-    void buildStencil(const std::vector<std::shared_ptr<PLPathCache>>& caches,
-                      const PLShapeBrushAttr& attr);
-    void stencilFill(const std::vector<std::shared_ptr<PLPathCache>>& caches, bool& rangeError);
-    void stencilStroke(const std::vector<std::shared_ptr<PLPathCache>>& caches,
-                       const PLShapeBrushAttr& attr, bool& rangeError);
-    // The cache's points in fixed point without repeats (consecutive, and for a closed outline
-    // the last against the first); false when a coordinate is out of range.
-    bool stencilOutline(const PLPathCache& cache, ClipperLib::Path& out);
-    // How a stroke's strip is built.
-    struct StrokeStyle {
-        float w = 0.0f;           // half-width
-        float aa = 0.0f;          // anti-alias ramp
-        float tolerance = 0.0f;   // how far a mitre may pass a round or bevelled corner
-        float miterLimit = 4.0f;  // a mitre longer than this times the half-width is bevelled
-        int32_t join = 1;
-        int32_t cap = 1;
-        int ncap = 2;
-    };
-    // The strip of one polyline (at least one point), joined to the strips before it by
-    // degenerate triangles; false once the geometry passes kMaxDrawBufferBytes.
-    bool strokeStrip(const ClipperLib::Path& line, bool closed, const StrokeStyle& style);
-    // Fills p1's extrusion vector and flags for the corner from p0 and emits the corner.
-    void strokeCorner(const PLPathFlattenPoint& p0, PLPathFlattenPoint& p1,
-                      const StrokeStyle& style);
-    // A mitred outer corner whose inner side is bevelled (the segments are too short for a
-    // mitred inner edge).
-    void miterInnerBevel(const PLPathFlattenPoint& p0, const PLPathFlattenPoint& p1, float w);
-    void strokeCap(double x, double y, float dx, float dy, const StrokeStyle& style, bool start);
-    void squareCapStart(double x, double y, float dx, float dy, float w);
-    void squareCapEnd(double x, double y, float dx, float dy, float w);
-    // Appends the cover quad and the two stencil draw commands.
-    void appendCoverQuad(uint32_t fanIndices);
+    // Builds the coverage route's bounds and cover quad from the caches (see Placement).
+    void buildCoverage(const std::vector<std::shared_ptr<PLPathCache>>& caches,
+                       const PLShapeBrushAttr& attr);
+    // Appends the cover quad over bounds and its draw command.
+    void appendCoverQuad();
     // The point record of ring[i] with its direction and distance to the next point (wrapping).
     static PLPathFlattenPoint RingPoint(const ClipperLib::Path& ring, size_t i);
     // Sets p1's extrusion vector (the mitre direction, 1 / |dm| half-widths long, capped) and
@@ -300,15 +280,13 @@ protected:
                    float lu, float ru, int ncap);
 
     PLMeshRoute mRoute = PLMeshRoute::kMesh;
-    bool mStencilForced = false;
-    bool mStencilFill = true;
-    bool mStencilNonZero = false;
-    float mStencilStrokeMult = 0.5f;
-    ClipperLib::Path mStencilLine;
+    bool mCoverageForced = false;
     const char* mWalkFailure = "";
     MeshAreaCheck mAreaCheck;
-    // The stencil route was taken for the frame's budget (not for a bound of the shape's own).
-    bool mStencilForBudget = false;
+    // The coverage route was taken for the frame's budget (not for a bound of the shape's own).
+    bool mCoverageForBudget = false;
+    // The work measured (as far as measuring went) when the budget sent it there.
+    double mBudgetWork = 0.0;
     bool mRouteLogged = false;
     // The last construct's measured work, what it was ("fill") and its outlines, for the
     // frames that keep its mesh.

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
@@ -189,19 +191,52 @@ bool PLPainter::solidColour(const PLBrush& brush, ColorT<float>& colour) {
 }
 
 bool PLPainter::fitsDrawBudget() {
-    const PLMeshConstruct& mesh = mShape->mesher();
-    // A stroke on the stencil route is all band.
-    const bool band = mShape->antiAlias() || stencilRoute();
-    DrawBudget::MeshBuffer buffers[] = {
-        {mVertexBuffer, mVertexCapacity, static_cast<int64_t>(mesh.vertices().size()),
-         sizeof(PLVertex), true},
-        {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.indices().size()),
-         sizeof(uint32_t), true},
-        {mBandBuffer, mBandCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
-         sizeof(PLVertexAnti), band},
+    PLMeshConstruct& mesh = mShape->mesher();
+    int64_t bytes = 0;
+    const auto weigh = [&]() {
+        // A shape on the coverage route has no band.
+        const bool band = mShape->antiAlias() && !coverageRoute();
+        DrawBudget::MeshBuffer buffers[] = {
+            {mVertexBuffer, mVertexCapacity, static_cast<int64_t>(mesh.vertices().size()),
+             sizeof(PLVertex), true},
+            {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.indices().size()),
+             sizeof(uint32_t), true},
+            {mBandBuffer, mBandCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
+             sizeof(PLVertexAnti), band},
+        };
+        bytes = DrawBudget::meshBytes(buffers, std::size(buffers));
+        bool quiet = true;
+        return DrawBudget::takeMesh(buffers, std::size(buffers), "", quiet);
     };
-    if (DrawBudget::takeMesh(buffers, std::size(buffers), "A shape's mesh", mBudgetRefusalLogged))
-        return true;
+    if (weigh()) return true;
+    const char* kind = mShape->brushAttr().type == 1 ? "fill" : "stroke";
+    const std::string owner = mShape->owner() != nullptr ? mShape->owner()->drawingName() : "";
+    // A mesh past what GL may be handed is drawn from its coverage instead, its cover quad in
+    // place of its triangles and band.
+    const int64_t meshBytes = bytes;
+    if (mesh.takeCoverageRouteForDrawBudget()) {
+        if (!mBudgetRouteLogged) {
+            mBudgetRouteLogged = true;
+            ZELogWarn(
+                "Shape %s (%s) of %s: its mesh of %lld bytes passes what one draw (%lld) or "
+                "what is left of the frame (%lld of %lld taken) may hand to GL; it takes "
+                "the coverage route",
+                kind, mShape->label().c_str(), owner.c_str(), static_cast<long long>(meshBytes),
+                static_cast<long long>(WorkLimits::kMaxDrawBufferBytes),
+                static_cast<long long>(DrawBudget::frameBytes()),
+                static_cast<long long>(WorkLimits::kMaxFrameDrawBufferBytes));
+        }
+        if (weigh()) return true;
+    }
+    if (!mBudgetRefusalLogged) {
+        mBudgetRefusalLogged = true;
+        ZELogWarn(
+            "Shape %s (%s) of %s is not drawn: its GL buffers of %lld bytes pass what is "
+            "left of the frame's (%lld of %lld taken)",
+            kind, mShape->label().c_str(), owner.c_str(), static_cast<long long>(bytes),
+            static_cast<long long>(DrawBudget::frameBytes()),
+            static_cast<long long>(WorkLimits::kMaxFrameDrawBufferBytes));
+    }
     mShape->releaseMesh();
     return false;
 }
@@ -234,7 +269,7 @@ void PLPainter::prepareAntiArrayBuffer() {
 
 bool PLPainter::uploadBand() {
     PLMeshConstruct& mesh = mShape->mesher();
-    if (!mShape->antiAlias() && !stencilRoute()) {
+    if (!mShape->antiAlias() || coverageRoute()) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);
         return false;
     }
@@ -280,7 +315,7 @@ bool PLPainter::hasProgram(PLPaintBlend blend, int matteType) {
             ZELogWarn("Shape brush with a gradient type that has no program paints nothing");
         return false;
     }
-    const bool coverage = stencilRoute();
+    const bool coverage = coverageRoute();
     registerShaders(blend, matteType, coverage);
     // The key string is built only when the brush's program changes.
     if (!mProgram || pattern != mProgramPattern || second != mProgramSecond ||
@@ -394,7 +429,7 @@ void PLPainter::InteriorClear::restoreScissor() const {
 
 bool PLPainter::draw() {
     if (!fitsDrawBudget()) return false;
-    if (stencilRoute()) return paintStencil(PLPaintBlend::kPlain, nullptr, 1.0f, nullptr);
+    if (coverageRoute()) return paintCoverage(PLPaintBlend::kPlain, nullptr, 1.0f, nullptr);
     if (!beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
     auto* gl = Driver::GL();
     prepareAntiArrayBuffer();
@@ -470,7 +505,7 @@ void PLPainter::BlendOverPicture(bool byGL) {
 
 bool PLPainter::drawOver(int level, PLPaintBlend blend, const PLPaintMatte* matte, float opacity) {
     if (!fitsDrawBudget()) return false;
-    if (stencilRoute()) return paintStencil(blend, matte, opacity, &level);
+    if (coverageRoute()) return paintCoverage(blend, matte, opacity, &level);
     if (!beginPaint(blend, matte, opacity)) return false;
     auto* gl = Driver::GL();
     // One depth level below every earlier paint's: what this paint drew turns it away.
@@ -500,8 +535,8 @@ bool PLPainter::addTo(PLPaintBatch& batch, int level, float opacity) {
     const std::shared_ptr<PLBrush>& brush = mShape->brush();
     ShapeDrawingOwner* owner = mShape->owner();
     ColorT<float> colour;
-    // A paint on the stencil route is drawn by itself (drawOver), from its coverage.
-    if (!brush || owner == nullptr || owner->is3D() || stencilRoute() ||
+    // A paint on the coverage route is drawn by itself (drawOver), from its coverage.
+    if (!brush || owner == nullptr || owner->is3D() || coverageRoute() ||
         !solidColour(*brush, colour) || !PLPaintBatch::FlatTransform(mTransform)) {
         return false;
     }
@@ -532,8 +567,8 @@ bool PLPainter::addTo(PLPaintBatch& batch, int level, float opacity) {
     // Its own program too, for drawArea and drawDepth, as drawOver leaves it.
     if (!mBatchProgram->linked() || !hasProgram(PLPaintBlend::kPlain, 0)) return false;
     // Weighed as drawOver weighs it; a refused mesh is left out here, and drawOver then
-    // refuses it again.
-    if (!fitsDrawBudget()) return false;
+    // refuses it again; one sent to the coverage route for it is drawn by drawOver.
+    if (!fitsDrawBudget() || coverageRoute()) return false;
     // Uploaded as drawOver uploads it, for what draws the paint's area later.
     uploadBand();
     uploadTriangles();
@@ -572,7 +607,7 @@ void PLPainter::bindTriangles() {
 void PLPainter::drawGeometry() {
     auto* gl = Driver::GL();
     PLMeshConstruct& mesh = mShape->mesher();
-    if (stencilRoute()) {
+    if (coverageRoute()) {
         // The program in use reads no coverage: the quad the paint lies in, transparent beyond
         // the shape, where a pass working within the area leaves the destination as it is.
         if (mVertexBuffer == 0 || mIndexBuffer == 0) return;
@@ -606,7 +641,7 @@ bool PLPainter::useAreaProgram() {
 }
 
 bool PLPainter::drawDepth() {
-    if (stencilRoute()) return drawStencilArea();
+    if (coverageRoute()) return drawCoverageArea();
     if (!useAreaProgram()) return false;
     auto* gl = Driver::GL();
     prepareArrayBuffer();
@@ -619,7 +654,7 @@ bool PLPainter::drawDepth() {
 }
 
 bool PLPainter::drawArea() {
-    if (stencilRoute()) return drawStencilArea();
+    if (coverageRoute()) return drawCoverageArea();
     if (!useAreaProgram()) return false;
     drawGeometry();
     mProgram->unuseProgram();

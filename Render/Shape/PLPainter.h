@@ -5,13 +5,13 @@
 // band first and then the triangles with a subtracting blend, so the inner half of the band
 // ramps up to the interior's alpha instead of adding to it.
 //
-// A shape whose mesher took the stencil route (PLMeshConstruct::route) is drawn from its
-// outlines instead, in every mode (PLPainterStencil.cpp): its geometry is uploaded into the same
-// buffers, weighed by the draw budget as a mesh is; each paint draws its coverage into the
-// tree's coverage canvas (begin in the shape's screen box; the fans wound by the fill rule and
-// covered; the bands) and then lays the brush's coverage program over the cover quad, the
-// geometry's bounds, each pixel once, writing nothing (colour or depth) where the coverage is
-// 0. The canvas's picture being shared, drawDepth and drawArea draw the coverage again.
+// A shape whose mesher took the coverage route (PLMeshConstruct::route) is drawn from its
+// outlines instead, in every mode (PLPainterCoverage.cpp): its cover quad is uploaded into the
+// same buffers; each paint works out how much of each pixel of the shape's screen box its
+// outlines cover (a fill's by its rule, a stroke's pieces united) on the CPU, hands that to the
+// tree's coverage canvas and then lays the brush's coverage program over the cover quad, each
+// pixel once, writing nothing (colour or depth) where the coverage is 0. drawDepth and drawArea
+// read the same coverage while the canvas still holds it, and work it out again otherwise.
 //
 // A gradient of a type without a program paints nothing (logged once); gradients with more
 // stops than the programs hold upload the first kMaxStops - 1 and the last (logged once).
@@ -36,6 +36,7 @@ namespace Tolvane::Core {
 
 class CoverageCanvas;
 class GLShader;
+class RingSink;
 class PLBrush;
 class PLPaintBatch;
 class PLShape;
@@ -69,7 +70,7 @@ public:
     // added, for any other paint, which drawOver draws.
     bool addTo(PLPaintBatch& batch, int level, float opacity = 1.0f);
     // Whether the brush has a program for blend and matte type (compiling it when it is new),
-    // the coverage one for a shape on the stencil route; it is kept as the program of the next
+    // the coverage one for a shape on the coverage route; it is kept as the program of the next
     // paint with them.
     bool hasProgram(PLPaintBlend blend, int matteType = 0);
     // Draws runs of indices of the bound element buffer as GL_TRIANGLES.
@@ -100,7 +101,7 @@ public:
     bool drawArea();
     // Draws the mesh and its band as the last draw uploaded them (attribute 0 only, two floats)
     // with whatever program is in use: the area a paint covers, for passes that work within it.
-    // On the stencil route, the cover quad: the paint is transparent in it beyond the shape.
+    // On the coverage route, the cover quad: the paint is transparent in it beyond the shape.
     void drawGeometry();
     void unprepare();
     void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
@@ -126,17 +127,20 @@ private:
     // Fetches the brush's program, uses it and submits the brush's uniforms (and the matte's,
     // mFreeUnit being the first texture unit left); false without one.
     bool beginPaint(PLPaintBlend blend, const PLPaintMatte* matte, float opacity = 1.0f);
-    // The stencil route (PLPainterStencil.cpp).
-    bool stencilRoute() const;
+    // The coverage route (PLPainterCoverage.cpp).
+    bool coverageRoute() const;
     // Paints the shape from its coverage; at level's depth (drawOver) when level is not null.
-    bool paintStencil(PLPaintBlend blend, const PLPaintMatte* matte, float opacity,
-                      const int* level);
-    // The area the last paint covered, its coverage drawn again, with the plain coverage
-    // program (drawDepth, drawArea).
-    bool drawStencilArea();
-    // Draws the coverage of the uploaded geometry into the tree's canvas; the canvas, or null
-    // when none was drawn (no canvas, nothing on screen).
+    bool paintCoverage(PLPaintBlend blend, const PLPaintMatte* matte, float opacity,
+                       const int* level);
+    // The area the last paint covered, from its coverage, with the plain coverage program
+    // (drawDepth, drawArea).
+    bool drawCoverageArea();
+    // Works out the coverage of the shape's outlines in its screen box and hands it to the
+    // tree's canvas; the canvas, or null when none was drawn (no canvas, nothing on screen, a
+    // box past the rasterizer's bound).
     CoverageCanvas* drawCoverage();
+    // Hands the shape's outlines to sink: a fill's rings, or a stroke's pieces.
+    void handOutlines(RingSink& sink);
     // The cover quad with the program in use, reading canvas's coverage.
     void drawCover(const CoverageCanvas& canvas);
     // The cover quad from the uploaded buffers (attribute 0), with the program in use.
@@ -205,6 +209,12 @@ private:
     int mIndexCapacity = 0;
     int mBandCapacity = 0;
     bool mBudgetRefusalLogged = false;
+    bool mBudgetRouteLogged = false;
+    bool mCoverageRefusalLogged = false;
+    // The canvas's upload count right after this painter's last coverage (0 before any).
+    uint64_t mCoverageUpload = 0;
+    // A stroke's points placed in the shape's coordinates, kept between paints.
+    std::vector<Vec2T<double>> mPlaced;
     // Per PLPaintBlend, matte type and coverage: its programs are registered with the shader
     // manager.
     bool mRegistered[3 * (PLPatternShader::kMaxMatteType + 1) * 2] = {};

@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyValueKinds.h"
 
 namespace Tolvane::Core {
@@ -163,12 +164,12 @@ void PLPathData::toJson(JsonWriter& writer) const {
     writer.EndObject();
 }
 
-void PLPathData::fromJson(const rapidjson::Value& value) {
+void PLPathData::fromJson(const JsonValue& value) {
     if (!value.IsObject() || value.MemberCount() == 0) return;
     constexpr rapidjson::SizeType kPointEntries = 6;
     for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member) {
         const char* key = member->name.GetString();
-        const rapidjson::Value& item = member->value;
+        const JsonValue& item = member->value;
         if (std::strcmp(key, "close") == 0) {
             if (item.IsBool()) closed = item.GetBool();
         } else if (std::strcmp(key, "points") == 0) {

@@ -10,6 +10,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
@@ -67,7 +68,7 @@ public:
 
     void toJson(JsonWriter& writer) const;
     // Appends what a non-empty JSON object holds; members of the wrong kind are ignored.
-    void fromJson(const rapidjson::Value& value);
+    void fromJson(const JsonValue& value);
 
 private:
     void startIfEmpty();

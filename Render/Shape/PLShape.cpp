@@ -253,7 +253,7 @@ void PLShape::prepareForTime(const TimeUnit& time) {
         }
     }
     // A kept mesh takes its work from the frame's budget again (keepForFrame); one that no longer
-    // fits, or that took the stencil route for an earlier frame's budget, is built again.
+    // fits, or that took the coverage route for an earlier frame's budget, is built again.
     if ((changed && !mPathEntries.empty()) || mMeshMarker.stateChanged() ||
         mMesher->keepForFrame()) {
         markChanged();
@@ -335,7 +335,7 @@ bool opaqueFill(const PLBrush& brush) {
 bool PLShape::paintsOpaqueCover(int width, int height) const {
     // A paint from its coverage is not known to cover any pixel whole.
     if (!mDrawable || !mBrush || mBrushAttr.type != 1 ||
-        mMesher->route() == PLMeshRoute::kStencil || mOpacity < 100.0f ||
+        mMesher->route() == PLMeshRoute::kCoverage || mOpacity < 100.0f ||
         mBrush->opacity() < 100.0f || mBrush->blendMode() != kBlendNormal || !opaqueFill(*mBrush))
         return false;
     std::vector<float> outline;
@@ -356,8 +356,8 @@ void PLShape::releaseMesh() {
     mMeshMarker.markChanged();
 }
 
-void PLShape::setStencilRouteForced(bool forced) {
-    mMesher->setStencilRouteForced(forced);
+void PLShape::setCoverageRouteForced(bool forced) {
+    mMesher->setCoverageRouteForced(forced);
     mMeshMarker.markChanged();
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     void setAllowedBlend(bool allowed) { mAllowedBlend = allowed; }
     void setPreparePathInside(bool inside);
     void setOwner(ShapeDrawingOwner* owner) { mOwner = owner; }
+    // What log lines call the shape within its owner (the group sets its items' keys).
+    void setLabel(std::string label) { mLabel = std::move(label); }
+    const std::string& label() const { return mLabel; }
 
     std::vector<std::shared_ptr<PLPath>> paths() const;
     // Every path's caches, in path order (the storage is reused between calls).
@@ -106,9 +110,9 @@ public:
     // Lets go of the mesh's CPU copies (the painter let go of its GL buffers): it is built again
     // when the shape is next prepared.
     void releaseMesh();
-    // For tests: the mesher takes the stencil route (PLMeshConstruct::setStencilRouteForced)
+    // For tests: the mesher takes the coverage route (PLMeshConstruct::setCoverageRouteForced)
     // from the next preparation on, which builds the mesh again.
-    void setStencilRouteForced(bool forced);
+    void setCoverageRouteForced(bool forced);
 
     ShapeDrawingOwner* owner() const { return mOwner; }
     const std::shared_ptr<PLBrush>& brush() const { return mBrush; }
@@ -147,6 +151,7 @@ private:
     std::unique_ptr<PLMeshConstruct> mMesher;
     std::unique_ptr<PLPainter> mPainter;
     std::shared_ptr<PLBrush> mBrush;
+    std::string mLabel;
 };
 
 }  // namespace Tolvane::Core

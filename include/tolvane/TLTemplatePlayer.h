@@ -68,7 +68,7 @@ public:
     void replaceAudio(const std::string& path);
 
     // TLTemplateDelegate: builds the render tree on the display thread (tearing an earlier one
-    // down first); true when a tree exists afterwards.
+    // down first); true when a tree exists afterwards, else error() says why.
     bool commit() override;
     std::string getLoopAudioPath() override;
     // TLPlayerViewDelegate and TLTemplateDelegate: the view's content scale becomes the larger of
@@ -76,7 +76,8 @@ public:
     void updateContentScale() override;
 
     // --- Playback ---
-    // False for a missing or invalid template or a failed commit; true while already playing.
+    // False for a missing or invalid template, a failed commit, or a display link whose timer
+    // thread the system refused (error() says why); true while already playing.
     bool start();
     bool pause();
     // Moves picture and sound to the time. False without a tree or for a time before 0 or at or
@@ -101,6 +102,12 @@ public:
     // memory"): such a frame pauses the player where it is, as the end does, and fails a
     // recording that runs. Empty when every frame drew; start() clears it.
     std::string drawFailure() const;
+    // Why the last commit() or start() failed: "no GL context" (with why the driver was
+    // refused, when it was: "the GL driver (llvmpipe, 8 rasterizer threads) needs about 1506 MiB
+    // of address space to start and this process may use 1024 MiB (ulimit -v), ..."), a thread
+    // that could not be started ("cannot start the display link thread: Resource temporarily
+    // unavailable"), a template that did not load. Empty after one that succeeded.
+    std::string error() const;
 
     // The colour at a point of the output picture (pixels from the top left), read from the
     // frame drawn: the first call switches picking on and draws a frame. Black without a tree

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Geometry/Bezier.h"
 #include "Render/Geometry/Path.h"
 #include "Render/Geometry/Shape.h"
@@ -11,8 +12,8 @@ using namespace Tolvane::Core;
 
 namespace {
 
-rapidjson::Document parse(const char* text) {
-    rapidjson::Document doc;
+JsonDocument parse(const char* text) {
+    JsonDocument doc;
     doc.Parse(text);
     return doc;
 }

@@ -166,8 +166,8 @@ TEST(StrokeOutline, UnionOfPiecesIsTheOffsettersStroke) {
                     style.miterLimit = 4.0;
                     style.tolerance = 0.25;
                     const std::string where = std::string(shape.name) + " join " +
-                                              std::to_string(join) + " cap " +
-                                              std::to_string(cap) + (closed ? " closed" : " open");
+                                              std::to_string(join) + " cap " + std::to_string(cap) +
+                                              (closed ? " closed" : " open");
                     const Outline ours = Pieces(shape.points, closed, style, where);
                     const ClipperLib::Paths theirs = OffsetterStroke(shape.points, closed, style);
                     const double area = PathsArea(theirs);
@@ -185,29 +185,34 @@ TEST(StrokeOutline, UnionOfPiecesIsTheOffsettersStroke) {
     }
 }
 
-// One point (or points all equal) stroked open is a disc, a square of the width or nothing by
-// the cap; closed it is nothing.
-TEST(StrokeOutline, SinglePointByCap) {
+// One point (or points all equal), open or closed and whatever the cap, is stroked as the
+// offsetter strokes it: a disc for a round join, a square of the width for a mitred or square
+// one.
+TEST(StrokeOutline, SinglePointByJoin) {
     const double h = 5.0;
     const int divisions = StrokeOutline::CircleDivisions(h, 0.25);
     const double polygonDisc = 0.5 * divisions * std::sin(2.0 * kPi / divisions) * h * h;
     const struct {
+        int32_t join;
         int32_t cap;
         bool closed;
         double area;
-    } cases[] = {{2, false, polygonDisc}, {3, false, 4 * h * h}, {1, false, 0.0},
-                 {2, true, 0.0},          {3, true, 0.0}};
+    } cases[] = {{2, 1, false, polygonDisc},
+                 {2, 3, true, polygonDisc},
+                 {1, 1, false, 4 * h * h},
+                 {3, 2, true, 4 * h * h}};
     const std::vector<P> points = {{3, 4}, {3, 4}, {3, 4}};
     for (const auto& c : cases) {
         StrokeOutlineStyle style;
         style.halfWidth = h;
         style.cap = c.cap;
-        style.join = 2;
-        const std::string where = "cap " + std::to_string(c.cap) + (c.closed ? " closed" : "");
+        style.join = c.join;
+        const std::string where = "join " + std::to_string(c.join) + " cap " +
+                                  std::to_string(c.cap) + (c.closed ? " closed" : "");
         const Outline ours = Pieces(points, c.closed, style, where);
         EXPECT_NEAR(PathsArea(ours.unionOfPieces), c.area, 0.01) << where;
-        if (c.cap == 3 && !c.closed) {
-            EXPECT_TRUE(Covers(ours.unionOfPieces, P(3 + 0.98 * h, 4 + 0.98 * h)));
+        if (c.join != 2) {
+            EXPECT_TRUE(Covers(ours.unionOfPieces, P(3 + 0.98 * h, 4 + 0.98 * h))) << where;
         }
     }
 }
@@ -234,7 +239,7 @@ TEST(StrokeOutline, MiterLimitSwitchesAtTheOffsettersThreshold) {
         double onePlusCos;
         bool mitred;
     } cases[] = {
-        {4.0, 0.125 * 1.01, true}, {4.0, 0.125 * 0.99, false}, {1.0, 0.5 * 1.01, true},
+        {4.0, 0.125 * 1.01, true}, {4.0, 0.125 * 0.99, false},    {1.0, 0.5 * 1.01, true},
         {1.0, 0.5 * 0.99, false},  {3.0, 2.0 / 9.0 * 1.01, true}, {3.0, 2.0 / 9.0 * 0.99, false},
     };
     for (const auto& c : cases) {
@@ -245,8 +250,8 @@ TEST(StrokeOutline, MiterLimitSwitchesAtTheOffsettersThreshold) {
         style.halfWidth = h;
         style.join = 1;
         style.miterLimit = c.limit;
-        const std::string where = "limit " + std::to_string(c.limit) + " 1 + cos " +
-                                  std::to_string(c.onePlusCos);
+        const std::string where =
+            "limit " + std::to_string(c.limit) + " 1 + cos " + std::to_string(c.onePlusCos);
         const Outline ours = Pieces(points, false, style, where);
         // The tip lies along the bisector on the outer side, at h sqrt(2 / (1 + cos)) from the
         // point: just under the limit times h.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/PropertyValue.h"
 #include "Render/Import/Model/ZE2_Utils.h"
@@ -17,7 +18,7 @@ using namespace Tolvane::Core;
 using Members = std::vector<std::shared_ptr<TemplateEditableMember>>;
 
 Members parse(const std::string& json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     EXPECT_TRUE(JsonReader::ParseArray(json, doc)) << json;
     Members out;
     ZE2_EditablePropsConstructor::ParseEditableProps(doc, out);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonMemory.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Common/JsonTextCheck.h"
@@ -19,7 +20,7 @@ using Tolvane::Core::JsonTextCheck;
 using Tolvane::Core::WorkLimits;
 
 TEST(JsonReader, ParsesIterativelyAndRefusesWhatIsNotOneValue) {
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     EXPECT_TRUE(JsonReader::ParseObject(R"({"a": 1})", doc));
     EXPECT_FALSE(JsonReader::ParseObject(R"([1])", doc));
     EXPECT_TRUE(JsonReader::ParseArray(R"([1])", doc));
@@ -33,7 +34,7 @@ TEST(JsonReader, ParsesIterativelyAndRefusesWhatIsNotOneValue) {
 
 TEST(JsonReader, RefusesNestingDeeperThanTheLimitButTakesItUpToIt) {
     const unsigned limit = JsonReader::kMaxJsonDepth;
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     JsonReader::Refusal refusal = JsonReader::Refusal::kTooLarge;
     EXPECT_TRUE(
         JsonReader::Parse(std::string(limit, '[') + std::string(limit, ']'), doc, &refusal));
@@ -61,7 +62,7 @@ TEST(JsonReader, RefusesADocumentLargerThanTheBoundBeforeBuildingIt) {
     text.front() = '[';
     for (size_t i = 1; i < text.size(); i += 2) text[i] = '0';
     text.back() = ']';
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     JsonReader::Refusal refusal = JsonReader::Refusal::kNone;
     {
         const JsonMemory::Limit limit(4096);
@@ -85,7 +86,7 @@ TEST(JsonReader, MemoryThatRunsOutWhileTheDocumentIsBuiltRefusesTheText) {
                 R"(", "p": [)" + std::to_string(i) + ", 2.5, -3e2]}";
     }
     text += "]}";
-    rapidjson::Document whole;
+    Tolvane::Core::JsonDocument whole;
     ASSERT_TRUE(JsonReader::ParseObject(text, whole));
     const int64_t need =
         JsonTextCheck(text, JsonReader::kMaxJsonDepth, WorkLimits::kMaxJsonDocumentBytes)
@@ -94,7 +95,7 @@ TEST(JsonReader, MemoryThatRunsOutWhileTheDocumentIsBuiltRefusesTheText) {
     int refused = 0;
     for (int64_t budget = 0; budget <= need + 2048; budget += 250) {
         SCOPED_TRACE(budget);
-        rapidjson::Document doc;
+        Tolvane::Core::JsonDocument doc;
         JsonReader::Refusal refusal = JsonReader::Refusal::kTooDeep;
         bool parsed = false;
         {
@@ -112,7 +113,7 @@ TEST(JsonReader, MemoryThatRunsOutWhileTheDocumentIsBuiltRefusesTheText) {
         }
     }
     EXPECT_GT(refused, 0);
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     {
         const JsonMemory::Limit limit(static_cast<size_t>(need + 2048));
         EXPECT_TRUE(JsonReader::Parse(text, doc));
@@ -122,7 +123,7 @@ TEST(JsonReader, MemoryThatRunsOutWhileTheDocumentIsBuiltRefusesTheText) {
 }
 
 TEST(JsonReader, TypedGettersLeaveTheDefaultOnWrongTypesAndOutOfRangeNumbers) {
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(
         R"({"i": 7, "big": 4294967296, "f": 2.5, "s": "text", "b": true, "huge": 1e300, "n": null})",
         doc));
@@ -159,7 +160,7 @@ TEST(JsonReader, TypedGettersLeaveTheDefaultOnWrongTypesAndOutOfRangeNumbers) {
 }
 
 TEST(JsonReader, KeepsNulCharactersOfStringsAndWritesCompactText) {
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(R"({"name": "a\u0000b", "list": [1, 2.5, "x"]})", doc));
     std::string name;
     ASSERT_TRUE(JsonReader::GetString(doc, "name", name));
@@ -177,9 +178,9 @@ TEST(JsonReader, NarrowingSaturatesAndRoundsHalvesAwayFromZero) {
 }
 
 TEST(JsonReader, PointerReachesNestedMembers) {
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(R"({"comps": [{"layers": [{"source": "a"}]}]})", doc));
-    const rapidjson::Value* source = JsonReader::AtPointer(doc, "/comps/0/layers/0/source");
+    const Tolvane::Core::JsonValue* source = JsonReader::AtPointer(doc, "/comps/0/layers/0/source");
     ASSERT_NE(source, nullptr);
     EXPECT_STREQ(source->GetString(), "a");
     EXPECT_EQ(JsonReader::AtPointer(doc, "/comps/1/layers"), nullptr);
@@ -202,7 +203,7 @@ std::string readFixture(const std::string& name) {
 TEST(JsonReader, ParsesNumbersBelowTheSmallestDoubleWithManyDigits) {
     const std::string fixture = readFixture("json/tiny-number-crash.json");
     ASSERT_EQ(fixture.size(), 40u);
-    rapidjson::Document doc;
+    Tolvane::Core::JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(fixture, doc));
     double fps = -1.0;
     ASSERT_TRUE(JsonReader::GetDouble(doc, "fps", fps));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Import/Model/Config.h"
@@ -47,7 +48,7 @@ TEST(ZE1BlurLoaders, DataArraysAndTheChannelShiftFile) {
     ASSERT_TRUE(opened.reader);
     Config config(folder.folder(), opened.type, std::move(opened.reader));
     RenderManager manager(&config, false, 0u, -1);
-    rapidjson::Document doc;
+    JsonDocument doc;
     doc.Parse(R"({"type": 1, "source": "red", "effects": [
         {"name": "ZE_Gaussian_Blur", "data": [12]},
         {"name": "ZE_Bilateral_Blur", "data": [7]},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/Blur/GaussianBlurEffect.h"
 #include "Render/Effects/Color/LookUpImageEffect.h"
 #include "Render/Effects/Generate/SuperPattern.h"
@@ -90,7 +91,7 @@ public:
 
     // A layer built from its JSON on the main composition (owned by the caller), or null.
     std::unique_ptr<RenderLayer> layer(const std::string& json) {
-        rapidjson::Document doc;
+        JsonDocument doc;
         doc.Parse(json.c_str());
         EXPECT_FALSE(doc.HasParseError()) << json;
         return std::unique_ptr<RenderLayer>(
@@ -603,7 +604,7 @@ TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
         SCOPED_TRACE(c.json);
         effect->stream("-0001")->setDefaultValue(PropertyValue(-1.0, PropertyValue::kNumber));
         effect->stream("-0002")->setDefaultValue(PropertyValue(ColorT<float>(0, 0, 0, 0)));
-        rapidjson::Document doc;
+        JsonDocument doc;
         doc.Parse(c.json);
         ZE1SetStreamsDefaultFromValue(streams, doc);
         EXPECT_EQ(sameColor(effect->stream("-0002")->defaultValue()->color(), {1, 0, 0, 1}),
@@ -613,7 +614,7 @@ TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
 
     // A data file: element i at frame i; the second frame has no number, the third a short
     // colour.
-    rapidjson::Document name;
+    JsonDocument name;
     name.Parse("\"frames.json\"");
     ZE1LoadDataFile(effect, streams, config, name);
     EXPECT_EQ(keyTimes(effect->stream("-0002")), (std::vector<int64_t>{0, 40}));
@@ -622,7 +623,7 @@ TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
     // An index object: {"index": 5, "value": [[1], [2]]} gives 1 at frame 5 and 2 at frame 6;
     // nested objects add to what is there; clearFirst empties the streams first.
     const ZE1StreamList one = {effect->stream("-0001")};
-    rapidjson::Document index;
+    JsonDocument index;
     index.Parse(R"({"index": 5, "value": [[1], [2]]})");
     ZE1LoadIndexObject(one, config, index, 25.0, layer.get(), true);
     EXPECT_EQ(keyTimes(effect->stream("-0001")), (std::vector<int64_t>{200, 240}));
@@ -657,7 +658,7 @@ TEST(ZE1EffectConstructor, FlatArraysShareValuesOutAndNeverReadPastTheEnd) {
     };
     for (const Value& v : values) {
         SCOPED_TRACE(v.json);
-        rapidjson::Document doc;
+        JsonDocument doc;
         doc.Parse(v.json);
         EXPECT_EQ(ZE1_EffectConstructor::LoadStreamValue(v.type, doc).type(), v.expected);
     }
@@ -1006,7 +1007,7 @@ TEST(ZE1LayerConstructor, ParseMaskMakesOneMaskPerOutline) {
         auto* av = dynamic_cast<RenderAVLayer*>(layer.get());
         ASSERT_NE(av, nullptr);
         ASSERT_TRUE(av->maskGroup());
-        rapidjson::Document value;
+        JsonDocument value;
         value.Parse(c.value);
         ASSERT_FALSE(value.HasParseError());
         ZE1_LayerConstructor::ParseMask(av, tree.config.get(), value);

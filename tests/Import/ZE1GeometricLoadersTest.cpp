@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
 #include "Render/Import/Model/Config.h"
@@ -63,7 +64,7 @@ TEST(ZE1GeometricLoaders, ArraysFilesAndCornerObjects) {
     ASSERT_TRUE(opened.reader);
     Config config(folder.folder(), opened.type, std::move(opened.reader));
     RenderManager manager(&config, false, 0u, -1);
-    rapidjson::Document doc;
+    JsonDocument doc;
     doc.Parse(R"({"type": 1, "source": "red", "effects": [
         {"name": "ADBE Corner Pin", "data": [5, 6, 95, 4, 3, 48, 97, 49]},
         {"name": "CC Power Pin", "data": "pin.json"},

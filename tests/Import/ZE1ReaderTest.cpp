@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/Model/BlankConfigUtils.h"
 #include "Render/Import/TemplateOpener.h"
@@ -118,7 +119,7 @@ TEST(ZE1Reader, PrefixingNamesSourcesKeysAndParents) {
         "assets": [{"key": "img_0", "type": 2, "name": "n"}, {"key": "c", "type": 3, "name": "intro"}]})",
                        true);
     const std::string p = reader->prefix();
-    rapidjson::Document doc;
+    JsonDocument doc;
     ASSERT_TRUE(JsonReader::ParseObject(reader->configContent(), doc));
     const auto& layers = doc["comps"][0]["layers"];
     EXPECT_STREQ(doc["main"].GetString(), (p + "intro").c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -471,7 +472,7 @@ TEST(ZE1LayerConstructor, TextAssetsMakeTextLayers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        rapidjson::Document doc;
+        JsonDocument doc;
         doc.Parse(c.json);
         std::unique_ptr<RenderLayer> layer(
             ZE1_LayerConstructor::ConstructLayer(tree.manager.get(), tree.config_.get(), doc));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/Model/TypeConverter.h"
 #include "Render/Import/ZE2/ZE2_LayerConstructor.h"
@@ -24,7 +25,7 @@ using namespace TolvaneTest;
 namespace {
 
 std::unique_ptr<RenderLayer> build(LayerTestTree& tree, const std::string& text) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     EXPECT_TRUE(JsonReader::Parse(text, doc)) << text;
     return std::unique_ptr<RenderLayer>(ZE2_LayerConstructor::ConstructLayer(&tree.root(), doc));
 }

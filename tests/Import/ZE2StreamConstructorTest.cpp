@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Foundation/Properties/GradientProperty.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
@@ -49,8 +50,8 @@ RenderLayerStyleRegistrar<PlainTestStyle> PlainStyleHelper(PlainTestStyle::kName
 
 constexpr double kFps = 30.0;
 
-rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document doc;
+JsonDocument parse(const std::string& text) {
+    JsonDocument doc;
     EXPECT_TRUE(JsonReader::Parse(text, doc)) << text;
     return doc;
 }
@@ -90,7 +91,7 @@ TEST(ZE2StreamConstructor, DefaultValueKeysAndFlags) {
     RenderLayer* layer = nullLayer(tree);
     // Opacity: "v" only. Rotation: "k" wins over "v". Scale: flags replaced, a value of the wrong
     // shape leaves the default. Anchor: kind 1 on a keyframe stream is skipped.
-    const rapidjson::Document doc = parse(transformRoot(R"(
+    const JsonDocument doc = parse(transformRoot(R"(
         {"m": "ADBE Opacity", "g": 0, "t": 5, "v": 50},
         {"m": "ADBE Rotate Z", "g": 0, "t": 5, "v": 7,
          "k": [{"t": 0, "i": 1, "v": 10}, {"t": 1, "i": 1, "v": 30}]},
@@ -127,12 +128,12 @@ TEST(ZE2StreamConstructor, DefaultValueKeysAndFlags) {
 TEST(ZE2StreamConstructor, RootNameMismatchStillFillsAndMissingNameFillsNothing) {
     LayerTestTree tree(200, 100, kFps);
     RenderLayer* layer = nullLayer(tree);
-    const rapidjson::Document other =
+    const JsonDocument other =
         parse(transformRoot(R"({"m": "ADBE Opacity", "g": 0, "t": 5, "v": 25})", "Other"));
     ZE2_StreamConstructor::ConstructStream(layer, other);
     EXPECT_DOUBLE_EQ(transformStream(layer, "ADBE Opacity")->defaultValue()->number(), 25.0);
 
-    const rapidjson::Document nameless = parse(
+    const JsonDocument nameless = parse(
         R"({"g": 1, "gs": [{"m": "ADBE Transform Group", "g": 1, "gs": [
              {"m": "ADBE Opacity", "g": 0, "t": 5, "v": 75}]}]})");
     ZE2_StreamConstructor::ConstructStream(layer, nameless);
@@ -151,7 +152,7 @@ TEST(ZE2StreamConstructor, SeparatedPositionDimensions) {
         RenderLayer* layer = nullLayer(tree);
         const int type = std::string(c.stream) == "ADBE Position" ? 1 : 5;
         const std::string value = type == 1 ? "[1, 2, 3]" : "4";
-        const rapidjson::Document doc =
+        const JsonDocument doc =
             parse(transformRoot(std::string(R"({"m": ")") + c.stream + R"(", "g": 0, "t": )" +
                                 std::to_string(type) + R"(, "v": )" + value + "}"));
         ZE2_StreamConstructor::ConstructStream(layer, doc);
@@ -161,7 +162,7 @@ TEST(ZE2StreamConstructor, SeparatedPositionDimensions) {
 
 TEST(ZE2AnimationConstructor, KeyTimesInterpolationAndTangents) {
     auto stream = std::make_shared<KeyframeStream>("ADBE Position", "Position", 1);
-    const rapidjson::Document keys = parse(R"([
+    const JsonDocument keys = parse(R"([
         {"t": 0.0005, "i": 1, "v": [0, 0, 0]},
         {"t": 1.9999, "i": 2, "v": [10, 0, 0], "e": [0.5, 0.1, 0.5, 0.9], "s": [1, 2, 3, 4]},
         {"t": 3, "i": 2, "v": [20, 0, 0], "e": [0.5, 0.1, 0.5], "s": [1, 2, 3, 4, 5]},
@@ -200,7 +201,7 @@ TEST(ZE2AnimationConstructor, KeyTimesInterpolationAndTangents) {
 
 TEST(ZE2AnimationConstructor, HoldMakesEveryKeyHoldWithoutTangents) {
     auto stream = std::make_shared<KeyframeStream>("ADBE Position", "Position", 1);
-    const rapidjson::Document keys = parse(R"([
+    const JsonDocument keys = parse(R"([
         {"t": 0, "i": 1, "v": [300, 0, 0], "s": [1, 2, 3, 4]},
         {"t": 0.5, "i": 2, "v": [200, 0, 0], "e": [0.5, 0.1, 0.5, 0.9]}
     ])");
@@ -241,7 +242,7 @@ TEST(ZE2AnimationConstructor, MarkerKeysSetOneRecord) {
     for (const Case& c : cases) {
         LayerTestTree tree(200, 100, kFps);
         RenderLayer* layer = nullLayer(tree);
-        const rapidjson::Document keys = parse(c.keys);
+        const JsonDocument keys = parse(c.keys);
         EXPECT_EQ(ZE2_AnimationConstructor::ParseTimeExtendData(layer, keys), c.set) << c.keys;
         if (!c.set) {
             EXPECT_FALSE(layer->timeExtendData()) << c.keys;
@@ -282,7 +283,7 @@ TEST(ZE2StreamConstructor, MarkerNodesSetTheLayersExtension) {
             std::string(R"({"m": "ADBE AV Layer", "g": 1, "gs": [{"m": "ADBE Marker", "g": 0,
             "v": {"c": ")") +
             c.comment + R"(", "t": )" + std::to_string(c.time) + "}}]}";
-        const rapidjson::Document doc = parse(root);
+        const JsonDocument doc = parse(root);
         ZE2_StreamConstructor::ConstructStream(layer, doc);
         ASSERT_EQ(static_cast<bool>(layer->timeExtendData()), c.set) << c.comment;
         if (!c.set) continue;
@@ -294,7 +295,7 @@ TEST(ZE2StreamConstructor, MarkerNodesSetTheLayersExtension) {
 TEST(ZE2StreamConstructor, EffectsMasksAndStyles) {
     LayerTestTree tree(200, 100, kFps);
     RenderAVLayer* layer = tree.add(new RenderAVLayer(&tree.root()));
-    const rapidjson::Document doc = parse(R"({"m": "ADBE AV Layer", "g": 1, "gs": [
+    const JsonDocument doc = parse(R"({"m": "ADBE AV Layer", "g": 1, "gs": [
         {"m": "ADBE Effect Parade", "g": 2, "gs": [
             {"m": "TL_Test_Invert", "g": 1, "i": 0, "f": 0, "s": [1920, 1080], "gs": [
                 {"m": "TL_Test_Invert-0001", "g": 0, "t": 5, "v": 0.25}]},
@@ -349,7 +350,7 @@ TEST(ZE2StreamConstructor, EffectsMasksAndStyles) {
 TEST(ZE2StreamConstructor, StylesOnlyOnAVLayers) {
     LayerTestTree tree(200, 100, kFps);
     RenderLayer* layer = nullLayer(tree);
-    const rapidjson::Document doc = parse(R"({"m": "ADBE AV Layer", "g": 1, "gs": [
+    const JsonDocument doc = parse(R"({"m": "ADBE AV Layer", "g": 1, "gs": [
         {"m": "ADBE Layer Styles", "g": 1, "gs": [{"m": "zeTestStyle/enabled", "g": 1, "gs": []}]}
     ]})");
     ZE2_StreamConstructor::ConstructStream(layer, doc);
@@ -362,7 +363,7 @@ TEST(ZE2StreamConstructor, StylesOnlyOnAVLayers) {
 }
 
 TEST(ZE2ValueLoader, StructuredValuesByMatchName) {
-    const rapidjson::Document gradient = parse(R"({"c": [0, 1, 0, 0, 1, 0, 0, 1]})");
+    const JsonDocument gradient = parse(R"({"c": [0, 1, 0, 0, 1, 0, 0, 1]})");
     std::shared_ptr<PropertyValue> value =
         ZE2_ValueLoader::LoadStreamValue(0, gradient, "ADBE Vector Grad Colors");
     auto* read = dynamic_cast<GradientProperty*>(value.get());
@@ -374,7 +375,7 @@ TEST(ZE2ValueLoader, StructuredValuesByMatchName) {
 }
 
 TEST(ZE2ValueLoader, TextUiSetsEveryDocumentOrTheDefault) {
-    const rapidjson::Document document = parse(R"({"c": "hi", "m": 7, "a": false, "sls": true})");
+    const JsonDocument document = parse(R"({"c": "hi", "m": 7, "a": false, "sls": true})");
     const std::shared_ptr<PropertyValue> start = ZE2_ValueLoader::LoadTextDocument(document);
     ASSERT_TRUE(start);
     struct Case {

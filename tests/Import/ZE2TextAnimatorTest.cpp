@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/IndexedGroupStream.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Import/ZE2/ZE2_StreamConstructor.h"
@@ -20,8 +21,8 @@ using namespace Tolvane::Core;
 
 namespace {
 
-rapidjson::Document parse(const char* text) {
-    rapidjson::Document doc;
+JsonDocument parse(const char* text) {
+    JsonDocument doc;
     doc.Parse(text);
     EXPECT_FALSE(doc.HasParseError());
     return doc;
@@ -52,7 +53,7 @@ constexpr const char* kAnimators = R"({"m": "ADBE Text Animators", "g": 2, "gs":
 
 TEST(ZE2TextAnimators, AnimatorsSelectorsAndProperties) {
     TextAnimatorGroup group;
-    const rapidjson::Document doc = parse(kAnimators);
+    const JsonDocument doc = parse(kAnimators);
     ZE2_StreamConstructor::ConstructIndexedStream(nullptr, group.streamGroup(), doc, &group);
 
     ASSERT_EQ(group.animationSize(), 2);
@@ -113,21 +114,21 @@ TEST(ZE2TextAnimators, AnimatorsSelectorsAndProperties) {
 
 TEST(ZE2TextAnimators, NothingIsBuiltWithoutATarget) {
     // No layer and no context: no group to fill, nothing happens.
-    const rapidjson::Document doc = parse(kAnimators);
+    const JsonDocument doc = parse(kAnimators);
     TextAnimatorGroup group;
     ZE2_StreamConstructor::ConstructIndexedStream(nullptr, group.streamGroup(), doc, nullptr);
     EXPECT_EQ(group.animationSize(), 0);
 
     // Properties without an animator context create no property.
     TextAnimator animator;
-    const rapidjson::Document props = parse(
+    const JsonDocument props = parse(
         R"({"m": "ADBE Text Animator Properties", "g": 1, "gs": [
               {"m": "ADBE Text Opacity", "g": 0, "t": 5, "v": 25}]})");
     ZE2_StreamConstructor::ConstructNamedStream(nullptr, animator.properties(), props, nullptr);
     EXPECT_FALSE(animator.isValid());
 
     // A selector without an animator context creates nothing.
-    const rapidjson::Document selectors = parse(
+    const JsonDocument selectors = parse(
         R"({"m": "ADBE Text Selectors", "g": 2, "gs": [
               {"m": "ADBE Text Selector", "g": 1, "i": 0, "gs": []}]})");
     ZE2_StreamConstructor::ConstructIndexedStream(nullptr, animator.selectorMixer()->streamGroup(),

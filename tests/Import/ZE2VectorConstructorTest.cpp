@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Import/ZE2/ZE2_StreamConstructor.h"
 #include "Render/Shape/PLGroup.h"
@@ -22,8 +23,8 @@ using namespace TolvaneTest;
 
 namespace {
 
-rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document doc;
+JsonDocument parse(const std::string& text) {
+    JsonDocument doc;
     EXPECT_TRUE(JsonReader::Parse(text, doc)) << text;
     return doc;
 }
@@ -56,7 +57,7 @@ TEST(ZE2VectorConstructor, NestedGroupItemsGoIntoTheInnerGroup) {
         {"m": "ADBE Vector Shape - Star", "g": 1, "i": 2, "gs": []},
         {"m": "ADBE Vector Nothing", "g": 1, "i": 3, "gs": []},
         {"m": "ADBE Vector Graphic - G-Fill", "g": 1, "i": 3, "gs": []})";
-    const rapidjson::Document doc = parse(layerRoot(items));
+    const JsonDocument doc = parse(layerRoot(items));
     ZE2_StreamConstructor::ConstructStream(layer, doc);
     const PLGroup& root = *layer->rootShapeGroup();
     ASSERT_EQ(root.items().size(), 4u);
@@ -88,7 +89,7 @@ TEST(ZE2VectorConstructor, NestedGroupItemsGoIntoTheInnerGroup) {
 TEST(ZE2VectorConstructor, VectorItemsOnAnotherLayerBuildNothing) {
     LayerTestTree tree(100, 100);
     auto* layer = tree.add(new RenderNullLayer(&tree.root()));
-    const rapidjson::Document doc = parse(layerRoot(kGroup));
+    const JsonDocument doc = parse(layerRoot(kGroup));
     ZE2_StreamConstructor::ConstructStream(layer, doc);
     SUCCEED();
 }

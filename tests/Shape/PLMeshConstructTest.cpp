@@ -292,12 +292,12 @@ TEST(PLMeshConstruct, StrokesFarApartAreOffsetApart) {
     EXPECT_NEAR(area(mesh), 1000.0 + 500.0, 1e-2);
 }
 
-// Work past the bound takes the stencil route, whose geometry is the outlines themselves: 3333
-// random triangles stacked at one place cross one another millions of times (each becomes its
-// three points and one fan triangle); a star of 10000 points, every second one a spike, stroked
-// 3 wide, has a band whose sides cross at every spike's neighbours (its strip holds a few
-// vertices a point). The first 40 triangles and the star of 1000 points are meshed.
-TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
+// Work past the bound takes the coverage route, whose geometry is the cover quad over the
+// outlines' box alone, whatever their points: 3333 random triangles stacked at one place cross
+// one another millions of times; a star of 10000 points, every second one a spike, stroked 3
+// wide, has a band whose sides cross at every spike's neighbours. The first 40 triangles and the
+// star of 1000 points are meshed.
+TEST(PLMeshConstruct, WorkPastTheBoundTakesTheCoverageRoute) {
     std::mt19937 random(9);
     std::uniform_real_distribution<double> unit(0.0, 20.0);
     std::vector<std::shared_ptr<PLPathCache>> triangles;
@@ -309,13 +309,10 @@ TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
     }
     PLMeshConstruct mesh;
     mesh.construct(triangles, fillAttr(1), true, 1.0);
-    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_TRUE(mesh.stencilFill());
-    EXPECT_TRUE(mesh.stencilNonZero());
-    EXPECT_EQ(mesh.vertices().size(), 3333u * 3 + 4);
-    ASSERT_EQ(mesh.drawCommands().size(), 2u);
-    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 3333u * 3);
-    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilCover].count, 6u);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    EXPECT_EQ(mesh.vertices().size(), 4u);
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 6u);
     EXPECT_TRUE(mesh.fringeVertices().empty());
     // The first 40 are meshed.
     triangles.resize(40);
@@ -324,61 +321,52 @@ TEST(PLMeshConstruct, WorkPastTheBoundTakesTheStencilRoute) {
     EXPECT_GT(area(mesh), 100.0);
 
     mesh.construct({polyline(spikyRing(10000), true)}, strokeAttr(3, 2, 2), true, 1.0);
-    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_FALSE(mesh.stencilFill());
-    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 0u);
-    EXPECT_GT(mesh.fringeVertices().size(), 10000u * 2);
-    EXPECT_LT(mesh.fringeVertices().size(), 10000u * 24);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    EXPECT_EQ(mesh.vertices().size(), 4u);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
     mesh.construct({polyline(spikyRing(1000), true)}, strokeAttr(3, 2, 2), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_GT(area(mesh), 1000.0);
 }
 
-// A fill on the stencil route: every outline's points (repeats dropped, an open polyline closed,
-// one of two points left out) with a fan from its first point, then the cover quad on the box of
-// the points grown by half a pixel (the painter samples the fill that far from a pixel's
-// centre); no fringe. After the upload the CPU copies go; the draw commands and box stay.
-TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFan) {
+// A fill on the coverage route is the cover quad over the box of its points (an open polyline's
+// too, a path's placement applied), grown by half a pixel when anti-aliased. After the upload
+// the CPU copies go; the draw command and box stay.
+TEST(PLMeshConstruct, CoverageFillIsTheQuadOverItsPoints) {
     PLMeshConstruct mesh;
-    mesh.setStencilRouteForced(true);
+    mesh.setCoverageRouteForced(true);
+    std::shared_ptr<PLPathCache> placed = square(0, 0, 10);
+    placed->transform = AffineT<double>(2, 0, 300, 0, 2, 400);
     const std::vector<std::shared_ptr<PLPathCache>> caches = {
         square(0, 0, 100),
-        polyline({{200, 0}, {210, 0}, {210, 0}, {210, 10}, {200, 10}, {200, 0}}, true),
         polyline({{0, 200}, {10, 200}, {0, 210}}, false),
-        polyline({{50, 50}, {60, 60}}, true),
+        placed,
     };
     mesh.construct(caches, fillAttr(2), true, 1.0);
-    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_FALSE(mesh.stencilNonZero());
-    ASSERT_EQ(mesh.vertices().size(), 4u + 4u + 3u + 4u);
-    const std::vector<uint32_t> fans = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10};
-    ASSERT_EQ(mesh.indices().size(), fans.size() + 6);
-    EXPECT_TRUE(std::equal(fans.begin(), fans.end(), mesh.indices().begin()));
-    ASSERT_EQ(mesh.drawCommands().size(), 2u);
-    EXPECT_EQ(mesh.drawCommands()[0].first, 0u);
-    EXPECT_EQ(mesh.drawCommands()[0].count, 15u);
-    EXPECT_EQ(mesh.drawCommands()[1].first, 15u);
-    EXPECT_EQ(mesh.drawCommands()[1].count, 6u);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    ASSERT_EQ(mesh.vertices().size(), 4u);
+    const std::vector<uint32_t> quad = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(mesh.indices(), quad);
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 6u);
     EXPECT_TRUE(mesh.fringeVertices().empty());
     const RectT<float>& box = mesh.bounds();
     EXPECT_NEAR(box.x, -0.5f, 1e-4);
     EXPECT_NEAR(box.y, -0.5f, 1e-4);
-    EXPECT_NEAR(box.x + box.width, 210.5f, 1e-4);
-    EXPECT_NEAR(box.y + box.height, 210.5f, 1e-4);
+    EXPECT_NEAR(box.x + box.width, 320.5f, 1e-4);
+    EXPECT_NEAR(box.y + box.height, 420.5f, 1e-4);
     // The quad's corners are the box's.
-    const PLVertex& corner = mesh.vertices()[11];
-    EXPECT_FLOAT_EQ(corner.x, box.x);
-    EXPECT_FLOAT_EQ(corner.y, box.y);
-    EXPECT_FLOAT_EQ(mesh.vertices()[13].x, box.x + box.width);
+    EXPECT_FLOAT_EQ(mesh.vertices()[0].x, box.x);
+    EXPECT_FLOAT_EQ(mesh.vertices()[0].y, box.y);
+    EXPECT_FLOAT_EQ(mesh.vertices()[2].x, box.x + box.width);
     mesh.handleChanged();
     EXPECT_TRUE(mesh.vertices().empty());
-    EXPECT_EQ(mesh.drawCommands()[1].count, 6u);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 6u);
     // Without anti-aliasing: the box of the points; the forced route let go, a mesh.
     mesh.construct(caches, fillAttr(1), false, 1.0);
-    EXPECT_TRUE(mesh.stencilNonZero());
     EXPECT_FLOAT_EQ(mesh.bounds().x, 0.0f);
-    EXPECT_FLOAT_EQ(mesh.bounds().width, 210.0f);
-    mesh.setStencilRouteForced(false);
+    EXPECT_FLOAT_EQ(mesh.bounds().width, 320.0f);
+    mesh.setCoverageRouteForced(false);
     mesh.construct(caches, fillAttr(1), false, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     // Let go: nothing left, an empty box.
@@ -387,87 +375,42 @@ TEST(PLMeshConstruct, StencilFillIsEveryOutlinesFan) {
     EXPECT_EQ(mesh.bounds().width, 0.0f);
 }
 
-// A stroke on the stencil route is one strip of half-width (width + aa) / 2, aa one screen
-// pixel, whose ramp (stencilStrokeMult = half-width / aa) puts the stroke's edge at half
-// coverage: its box reaches half a pixel past the edges. A segment 50 long, 10 wide: butt ends
-// ramp about the end points, square and round caps reach the half-width beyond them. A sharp
-// turn (an open V whose sides meet at 11.4 degrees, mitre 10 half-widths long) is mitred within
-// a limit of 20 and bevelled within 4, as a bevel join; a round join reaches the half-width.
-TEST(PLMeshConstruct, StencilStrokeStripReachesWhatItsCapsAndJoinsReach) {
-    struct Case {
-        std::vector<Vec2T<double>> line;
+// A stroke on the coverage route is the cover quad over its polylines' box grown by what its
+// pieces may reach beyond them (the half-width; a mitre up to its limit, at least 2, times
+// that; a square join or cap 1.5 times that), and half a pixel when anti-aliased. However
+// many pieces it has: a zig-zag of 20000 points stroked 20000 wide with round joins holds the
+// four corners of its quad. Width 0 strokes nothing.
+TEST(PLMeshConstruct, CoverageStrokeIsTheQuadOverItsReach) {
+    const struct {
         int cap;
         int join;
         float miterLimit;
-        double minX, maxX, minY;
-    };
-    const std::vector<Vec2T<double>> segment = {{0, 0}, {50, 0}};
-    // The V's sides slope by a = atan(0.1): the butt end at (0, 0) ramps from 0.5 back along
-    // the side to 0.5 beyond, its far corner at x = -0.5 cos a - 5.5 sin a and
-    // y = -0.5 sin a - 5.5 cos a. The mitre's tip lies 5.5 / sin a beyond the turn, a bevel's
-    // corners 5.5 sin a beyond it.
-    const double a = std::atan2(10.0, 100.0);
-    const double veeX = -0.5 * std::cos(a) - 5.5 * std::sin(a);
-    const double veeY = -0.5 * std::sin(a) - 5.5 * std::cos(a);
-    const double tip = 100 + 5.5 / std::sin(a), bevel = 100 + 5.5 * std::sin(a);
-    const std::vector<Vec2T<double>> vee = {{0, 0}, {100, 10}, {0, 20}};
-    const Case cases[] = {
-        {segment, 1, 1, 4.0f, -0.5, 50.5, -5.5}, {segment, 3, 1, 4.0f, -5.5, 55.5, -5.5},
-        {segment, 2, 1, 4.0f, -5.5, 55.5, -5.5}, {vee, 1, 1, 20.0f, veeX, tip, veeY},
-        {vee, 1, 1, 4.0f, veeX, bevel, veeY},    {vee, 1, 3, 20.0f, veeX, bevel, veeY},
-        {vee, 1, 2, 4.0f, veeX, 105.5, veeY},
-    };
+        double reach;
+    } cases[] = {{1, 1, 4.0f, 20.0}, {1, 1, 1.0f, 10.0}, {3, 3, 4.0f, 7.5}, {2, 2, 4.0f, 7.5}};
     PLMeshConstruct mesh;
-    mesh.setStencilRouteForced(true);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.line.size() << " points, cap " << c.cap << " join "
-                                        << c.join << " limit " << c.miterLimit);
+    mesh.setCoverageRouteForced(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "cap " << c.cap << " join " << c.join << " limit " << c.miterLimit);
         PLShapeBrushAttr attr = strokeAttr(10, c.cap, c.join);
         attr.miterLimit = c.miterLimit;
-        mesh.construct({polyline(c.line, false)}, attr, true, 1.0);
-        EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-        EXPECT_FALSE(mesh.stencilFill());
-        EXPECT_FLOAT_EQ(mesh.stencilStrokeMult(), 5.5f);
-        const RectT<float>& box = mesh.bounds();
-        // Round arcs lie within about a quarter pixel inside their circle.
-        EXPECT_NEAR(box.x, c.minX, c.cap == 2 ? 0.3 : 0.01);
-        EXPECT_NEAR(box.x + box.width, c.maxX, c.join == 2 || c.cap == 2 ? 0.3 : 0.01);
-        EXPECT_NEAR(box.y, c.minY, c.cap == 2 ? 0.3 : 0.01);
-        // Only the cover quad in the vertices; the strip is the band.
+        mesh.construct({polyline({{0, 0}, {50, 0}, {50, 30}}, false)}, attr, true, 1.0);
+        EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
         EXPECT_EQ(mesh.vertices().size(), 4u);
-        EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 0u);
-        for (const PLVertexAnti& v : mesh.fringeVertices()) {
-            EXPECT_GE(v.u, 0.0f);
-            EXPECT_LE(v.u, 1.0f);
-        }
+        const RectT<float>& box = mesh.bounds();
+        EXPECT_NEAR(box.x, -c.reach - 0.5, 1e-4);
+        EXPECT_NEAR(box.y, -c.reach - 0.5, 1e-4);
+        EXPECT_NEAR(box.x + box.width, 50 + c.reach + 0.5, 1e-4);
+        EXPECT_NEAR(box.y + box.height, 30 + c.reach + 0.5, 1e-4);
     }
-    // Not anti-aliased: the half-width itself and a steep ramp. Width 0 strokes nothing.
-    mesh.construct({polyline(segment, false)}, strokeAttr(10, 1, 1), false, 1.0);
-    EXPECT_NEAR(mesh.bounds().x, 0.0, 1e-4);
-    EXPECT_NEAR(mesh.bounds().y, -5.0, 1e-4);
-    EXPECT_GT(mesh.stencilStrokeMult(), 1000.0f);
-    mesh.construct({polyline(segment, false)}, strokeAttr(0, 1, 1), true, 1.0);
-    EXPECT_TRUE(mesh.fringeVertices().empty());
-    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilCover].count, 0u);
-    // A dot: round caps make a disc, butt caps nothing.
-    mesh.construct({polyline({{5, 5}}, false)}, strokeAttr(10, 2, 2), true, 1.0);
-    EXPECT_NEAR(mesh.bounds().width, 11.0, 0.6);
-    mesh.construct({polyline({{5, 5}}, false)}, strokeAttr(10, 1, 2), true, 1.0);
-    EXPECT_TRUE(mesh.fringeVertices().empty());
-}
-
-// Stencil geometry is not built past what one draw may hand to GL (the painter's budget then
-// leaves it out): a zig-zag of 20000 points stroked 20000 wide with round joins would take
-// about 450 vertices a corner, 140 MB; building stops just past the 64 MiB bound.
-TEST(PLMeshConstruct, StencilGeometryStopsPastOneDrawsBound) {
     std::vector<Vec2T<double>> zigzag;
     for (int i = 0; i < 20000; ++i) zigzag.push_back({i * 10.0, i % 2 ? 100.0 : 0.0});
-    PLMeshConstruct mesh;
-    mesh.setStencilRouteForced(true);
     mesh.construct({polyline(zigzag, false)}, strokeAttr(20000, 2, 2), true, 1.0);
-    const auto bound = static_cast<size_t>(WorkLimits::kMaxDrawBufferBytes);
-    EXPECT_GT(mesh.geometryBytes(), bound);
-    EXPECT_LT(mesh.geometryBytes(), bound + bound / 64);
+    EXPECT_EQ(mesh.vertices().size(), 4u);
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+    EXPECT_NEAR(mesh.bounds().x, -15000.5, 1e-2);
+    mesh.construct({polyline({{0, 0}, {50, 0}}, false)}, strokeAttr(0, 1, 1), true, 1.0);
+    EXPECT_EQ(mesh.drawCommands()[0].count, 0u);
 }
 
 namespace {
@@ -508,33 +451,41 @@ Caches copiesOf(const std::vector<Vec2T<double>>& points, int copies) {
 // Every polygon's triangles are checked against its rings before the mesh is used. A
 // self-crossing path of 300 points fills as a mesh that covers its union; one of 40 points
 // whose union Clipper nests with a hole under an outline it lies beside (the outline's area
-// less the hole's is below zero) fails the check, and the fill goes through the stencil canvas
-// with no mesh at all. The next construct starts on the mesh route again.
-TEST(PLMeshConstruct, MeshesFailingTheAreaCheckTakeTheStencilRoute) {
+// less the hole's is below zero) fails the check, and the fill takes the coverage route with no
+// mesh at all. Its union's work was taken from the frame's budget, and a frame that keeps it
+// takes that work again, as a fresh construct would. The next construct starts on the mesh
+// route again.
+TEST(PLMeshConstruct, MeshesFailingTheAreaCheckTakeTheCoverageRoute) {
     PLMeshConstruct mesh;
     mesh.construct({randomPath(300, 1)}, fillAttr(1), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_GT(mesh.indices().size(), 3000u);
     EXPECT_FALSE(mesh.fringeVertices().empty());
 
+    UnionBudget::startFrame();
     mesh.construct({randomPath(40, 5)}, fillAttr(1), true, 1.0);
-    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    EXPECT_TRUE(mesh.stencilFill());
-    EXPECT_EQ(mesh.vertices().size(), 40u + 4);
-    ASSERT_EQ(mesh.drawCommands().size(), 2u);
-    EXPECT_EQ(mesh.drawCommands()[PLMeshConstruct::kStencilFans].count, 38u * 3);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    EXPECT_EQ(mesh.vertices().size(), 4u);
+    ASSERT_EQ(mesh.drawCommands().size(), 1u);
+    const double taken = UnionBudget::frameWork();
+    EXPECT_GT(taken, 0.0);
+    EXPECT_DOUBLE_EQ(mesh.unionWork(), taken);
+    UnionBudget::startFrame();
+    EXPECT_FALSE(mesh.keepForFrame());
+    EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), taken);
+    UnionBudget::endFrame();
 
     mesh.construct({square(0, 0, 100)}, fillAttr(1), true, 1.0);
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_EQ(mesh.indices().size(), 6u);
 }
 
-// Each class of shape whose union costs far more than its outlines tell takes the stencil route
+// Each class of shape whose union costs far more than its outlines tell takes the coverage route
 // before any union runs: copies at one place (exact, or a rounding apart as a repeater's
 // transforms leave them), an even-odd fill over overlapping circles (a ring of the result for
 // almost every crossing), a self-crossing random path under the non-zero rule, a wavering ring
 // stroked wider than its waves (the joins' arcs cross hundreds of times each).
-TEST(PLMeshConstruct, CostlyUnionClassesTakeTheStencilRoute) {
+TEST(PLMeshConstruct, CostlyUnionClassesTakeTheCoverageRoute) {
     std::mt19937 random(21);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<Vec2T<double>> triangle = {{152.5, 112.5}, {167.1, 118.2}, {155.3, 126.9}};
@@ -573,8 +524,8 @@ TEST(PLMeshConstruct, CostlyUnionClassesTakeTheStencilRoute) {
         SCOPED_TRACE(c.what);
         PLMeshConstruct mesh;
         mesh.construct(c.caches, c.attr, true, 1.0);
-        EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-        EXPECT_EQ(mesh.drawCommands().size(), 2u);
+        EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+        EXPECT_EQ(mesh.drawCommands().size(), 1u);
         EXPECT_EQ(mesh.unionWork(), 0.0);
     }
 }
@@ -613,9 +564,10 @@ TEST(PLMeshConstruct, OrdinaryShapesStayOnTheMeshRoute) {
 
 // The frame's budget of union work is taken in drawing order: of 24 fills of 220 copies of one
 // square (their edges lying on one another weigh them near a sixteenth of the budget each) the
-// first that fit are meshed, the rest take the stencil route. A later frame drawing the same
+// first that fit are meshed, the rest take the coverage route. A later frame drawing the same
 // shapes keeps their meshes, each taking its work again, and comes out the same, whatever was
-// drawn before: a shape drawn first in a third frame leaves the last kept mesh without room.
+// drawn before: the fills the budget refused are not measured again while their work passes
+// what is left, and a shape drawn first in a third frame leaves the last kept mesh without room.
 TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
     const Caches caches = copiesOf({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 220);
     std::vector<std::unique_ptr<PLMeshConstruct>> meshes;
@@ -636,36 +588,38 @@ TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
     ASSERT_LT(fit, meshes.size());
     const std::vector<PLMeshRoute> first = routes();
     for (size_t i = 0; i < meshes.size(); ++i) {
-        EXPECT_EQ(first[i], i < fit ? PLMeshRoute::kMesh : PLMeshRoute::kStencil) << i;
+        EXPECT_EQ(first[i], i < fit ? PLMeshRoute::kMesh : PLMeshRoute::kCoverage) << i;
     }
     EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
 
-    // The next frame: kept meshes take their work again; those sent to the stencil route for
-    // the budget ask to be built again, and find none left.
+    // The next frame: kept meshes take their work again; those sent to the coverage route for
+    // the budget find it spent and stay there unbuilt.
     UnionBudget::startFrame();
     for (auto& mesh : meshes) {
         mesh->handleChanged();
-        if (mesh->keepForFrame()) mesh->construct(caches, fillAttr(1), true, 1.0);
+        EXPECT_FALSE(mesh->keepForFrame());
     }
     EXPECT_EQ(routes(), first);
     EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
 
     // A third frame draws another such fill first: the last kept mesh has no room left and is
-    // built again, on the stencil route.
+    // built again, on the coverage route.
     UnionBudget::startFrame();
     PLMeshConstruct before;
     before.construct(caches, fillAttr(1), true, 1.0);
     EXPECT_EQ(before.route(), PLMeshRoute::kMesh);
     for (size_t i = 0; i < meshes.size(); ++i) {
         meshes[i]->handleChanged();
-        // Those on the stencil route for the budget, and the one that no longer fits, ask to be
-        // built again.
         const bool rebuild = meshes[i]->keepForFrame();
-        EXPECT_EQ(rebuild, i + 1 >= fit) << i;
+        EXPECT_EQ(rebuild, i + 1 == fit) << i;
         if (rebuild) meshes[i]->construct(caches, fillAttr(1), true, 1.0);
-        EXPECT_EQ(meshes[i]->route(), i + 1 < fit ? PLMeshRoute::kMesh : PLMeshRoute::kStencil)
+        EXPECT_EQ(meshes[i]->route(), i + 1 < fit ? PLMeshRoute::kMesh : PLMeshRoute::kCoverage)
             << i;
     }
-    EXPECT_EQ(meshes[fit - 1]->drawCommands().size(), 2u);
+    EXPECT_EQ(meshes[fit - 1]->drawCommands().size(), 1u);
+    // A fill of more outlines than what is left can take goes there before any is measured.
+    PLMeshConstruct grid;
+    grid.construct(copiesOf({{0, 0}, {1, 0}, {1, 1}}, 100000), fillAttr(1), true, 1.0);
+    EXPECT_EQ(grid.route(), PLMeshRoute::kCoverage);
     UnionBudget::endFrame();
 }

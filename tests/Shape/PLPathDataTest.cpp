@@ -6,20 +6,21 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Shape/PLPathData.h"
 
 using namespace Tolvane::Core;
 
 namespace {
 std::string toJsonText(const PLPathData& path) {
-    rapidjson::StringBuffer buffer;
+    JsonStringBuffer buffer;
     JsonWriter writer(buffer);
     path.toJson(writer);
     return buffer.GetString();
 }
 
 PLPathData fromJsonText(const char* text) {
-    rapidjson::Document document;
+    JsonDocument document;
     document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text);
     PLPathData path;
     path.fromJson(document);
@@ -148,7 +149,7 @@ TEST(PLPathData, Json) {
     EXPECT_EQ(extra.points[0].outTangent, Vec2T<double>(5, 6));
 
     // Reading appends: the lists are not cleared first.
-    rapidjson::Document document;
+    JsonDocument document;
     document.Parse(R"({"points":[[0,0,9,9,0,0]], "commands":[0]})");
     PLPathData appended = path;
     appended.fromJson(document);

@@ -3,8 +3,9 @@
 // 16 x 16 samples a pixel). Its union has hundreds to thousands of holes touching one another
 // and the outline at points; the mesh must cover exactly that. Of 1000 points, Clipper's rounding
 // leaves a few rings crossing by one fixed-point unit, the triangles fail the mesher's area check,
-// and the fill goes through the stencil canvas (logged); 2000 and 4096 points take that route
-// before any union, for their measures. Every picture is within 30 dB of the exact one.
+// and the fill is painted from its coverage (logged); 2000 and 4096 points take that route
+// before any union, for their measures. The mesh is at least 32 dB from the exact picture, the
+// coverage at least 40 dB (55 to 58 dB measured).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,8 +23,8 @@ TEST(SelfCrossingFillCommand, DrawsTheExactNonZeroCoverage) {
     const struct {
         int vertices;
         double minimumDb;
-        bool stencil;
-    } cases[] = {{300, 32.0, false}, {1000, 30.0, true}, {2000, 30.0, true}, {4096, 30.0, true}};
+        bool coverageRoute;
+    } cases[] = {{300, 32.0, false}, {1000, 40.0, true}, {2000, 40.0, true}, {4096, 40.0, true}};
     const double red[3] = {255, 0, 0};
     const double black[3] = {0, 0, 0};
     for (const auto& c : cases) {
@@ -41,7 +42,7 @@ TEST(SelfCrossingFillCommand, DrawsTheExactNonZeroCoverage) {
         EXPECT_GE(db, c.minimumDb) << c.vertices << " points";
         RecordProperty("Psnr" + std::to_string(c.vertices), std::to_string(db));
         const bool logged =
-            files.read("stderr").find("takes the stencil route") != std::string::npos;
-        EXPECT_EQ(logged, c.stencil) << c.vertices << " points";
+            files.read("stderr").find("takes the coverage route") != std::string::npos;
+        EXPECT_EQ(logged, c.coverageRoute) << c.vertices << " points";
     }
 }

@@ -2,10 +2,10 @@
 // made here at run time: 3333 triangles with their own fills under one fill over every path,
 // spread over the layer or stacked at one place, and a closed path of 10000 points, every second
 // one a spike, filled and stroked. Each frame is drawn (exit code 0) with the pixels worked out
-// below; where the union of a fill or stroke would pass its measures' bounds, it alone is drawn
-// from its outlines through the stencil canvas, with a log line naming it; and the files whose
-// unions cost far more than their outlines tell (support/ShapeCostTemplates' stencil route
-// files) each send some shape there.
+// below; where the union of a fill or stroke would pass its measures' bounds, it alone is painted
+// from a coverage of its outlines worked out on the CPU (the coverage route), with a log line
+// naming it. (The files whose unions cost far more than their outlines tell are drawn by
+// CoverageTableCommandTest.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,9 +127,9 @@ TriangleLayer redOverBlue() {
     return layer;
 }
 
-const char kStencilFill[] = "Shape fill of ";
-const char kStencilStroke[] = "Shape stroke of ";
-const char kStencilRoute[] = "takes the stencil route";
+const char kCoverageFill[] = "Shape fill of ";
+const char kCoverageStroke[] = "Shape stroke of ";
+const char kCoverageRoute[] = "takes the coverage route";
 const char kNotDrawn[] = "outlines is not drawn: meshing it passes the work one";
 
 }  // namespace
@@ -146,14 +146,14 @@ TEST(HostShapeCost, SpreadTrianglesUnderOneFillAreDrawn) {
     expectPixel(picture, loneInterior(corners), 128, 0, 128, 255);
     expectPixel(picture, farFromAll(corners), 0, 0, 0, 255);
     EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
-    EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
+    EXPECT_EQ(files.read("stderr").find(kCoverageRoute), std::string::npos) << files.read("stderr");
 }
 
 // Stacked at one place, the triangles' edges cross millions of times: the top fill's union
-// passes its bounds and the fill is drawn through the stencil canvas, with one log line naming
+// passes its bounds and the fill is painted from its coverage, with one log line naming
 // it; the triangles' own fills are meshed, and where all 3333 of them lie (the common centre)
 // half-opaque red over itself (over the blue) is red.
-TEST(HostShapeCost, StackedTrianglesDrawTheFillThatPassesTheBoundThroughTheStencil) {
+TEST(HostShapeCost, StackedTrianglesPaintTheFillThatPassesTheBoundFromItsCoverage) {
     TriangleLayer layer = redOverBlue();
     layer.stacked = true;
     layer.aroundCentre = true;
@@ -163,18 +163,19 @@ TEST(HostShapeCost, StackedTrianglesDrawTheFillThatPassesTheBoundThroughTheStenc
     expectPixel(picture, {160, 120}, 255, 0, 0, 255);
     expectPixel(picture, {20, 20}, 0, 0, 0, 255);
     const std::string err = files.read("stderr");
-    const size_t line = err.find(kStencilFill);
+    const size_t line = err.find(kCoverageFill);
     ASSERT_NE(line, std::string::npos) << err;
     EXPECT_NE(err.find("3333 outlines", line), std::string::npos) << err;
-    EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
+    EXPECT_NE(err.find(kCoverageRoute, line), std::string::npos) << err;
     // Once per fill.
-    EXPECT_EQ(err.find(kStencilFill, line + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find(kCoverageFill, line + 1), std::string::npos) << err;
 }
 
 // The stacked triangles' top fill alone (their own fills at opacity 0 paint nothing), white over
 // the frame's black: every triangle holds the common centre with its corners in turn round it,
 // so all wind one way and the non-zero fill is their union. Against the exact share of each
-// pixel the union covers: at least 30 dB. The middle is covered whole, the corners not at all.
+// pixel the union covers: at least 40 dB (78 dB measured). The middle is covered whole, the
+// corners not at all.
 TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
     TriangleLayer layer;
     layer.stacked = true;
@@ -187,7 +188,7 @@ TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
     const PngPicture picture = drawFrame(files, TrianglesJson(layer));
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 240);
-    EXPECT_NE(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
+    EXPECT_NE(files.read("stderr").find(kCoverageRoute), std::string::npos) << files.read("stderr");
     const std::vector<double> corners = TriangleCorners(layer);
     WindingCoverage exact(320, 240);
     for (size_t t = 0; t + 6 <= corners.size(); t += 6)
@@ -195,7 +196,7 @@ TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
     const double white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
     const double psnr = CoveragePsnr(exact.coverage(true), picture, white, black);
     RecordProperty("Psnr", std::to_string(psnr));
-    EXPECT_GE(psnr, 30.0);
+    EXPECT_GE(psnr, 40.0);
     expectPixel(picture, {160, 120}, 255, 255, 255, 255);
     expectPixel(picture, {20, 20}, 0, 0, 0, 255);
 }
@@ -203,7 +204,7 @@ TEST(HostShapeCost, StackedTrianglesUnionMatchesItsExactCoverage) {
 // A closed path of 10000 points, every second one a spike (radius 110, the others 60): filled,
 // its inner disc is red and nothing lies beyond the spikes. Stroked 3 wide, the band's sides
 // cross at every spike's neighbours: 10000 points pass the bound and the stroke is drawn
-// through the stencil canvas with a log line, 1000 points are meshed; either way the tip of the
+// from its coverage with a log line, 1000 points are meshed; either way the tip of the
 // spike at angle 0 lies under the round join's blue.
 TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
     {
@@ -213,7 +214,7 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 55, 120}, 255, 0, 0, 255);
         expectPixel(picture, {160 + 114, 120}, 0, 0, 0, 255);
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
-        EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos);
+        EXPECT_EQ(files.read("stderr").find(kCoverageRoute), std::string::npos);
     }
     {
         CodecScratch files;
@@ -221,9 +222,9 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         const std::string err = files.read("stderr");
-        const size_t line = err.find(kStencilStroke);
+        const size_t line = err.find(kCoverageStroke);
         ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
+        EXPECT_NE(err.find(kCoverageRoute, line), std::string::npos) << err;
     }
     {
         CodecScratch files;
@@ -231,7 +232,7 @@ TEST(HostShapeCost, LongSpikyPathFilledAndStroked) {
         expectPixel(picture, {160 + 110, 120}, 0, 0, 255, 255);
         expectPixel(picture, {160, 120}, 0, 0, 0, 255);
         EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos);
-        EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos);
+        EXPECT_EQ(files.read("stderr").find(kCoverageRoute), std::string::npos);
     }
 }
 
@@ -253,28 +254,5 @@ TEST(HostShapeCost, RepeatedStrokedCirclesAreDrawn) {
     for (Probe white : {Probe{160, 60}, Probe{26, 120}, Probe{294, 120}, Probe{20, 20}})
         expectPixel(picture, white, 255, 255, 255, 255);
     EXPECT_EQ(files.read("stderr").find(kNotDrawn), std::string::npos) << files.read("stderr");
-    EXPECT_EQ(files.read("stderr").find(kStencilRoute), std::string::npos) << files.read("stderr");
-}
-
-// The files whose unions cost far more than their outlines tell: each frame is drawn (exit code
-// 0) without running those unions, and the log names the stencil route for the kind of shape
-// that took it (a fill, a stroke, a mask group), with its outlines.
-TEST(HostShapeCost, CostlyUnionsTakeTheStencilRoute) {
-    for (const ShapeCostFile& file : StencilRouteFiles()) {
-        SCOPED_TRACE(file.name);
-        CodecScratch files;
-        files.write(file.fileName, file.text);
-        const std::string out = files.path("frame.png");
-        ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --frame " +
-                              std::to_string(file.frame) + " -o " + quoted(out),
-                          files),
-                  0)
-            << files.read("stderr");
-        const std::string err = files.read("stderr");
-        const size_t line = err.find("Shape " + file.kind + " of ");
-        ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_NE(err.find(" outlines", line), std::string::npos) << err;
-        EXPECT_NE(err.find(kStencilRoute, line), std::string::npos) << err;
-        EXPECT_TRUE(files.exists("frame.png"));
-    }
+    EXPECT_EQ(files.read("stderr").find(kCoverageRoute), std::string::npos) << files.read("stderr");
 }

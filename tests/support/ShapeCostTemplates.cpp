@@ -40,17 +40,24 @@ const char kLayerTransform[] =
     R"("ks": {"o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "p": {"a": 0, "k": [0, 0, 0]},)"
     R"( "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": [100, 100, 100]}})";
 
-// A closed path of straight segments through the points, x and y in turn.
-std::string closedPath(const std::vector<double>& xy, bool twoDecimals) {
+// The "v", "i" and "o" members of a path of straight segments through the points.
+std::string pathValue(const std::vector<double>& xy, bool closed, bool twoDecimals) {
     std::string v, zero;
+    v.reserve(xy.size() * 10);
+    zero.reserve(xy.size() * 4);
     for (size_t i = 0; i + 1 < xy.size(); i += 2) {
         const char* comma = i ? ", " : "";
         v += std::string(comma) + "[" + (twoDecimals ? fixed2(xy[i]) : number(xy[i])) + ", " +
              (twoDecimals ? fixed2(xy[i + 1]) : number(xy[i + 1])) + "]";
         zero += std::string(comma) + "[0, 0]";
     }
-    return R"({"ty": "sh", "ks": {"a": 0, "k": {"c": true, "v": [)" + v + "], \"i\": [" + zero +
-           "], \"o\": [" + zero + "]}}}";
+    return std::string(R"({"c": )") + (closed ? "true" : "false") + R"(, "v": [)" + v +
+           "], \"i\": [" + zero + "], \"o\": [" + zero + "]}";
+}
+
+// A closed path of straight segments through the points, x and y in turn.
+std::string closedPath(const std::vector<double>& xy, bool twoDecimals) {
+    return R"({"ty": "sh", "ks": {"a": 0, "k": )" + pathValue(xy, true, twoDecimals) + "}}";
 }
 
 std::string shapeLayer(int index, int in, int out, const std::string& shapes) {
@@ -66,22 +73,71 @@ std::string animation(int frames, const std::string& layers) {
            layers + "]}";
 }
 
-std::string ze2Shapes(const std::string& items) {
-    return R"({"type": 1, "main": "m", "fps": 10, "duration": 10, "size": [320, 240],)"
-           R"( "assets": [], "comps": [{"name": "m", "duration": 10, "size": [320, 240],)"
-           R"( "layers": [{"l": 4, "f": 133, "a": 1, "r": [0, 0, 10], "ss": {"m":)"
-           R"( "ADBE Vector Layer", "g": 1, "gs": [{"m": "ADBE Root Vectors Group", "g": 2,)"
-           R"( "gs": [)" +
-           items + "]}]}}]}]}";
-}
-
 std::string ze2Number(const char* match, double value) {
     return std::string(R"({"m": ")") + match + R"(", "g": 0, "t": 5, "v": )" + number(value) + "}";
 }
 
-std::string ze2Fill(int index) {
+// A red fill; rule 1 non-zero, 2 even-odd, 0 the fill's default (even-odd).
+std::string ze2Fill(int index, int rule = 0) {
     return R"({"m": "ADBE Vector Graphic - Fill", "g": 1, "i": )" + std::to_string(index) +
-           R"(, "gs": [{"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [1, 0, 0, 1]}]})";
+           R"(, "gs": [{"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [1, 0, 0, 1]})" +
+           (rule ? ", " + ze2Number("ADBE Vector Fill Rule", rule) : std::string()) + "]}";
+}
+
+// A ZE2 shape layer of the index whose root group holds the items.
+std::string ze2Layer(int index, const std::string& items) {
+    return R"({"l": 4, "f": 133, "a": )" + std::to_string(index) +
+           R"(, "r": [0, 0, 10], "ss": {"m": "ADBE Vector Layer", "g": 1, "gs": [{"m":)"
+           R"( "ADBE Root Vectors Group", "g": 2, "gs": [)" +
+           items + "]}]}}";
+}
+
+std::string ze2Template(const std::string& layers) {
+    return R"({"type": 1, "main": "m", "fps": 10, "duration": 10, "size": [320, 240],)"
+           R"( "assets": [], "comps": [{"name": "m", "duration": 10, "size": [320, 240],)"
+           R"( "layers": [)" +
+           layers + "]}]}";
+}
+
+std::string ze2Group(const std::string& items) {
+    return R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m": "ADBE Vectors Group",)"
+           R"( "g": 2, "gs": [)" +
+           items + "]}]}";
+}
+
+std::string ze2Shapes(const std::string& items) { return ze2Template(ze2Layer(1, items)); }
+
+std::string ze2Repeater(int index, int copies, double dx, double dy) {
+    return R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": )" + std::to_string(index) +
+           R"(, "gs": [)" + ze2Number("ADBE Vector Repeater Copies", copies) +
+           R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
+           R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
+           number(dx) + ", " + number(dy) + "]}]}]}";
+}
+
+// The points of a cubic quarter-circle outline of an ellipse item of diameter d about (cx, cy),
+// as the reader builds it (four cubic arcs, handles 0.5523 of the radius), each arc cut into
+// `steps` straight pieces: the curve itself within a thousandth of a pixel at 64 steps.
+std::vector<double> ellipseOutline(double cx, double cy, double d, int steps) {
+    constexpr double kHandle = 0.5522847771644592;
+    const double r = d / 2;
+    // The arcs' ends clockwise on screen from the top, and their handles.
+    const double ends[5][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    std::vector<double> xy;
+    for (int q = 0; q < 4; ++q) {
+        const double* a = ends[q];
+        const double* b = ends[q + 1];
+        // The handle leaves a along the tangent towards b and reaches b along it.
+        const double p1[2] = {a[0] + kHandle * b[0], a[1] + kHandle * b[1]};
+        const double p2[2] = {b[0] + kHandle * a[0], b[1] + kHandle * a[1]};
+        for (int s = 0; s < steps; ++s) {
+            const double t = static_cast<double>(s) / steps, u = 1 - t;
+            const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+            xy.push_back(cx + r * (w0 * a[0] + w1 * p1[0] + w2 * p2[0] + w3 * b[0]));
+            xy.push_back(cy + r * (w0 * a[1] + w1 * p1[1] + w2 * p2[1] + w3 * b[1]));
+        }
+    }
+    return xy;
 }
 
 }  // namespace
@@ -262,7 +318,7 @@ std::string FrameByFrameJson(int layers, int groups) {
     return animation(layers, text);
 }
 
-std::string StackedRectanglesJson(int copies) {
+std::string StackedRectanglesJson(int copies, int rule) {
     const std::string rect =
         R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
         R"({"m": "ADBE Vector Rect Size", "g": 0, "t": 4, "v": [40, 40]},)"
@@ -275,24 +331,53 @@ std::string StackedRectanglesJson(int copies) {
         R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [0, 0]}]}]})";
     return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
                      R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
-                     rect + ", " + repeater + ", " + ze2Fill(2) + "]}]}");
+                     rect + ", " + repeater + ", " + ze2Fill(2, rule) + "]}]}");
 }
 
-std::string EvenOddCirclesJson(int circles) {
+namespace {
+
+struct Circle {
+    double cx, cy, d;
+};
+
+// The circles of the overlapping circles file; with the text of each item's size and place.
+std::vector<Circle> overlappingCircles(int circles, std::vector<std::string>* items = nullptr) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::string items;
+    std::vector<Circle> out;
     for (int i = 0; i < circles; ++i) {
         const double d = std::round((120 + unit(random) * 100) * 100) / 100;
-        items += R"({"ty": "el", "d": 1, "s": {"a": 0, "k": [)" + number(d) + ", " + number(d) +
-                 R"(]}, "p": {"a": 0, "k": [)" + fixed2(100 + unit(random) * 120) + ", " +
-                 fixed2(70 + unit(random) * 100) + "]}}, ";
+        const double cx = 100 + unit(random) * 120, cy = 70 + unit(random) * 100;
+        out.push_back({std::round(cx * 100) / 100, std::round(cy * 100) / 100, d});
+        if (items) {
+            items->push_back(R"({"ty": "el", "d": 1, "s": {"a": 0, "k": [)" + number(d) + ", " +
+                             number(d) + R"(]}, "p": {"a": 0, "k": [)" + fixed2(cx) + ", " +
+                             fixed2(cy) + "]}}");
+        }
     }
-    const std::string evenOdd = R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]},)"
-                                R"( "o": {"a": 0, "k": 100}, "r": 2})";
-    return animation(10, shapeLayer(1, 0, 10,
-                                    R"({"ty": "gr", "it": [)" + items + evenOdd + ", " +
-                                        kGroupTransform + "]}"));
+    return out;
+}
+
+}  // namespace
+
+std::string OverlappingCirclesJson(int circles, int rule) {
+    std::vector<std::string> items;
+    overlappingCircles(circles, &items);
+    std::string group;
+    for (const std::string& item : items) group += item + ", ";
+    const std::string paint = R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]},)"
+                              R"( "o": {"a": 0, "k": 100}, "r": )" +
+                              std::to_string(rule) + "}";
+    return animation(
+        10, shapeLayer(1, 0, 10,
+                       R"({"ty": "gr", "it": [)" + group + paint + ", " + kGroupTransform + "]}"));
+}
+
+std::vector<std::vector<double>> OverlappingCircleOutlines(int circles) {
+    std::vector<std::vector<double>> outlines;
+    for (const Circle& c : overlappingCircles(circles))
+        outlines.push_back(ellipseOutline(c.cx, c.cy, c.d, 64));
+    return outlines;
 }
 
 std::string DifferenceMasksJson(int masks, int points) {
@@ -349,30 +434,138 @@ std::string StrokedRingPrecompJson(int shown, int points) {
            ring + R"(]}], "layers": [)" + layers + "]}";
 }
 
-std::string CircleGridFillsJson(int fills, int columns, int rows) {
+namespace {
+
+// The items of a circle grid's group: a row of circles made by one repeater, copied by another,
+// under `fills` fills.
+std::string circleGrid(int fills, int columns, int rows) {
     const std::string circle =
         R"({"m": "ADBE Vector Shape - Ellipse", "g": 1, "i": 0, "gs": [)"
         R"({"m": "ADBE Vector Ellipse Size", "g": 0, "t": 4, "v": [1.2, 1.2]},)"
         R"( {"m": "ADBE Vector Ellipse Position", "g": 0, "t": 3, "v": [1, 1]}]})";
-    auto repeater = [](int index, int copies, double dx, double dy) {
-        return R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": )" + std::to_string(index) +
-               R"(, "gs": [)" + ze2Number("ADBE Vector Repeater Copies", copies) +
-               R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
-               R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
-               number(dx) + ", " + number(dy) + "]}]}]}";
-    };
-    const std::string row = R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
-                            R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
-                            circle + ", " + repeater(1, columns, 2, 0) + "]}]}";
+    const std::string row = ze2Group(circle + ", " + ze2Repeater(1, columns, 2, 0));
     std::string paint;
     for (int k = 0; k < fills; ++k) {
         paint +=
             R"(, {"m": "ADBE Vector Graphic - Fill", "g": 1, "i": )" + std::to_string(2 + k) +
             R"(, "gs": [{"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": [0, 0.5, 1, 1]}]})";
     }
-    return ze2Shapes(R"({"m": "ADBE Vector Group", "g": 1, "i": 0, "gs": [{"m":)"
-                     R"( "ADBE Vectors Group", "g": 2, "gs": [)" +
-                     row + ", " + repeater(1, rows, 0, 2) + paint + "]}]}");
+    return ze2Group(row + ", " + ze2Repeater(1, rows, 0, 2) + paint);
+}
+
+}  // namespace
+
+std::string CircleGridFillsJson(int fills, int columns, int rows) {
+    return ze2Shapes(circleGrid(fills, columns, rows));
+}
+
+std::string CircleGridLayersJson(int layers, int columns, int rows) {
+    std::string list;
+    for (int l = 0; l < layers; ++l)
+        list += std::string(l ? ", " : "") + ze2Layer(l + 1, circleGrid(1, columns, rows));
+    return ze2Template(list);
+}
+
+std::vector<double> IdenticalSquareCorners() {
+    return {100.25, 60.5, 219.75, 60.5, 219.75, 179.5, 100.25, 179.5};
+}
+
+std::string IdenticalSquaresJson(int copies) {
+    const std::string square = closedPath(IdenticalSquareCorners(), false);
+    std::string items;
+    for (int i = 0; i < copies; ++i) items += square + ", ";
+    return animation(10, shapeLayer(1, 0, 10,
+                                    R"({"ty": "gr", "it": [)" + items + fill("[1, 0, 0, 1]", 100) +
+                                        ", " + kGroupTransform + "]}"));
+}
+
+std::vector<double> StackedRectangleCorners() { return {140, 100, 180, 100, 180, 140, 140, 140}; }
+
+namespace {
+
+// Points alternating between a and b, x and y in turn.
+std::vector<double> alternating(int points, const double a[2], const double b[2]) {
+    std::vector<double> xy;
+    xy.reserve(static_cast<size_t>(points) * 2);
+    for (int i = 0; i < points; ++i) {
+        xy.push_back(i % 2 ? b[0] : a[0]);
+        xy.push_back(i % 2 ? b[1] : a[1]);
+    }
+    return xy;
+}
+
+// 10000 px beyond the 320 x 240 picture on opposite sides: every piece of the path crosses
+// the whole picture.
+const double kFarTopLeft[2] = {-10000, -10000};
+const double kFarBottomRight[2] = {10320, 10240};
+const double kFarBottomLeft[2] = {-10000, 10240};
+const double kFarTopRight[2] = {10320, -10000};
+
+}  // namespace
+
+std::string FarPathJson(int points) {
+    return animation(
+        10, shapeLayer(1, 0, 10,
+                       R"({"ty": "gr", "it": [)" +
+                           closedPath(alternating(points, kFarTopLeft, kFarBottomRight), false) +
+                           ", " + fill("[1, 0, 0, 1]", 100) + ", " + kGroupTransform + "]}"));
+}
+
+std::string FarPathPrecompJson(int shown, int points) {
+    // Keyed from one diagonal of the picture to the other over 400 frames: each showing, from
+    // its own start, draws a path of its own.
+    const std::string from =
+        pathValue(alternating(points, kFarTopLeft, kFarBottomRight), true, false);
+    const std::string to =
+        pathValue(alternating(points, kFarBottomLeft, kFarTopRight), true, false);
+    const std::string path =
+        R"({"ty": "sh", "ks": {"a": 1, "k": [{"t": 0, "s": [)" + from +
+        R"(], "o": {"x": 0.5, "y": 0.5}, "i": {"x": 0.5, "y": 0.5}}, {"t": 400, "s": [)" + to +
+        "]}]}}";
+    const std::string layer =
+        shapeLayer(1, 0, 1000,
+                   R"({"ty": "gr", "it": [)" + path + ", " + fill("[1, 0, 0, 1]", 100) + ", " +
+                       kGroupTransform + "]}");
+    std::string layers;
+    for (int i = 0; i < shown; ++i) {
+        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
+                  R"(, "ty": 0, "nm": "path", "refId": "path", "sr": 1, )" + kLayerTransform +
+                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 10, "st": )" +
+                  number(-0.37 * i) + R"(, "bm": 0})";
+    }
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 320, "h": 240, "nm": "paths",)"
+           R"( "ddd": 0, "assets": [{"id": "path", "w": 320, "h": 240, "layers": [)" +
+           layer + R"(]}], "layers": [)" + layers + "]}";
+}
+
+std::string WideSquareCopiesJson(int copies, int fills) {
+    const std::string rect =
+        R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
+        R"({"m": "ADBE Vector Rect Size", "g": 0, "t": 4, "v": [2000, 2000]},)"
+        R"( {"m": "ADBE Vector Rect Position", "g": 0, "t": 3, "v": [160, 120]}]})";
+    std::string paint;
+    for (int k = 0; k < fills; ++k) paint += ", " + ze2Fill(2 + k, 1);
+    // One repeater makes at most 1000 copies: 1000 copies 0.001 px apart, copied again 1 px
+    // apart, one after another.
+    const std::string row = ze2Group(rect + ", " + ze2Repeater(1, 1000, 0.001, 0));
+    return ze2Shapes(ze2Group(row + ", " + ze2Repeater(1, copies / 1000, 1, 0) + paint));
+}
+
+std::string WideZigzagStrokeJson(double width, int points) {
+    std::vector<double> xy;
+    xy.reserve(static_cast<size_t>(points) * 2);
+    for (int i = 0; i < points; ++i) {
+        xy.push_back(320.0 * i / (points - 1));
+        xy.push_back(i % 2 ? 220.0 : 20.0);
+    }
+    const std::string stroke =
+        R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 50},)"
+        R"( "w": {"a": 0, "k": )" +
+        number(width) + R"(}, "lc": 2, "lj": 2})";
+    return animation(10, shapeLayer(1, 0, 10,
+                                    R"({"ty": "gr", "it": [{"ty": "sh", "ks": {"a": 0, "k": )" +
+                                        pathValue(xy, false, true) + "}}, " + stroke + ", " +
+                                        kGroupTransform + "]}"));
 }
 
 std::vector<ShapeCostFile> ShapeCostFiles() {
@@ -381,7 +574,7 @@ std::vector<ShapeCostFile> ShapeCostFiles() {
     stacked.stacked = true;
     TriangleLayer items2200;
     items2200.groups = 733;
-    return {
+    std::vector<ShapeCostFile> files = {
         {"triangles spread", "data.json", TrianglesJson(spread), 0},
         {"triangles stacked", "data.json", TrianglesJson(stacked), 0},
         {"triangles 2200 items", "data.json", TrianglesJson(items2200), 0},
@@ -396,22 +589,190 @@ std::vector<ShapeCostFile> ShapeCostFiles() {
         {"star overshooting ease", "data.json", OvershootingStarJson(), 3},
         {"frame by frame 240 x 45", "data.json", FrameByFrameJson(240, 45), 120},
     };
+    // A million copies: the template's bound of copies refuses it before anything is built.
+    files[5].refusal = "repeaters that make more than 100000 copies of paths";
+    return files;
 }
 
-std::vector<ShapeCostFile> StencilRouteFiles() {
+std::vector<uint32_t> FailedCheckSeeds() { return {2, 3, 4, 11, 12, 15, 16, 18, 21}; }
+
+namespace {
+
+// A layer of the index filling 180 identical diamonds about 40 px wide about (x, y), non-zero.
+std::string diamondsLayer(int index, int out, double x, double y, const double rgb[3]) {
+    const std::string diamond =
+        closedPath({x, y - 20.4, x + 20.3, y, x, y + 20.7, x - 20.2, y}, true);
+    std::string items;
+    for (int i = 0; i < 180; ++i) items += diamond + ", ";
+    return shapeLayer(
+        index, 0, out,
+        R"({"ty": "gr", "it": [)" + items + fill(colour(rgb), 100) + ", " + kGroupTransform + "]}");
+}
+
+}  // namespace
+
+std::string BudgetDecidedFillsJson(int costly, int early, int frames) {
+    std::string layers;
+    int index = 1;
+    // Drawn after the circles (the first layers are on top): the diamonds, 6 to a row 50 px
+    // apart.
+    for (int k = 0; k < costly; ++k) {
+        const double rgb[3] = {0.2 + 0.03 * k, 0.9 - 0.03 * k, 0.5};
+        layers +=
+            diamondsLayer(index++, frames, 30.3 + 50 * (k % 6), 25.7 + 50 * (k / 6 % 5), rgb) +
+            ", ";
+    }
+    const std::vector<uint32_t> seeds = FailedCheckSeeds();
+    for (size_t l = 0; l < seeds.size(); ++l) {
+        std::mt19937 random(seeds[l]);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::string items;
+        for (int i = 0; i < 40; ++i) {
+            const double d = 120 + 100 * unit(random);
+            const double cx = 100 + 120 * unit(random), cy = 70 + 100 * unit(random);
+            std::vector<double> xy;
+            for (int k = 0; k < 64; ++k) {
+                const double a = 2 * kPi * k / 64;
+                xy.push_back(cx + d / 2 * std::cos(a));
+                xy.push_back(cy + d / 2 * std::sin(a));
+            }
+            items += closedPath(xy, true) + ", ";
+        }
+        const double rgb[3] = {0.1 * static_cast<double>(l), 0.3,
+                               1.0 - 0.1 * static_cast<double>(l)};
+        const std::string evenOdd = R"({"ty": "fl", "c": {"a": 0, "k": )" + colour(rgb) +
+                                    R"(}, "o": {"a": 0, "k": 40}, "r": 2})";
+        layers +=
+            std::string(l ? ", " : "") +
+            shapeLayer(index++, 0, frames,
+                       R"({"ty": "gr", "it": [)" + items + evenOdd + ", " + kGroupTransform + "]}");
+    }
+    // Drawn first, in frame 0 alone: more diamonds along the bottom row.
+    for (int k = 0; k < early; ++k) {
+        const double rgb[3] = {0.9, 0.2 + 0.1 * k, 0.1};
+        layers += ", " + diamondsLayer(index++, 1, 30.3 + 50 * k, 215.7, rgb);
+    }
+    return animation(frames, layers);
+}
+
+namespace {
+
+const double kRed[3] = {255, 0, 0};
+const double kBlack[3] = {0, 0, 0};
+const double kWhite[3] = {255, 255, 255};
+const double kHalfBlue[3] = {0, 0, 127.5};
+
+ExactPicture exactPicture(const double fill[3], const double background[3], bool nonZero,
+                          std::vector<std::vector<double>> outlines) {
+    ExactPicture picture;
+    picture.outlines = std::move(outlines);
+    picture.nonZero = nonZero;
+    for (int c = 0; c < 3; ++c) {
+        picture.fill[c] = fill[c];
+        picture.background[c] = background[c];
+    }
+    return picture;
+}
+
+}  // namespace
+
+std::vector<ShapeCostFile> CoverageRouteFiles() {
     TriangleLayer identical;
     identical.identical = true;
     identical.groups = 400;
-    return {
+    std::vector<ShapeCostFile> files = {
         {"400 rectangles at one place", "ze.json", StackedRectanglesJson(400), 0, "fill"},
         {"400 identical triangles at one place", "data.json", TrianglesJson(identical), 0, "fill"},
-        {"even-odd fill over 1000 circles", "data.json", EvenOddCirclesJson(1000), 0, "fill"},
+        {"even-odd fill over 1000 circles", "data.json", OverlappingCirclesJson(1000, 2), 0,
+         "fill"},
         {"random path of 2000 points", "data.json", RandomPathJson(2000), 0, "fill"},
         {"100 difference masks", "data.json", DifferenceMasksJson(100), 0, "mask group"},
         {"10 strokes of 800 circles", "ze.json", RepeatedCirclesJson(800, true, 10), 0, "stroke"},
         {"stroked ring shown 10 times", "data.json", StrokedRingPrecompJson(10), 0, "stroke"},
         {"24 fills over 99000 circles", "ze.json", CircleGridFillsJson(24), 0, "fill"},
     };
+    // 400 copies under the even-odd rule (the fill's default) wind every point of the square an
+    // even number of times: nothing is covered.
+    files[0].exact = exactPicture(kRed, kWhite, false,
+                                  std::vector<std::vector<double>>(400, StackedRectangleCorners()));
+    files[2].exact = exactPicture(kRed, kBlack, false, OverlappingCircleOutlines(1000));
+    files[2].exact->curves = true;
+    // The reader cuts each quarter of these circles into 16 straight pieces, up to 0.13 px inside
+    // the curve. Under the even-odd rule the edges of a thousand circles cross the middle of the
+    // picture everywhere, each piece's cut showing: against the curves themselves that alone
+    // comes to about 30 dB (against the pieces, 45.6 dB).
+    files[2].exact->minimumDb = 28.0;
+    return files;
+}
+
+std::vector<ShapeCostFile> CoverageCostFiles(bool withBenchOnly) {
+    std::vector<ShapeCostFile> files;
+    auto add = [&](const std::string& name, const char* fileName, std::string text,
+                   bool benchOnly = false) -> ShapeCostFile& {
+        files.push_back({name, fileName, std::move(text), 0});
+        files.back().benchOnly = benchOnly;
+        return files.back();
+    };
+    for (int copies : {256, 512, 768}) {
+        add(std::to_string(copies) + " identical squares under one non-zero fill", "data.json",
+            IdenticalSquaresJson(copies))
+            .exact = exactPicture(kRed, kBlack, true, {IdenticalSquareCorners()});
+    }
+    add("512 rectangles at one place under fill rule 1", "ze.json", StackedRectanglesJson(512, 1))
+        .exact = exactPicture(kRed, kWhite, true, {StackedRectangleCorners()});
+    add("non-zero fill over 1000 circles", "data.json", OverlappingCirclesJson(1000, 1)).exact =
+        exactPicture(kRed, kBlack, true, OverlappingCircleOutlines(1000));
+    files.back().exact->curves = true;
+    // The paths lie on one line: they cover nothing.
+    add("path of 60000 points 10000 px outside", "data.json", FarPathJson(60000)).exact =
+        exactPicture(kRed, kBlack, true, {});
+    if (withBenchOnly)
+        add("path of 600000 points 10000 px outside", "data.json", FarPathJson(600000), true);
+    add("path of 2000 points 10000 px outside shown 1000 times", "data.json",
+        FarPathPrecompJson(1000, 2000))
+        .exact = exactPicture(kRed, kBlack, true, {});
+    // Every copy covers the whole picture.
+    add("2000 px square copied 99000 times under 4 fills", "ze.json",
+        WideSquareCopiesJson(99000, 4))
+        .exact =
+        exactPicture(kRed, kWhite, true, {{-840, -880, 1160, -880, 1160, 1120, -840, 1120}});
+    for (int layers : {36, 60, 80}) {
+        if (layers > 36 && !withBenchOnly) continue;
+        add(std::to_string(layers) + " layers of the 99000-circle grid", "ze.json",
+            CircleGridLayersJson(layers), layers > 36);
+    }
+    // The band the zigzag sweeps (y 20 to 220) lies within 150 px of every pixel: the stroke,
+    // painted once per pixel at half opacity, covers the whole picture.
+    for (double width : {300.0, 800.0, 2000.0}) {
+        add("zigzag of 60000 points stroked " + std::to_string(static_cast<int>(width)) + " wide",
+            "data.json", WideZigzagStrokeJson(width))
+            .exact = exactPicture(kHalfBlue, kBlack, true, {{-1, -1, 321, -1, 321, 241, -1, 241}});
+    }
+    return files;
+}
+
+std::vector<ShapeCostFile> CoverageTableFiles(bool withBenchOnly) {
+    std::vector<ShapeCostFile> files = ShapeCostFiles();
+    for (ShapeCostFile& file : CoverageRouteFiles()) files.push_back(std::move(file));
+    for (ShapeCostFile& file : CoverageCostFiles(withBenchOnly)) files.push_back(std::move(file));
+    return files;
+}
+
+std::vector<std::string> LeftOutLines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        for (const char* words : {"not drawn", "left out", "bounded to", "paths held to"}) {
+            if (line.find(words) != std::string::npos) {
+                lines.push_back(line);
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace TolvaneTest

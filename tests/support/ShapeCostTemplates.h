@@ -12,21 +12,32 @@
 //   - a Bodymovin star keyed from 3 to 5 points whose ease overshoots (out tangent y 5e9).
 //   - frame by frame: `layers` Bodymovin shape layers one frame long each, one after another,
 //     of `groups` groups (a path, a fill and a stroke).
-// and the shapes whose union costs more than their outlines tell (each drawn through the stencil
-// canvas once the union's measures pass their bounds):
+// and the shapes whose union costs more than their outlines tell (each painted from a coverage
+// worked out on the CPU, the coverage route, once the union's measures pass their bounds):
 //   - a ZE2 repeater of `copies` copies of a 40 px rectangle all at one place, under one fill;
 //   - `groups` identical triangles at one place (TriangleLayer::identical);
-//   - one even-odd fill over `circles` overlapping circles (Bodymovin ellipses);
+//   - one fill over `circles` overlapping circles (Bodymovin ellipses), even-odd or non-zero;
 //   - one self-crossing random path of `vertices` points, non-zero;
 //   - `masks` difference masks of `points` random points each on one solid layer;
 //   - `strokes` strokes over the 800 circles of RepeatedCirclesJson;
 //   - a precomposition of a stroked ring of `points` points, its width keyed, shown `shown`
 //     times, each from its own start;
 //   - `fills` fills over a ZE2 grid of `columns` x `rows` circles 1.2 px wide, 2 px apart,
-//     made by two repeaters (most of them beyond the frame).
+//     made by two repeaters (most of them beyond the frame), or `layers` layers of that grid
+//     under one fill each;
+//   - `copies` identical squares (one closed path each) under one non-zero fill;
+//   - one closed path of `points` points alternating between two points 10000 px beyond the
+//     picture on opposite sides (every piece crosses the whole picture), filled; or `points`
+//     such points keyed from one diagonal to the other, in a precomposition shown `shown`
+//     times, each 0.37 frame after the one before;
+//   - a ZE2 square of 2000 px about the picture's centre copied `copies` times (a multiple of
+//     1000, by two repeaters) 0.001 px apart under `fills` non-zero fills;
+//   - an open zigzag of `points` points across the picture (x 0 to 320, y 20 and 220 in turn)
+//     stroked `width` wide at half opacity, round joins and caps.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,11 +79,24 @@ std::string NestedRepeatersJson(int copies);
 // 200 / copies px apart to the right: stroked red 2 px wide, or filled half-opaque green.
 // strokes: that many strokes, each over every circle (stroke only).
 std::string RepeatedCirclesJson(int copies, bool stroke, int strokes = 1);
-std::string StackedRectanglesJson(int copies);
-std::string EvenOddCirclesJson(int circles);
+// rule: 1 non-zero, 2 even-odd, 0 the fill's default (even-odd).
+std::string StackedRectanglesJson(int copies, int rule = 0);
+// The rectangle's corners in the picture's pixels.
+std::vector<double> StackedRectangleCorners();
+std::string OverlappingCirclesJson(int circles, int rule);
+// The circles' outlines in the picture's pixels, each the reader's four cubic arcs cut finely.
+std::vector<std::vector<double>> OverlappingCircleOutlines(int circles);
 std::string DifferenceMasksJson(int masks, int points = 10);
 std::string StrokedRingPrecompJson(int shown, int points = 6000);
 std::string CircleGridFillsJson(int fills, int columns = 330, int rows = 300);
+std::string CircleGridLayersJson(int layers, int columns = 330, int rows = 300);
+std::string IdenticalSquaresJson(int copies);
+// The square's corners in the picture's pixels.
+std::vector<double> IdenticalSquareCorners();
+std::string FarPathJson(int points);
+std::string FarPathPrecompJson(int shown, int points);
+std::string WideSquareCopiesJson(int copies, int fills);
+std::string WideZigzagStrokeJson(double width, int points = 60000);
 // ze.json of the star.
 std::string ZE2StarJson(double points);
 // data.json of the overshooting star.
@@ -80,18 +104,73 @@ std::string OvershootingStarJson();
 // data.json of the frame-by-frame file.
 std::string FrameByFrameJson(int layers, int groups);
 
+// The seeds of std::mt19937 at which 40 circles of 64 points (to two decimals), drawn as
+// diameter 120 + 100u, centre (100 + 120u, 70 + 100u), overlap into an even-odd union whose
+// triangles the mesher's area check refuses.
+std::vector<uint32_t> FailedCheckSeeds();
+// data.json of `frames` frames: a layer for each of those seeds, its circles under one even-odd
+// fill at 40% opacity; drawn after them, `costly` layers each filling 180 identical diamonds
+// about 40 px wide, non-zero, 6 to a row over the picture; drawn before everything, in frame 0
+// alone, `early` more such layers along the bottom. The circles' unions are built and fail their
+// check (each takes the coverage route after its union's work); the diamonds' unions are cheap
+// but weighed far above it (about 3.2e8 each), so that they are meshed one after another until
+// the frame's union budget runs out and the rest take the coverage route: which of them are
+// meshed depends on the work the circles and the early diamonds took before, in the frame.
+std::string BudgetDecidedFillsJson(int costly = 24, int early = 4, int frames = 4);
+
+// The picture a file of polygons or circles under one fill draws, worked out exactly: each
+// pixel's share covered by the outlines under the rule, the fill's colour over the background
+// by that share.
+struct ExactPicture {
+    // Closed polygons in the picture's pixels, x and y in turn; none: nothing is covered.
+    std::vector<std::vector<double>> outlines;
+    bool nonZero = true;
+    // Red, green, blue in 0..255: of a pixel covered whole (the fill's colour at its opacity
+    // over the background), and of the background.
+    double fill[3] = {0, 0, 0};
+    double background[3] = {0, 0, 0};
+    // The outlines follow curves that the reader cuts into straight pieces (within half a pixel
+    // of the curve): a pixel on their edge may lose part of its cover, one a pixel inside may not.
+    bool curves = false;
+    // The least PSNR in dB of the picture drawn against this one.
+    double minimumDb = 40.0;
+};
+
 // The files that cost most, each with the frame it is drawn at.
 struct ShapeCostFile {
     std::string name;
     std::string fileName;  // "data.json" or "ze.json"
     std::string text;
     int frame = 0;
-    // For the stencil route files: what takes that route ("fill", "stroke", "mask group").
+    // For the coverage route files: what takes that route ("fill", "stroke", "mask group").
     std::string kind;
+    // Drawn by the benchmark alone: its size or its time is beyond the host's tests.
+    bool benchOnly = false;
+    // For polygons and circles under one fill.
+    std::optional<ExactPicture> exact;
+    // Where the host refuses the file for a bound of the template (exit code 1): the words of
+    // its reason.
+    std::string refusal;
+
+    size_t bytes() const { return text.size(); }
 };
 std::vector<ShapeCostFile> ShapeCostFiles();
-// The files whose unions pass their measures' bounds (or the frame's budget), drawn through the
-// stencil canvas, with rlottie's own time for the Bodymovin ones where it reads them.
-std::vector<ShapeCostFile> StencilRouteFiles();
+// The files whose unions pass their measures' bounds (or the frame's budget), drawn from their
+// coverage.
+std::vector<ShapeCostFile> CoverageRouteFiles();
+// 256, 512 and 768 identical squares under one non-zero fill; a ZE2 repeater of 512 rectangles
+// at one place under fill rule 1; 1000 overlapping circles filled non-zero; a path of 60000
+// (and, with the benchmark's files, 600000) points 10000 px outside the picture; 2000 such
+// points shown 1000 times; a 2000 px square copied 99000 times under 4 fills; 36 (and 60 and
+// 80) layers of the 99000-circle grid; a zigzag of 60000 points stroked 300, 800 and 2000 px
+// wide.
+std::vector<ShapeCostFile> CoverageCostFiles(bool withBenchOnly = true);
+// The table of costly files: ShapeCostFiles, CoverageRouteFiles, CoverageCostFiles.
+std::vector<ShapeCostFile> CoverageTableFiles(bool withBenchOnly = true);
+
+// The lines of a host's log that say a shape, mask or layer is not drawn or drawn in part: "...
+// is not drawn", "... left out", a repeater's copies "bounded to" fewer or its copies of paths
+// "held to" fewer. (A star's points held to the bound of a star are its shape, not a loss.)
+std::vector<std::string> LeftOutLines(const std::string& log);
 
 }  // namespace TolvaneTest

@@ -34,12 +34,35 @@ std::vector<double> WindingCoverage::coverage(bool nonZero) const {
     std::vector<double> out(static_cast<size_t>(mWidth) * mHeight, 0.0);
     const double step = 1.0 / mSamples;
     const double weight = 1.0 / (static_cast<double>(mSamples) * mSamples);
+    const int rows = mHeight * mSamples;
+    // Each edge is crossed by the sample rows whose centre lies in [top, bottom): listed by the
+    // first of them, it joins the active edges there and leaves after the last.
+    std::vector<std::vector<size_t>> starting(static_cast<size_t>(rows));
+    std::vector<int> lastRow(mEdges.size());
+    for (size_t i = 0; i < mEdges.size(); ++i) {
+        const Edge& e = mEdges[i];
+        const double top = std::min(e.ay, e.by), bottom = std::max(e.ay, e.by);
+        // Every row r with top <= (r + 0.5) * step < bottom, and a row more either side: the
+        // crossing test below decides.
+        const double first = std::max(std::floor(top / step - 0.5), 0.0);
+        const double last = std::min(std::ceil(bottom / step - 0.5), rows - 1.0);
+        if (!(first <= last)) continue;
+        starting[static_cast<size_t>(first)].push_back(i);
+        lastRow[i] = static_cast<int>(last);
+    }
+    std::vector<size_t> active;
     // Crossings of one sample row: x and the edge's direction (+1 down, -1 up).
     std::vector<std::pair<double, int>> crossings;
-    for (int row = 0; row < mHeight * mSamples; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const double sy = (row + 0.5) * step;
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](size_t i) { return lastRow[i] < row; }),
+                     active.end());
+        active.insert(active.end(), starting[static_cast<size_t>(row)].begin(),
+                      starting[static_cast<size_t>(row)].end());
         crossings.clear();
-        for (const Edge& e : mEdges) {
+        for (size_t i : active) {
+            const Edge& e = mEdges[i];
             if ((e.ay <= sy) == (e.by <= sy)) continue;
             const double x = e.ax + (sy - e.ay) * (e.bx - e.ax) / (e.by - e.ay);
             crossings.emplace_back(x, e.by > e.ay ? 1 : -1);

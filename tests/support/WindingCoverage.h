@@ -5,8 +5,9 @@
 //
 // Coordinates are the picture's pixels: x right, y down, pixel (i, j) spanning [i, i + 1) x
 // [j, j + 1). Polygons are closed (the last point joins the first); circles are added as
-// polygons of many points. Rows are worked as scanlines (each sample row's crossings sorted
-// once), so a 320 x 240 picture of a few thousand edges takes well under a second.
+// polygons of many points. Rows are worked as scanlines (each sample row's crossings with the
+// edges that span it, sorted once), so a 320 x 240 picture of a thousand circles of 256 points
+// takes about a second.
 #pragma once
 
 #include <cstdint>

@@ -152,6 +152,8 @@ public:
 
     // --- Identity and flags ---
     const std::string& layerID() const { return mLayerID; }
+    // "layer <id>", for log lines about the shapes it draws.
+    std::string drawingName() const override { return "layer " + mLayerID; }
     void setLayerId(const std::string& id) { mLayerID = id; }
     const std::string& uiKey() const { return mUIKey; }
     void setUIKey(const std::string& key) { mUIKey = key; }

@@ -1,10 +1,54 @@
 #include "Render/Tree/Masks/MaskCoverage.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "Render/GPU/CoverageCanvas.h"
-#include "Render/Shape/PLVertex.h"
+#include "Render/GPU/Driver.h"
+#include "Render/Geometry/CoverageProjector.h"
+#include "Render/Geometry/StrokeOutline.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Shape/PLBrush.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
 
 namespace Tolvane::Core {
+
+namespace {
+
+// a b of two coverages of 255 each, rounded.
+inline int times(int a, int b) { return (a * b + 127) / 255; }
+
+// Folds b into a by the combination.
+inline int fold(CoverageCombine op, int a, int b) {
+    switch (op) {
+        case CoverageCombine::kReplace:
+            return b;
+        case CoverageCombine::kUnion:
+            return a + b - times(a, b);
+        case CoverageCombine::kDifference:
+            return a - times(a, b);
+        case CoverageCombine::kIntersection:
+            return times(a, b);
+        case CoverageCombine::kXor:
+            return a + b - 2 * times(a, b);
+    }
+    return a;
+}
+
+// The outline in pixels.
+void toPixels(const ClipperLib::Path& outline, std::vector<Vec2T<double>>& points) {
+    points.clear();
+    for (const ClipperLib::IntPoint& p : outline) {
+        points.emplace_back(static_cast<double>(p.X) / PLMeshConstruct::kFixedScale,
+                            static_cast<double>(p.Y) / PLMeshConstruct::kFixedScale);
+    }
+}
+
+// Arcs of the expansion's band within a tenth of a destination pixel of the circle.
+constexpr double kBandTolerancePixels = 0.1;
+
+}  // namespace
 
 Mat4T<float> MaskCoverage::CanvasMatrix(const Mat4T<float>& finalMatrix) {
     // Points are (x, y, 0, 1): taking 1 from the translation takes it from the result.
@@ -14,52 +58,101 @@ Mat4T<float> MaskCoverage::CanvasMatrix(const Mat4T<float>& finalMatrix) {
     return matrix;
 }
 
-bool MaskCoverage::Draw(CoverageCanvas& canvas, GLShaderManager& shaders, bool maxBlend,
-                        const MaskMeshConstructor& mesh, const Mat4T<float>& finalMatrix,
-                        const Vec2i& viewSize, const PixelBox& box, const Buffers& buffers) {
+bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
+                        const Mat4T<float>& finalMatrix, const PixelBox& box,
+                        std::vector<Vec2T<double>>& points) {
     const MaskOutlines& masks = mesh.outlines();
-    if (masks.empty() || !canvas.begin(shaders, box, maxBlend)) return false;
+    if (masks.empty() || box.empty()) return false;
+    GLint viewport[4] = {};
+    Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
+    const PixelBox view{viewport[0], viewport[1], viewport[2], viewport[3]};
     const Mat4T<float> mvp = CanvasMatrix(finalMatrix);
+    CoverageRasterizer& raster = canvas.rasterizer();
+    // Resolved with nothing added: an empty start, as a replace would leave it.
+    const size_t area = static_cast<size_t>(box.area());
+    uint8_t* combined = canvas.combined(area);
+    std::memset(combined, 0, area);
+    uint8_t* fill = canvas.coverage(area);
+    uint8_t* band = canvas.band(area);
+    const CoverageRasterizer::Rule rule =
+        mesh.nonZero() ? CoverageRasterizer::Rule::kNonZero : CoverageRasterizer::Rule::kEvenOdd;
+    // The matrix's scale for the band's tolerance: pixels of the destination per layer pixel.
+    const double tolerance = kBandTolerancePixels / static_cast<double>(mesh.pixelScale());
+    bool first = true;
     for (size_t i = 0; i < masks.size(); ++i) {
         const MaskOutlines::Step& step = masks.step(i);
-        if (i > 0) {
-            const bool everywhere = step.inverted || step.op == CoverageCombine::kReplace ||
-                                    step.op == CoverageCombine::kIntersection;
-            PixelBox within = box;
-            if (!everywhere) {
-                const RectT<double>& r = step.reach;
-                const float corners[8] = {
-                    static_cast<float>(r.x),           static_cast<float>(r.y),
-                    static_cast<float>(r.x + r.width), static_cast<float>(r.y),
-                    static_cast<float>(r.x),           static_cast<float>(r.y + r.height),
-                    static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)};
-                within = ProjectedPixelBox(mvp, corners, 4, 2, true, viewSize.x, viewSize.y, 1)
-                             .intersected(box);
-                // Nothing of it lies in the box: it changes nothing there.
-                if (within.empty()) continue;
+        PixelBox within = box;
+        const bool everywhere = first || step.inverted || step.op == CoverageCombine::kReplace ||
+                                step.op == CoverageCombine::kIntersection;
+        if (!everywhere) {
+            const RectT<double>& r = step.reach;
+            const float corners[8] = {
+                static_cast<float>(r.x),           static_cast<float>(r.y),
+                static_cast<float>(r.x + r.width), static_cast<float>(r.y),
+                static_cast<float>(r.x),           static_cast<float>(r.y + r.height),
+                static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)};
+            within = ProjectedPixelBox(mvp, corners, 4, 2, true, view.width, view.height, 1);
+            within.x += view.x;
+            within.y += view.y;
+            within = within.intersected(box);
+            // Nothing of it lies in the box: it changes nothing there.
+            if (within.empty()) continue;
+        }
+        first = false;
+        const ClipperLib::Path& outline = masks.outline(i);
+        const bool hasOutline = outline.size() >= 3;
+        // An open outline grown is its band alone; shrunk, nothing.
+        const bool filled = hasOutline && (!step.closedLine || step.expansion == 0.0f);
+        const bool banded =
+            hasOutline && (step.expansion > 0.0f || (step.expansion < 0.0f && !step.closedLine));
+        const size_t stride = static_cast<size_t>(within.width);
+        if (hasOutline) toPixels(outline, points);
+        if (!raster.begin(within.width, within.height)) {
+            ZELogWarn("Mask coverage of %dx%d pixels is not drawn: it passes the rasterizer's box",
+                      within.width, within.height);
+            return false;
+        }
+        if (filled) {
+            CoverageProjector projector(raster, mvp, true, view, within);
+            projector.beginRing();
+            for (const Vec2T<double>& p : points) projector.point(p.x, p.y);
+            projector.closeRing();
+        }
+        raster.resolve(rule, mesh.antiAlias(), fill, stride);
+        if (banded) {
+            raster.begin(within.width, within.height);
+            CoverageProjector projector(raster, mvp, true, view, within);
+            StrokeOutlineStyle style;
+            style.halfWidth = std::fabs(static_cast<double>(step.expansion));
+            style.join = kPLLineJoinRound;
+            style.cap = kPLLineCapRound;
+            style.tolerance = tolerance;
+            StrokeOutline::Emit(points.data(), points.size(), true, style, projector);
+            raster.resolve(CoverageRasterizer::Rule::kNonZero, mesh.antiAlias(), band, stride);
+        }
+        for (int y = 0; y < within.height; ++y) {
+            const uint8_t* f = fill + static_cast<size_t>(y) * stride;
+            const uint8_t* g = band + static_cast<size_t>(y) * stride;
+            uint8_t* a = combined + static_cast<size_t>(within.y - box.y + y) * box.width +
+                         (within.x - box.x);
+            for (int x = 0; x < within.width; ++x) {
+                int b = f[x];
+                if (banded) {
+                    if (step.closedLine) {
+                        b = g[x];
+                    } else if (step.expansion > 0.0f) {
+                        b = b > g[x] ? b : g[x];
+                    } else {
+                        b = b - times(b, g[x]);
+                    }
+                }
+                if (step.inverted) b = 255 - b;
+                a[x] = static_cast<uint8_t>(fold(step.op, a[x], b));
             }
-            canvas.next(within);
         }
-        if (step.indexCount > 0) {
-            canvas.wind(mvp, buffers.vertices, sizeof(PLVertex), buffers.indices,
-                        static_cast<GLsizei>(step.indexCount), mesh.nonZero(),
-                        static_cast<GLsizei>(step.firstIndex));
-            canvas.cover();
-        }
-        if (step.fringeCount > 0) {
-            canvas.bands(mvp, buffers.bands, static_cast<GLsizei>(step.firstFringe),
-                         static_cast<GLsizei>(step.fringeCount),
-                         MaskMeshConstructor::kStencilFringeStrokeMult, CoverageBand::kFringe);
-        }
-        if (step.bandCount > 0) {
-            canvas.bands(mvp, buffers.bands, static_cast<GLsizei>(step.firstBand),
-                         static_cast<GLsizei>(step.bandCount), step.bandStrokeMult,
-                         step.expansion > 0.0f ? CoverageBand::kGrow : CoverageBand::kShrink);
-        }
-        canvas.combine(step.op, step.inverted);
     }
-    canvas.end();
-    return true;
+    const int right = view.x + view.width, top = view.y + view.height;
+    return canvas.upload(right, top, box, combined);
 }
 
 }  // namespace Tolvane::Core

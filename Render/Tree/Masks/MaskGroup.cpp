@@ -219,7 +219,7 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
         mask->prepareForTime(time, scale);
         if (mask->stateChanged()) markChanged();
     }
-    // A kept coverage takes its work from the frame's budget again; one that took the stencil
+    // A kept coverage takes its work from the frame's budget again; one that took the coverage
     // route for an earlier frame's budget is clipped again.
     if (!stateChanged() && !mMeshConstructor->keepForFrame()) return;
 

@@ -1,7 +1,7 @@
 // The masks of one AV layer: an ordered list of MaskPath objects, combined once per frame into
 // one coverage mesh (MaskMeshConstructor) through which the MaskPainter paints the layer's
-// source; or, where combining them by clipping costs too much, drawn one by one through the
-// coverage canvas and combined there (the mesher's stencil route, MaskCoverage). The masks'
+// source; or, where combining them by clipping costs too much, their coverage worked out one by one
+// on the CPU and combined there (the mesher's coverage route, MaskCoverage). The masks'
 // parameters are published as the indexed stream group "ADBE Mask Parade" ("Masks"), one
 // "ADBE Mask Atom" group per mask.
 //

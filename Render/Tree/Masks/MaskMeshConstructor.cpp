@@ -7,7 +7,6 @@
 #include "Render/Geometry/ClipperCoordinates.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
-#include "Render/Tree/Masks/MaskBand.h"
 #include "Render/Tree/Masks/MaskPath.h"
 
 namespace Tolvane::Core {
@@ -22,7 +21,7 @@ void addRings(const ClipperLib::PolyNode& node, ClipperLib::Paths& out) {
     }
 }
 
-// The combination the clip type of the mode makes, for the stencil route.
+// The combination the clip type of the mode makes, for the coverage route.
 CoverageCombine combineForMode(int mode) {
     switch (mode) {
         case kMaskModeSubtract:
@@ -61,8 +60,9 @@ void MaskMeshConstructor::reset() {
     mKept.clear();
     clear();
     clearMesh();
-    mRoute = mStencilForced ? PLMeshRoute::kStencil : PLMeshRoute::kMesh;
-    mStencilForBudget = false;
+    mRoute = mCoverageForced ? PLMeshRoute::kCoverage : PLMeshRoute::kMesh;
+    mCoverageForBudget = false;
+    mBudgetWork = 0.0;
     mWork = 0.0;
     mGroupWork = UnionWork::Measures();
     markChanged();
@@ -94,7 +94,7 @@ void MaskMeshConstructor::addClipPath(const std::vector<std::shared_ptr<PLPath>>
     step.expansion = expansion;
     ClipperLib::Path& kept = mKept.add(step);
     flattenPath(*paths.back(), kept);
-    if (mRoute == PLMeshRoute::kStencil) {
+    if (mRoute == PLMeshRoute::kCoverage) {
         ++mClipCount;
     } else {
         clipFill(paths, mode, expansion, kept);
@@ -102,11 +102,11 @@ void MaskMeshConstructor::addClipPath(const std::vector<std::shared_ptr<PLPath>>
     markChanged();
 }
 
-void MaskMeshConstructor::takeMaskStencilRoute(const char* why) {
+void MaskMeshConstructor::takeMaskCoverageRoute(const char* why) {
     mClipper.Clear();
     clearTrees();
     mCoveragePaths.clear();
-    stencilRouteFor("mask group", mKept.size(), why);
+    coverageRouteFor("mask group", mKept.size(), why);
 }
 
 bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
@@ -138,7 +138,9 @@ bool MaskMeshConstructor::admitStep(const UnionWork::Measures& step) {
     }
     taken.work = step.work;
     const bool admitted = admitWork("mask group", static_cast<size_t>(mGroupWork.outlines), taken);
-    mWork = admitted ? before + step.work : 0.0;
+    // The work the group's clips took, whether or not this one runs: a frame that keeps the
+    // group takes as much again (keepForFrame).
+    mWork = admitted ? before + step.work : before;
     return admitted;
 }
 
@@ -232,7 +234,7 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
         const ClipperLib::ClipType op =
             mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode);
         if (!fits || !clipFits(added, op, work)) {
-            // The group takes the stencil route: no coverage is clipped any more.
+            // The group takes the coverage route: no coverage is clipped any more.
             mClipper.Clear();
             clearTrees();
             mCoveragePaths.clear();
@@ -262,56 +264,36 @@ void MaskMeshConstructor::construct() {
     if (mRoute == PLMeshRoute::kMesh) {
         mRingHalfWidth = mMaskFringeWidth;
         mFringeJoin = 3;
-        if (!walkTrees()) takeMaskStencilRoute(mWalkFailure);
+        if (!walkTrees()) takeMaskCoverageRoute(mWalkFailure);
     }
-    if (mRoute == PLMeshRoute::kStencil) buildStencil();
+    if (mRoute == PLMeshRoute::kCoverage) measureReach();
     appendDrawCommand();
     computeBounds();
     markChanged();
 }
 
-void MaskMeshConstructor::buildStencil() {
-    // Band widths in layer pixels: half a destination pixel for the fringe, one for the ramp at
-    // the edge of a grown or shrunk mask.
-    const float fringe = kStencilFringeHalfWidth / mPixelScale;
-    const float aa = 1.0f / mPixelScale;
-    // The bands' round corners within a tenth of a pixel of the circle.
-    const double tolerance = 0.1 * aa;
+bool MaskMeshConstructor::takeCoverageRouteForDrawBudget() {
+    if (mRoute == PLMeshRoute::kCoverage) return false;
+    mClipper.Clear();
+    clearTrees();
+    clearMesh();
+    mCoveragePaths.clear();
+    mRoute = PLMeshRoute::kCoverage;
+    mCoverageForBudget = true;
+    mBudgetWork = 0.0;
+    measureReach();
+    markChanged();
+    return true;
+}
+
+void MaskMeshConstructor::measureReach() {
+    // A destination pixel in layer pixels: the anti-aliased edge's reach beyond the outline.
+    const double aa = 1.0 / static_cast<double>(mPixelScale);
     for (size_t i = 0; i < mKept.size(); ++i) {
         MaskOutlines::Step& step = mKept.step(i);
         const ClipperLib::Path& outline = mKept.outline(i);
-        step.indexCount = step.fringeCount = step.bandCount = 0;
         step.reach = RectT<double>();
         if (outline.size() < 3) continue;
-        float reach = 0.0f;
-        // An open outline grown is its band alone; shrunk, nothing.
-        if (!step.closedLine || step.expansion == 0.0f) {
-            const auto base = static_cast<uint32_t>(mVertices.size());
-            for (const ClipperLib::IntPoint& p : outline) {
-                mVertices.push_back({static_cast<float>(static_cast<double>(p.X) / kFixedScale),
-                                     static_cast<float>(static_cast<double>(p.Y) / kFixedScale)});
-            }
-            step.firstIndex = static_cast<uint32_t>(mIndices.size());
-            for (uint32_t k = 1; k + 1 < outline.size(); ++k)
-                mIndices.insert(mIndices.end(), {base, base + k, base + k + 1});
-            step.indexCount = static_cast<uint32_t>(mIndices.size()) - step.firstIndex;
-            if (mAntiAlias) {
-                step.firstFringe = static_cast<uint32_t>(mFringeVertices.size());
-                MaskBand::Append(outline, kFixedScale, fringe, tolerance, mFringeVertices);
-                step.fringeCount = static_cast<uint32_t>(mFringeVertices.size()) - step.firstFringe;
-                reach = fringe;
-            }
-        }
-        if (step.expansion > 0.0f || (step.expansion < 0.0f && !step.closedLine)) {
-            // Full coverage out to half a pixel short of the expansion, half on it, none half a
-            // pixel beyond: the band's edge anti-aliased as a straight edge is.
-            const float width = std::fabs(step.expansion) + aa * 0.5f;
-            step.firstBand = static_cast<uint32_t>(mFringeVertices.size());
-            MaskBand::Append(outline, kFixedScale, width, tolerance, mFringeVertices);
-            step.bandCount = static_cast<uint32_t>(mFringeVertices.size()) - step.firstBand;
-            step.bandStrokeMult = width / aa;
-            reach = std::max(reach, width);
-        }
         double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
         for (size_t k = 0; k < outline.size(); ++k) {
             const double x = static_cast<double>(outline[k].X) / kFixedScale;
@@ -321,14 +303,14 @@ void MaskMeshConstructor::buildStencil() {
             top = k == 0 ? y : std::min(top, y);
             bottom = k == 0 ? y : std::max(bottom, y);
         }
-        const double grow = static_cast<double>(reach) + aa;
+        const double grow = std::fabs(static_cast<double>(step.expansion)) + aa;
         step.reach = RectT<double>(left - grow, top - grow, right - left + 2 * grow,
                                    bottom - top + 2 * grow);
     }
 }
 
 bool MaskMeshConstructor::isPointInPolygon(const Vec2T<float>& p) const {
-    if (mRoute == PLMeshRoute::kStencil) return mKept.contains(p, nonZero());
+    if (mRoute == PLMeshRoute::kCoverage) return mKept.contains(p, nonZero());
     ClipperLib::IntPoint q;
     if (!ToClipperCoordinate(p.x, kFixedScale, q.X) || !ToClipperCoordinate(p.y, kFixedScale, q.Y))
         return false;

@@ -16,14 +16,11 @@
 // shrinking of a mask) is measured before it runs (UnionWork), as the shape mesher measures a
 // fill: past a measure's bound, past the bound of one shape's work summed over the group's clips,
 // or past what is left of the frame's budget of union work, and when the coverage's triangulation
-// passes its bound or fails its area check, the whole group takes the stencil route instead
-// (route() kStencil, one log line per mesher) and its further masks are not clipped: construct
-// then builds, for every kept mask, the fans of its outline (vertices and indices), the fringe
-// band of its fill (half a destination pixel to each side of the outline, strokeMult 0.5) and
-// the band of its expansion (out to the expansion and half a pixel beyond, strokeMult giving half
-// coverage at the expansion), both with round corners (MaskBand), into the fringe vertices, and
-// the painter draws them through the coverage canvas (MaskCoverage). Its cost is linear in the
-// points; nothing is left out for it.
+// passes its bound or fails its area check, the whole group takes the coverage route instead
+// (route() kCoverage, one log line per mesher) and its further masks are not clipped: construct
+// then records, for every kept mask, the layer box its outline and the band of its expansion reach,
+// and the painter works out the group's coverage from the kept masks on the CPU (MaskCoverage).
+// Its cost is their edges and the rows they cross; nothing is left out for it.
 #pragma once
 
 #include <cstdint>
@@ -52,15 +49,20 @@ public:
     void construct();
     // Clears the change mark only: the mesh stays for the next draws.
     void handleChanged() override { ChangeMarker::handleChanged(); }
-    // Inside (or on) an odd number of the coverage's outlines; on the stencil route, inside what
+    // Inside (or on) an odd number of the coverage's outlines; on the coverage route, inside what
     // the kept masks cover (MaskOutlines::contains).
     bool isPointInPolygon(const Vec2T<float>& p) const;
-    // Destination pixels per layer pixel, for the stencil route's bands (the mask group sets it
-    // before each rebuild); 1 when not positive and finite.
+    // Destination pixels per layer pixel, for the coverage route's reach and the tolerance of its
+    // bands' arcs (the mask group sets it before each rebuild); 1 when not positive and finite.
     void setPixelScale(float scale);
-    // For tests: every rebuild from the next reset on takes the stencil route.
-    void setStencilRouteForced(bool forced) { mStencilForced = forced; }
-    // The masks of the last rebuild, with the stencil route's geometry ranges.
+    float pixelScale() const { return mPixelScale; }
+    // For a mesh whose GL buffers pass what the frame's draw budget has left: the group takes the
+    // coverage route for this frame (the next one builds it again); false, changing nothing, on
+    // the coverage route already.
+    bool takeCoverageRouteForDrawBudget();
+    // For tests: every rebuild from the next reset on takes the coverage route.
+    void setCoverageRouteForced(bool forced) { mCoverageForced = forced; }
+    // The masks of the last rebuild, with the coverage route's reach.
     const MaskOutlines& outlines() const { return mKept; }
 
     void setAntiAlias(bool antiAlias) { mAntiAlias = antiAlias; }
@@ -79,22 +81,15 @@ public:
     // (round joins get more points the larger the radius).
     static constexpr float kMaxExpansion = 10000.0f;
     static constexpr double kMiterLimit = 4.0;
-    // The points all clips of one rebuild may handle together, summed over the clips (the
-    // coverage's and the mask's): a coverage that grows with every mask (a hundred masks of ten
-    // random points combined by exclusive or leave 16000 rings) costs about the square of the
-    // The stencil route's fringe: half-width in destination pixels, and its strokeMult (0.5 on the
-    // outline, falling by the distance: a straight edge's coverage).
-    static constexpr float kStencilFringeHalfWidth = 0.5f;
-    static constexpr float kStencilFringeStrokeMult = 0.5f;
 
 private:
     void clipFill(const std::vector<std::shared_ptr<PLPath>>& paths, int mode, float expansion,
                   const ClipperLib::Path& kept);
-    // The whole group is drawn through the stencil canvas: the clipped coverage is let go and
-    // the masks to come are only kept; one log line per mesher says why.
-    void takeMaskStencilRoute(const char* why);
-    // The stencil route's geometry from the kept masks.
-    void buildStencil();
+    // The whole group is drawn from its coverage: the clipped coverage is let go and the masks to
+    // come are only kept; one log line per mesher says why.
+    void takeMaskCoverageRoute(const char* why);
+    // The coverage route's reach of every kept mask.
+    void measureReach();
     // The flattened outline in fixed point; false (and empty) when a coordinate is out of range.
     static bool flattenPath(PLPath& path, ClipperLib::Path& out);
     // Union with the fill type, then a round-joined offset by expansion pixels.
@@ -104,7 +99,7 @@ private:
         return mFillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     }
     // Whether a clip of the coverage with `added` by the operation may run (UnionWork, the
-    // group's sum and the frame's budget; otherwise the group takes the stencil route); the
+    // group's sum and the frame's budget; otherwise the group takes the coverage route); the
     // clip's work in work.
     bool clipFits(const ClipperLib::Paths& added, ClipperLib::ClipType op, ClipWork& work);
     // The same for uniting outlines by the fill rule (a mask with the full rectangle).
@@ -125,7 +120,7 @@ private:
     int mFillRule = 2;
     MaskOutlines mKept;
     float mPixelScale = 1.0f;
-    bool mStencilForced = false;
+    bool mCoverageForced = false;
 };
 
 }  // namespace Tolvane::Core

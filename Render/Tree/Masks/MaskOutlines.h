@@ -1,8 +1,8 @@
 // The masks of one rebuild of a mask group as the group hands them to the mesher, one step each:
 // the flattened outline (fixed point, as the mesher clips it), how the step combines with the
 // steps before it, whether it stands for the area outside its outline, and its expansion. The
-// stencil route draws the steps one by one through the coverage canvas (MaskCoverage), with the
-// ranges of its geometry recorded here by the mesher; hit tests ask contains.
+// coverage route works out the steps one by one (MaskCoverage), each within the reach the mesher
+// records here; hit tests ask contains.
 //
 // The steps follow the mesh route's combination: the first replaces (it is united with nothing),
 // later ones unite (Add, Lighten), take away (Subtract), intersect (Intersect, Darken) or combine
@@ -12,16 +12,23 @@
 // its band alone; shrunk, nothing.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
 
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
-#include "Render/GPU/CoverageCanvas.h"
 
 namespace Tolvane::Core {
+
+// How a step's coverage folds into the coverage of the steps before it.
+enum class CoverageCombine {
+    kReplace,
+    kUnion,
+    kDifference,
+    kIntersection,
+    kXor,
+};
 
 class MaskOutlines {
 public:
@@ -34,16 +41,7 @@ public:
         // Layer pixels: grown when positive, shrunk when negative.
         float expansion = 0.0f;
 
-        // The stencil route's geometry in the mesher's vectors: the outline's fans (indices), the
-        // fill's fringe band and the expansion's band (fringe vertices), with that band's
-        // strokeMult; the layer box their drawing reaches.
-        uint32_t firstIndex = 0;
-        uint32_t indexCount = 0;
-        uint32_t firstFringe = 0;
-        uint32_t fringeCount = 0;
-        uint32_t firstBand = 0;
-        uint32_t bandCount = 0;
-        float bandStrokeMult = 1.0f;
+        // The layer box the step's outline and band reach (a pixel to spare).
         RectT<double> reach;
     };
 

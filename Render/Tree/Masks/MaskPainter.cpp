@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
@@ -12,6 +13,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
+#include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Masks/MaskCoverage.h"
@@ -103,9 +105,9 @@ bool MaskPainter::drawOver(const std::shared_ptr<GLTexture>& source, float opaci
     RenderLayer* layer = mGroup->parent();
     if (layer == nullptr || !source) return false;
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    if (mesh.route() == PLMeshRoute::kStencil)
+    if (mesh.route() == PLMeshRoute::kCoverage || !meshFits())
         return drawThroughCanvas(source, opacity, *layer, firstLevel, overPicture);
-    if (mesh.fillVertices().empty() || !fitsDrawBudget()) return true;
+    if (mesh.fillVertices().empty()) return true;
     if (!useProgram(source, opacity, *layer, overPicture)) return false;
     const bool boxed = scissorToPixelBox();
     // The fill overwrites the fringe where both reach in a picture of its own: here the fill
@@ -185,11 +187,11 @@ void MaskPainter::finishDraw() {
 bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner) {
     if (auto framebuffers = owner.frameBufferManager()) framebuffers->useCurrentDestination(true);
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    if (mesh.route() == PLMeshRoute::kStencil) {
+    if (mesh.route() == PLMeshRoute::kCoverage || !meshFits()) {
         drawThroughCanvas(source, 1.0f, owner, -1, false);
         return true;
     }
-    if (mesh.fillVertices().empty() || !fitsDrawBudget()) return true;
+    if (mesh.fillVertices().empty()) return true;
     if (!useProgram(source, 1.0f, owner)) return true;
     prepareAntiArrayBuffer();
     if (mFringeBuffer != 0) drawFringe();
@@ -202,25 +204,21 @@ bool MaskPainter::drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer
 bool MaskPainter::drawThroughCanvas(const std::shared_ptr<GLTexture>& source, float opacity,
                                     RenderLayer& owner, int level, bool overPicture) {
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    if (mesh.outlines().empty() || !fitsDrawBudget()) return true;
+    if (mesh.outlines().empty()) return true;
     std::shared_ptr<GLGlobalSettings> settings = owner.glGlobalSettings();
-    std::shared_ptr<GLShaderManager> shaders = owner.shaderManager();
-    if (!settings || !shaders) return false;
-    prepareAntiArrayBuffer();
-    prepareArrayBuffer();
+    if (!settings) return false;
     const Vec2i size = mGroup->drawnSize();
     const PixelBox* pixelBox = mGroup->pixelBox();
     const PixelBox box = pixelBox != nullptr ? *pixelBox : PixelBox::Whole(size.x, size.y);
     CoverageCanvas& canvas = settings->coverageCanvas();
     const bool drawn =
-        MaskCoverage::Draw(canvas, *shaders, settings->maxBlend(), mesh, mGroup->finalMatrix(),
-                           size, box, {mFillVertexBuffer, mIndexBuffer, mFringeBuffer});
+        MaskCoverage::Draw(canvas, mesh, mGroup->finalMatrix(), box, mCoveragePoints);
     if (!drawn || !useProgram(source, opacity, owner, overPicture, true)) {
         finishDraw();
         return false;
     }
     auto* gl = Driver::GL();
-    canvas.bindCombined(*mShader, 1);
+    canvas.bind(*mShader, 1);
     mShader->setUniformMatrix4f("umvp", Mat4T<float>());
     mShader->setUniform1f("anti", 1.0f);
     if (mQuadBuffer == 0) {
@@ -245,17 +243,35 @@ bool MaskPainter::drawThroughCanvas(const std::shared_ptr<GLTexture>& source, fl
     return true;
 }
 
-bool MaskPainter::fitsDrawBudget() {
-    const MaskMeshConstructor& mesh = mGroup->meshConstructor();
+bool MaskPainter::meshFits() {
+    MaskMeshConstructor& mesh = mGroup->meshConstructor();
+    if (mesh.fillVertices().empty()) return true;
     DrawBudget::MeshBuffer buffers[] = {
         {mFillVertexBuffer, mFillVertexCapacity, static_cast<int64_t>(mesh.fillVertices().size()),
          sizeof(PLVertex), true},
         {mIndexBuffer, mIndexCapacity, static_cast<int64_t>(mesh.fillIndices().size()),
          sizeof(uint32_t), true},
         {mFringeBuffer, mFringeVertexCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
-         sizeof(PLVertexAnti), mesh.antiAlias() || mesh.route() == PLMeshRoute::kStencil},
+         sizeof(PLVertexAnti), mesh.antiAlias()},
     };
-    return DrawBudget::takeMesh(buffers, std::size(buffers), "A mask mesh", mBudgetRefusalLogged);
+    const int64_t bytes = DrawBudget::meshBytes(buffers, std::size(buffers));
+    bool quiet = true;
+    if (DrawBudget::takeMesh(buffers, std::size(buffers), "", quiet)) return true;
+    // The group's coverage is worked out on the CPU instead: it hands GL no mesh.
+    mesh.takeCoverageRouteForDrawBudget();
+    if (!mBudgetRefusalLogged) {
+        mBudgetRefusalLogged = true;
+        RenderLayer* layer = mGroup->parent();
+        ZELogWarn(
+            "Mask group of %s: its mesh of %lld bytes passes what one draw (%lld) or what is "
+            "left of the frame (%lld of %lld taken) may hand to GL; it takes the coverage "
+            "route",
+            layer != nullptr ? layer->drawingName().c_str() : "a layer",
+            static_cast<long long>(bytes), static_cast<long long>(WorkLimits::kMaxDrawBufferBytes),
+            static_cast<long long>(DrawBudget::frameBytes()),
+            static_cast<long long>(WorkLimits::kMaxFrameDrawBufferBytes));
+    }
+    return false;
 }
 
 void MaskPainter::prepareArrayBuffer() {
@@ -281,8 +297,7 @@ void MaskPainter::prepareArrayBuffer() {
 
 void MaskPainter::prepareAntiArrayBuffer() {
     MaskMeshConstructor& mesh = mGroup->meshConstructor();
-    // The stencil route's bands of grown and shrunk masks are drawn without anti-aliasing too.
-    if (!mesh.antiAlias() && mesh.route() == PLMeshRoute::kMesh) {
+    if (!mesh.antiAlias()) {
         deleteGLBuffer(mFringeBuffer, mFringeVertexCapacity);
         return;
     }

@@ -8,10 +8,10 @@
 // opaque picture, or over any picture by a program that reads back the pixel it draws on
 // (framebuffer fetch).
 //
-// On the stencil route (the mesher's route()) the same buffers hold the masks' outlines and bands:
-// MaskCoverage draws their combined coverage into the tree's coverage canvas, and one quad over
-// the group's box (its pixel box, or the whole destination) paints the source through it, in
-// both modes, each pixel once; programs of their own (the *_canvas keys) read the coverage.
+// On the coverage route (the mesher's route()) there is no mesh: MaskCoverage works out the masks'
+// combined coverage on the CPU and hands it to the tree's coverage canvas, and one quad over the
+// group's box (its pixel box, or the whole destination) paints the source through it, in both
+// modes, each pixel once; programs of their own (the *_canvas keys) read the coverage.
 //
 // It neither sets nor restores blending, depth or stencil state, beyond drawOver's depth range
 // and test. Buffers grow to the largest
@@ -21,7 +21,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "Render/Foundation/Math/Vec2T.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTexture.h"
@@ -98,13 +100,14 @@ private:
     // changes are taken in.
     void finishDraw();
     // Whether the GL buffers of the mesh fit what is left of the frame's draw budget
-    // (DrawBudget), taking them from it; when not, the buffers held are let go and a log line
-    // says so once per painter, and the mask is drawn as an empty one.
-    bool fitsDrawBudget();
+    // (DrawBudget), taking them from it; when not, the buffers held are let go, the group takes
+    // the coverage route for the frame (MaskMeshConstructor::takeCoverageRouteForDrawBudget) and
+    // a log line says so once per painter.
+    bool meshFits();
     // The clear and the draw, within whatever scissor draw set.
     bool drawMesh(const std::shared_ptr<GLTexture>& source, RenderLayer& owner);
-    // The stencil route: the coverage through the canvas, then the quad over the group's box at
-    // depth level (none when negative). False when the canvas or a program failed.
+    // The coverage route: the coverage handed to the canvas, then the quad over the group's box
+    // at depth level (none when negative). False when the canvas or a program failed.
     bool drawThroughCanvas(const std::shared_ptr<GLTexture>& source, float opacity,
                            RenderLayer& owner, int level, bool overPicture);
 
@@ -112,8 +115,10 @@ private:
     GLuint mFringeBuffer = 0;
     GLuint mFillVertexBuffer = 0;
     GLuint mIndexBuffer = 0;
-    // The stencil route's quad, made when first used.
+    // The coverage route's quad, made when first used.
     GLuint mQuadBuffer = 0;
+    // The coverage route's outline in pixels, kept between draws.
+    std::vector<Vec2T<double>> mCoveragePoints;
     int mFillVertexCapacity = 0;
     int mIndexCapacity = 0;
     int mFringeVertexCapacity = 0;

@@ -1,5 +1,6 @@
 #include "Render/Tree/Masks/MaskRender.h"
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Import/Model/Config.h"
 
 #include <rapidjson/document.h>
@@ -85,7 +86,7 @@ void MaskRender::setShapeData(const std::vector<Shape*>& shapes, bool adopt) {
     mStartFrame = 0;
 }
 
-void MaskRender::appendShapes(const rapidjson::Value& frames) {
+void MaskRender::appendShapes(const JsonValue& frames) {
     for (const auto& element : frames.GetArray()) {
         auto shape = Shape::create();
         shape->addPathFromJson(element);
@@ -93,7 +94,7 @@ void MaskRender::appendShapes(const rapidjson::Value& frames) {
     }
 }
 
-void MaskRender::loadFromJson(const rapidjson::Value& value, Config* config) {
+void MaskRender::loadFromJson(const JsonValue& value, Config* config) {
     // The description's own folder wins; a folder set by program serves trees without a Config.
     // Through the description's resolver, its data file is one the template is known to read.
     if (config && !config->folderPath().empty()) {
@@ -104,11 +105,11 @@ void MaskRender::loadFromJson(const rapidjson::Value& value, Config* config) {
     }
 }
 
-void MaskRender::loadShapeData(const rapidjson::Value& value, const std::string& templateFolder) {
+void MaskRender::loadShapeData(const JsonValue& value, const std::string& templateFolder) {
     loadShapes(value, TemplatePathResolver(templateFolder));
 }
 
-void MaskRender::loadShapes(const rapidjson::Value& value, const TemplatePathResolver& resolver) {
+void MaskRender::loadShapes(const JsonValue& value, const TemplatePathResolver& resolver) {
     if (mDrawableShape) mDrawableShape->setContentShape(nullptr);
     mShapeData.clear();
     if (value.IsArray()) {
@@ -126,7 +127,7 @@ void MaskRender::loadDataFile(const std::string& name, const TemplatePathResolve
     if (path.empty() || !FileManager::isFile(path)) return;
     FileCodec codec(FileCodec::getFileCodecVersion(path));
     if (!codec.decodePack(path)) return;
-    rapidjson::Document document;
+    JsonDocument document;
     if (!JsonReader::ParseObject(codec.data(), document)) return;
     auto index = document.FindMember("index");
     if (index != document.MemberEnd() && index->value.IsInt()) mStartFrame = index->value.GetInt();

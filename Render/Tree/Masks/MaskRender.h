@@ -20,6 +20,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/GPU/RenderPass.h"
 
 namespace Tolvane::Core {
@@ -43,8 +44,8 @@ public:
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     // Replaces the shape sequence from a ZE1 "mask" value; data files are looked up in the
     // configuration's template folder (or the one given by setTemplateFolder when there is none).
-    void loadFromJson(const rapidjson::Value& value, Config* config) override;
-    void loadShapeData(const rapidjson::Value& value, const std::string& templateFolder);
+    void loadFromJson(const JsonValue& value, Config* config) override;
+    void loadShapeData(const JsonValue& value, const std::string& templateFolder);
     void setTemplateFolder(const std::string& folder) { mTemplateFolder = folder; }
 
     // Takes ownership of the given shapes when adopt is true, else stores duplicates.
@@ -63,8 +64,8 @@ public:
 
 private:
     void makeBrushAndDrawing();
-    void appendShapes(const rapidjson::Value& frames);
-    void loadShapes(const rapidjson::Value& value, const TemplatePathResolver& resolver);
+    void appendShapes(const JsonValue& frames);
+    void loadShapes(const JsonValue& value, const TemplatePathResolver& resolver);
     void loadDataFile(const std::string& name, const TemplatePathResolver& resolver);
 
     std::unique_ptr<Brush> mBrush;

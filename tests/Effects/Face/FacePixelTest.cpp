@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
 #include "Render/Effects/Face/BeautyTables.h"
 #include "Render/Effects/Face/FaceBeauty.h"
@@ -520,7 +521,7 @@ TEST_F(FacePixelTest, StickerSitsOnItsLandmarks) {
         for (const Case& c : cases) {
             GLTestTree& t = tree(128, 128);
             FaceSticker effect(&t);
-            rapidjson::Document doc;
+            JsonDocument doc;
             const std::string json = std::string(R"({"items":[{"name":")") + c.name +
                                      R"(","position":1,"baseScale":0.5,"width":16,"height":16}]})";
             ASSERT_TRUE(JsonReader::ParseObject(json, doc));
@@ -575,7 +576,7 @@ TEST_F(FacePixelTest, StickerSequenceAndEdgeCases) {
     for (const Case& c : cases) {
         GLTestTree& t = tree(128, 128);
         FaceSticker effect(&t);
-        rapidjson::Document doc;
+        JsonDocument doc;
         ASSERT_TRUE(JsonReader::ParseObject(std::string(R"({"items":[)") + c.item + "]}", doc));
         effect.loadItems(doc, folder);
         effect.addFace(face.data(), 936);
@@ -590,7 +591,7 @@ TEST_F(FacePixelTest, StickerSequenceAndEdgeCases) {
     for (const char* text : {R"({"items":{}})", R"({"items":[]})", R"({"items":[1,"x"]})"}) {
         GLTestTree& t = tree(16, 16);
         FaceSticker effect(&t);
-        rapidjson::Document doc;
+        JsonDocument doc;
         ASSERT_TRUE(JsonReader::ParseObject(text, doc));
         effect.loadItems(doc, folder);
         EXPECT_EQ(effect.stickerCount(), 0u) << text;

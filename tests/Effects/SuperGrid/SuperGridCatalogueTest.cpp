@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutManager.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 
@@ -15,16 +16,16 @@ using namespace Tolvane::Core;
 
 namespace {
 
-const rapidjson::Value& layoutAt(const rapidjson::Document& catalogue, const std::string& id) {
-    for (const rapidjson::Value& layout : catalogue.GetArray()) {
+const JsonValue& layoutAt(const JsonDocument& catalogue, const std::string& id) {
+    for (const JsonValue& layout : catalogue.GetArray()) {
         if (layout["id"].GetString() == id) return layout;
     }
-    static const rapidjson::Value none;
+    static const JsonValue none;
     return none;
 }
 
-rapidjson::Document parsed(const std::string& text) {
-    rapidjson::Document document;
+JsonDocument parsed(const std::string& text) {
+    JsonDocument document;
     document.Parse(text.c_str());
     return document;
 }
@@ -36,7 +37,7 @@ protected:
         ASSERT_FALSE(mCatalogue.HasParseError());
         ASSERT_TRUE(mCatalogue.IsArray());
     }
-    rapidjson::Document mCatalogue;
+    JsonDocument mCatalogue;
 };
 
 }  // namespace
@@ -73,12 +74,12 @@ TEST_F(SuperGridCatalogueTest, TotalsOfPointsVectorsAndMoveButtons) {
     int frames = 0, fixed = 0, onVector = 0, crossing = 0;
     int fixedMarked = 0, onVectorMarked = 0, crossingMarked = 0;
     int vectors = 0, layoutsWithVectors = 0, layoutsWithButtons = 0, buttonKeys = 0;
-    for (const rapidjson::Value& layout : mCatalogue.GetArray()) {
+    for (const JsonValue& layout : mCatalogue.GetArray()) {
         const std::string id = layout["id"].GetString();
         frames += static_cast<int>(layout["frames"].Size());
         std::set<std::string> kind0;
         int layoutOnVector = 0;
-        for (const rapidjson::Value& point : layout["points"].GetArray()) {
+        for (const JsonValue& point : layout["points"].GetArray()) {
             const bool marked = point.HasMember("movable");
             if (point.HasMember("x")) {
                 ++fixed;
@@ -93,8 +94,8 @@ TEST_F(SuperGridCatalogueTest, TotalsOfPointsVectorsAndMoveButtons) {
                 onVectorMarked += marked;
             }
         }
-        for (const rapidjson::Value& frame : layout["frames"].GetArray()) {
-            for (const rapidjson::Value& point : frame["polygon"].GetArray()) {
+        for (const JsonValue& frame : layout["frames"].GetArray()) {
+            for (const JsonValue& point : frame["polygon"].GetArray()) {
                 const std::string pointId = point.GetString();
                 if (pointId.find('_') != std::string::npos) kind0.insert(pointId);
             }
@@ -169,9 +170,9 @@ TEST_F(SuperGridCatalogueTest, TheGivenRowsWordForWord) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
-        const rapidjson::Document expected = parsed(row.json);
+        const JsonDocument expected = parsed(row.json);
         ASSERT_FALSE(expected.HasParseError());
-        const rapidjson::Value& actual = layoutAt(mCatalogue, row.id);
+        const JsonValue& actual = layoutAt(mCatalogue, row.id);
         ASSERT_TRUE(actual.IsObject());
         for (const char* key : {"frames", "points", "vectors"}) {
             if (!expected.HasMember(key)) continue;
@@ -184,10 +185,10 @@ TEST_F(SuperGridCatalogueTest, TheGivenRowsWordForWord) {
     }
     // The pinwheel has no move buttons; "2-1" and "3-1" have theirs.
     EXPECT_FALSE(layoutAt(mCatalogue, "5-7").HasMember("moveButtons"));
-    const rapidjson::Value& twoOne = layoutAt(mCatalogue, "2-1")["moveButtons"];
+    const JsonValue& twoOne = layoutAt(mCatalogue, "2-1")["moveButtons"];
     ASSERT_EQ(twoOne.Size(), 1u);
     EXPECT_STREQ(twoOne[0]["direction"].GetString(), "LEFT_RIGHT");
-    const rapidjson::Value& threeOne = layoutAt(mCatalogue, "3-1")["moveButtons"];
+    const JsonValue& threeOne = layoutAt(mCatalogue, "3-1")["moveButtons"];
     ASSERT_EQ(threeOne.Size(), 2u);
     EXPECT_STREQ(threeOne[0]["direction"].GetString(), "UP_DOWN");
     EXPECT_STREQ(threeOne[1]["direction"].GetString(), "LEFT_RIGHT");

@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutManager.h"
 #include "Render/Effects/SuperGrid/SuperGridLayoutModel.h"
 #include "Render/Shape/PLPath.h"
@@ -231,7 +232,7 @@ TEST(SuperGridLayoutModelTest, RoundedOutlineTouchesEachEdgeAtTheTangentDistance
 }
 
 TEST(SuperGridLayoutModelTest, ACycleOfPointsOnEachOthersVectorsIsInvalidNotEndless) {
-    rapidjson::Document json;
+    JsonDocument json;
     json.Parse(R"({"id":"x-1","points":[{"id":"A","vector":"V1","scalar":0.5},
                   {"id":"B","vector":"V2","scalar":0.5}],
                   "vectors":[{"id":"V1","start":"B","end":"B"},{"id":"V2","start":"A","end":"A"}],
@@ -245,10 +246,10 @@ TEST(SuperGridLayoutModelTest, ACycleOfPointsOnEachOthersVectorsIsInvalidNotEndl
 
 TEST(SuperGridLayoutModelTest, WritesTheLayoutBackInItsFormat) {
     auto model = catalogueLayout("3-1", {200.0f, 100.0f});
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    JsonStringBuffer buffer;
+    JsonWriter writer(buffer);
     model->toJson(writer);
-    rapidjson::Document written;
+    JsonDocument written;
     written.Parse(buffer.GetString());
     ASSERT_TRUE(written.IsObject());
     EXPECT_STREQ(written["id"].GetString(), "3-1");

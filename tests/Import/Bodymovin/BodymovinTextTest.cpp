@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
 #include "Render/Foundation/Properties/KeyframeStream.h"
 #include "Render/Foundation/Properties/NamedGroupStream.h"
@@ -32,7 +33,7 @@ using TolvaneTest::TemplateFolder;
 namespace {
 
 TextDocument documentFrom(const char* json) {
-    rapidjson::Document doc;
+    JsonDocument doc;
     doc.Parse(json);
     TextDocument document;
     BMParseTextDocument(doc, document);

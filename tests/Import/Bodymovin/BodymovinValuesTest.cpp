@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Interpolators/ProgressInterpolatorType.h"
 #include "Render/Foundation/Properties/GradientProperty.h"
 #include "Render/Foundation/Properties/KeyframeData.h"
@@ -24,8 +25,8 @@ using TolvaneTest::LayerTestTree;
 
 namespace {
 
-rapidjson::Document parse(const std::string& text) {
-    rapidjson::Document doc;
+JsonDocument parse(const std::string& text) {
+    JsonDocument doc;
     doc.Parse(text.c_str());
     EXPECT_FALSE(doc.HasParseError()) << text;
     return doc;
@@ -91,7 +92,7 @@ TEST_F(BodymovinValues, StaticValuesTakeTheStreamsType) {
         } else if (c.type == PropertyValue::kSpatial3D) {
             stream->setDefaultValue(PropertyValue(Vec3T<float>(0, 0, 5), true));
         }
-        const rapidjson::Document doc = parse(c.property);
+        const JsonDocument doc = parse(c.property);
         BMSetStreamValue(doc, stream, nullptr);
         EXPECT_EQ(stream->keyframeSize(), 0);
         ASSERT_TRUE(stream->defaultValue());
@@ -108,7 +109,7 @@ TEST_F(BodymovinValues, StaticValuesTakeTheStreamsType) {
 TEST_F(BodymovinValues, EasingHandlesShapeTheSegmentThatStartsAtTheKey) {
     RenderAVLayer* target = layer();
     auto stream = streamOf(PropertyValue::kNumber);
-    const rapidjson::Document doc = parse(R"({"a": 1, "k": [
+    const JsonDocument doc = parse(R"({"a": 1, "k": [
         {"t": 0, "s": [0], "o": {"x": 0.3, "y": 0}, "i": {"x": 0.7, "y": 1}},
         {"t": 30, "s": [100], "o": {"x": [0.1, 0.5], "y": [0.2, 0.6]}, "i": {"x": 0.8, "y": 0.9}},
         {"t": 60, "s": [50]}]})");
@@ -157,7 +158,7 @@ TEST_F(BodymovinValues, HoldKeysEndValuesAndOneKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
         auto stream = streamOf(PropertyValue::kNumber);
-        const rapidjson::Document doc = parse(c.property);
+        const JsonDocument doc = parse(c.property);
         BMSetStreamValue(doc, stream, target);
         EXPECT_EQ(stream->keyframeSize(), c.keys);
         PropertyValue value;
@@ -180,8 +181,7 @@ TEST_F(BodymovinValues, KeyTimesFollowTheLayersStartAndStretch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " " << c.stretch);
         auto stream = streamOf(PropertyValue::kNumber);
-        const rapidjson::Document doc =
-            parse(R"({"k": [{"t": 0, "s": [0]}, {"t": 30, "s": [1]}]})");
+        const JsonDocument doc = parse(R"({"k": [{"t": 0, "s": [0]}, {"t": 30, "s": [1]}]})");
         BMSetStreamValue(doc, stream, layer(c.start, c.stretch));
         EXPECT_TRUE(stream->hasKeyframe(c.first));
         EXPECT_TRUE(stream->hasKeyframe(c.second));
@@ -190,7 +190,7 @@ TEST_F(BodymovinValues, KeyTimesFollowTheLayersStartAndStretch) {
 
 TEST_F(BodymovinValues, SpatialTangentsBelongToTheSegmentThatStartsAtTheKey) {
     auto stream = streamOf(PropertyValue::kSpatial3D);
-    const rapidjson::Document doc = parse(R"({"k": [
+    const JsonDocument doc = parse(R"({"k": [
         {"t": 0, "s": [0, 0, 0], "to": [10, 0, 0], "ti": [-10, 5, 0]},
         {"t": 30, "s": [100, 0, 0]}]})");
     BMSetStreamValue(doc, stream, layer());

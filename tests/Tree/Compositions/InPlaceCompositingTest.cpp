@@ -152,14 +152,14 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
              layer->maskGroup()->addMask(mask);
              return layer;
          }},
-        {"masked through the stencil canvas", true,
+        {"masked from its coverage", true,
          [](RenderManager& m, AVSource* opaque, AVSource*) {
              RenderAVLayer* layer = m.addAVLayer(opaque);
              layer->setPosition(Vec3T<float>(14, 12, 0));
              auto mask = std::make_shared<MaskPath>();
              mask->pathStream()->setDefaultValue(PropertyValue(triangle()));
              layer->maskGroup()->addMask(mask);
-             layer->maskGroup()->meshConstructor().setStencilRouteForced(true);
+             layer->maskGroup()->meshConstructor().setCoverageRouteForced(true);
              return layer;
          }},
         {"covering the whole picture", false,
@@ -213,11 +213,11 @@ TEST_F(InPlaceCompositingTest, SamePixelsAsTheOrdinaryPath) {
 }
 
 // A half-opaque red 28 x 28 solid at (2, 2) whose mask (composition x 4.25..20.25, y 4..28)
-// takes the stencil route, painted
+// takes the coverage route, painted
 // over an opaque white picture by GL's blend: inside, half red over white, (1, 0.5, 0.5); pixel
 // 20, its centre a quarter pixel outside the edge, a quarter of that, alpha 0.125 over white,
 // (1, 0.875, 0.875); pixel 4, a quarter inside, alpha 0.375, (1, 0.625, 0.625); beyond, white.
-TEST_F(InPlaceCompositingTest, AMaskOnTheStencilRouteIsPaintedOverAnOpaquePicture) {
+TEST_F(InPlaceCompositingTest, AMaskOnTheCoverageRouteIsPaintedOverAnOpaquePicture) {
     makeTree(32, 32, 30.0, 30);
     mManager->addSolid({1, 1, 1, 1}, "white", 32, 32);
     RenderAVLayer* red = mManager->addSolid({1, 0, 0, 1}, "red", 28, 28);
@@ -233,7 +233,7 @@ TEST_F(InPlaceCompositingTest, AMaskOnTheStencilRouteIsPaintedOverAnOpaquePictur
     auto mask = std::make_shared<MaskPath>();
     mask->pathStream()->setDefaultValue(PropertyValue(box));
     red->maskGroup()->addMask(mask);
-    red->maskGroup()->meshConstructor().setStencilRouteForced(true);
+    red->maskGroup()->meshConstructor().setCoverageRouteForced(true);
     const std::vector<Rgba8> out = drawAt(0.0);
     EXPECT_TRUE(red->compositeRenderPass()->lastBlendedByGL());
     EXPECT_TRUE(PixelNear(at(out, 10, 16), {255, 128, 128, 255}, 1));

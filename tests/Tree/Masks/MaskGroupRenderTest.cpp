@@ -142,7 +142,7 @@ double overlap(int p, double from, double to) {
 }
 
 // The exact coverage of a box in pixel (x, y), and whether the pixel lies within a pixel of two
-// of its edges at once (a corner, where the stencil route's fringe is not exact).
+// of its edges at once (a corner, where the mesh route's fringe is not exact).
 double boxCoverage(const Box& b, int x, int y) {
     return overlap(x, b.x0, b.x1) * overlap(y, b.y0, b.y1);
 }
@@ -307,12 +307,12 @@ TEST_F(MaskGroupRenderTest, AViewSizedSourceIsReadExactlyAndKeepsItsFilters) {
     EXPECT_EQ(TextureFilters(*source), (std::array<int, 2>{GL_LINEAR, GL_NEAREST}));
 }
 
-// The stencil route (forced) with mask A at quarter pixels, (8.25, 8.25)-(40.25, 40.25), and
+// The coverage route (forced) with mask A at quarter pixels, (8.25, 8.25)-(40.25, 40.25), and
 // mask B at whole pixels: away from corners every pixel's coverage is worked out by hand, a
 // straight edge's share (0.5 and the distance either side: 0.75 and 0.25 on A's edges) combined
 // by the mode's rule on shares (union b + a (1 - b), difference a (1 - b), intersection a b,
 // exclusive or b (1 - a) + a (1 - b); inverted, 1 - b; the group's inversion, 1 - the rest).
-TEST_F(MaskGroupRenderTest, StencilRouteModesWorkedOutByHand) {
+TEST_F(MaskGroupRenderTest, CoverageRouteModesWorkedOutByHand) {
     using Rule = std::function<double(double, double)>;
     const Rule add = [](double a, double b) { return b + a * (1 - b); };
     const Rule subtract = [](double a, double b) { return a * (1 - b); };
@@ -346,14 +346,14 @@ TEST_F(MaskGroupRenderTest, StencilRouteModesWorkedOutByHand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MaskGroup group(layer.get());
-        group.meshConstructor().setStencilRouteForced(true);
+        group.meshConstructor().setCoverageRouteForced(true);
         group.addMask(squareMask(a, kMaskModeAdd));
         group.addMask(maskB(c.mode, c.inverted, c.expansion != 0, c.expansion * 2));
         group.setInverse(c.groupInverse);
         bool drawn = false;
         const auto px = render(group, frame15, &drawn);
         EXPECT_TRUE(drawn);
-        EXPECT_EQ(group.meshConstructor().route(), PLMeshRoute::kStencil);
+        EXPECT_EQ(group.meshConstructor().route(), PLMeshRoute::kCoverage);
         const Box b{kB.x0 - c.expansion, kB.y0 - c.expansion, kB.x1 + c.expansion,
                     kB.y1 + c.expansion};
         int checked = 0;
@@ -381,10 +381,10 @@ TEST_F(MaskGroupRenderTest, StencilRouteModesWorkedOutByHand) {
     }
 }
 
-// Five masks, whole pixels, on the stencil route: (((A + C) - B) & D) ^ E, each pixel in or out.
+// Five masks, whole pixels, on the coverage route: (((A + C) - B) & D) ^ E, each pixel in or out.
 // The same group on the mesh route covers the same pixels. Without a source the coverage is
 // black's alpha; within a pixel box only the box is drawn.
-TEST_F(MaskGroupRenderTest, StencilRouteCombinesSeveralMasksInOrder) {
+TEST_F(MaskGroupRenderTest, CoverageRouteCombinesSeveralMasksInOrder) {
     const Box boxes[] = {
         {4, 4, 30, 30}, {10, 10, 20, 20}, {24, 24, 60, 50}, {2, 2, 50, 40}, {40, 0, 64, 12}};
     const int modes[] = {kMaskModeAdd, kMaskModeSubtract, kMaskModeAdd, kMaskModeIntersect,
@@ -399,10 +399,10 @@ TEST_F(MaskGroupRenderTest, StencilRouteCombinesSeveralMasksInOrder) {
         in = in && inside(boxes[3], x, y);
         return in != inside(boxes[4], x, y);
     };
-    for (bool stencil : {true, false}) {
-        SCOPED_TRACE(stencil ? "stencil" : "mesh");
+    for (bool coverage : {true, false}) {
+        SCOPED_TRACE(coverage ? "coverage" : "mesh");
         MaskGroup group(layer.get());
-        group.meshConstructor().setStencilRouteForced(stencil);
+        group.meshConstructor().setCoverageRouteForced(coverage);
         for (int i = 0; i < 5; ++i) group.addMask(squareMask(boxes[i], modes[i]));
         const auto px = render(group, TimeUnit());
         for (int y = 0; y < kSize; ++y) {
@@ -410,7 +410,7 @@ TEST_F(MaskGroupRenderTest, StencilRouteCombinesSeveralMasksInOrder) {
                 const Rgba8 got = px[y * kSize + x];
                 if (covered(x, y)) {
                     ASSERT_TRUE(PixelNear(got, sourcePixel(x, y), 1)) << x << "," << y;
-                } else if (stencil) {
+                } else if (coverage) {
                     ASSERT_EQ(got[3], 0) << x << "," << y;
                 } else {
                     // The mesh's fringe reaches 0.375 on the pixels beside its edges.
@@ -421,7 +421,7 @@ TEST_F(MaskGroupRenderTest, StencilRouteCombinesSeveralMasksInOrder) {
     }
 
     MaskGroup group(layer.get());
-    group.meshConstructor().setStencilRouteForced(true);
+    group.meshConstructor().setCoverageRouteForced(true);
     for (int i = 0; i < 5; ++i) group.addMask(squareMask(boxes[i], modes[i]));
     auto target = MakeSolidTexture(kSize, kSize, {9, 9, 9, 9});
     auto destination = std::make_shared<GLRenderDestination>(target);
@@ -446,12 +446,11 @@ TEST_F(MaskGroupRenderTest, StencilRouteCombinesSeveralMasksInOrder) {
 
 // The two routes draw the same picture but for their fringes: the mesh's reaches 0.75 on the
 // outline and falls to nothing a layer pixel outside it, with every pixel inside full; the
-// stencil route's is a straight edge's share, 0.5 and the distance on either side. Within a
-// pixel and a half of an outline they differ by at most 0.5 (the mesh's full pixel inside, the
-// stencil's half, right on the outline); by at most 0.75 where two outlines meet (the mesh's
-// mitred fringe reaches out along a corner's diagonal, where the stencil route's counts only
-// beside covered pixels); farther off not at all.
-TEST_F(MaskGroupRenderTest, StencilAndMeshRoutesDrawTheSamePictureButForTheFringe) {
+// coverage route's is the pixel's share of the covered area. Within a pixel and a half of an
+// outline they differ by at most 0.5 (the mesh's full pixel inside, the coverage's half, right on
+// the outline); by at most 0.75 where two outlines meet (the mesh's mitred fringe reaches out
+// along a corner's diagonal); farther off not at all.
+TEST_F(MaskGroupRenderTest, CoverageAndMeshRoutesDrawTheSamePictureButForTheFringe) {
     const Box a{8.25, 8.6, 40.25, 40.75};
     const TimeUnit frame15(static_cast<int64_t>(15), 30.0);
     const struct {
@@ -467,13 +466,13 @@ TEST_F(MaskGroupRenderTest, StencilAndMeshRoutesDrawTheSamePictureButForTheFring
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " inverted " << c.inverted
                                         << " expansion " << c.expansion);
         std::vector<Rgba8> pictures[2];
-        for (bool stencil : {false, true}) {
+        for (bool coverage : {false, true}) {
             MaskGroup group(layer.get());
-            group.meshConstructor().setStencilRouteForced(stencil);
+            group.meshConstructor().setCoverageRouteForced(coverage);
             group.addMask(squareMask(a, kMaskModeAdd));
             group.addMask(maskB(c.mode, c.inverted, c.expansion != 0, c.expansion * 2));
             group.setInverse(c.groupInverse);
-            pictures[stencil ? 1 : 0] = render(group, frame15);
+            pictures[coverage ? 1 : 0] = render(group, frame15);
         }
         const Box b{kB.x0 - c.expansion, kB.y0 - c.expansion, kB.x1 + c.expansion,
                     kB.y1 + c.expansion};
@@ -486,26 +485,34 @@ TEST_F(MaskGroupRenderTest, StencilAndMeshRoutesDrawTheSamePictureButForTheFring
                                     nearCorner(b, x, y, std::fabs(c.expansion) + 1.5) ||
                                     (da < 1.5 && db < 1.5);
                 const int mesh = pictures[0][y * kSize + x][3];
-                const int stencil = pictures[1][y * kSize + x][3];
-                ASSERT_NEAR(mesh, stencil, edge >= 1.5 ? 1 : corner ? 194 : 130) << x << "," << y;
+                const int coverage = pictures[1][y * kSize + x][3];
+                ASSERT_NEAR(mesh, coverage, edge >= 1.5 ? 1 : corner ? 194 : 130) << x << "," << y;
             }
         }
     }
 }
 
-// Nothing but the frame's GPU budget leaves masks on the stencil route out: with the budget
-// spent the group's picture is cleared and nothing drawn (with a log line); the next frame draws
-// it.
-TEST_F(MaskGroupRenderTest, OnlyTheDrawBudgetLeavesMasksOnTheStencilRouteOut) {
-    MaskGroup group(layer.get());
-    group.meshConstructor().setStencilRouteForced(true);
-    group.addMask(maskA());
-    DrawBudget::startFrame();
-    while (DrawBudget::take(WorkLimits::kMaxDrawBufferBytes)) {
+// The frame's GPU budget leaves no mask out: with the budget spent, a group on the coverage route
+// hands GL no mesh and is drawn, and a meshed group whose mesh no longer fits takes the coverage
+// route for the frame (with a log line) and is drawn the same; the next frame, with the budget
+// whole, meshes it again.
+TEST_F(MaskGroupRenderTest, TheDrawBudgetLeavesNoMaskOut) {
+    for (const bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "coverage route" : "mesh route");
+        MaskGroup group(layer.get());
+        group.meshConstructor().setCoverageRouteForced(forced);
+        group.addMask(maskA());
+        DrawBudget::startFrame();
+        while (DrawBudget::take(WorkLimits::kMaxDrawBufferBytes)) {
+        }
+        auto px = render(group, TimeUnit());
+        EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
+        EXPECT_EQ(px[2 * kSize + 2][3], 0);
+        EXPECT_EQ(group.meshConstructor().route(), PLMeshRoute::kCoverage);
+        DrawBudget::startFrame();
+        px = render(group, TimeUnit(1.0, 30.0));
+        EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
+        EXPECT_EQ(group.meshConstructor().route(),
+                  forced ? PLMeshRoute::kCoverage : PLMeshRoute::kMesh);
     }
-    auto px = render(group, TimeUnit());
-    EXPECT_EQ(px[20 * kSize + 20][3], 0);
-    DrawBudget::startFrame();
-    px = render(group, TimeUnit());
-    EXPECT_TRUE(PixelNear(px[20 * kSize + 20], sourcePixel(20, 20), 1));
 }

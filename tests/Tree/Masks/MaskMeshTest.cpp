@@ -182,8 +182,9 @@ TEST(MaskMeshConstructor, SelfIntersectingAndHostileOutlines) {
 
 // A mask of 10000 points, every second one a spike, is cut and covers its star (its strictly
 // simple pass once never ended); grown by 1.5 pixels its band's sides cross at every spike's
-// neighbours, past the bound of work: the mask takes the stencil route, its outline's fans and
-// bands built (linear in its points) and hit tests answered from the outline itself.
+// neighbours, past the bound of work: the mask takes the coverage route, with no mesh at all (its
+// outline kept, with the box it and its band reach), and hit tests are answered from the outline
+// itself.
 TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
     auto spiky = std::make_shared<PLPath>();
     double area = 0;
@@ -204,11 +205,16 @@ TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
     EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
     EXPECT_NEAR(meshArea(mesh), std::fabs(area) / 2, std::fabs(area) * 1e-4);
     build(mesh, {{{spiky}, kMaskModeAdd}}, 1.5f);
-    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
     ASSERT_EQ(mesh.outlines().size(), 1u);
-    EXPECT_EQ(mesh.fillVertices().size(), 10000u);
-    EXPECT_EQ(mesh.fillIndices().size(), 3u * (10000 - 2));
-    EXPECT_FALSE(mesh.fringeVertices().empty());
+    EXPECT_EQ(mesh.outlines().outline(0).size(), 10000u);
+    EXPECT_TRUE(mesh.fillVertices().empty());
+    EXPECT_TRUE(mesh.fillIndices().empty());
+    EXPECT_TRUE(mesh.fringeVertices().empty());
+    // The box the mask reaches: the spikes' tips (110 from (160, 120)), the growth and a pixel.
+    const RectT<double>& reach = mesh.outlines().step(0).reach;
+    EXPECT_NEAR(reach.x, 160 - 110 - 2.5, 1e-3);
+    EXPECT_NEAR(reach.x + reach.width, 160 + 110 + 2.5, 1e-3);
     EXPECT_TRUE(mesh.isPointInPolygon({160, 120}));
     // The spike's tip near angle 0 lies at x 270: 1 pixel beyond it is within the growth.
     EXPECT_TRUE(mesh.isPointInPolygon({271, 120}));
@@ -221,9 +227,9 @@ TEST(MaskMeshConstructor, AMaskOfManyPointsIsCutOrLeftOutForItsWork) {
 
 // Masks of ten random points each, every one cut from the coverage so far by a difference (an
 // exclusive or): each cut multiplies the coverage's rings and crossings. Five are meshed; of a
-// hundred, the group's summed work passes its bound and the whole group takes the stencil
+// hundred, the group's summed work passes its bound and the whole group takes the coverage
 // route, its later masks kept for that route only.
-TEST(MaskMeshConstructor, ManyDifferenceMasksTakeTheStencilRouteTogether) {
+TEST(MaskMeshConstructor, ManyDifferenceMasksTakeTheCoverageRouteTogether) {
     std::mt19937 random(5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<std::shared_ptr<PLPath>> masks;
@@ -245,16 +251,17 @@ TEST(MaskMeshConstructor, ManyDifferenceMasksTakeTheStencilRouteTogether) {
     mesh.reset();
     for (const auto& mask : masks) mesh.addClipPath({mask}, kMaskModeDifference, 0.0f);
     mesh.construct();
-    EXPECT_EQ(mesh.route(), PLMeshRoute::kStencil);
-    // Every mask is kept for the stencil route: the fans of its ten points.
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    // Every mask is kept for the coverage route, and no mesh is.
     EXPECT_EQ(mesh.outlines().size(), 100u);
-    EXPECT_EQ(mesh.fillIndices().size(), 100u * 3 * (10 - 2));
+    EXPECT_EQ(mesh.outlines().outline(99).size(), 10u);
+    EXPECT_TRUE(mesh.fillIndices().empty());
 }
 
-// The stencil route (forced) answers hit tests as the mesh does: every mode, plain or inverted
+// The coverage route (forced) answers hit tests as the mesh does: every mode, plain or inverted
 // ([full rectangle, mask]), grown, shrunk or neither, with and without the group's inversion
 // (the full rectangle by exclusive or), at the points of a grid away from every outline.
-TEST(MaskMeshConstructor, TheStencilRouteAnswersHitTestsAsTheMeshDoes) {
+TEST(MaskMeshConstructor, TheCoverageRouteAnswersHitTestsAsTheMeshDoes) {
     const int modes[] = {kMaskModeAdd,     kMaskModeSubtract, kMaskModeIntersect,
                          kMaskModeLighten, kMaskModeDarken,   kMaskModeDifference};
     // Signed distance to a square's outline (negative inside).
@@ -264,8 +271,8 @@ TEST(MaskMeshConstructor, TheStencilRouteAnswersHitTestsAsTheMeshDoes) {
         if (dx <= 0 && dy <= 0) return std::max(dx, dy);
         return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
     };
-    MaskMeshConstructor mesh, stencil;
-    stencil.setStencilRouteForced(true);
+    MaskMeshConstructor mesh, coverage;
+    coverage.setCoverageRouteForced(true);
     for (int mode : modes) {
         for (bool inverted : {false, true}) {
             for (float expansion : {0.0f, 3.0f, -3.0f}) {
@@ -282,9 +289,9 @@ TEST(MaskMeshConstructor, TheStencilRouteAnswersHitTestsAsTheMeshDoes) {
                     }
                     if (groupInverse) masks.push_back({{fullRect()}, kMaskModeDifference});
                     build(mesh, masks, expansion);
-                    build(stencil, masks, expansion);
+                    build(coverage, masks, expansion);
                     ASSERT_EQ(mesh.route(), PLMeshRoute::kMesh);
-                    ASSERT_EQ(stencil.route(), PLMeshRoute::kStencil);
+                    ASSERT_EQ(coverage.route(), PLMeshRoute::kCoverage);
                     for (double y = 0.3; y < 70; y += 1.3) {
                         for (double x = 0.1; x < 70; x += 1.3) {
                             const double da = distance(10, 10, 30, x, y);
@@ -296,7 +303,7 @@ TEST(MaskMeshConstructor, TheStencilRouteAnswersHitTestsAsTheMeshDoes) {
                                 std::fabs(da - e) < 1.5 || std::fabs(db - e) < 1.5)
                                 continue;
                             const Vec2T<float> p{static_cast<float>(x), static_cast<float>(y)};
-                            ASSERT_EQ(stencil.isPointInPolygon(p), mesh.isPointInPolygon(p))
+                            ASSERT_EQ(coverage.isPointInPolygon(p), mesh.isPointInPolygon(p))
                                 << x << "," << y;
                         }
                     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Packs/FileCodec.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/StencilBuffer.h"
@@ -70,7 +71,7 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
             .createPack(folder.path + "datas", "plain.json", folder.path + "datas/packed.json"));
 
     MaskRender render(nullptr);
-    rapidjson::Document value;
+    JsonDocument value;
     value.SetString("mask.json");
     render.loadShapeData(value, folder.path);
     ASSERT_EQ(render.shapeData().size(), 3u);
@@ -101,7 +102,7 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
     }
 
     // Inline: frame k shows shape k, the last one after the end.
-    rapidjson::Document inlineValue;
+    JsonDocument inlineValue;
     inlineValue.Parse(framesJson(2).c_str());
     render.loadShapeData(inlineValue, folder.path);
     EXPECT_EQ(render.startFrame(), 0);
@@ -135,7 +136,7 @@ TEST(MaskRender, ShapeSequencesFromInlineJsonAndDataFiles) {
 
 TEST(MaskRender, CopiesAndShapeData) {
     MaskRender render(nullptr);
-    rapidjson::Document value;
+    JsonDocument value;
     value.Parse(framesJson(3).c_str());
     render.loadShapeData(value, "");
     render.setShapeInverse(true);

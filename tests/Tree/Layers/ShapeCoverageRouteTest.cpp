@@ -1,14 +1,12 @@
-// Shape fills and strokes drawn through the stencil canvas, the route a shape takes when meshing
-// it would cost too much (forced here, after a first frame on the mesh route, on shapes that
-// would mesh): pixels worked out by hand from the fill rules, the stroke's outline with its
-// joins and caps, the brushes and the blends, and against the mesh route's picture of the same
-// layers where the two routes must agree.
+// Shape fills and strokes drawn from their coverage, the route a shape takes when meshing it
+// would cost too much (forced here, after a first frame on the mesh route, on shapes that would
+// mesh): pixels worked out by hand from the fill rules, the stroke's outline with its joins and
+// caps, the brushes and the blends, and against the mesh route's picture of the same layers
+// where the two routes must agree.
 //
-// The stencil route's coverage at a pixel, as the canvas draws it: 1 where the pixel's centre
-// is inside the fill by its rule; beside such a pixel (one of its four neighbours' centres
-// inside), 0.5 less the centre's distance from the outline within half a pixel of it (the
-// fringe), else 0. A stroke's coverage is 1 at centres more than half a pixel inside its
-// outline, 0 more than half a pixel outside, a ramp between.
+// The coverage route's alpha at a pixel is the share of the pixel's area the fill covers by its
+// rule (worked out here on a grid of 32 x 32 points a pixel); a stroke's is the share its
+// outline covers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +24,6 @@
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/CompositeRenderPass.h"
-#include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Shape/PLEllipse.h"
@@ -126,25 +123,54 @@ double outlineDistance(const std::vector<Point>& p, double x, double y) {
     return d;
 }
 
-// The alpha the stencil route gives pixel (x, y) of an anti-aliased fill: 255 times the share of
-// the canvas's samples the rule puts inside. The fill is moved by each offset, so a sample looks
-// at the pixel's centre less it. How far the alpha may lie from it: 4 levels (8-bit coverage
-// summed in eighths, 8-bit paint, compositing), and a sample's share more for each sample
-// within 1/64 of a pixel of an edge, which the rasterizer's snapping may put on either side.
+// The alpha the coverage route gives pixel (x, y) of an anti-aliased fill: 255 times the share of
+// the pixel's area the rule puts inside, on a grid of 32 x 32 points. How far the alpha may lie
+// from it: 4 levels (the grid, 8-bit coverage and paint, compositing), and more in a pixel that
+// holds a corner of the outline or a crossing of its edges, where the rasterizer samples the
+// row at sixteen heights.
 struct Sampled {
     double alpha = 0.0;
     double tolerance = 4.0;
 };
 Sampled sampledCoverage(const std::vector<Point>& p, PLFillRule rule, int x, int y) {
+    constexpr int kGrid = 32;
     Sampled out;
     int inside = 0;
-    for (const auto& s : CoverageCanvas::kFillSamples) {
-        const double sx = x + 0.5 - s[0], sy = y + 0.5 - s[1];
-        const int w = winding(p, sx, sy);
-        inside += rule == kPLFillRuleNonZero ? w != 0 : (w & 1) != 0;
-        if (outlineDistance(p, sx, sy) < 1.0 / 64) out.tolerance += 255.0 / 8;
+    for (int j = 0; j < kGrid; ++j) {
+        for (int i = 0; i < kGrid; ++i) {
+            const int w = winding(p, x + (i + 0.5) / kGrid, y + (j + 0.5) / kGrid);
+            inside += rule == kPLFillRuleNonZero ? w != 0 : (w & 1) != 0;
+        }
     }
-    out.alpha = 255.0 * inside / CoverageCanvas::kFillSampleCount;
+    out.alpha = 255.0 * inside / (kGrid * kGrid);
+    // Corners, and crossings (points of two edges that are not neighbours), within the pixel.
+    bool complex = false;
+    for (const Point& q : p)
+        complex =
+            complex || (q.first >= x && q.first <= x + 1 && q.second >= y && q.second <= y + 1);
+    for (size_t i = 0; i < p.size() && !complex; ++i) {
+        const Point& a = p[i];
+        const Point& b = p[(i + 1) % p.size()];
+        for (size_t j = i + 2; j < p.size() && !complex; ++j) {
+            if (i == 0 && j + 1 == p.size()) continue;
+            const Point& c = p[j];
+            const Point& d = p[(j + 1) % p.size()];
+            const double den = (b.first - a.first) * (d.second - c.second) -
+                               (b.second - a.second) * (d.first - c.first);
+            if (den == 0.0) continue;
+            const double t = ((c.first - a.first) * (d.second - c.second) -
+                              (c.second - a.second) * (d.first - c.first)) /
+                             den;
+            const double u = ((c.first - a.first) * (b.second - a.second) -
+                              (c.second - a.second) * (b.first - a.first)) /
+                             den;
+            if (t < 0 || t > 1 || u < 0 || u > 1) continue;
+            const double cx = a.first + t * (b.first - a.first);
+            const double cy = a.second + t * (b.second - a.second);
+            complex = cx >= x && cx <= x + 1 && cy >= y && cy <= y + 1;
+        }
+    }
+    if (complex) out.tolerance += 24.0;
     return out;
 }
 
@@ -156,17 +182,17 @@ void forEachShape(const PLGroup& group, const std::function<void(PLShape&)>& f) 
     }
 }
 
-class ShapeStencilRouteTest : public TreeTest {
+class ShapeCoverageRouteTest : public TreeTest {
 protected:
     // A shape layer whose content coordinates are composition coordinates; its shapes take the
-    // stencil route in drawBothRoutes' second frame unless meshOnly.
+    // coverage route in drawBothRoutes' second frame unless meshOnly.
     RenderShapeLayer* addShapeLayer(bool meshOnly = false) {
         RenderShapeLayer* layer = mManager->addShape();
         EXPECT_NE(layer, nullptr);
         layer->setAnchor(Vec3T<float>(0, 0, 0));
         layer->setPosition(Vec3T<float>(0, 0, 0));
         mLayers.push_back(layer);
-        if (!meshOnly) mStencilLayers.push_back(layer);
+        if (!meshOnly) mCoverageLayers.push_back(layer);
         return layer;
     }
 
@@ -180,27 +206,27 @@ protected:
     }
 
     // The frame drawn on the mesh route, then again with the shapes of the layers added through
-    // addShapeLayer (but meshOnly) on the stencil route; the two pictures.
+    // addShapeLayer (but meshOnly) on the coverage route; the two pictures.
     std::pair<std::vector<Rgba8>, std::vector<Rgba8>> drawBothRoutes() {
         std::vector<Rgba8> mesh = drawAt(0.0);
         int shapes = 0;
-        for (RenderShapeLayer* layer : mStencilLayers) {
+        for (RenderShapeLayer* layer : mCoverageLayers) {
             forEachShape(*layer->rootShapeGroup(), [&shapes](PLShape& shape) {
                 EXPECT_EQ(shape.mesher().route(), PLMeshRoute::kMesh);
-                shape.setStencilRouteForced(true);
+                shape.setCoverageRouteForced(true);
                 ++shapes;
             });
         }
         EXPECT_GT(shapes, 0);
-        std::vector<Rgba8> stencil = drawAt(0.0);
-        for (RenderShapeLayer* layer : mStencilLayers) {
+        std::vector<Rgba8> coverage = drawAt(0.0);
+        for (RenderShapeLayer* layer : mCoverageLayers) {
             forEachShape(*layer->rootShapeGroup(), [](PLShape& shape) {
-                EXPECT_EQ(shape.mesher().route(), PLMeshRoute::kStencil);
+                EXPECT_EQ(shape.mesher().route(), PLMeshRoute::kCoverage);
             });
         }
-        return {mesh, stencil};
+        return {mesh, coverage};
     }
-    std::vector<Rgba8> drawStencil() { return drawBothRoutes().second; }
+    std::vector<Rgba8> drawCoverage() { return drawBothRoutes().second; }
 
     void removeLayers() {
         for (RenderShapeLayer* layer : mLayers) {
@@ -208,7 +234,7 @@ protected:
             delete layer;
         }
         mLayers.clear();
-        mStencilLayers.clear();
+        mCoverageLayers.clear();
     }
 
     // Whether the layer's last draw painted its shapes straight into the composition's picture.
@@ -221,12 +247,12 @@ protected:
     // round the pixel (no level within two pixels of it differs by more than 24: away from
     // every outline); pixels transparent in both are not compared. Returns how many pixels were
     // compared.
-    int expectRoutesAgree(const std::vector<Rgba8>& mesh, const std::vector<Rgba8>& stencil) {
-        EXPECT_EQ(mesh.size(), stencil.size());
+    int expectRoutesAgree(const std::vector<Rgba8>& mesh, const std::vector<Rgba8>& coverage) {
+        EXPECT_EQ(mesh.size(), coverage.size());
         int compared = 0, wrong = 0;
         for (int y = 0; y < mHeight; ++y) {
             for (int x = 0; x < mWidth; ++x) {
-                const Rgba8 a = at(mesh, x, y), b = at(stencil, x, y);
+                const Rgba8 a = at(mesh, x, y), b = at(coverage, x, y);
                 if (a[3] == 0 && b[3] == 0) continue;
                 bool flat = true;
                 for (int v = std::max(0, y - 2); flat && v <= std::min(mHeight - 1, y + 2); ++v) {
@@ -241,7 +267,7 @@ protected:
                 if (!PixelNear(b, a, 2) && wrong++ < 5) {
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(b[0]) << ","
                                   << int(b[1]) << "," << int(b[2]) << "," << int(b[3])
-                                  << " on the stencil route, " << int(a[0]) << "," << int(a[1])
+                                  << " on the coverage route, " << int(a[0]) << "," << int(a[1])
                                   << "," << int(a[2]) << "," << int(a[3]) << " on the mesh route";
                 }
             }
@@ -251,15 +277,14 @@ protected:
     }
 
     std::vector<RenderShapeLayer*> mLayers;
-    std::vector<RenderShapeLayer*> mStencilLayers;
+    std::vector<RenderShapeLayer*> mCoverageLayers;
 };
 
 }  // namespace
 
 // A pentagram of radius 42 filled by each rule: non-zero fills its middle pentagon (wound twice),
-// even-odd leaves it empty. Every pixel against the share of the canvas's eight samples that the
-// rule puts inside.
-TEST_F(ShapeStencilRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules) {
+// even-odd leaves it empty. Every pixel against the share of its area that the rule puts inside.
+TEST_F(ShapeCoverageRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules) {
     makeTree(100, 100);
     const std::vector<Point> star = pentagram(50.3, 49.7, 42.0);
     for (PLFillRule rule : {kPLFillRuleNonZero, kPLFillRuleEvenOdd}) {
@@ -267,7 +292,7 @@ TEST_F(ShapeStencilRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules)
         RenderShapeLayer* layer = addShapeLayer();
         layer->rootShapeGroup()->addPath(polyline(star, true), -1);
         layer->rootShapeGroup()->addBrush(fill(1, 0, 0, 100.0f, rule), -1);
-        const std::vector<Rgba8> pixels = drawStencil();
+        const std::vector<Rgba8> pixels = drawCoverage();
         int wrong = 0, ramp = 0;
         for (int y = 1; y < 99; ++y) {
             for (int x = 1; x < 99; ++x) {
@@ -290,7 +315,7 @@ TEST_F(ShapeStencilRouteTest, ASelfCrossingStarFillsByTheNonZeroAndEvenOddRules)
 
 // Two identical triangles under one even-odd fill cancel everywhere, their edges too: no pixel
 // is painted, not even a hairline along the outline. Under non-zero they fill it once.
-TEST_F(ShapeStencilRouteTest, TwoIdenticalTrianglesEvenOddPaintNothing) {
+TEST_F(ShapeCoverageRouteTest, TwoIdenticalTrianglesEvenOddPaintNothing) {
     makeTree(60, 60);
     const std::vector<Point> triangle = {{10.3, 10.2}, {50.6, 20.1}, {20.2, 49.7}};
     for (PLFillRule rule : {kPLFillRuleEvenOdd, kPLFillRuleNonZero}) {
@@ -298,7 +323,7 @@ TEST_F(ShapeStencilRouteTest, TwoIdenticalTrianglesEvenOddPaintNothing) {
         layer->rootShapeGroup()->addPath(polyline(triangle, true), -1);
         layer->rootShapeGroup()->addPath(polyline(triangle, true), -1);
         layer->rootShapeGroup()->addBrush(fill(0, 1, 0, 100.0f, rule), -1);
-        const std::vector<Rgba8> pixels = drawStencil();
+        const std::vector<Rgba8> pixels = drawCoverage();
         if (rule == kPLFillRuleEvenOdd) {
             for (const Rgba8& p : pixels) ASSERT_EQ(p[3], 0);
         } else {
@@ -312,13 +337,13 @@ TEST_F(ShapeStencilRouteTest, TwoIdenticalTrianglesEvenOddPaintNothing) {
 // A translucent stroke whose path crosses itself (and doubles back over its mitred corners) is
 // painted once wherever it overlaps: blue at 50 % gives alpha 128 at the crossing as on a
 // single run, not the 191 of two layers of paint.
-TEST_F(ShapeStencilRouteTest, ATranslucentStrokeCrossingItselfIsPaintedOnce) {
+TEST_F(ShapeCoverageRouteTest, ATranslucentStrokeCrossingItselfIsPaintedOnce) {
     makeTree(100, 100);
     RenderShapeLayer* layer = addShapeLayer();
     layer->rootShapeGroup()->addPath(polyline({{10, 20}, {90, 80}, {90, 20}, {10, 80}}, false), -1);
     layer->rootShapeGroup()->addBrush(
         stroke(0, 0, 1, 8, kPLLineCapButt, kPLLineJoinMiter, 4.0f, 50.0f), -1);
-    const std::vector<Rgba8> pixels = drawStencil();
+    const std::vector<Rgba8> pixels = drawCoverage();
     // The crossing at (50, 50); a single run at (30.5, 34.5), 0.7 from the first diagonal; the
     // vertical run at x = 90 and its corner at (90, 80), where the diagonals run into it.
     for (auto [x, y] : {std::pair{49, 49}, std::pair{50, 50}, std::pair{30, 34}, std::pair{88, 50},
@@ -330,12 +355,14 @@ TEST_F(ShapeStencilRouteTest, ATranslucentStrokeCrossingItselfIsPaintedOnce) {
 }
 
 // An L of two segments, (20, 60) to (60, 60) to (60, 20) moved by (0.3, 0.4), stroked 10 wide
-// with each join and cap: every pixel whose centre lies more than 0.75 inside the outline the
-// styles give (worked out below; round arcs are drawn within a quarter pixel) is painted whole,
-// every one more than 0.75 outside is empty, and the anti-aliased edge lies between. A mitre at
-// the right angle is 1.41 half-widths long: within a limit of 4, past one of 1.2 (then
-// bevelled).
-TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
+// with each join and cap: every pixel whose centre lies more than a pixel inside the outline the
+// styles give (worked out below; round arcs are drawn within a quarter pixel inside the circle,
+// and a pixel's corners lie 0.71 from its centre) is painted whole, every one more than a pixel
+// outside is empty, and the anti-aliased edge lies between. Joins are
+// the mesh route's: a mitre at the right angle is 1.41 half-widths long, within a limit of 4 and
+// of 1.2 alike (a limit under 2 counts as 2); a bevel join cuts the corner square to its
+// bisector at the half-width from the corner.
+TEST_F(ShapeCoverageRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
     makeTree(80, 80);
     struct Case {
         PLLineJoinStyle join;
@@ -353,8 +380,8 @@ TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
         layer->rootShapeGroup()->addPath(
             polyline({{20.3, 60.4}, {60.3, 60.4}, {60.3, 20.4}}, false), -1);
         layer->rootShapeGroup()->addBrush(stroke(1, 1, 0, 10, c.cap, c.join, c.miterLimit), -1);
-        const std::vector<Rgba8> pixels = drawStencil();
-        const bool mitred = c.join == kPLLineJoinMiter && c.miterLimit >= std::sqrt(2.0);
+        const std::vector<Rgba8> pixels = drawCoverage();
+        const bool mitred = c.join == kPLLineJoinMiter;
         auto inside = [&](double px, double py) {
             const double x = px - 0.3, y = py - 0.4;
             // The two runs, cut square at their ends.
@@ -364,7 +391,7 @@ TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
             if (x >= 60 && y >= 60) {
                 if (c.join == kPLLineJoinRound) return std::hypot(x - 60, y - 60) <= 5;
                 if (mitred) return x <= 65 && y <= 65;
-                return (x - 60) + (y - 60) <= 5;
+                return x <= 65 && y <= 65 && (x - 60) + (y - 60) <= 5 * std::sqrt(2.0);
             }
             // The caps, left of (20, 60) and above (60, 20).
             if (c.cap == kPLLineCapRound)
@@ -378,10 +405,10 @@ TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
         int wrong = 0, ramp = 0;
         for (int y = 0; y < 80; ++y) {
             for (int x = 0; x < 80; ++x) {
-                // The centre and 16 points 0.75 from it.
+                // The centre and 16 points a pixel from it.
                 int in = 0;
                 for (int k = 0; k <= 16; ++k) {
-                    const double a = 2 * kPi * k / 16, r = k == 16 ? 0.0 : 0.75;
+                    const double a = 2 * kPi * k / 16, r = k == 16 ? 0.0 : 1.0;
                     if (inside(x + 0.5 + r * std::cos(a), y + 0.5 + r * std::sin(a))) ++in;
                 }
                 const int alpha = at(pixels, x, y)[3];
@@ -396,8 +423,7 @@ TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
         }
         EXPECT_EQ(wrong, 0);
         EXPECT_GT(ramp, 40);
-        // The lower edge of the first run at y = 65.4: the pixel row 65 holds 0.4 of it, and
-        // the ramp gives its centre, 0.1 beyond the edge, 0.5 - 0.1.
+        // The lower edge of the first run at y = 65.4: the pixel row 65 holds 0.4 of it.
         EXPECT_EQ(at(pixels, 40, 64)[3], 255);
         EXPECT_NEAR(at(pixels, 40, 65)[3], 102, 3);
         EXPECT_EQ(at(pixels, 40, 66)[3], 0);
@@ -405,11 +431,11 @@ TEST_F(ShapeStencilRouteTest, JoinsAndCapsCoverTheOutlinesTheirStylesGive) {
     }
 }
 
-// A gradient and an image brush paint through the cover pass as they paint a mesh: a
+// A gradient and an image brush paint through the cover quad as they paint a mesh: a
 // linear gradient from red at x = 0 to blue at x = 100 gives (0.745, 0, 0.255) at x = 25.5 and
 // blue beyond the end; a 2 x 2 picture (red, green over blue, white) of 10 x 5 pixels a texel
 // at (20, 20), its edges clamped, places its texels and stretches its edge texels beyond.
-TEST_F(ShapeStencilRouteTest, GradientAndImageBrushesPaintThroughTheCoverPass) {
+TEST_F(ShapeCoverageRouteTest, GradientAndImageBrushesPaintThroughTheCoverQuad) {
     makeTree(128, 64);
     {
         auto gradient = std::make_shared<PLGradientFillBrush>();
@@ -418,7 +444,7 @@ TEST_F(ShapeStencilRouteTest, GradientAndImageBrushesPaintThroughTheCoverPass) {
         gradient->setStartPoint({0, 0});
         gradient->setEndPoint({100, 0});
         addRectangleLayer(120, 56, 64, 32, gradient);
-        const std::vector<Rgba8> pixels = drawStencil();
+        const std::vector<Rgba8> pixels = drawCoverage();
         EXPECT_TRUE(PixelNear(at(pixels, 25, 32), {190, 0, 65, 255}, 2));
         EXPECT_TRUE(PixelNear(at(pixels, 110, 20), {0, 0, 255, 255}, 1));
         EXPECT_EQ(at(pixels, 2, 32)[3], 0);
@@ -431,7 +457,7 @@ TEST_F(ShapeStencilRouteTest, GradientAndImageBrushesPaintThroughTheCoverPass) {
     image->setTransform(AffineT<float>(10, 0, 20, 0, 5, 20));
     image->edgeMode = kPLImageEdgeClamp;
     addRectangleLayer(100, 50, 50, 28, image);
-    const std::vector<Rgba8> pixels = drawStencil();
+    const std::vector<Rgba8> pixels = drawCoverage();
     EXPECT_TRUE(PixelNear(at(pixels, 25, 22), red, 1));
     EXPECT_TRUE(PixelNear(at(pixels, 35, 22), green, 1));
     EXPECT_TRUE(PixelNear(at(pixels, 25, 27), blue, 1));
@@ -446,7 +472,7 @@ TEST_F(ShapeStencilRouteTest, GradientAndImageBrushesPaintThroughTheCoverPass) {
 // 50 % blue crossing itself gives (25.5, 25.5, 153) at the crossing too. Over a picture of 60 %
 // alpha the paint programs lay it over themselves: red at 50 % gives alpha 0.8 and colour
 // (0.5 + 0.2 * 0.3) / 0.8 = 0.7 red, 0.06 / 0.8 = 0.075 green and blue.
-TEST_F(ShapeStencilRouteTest, PaintedStraightOverAPictureEachPixelOnce) {
+TEST_F(ShapeCoverageRouteTest, PaintedStraightOverAPictureEachPixelOnce) {
     for (const bool opaque : {true, false}) {
         SCOPED_TRACE(opaque ? "over an opaque picture" : "over a translucent picture");
         makeTree(100, 100);
@@ -460,7 +486,7 @@ TEST_F(ShapeStencilRouteTest, PaintedStraightOverAPictureEachPixelOnce) {
                                          -1);
         cross->rootShapeGroup()->addBrush(
             stroke(0, 0, 1, 6, kPLLineCapButt, kPLLineJoinRound, 4.0f, 50.0f), -1);
-        const std::vector<Rgba8> pixels = drawStencil();
+        const std::vector<Rgba8> pixels = drawCoverage();
         EXPECT_TRUE(paintedStraightOver(*star->compositeRenderPass()));
         EXPECT_TRUE(paintedStraightOver(*cross->compositeRenderPass()));
         const Rgba8 grey = {51, 51, 51, static_cast<uint8_t>(opaque ? 255 : 153)};
@@ -479,9 +505,9 @@ TEST_F(ShapeStencilRouteTest, PaintedStraightOverAPictureEachPixelOnce) {
 // A layer of one paint under a track matte paints straight over an opaque picture, its paint
 // cut by the matte read at each pixel: red at 80 % under an alpha matte of 70 % gives
 // 0.56 red over (0.2, 0.3, 0.4): (165, 34, 45). A turned rectangle as the matte, and an ellipse
-// of a shape layer's paint alone, within whose painted area (its coverage drawn again for the
+// of a shape layer's paint alone, within whose painted area (its coverage read again for the
 // area) the paint is drawn; beside the matte the picture stays.
-TEST_F(ShapeStencilRouteTest, AMattedPaintIsCutByItsMatteOnTheStencilRoute) {
+TEST_F(ShapeCoverageRouteTest, AMattedPaintIsCutByItsMatteOnTheCoverageRoute) {
     for (const bool ellipse : {false, true}) {
         SCOPED_TRACE(ellipse ? "shape matte" : "turned rectangle");
         makeTree(80, 80);
@@ -499,22 +525,22 @@ TEST_F(ShapeStencilRouteTest, AMattedPaintIsCutByItsMatteOnTheStencilRoute) {
         }
         matte->rootShapeGroup()->addBrush(fill(1, 0.5f, 0, 70.0f), -1);
         matte->setEnabled(false);
-        const auto [mesh, stencil] = drawBothRoutes();
+        const auto [mesh, coverage] = drawBothRoutes();
         EXPECT_TRUE(paintedStraightOver(*matted->compositeRenderPass()));
-        EXPECT_TRUE(PixelNear(at(stencil, 42, 35), {165, 34, 45, 255}, 2));
-        EXPECT_TRUE(PixelNear(at(stencil, 66, 12), {51, 77, 102, 255}, 1));
-        EXPECT_TRUE(PixelNear(at(stencil, 14, 66), {51, 77, 102, 255}, 1));
-        EXPECT_GT(expectRoutesAgree(mesh, stencil), 5000);
+        EXPECT_TRUE(PixelNear(at(coverage, 42, 35), {165, 34, 45, 255}, 2));
+        EXPECT_TRUE(PixelNear(at(coverage, 66, 12), {51, 77, 102, 255}, 1));
+        EXPECT_TRUE(PixelNear(at(coverage, 14, 66), {51, 77, 102, 255}, 1));
+        EXPECT_GT(expectRoutesAgree(mesh, coverage), 5000);
         removeLayers();
     }
 }
 
 // A paint in another blend mode over what its group painted is blended within the area it
-// covers (for the stencil route the cover quad, in which the paint is transparent beyond the
+// covers (for the coverage route the cover quad, in which the paint is transparent beyond the
 // shape): a square painted red, then multiply (0.5, 1, 1) over the square and a triangle apart
 // from it gives (0.5, 0, 0) on the square, the paint itself on the triangle, and nothing in
 // the quad between them.
-TEST_F(ShapeStencilRouteTest, APaintBlendedWithinItsAreaOverItsGroup) {
+TEST_F(ShapeCoverageRouteTest, APaintBlendedWithinItsAreaOverItsGroup) {
     makeTree(80, 80);
     RenderShapeLayer* layer = addShapeLayer();
     PLGroup& root = *layer->rootShapeGroup();
@@ -524,20 +550,20 @@ TEST_F(ShapeStencilRouteTest, APaintBlendedWithinItsAreaOverItsGroup) {
     auto multiply = fill(0.5f, 1, 1);
     multiply->setBlendMode(kBlendMultiply);
     root.addBrush(multiply, -1);
-    const auto [mesh, stencil] = drawBothRoutes();
-    EXPECT_TRUE(PixelNear(at(stencil, 25, 25), {128, 0, 0, 255}, 2));
-    EXPECT_TRUE(PixelNear(at(stencil, 60, 60), {128, 255, 255, 255}, 2));
-    EXPECT_EQ(at(stencil, 60, 20)[3], 0);
-    EXPECT_EQ(at(stencil, 20, 65)[3], 0);
-    EXPECT_GT(expectRoutesAgree(mesh, stencil), 600);
+    const auto [mesh, coverage] = drawBothRoutes();
+    EXPECT_TRUE(PixelNear(at(coverage, 25, 25), {128, 0, 0, 255}, 2));
+    EXPECT_TRUE(PixelNear(at(coverage, 60, 60), {128, 255, 255, 255}, 2));
+    EXPECT_EQ(at(coverage, 60, 20)[3], 0);
+    EXPECT_EQ(at(coverage, 20, 65)[3], 0);
+    EXPECT_GT(expectRoutesAgree(mesh, coverage), 600);
 }
 
 // 3D shape layers drawn through the camera's perspective: two squares crossing at the middle
 // of the picture, turned 30 degrees each way about y. Depth-peeled at 50 % the near colour lies
 // over the far one on each side ((85, 0, 170) left of the middle, (170, 0, 85) right of it, alpha
 // 191); opaque in a plain batch, each side shows the nearer square whole, the depth each wrote
-// (its coverage drawn again for its depth) hiding the other.
-TEST_F(ShapeStencilRouteTest, ThreeDShapeLayersCrossingInPerspective) {
+// (its coverage read again for its depth) hiding the other.
+TEST_F(ShapeCoverageRouteTest, ThreeDShapeLayersCrossingInPerspective) {
     for (const bool peel : {true, false}) {
         SCOPED_TRACE(peel ? "peeled" : "plain batch");
         makeTree(100, 100);
@@ -551,25 +577,24 @@ TEST_F(ShapeStencilRouteTest, ThreeDShapeLayersCrossingInPerspective) {
             layer->rootShapeGroup()->addPath(rectangle(100, 100, 0, 0), -1);
             layer->rootShapeGroup()->addBrush(red ? fill(1, 0, 0) : fill(0, 0, 1), -1);
         }
-        const auto [mesh, stencil] = drawBothRoutes();
+        const auto [mesh, coverage] = drawBothRoutes();
         if (peel) {
-            EXPECT_TRUE(PixelNear(at(stencil, 30, 50), {85, 0, 170, 191}, 2));
-            EXPECT_TRUE(PixelNear(at(stencil, 70, 50), {170, 0, 85, 191}, 2));
+            EXPECT_TRUE(PixelNear(at(coverage, 30, 50), {85, 0, 170, 191}, 2));
+            EXPECT_TRUE(PixelNear(at(coverage, 70, 50), {170, 0, 85, 191}, 2));
         } else {
-            EXPECT_TRUE(PixelNear(at(stencil, 30, 50), {0, 0, 255, 255}, 1));
-            EXPECT_TRUE(PixelNear(at(stencil, 70, 50), {255, 0, 0, 255}, 1));
+            EXPECT_TRUE(PixelNear(at(coverage, 30, 50), {0, 0, 255, 255}, 1));
+            EXPECT_TRUE(PixelNear(at(coverage, 70, 50), {255, 0, 0, 255}, 1));
         }
-        EXPECT_GT(expectRoutesAgree(mesh, stencil), 4000);
+        EXPECT_GT(expectRoutesAgree(mesh, coverage), 4000);
         removeLayers();
     }
 }
 
 // A convex shape (a regular octagon of radius 35 turned by 10 degrees) comes out of both routes
-// alike: the same pixels away from the outline; along it the stencil route's alpha is the share
-// of the canvas's samples inside (but within a pixel of a corner) and the mesh route's fringe
-// ramps across it,
-// the two within 27 dB of each other over the picture.
-TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
+// alike: the same pixels away from the outline; along it the coverage route's alpha is the share
+// of the pixel inside (but within a pixel of a corner) and the mesh route's fringe ramps across
+// it, the two within 35 dB of each other over the picture.
+TEST_F(ShapeCoverageRouteTest, AConvexFillMatchesTheMeshRoute) {
     makeTree(100, 100);
     std::vector<Point> octagon;
     for (int k = 0; k < 8; ++k) {
@@ -579,13 +604,13 @@ TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
     RenderShapeLayer* layer = addShapeLayer();
     layer->rootShapeGroup()->addPath(polyline(octagon, true), -1);
     layer->rootShapeGroup()->addBrush(fill(0.2f, 0.6f, 1.0f), -1);
-    const auto [mesh, stencil] = drawBothRoutes();
-    EXPECT_GT(expectRoutesAgree(mesh, stencil), 2500);
+    const auto [mesh, coverage] = drawBothRoutes();
+    EXPECT_GT(expectRoutesAgree(mesh, coverage), 2500);
     int edge = 0, wrong = 0;
     double squared = 0.0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {
-            const int a = at(mesh, x, y)[3], b = at(stencil, x, y)[3];
+            const int a = at(mesh, x, y)[3], b = at(coverage, x, y)[3];
             squared += (a - b) * (a - b);
             double corner = 1e300;
             for (const Point& p : octagon)
@@ -603,7 +628,7 @@ TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
     // The alpha of both pictures against each other, in dB over the picture.
     const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squared / 10000.0));
     RecordProperty("AlphaPsnrAgainstTheMeshRoute", std::to_string(psnr));
-    std::printf("convex octagon, stencil route against mesh route: %.1f dB\n", psnr);
+    std::printf("convex octagon, coverage route against mesh route: %.1f dB\n", psnr);
     EXPECT_GT(psnr, 35.0);
 }
 
@@ -612,7 +637,7 @@ TEST_F(ShapeStencilRouteTest, AConvexFillMatchesTheMeshRoute) {
 // alike, on either route; the next frame, with the budget whole again, builds it anew and draws
 // it, though the frame before the refusal had uploaded it and dropped its CPU copies (a red
 // square over pixels 10..30 of a 40 x 40 picture).
-TEST_F(ShapeStencilRouteTest, AShapeTheDrawBudgetRefusesLetsGoOfItsGeometry) {
+TEST_F(ShapeCoverageRouteTest, AShapeTheDrawBudgetRefusesLetsGoOfItsGeometry) {
     makeTree(40, 40);
     RenderShapeLayer* layer = addShapeLayer(true);
     drawAt(0.0);
@@ -639,14 +664,14 @@ TEST_F(ShapeStencilRouteTest, AShapeTheDrawBudgetRefusesLetsGoOfItsGeometry) {
         }
         return shape.draw();
     };
-    for (const bool stencil : {true, false}) {
-        SCOPED_TRACE(stencil ? "stencil route" : "mesh route");
+    for (const bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "coverage route" : "mesh route");
         PLShape shape(layer);
         shape.addPath(PLPath::rect(RectT<double>(10, 10, 20, 20)));
         shape.setBrush(fill(1, 0, 0));
-        shape.setStencilRouteForced(stencil);
+        shape.setCoverageRouteForced(forced);
         EXPECT_TRUE(frame(shape, true));
-        EXPECT_EQ(shape.mesher().route(), stencil ? PLMeshRoute::kStencil : PLMeshRoute::kMesh);
+        EXPECT_EQ(shape.mesher().route(), forced ? PLMeshRoute::kCoverage : PLMeshRoute::kMesh);
         EXPECT_TRUE(shape.mesher().vertices().empty());
         const uint64_t built = shape.mesher().constructCount();
 

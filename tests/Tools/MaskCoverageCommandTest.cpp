@@ -1,9 +1,9 @@
 // `tolvane frame` on a Bodymovin file whose one white solid carries 100 Difference masks of 10
 // random points each, spread over the whole picture: combining them by clipping passes the mask
-// mesher's bound of work, so the group is drawn through the stencil canvas, one mask after the
-// other. The frame is compared with an exact picture worked out here: every mask even-odd, their
-// exclusive or is the even-odd fill of all their edges together, whose area in each pixel is
-// summed over 16 rows of each pixel exactly along the row.
+// mesher's bound of work, so the group takes the coverage route (the masks' coverages worked out
+// on the CPU and combined there). The frame is compared with an exact picture worked out here:
+// every mask even-odd, their exclusive or is the even-odd fill of all their edges together,
+// whose area in each pixel is summed over 16 rows of each pixel exactly along the row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,10 +111,11 @@ std::vector<double> exactCoverage(const std::vector<std::vector<Point>>& masks) 
 
 }  // namespace
 
-// The frame is drawn (clipping every mask took minutes), grey where the masks cover
-// the white solid over the frame's black, within 30 dB of the exact picture: the error left lies
-// in pixels where edges of several masks meet, whose coverages combine as independent shares.
-TEST(HostMaskStencil, HundredDifferenceMasksOfRandomPointsMatchTheExactPicture) {
+// The frame is drawn (clipping every mask took minutes), grey where the masks cover the white
+// solid over the frame's black, within 30 dB of the exact picture (32.0 dB measured): the error
+// left lies in pixels where edges of several masks meet, whose coverages combine as independent
+// shares.
+TEST(HostMaskCoverage, HundredDifferenceMasksOfRandomPointsMatchTheExactPicture) {
     const std::vector<std::vector<Point>> masks = randomMasks();
     const std::string description = animation(masks);
     EXPECT_NEAR(static_cast<double>(description.size()), 39000.0, 2000.0);
@@ -123,7 +124,7 @@ TEST(HostMaskStencil, HundredDifferenceMasksOfRandomPointsMatchTheExactPicture) 
     const std::string out = files.path("frame.png");
     ASSERT_EQ(runHost("frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(out), files), 0)
         << files.read("stderr");
-    EXPECT_NE(files.read("stderr").find("takes the stencil route"), std::string::npos)
+    EXPECT_NE(files.read("stderr").find("takes the coverage route"), std::string::npos)
         << files.read("stderr");
     PngPicture picture;
     ASSERT_TRUE(picture.read(out));

@@ -1,0 +1,177 @@
+// PLPainter's coverage route: a shape whose mesher took it is painted from its coverage, worked
+// out on the CPU from the shape's own outlines in the pixels of its box (CoverageRasterizer, the
+// outlines taken there by the painter's transform, CoverageProjector) and handed to the tree's
+// coverage canvas, with the brush's coverage program over the cover quad. A fill's outlines are
+// counted by its fill rule; a stroke is the union of its pieces (StrokeOutline), counted non-zero.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "Render/GPU/CoverageCanvas.h"
+#include "Render/GPU/Driver.h"
+#include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/GLShader.h"
+#include "Render/GPU/GLShaderManager.h"
+#include "Render/Geometry/CoverageProjector.h"
+#include "Render/Geometry/ShapeDrawingOwner.h"
+#include "Render/Geometry/StrokeOutline.h"
+#include "Render/Log/corelog/ZELog.h"
+#include "Render/Shape/PLBrush.h"
+#include "Render/Shape/PLPainter.h"
+#include "Render/Shape/PLShape.h"
+
+namespace Tolvane::Core {
+
+namespace {
+
+// Arcs of a stroke's joins and caps within a quarter of a screen pixel of the circle.
+constexpr double kArcTolerancePixels = 0.25;
+
+}  // namespace
+
+bool PLPainter::coverageRoute() const { return mShape->mesher().route() == PLMeshRoute::kCoverage; }
+
+void PLPainter::handOutlines(RingSink& sink) {
+    const std::vector<std::shared_ptr<PLPathCache>>& caches = mShape->pathCaches();
+    const PLShapeBrushAttr& attr = mShape->brushAttr();
+    const bool fill = attr.type == kPLBrushFill;
+    StrokeOutlineStyle style;
+    if (!fill) {
+        style.halfWidth = static_cast<double>(attr.width) * 0.5;
+        style.join = attr.join;
+        style.cap = attr.cap;
+        style.miterLimit = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
+        style.tolerance = kArcTolerancePixels * mShape->getInverseScale();
+    }
+    for (const auto& cache : caches) {
+        if (!cache || cache->points.empty()) continue;
+        const AffineT<double>& m = PLMeshConstruct::Placement(*cache);
+        const bool placed = !PLMeshConstruct::IsIdentity(m);
+        if (fill) {
+            // An open polyline is filled as if closed.
+            sink.beginRing();
+            for (const Vec2T<double>& p : cache->points) {
+                if (placed) {
+                    sink.point(m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty);
+                } else {
+                    sink.point(p.x, p.y);
+                }
+            }
+            sink.closeRing();
+            continue;
+        }
+        // A stroke's width is in the placed coordinates, as the mesh route offsets them.
+        const Vec2T<double>* points = cache->points.data();
+        if (placed) {
+            mPlaced.clear();
+            for (const Vec2T<double>& p : cache->points)
+                mPlaced.emplace_back(m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty);
+            points = mPlaced.data();
+        }
+        StrokeOutline::Emit(points, cache->points.size(), cache->closed, style, sink);
+    }
+}
+
+CoverageCanvas* PLPainter::drawCoverage() {
+    ShapeDrawingOwner* owner = mShape->owner();
+    const std::vector<PLDrawCommand>& commands = mShape->mesher().drawCommands();
+    if (owner == nullptr || mVertexBuffer == 0 || mIndexBuffer == 0 || commands.empty() ||
+        commands.front().count == 0) {
+        return nullptr;
+    }
+    std::shared_ptr<GLGlobalSettings> settings = owner->glGlobalSettings();
+    if (!settings) return nullptr;
+    // The coverage has the bound destination's pixels: the shape's box within its viewport.
+    GLint viewport[4] = {};
+    Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
+    PixelBox box = mShape->screenBox(viewport[2], viewport[3]);
+    box.x += viewport[0];
+    box.y += viewport[1];
+    if (box.empty()) return nullptr;
+    CoverageCanvas& canvas = settings->coverageCanvas();
+    CoverageRasterizer& raster = canvas.rasterizer();
+    if (!raster.begin(box.width, box.height)) {
+        if (!mCoverageRefusalLogged) {
+            mCoverageRefusalLogged = true;
+            ZELogWarn("Shape coverage of %dx%d pixels is not drawn: it passes the rasterizer's box",
+                      box.width, box.height);
+        }
+        return nullptr;
+    }
+    CoverageProjector projector(raster, mTransform, true,
+                                PixelBox{viewport[0], viewport[1], viewport[2], viewport[3]}, box);
+    handOutlines(projector);
+    const PLShapeBrushAttr& attr = mShape->brushAttr();
+    const CoverageRasterizer::Rule rule =
+        attr.type == kPLBrushFill && attr.fillRule != kPLFillRuleNonZero
+            ? CoverageRasterizer::Rule::kEvenOdd
+            : CoverageRasterizer::Rule::kNonZero;
+    uint8_t* bytes = canvas.coverage(static_cast<size_t>(box.area()));
+    raster.resolve(rule, mShape->antiAlias(), bytes, static_cast<size_t>(box.width));
+    if (!canvas.upload(viewport[0] + viewport[2], viewport[1] + viewport[3], box, bytes))
+        return nullptr;
+    mCoverageUpload = canvas.uploads();
+    return &canvas;
+}
+
+void PLPainter::drawCoverQuad() {
+    const std::vector<PLDrawCommand>& commands = mShape->mesher().drawCommands();
+    if (commands.empty()) return;
+    bindTriangles();
+    const PLDrawCommand& cover = commands.front();
+    Driver::GL()->glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(cover.count), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(cover.first) * sizeof(uint32_t)));
+}
+
+void PLPainter::drawCover(const CoverageCanvas& canvas) {
+    canvas.bind(*mProgram, mFreeUnit);
+    drawCoverQuad();
+}
+
+bool PLPainter::paintCoverage(PLPaintBlend blend, const PLPaintMatte* matte, float opacity,
+                              const int* level) {
+    const int matteType = matte != nullptr && matte->bind ? matte->type : 0;
+    if (!hasProgram(blend, matteType)) return false;
+    uploadTriangles();
+    CoverageCanvas* canvas = drawCoverage();
+    if (canvas == nullptr || !beginPaint(blend, matte, opacity)) {
+        // Nothing on screen: uploaded all the same, the copies go.
+        mShape->mesher().handleChanged();
+        auto* gl = Driver::GL();
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        return false;
+    }
+    // One depth level below every earlier paint's; the quad paints each pixel once.
+    if (level != nullptr) DepthAtLevel(*level);
+    drawCover(*canvas);
+    if (level != nullptr) EndDepthLevels();
+    endPaint();
+    return true;
+}
+
+bool PLPainter::drawCoverageArea() {
+    if (!hasArea()) return false;
+    // The canvas holds this shape's coverage while nothing was uploaded after the last paint;
+    // otherwise it is worked out again.
+    std::shared_ptr<GLGlobalSettings> settings =
+        mShape->owner() != nullptr ? mShape->owner()->glGlobalSettings() : nullptr;
+    CoverageCanvas* canvas = nullptr;
+    if (settings && mCoverageUpload != 0 &&
+        settings->coverageCanvas().uploads() == mCoverageUpload) {
+        canvas = &settings->coverageCanvas();
+    } else {
+        canvas = drawCoverage();
+    }
+    if (canvas == nullptr || !beginPaint(PLPaintBlend::kPlain, nullptr)) return false;
+    drawCover(*canvas);
+    mProgram->unuseProgram();
+    auto* gl = Driver::GL();
+    gl->glDisableVertexAttribArray(0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+}  // namespace Tolvane::Core
