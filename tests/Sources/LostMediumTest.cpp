@@ -114,6 +114,10 @@ protected:
     // A 64 x 48 tree of 30 frames at 30 fps: a teal picture under a movie whose frame k codes
     // k, both filling the frame.
     CachedTree tealAndMovie(bool cache) {
+        // Reads are refused from the test's word on, against this tree's cache alone (a tree
+        // made before is gone).
+        gRefusals.when = Refuse::Never;
+        gRefusals.cache = nullptr;
         const uint8_t teal[4] = {0, 128, 128, 255};
         const std::string still = solidPng("lost-teal.png", 64, 48, teal);
         const std::string clip = movie("lost-clip.mp4", 64, 48, 30, 0);
