@@ -5,6 +5,7 @@
 #include "Render/Common/WorkLimits.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLShader.h"
+#include "Render/GPU/GLTextureUtil.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -45,8 +46,14 @@ bool CoverageCanvas::ensureSize(int width, int height) {
     const int w = std::max(width, mWidth), h = std::max(height, mHeight);
     if (mTexture == 0) gl->glGenTextures(1, &mTexture);
     gl->glBindTexture(GL_TEXTURE_2D, mTexture);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                     nullptr);
+    // Its storage may be refused (memory has run out): the picture is then made again at the
+    // next upload.
+    if (!UploadTexturePixels(true, w, h, GL_LUMINANCE, nullptr)) {
+        gl->glDeleteTextures(1, &mTexture);
+        mTexture = 0;
+        mWidth = mHeight = 0;
+        return false;
+    }
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -73,7 +80,12 @@ bool CoverageCanvas::upload(int viewportRight, int viewportTop, const PixelBox& 
     GLint boundTexture = 0, alignment = 4;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    ensureSize(viewportRight, viewportTop);
+    if (!ensureSize(viewportRight, viewportTop)) {
+        ZELogError("CoverageCanvas: a picture of %dx%d could not be made", viewportRight,
+                   viewportTop);
+        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+        return false;
+    }
     gl->glBindTexture(GL_TEXTURE_2D, mTexture);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->glTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.width, box.height, GL_LUMINANCE,

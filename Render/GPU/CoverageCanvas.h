@@ -42,8 +42,8 @@ public:
     // Hands box.width x box.height bytes (row after row, the bottom row first, as GL counts
     // window rows) to the picture at box, pixels of a destination whose viewport reaches
     // viewportRight x viewportTop (its x + width and y + height); the picture grows to that.
-    // False, with a log line, when the box is empty, does not lie within that extent, or the
-    // extent passes WorkLimits' picture bound.
+    // False, with a log line, when the box is empty, does not lie within that extent, the
+    // extent passes WorkLimits' picture bound, or GL refuses the picture's storage.
     bool upload(int viewportRight, int viewportTop, const PixelBox& box, const uint8_t* bytes);
     // How many uploads there have been: a paint that noted this after its upload knows the
     // picture still holds its coverage while it stays the same.
@@ -63,6 +63,8 @@ public:
     void release();
 
 private:
+    // The picture at least width x height (bound); false, with no picture left, when GL refuses
+    // its storage.
     bool ensureSize(int width, int height);
 
     GLuint mTexture = 0;

@@ -438,13 +438,8 @@ bool CoverageRasterizer::sortRow(int row) {
     const auto same = [](const Edge& a, const Edge& b) {
         return a.x == b.x && a.dxdy == b.dxdy && a.yTop == b.yTop && a.yBottom == b.yBottom;
     };
-    size_t starting = 0;
-    for (int32_t i = mFirst[static_cast<size_t>(row)]; i >= 0;
-         i = mEdges[static_cast<size_t>(i)].next) {
-        ++starting;
-    }
+    // The list keeps its capacity from row to row.
     mStarting.clear();
-    mStarting.reserve(starting);
     for (int32_t i = mFirst[static_cast<size_t>(row)]; i >= 0;
          i = mEdges[static_cast<size_t>(i)].next) {
         const Edge& e = mEdges[static_cast<size_t>(i)];
@@ -468,7 +463,7 @@ bool CoverageRasterizer::sortRow(int row) {
         if (a.yBottom != b.yBottom) return a.yBottom < b.yBottom;
         return a.dxdy < b.dxdy;
     });
-    starting = 0;
+    size_t starting = 0;
     for (size_t i = 0; i < mStarting.size();) {
         Edge group = mStarting[i];
         for (++i; i < mStarting.size() && same(mStarting[i], group); ++i) {

@@ -4,7 +4,6 @@
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/GPU/GLBufferUpload.h"
-#include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
 
@@ -39,16 +38,10 @@ int64_t DrawBudget::meshBytes(const MeshBuffer* buffers, size_t count) {
     return bytes;
 }
 
-bool DrawBudget::takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged) {
-    const int64_t bytes = meshBytes(buffers, count);
+bool DrawBudget::takeMesh(MeshBuffer* buffers, size_t count, int64_t& bytes) {
+    bytes = meshBytes(buffers, count);
     if (take(bytes)) return true;
     for (size_t i = 0; i < count; ++i) deleteGLBuffer(buffers[i].name, buffers[i].capacity);
-    if (!logged) {
-        logged = true;
-        ZELogWarn(
-            "%s of %lld bytes is not drawn: it passes what one draw or one frame may hand to GL",
-            what, static_cast<long long>(bytes));
-    }
     return false;
 }
 

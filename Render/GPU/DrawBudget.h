@@ -1,10 +1,11 @@
 // How much GL buffer memory the path and mask meshes drawn on this thread may hold: one draw's
 // vertex, index and anti-alias band buffers at most WorkLimits::kMaxDrawBufferBytes, all the
 // draws of one frame together at most kMaxFrameDrawBufferBytes. A painter weighs its mesh here
-// before it hands anything to GL, and a mesh beyond either bound is left out of the frame with a
-// log line: the driver's own allocations are not checked, and one failing there ends the
-// process. The frame is counted from startFrame, which the render manager calls before each
-// frame it draws. Each drawing thread holds its own GL context and its own count.
+// before it hands anything to GL; a mesh beyond either bound is not handed to GL (the painter
+// draws it from its coverage instead, with a log line): the driver's own allocations are not
+// checked, and one failing there ends the process. The frame is counted from startFrame, which the
+// render manager calls before each frame it draws. Each drawing thread holds its own GL context and
+// its own count.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +40,10 @@ public:
     };
     // The bytes of a mesh's weighed buffers: bufferBytes of each.
     static int64_t meshBytes(const MeshBuffer* buffers, size_t count);
-    // Takes the bytes of a mesh's weighed buffers (meshBytes) from the frame's budget.
-    // When they do not fit, every buffer is let go, so that nothing of an earlier mesh is drawn
-    // in place of this one, and the first refusal for logged says so in a log line naming what.
-    static bool takeMesh(MeshBuffer* buffers, size_t count, const char* what, bool& logged);
+    // Takes the bytes of a mesh's weighed buffers (meshBytes, left in bytes for the caller's
+    // log line) from the frame's budget. When they do not fit, every buffer is let go, so that
+    // nothing of an earlier mesh is drawn in place of this one.
+    static bool takeMesh(MeshBuffer* buffers, size_t count, int64_t& bytes);
 };
 
 }  // namespace Tolvane::Core

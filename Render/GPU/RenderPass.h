@@ -14,8 +14,6 @@
 #include <memory>
 #include <string>
 
-#include <rapidjson/fwd.h>
-
 #include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/NamedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"

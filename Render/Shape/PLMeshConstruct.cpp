@@ -114,11 +114,10 @@ bool PLMeshConstruct::toFixed(const PLPathCache& cache, ClipperLib::Path& out) {
     const AffineT<double>& m = Placement(cache);
     const bool transformed = !IsIdentity(m);
     for (const Vec2T<double>& p : cache.points) {
-        const double x = transformed ? m.a * p.x + m.b * p.y + m.tx : p.x;
-        const double y = transformed ? m.c * p.x + m.d * p.y + m.ty : p.y;
+        const Vec2T<double> placed = transformed ? m.transformPoint(p) : p;
         ClipperLib::IntPoint q;
-        if (!ToClipperCoordinate(x, kFixedScale, q.X) ||
-            !ToClipperCoordinate(y, kFixedScale, q.Y)) {
+        if (!ToClipperCoordinate(placed.x, kFixedScale, q.X) ||
+            !ToClipperCoordinate(placed.y, kFixedScale, q.Y)) {
             out.clear();
             return false;
         }
@@ -682,20 +681,11 @@ void PLMeshConstruct::roundJoin(const PLPathFlattenPoint& p0, const PLPathFlatte
 
 int PLMeshConstruct::capDivisions(float w) {
     if (!(w > 0.0f) || !std::isfinite(w)) return 2;
-    // In double: past a few million the float ratio rounds to 1 and the angle to 0. Bounded as
-    // curveDivs bounds its arcs.
+    // In double: past a few million the float ratio rounds to 1 and the angle to 0. Bounded: a
+    // huge half-width would ask for millions of points.
     const double half = std::acos(static_cast<double>(w) / (static_cast<double>(w) + 0.25));
     if (!(half > 0.0)) return 1 << 16;
     return static_cast<int>(std::clamp(std::ceil(kPi / (2.0 * half)), 2.0, double{1 << 16}));
-}
-
-int PLMeshConstruct::curveDivs(float radius, float arc, float tolerance) {
-    if (!(radius > 0.0f) || !(tolerance > 0.0f) || !std::isfinite(arc)) return 2;
-    const float da = 2.0f * std::acos(radius / (radius + tolerance));
-    if (!(da > 0.0f)) return 2;
-    const float divs = std::ceil(arc / da);
-    // Bounded: a huge radius for a tiny tolerance would ask for millions of points.
-    return std::clamp(static_cast<int>(std::min(divs, 1e6f)), 2, 1 << 16);
 }
 
 PLPathFlattenPoint PLMeshConstruct::RingPoint(const ClipperLib::Path& ring, size_t i) {
@@ -763,52 +753,6 @@ void PLMeshConstruct::expandStroke(const ClipperLib::Path& ring, float w, int jo
     mFringeVertices.push_back({second.x, second.y, 1.0f, 1.0f});
     // The next ring's strip joins through degenerate triangles.
     mFringeVertices.push_back(mFringeVertices.back());
-}
-
-void PLMeshConstruct::buttCapStart(double x, double y, float dx, float dy, float w, float d,
-                                   float aa) {
-    const double dlx = dy, dly = -dx;
-    const double qx = x - dx * d, qy = y - dy * d;
-    vertexSet(qx + dlx * w - dx * aa, qy + dly * w - dy * aa, 0, 0);
-    vertexSet(qx - dlx * w - dx * aa, qy - dly * w - dy * aa, 1, 0);
-    vertexSet(qx + dlx * w, qy + dly * w, 0, 1);
-    vertexSet(qx - dlx * w, qy - dly * w, 1, 1);
-}
-
-void PLMeshConstruct::buttCapEnd(double x, double y, float dx, float dy, float w, float d,
-                                 float aa) {
-    const double dlx = dy, dly = -dx;
-    const double qx = x + dx * d, qy = y + dy * d;
-    vertexSet(qx + dlx * w, qy + dly * w, 0, 1);
-    vertexSet(qx - dlx * w, qy - dly * w, 1, 1);
-    vertexSet(qx + dlx * w + dx * aa, qy + dly * w + dy * aa, 0, 0);
-    vertexSet(qx - dlx * w + dx * aa, qy - dly * w + dy * aa, 1, 0);
-}
-
-void PLMeshConstruct::roundCapStart(double x, double y, int ncap, float dx, float dy, float w) {
-    const double dlx = dy, dly = -dx;
-    ncap = std::max(ncap, 2);
-    for (int i = 0; i < ncap; ++i) {
-        const double a = static_cast<double>(i) / (ncap - 1) * kPi;
-        const double ax = std::cos(a) * w, ay = std::sin(a) * w;
-        vertexSet(x - dlx * ax - dx * ay, y - dly * ax - dy * ay, 0, 1);
-        vertexSet(x, y, 0.5f, 1);
-    }
-    vertexSet(x + dlx * w, y + dly * w, 0, 1);
-    vertexSet(x - dlx * w, y - dly * w, 1, 1);
-}
-
-void PLMeshConstruct::roundCapEnd(double x, double y, int ncap, float dx, float dy, float w) {
-    const double dlx = dy, dly = -dx;
-    ncap = std::max(ncap, 2);
-    vertexSet(x + dlx * w, y + dly * w, 0, 1);
-    vertexSet(x - dlx * w, y - dly * w, 1, 1);
-    for (int i = 0; i < ncap; ++i) {
-        const double a = static_cast<double>(i) / (ncap - 1) * kPi;
-        const double ax = std::cos(a) * w, ay = std::sin(a) * w;
-        vertexSet(x, y, 0.5f, 1);
-        vertexSet(x - dlx * ax + dx * ay, y - dly * ax + dy * ay, 0, 1);
-    }
 }
 
 }  // namespace Tolvane::Core

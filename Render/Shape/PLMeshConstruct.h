@@ -172,14 +172,6 @@ public:
     // The band of one closed ring of fixed-point points, half-width w, join style 2 (round) or
     // another (mitred, bevelled where the corner is too sharp).
     void expandStroke(const ClipperLib::Path& ring, float w, int join);
-    // Ends of an open band at point (x, y) with unit direction (dx, dy): butt caps pushed d
-    // beyond the end with an anti-alias rim aa, round caps as a half disc of ncap divisions.
-    void buttCapStart(double x, double y, float dx, float dy, float w, float d, float aa);
-    void buttCapEnd(double x, double y, float dx, float dy, float w, float d, float aa);
-    void roundCapStart(double x, double y, int ncap, float dx, float dy, float w);
-    void roundCapEnd(double x, double y, int ncap, float dx, float dy, float w);
-    // Divisions of an arc of the radius for the tolerance, at least 2.
-    static int curveDivs(float radius, float arc, float tolerance);
     // Divisions of a half circle for half-width w and a tolerance of 0.25.
     static int capDivisions(float w);
 

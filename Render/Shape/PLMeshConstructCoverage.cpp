@@ -44,8 +44,8 @@ void PLMeshConstruct::buildCoverage(const std::vector<std::shared_ptr<PLPathCach
         const AffineT<double>& m = Placement(*cache);
         const bool placed = !IsIdentity(m);
         for (const Vec2T<double>& p : cache->points) {
-            const double x = placed ? m.a * p.x + m.b * p.y + m.tx : p.x;
-            const double y = placed ? m.c * p.x + m.d * p.y + m.ty : p.y;
+            const Vec2T<double> q = placed ? m.transformPoint(p) : p;
+            const double x = q.x, y = q.y;
             // A point not finite is left out of the coverage as of the bounds.
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
             minX = any ? std::min(minX, x) : x;

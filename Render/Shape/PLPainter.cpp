@@ -204,9 +204,7 @@ bool PLPainter::fitsDrawBudget() {
             {mBandBuffer, mBandCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
              sizeof(PLVertexAnti), band},
         };
-        bytes = DrawBudget::meshBytes(buffers, std::size(buffers));
-        bool quiet = true;
-        return DrawBudget::takeMesh(buffers, std::size(buffers), "", quiet);
+        return DrawBudget::takeMesh(buffers, std::size(buffers), bytes);
     };
     if (weigh()) return true;
     const char* kind = mShape->brushAttr().type == 1 ? "fill" : "stroke";

@@ -51,11 +51,8 @@ void PLPainter::handOutlines(RingSink& sink) {
             // An open polyline is filled as if closed.
             sink.beginRing();
             for (const Vec2T<double>& p : cache->points) {
-                if (placed) {
-                    sink.point(m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty);
-                } else {
-                    sink.point(p.x, p.y);
-                }
+                const Vec2T<double> q = placed ? m.transformPoint(p) : p;
+                sink.point(q.x, q.y);
             }
             sink.closeRing();
             continue;
@@ -64,8 +61,7 @@ void PLPainter::handOutlines(RingSink& sink) {
         const Vec2T<double>* points = cache->points.data();
         if (placed) {
             mPlaced.clear();
-            for (const Vec2T<double>& p : cache->points)
-                mPlaced.emplace_back(m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty);
+            for (const Vec2T<double>& p : cache->points) mPlaced.push_back(m.transformPoint(p));
             points = mPlaced.data();
         }
         StrokeOutline::Emit(points, cache->points.size(), cache->closed, style, sink);

@@ -193,7 +193,7 @@ TEST(PLMeshConstruct, CoordinatesOutOfRangeOrNotFiniteMeshNothing) {
     EXPECT_TRUE(mesh.vertices().empty());
 }
 
-TEST(PLMeshConstruct, CapsAndDivisions) {
+TEST(PLMeshConstruct, CapDivisions) {
     // Half-width 0.5: acos(0.5 / 0.75) = 0.8411, ceil(pi / 1.6821) = 2.
     EXPECT_EQ(PLMeshConstruct::capDivisions(0.5f), 2);
     EXPECT_GT(PLMeshConstruct::capDivisions(50.0f), 10);
@@ -201,29 +201,6 @@ TEST(PLMeshConstruct, CapsAndDivisions) {
     // ceil(pi / 4.472e-4) = 7025; past the bound of 65536 divisions, held there.
     EXPECT_NEAR(PLMeshConstruct::capDivisions(1e7f), 7025, 1);
     EXPECT_EQ(PLMeshConstruct::capDivisions(1e12f), 1 << 16);
-    EXPECT_EQ(PLMeshConstruct::curveDivs(0.0f, 3.14f, 0.25f), 2);
-    EXPECT_EQ(PLMeshConstruct::curveDivs(10.0f, 0.0f, 0.25f), 2);
-
-    PLMeshConstruct mesh;
-    // A line end at (10, 0) heading +x, half-width 2: the butt cap's far edge (v 0) lies one
-    // anti-alias width beyond it.
-    mesh.buttCapEnd(10, 0, 1, 0, 2, 0, 1);
-    const auto& v = mesh.fringeVertices();
-    ASSERT_EQ(v.size(), 4u);
-    EXPECT_FLOAT_EQ(v[0].x, 10.0f);
-    EXPECT_FLOAT_EQ(v[0].y, -2.0f);
-    EXPECT_FLOAT_EQ(v[0].v, 1.0f);
-    EXPECT_FLOAT_EQ(v[2].x, 11.0f);
-    EXPECT_FLOAT_EQ(v[2].v, 0.0f);
-    EXPECT_FLOAT_EQ(v[3].y, 2.0f);
-    EXPECT_FLOAT_EQ(v[3].u, 1.0f);
-    // A round cap of 4 divisions: two vertices per division plus the closing pair, every rim
-    // vertex at the half-width from the end point.
-    mesh.roundCapStart(0, 0, 4, 1, 0, 2);
-    ASSERT_EQ(v.size(), 4u + 10u);
-    for (size_t i = 4; i < 12; i += 2) EXPECT_NEAR(std::hypot(v[i].x, v[i].y), 2.0, 1e-5) << i;
-    // The rim runs behind the end point (x <= 0) for a start cap.
-    for (size_t i = 4; i < 12; i += 2) EXPECT_LE(v[i].x, 1e-5f) << i;
 }
 
 TEST(PLMeshConstruct, TriangulateIsAThinCallIntoThePolygonTriangulator) {

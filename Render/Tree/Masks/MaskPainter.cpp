@@ -254,9 +254,8 @@ bool MaskPainter::meshFits() {
         {mFringeBuffer, mFringeVertexCapacity, static_cast<int64_t>(mesh.fringeVertices().size()),
          sizeof(PLVertexAnti), mesh.antiAlias()},
     };
-    const int64_t bytes = DrawBudget::meshBytes(buffers, std::size(buffers));
-    bool quiet = true;
-    if (DrawBudget::takeMesh(buffers, std::size(buffers), "", quiet)) return true;
+    int64_t bytes = 0;
+    if (DrawBudget::takeMesh(buffers, std::size(buffers), bytes)) return true;
     // The group's coverage is worked out on the CPU instead: it hands GL no mesh.
     mesh.takeCoverageRouteForDrawBudget();
     if (!mBudgetRefusalLogged) {

@@ -109,20 +109,6 @@ int winding(const std::vector<Point>& p, double x, double y) {
     return w;
 }
 
-double segmentDistance(double x, double y, const Point& a, const Point& b) {
-    const double dx = b.first - a.first, dy = b.second - a.second;
-    const double t =
-        std::clamp(((x - a.first) * dx + (y - a.second) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(x - (a.first + t * dx), y - (a.second + t * dy));
-}
-
-double outlineDistance(const std::vector<Point>& p, double x, double y) {
-    double d = 1e300;
-    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-        d = std::min(d, segmentDistance(x, y, p[j], p[i]));
-    return d;
-}
-
 // The alpha the coverage route gives pixel (x, y) of an anti-aliased fill: 255 times the share of
 // the pixel's area the rule puts inside, on a grid of 32 x 32 points. How far the alpha may lie
 // from it: 4 levels (the grid, 8-bit coverage and paint, compositing), and more in a pixel that
