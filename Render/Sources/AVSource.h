@@ -247,6 +247,10 @@ private:
     // decoder failed, true otherwise (also when the frame did not change).
     bool readVideo(RenderAVLayer* layer, const TimeUnit& time);
     bool readGif(RenderAVLayer* layer, const TimeUnit& time);
+    // One of those reads; when it fails, the decoder and its memory go and the read is tried
+    // once more, and a second failure loses the file (loseMedia).
+    using Read = bool (AVSource::*)(RenderAVLayer*, const TimeUnit&);
+    void readOrLose(Read read, RenderAVLayer* layer, const TimeUnit& time);
     // The file cannot be decoded, also after its decoder and memory were given back and the
     // read tried again: the source shows nothing from now on and the tree notes the medium
     // (RenderManager::noteLostMedia) with why.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Render/Foundation/FileManager.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/GifSourceProvider.h"
@@ -31,10 +32,7 @@ void AVSource::updateVideo(RenderAVLayer* layer, const TimeUnit& time) {
             ZELogError("Video not find or unsupport video format : %s", mMainFile.c_str());
         return;
     }
-    if (readVideo(layer, time)) return;
-    ZELogInfo("%s could not be decoded; trying again with a fresh decoder", mMainFile.c_str());
-    forceUnload(true, false);
-    if (!readVideo(layer, time)) loseMedia("cannot be decoded, also with a fresh decoder");
+    readOrLose(&AVSource::readVideo, layer, time);
 }
 
 bool AVSource::readVideo(RenderAVLayer* layer, const TimeUnit& time) {
@@ -82,10 +80,7 @@ void AVSource::updateGif(RenderAVLayer* layer, const TimeUnit& time) {
         updateGifCached(layer, time);
         return;
     }
-    if (readGif(layer, time)) return;
-    ZELogInfo("%s could not be decoded; trying again with a fresh decoder", mMainFile.c_str());
-    forceUnload(true, false);
-    if (!readGif(layer, time)) loseMedia("cannot be decoded, also with a fresh decoder");
+    readOrLose(&AVSource::readGif, layer, time);
 }
 
 bool AVSource::readGif(RenderAVLayer* layer, const TimeUnit& time) {
@@ -105,14 +100,19 @@ bool AVSource::readGif(RenderAVLayer* layer, const TimeUnit& time) {
     return true;
 }
 
+void AVSource::readOrLose(Read read, RenderAVLayer* layer, const TimeUnit& time) {
+    if ((this->*read)(layer, time)) return;
+    ZELogInfo("%s could not be decoded; trying again with a fresh decoder", mMainFile.c_str());
+    forceUnload(true, false);
+    if (!(this->*read)(layer, time)) loseMedia("cannot be decoded, also with a fresh decoder");
+}
+
 void AVSource::loseMedia(const std::string& why) {
     mMediaLost = true;
     forceUnload(true, false);
     // The name the application knows the medium by: its file's name, or for an image held in
     // memory the source's key.
-    std::string name = mMainFile;
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
+    std::string name = FileManager::getFileName(mMainFile, true);
     if (name.empty()) name = mKey;
     if (mManager != nullptr) {
         mManager->noteLostMedia(name, why);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "Render/Common/TemplateFileTable.h"
+#include "Render/Foundation/FileManager.h"
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -512,15 +513,12 @@ void SourceManager::loseEntry(SourceData& entry, int64_t givenBack, const std::s
     entry.lost = true;
     // The name the application knows the medium by: its file's name, or for an image held in
     // memory the id of a source showing it.
-    std::string name = entry.paths[0];
+    std::string name;
     {
         std::lock_guard<std::mutex> weight(mWeightLock);
-        if (!entry.imageData.empty() && !entry.users.empty()) {
-            name = entry.users.begin()->first;
-        } else {
-            const size_t slash = name.rfind('/');
-            if (slash != std::string::npos) name.erase(0, slash + 1);
-        }
+        name = !entry.imageData.empty() && !entry.users.empty()
+                   ? entry.users.begin()->first
+                   : FileManager::getFileName(entry.paths[0], true);
         std::lock_guard<std::mutex> data(mDataLock);
         unloadSource(&entry);
     }

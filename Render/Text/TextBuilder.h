@@ -13,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include <rapidjson/fwd.h>
-
 #include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Math/AffineT.h"
 #include "Render/Foundation/Math/RectT.h"

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include <rapidjson/fwd.h>
-
 #include "Render/Common/JsonAllocator.h"
 #include "Render/Foundation/Properties/PropertyJson.h"
 #include "Render/Foundation/Properties/PropertyValue.h"

@@ -24,9 +24,9 @@ private:
 RenderThread::RenderThread(const char* name)
     : mStart(std::make_unique<StartRecord>()), mWorker(std::make_unique<std::thread>()) {
     mStart->owner = this;
+    // StartThread says why whenever it refuses, so started() tells the refusal.
     if (!StartThread(
             *mWorker, name, [this] { run(); }, &mStartFailure)) {
-        if (mStartFailure.empty()) mStartFailure = "cannot start a thread";
         // Nobody waits for a start that will not come.
         mStart->startSemaphore.signal(1);
     }

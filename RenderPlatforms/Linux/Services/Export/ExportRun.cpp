@@ -20,9 +20,10 @@ namespace Tolvane::Core {
 namespace {
 
 constexpr int kAudioRate = 44100;
-// What a failure says when its own text cannot be built: that is for want of memory.
-constexpr char kDrawFailed[] = "cannot draw a frame: out of memory";
-constexpr char kWriteFailed[] = "cannot write a frame: out of memory";
+// What a failure says when its own text cannot be built: that is for want of memory. Made when
+// the library is loaded, so that handing one on allocates nothing.
+const std::string kDrawFailed = "cannot draw a frame: out of memory";
+const std::string kWriteFailed = "cannot write a frame: out of memory";
 
 }  // namespace
 
@@ -66,8 +67,6 @@ bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, con
         return false;
     }
     wait();  // a previous run's threads are done with everything before it is replaced
-    mDrawFailedText = kDrawFailed;
-    mWriteFailedText = kWriteFailed;
     mJob = job;
     mListener = std::move(listener);
     mSource = &source;
@@ -156,7 +155,7 @@ void ExportRun::renderLoop() {
     std::string why;
     // A frame that runs out of memory or throws ends the export like one that fails to draw.
     if (!RunCatchingFailure([this, &frame] { drawFrames(frame); }, why)) {
-        failWith(mDrawFailedText, [&frame, &why] {
+        failWith(kDrawFailed, [&frame, &why] {
             return "cannot draw frame " + std::to_string(frame) + ": " + why;
         });
     }
@@ -171,7 +170,7 @@ void ExportRun::drawFrames(int64_t& frame) {
         slot->frame = frame;
         slot->finish.pending = false;
         if (!mSource->renderFrame(frame, slot->pixels, slot->finish)) {
-            failWith(mDrawFailedText, [this, frame] {
+            failWith(kDrawFailed, [this, frame] {
                 const std::string why = mSource->failure();
                 return "cannot draw frame " + std::to_string(frame) +
                        (why.empty() ? "" : ": " + why);
@@ -196,7 +195,7 @@ void ExportRun::encodeLoop() {
     // render loop go at its next frame.
     if (!RunCatchingFailure([this, &written, &complete] { complete = encodeFrames(written); },
                             why)) {
-        failWith(mWriteFailedText, [this, &written, &why] {
+        failWith(kWriteFailed, [this, &written, &why] {
             return "cannot write frame " + std::to_string(mJob.firstFrame + written) + ": " + why;
         });
     }
@@ -279,7 +278,7 @@ bool ExportRun::finishFile(int64_t frames) {
     if (!mStaged.commit()) {
         mState = State::Failed;
         lock.unlock();
-        tellFailureWith(mWriteFailedText, [this] {
+        tellFailureWith(kWriteFailed, [this] {
             return "cannot move the finished file to " + mStaged.destination();
         });
         return false;

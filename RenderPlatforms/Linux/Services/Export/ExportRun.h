@@ -117,9 +117,6 @@ private:
     StagedFile mStaged;
     std::string mOutputPath;
     std::string mTemporaryOutput;  // a placeholder made for a run without an output path
-    // The failures' texts for when theirs cannot be built (made by start()).
-    std::string mDrawFailedText;
-    std::string mWriteFailedText;
     std::thread mEncoder;
     std::mutex mRenderDoneMutex;
     std::condition_variable mRenderDoneChanged;
