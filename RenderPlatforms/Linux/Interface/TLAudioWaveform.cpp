@@ -54,9 +54,19 @@ std::optional<TLImage> TLAudioWaveform::draw(const std::string& audioPath, int w
         ZELogError("TLAudioWaveform: no readable sound in %s", audioPath.c_str());
         return std::nullopt;
     }
-    {
+    if (cache.isThreadRunning()) {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&thumbnail] { return thumbnail.isFullyLoaded(); });
+    } else {
+        // The system refused the cache's thread: the summary is read here instead, one step
+        // after another, as that thread would read it.
+        while (!thumbnail.isFullyLoaded() && cache.getNumClients() > 0 &&
+               cache.getClient(0)->useTimeSlice() == 0) {
+        }
+        if (!thumbnail.isFullyLoaded()) {
+            ZELogError("TLAudioWaveform: the sound of %s cannot be read", audioPath.c_str());
+            return std::nullopt;
+        }
     }
 
     TLImage image;

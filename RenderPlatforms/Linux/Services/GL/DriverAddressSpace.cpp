@@ -61,11 +61,20 @@ int64_t DriverAddressSpace::needMiB(bool displayOpen, int threads, int64_t stack
            kMarginMiB;
 }
 
-std::string DriverAddressSpace::problem(bool displayOpen) {
+int64_t DriverAddressSpace::limitMiB() {
     struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::string();
-    return problemFor(static_cast<int64_t>(limit.rlim_cur / kMiB), mappedMiB(), displayOpen,
-                      rasterizerThreads(), threadStackMiB());
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+    return static_cast<int64_t>(limit.rlim_cur / kMiB);
+}
+
+int64_t DriverAddressSpace::usedMiB() { return mappedMiB(); }
+
+int DriverAddressSpace::threadsThatFit(int64_t limitMiB, int64_t usedMiB, bool displayOpen,
+                                       int64_t stackMiB) {
+    if (limitMiB < 0) return kMaxThreads;
+    const int64_t room = limitMiB - usedMiB - needMiB(displayOpen, 0, stackMiB);
+    if (room < 0) return -1;
+    return static_cast<int>(std::min<int64_t>(room / (kThreadHeapMiB + stackMiB), kMaxThreads));
 }
 
 std::string DriverAddressSpace::problemFor(int64_t limitMiB, int64_t usedMiB, bool displayOpen,

@@ -1,8 +1,9 @@
-// Whether Mesa's software rasterizer (llvmpipe) can start within the address space this process
-// may still map (its RLIMIT_AS, as `ulimit -v` sets it, less what is mapped already). Under less
-// than it needs, the driver's own allocations fail inside eglInitialize or eglCreateContext and
-// the process ends with a signal, or its heap is left corrupt; the EGL platform refuses instead,
-// before the driver is started, with the reason this gives.
+// What Mesa's software rasterizer (llvmpipe) needs of the address space this process may still
+// map (its RLIMIT_AS, as `ulimit -v` sets it, less what is mapped already), and how many of its
+// rasterizer threads fit there. Under less than it needs, the driver's own allocations fail inside
+// eglInitialize or eglCreateContext and the process ends with a signal, or its heap is left
+// corrupt; the driver is started with the threads that fit (RasterizerThreadFit), and refused
+// before it is started, with the reason this gives, where not even none fit.
 //
 // The figures are the growth of the address space measured with Mesa 22.3 (Debian 12, x86-64)
 // as the driver starts: loading the driver and LLVM (eglInitialize) maps about 205 MiB; the
@@ -43,11 +44,16 @@ public:
     // MiB of address space the driver needs from here: the display's share when it is not open
     // yet, the first context's and its threads' (each its stack and kThreadHeapMiB).
     static int64_t needMiB(bool displayOpen, int threads, int64_t stackMiB);
-    // Why the driver cannot start: "the GL driver (llvmpipe, 8 rasterizer threads) needs about
-    // 1466 MiB of address space to start and this process may use 1024 MiB (ulimit -v), 95 MiB
-    // of it in use"; empty when it fits or the address space is not limited.
-    static std::string problem(bool displayOpen);
-    // The same for given figures (MiB; limit < 0: not limited).
+    // MiB of address space this process may map (RLIMIT_AS; -1 when not limited) and maps now.
+    static int64_t limitMiB();
+    static int64_t usedMiB();
+    // The most rasterizer threads (up to kMaxThreads) with which the driver fits the figures
+    // (MiB; limit < 0: not limited, kMaxThreads fit); -1 when it does not fit even with none.
+    static int threadsThatFit(int64_t limitMiB, int64_t usedMiB, bool displayOpen,
+                              int64_t stackMiB);
+    // Why the driver cannot start with `threads` within the figures: "the GL driver (llvmpipe, 8
+    // rasterizer threads) needs about 1506 MiB of address space to start and this process may
+    // use 1024 MiB (ulimit -v), 95 MiB of it in use"; empty when it fits or is not limited.
     static std::string problemFor(int64_t limitMiB, int64_t usedMiB, bool displayOpen, int threads,
                                   int64_t stackMiB);
 };

@@ -6,7 +6,7 @@
 #include <EGL/eglext.h>
 
 #include "Render/Log/corelog/ZELog.h"
-#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
+#include "RenderPlatforms/Linux/Services/GL/RasterizerThreadFit.h"
 
 namespace Tolvane::Core {
 
@@ -53,12 +53,13 @@ bool EGLContextPlatform::openDisplay() {
     if (mDisplayFailed) return false;
     mDisplayFailed = true;  // cleared below on success; a broken EGL is reported once
 
-    // The driver's allocations are not checked inside it: started in too small an address
-    // space, it ends the process with a signal. Refused before it is loaded instead.
-    const std::string tooSmall = DriverAddressSpace::problem(false);
-    if (!tooSmall.empty()) {
-        mRefusal = tooSmall;
-        ZELogError("EGLContextPlatform: %s", tooSmall.c_str());
+    // The driver's allocations are not checked inside it, and it waits for ever for a thread
+    // the system refused: it is started with the rasterizer threads that fit, and refused
+    // before it is loaded where not even none fit.
+    const RasterizerThreadFit::Choice fit = RasterizerThreadFit::applyToThisProcess();
+    if (!fit.refusal.empty()) {
+        mRefusal = fit.refusal;
+        ZELogError("EGLContextPlatform: %s", fit.refusal.c_str());
         return false;
     }
     EGLDisplay display = openSurfacelessDisplay();

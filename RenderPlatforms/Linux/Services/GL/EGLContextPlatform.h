@@ -1,9 +1,10 @@
 // OpenGL ES contexts through EGL on Mesa's surfaceless platform (falling back to the default
 // display when the surfaceless platform is missing). Contexts have no surface
 // (EGL_KHR_surfaceless_context) and draw only into framebuffer objects; they are created
-// config-less where EGL allows it. The display is not opened (and the driver not started) when
-// the address space the process may still map is smaller than the driver needs
-// (DriverAddressSpace). Installed as the process's GL context platform by a static
+// config-less where EGL allows it. The driver is started with the rasterizer threads that fit the
+// process's limits (RasterizerThreadFit); the display is not opened (and the driver not started)
+// when the address space the process may still map is smaller than the driver needs even
+// without them (DriverAddressSpace). Installed as the process's GL context platform by a static
 // initialiser in the .cpp.
 #pragma once
 
