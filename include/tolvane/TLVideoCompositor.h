@@ -136,6 +136,9 @@ public:
     void cancel();
     // Blocks until a started finish has called its handler.
     void waitUntilFinished();
+    // Why the last finish failed ("cannot open the H.264 encoder: ..."), once its handler was
+    // called with false; empty after one that wrote the file or was cancelled.
+    std::string error() const;
 
     // Inspection.
     bool isGif() const;
@@ -158,7 +161,7 @@ private:
     TLVideoCompositor();
     // Run on the export thread; they hold the state, so the handler may destroy the compositor.
     static void runFinish(const std::shared_ptr<State>& state, int preset);
-    static bool retryExport(State& state, int preset);
+    static bool retryExport(State& state, int preset, std::string& why);
 
     std::shared_ptr<State> mState;
 };

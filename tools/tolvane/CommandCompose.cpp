@@ -286,7 +286,11 @@ int runCompose(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", interrupted.c_str());
         return interrupt.exitCode();
     }
-    if (!written) return inputFailure(command, "the export of " + output + " failed");
+    if (!written) {
+        const std::string why = compositor->error();
+        return inputFailure(
+            command, "the export of " + output + " failed" + (why.empty() ? "" : ": " + why));
+    }
     std::fprintf(resultOut(), "%s -> %s\n", input.c_str(), output.c_str());
     return kExitOk;
 }

@@ -59,13 +59,14 @@ bool usableVolume(float volume, const char* what) {
     return false;
 }
 
-// Every music added must be heard: one whose sound cannot be decoded fails the finish. Each file
-// is opened once, however many segments it has.
-bool musicReadable(const std::vector<MusicSegment>& musics) {
+// Every music added must be heard: one whose sound cannot be decoded fails the finish, with the
+// reason in why. Each file is opened once, however many segments it has.
+bool musicReadable(const std::vector<MusicSegment>& musics, std::string& why) {
     std::set<std::string> opened;
     for (const MusicSegment& segment : musics) {
         if (!opened.insert(segment.path).second || AudioMixer::canMix(segment.path)) continue;
-        TLCommon::printLog("Export video error: cannot read the music " + segment.path, 5);
+        why = "cannot read the music " + segment.path;
+        TLCommon::printLog("Export video error: " + why, 5);
         return false;
     }
     return true;
@@ -106,6 +107,7 @@ struct TLVideoCompositor::State {
     std::atomic<bool> cancel{false};
     FinishHandler handler;
     ProgressHandler progress;
+    std::string error;  // why the last finish failed; under mutex
 };
 
 TLVideoCompositor::TLVideoCompositor() : mState(std::make_shared<State>()) {}
@@ -298,13 +300,20 @@ void TLVideoCompositor::finish(int preset, FinishHandler handler) {
     mState->settings.watermarks.takeViewPictures();
     mState->handler = std::move(handler);
     mState->cancel = false;
+    {
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->error.clear();
+    }
     std::shared_ptr<State> state = mState;
-    if (StartThread(mState->worker, "compositor", [state, preset] { runFinish(state, preset); }))
+    std::string why;
+    if (StartThread(
+            mState->worker, "compositor", [state, preset] { runFinish(state, preset); }, &why))
         return;
     // Nothing is written without the thread: the handler hears so, as of a failed export.
     std::function<void(bool)> told = std::move(mState->handler);
     {
         std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->error = why;
         mState->running = false;
         mState->done.notify_all();
     }
@@ -312,6 +321,11 @@ void TLVideoCompositor::finish(int preset, FinishHandler handler) {
 }
 
 void TLVideoCompositor::cancel() { mState->cancel = true; }
+
+std::string TLVideoCompositor::error() const {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->error;
+}
 
 void TLVideoCompositor::waitUntilFinished() {
     std::unique_lock<std::mutex> lock(mState->mutex);
@@ -322,43 +336,51 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
     CompositorSettings& s = state->settings;
     std::string converted;  // the GIF as a video, removed once the export and any retry are over
     bool written = false;
-    bool ready = musicReadable(s.musics);
+    std::string why;  // why the export failed
+    bool ready = musicReadable(s.musics, why);
     // A GIF becomes a video at its screen size first: that size must fit a video.
     const std::string gifTooLarge =
         ready && s.isGif ? WorkLimits::sizeProblem(PictureKind::kVideo, int64_t(s.gifWidth),
                                                    int64_t(s.gifHeight))
                          : std::string();
     if (!gifTooLarge.empty()) {
-        TLCommon::printLog("Export video error: the GIF's " + gifTooLarge, 5);
+        why = "the GIF's " + gifTooLarge;
+        TLCommon::printLog("Export video error: " + why, 5);
         ready = false;
     } else if (ready && s.isGif) {
         converted = freshTemporaryVideo();
         ready = !converted.empty() && GifVideoWriter::write(s.input, converted, &state->cancel) &&
                 CompositorInput::openVideo(s, converted);
+        if (!ready) why = "cannot convert the GIF " + s.input + " into a video";
         // The rate at which every frame of the GIF shows, not the converted file's average.
         if (ready && s.gifFrameRate > 0) s.frameRate = s.gifFrameRate;
     }
     if (ready) {
         const ExportStatus status =
-            CompositionExporter::run(s, preset, &state->cancel, state->progress);
+            CompositionExporter::run(s, preset, &state->cancel, state->progress, &why);
         if (status == ExportStatus::FailedRetryable && s.retry && !state->cancel) {
-            written = retryExport(*state, preset);
+            written = retryExport(*state, preset, why);
         } else {
             written = status == ExportStatus::Completed;
         }
     }
     removeFile(converted);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->error = written || state->cancel ? std::string() : why;
+    }
     if (state->handler) state->handler(written);
     std::lock_guard<std::mutex> lock(state->mutex);
     state->running = false;
     state->done.notify_all();
 }
 
-bool TLVideoCompositor::retryExport(State& state, int preset) {
+bool TLVideoCompositor::retryExport(State& state, int preset, std::string& why) {
     CompositorSettings& s = state.settings;
     s.retry = false;  // at most once
     const std::string reencoded = freshTemporaryVideo();
     if (reencoded.empty() || !ReencodeWriter::write(s, reencoded, &state.cancel)) {
+        why += "; re-encoding " + s.input + " failed too";
         removeFile(reencoded);
         return false;
     }
@@ -379,7 +401,7 @@ bool TLVideoCompositor::retryExport(State& state, int preset) {
             second.musics.push_back(MusicSegment{s.input, s.timeRange, MediaTime(0, 1),
                                                  s.inputVolumes[k], static_cast<int>(k)});
         }
-        ok = CompositionExporter::run(second, preset, &state.cancel, state.progress) ==
+        ok = CompositionExporter::run(second, preset, &state.cancel, state.progress, &why) ==
              ExportStatus::Completed;
     }
     removeFile(reencoded);

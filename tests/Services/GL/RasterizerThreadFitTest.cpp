@@ -42,16 +42,19 @@ TEST(RasterizerThreadFit, TheFewestThatFitAreStartedAndEachLimitThatBindsIsNamed
         "8 need about 1506 MiB of address space and this process may use 1024 MiB (ulimit -v), "
         "51 MiB of it in use";
     const Case cases[] = {
-        {8, -1, 12, -1, 8, ""},
-        {2, 1024, 6, 4096, 2, ""},
+        {8, -1, 24, -1, 8, ""},
+        {2, 1024, 12, 4096, 2, ""},
         {0, -1, 0, 1, 0, ""},
-        {8, 1024, 12, -1, 4, space8},
-        {8, -1, 7, 8, 3,
-         "this process may start 7 more threads (ulimit -u 8) and keeps 4 for its other work"},
-        {8, -1, 3, -1, 0, "this process may start 3 more threads and keeps 4 for its other work"},
+        {8, 1024, 24, -1, 4, space8},
+        {8, -1, 15, 16, 3,
+         "this process may start 15 more threads (ulimit -u 16), two for each rasterizer thread "
+         "and 8 kept for its other work"},
+        {8, -1, 9, -1, 0,
+         "this process may start 9 more threads, two for each rasterizer thread and 8 kept for "
+         "its other work"},
         {8, 1024, 1, 2, 0,
-         space8 + "; this process may start 1 more thread (ulimit -u 2) and keeps 4 for its "
-                  "other work"},
+         space8 + "; this process may start 1 more thread (ulimit -u 2), two for each "
+                  "rasterizer thread and 8 kept for its other work"},
         {-3, -1, 0, -1, 0, ""},
     };
     for (const Case& c : cases) {

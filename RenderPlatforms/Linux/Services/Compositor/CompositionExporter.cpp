@@ -41,6 +41,12 @@ bool takeInjectedFailure(ExportStatus& status) {
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
 
+// Logs why an export failed; the status given.
+ExportStatus failure(const std::string& why, ExportStatus status) {
+    TLCommon::printLog("Export video error: " + why, 5);
+    return status;
+}
+
 }  // namespace
 
 void CompositionExporter::injectFailureForTesting(ExportStatus status, int count) {
@@ -61,59 +67,63 @@ bool CompositionExporter::copiesStreams(const CompositorSettings& s) {
 }
 
 ExportStatus CompositionExporter::run(const CompositorSettings& settings, int presetValue,
-                                      const std::atomic<bool>* cancel, const Progress& progress) {
-    ExportStatus injected;
-    if (takeInjectedFailure(injected)) return injected;
+                                      const std::atomic<bool>* cancel, const Progress& progress,
+                                      std::string* why) {
+    std::string reason;
+    ExportStatus status;
     const ExportPreset preset = ExportPresets::fromValue(presetValue);
-    if (preset == ExportPreset::Passthrough && copiesStreams(settings)) {
-        std::string error;
-        if (MovieRemuxer::copy(settings.input, settings.output, settings.metaString, error,
+    if (takeInjectedFailure(status)) {
+        reason = "a failure injected by a test";
+    } else if (preset == ExportPreset::Passthrough && copiesStreams(settings)) {
+        if (MovieRemuxer::copy(settings.input, settings.output, settings.metaString, reason,
                                cancel)) {
+            status = ExportStatus::Completed;
             if (progress) progress(1.0);
-            return ExportStatus::Completed;
+        } else {
+            status = cancelled(cancel) ? ExportStatus::Cancelled
+                                       : failure(reason, ExportStatus::FailedRetryable);
         }
-        if (cancelled(cancel)) return ExportStatus::Cancelled;
-        TLCommon::printLog("Export video error: " + error, 5);
-        return ExportStatus::FailedRetryable;
+    } else {
+        status = encode(settings, preset, cancel, progress, reason);
     }
-    return encode(settings, preset, cancel, progress);
+    if (why != nullptr) *why = status == ExportStatus::Completed ? std::string() : reason;
+    return status;
 }
 
 ExportStatus CompositionExporter::encode(const CompositorSettings& settings, ExportPreset preset,
-                                         const std::atomic<bool>* cancel,
-                                         const Progress& progress) {
+                                         const std::atomic<bool>* cancel, const Progress& progress,
+                                         std::string& why) {
+    // Every failure below keeps its reason in why and logs it.
+    const auto fail = [&why](const std::string& reason) {
+        why = reason;
+        return failure(why, ExportStatus::Failed);
+    };
     const double length = settings.timeRange.duration.seconds();
     const int width = int(settings.renderWidth) & ~1;
     const int height = int(settings.renderHeight) & ~1;
     const int fps = settings.frameRate > 0 ? settings.frameRate : 30;
     if (!(length > 0) || settings.timeRange.start < MediaTime(0, 1) || width < 2 || height < 2) {
-        TLCommon::printLog("Export video error: empty or negative range, or no output size", 5);
-        return ExportStatus::Failed;
+        return fail("empty or negative range, or no output size");
     }
     // The output's frames are sized and counted against the table of limits before anything is
     // allocated for them.
     std::string tooMuch = WorkLimits::sizeProblem(PictureKind::kVideo, width, height);
     if (tooMuch.empty()) tooMuch = WorkLimits::lengthProblem(fps, std::llround(length * fps));
-    if (!tooMuch.empty()) {
-        TLCommon::printLog("Export video error: " + tooMuch, 5);
-        return ExportStatus::Failed;
-    }
+    if (!tooMuch.empty()) return fail(tooMuch);
     VideoReader reader;
     if (!reader.open(settings.input)) {
-        TLCommon::printLog("Export video error: cannot read " + settings.input, 5);
-        return ExportStatus::Failed;
+        const std::string& detail = reader.openError();
+        return fail("cannot read " + settings.input + (detail.empty() ? "" : ": " + detail));
     }
     FrameTransformer transformer;
-    if (!transformer.configure(settings.renderTransform, width, height)) {
-        TLCommon::printLog("Export video error: unusable output transform", 5);
-        return ExportStatus::Failed;
-    }
+    if (!transformer.configure(settings.renderTransform, width, height))
+        return fail("unusable output transform");
     // A watermark that cannot be decoded fails the export before anything is written, rather
     // than being left out of the video.
     WatermarkOverlay watermarks;
     if (!watermarks.prepare(settings.watermarks, width, height, settings.timeRange.duration, fps,
                             PixelFormat::BGRA))
-        return ExportStatus::Failed;
+        return fail("a watermark cannot be decoded");
 
     const int64_t totalSamples = std::llround(length * AudioMixer::kSampleRate);
     AudioMixer mixer;
@@ -143,10 +153,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     out.audio = mixer.sourceCount() > 0;
     ExportPresets::apply(preset, out);
     MovieWriter writer;
-    if (!writer.open(settings.output, out)) {
-        TLCommon::printLog("Export video error: " + writer.errorMessage(), 5);
-        return ExportStatus::Failed;
-    }
+    if (!writer.open(settings.output, out)) return fail(writer.errorMessage());
 
     const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(length * fps - 1e-6)));
     const double start = settings.timeRange.start.seconds();
@@ -168,8 +175,9 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     // The producer decodes, warps and watermarks frame k + 1 while frame k is being encoded.
     FrameRing<PixelBuffer> ring(kRingSlots);
     std::atomic<bool> produceFailed{false};
+    std::string produceWhy;  // written by the producer before produceFailed is set
     std::thread producer;
-    const bool producing = StartThread(producer, "compositor's frame", [&] {
+    const auto produce = [&] {
         SampleBuffer sample;
         PixelBuffer drawn;  // the input frame at the output size
         bool haveFrame = false;
@@ -177,7 +185,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
             const double t = double(k) / fps;
             const VideoReader::FrameResult result = reader.readFrameAt(start + t, sample);
             if (result == VideoReader::FrameResult::Error) {
-                TLCommon::printLog("Export video error: cannot decode " + settings.input, 5);
+                produceWhy = "cannot decode " + settings.input;
                 produceFailed = true;
                 break;
             }
@@ -185,6 +193,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
             const bool direct =
                 transformer.passesUnchanged(sample.pixels.width(), sample.pixels.height());
             if (fresh && !direct && !transformer.draw(sample.pixels, drawn)) {
+                produceWhy = "cannot draw frame " + std::to_string(k) + ": out of memory";
                 produceFailed = true;
                 break;
             }
@@ -192,6 +201,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
             PixelBuffer* slot = ring.acquire();
             if (slot == nullptr) break;
             if (!slot->copyFrom(direct ? sample.pixels : drawn)) {
+                produceWhy = "cannot draw frame " + std::to_string(k) + ": out of memory";
                 produceFailed = true;
                 break;
             }
@@ -199,10 +209,12 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
             ring.publish();
         }
         ring.close();
-    });
+    };
+    std::string startFailure;
+    const bool producing = StartThread(producer, "compositor's frame", produce, &startFailure);
     if (!producing) {
         writer.cancel();
-        return ExportStatus::Failed;
+        return fail(startFailure);
     }
     bool failed = false;
     bool stopped = false;
@@ -220,7 +232,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
         ring.release();
         if (!appended ||
             !writeAudioUntil(((k + 1) * AudioMixer::kSampleRate) / fps + kAudioLeadSamples)) {
-            TLCommon::printLog("Export video error: " + writer.errorMessage(), 5);
+            fail(writer.errorMessage());
             failed = true;
             break;
         }
@@ -230,12 +242,13 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     producer.join();
     if (stopped || failed || produceFailed) {
         writer.cancel();
-        return stopped ? ExportStatus::Cancelled : ExportStatus::Failed;
+        if (stopped) return ExportStatus::Cancelled;
+        return produceFailed ? fail(produceWhy) : ExportStatus::Failed;
     }
     if (!writeAudioUntil(totalSamples) || !writer.finish(settings.timeRange.duration)) {
-        TLCommon::printLog("Export video error: " + writer.errorMessage(), 5);
+        const ExportStatus status = fail(writer.errorMessage());
         writer.cancel();
-        return ExportStatus::Failed;
+        return status;
     }
     return ExportStatus::Completed;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 #include "RenderPlatforms/Linux/Services/Compositor/CompositorSettings.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ExportPreset.h"
@@ -32,9 +33,11 @@ public:
     // Progress in [0, 1], called on the exporting thread.
     using Progress = std::function<void(double)>;
 
+    // why, when given, takes the reason an export that fails fails for ("cannot read in.mp4:
+    // cannot open the video decoder: Resource temporarily unavailable"), also logged.
     static ExportStatus run(const CompositorSettings& settings, int preset,
                             const std::atomic<bool>* cancel = nullptr,
-                            const Progress& progress = Progress());
+                            const Progress& progress = Progress(), std::string* why = nullptr);
 
     // True when the pass-through preset may copy the input's streams for these settings.
     static bool copiesStreams(const CompositorSettings& settings);
@@ -44,7 +47,8 @@ public:
 
 private:
     static ExportStatus encode(const CompositorSettings& settings, ExportPreset preset,
-                               const std::atomic<bool>* cancel, const Progress& progress);
+                               const std::atomic<bool>* cancel, const Progress& progress,
+                               std::string& why);
 };
 
 }  // namespace Tolvane::Core

@@ -27,7 +27,7 @@ RasterizerThreadFit::Choice RasterizerThreadFit::choose(const Figures& f) {
         return choice;
     }
     const int wanted = std::max(0, f.wanted);
-    const int besideKept = std::max(0, f.threadRoom - kThreadsKept);
+    const int besideKept = std::max(0, (f.threadRoom - kThreadsKept) / kThreadsPerRasterizer);
     choice.threads = std::min({wanted, inAddressSpace, besideKept});
     if (inAddressSpace < wanted) {
         choice.lowered = std::to_string(wanted) + " need about " +
@@ -41,7 +41,8 @@ RasterizerThreadFit::Choice RasterizerThreadFit::choose(const Figures& f) {
         choice.lowered += "this process may start " + std::to_string(f.threadRoom) +
                           " more thread" + (f.threadRoom == 1 ? "" : "s");
         if (f.userLimit >= 0) choice.lowered += " (ulimit -u " + std::to_string(f.userLimit) + ")";
-        choice.lowered += " and keeps " + std::to_string(kThreadsKept) + " for its other work";
+        choice.lowered += ", two for each rasterizer thread and " + std::to_string(kThreadsKept) +
+                          " kept for its other work";
     }
     return choice;
 }
@@ -50,7 +51,8 @@ RasterizerThreadFit::Choice RasterizerThreadFit::applyToThisProcess() {
     Figures f;
     f.wanted = DriverAddressSpace::rasterizerThreads();
     f.stackMiB = DriverAddressSpace::threadStackMiB();
-    f.threadRoom = ThreadRoom::measure(f.wanted + kThreadsKept);
+    const int needed = f.wanted * kThreadsPerRasterizer + kThreadsKept;
+    f.threadRoom = ThreadRoom::measure(needed);
     f.userLimit = ThreadRoom::userLimit();
     // Read after the measuring threads have ended, so that the stacks the C library keeps of
     // them for later threads count as used.
@@ -59,7 +61,7 @@ RasterizerThreadFit::Choice RasterizerThreadFit::applyToThisProcess() {
     const Choice choice = choose(f);
     if (!choice.refusal.empty()) return choice;
     setenv("LP_NUM_THREADS", std::to_string(choice.threads).c_str(), 1);
-    if (f.threadRoom < f.wanted + kThreadsKept) {
+    if (f.threadRoom < needed) {
         // Both names: Mesa has read each in turn.
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         setenv("MESA_GLSL_CACHE_DISABLE", "true", 0);

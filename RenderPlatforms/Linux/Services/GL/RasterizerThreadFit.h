@@ -6,9 +6,11 @@
 // With none the drawing thread rasterizes itself. Only where the driver does not fit the address
 // space even with none is it refused.
 //
-// A few of the threads left are kept for the rest of the command's work (kThreadsKept), which
-// needs them more than the driver needs its speed. Where threads are short, Mesa's shader cache
-// is turned off too: its writer thread would take one of them.
+// The driver takes two threads for each rasterizer thread: after the rasterizers it starts a pool
+// of compute threads as large, which does without the ones refused but takes those it gets. A
+// few of the threads left are kept for the rest of the command's work (kThreadsKept), which needs
+// them more than the driver needs its speed. Where threads are short, Mesa's shader cache is
+// turned off too: its writer thread would take one of them.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,11 @@ class RasterizerThreadFit {
 public:
     RasterizerThreadFit() = delete;
 
-    // Threads left beside the rasterizers for the command's other work: an export's encoder, a
+    // Threads the driver takes for each rasterizer thread.
+    static constexpr int kThreadsPerRasterizer = 2;
+    // Threads left beside the driver's for the command's other work: an export's encoder, a
     // preview's display link and sound, the decode cache's workers.
-    static constexpr int kThreadsKept = 4;
+    static constexpr int kThreadsKept = 8;
 
     // What the choice is made from.
     struct Figures {
@@ -30,14 +34,15 @@ public:
         int64_t limitMiB = -1;   // address space the process may map; -1 when not limited
         int64_t usedMiB = 0;     // address space mapped already
         int64_t stackMiB = 8;    // each new thread's stack
-        int threadRoom = 0;      // threads the process may start, measured up to wanted + kept
+        int threadRoom = 0;      // threads the process may start, measured up to all it needs
         int64_t userLimit = -1;  // RLIMIT_NPROC; -1 when not limited
     };
     struct Choice {
         int threads = 0;  // rasterizer threads to start the driver with
         // Why fewer than wanted, naming each limit that binds ("8 need about 1506 MiB of address
         // space and this process may use 1024 MiB (ulimit -v), 51 MiB of it in use", "this
-        // process may start 3 more threads (ulimit -u 4) and keeps 4 for its other work"); empty
+        // process may start 11 more threads (ulimit -u 12), two for each rasterizer thread and 8
+        // kept for its other work"); empty
         // when all that were wanted fit.
         std::string lowered;
         // Why the driver is not started at all; empty when it fits.

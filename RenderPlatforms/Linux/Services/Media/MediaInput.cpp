@@ -164,18 +164,22 @@ int MediaInput::selectStream(AVMediaType type, int n) {
     return index;
 }
 
-AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const {
+AVCodecContext* MediaInput::openDecoder(int stream, int threadCount, std::string* why) const {
     const AVStream* st = mContext->streams[stream];
     const char* kind = ffmpeg().av_get_media_type_string(st->codecpar->codec_type);
     const AVCodec* codec = ffmpeg().avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
         ZELogError("Media: no decoder for %s %s in %s",
                    ffmpeg().avcodec_get_name(st->codecpar->codec_id), kind, mPath.c_str());
+        if (why != nullptr)
+            *why = std::string("no decoder for ") +
+                   ffmpeg().avcodec_get_name(st->codecpar->codec_id) + " " + kind;
         return nullptr;
     }
     AVCodecContext* decoder = ffmpeg().avcodec_alloc_context3(codec);
     if (!decoder || ffmpeg().avcodec_parameters_to_context(decoder, st->codecpar) < 0) {
         ZELogError("Media: cannot set up the %s decoder for %s", kind, mPath.c_str());
+        if (why != nullptr) *why = std::string("cannot set up the ") + kind + " decoder";
         ffmpeg().avcodec_free_context(&decoder);
         return nullptr;
     }
@@ -187,6 +191,8 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount) const {
     if (r < 0) {
         ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(),
                    errorText(r).c_str());
+        if (why != nullptr)
+            *why = std::string("cannot open the ") + kind + " decoder: " + errorText(r);
         ffmpeg().avcodec_free_context(&decoder);
         return nullptr;
     }

@@ -60,8 +60,10 @@ public:
     // packets of all others. -1, with a log line, when there is none.
     int selectStream(AVMediaType type, int n = 0);
     // A decoder opened for the stream, on its time base; threadCount 0 lets the decoder choose.
+    // Null, with a log line, when refused; why, when given, then takes the reason ("cannot open
+    // the video decoder: Resource temporarily unavailable").
     // Null, with a log line, when there is no decoder for the codec or it cannot be opened.
-    AVCodecContext* openDecoder(int stream, int threadCount) const;
+    AVCodecContext* openDecoder(int stream, int threadCount, std::string* why = nullptr) const;
     // The stream's time of the file's start (containers such as MPEG-TS start their clock
     // anywhere); 0 when the container names none.
     int64_t originTicks(int stream) const;

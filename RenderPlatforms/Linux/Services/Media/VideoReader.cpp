@@ -31,6 +31,7 @@ VideoReader::~VideoReader() { closeDecoder(); }
 void VideoReader::close() {
     closeDecoder();
     mInfo = MediaInfo();
+    mOpenError.clear();
 }
 
 void VideoReader::closeDecoder() {
@@ -83,15 +84,19 @@ bool VideoReader::openStream(const VideoReaderOptions& options) {
     mInput->describe(mInfo);
     mStreamIndex = mInput->selectStream(AVMEDIA_TYPE_VIDEO);
     if (mStreamIndex < 0) {
+        mOpenError = "no video track";
         closeDecoder();
         return false;
     }
-    mDecoder = mInput->openDecoder(mStreamIndex, options.decoderThreads);
+    mDecoder = mInput->openDecoder(mStreamIndex, options.decoderThreads, &mOpenError);
     mPacket = ffmpeg().av_packet_alloc();
     mReady = ffmpeg().av_frame_alloc();
     mPeek = ffmpeg().av_frame_alloc();
     if (!mDecoder || !mPacket || !mReady || !mPeek) {
-        if (mDecoder) ZELogError("Media: out of memory reading %s", path.c_str());
+        if (mDecoder) {
+            ZELogError("Media: out of memory reading %s", path.c_str());
+            mOpenError = "out of memory";
+        }
         closeDecoder();
         return false;
     }

@@ -72,6 +72,9 @@ public:
     bool isOpen() const { return mDecoder != nullptr; }
     // False once decoding failed beyond recovery (a reader that reached the end stays valid).
     bool isValid() const { return isOpen() && !mFailed; }
+    // Why the last open failed once the file was read: "no video track", "cannot open the video
+    // decoder: Resource temporarily unavailable"; empty otherwise.
+    const std::string& openError() const { return mOpenError; }
 
     const MediaInfo& info() const { return mInfo; }
     // Size of the delivered pictures (turned when rotateUpright applies).
@@ -120,6 +123,7 @@ private:
     DecoderFeed mFeed;  // demuxer end and undecodable packets in a row
     bool mDecoderDrained = false;
     bool mFailed = false;
+    std::string mOpenError;
     bool mHaveCurrent = false;  // a frame was delivered since the last seek
     int64_t mCurrentPts = 0;
 };

@@ -83,7 +83,11 @@ ReversePassOutcome ReverseFirstPass::run(const std::string& input,
     options.pixelFormat = PixelFormat::BGRA;
     options.rotateUpright = true;
     VideoReader reader;
-    if (!reader.open(input, options)) return fail("cannot read a video track of " + input);
+    if (!reader.open(input, options)) {
+        const std::string& detail = reader.openError();
+        return fail("cannot read a video track of " + input +
+                    (detail.empty() ? "" : ": " + detail));
+    }
 
     out = ReverseIntermediate();
     out.path = intermediatePath;
