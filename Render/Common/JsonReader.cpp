@@ -43,6 +43,9 @@ JsonTextCheck checkBounds(const std::string& text) {
     return JsonTextCheck(text, JsonReader::kMaxJsonDepth, WorkLimits::kMaxJsonDocumentBytes);
 }
 
+// The last refusal Parse logged on this thread (TakeLoggedRefusal).
+thread_local JsonReader::Refusal tLoggedRefusal = JsonReader::Refusal::kNone;
+
 }  // namespace
 
 bool JsonReader::Parse(const std::string& text, JsonDocument& doc, Refusal* refusal) {
@@ -68,8 +71,10 @@ bool JsonReader::Parse(const std::string& text, JsonDocument& doc, Refusal* refu
     if (!parsed) JsonDocument().Swap(doc);
     if (refusal != nullptr)
         *refusal = refused;
-    else if (refused != Refusal::kNone)
+    else if (refused != Refusal::kNone) {
         ZELogError("JSON text of %zu bytes refused: it %s", text.size(), Explain(refused).c_str());
+        tLoggedRefusal = refused;
+    }
     return parsed;
 }
 
@@ -93,6 +98,12 @@ std::string JsonReader::Explain(Refusal refusal) {
             break;
     }
     return std::string();
+}
+
+JsonReader::Refusal JsonReader::TakeLoggedRefusal() {
+    const Refusal last = tLoggedRefusal;
+    tLoggedRefusal = Refusal::kNone;
+    return last;
 }
 
 std::string JsonReader::BoundProblem(const std::string& text) {

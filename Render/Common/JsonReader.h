@@ -55,6 +55,10 @@ public:
     // or is not JSON. Reads the text once without building its document: a caller checks a large
     // text with it before handing it to readers that parse it again and again.
     static std::string BoundProblem(const std::string& text);
+    // The last refusal Parse logged itself (called without `refusal`) on the calling thread
+    // since the previous call, which forgets it; kNone when there was none. A caller that hands
+    // a text to readers that parse it (or parts of it) again learns this way why they failed.
+    static Refusal TakeLoggedRefusal();
 
     // The member's value, or null when value is not an object or has no such member.
     static const JsonValue* Find(const JsonValue& value, const char* key);

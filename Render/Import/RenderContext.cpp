@@ -6,6 +6,8 @@
 #include "Camera/FaceStickerManager.h"
 #include "Camera/FilterManager.h"
 #include "Camera/StickerManager.h"
+#include "Render/Common/JsonReader.h"
+#include "Render/Common/TemplateFileTable.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -28,6 +30,25 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
+
+namespace {
+
+// The template's description file, as the opener found it by its format.
+std::string descriptionPath(const Config& config) {
+    switch (config.configType()) {
+        case ConfigTypeZE2:
+            return config.folderPath() + TemplateFileTable::kDescriptions[0];
+        case ConfigTypeZE1:
+            return config.folderPath() + TemplateFileTable::kDescriptions[1];
+        case ConfigTypeBodymovin:
+            return config.folderPath() + TemplateFileTable::kDescriptions[2];
+        case ConfigTypeNone:
+            break;
+    }
+    return config.folderPath() + "the description";
+}
+
+}  // namespace
 
 RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigned int outputTexture,
                              int outputFramebuffer)
@@ -78,7 +99,16 @@ void RenderContext::loadOrInvalidate() {
 bool RenderContext::loadTemplate() {
     mRefusal.clear();
     startShapeItemReading();
+    JsonReader::TakeLoggedRefusal();
     const bool built = buildTemplate();
+    // The constructors parse the description (and parts of it) again: one that met the end of
+    // memory there names the file and why.
+    const JsonReader::Refusal refused = JsonReader::TakeLoggedRefusal();
+    if (!built && refused != JsonReader::Refusal::kNone && config() != nullptr) {
+        mRefusal = descriptionPath(*config()) + " " + JsonReader::Explain(refused);
+        ZELogError("Template refused: %s", mRefusal.c_str());
+        return false;
+    }
     // A data file past the bound of a template file refuses the template (logged when it was
     // refused): it is not drawn without it.
     if (config() != nullptr && !config()->dataFileRefusal().empty()) {

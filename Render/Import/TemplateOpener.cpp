@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <new>
 
 #include "Render/Common/JsonAllocator.h"
 #include "Render/Common/JsonReader.h"
@@ -73,6 +74,20 @@ void refuseOutOfMemory(const std::string& text, OpenedTemplate& opened) {
     opened.reader.reset();
 }
 
+// The reader of opened's format for text, or the refusal of a text whose reader met the end of
+// memory, inside the parser or outside it (writing a part of the document back as text, say).
+void createReader(const std::string& text, const ReaderOptions& options, OpenedTemplate& opened) {
+    try {
+        opened.reader = TemplateOpener::CreateReader(opened.type, text, options);
+    } catch (const std::bad_alloc&) {
+        opened.reader.reset();
+        opened.problem = opened.path + " " + JsonReader::Explain(JsonReader::Refusal::kOutOfMemory);
+        ZELogError("Template description refused: %s", opened.problem.c_str());
+        return;
+    }
+    refuseOutOfMemory(text, opened);
+}
+
 std::string tooLarge(const std::string& path) {
     const std::string problem = path + " " + WorkLimits::templateFileProblem();
     ZELogError("Template description refused: %s", problem.c_str());
@@ -120,8 +135,7 @@ OpenedTemplate TemplateOpener::Open(const std::string& folder, const ReaderOptio
         return opened;
     }
     if (refusedForBounds(text, opened)) return opened;
-    opened.reader = CreateReader(opened.type, text, options);
-    refuseOutOfMemory(text, opened);
+    createReader(text, options, opened);
     if (!opened.reader && opened.problem.empty())
         ZELogError("Template description could not be parsed: %s", opened.path.c_str());
     return opened;
@@ -148,8 +162,7 @@ OpenedTemplate TemplateOpener::OpenFile(const std::string& path, const ReaderOpt
     }
     if (refusedForBounds(text, opened)) return opened;
     opened.type = DetectFormat(text);
-    opened.reader = CreateReader(opened.type, text, options);
-    refuseOutOfMemory(text, opened);
+    createReader(text, options, opened);
     return opened;
 }
 

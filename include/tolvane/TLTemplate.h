@@ -169,6 +169,10 @@ public:
 
     // --- Inspection ---
     bool isVaild() const { return mIsVaild; }
+    // Why create() found the template unusable, where it knows: its description was refused
+    // for a bound or for want of memory ("/t/ze.json could not be parsed: out of memory"), or
+    // the template passes the limits of one; empty otherwise.
+    const std::string& problem() const { return mProblem; }
     const std::string& version() const { return mVersion; }
     unsigned type() const { return mType; }
     unsigned source() const { return mSource; }
@@ -437,6 +441,7 @@ private:
     std::vector<std::string> mContextAudioIds;
     bool mIsKeepAssetVoice = false;
     bool mIsVaild = false;
+    std::string mProblem;
     int mContextFrameRate = 0;
     TLColor mBackgroundColor;
     unsigned mType = kTypePlayer;

@@ -111,7 +111,8 @@ std::string overlayTemplateUse(const std::string& folder) {
 }  // namespace
 
 int unusableTemplate(const Command& command, const std::string& folder,
-                     const std::string& otherwise) {
+                     const std::string& otherwise, const std::string& problem) {
+    if (!problem.empty()) return inputFailure(command, problem);
     const std::string overlay = overlayTemplateUse(folder);
     return inputFailure(command, overlay.empty() ? otherwise : overlay);
 }

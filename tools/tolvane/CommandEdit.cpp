@@ -189,7 +189,8 @@ int runEdit(const std::vector<std::string>& args) {
     if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) {
-        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
+        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder,
+                                handle->problem());
     }
     handle->setNeedSourcePrepare(false);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);

@@ -176,7 +176,8 @@ int runFrame(const std::vector<std::string>& args) {
     if (!staged.open(inputs, stagingError)) return inputFailure(command, stagingError);
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(parsed.folder, TLTemplate::kTypeRender);
     if (!handle->isVaild()) {
-        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder);
+        return unusableTemplate(command, parsed.folder, "no usable template in " + parsed.folder,
+                                handle->problem());
     }
     if (!parsed.size.empty()) {
         const int width = handle->mainCompWidth();

@@ -91,7 +91,8 @@ int runHit(const std::vector<std::string>& args) {
     if (notFolder != kExitOk) return notFolder;
     std::shared_ptr<TLTemplate> handle = TLTemplate::create(folder, TLTemplate::kTypeRender);
     if (!handle->isVaild())
-        return unusableTemplate(command, folder, "no usable template in " + folder);
+        return unusableTemplate(command, folder, "no usable template in " + folder,
+                                handle->problem());
     handle->setNeedSourcePrepare(false);
     std::shared_ptr<TLTemplateFrame> drawer = TLTemplateFrame::create(handle);
     if (!handle->commit()) {

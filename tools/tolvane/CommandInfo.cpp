@@ -365,7 +365,12 @@ int runInfo(const std::vector<std::string>& args) {
                 handle->setFirstGenerationReplace(TLTemplate::kFirstGenerationList);
             }
             std::shared_ptr<TLTemplateFrame> builder = TLTemplateFrame::create(handle);
-            if (!handle->commit()) return fail("cannot build " + folder + ": " + builder->error());
+            if (!handle->commit()) {
+                std::string why = builder->error();
+                if (why.empty()) why = handle->problem();
+                if (why.empty()) why = "the template cannot be built";
+                return fail("cannot build " + folder + ": " + why);
+            }
             if (gen1List) list = handle->firstGeneration().list;
         }
         json = describe(*utils, relatedFiles, folder, replaceJson, gen1List ? &list : nullptr);

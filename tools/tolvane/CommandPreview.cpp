@@ -344,7 +344,8 @@ int runPreview(const std::vector<std::string>& args) {
     }
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypePlayer);
     if (!tlTemplate || !tlTemplate->isVaild()) {
-        return unusableTemplate(command, folder, folder + " holds no template that can be played");
+        return unusableTemplate(command, folder, folder + " holds no template that can be played",
+                                tlTemplate ? tlTemplate->problem() : std::string());
     }
     replacement.applyTo(*tlTemplate);
     std::unique_ptr<PreviewCamera> cameraPreview;

@@ -216,8 +216,8 @@ int runRender(const std::vector<std::string>& args) {
 
     auto tlTemplate = TLTemplate::create(folder, TLTemplate::kTypeRender);
     if (!tlTemplate || !tlTemplate->isVaild()) {
-        return unusableTemplate(command, folder,
-                                folder + " holds no template that can be rendered");
+        return unusableTemplate(command, folder, folder + " holds no template that can be rendered",
+                                tlTemplate ? tlTemplate->problem() : std::string());
     }
     tlTemplate->setIsKeepAssetVoice(true);  // the sound of the template's videos is heard
     replacement.applyTo(*tlTemplate);

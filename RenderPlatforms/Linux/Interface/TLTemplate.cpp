@@ -88,6 +88,7 @@ std::shared_ptr<TLTemplate> TLTemplate::create(const std::string& folder, unsign
     Tolvane::Core::ReaderOptions options;
     options.prefixNames = true;
     Tolvane::Core::OpenedTemplate opened = Tolvane::Core::TemplateOpener::Open(folder, options);
+    handle->mProblem = opened.problem;
     handle->mConfig = std::make_unique<Config>(folder, opened.type, std::move(opened.reader));
     const int kinds = static_cast<int>(handle->mConfig->templateType()) &
                       (Tolvane::Core::TemplateTypeNormal | Tolvane::Core::TemplateTypeDynamic);
@@ -98,6 +99,7 @@ std::shared_ptr<TLTemplate> TLTemplate::create(const std::string& folder, unsign
         const std::string problem = Tolvane::Core::TemplateLimits::problemOf(*handle->mConfig);
         if (!problem.empty()) ZELogError("Template refused: %s", problem.c_str());
         handle->mIsVaild = problem.empty();
+        handle->mProblem = problem;
     }
     handle->mVersion = handle->mConfig->version();
     const Tolvane::Core::ColorT<float> bg = handle->mConfig->backgroundColor();

@@ -58,7 +58,8 @@ bool TLTemplateFrame::commit() {
     if (mCommitted) return mCommitResult;
     mCommitted = true;
     if (!mHandle || !mHandle->isVaild() || mHandle->getConfigObject() == nullptr) {
-        return fail("the template is missing or damaged");
+        const std::string why = mHandle ? mHandle->problem() : std::string();
+        return fail("the template is missing or damaged" + (why.empty() ? "" : ": " + why));
     }
     Tolvane::Core::Config* config = mHandle->getConfigObject();
     // The picture drawn and written must fit the table of limits before its target is made.

@@ -206,7 +206,8 @@ bool TLTemplatePlayer::State::setupContext() {
     if (built && source == TLTemplate::kSourceCanvas) built = addCameraSource(ctx);
     if (!built) {
         ZELogError("TLTemplatePlayer: the template did not load");
-        setError("the template did not load");
+        const std::string& why = ctx->refusal();
+        setError("the template did not load" + (why.empty() ? "" : ": " + why));
         delete ctx;
         clearContext();
         return false;
