@@ -1,8 +1,9 @@
 // No command ends with a signal under a small address space.
 //
-// The GL driver (llvmpipe) is not started where it does not fit: under 1 GiB with eight
-// rasterizer threads (about 1.5 GiB) every command that draws exits 1 naming the limit and what
-// the driver needs, and with none (about 350 MiB) it draws.
+// The GL driver (llvmpipe) is started with the rasterizer threads that fit: asked for eight
+// (about 1.5 GiB), every command that draws draws under 1 GiB with four and under 700 MiB with
+// two, saying so, and exits 1 naming the limit and what the driver needs only where it does not
+// fit even with none (about 350 MiB).
 //
 // A thread the system refuses is a refusal with exit code 1 and its reason: each thread's stack
 // is made 1 GiB (the stack limit, which threads take as their size), so that within 2 GiB the
@@ -50,35 +51,49 @@ std::vector<CommandCase> drawingCommands(const CodecScratch& files) {
 
 }  // namespace
 
-TEST(HostSmallAddressSpace, TheGLDriverIsNotStartedWhereItDoesNotFit) {
+TEST(HostSmallAddressSpace, TheGLDriverStartsWithTheThreadsThatFit) {
 #ifdef TOLVANE_TEST_SHADOW_MEMORY
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
 #else
     CodecScratch files;
-    for (const CommandCase& c : drawingCommands(files)) {
-        SCOPED_TRACE(c.name);
-        HostLimits limits;
-        limits.addressSpaceKiB = 1024 << 10;
-        limits.environment = "LP_NUM_THREADS=8 SDL_AUDIODRIVER=dummy";
-        int code = 0;
-        RUN_LIMITED(limits, c.arguments, files, code);
-        const std::string err = files.read("stderr");
-        EXPECT_EQ(code, 1) << err;
-        EXPECT_NE(err.find(c.fails), std::string::npos) << err;
-        const std::string needs = "the GL driver (llvmpipe, 8 rasterizer threads) needs about ";
-        const size_t need = err.find(needs);
-        ASSERT_NE(need, std::string::npos) << err;
-        EXPECT_GT(std::stol(err.substr(need + needs.size())), 1024) << err;
-        EXPECT_NE(err.find("MiB of address space to start and this process may use 1024 MiB "
-                           "(ulimit -v)"),
-                  std::string::npos)
-            << err;
-        EXPECT_EQ(files.read("stdout"), "");
-
-        // Without rasterizer threads the driver fits, and the command draws.
-        limits.environment = "LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy";
-        RUN_LIMITED(limits, c.arguments, files, code);
-        EXPECT_EQ(code, 0) << files.read("stderr");
+    // 354 MiB for the driver without threads and 144 MiB for each, beside what the host maps
+    // before it (50 to 130 MiB): up to four fit in 1 GiB, up to two in 700 MiB, none in 384 MiB.
+    for (long long limit : {1024LL, 700LL, 384LL}) {
+        for (const CommandCase& c : drawingCommands(files)) {
+            SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(limit) + " MiB");
+            HostLimits run;
+            run.addressSpaceKiB = limit << 10;
+            run.environment = "LP_NUM_THREADS=8 SDL_AUDIODRIVER=dummy";
+            int code = 0;
+            RUN_LIMITED(run, c.arguments, files, code);
+            const std::string err = files.read("stderr");
+            if (limit > 384) {
+                EXPECT_EQ(code, 0) << err;
+                // "starts with T rasterizer threads, not 8: ... may use L MiB (ulimit -v), U MiB
+                // of it in use": T is what fits beside U.
+                const std::string starts = "The GL driver (llvmpipe) starts with ";
+                const std::string uses = " MiB of address space and this process may use " +
+                                         std::to_string(limit) + " MiB (ulimit -v), ";
+                const size_t line = err.find(starts);
+                ASSERT_NE(line, std::string::npos) << err;
+                const size_t used = err.find(uses, line);
+                ASSERT_NE(used, std::string::npos) << err;
+                const long threads = std::stol(err.substr(line + starts.size()));
+                const long inUse = std::stol(err.substr(used + uses.size()));
+                EXPECT_EQ(threads, (limit - inUse - 354) / 144) << err;
+                EXPECT_GE(threads, 1) << err;
+                EXPECT_LE(threads, limit == 1024 ? 4 : 2) << err;
+                continue;
+            }
+            EXPECT_EQ(code, 1) << err;
+            EXPECT_NE(err.find(c.fails), std::string::npos) << err;
+            EXPECT_NE(err.find("the GL driver (llvmpipe, 0 rasterizer threads) needs about 354 "
+                               "MiB of address space to start and this process may use 384 MiB "
+                               "(ulimit -v)"),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(files.read("stdout"), "");
+        }
     }
 #endif
 }

@@ -1,6 +1,11 @@
 #include "support/HostRun.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -12,6 +17,43 @@ namespace {
 
 int runShell(const std::string& command) {
     const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs command with /bin/sh in a child that first takes the limits the shell cannot set and, when
+// asked, becomes the user nobody; the exit code as runShell gives it.
+int runShellAs(const HostLimits& limits, const std::string& command, const CodecScratch& files) {
+    const struct passwd* nobody = limits.unprivileged ? getpwnam("nobody") : nullptr;
+    if (limits.unprivileged && (geteuid() != 0 || nobody == nullptr)) return kUserNotSet;
+    if (limits.unprivileged) {
+        // The user's shell writes the streams afresh, and whatever the host writes, there.
+        if (chmod(files.folder().c_str(), 0777) != 0) return kUserNotSet;
+        unlink(files.path("stdout").c_str());
+        unlink(files.path("stderr").c_str());
+    }
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (limits.processLimit > 0) {
+            const rlimit tasks{static_cast<rlim_t>(limits.processLimit),
+                               static_cast<rlim_t>(limits.processLimit)};
+            if (setrlimit(RLIMIT_NPROC, &tasks) != 0) _exit(kLimitNotSet);
+        }
+        if (nobody != nullptr) {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                setuid(nobody->pw_uid) != 0)
+                _exit(kUserNotSet);
+            if (access(TOLVANE_HOST_PATH, X_OK) != 0 ||
+                access(files.folder().c_str(), W_OK | X_OK) != 0)
+                _exit(kUserNotSet);
+        }
+        // An alarm outlives exec: a host that hangs ends with SIGALRM.
+        if (limits.timeoutSeconds > 0) alarm(limits.timeoutSeconds);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -53,6 +95,8 @@ int runHostLimited(const HostLimits& limits, const std::string& arguments,
     command += "exec env " + limits.environment + " " + quoted(TOLVANE_HOST_PATH) + " " +
                arguments + " >" + quoted(files.path("stdout")) + " 2>" +
                quoted(files.path("stderr"));
+    if (limits.processLimit > 0 || limits.unprivileged || limits.timeoutSeconds > 0)
+        return runShellAs(limits, command, files);
     return runShell(command);
 }
 

@@ -39,11 +39,23 @@ struct HostLimits {
     // one makes the system refuse threads within the address space.
     long long stackKiB = 0;
     std::string environment;  // "NAME=VALUE ..." put before the command
+    // The user's limit of tasks (RLIMIT_NPROC, `ulimit -u`); 0 leaves it. Root is spared it, so
+    // it is set together with unprivileged.
+    long long processLimit = 0;
+    // Runs the host as the unprivileged user "nobody" (the test must run as root to change to
+    // it); files' folder is opened to every user for its output.
+    bool unprivileged = false;
+    // Seconds after which a host that has not ended is ended with SIGALRM; 0 never.
+    unsigned timeoutSeconds = 0;
 };
 // The exit code runHostLimited gives when the shell could not set a limit.
 constexpr int kLimitNotSet = 77;
+// The exit code runHostLimited gives when it cannot run the host as the unprivileged user (not
+// root, no such user, or the host or the scratch folder out of that user's reach).
+constexpr int kUserNotSet = 78;
 // runHost(arguments, files) under the limits: the exit code, -1 when the host did not exit
-// normally (a signal), kLimitNotSet when a limit could not be set.
+// normally (a signal, the timeout among them), kLimitNotSet or kUserNotSet when a limit or the
+// user could not be set.
 int runHostLimited(const HostLimits& limits, const std::string& arguments,
                    const CodecScratch& files);
 
