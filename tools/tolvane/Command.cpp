@@ -112,9 +112,9 @@ std::string overlayTemplateUse(const std::string& folder) {
 
 int unusableTemplate(const Command& command, const std::string& folder,
                      const std::string& otherwise, const std::string& problem) {
-    if (!problem.empty()) return inputFailure(command, problem);
     const std::string overlay = overlayTemplateUse(folder);
-    return inputFailure(command, overlay.empty() ? otherwise : overlay);
+    if (!overlay.empty()) return inputFailure(command, overlay);
+    return inputFailure(command, otherwise + (problem.empty() ? "" : ": " + problem));
 }
 
 std::string templateRefusal(const std::string& folder) {

@@ -54,13 +54,13 @@ int inputFailure(const Command& command, const std::string& message);
 // FILE" for a ze.json or config.json.
 int checkTemplateFolder(const Command& command, const std::string& path);
 
-// The input failure of a template folder the command cannot use. Where the command knows why
-// (`problem`, as TLTemplate::problem gives it) the message is that; else for a folder whose
-// description is refused for a bound of the engine (its size, its nesting) or for want of
-// memory, the message says why; for a folder whose template is only ever laid over another one
-// (a sticker, filter or camera template), and so is not played, rendered or drawn on its own,
-// it says what it is and which preview options lay it over a template; for any other folder it
-// is `otherwise`.
+// The input failure of a template folder the command cannot use. For a folder whose description
+// is refused for a bound of the engine (its size, its nesting) or for want of memory, the
+// message says why; for a folder whose template is only ever laid over another one (a sticker,
+// filter or camera template), and so is not played, rendered or drawn on its own, it says what
+// it is and which preview options lay it over a template; for any other folder it is
+// `otherwise`, followed by `problem` (why the command found it unusable, as
+// TLTemplate::problem gives it) when that is known.
 int unusableTemplate(const Command& command, const std::string& folder,
                      const std::string& otherwise, const std::string& problem = std::string());
 
