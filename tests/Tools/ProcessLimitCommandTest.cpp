@@ -65,6 +65,11 @@ TEST(HostProcessLimit, EveryCommandThatDrawsEndsAsAnUnprivilegedUser) {
             limits.timeoutSeconds = 60;
             limits.environment =
                 "LP_NUM_THREADS=8 SDL_AUDIODRIVER=dummy TMPDIR=" + quoted(files.folder());
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+            // The leak checker stops the process with a task of its own at the end, which the
+            // limit would refuse.
+            limits.environment += " ASAN_OPTIONS=detect_leaks=0";
+#endif
             const int code = runHostLimited(limits, c.arguments, files);
             if (code == kUserNotSet)
                 GTEST_SKIP() << "the host cannot be run as the unprivileged user nobody here";
