@@ -11,6 +11,11 @@ namespace Tolvane::Core {
 
 namespace {
 
+static_assert(ThreadRoom::kMaxMeasured >=
+                  DriverAddressSpace::kMaxThreads * RasterizerThreadFit::kThreadsPerRasterizer +
+                      RasterizerThreadFit::kThreadsKept,
+              "the room for the most threads the driver may be given can be measured");
+
 std::string threadsText(int threads) {
     return std::to_string(threads) + " rasterizer thread" + (threads == 1 ? "" : "s");
 }

@@ -16,8 +16,9 @@ class ThreadRoom {
 public:
     ThreadRoom() = delete;
 
-    // Most threads measure() starts at once.
-    static constexpr int kMaxMeasured = 64;
+    // Most threads measure() starts at once: more than the GL driver's threads at their most
+    // with the ones kept beside them (RasterizerThreadFit) ask for.
+    static constexpr int kMaxMeasured = 80;
     // Stack of each measuring thread: small, so that the address space limits it no sooner
     // than the tasks do.
     static constexpr size_t kStackBytes = 64 * 1024;
