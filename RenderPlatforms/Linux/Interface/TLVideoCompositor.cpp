@@ -349,9 +349,14 @@ void TLVideoCompositor::runFinish(const std::shared_ptr<State>& state, int prese
         ready = false;
     } else if (ready && s.isGif) {
         converted = freshTemporaryVideo();
-        ready = !converted.empty() && GifVideoWriter::write(s.input, converted, &state->cancel) &&
+        std::string converting;
+        ready = !converted.empty() &&
+                GifVideoWriter::write(s.input, converted, &state->cancel, &converting) &&
                 CompositorInput::openVideo(s, converted);
-        if (!ready) why = "cannot convert the GIF " + s.input + " into a video";
+        if (!ready) {
+            why = "cannot turn the GIF " + s.input + " into a video" +
+                  (converting.empty() ? "" : ": " + converting);
+        }
         // The rate at which every frame of the GIF shows, not the converted file's average.
         if (ready && s.gifFrameRate > 0) s.frameRate = s.gifFrameRate;
     }

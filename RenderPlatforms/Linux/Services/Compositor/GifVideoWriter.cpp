@@ -27,15 +27,17 @@ int64_t GifVideoWriter::bitRate(int width, int height) {
 }
 
 bool GifVideoWriter::write(const std::string& gifPath, const std::string& outputPath,
-                           const std::atomic<bool>* cancel) {
+                           const std::atomic<bool>* cancel, std::string* why) {
+    const auto fail = [why](const std::string& reason) {
+        TLCommon::printLog("TLVideoCompositor: " + reason, 5);
+        if (why != nullptr) *why = reason;
+        return false;
+    };
     GifTimeline timeline;
     // One frame per image, as the timeline counts them: an image without a control extension is
     // a frame of its own.
     GifDecoder decoder(gifPath.c_str(), true, true);
-    if (!timeline.read(gifPath) || !decoder.isValid()) {
-        TLCommon::printLog("TLVideoCompositor: cannot read GIF " + gifPath, 5);
-        return false;
-    }
+    if (!timeline.read(gifPath) || !decoder.isValid()) return fail("cannot read GIF " + gifPath);
     const int width = decoder.width();
     const int height = decoder.height();
     const int count =
@@ -50,10 +52,7 @@ bool GifVideoWriter::write(const std::string& gifPath, const std::string& output
     settings.videoBitRate = bitRate(width, height);
     settings.inputFormat = PixelFormat::RGBA;
     MovieWriter writer;
-    if (!writer.open(outputPath, settings)) {
-        TLCommon::printLog("TLVideoCompositor: fail to add asset writer input", 2);
-        return false;
-    }
+    if (!writer.open(outputPath, settings)) return fail(writer.errorMessage());
 
     std::vector<uint32_t> canvas(size_t(width) * height, 0);
     std::vector<uint32_t> opaque(canvas.size(), 0);
@@ -85,24 +84,18 @@ bool GifVideoWriter::write(const std::string& gifPath, const std::string& output
             }
             if (!writer.appendVideoFrame(reinterpret_cast<const uint8_t*>(opaque.data()), width * 4,
                                          MediaTime(pts, 1000)) &&
-                writer.status() != MovieWriterStatus::Writing) {
-                TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
-                return false;
-            }
+                writer.status() != MovieWriterStatus::Writing)
+                return fail(writer.errorMessage());
             wroteAny = true;
         }
         time += delay;
     }
     if (!wroteAny) {
         writer.cancel();
-        TLCommon::printLog("TLVideoCompositor: no frame of " + gifPath + " could be decoded", 5);
-        return false;
+        return fail("no frame of " + gifPath + " could be decoded");
     }
     const MediaTime end(static_cast<int64_t>(std::trunc(time * 1000000.0f)), 1000000);
-    if (!writer.finish(end)) {
-        TLCommon::printLog("TLVideoCompositor: writer error " + writer.errorMessage(), 5);
-        return false;
-    }
+    if (!writer.finish(end)) return fail(writer.errorMessage());
     return true;
 }
 

@@ -15,9 +15,10 @@ namespace Tolvane::Core {
 class GifVideoWriter {
 public:
     // Writes the GIF at gifPath into outputPath. False, with a log line, when the GIF cannot be
-    // read, the writer fails, or cancel becomes true; nothing is left at outputPath then.
+    // read, the writer fails, or cancel becomes true; nothing is left at outputPath then. why,
+    // when given, takes the reason of a failure ("cannot open the H.264 encoder: ...").
     static bool write(const std::string& gifPath, const std::string& outputPath,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::string* why = nullptr);
     // The bit rate used for a picture of the size (also by the retry's re-encoding): width x
     // height x 15 x 0.25, at least 20 kbit/s.
     static int64_t bitRate(int width, int height);
