@@ -42,8 +42,7 @@ public:
         // Why fewer than wanted, naming each limit that binds ("8 need about 1506 MiB of address
         // space and this process may use 1024 MiB (ulimit -v), 51 MiB of it in use", "this
         // process may start 11 more threads (ulimit -u 12), two for each rasterizer thread and 8
-        // kept for its other work"); empty
-        // when all that were wanted fit.
+        // kept for its other work"); empty when all that were wanted fit.
         std::string lowered;
         // Why the driver is not started at all; empty when it fits.
         std::string refusal;
