@@ -42,6 +42,14 @@ TEST(HostProcessLimit, EveryCommandThatDrawsEndsAsAnUnprivilegedUser) {
     std::filesystem::copy(std::string(TOLVANE_EXAMPLES_DIR) + "/ze2-basic", files.path("tpl"),
                           std::filesystem::copy_options::recursive);
     MediaTest::writeTestMovie(files.path("clip.mp4"));
+    // Readable by the other user whatever the umask.
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(files.folder())) {
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
+                                             : fs::perms::others_read,
+                        fs::perm_options::add);
+    }
     const std::string tpl = quoted(files.path("tpl"));
     const std::string clip = quoted(files.path("clip.mp4"));
     const std::vector<CommandCase> commands = {
