@@ -234,6 +234,8 @@ bool PLPainter::fitsDrawBudget() {
             kind, mShape->label().c_str(), owner.c_str(), static_cast<long long>(bytes),
             static_cast<long long>(DrawBudget::frameBytes()),
             static_cast<long long>(WorkLimits::kMaxFrameDrawBufferBytes));
+        if (mShape->owner() != nullptr)
+            mShape->owner()->noteNotDrawn(std::string(kind) + " (" + mShape->label() + ")");
     }
     mShape->releaseMesh();
     return false;
