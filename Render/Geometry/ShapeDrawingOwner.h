@@ -22,7 +22,7 @@ public:
     // What a log line calls the owner ("layer 7").
     virtual std::string drawingName() const { return "a shape drawing"; }
     // Notes an item of the owner that a bound left out of the picture (what a log line calls
-    // it: "fill (items 2_7)"): the owner's tree lists it, with the owner's name, among the items
+    // it: "fill over 3 paths"): the owner's tree lists it, with the owner's name, among the items
     // not drawn. Nothing outside a tree.
     virtual void noteNotDrawn(const std::string& item) { (void)item; }
 

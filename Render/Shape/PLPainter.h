@@ -142,6 +142,8 @@ private:
     // A coverage left out (why: what refused it): the log line, once, and the owner's list of
     // items not drawn name the shape and its layer.
     void noteCoverageRefused(const PixelBox& box, const char* why);
+    // The shape as the items not drawn name it: "fill over 256 paths".
+    std::string itemName() const;
     // Hands the shape's outlines to sink: a fill's rings, or a stroke's pieces.
     void handOutlines(RingSink& sink);
     // The cover quad with the program in use, reading canvas's coverage.

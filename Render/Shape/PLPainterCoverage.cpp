@@ -108,14 +108,19 @@ CoverageCanvas* PLPainter::drawCoverage() {
     return &canvas;
 }
 
+std::string PLPainter::itemName() const {
+    const size_t paths = mShape->pathCaches().size();
+    return std::string(mShape->brushAttr().type == kPLBrushFill ? "fill" : "stroke") + " over " +
+           std::to_string(paths) + (paths == 1 ? " path" : " paths");
+}
+
 void PLPainter::noteCoverageRefused(const PixelBox& box, const char* why) {
     if (mCoverageRefusalLogged) return;
     mCoverageRefusalLogged = true;
     ShapeDrawingOwner* owner = mShape->owner();
-    const std::string item =
-        std::string(mShape->brushAttr().type == kPLBrushFill ? "fill" : "stroke") + " (" +
-        mShape->label() + ")";
-    ZELogWarn("Shape %s of %s is not drawn: its coverage of %dx%d pixels %s", item.c_str(),
+    const std::string item = itemName();
+    ZELogWarn("Shape %s (%s) of %s is not drawn: its coverage of %dx%d pixels %s", item.c_str(),
+              mShape->label().c_str(),
               owner != nullptr ? owner->drawingName().c_str() : "a shape drawing", box.width,
               box.height, why);
     if (owner != nullptr) owner->noteNotDrawn(item);

@@ -224,7 +224,7 @@ public:
     // The kinds of item of the template that the engine read but did not draw at the last
     // binding (a Bodymovin file's "trim paths", "merge paths", "repeaters", "rounded corners").
     // Items a bound left out of a frame the bound tree drew join them as they are found, by
-    // their layer and themselves ("layer 3: fill (items 2_7)"). Any thread.
+    // their layer and themselves ("layer 3: fill over 3 paths"). Any thread.
     std::vector<std::string> undrawnItems() const;
     // The files of the template folder that the engine resolved for this template so far, by
     // the paths it opens them by (a file may be missing): the description, the loop music and

@@ -182,8 +182,8 @@ public:
     // Notes a kind of item of the template that is read but not drawn ("trim paths"), once
     // each, with one warning line; an application lists them beside the missing media.
     void noteUndrawnItem(const std::string& kind);
-    // Notes an item a bound left out of a frame, by its layer and itself ("layer 3: fill (items
-    // 2_7)"), already named in the caller's warning line: it joins the items not drawn, once.
+    // Notes an item a bound left out of a frame, by its layer and itself ("layer 3: fill over 3
+    // paths"), already named in the caller's warning line: it joins the items not drawn, once.
     // Drawing thread.
     void noteItemLeftOut(const std::string& item);
     const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
