@@ -1,12 +1,13 @@
 // `tolvane frame` on pictures wider than 8192 pixels, whose shapes and masks are drawn from
 // coverages worked out on the CPU (the coverage route) in boxes as wide as the picture: 256
 // identical rectangles (one closed path each, or a ZE2 repeater's copies at one place) under one
-// non-zero fill, and a solid under a mask going round that rectangle 255 times, across 8193 x 256
-// and 16384 x 256 files (Bodymovin and ZE2) and a 5000 x 200 file drawn with --size 10000x400. The
-// rectangle reaches within a quarter or half of a pixel of the picture's left and right sides:
-// every pixel is checked against its share of the rectangle worked out by hand (inside covered,
-// outside empty, edge and corner pixels in part), the frame exits 0 with nothing named as not
-// drawn, and the log says the fill or the mask group takes the coverage route.
+// non-zero fill, and a solid under a mask going round that rectangle 255 times (masks count by
+// the even-odd rule), across 8193 x 256, 9000 x 256 and 16384 x 256 files (Bodymovin and ZE2) and a
+// 5000 x 200 file drawn with --size 10000x400. The rectangle reaches within a quarter or half of a
+// pixel of the picture's left and right sides: every pixel is checked against its share of the
+// rectangle worked out by hand (inside covered, outside empty, edge and corner pixels in part), the
+// frame exits 0 with nothing named as not drawn, and the log says the fill or the mask group takes
+// the coverage route.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -141,7 +142,7 @@ struct WideCase {
 
 std::vector<WideCase> wideCases() {
     std::vector<WideCase> cases;
-    for (const int width : {8193, 16384}) {
+    for (const int width : {8193, 9000, 16384}) {
         const int height = 256;
         // A quarter of a pixel in from the left and right sides, half a pixel off rows 60 and
         // 195.
