@@ -179,6 +179,48 @@ bool CoverageRasterizer::begin(int width, int height) {
     return true;
 }
 
+inline void CoverageRasterizer::addInStrip(double xa, double ya, double xb, double yb, int dir,
+                                           int stripTop) {
+    const double w = mWidth;
+    if (xa >= w && xb >= w) return;
+    if (xa <= 0.0 && xb <= 0.0) {
+        storeLeft(ya, yb, dir, stripTop);
+        return;
+    }
+    if (xa >= 0.0 && xb >= 0.0 && xa <= w && xb <= w) {
+        store(xa, ya, xb, yb, dir, stripTop);
+        return;
+    }
+    // The edge crosses x = 0 or x = width: cut there, each piece lying wholly left of the box
+    // (moved onto its left side), inside it, or right of it (dropped). The pieces on both sides
+    // of a cut share its y, so that their heights still sum to the edge's.
+    struct Cut {
+        double t, x;
+    } cuts[2];
+    int n = 0;
+    for (const double side : {0.0, w}) {
+        if ((xa < side) != (xb < side)) {
+            cuts[n++] = {std::clamp((side - xa) / (xb - xa), 0.0, 1.0), side};
+        }
+    }
+    if (n == 2 && cuts[1].t < cuts[0].t) std::swap(cuts[0], cuts[1]);
+    double ts = 0.0, xs = xa, ys = ya;
+    for (int i = 0; i <= n; ++i) {
+        const double te = i < n ? cuts[i].t : 1.0;
+        const double xe = i < n ? cuts[i].x : xb;
+        const double ye = i < n ? Lerp(ya, yb, te) : yb;
+        const double xm = Lerp(xa, xb, 0.5 * (ts + te));
+        if (xm <= 0.0) {
+            storeLeft(ys, ye, dir, stripTop);
+        } else if (xm < w) {
+            store(Clamp(xs, w), ys, Clamp(xe, w), ye, dir, stripTop);
+        }
+        ts = te;
+        xs = xe;
+        ys = ye;
+    }
+}
+
 void CoverageRasterizer::addEdge(double x0, double y0, double x1, double y1) {
     if (!mOpen || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
         !std::isfinite(y1)) {
@@ -225,48 +267,6 @@ void CoverageRasterizer::addEdge(double x0, double y0, double x1, double y1) {
         xs = xe;
         ys = bottom;
         ++strip;
-    }
-}
-
-void CoverageRasterizer::addInStrip(double xa, double ya, double xb, double yb, int dir,
-                                    int stripTop) {
-    const double w = mWidth;
-    if (xa >= w && xb >= w) return;
-    if (xa <= 0.0 && xb <= 0.0) {
-        storeLeft(ya, yb, dir, stripTop);
-        return;
-    }
-    if (xa >= 0.0 && xb >= 0.0 && xa <= w && xb <= w) {
-        store(xa, ya, xb, yb, dir, stripTop);
-        return;
-    }
-    // The edge crosses x = 0 or x = width: cut there, each piece lying wholly left of the box
-    // (moved onto its left side), inside it, or right of it (dropped). The pieces on both sides
-    // of a cut share its y, so that their heights still sum to the edge's.
-    struct Cut {
-        double t, x;
-    } cuts[2];
-    int n = 0;
-    for (const double side : {0.0, w}) {
-        if ((xa < side) != (xb < side)) {
-            cuts[n++] = {std::clamp((side - xa) / (xb - xa), 0.0, 1.0), side};
-        }
-    }
-    if (n == 2 && cuts[1].t < cuts[0].t) std::swap(cuts[0], cuts[1]);
-    double ts = 0.0, xs = xa, ys = ya;
-    for (int i = 0; i <= n; ++i) {
-        const double te = i < n ? cuts[i].t : 1.0;
-        const double xe = i < n ? cuts[i].x : xb;
-        const double ye = i < n ? Lerp(ya, yb, te) : yb;
-        const double xm = Lerp(xa, xb, 0.5 * (ts + te));
-        if (xm <= 0.0) {
-            storeLeft(ys, ye, dir, stripTop);
-        } else if (xm < w) {
-            store(Clamp(xs, w), ys, Clamp(xe, w), ye, dir, stripTop);
-        }
-        ts = te;
-        xs = xe;
-        ys = ye;
     }
 }
 
