@@ -222,7 +222,7 @@ inline void CoverageRasterizer::addInStrip(double xa, double ya, double xb, doub
 }
 
 void CoverageRasterizer::addEdge(double x0, double y0, double x1, double y1) {
-    if (!mOpen || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+    if (!mOpen || mNextRow != 0 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
         !std::isfinite(y1)) {
         return;
     }
@@ -272,9 +272,8 @@ void CoverageRasterizer::addEdge(double x0, double y0, double x1, double y1) {
 
 void CoverageRasterizer::store(double x0, double y0, double x1, double y1, int dir, int stripTop) {
     // y is kept in float from the strip's top (exact to 2^-11 of a pixel in a strip of 8192
-    // rows); both ends are
-    // rounded before the slope is taken, so that the edge still runs from x0 to x1 and meets
-    // the edges next to it, which round the same ends alike.
+    // rows); both ends are rounded before the slope is taken, so that the edge still runs from
+    // x0 to x1 and meets the edges next to it, which round the same ends alike.
     const float yTop = static_cast<float>(y0), yBottom = static_cast<float>(y1);
     if (!(yTop < yBottom)) return;
     if (mEdges.size() >= kMaxEdges) {

@@ -79,7 +79,8 @@ public:
     bool begin(int width, int height);
     // An edge from (x0, y0) to (x1, y1) in the box's pixels (x right, y the row, both from the
     // box's corner at row 0 and column 0); its direction gives its sign. Edges not finite, or
-    // lying along a row, add nothing; nor does any edge outside a begin .. resolve.
+    // lying along a row, add nothing; nor does any edge outside a begin .. resolve, or once
+    // resolveRows has written rows of the box.
     void addEdge(double x0, double y0, double x1, double y1);
     // Writes each pixel's coverage (0 none, 255 full) by the rule, width bytes a row, rows
     // stride bytes apart from out. Without antiAlias a pixel is covered whole when at least half
