@@ -42,8 +42,14 @@ uint8_t* CoverageCanvas::combined(size_t count) { return scratch(mCombined, coun
 bool CoverageCanvas::ensureSize(int width, int height) {
     if (mTexture != 0 && width <= mWidth && height <= mHeight) return true;
     OpenGLSuite* gl = Driver::GL();
-    // Grown to hold both sizes, so that alternating destinations do not reallocate.
-    const int w = std::max(width, mWidth), h = std::max(height, mHeight);
+    // Grown to hold both sizes, so that alternating destinations do not reallocate; but never
+    // past the picture bound (a wide destination and a tall one would make a square of both
+    // their long sides): then the size asked for alone.
+    int w = std::max(width, mWidth), h = std::max(height, mHeight);
+    if (!WorkLimits::sizeFits(PictureKind::kPicture, w, h)) {
+        w = width;
+        h = height;
+    }
     if (mTexture == 0) gl->glGenTextures(1, &mTexture);
     gl->glBindTexture(GL_TEXTURE_2D, mTexture);
     // Its storage may be refused (memory has run out): the picture is then made again at the
@@ -63,9 +69,8 @@ bool CoverageCanvas::ensureSize(int width, int height) {
     return true;
 }
 
-bool CoverageCanvas::upload(int viewportRight, int viewportTop, const PixelBox& box,
-                            const uint8_t* bytes) {
-    if (box.empty() || bytes == nullptr) return false;
+bool CoverageCanvas::beginRows(int viewportRight, int viewportTop, const PixelBox& box) {
+    if (box.empty()) return false;
     if (!PixelBox::Whole(viewportRight, viewportTop).contains(box)) {
         ZELogError("CoverageCanvas: a box at (%d, %d) of %dx%d lies beyond a viewport of %dx%d",
                    box.x, box.y, box.width, box.height, viewportRight, viewportTop);
@@ -77,24 +82,60 @@ bool CoverageCanvas::upload(int viewportRight, int viewportTop, const PixelBox& 
         return false;
     }
     OpenGLSuite* gl = Driver::GL();
-    GLint boundTexture = 0, alignment = 4;
-    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
-    gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &mBoundTexture);
+    gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &mAlignment);
     if (!ensureSize(viewportRight, viewportTop)) {
         ZELogError("CoverageCanvas: a picture of %dx%d could not be made", viewportRight,
                    viewportTop);
-        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(mBoundTexture));
         return false;
     }
     gl->glBindTexture(GL_TEXTURE_2D, mTexture);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glTexSubImage2D(GL_TEXTURE_2D, 0, box.x, box.y, box.width, box.height, GL_LUMINANCE,
-                        GL_UNSIGNED_BYTE, bytes);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     mBox = box;
     ++mUploads;
     return true;
+}
+
+void CoverageCanvas::putRows(int first, int count, const uint8_t* bytes) {
+    Driver::GL()->glTexSubImage2D(GL_TEXTURE_2D, 0, mBox.x, mBox.y + first, mBox.width, count,
+                                  GL_LUMINANCE, GL_UNSIGNED_BYTE, bytes);
+}
+
+void CoverageCanvas::endRows() {
+    OpenGLSuite* gl = Driver::GL();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, mAlignment);
+    gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(mBoundTexture));
+}
+
+bool CoverageCanvas::upload(int viewportRight, int viewportTop, const PixelBox& box,
+                            const uint8_t* bytes) {
+    if (bytes == nullptr || !beginRows(viewportRight, viewportTop, box)) return false;
+    putRows(0, box.height, bytes);
+    endRows();
+    return true;
+}
+
+bool CoverageCanvas::resolve(int viewportRight, int viewportTop, const PixelBox& box,
+                             CoverageRasterizer::Rule rule, bool antiAlias) {
+    if (mRasterizer.width() != box.width || mRasterizer.height() != box.height ||
+        !beginRows(viewportRight, viewportTop, box)) {
+        mRasterizer.drop();
+        return false;
+    }
+    const int stripRows = std::clamp(kStripBytes / box.width, 1, box.height);
+    uint8_t* bytes = coverage(static_cast<size_t>(stripRows) * static_cast<size_t>(box.width));
+    int row = 0;
+    while (row < box.height) {
+        const int count = mRasterizer.resolveRows(rule, antiAlias, stripRows, bytes,
+                                                  static_cast<size_t>(box.width));
+        if (count <= 0) break;
+        putRows(row, count, bytes);
+        row += count;
+    }
+    endRows();
+    // A box not open (none begun, or already resolved) leaves the picture short.
+    return row == box.height;
 }
 
 int CoverageCanvas::bind(GLShader& program, int unit) const {
@@ -112,6 +153,7 @@ void CoverageCanvas::release() {
     // A paint that noted the last upload no longer finds its coverage here.
     ++mUploads;
     mRasterizer.releaseScratch();
+    mBandRasterizer.releaseScratch();
     std::vector<uint8_t>().swap(mCoverage);
     std::vector<uint8_t>().swap(mBand);
     std::vector<uint8_t>().swap(mCombined);

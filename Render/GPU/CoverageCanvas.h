@@ -2,7 +2,8 @@
 // paint to read at its fragment's pixel: one byte a pixel (0 none, 255 full), as large as the
 // bound destination's viewport (same pixels, same origin). The coverage itself is worked out on
 // the CPU by the canvas's rasterizer (CoverageRasterizer, from the outlines), and handed over with
-// upload for the box it was worked out in; a paint then lays the shape's colour over
+// upload for the box it was worked out in (or resolved into the picture strip by strip by
+// resolve); a paint then lays the shape's colour over
 // its box and takes each pixel's coverage from here (SampleSource). Pixels outside the box last
 // uploaded hold whatever was there before: a paint reads only within its box.
 //
@@ -33,8 +34,10 @@ public:
     // The rasterizer that works out coverages for this canvas (its scratch lives as long as the
     // canvas, or until release).
     CoverageRasterizer& rasterizer() { return mRasterizer; }
-    // count bytes of scratch for one coverage, for a mask's band, and for the coverage a mask
-    // group combines; each valid until its next call or release.
+    // A second one, for a mask's band resolved beside its fill strip by strip.
+    CoverageRasterizer& bandRasterizer() { return mBandRasterizer; }
+    // count bytes of scratch for one coverage (or a strip of one), for a strip of a mask's band,
+    // and for the coverage a mask group combines; each valid until its next call or release.
     uint8_t* coverage(size_t count);
     uint8_t* band(size_t count);
     uint8_t* combined(size_t count);
@@ -45,6 +48,12 @@ public:
     // False, with a log line, when the box is empty, does not lie within that extent, the
     // extent passes WorkLimits' picture bound, or GL refuses the picture's storage.
     bool upload(int viewportRight, int viewportTop, const PixelBox& box, const uint8_t* bytes);
+    // Resolves the rasterizer's open box (box.width x box.height, its row 0 the box's bottom
+    // row) by the rule into the picture at box, strip by strip of at most kStripBytes, so that
+    // the canvas holds one strip's bytes however large the box. False as upload (the
+    // rasterizer's box is then dropped), or when the rasterizer's box is not box's size.
+    bool resolve(int viewportRight, int viewportTop, const PixelBox& box,
+                 CoverageRasterizer::Rule rule, bool antiAlias);
     // How many uploads there have been: a paint that noted this after its upload knows the
     // picture still holds its coverage while it stays the same.
     uint64_t uploads() const { return mUploads; }
@@ -58,6 +67,9 @@ public:
     // uniforms ("ucoverage", "ucoverageTexel").
     static const char* SampleSource();
 
+    // The most bytes of a coverage resolve holds at once: 1 MiB (64 rows of a box 16384 wide).
+    static constexpr int kStripBytes = 1 << 20;
+
     // Deletes the picture and lets go of the scratch (the rasterizer's too); the next upload makes
     // the picture again.
     void release();
@@ -66,13 +78,25 @@ private:
     // The picture at least width x height (bound); false, with no picture left, when GL refuses
     // its storage.
     bool ensureSize(int width, int height);
+    // Checks box and the extent as upload does and binds the picture, at least that extent, to
+    // take rows (unpack alignment 1); false, with a log line and GL's state as it was, when it
+    // may not. Every true is followed by endRows.
+    bool beginRows(int viewportRight, int viewportTop, const PixelBox& box);
+    // Hands count rows of mBox from its row first on (bottom row first), box.width bytes each.
+    void putRows(int first, int count, const uint8_t* bytes);
+    // Puts back the texture binding and unpack alignment beginRows found.
+    void endRows();
 
     GLuint mTexture = 0;
     int mWidth = 0;
     int mHeight = 0;
     PixelBox mBox;
     uint64_t mUploads = 0;
+    // What beginRows found bound, for endRows.
+    GLint mBoundTexture = 0;
+    GLint mAlignment = 4;
     CoverageRasterizer mRasterizer;
+    CoverageRasterizer mBandRasterizer;
     std::vector<uint8_t> mCoverage;
     std::vector<uint8_t> mBand;
     std::vector<uint8_t> mCombined;

@@ -157,6 +157,9 @@ bool CoverageRasterizer::begin(int width, int height) {
     mEdgesLeftOut = false;
     mWidth = 0;
     mHeight = 0;
+    mNextRow = 0;
+    mStripTop = 0;
+    mWinding = 0;
     mEdges.clear();
     mActive.clear();
     if (width <= 0 || height <= 0) return false;
@@ -176,8 +179,50 @@ bool CoverageRasterizer::begin(int width, int height) {
     return true;
 }
 
+inline void CoverageRasterizer::addInStrip(double xa, double ya, double xb, double yb, int dir,
+                                           int stripTop) {
+    const double w = mWidth;
+    if (xa >= w && xb >= w) return;
+    if (xa <= 0.0 && xb <= 0.0) {
+        storeLeft(ya, yb, dir, stripTop);
+        return;
+    }
+    if (xa >= 0.0 && xb >= 0.0 && xa <= w && xb <= w) {
+        store(xa, ya, xb, yb, dir, stripTop);
+        return;
+    }
+    // The edge crosses x = 0 or x = width: cut there, each piece lying wholly left of the box
+    // (moved onto its left side), inside it, or right of it (dropped). The pieces on both sides
+    // of a cut share its y, so that their heights still sum to the edge's.
+    struct Cut {
+        double t, x;
+    } cuts[2];
+    int n = 0;
+    for (const double side : {0.0, w}) {
+        if ((xa < side) != (xb < side)) {
+            cuts[n++] = {std::clamp((side - xa) / (xb - xa), 0.0, 1.0), side};
+        }
+    }
+    if (n == 2 && cuts[1].t < cuts[0].t) std::swap(cuts[0], cuts[1]);
+    double ts = 0.0, xs = xa, ys = ya;
+    for (int i = 0; i <= n; ++i) {
+        const double te = i < n ? cuts[i].t : 1.0;
+        const double xe = i < n ? cuts[i].x : xb;
+        const double ye = i < n ? Lerp(ya, yb, te) : yb;
+        const double xm = Lerp(xa, xb, 0.5 * (ts + te));
+        if (xm <= 0.0) {
+            storeLeft(ys, ye, dir, stripTop);
+        } else if (xm < w) {
+            store(Clamp(xs, w), ys, Clamp(xe, w), ye, dir, stripTop);
+        }
+        ts = te;
+        xs = xe;
+        ys = ye;
+    }
+}
+
 void CoverageRasterizer::addEdge(double x0, double y0, double x1, double y1) {
-    if (!mOpen || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+    if (!mOpen || mNextRow != 0 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
         !std::isfinite(y1)) {
         return;
     }
@@ -202,50 +247,33 @@ void CoverageRasterizer::addEdge(double x0, double y0, double x1, double y1) {
         xb = Lerp(x0, x1, std::clamp((h - y0) / (y1 - y0), 0.0, 1.0));
         yb = h;
     }
-    const double w = mWidth;
-    if (xa >= w && xb >= w) return;
-    if (xa <= 0.0 && xb <= 0.0) {
-        storeLeft(ya, yb, dir);
+    if (mHeight <= kStripRows) {
+        addInStrip(xa, ya, xb, yb, dir, 0);
         return;
     }
-    if (xa >= 0.0 && xb >= 0.0 && xa <= w && xb <= w) {
-        store(xa, ya, xb, yb, dir);
-        return;
-    }
-    // The edge crosses x = 0 or x = width: cut there, each piece lying wholly left of the box
-    // (moved onto its left side), inside it, or right of it (dropped). The pieces on both sides
-    // of a cut share its y, so that their heights still sum to the edge's.
-    struct Cut {
-        double t, x;
-    } cuts[2];
-    int n = 0;
-    for (const double side : {0.0, w}) {
-        if ((xa < side) != (xb < side)) {
-            cuts[n++] = {std::clamp((side - xa) / (xb - xa), 0.0, 1.0), side};
+    // Cut where it crosses from one strip into the next, each piece taken as a box of the
+    // strip's rows would take it (both pieces share the cut's x).
+    int strip = static_cast<int>(ya) / kStripRows;
+    double xs = xa, ys = ya;
+    for (;;) {
+        const int top = strip * kStripRows;
+        const double bottom = static_cast<double>(top) + kStripRows;
+        if (yb <= bottom) {
+            addInStrip(xs, ys - top, xb, yb - top, dir, top);
+            return;
         }
-    }
-    if (n == 2 && cuts[1].t < cuts[0].t) std::swap(cuts[0], cuts[1]);
-    double ts = 0.0, xs = xa, ys = ya;
-    for (int i = 0; i <= n; ++i) {
-        const double te = i < n ? cuts[i].t : 1.0;
-        const double xe = i < n ? cuts[i].x : xb;
-        const double ye = i < n ? Lerp(ya, yb, te) : yb;
-        const double xm = Lerp(xa, xb, 0.5 * (ts + te));
-        if (xm <= 0.0) {
-            storeLeft(ys, ye, dir);
-        } else if (xm < w) {
-            store(Clamp(xs, w), ys, Clamp(xe, w), ye, dir);
-        }
-        ts = te;
+        const double xe = Lerp(xa, xb, std::clamp((bottom - ya) / (yb - ya), 0.0, 1.0));
+        addInStrip(xs, ys - top, xe, bottom - top, dir, top);
         xs = xe;
-        ys = ye;
+        ys = bottom;
+        ++strip;
     }
 }
 
-void CoverageRasterizer::store(double x0, double y0, double x1, double y1, int dir) {
-    // y is kept in float (exact to 2^-11 of a pixel in a box of 8192 rows); both ends are
-    // rounded before the slope is taken, so that the edge still runs from x0 to x1 and meets
-    // the edges next to it, which round the same ends alike.
+void CoverageRasterizer::store(double x0, double y0, double x1, double y1, int dir, int stripTop) {
+    // y is kept in float from the strip's top (exact to 2^-11 of a pixel in a strip of 8192
+    // rows); both ends are rounded before the slope is taken, so that the edge still runs from
+    // x0 to x1 and meets the edges next to it, which round the same ends alike.
     const float yTop = static_cast<float>(y0), yBottom = static_cast<float>(y1);
     if (!(yTop < yBottom)) return;
     if (mEdges.size() >= kMaxEdges) {
@@ -259,13 +287,13 @@ void CoverageRasterizer::store(double x0, double y0, double x1, double y1, int d
         return;
     }
     const double dxdy = (x1 - x0) / (static_cast<double>(yBottom) - static_cast<double>(yTop));
-    const size_t row = static_cast<size_t>(yTop);
+    const size_t row = static_cast<size_t>(stripTop) + static_cast<size_t>(yTop);
     mEdges.push_back({x0, dxdy, yTop, yBottom, dir, mFirst[row]});
     mFirst[row] = static_cast<int32_t>(mEdges.size() - 1);
     mTouched = true;
 }
 
-void CoverageRasterizer::storeLeft(double y0, double y1, int dir) {
+void CoverageRasterizer::storeLeft(double y0, double y1, int dir, int stripTop) {
     const float yTop = static_cast<float>(y0), yBottom = static_cast<float>(y1);
     if (!(yTop < yBottom)) return;
     mTouched = true;
@@ -274,13 +302,13 @@ void CoverageRasterizer::storeLeft(double y0, double y1, int dir) {
     const int first = static_cast<int>(std::ceil(yTop));
     const int end = static_cast<int>(std::floor(yBottom));
     if (first >= end) {
-        store(0.0, yTop, 0.0, yBottom, dir);
+        store(0.0, yTop, 0.0, yBottom, dir, stripTop);
         return;
     }
-    mLeft[static_cast<size_t>(first)] += dir;
-    mLeft[static_cast<size_t>(end)] -= dir;
-    if (yTop < first) store(0.0, yTop, 0.0, first, dir);
-    if (yBottom > end) store(0.0, end, 0.0, yBottom, dir);
+    mLeft[static_cast<size_t>(stripTop + first)] += dir;
+    mLeft[static_cast<size_t>(stripTop + end)] -= dir;
+    if (yTop < first) store(0.0, yTop, 0.0, first, dir, stripTop);
+    if (yBottom > end) store(0.0, end, 0.0, yBottom, dir, stripTop);
 }
 
 template <Rule kRule, bool kDropEnded>
@@ -440,7 +468,7 @@ bool CoverageRasterizer::sortRow(int row) {
     };
     // The list keeps its capacity from row to row.
     mStarting.clear();
-    for (int32_t i = mFirst[static_cast<size_t>(row)]; i >= 0;
+    for (int32_t i = mFirst[static_cast<size_t>(mStripTop + row)]; i >= 0;
          i = mEdges[static_cast<size_t>(i)].next) {
         const Edge& e = mEdges[static_cast<size_t>(i)];
         if (!mStarting.empty() && same(mStarting.back(), e)) {
@@ -565,7 +593,7 @@ void CoverageRasterizer::walkSampled(int row, int64_t left) {
 
 template <Rule kRule>
 CoverageRasterizer::Slab CoverageRasterizer::walkRow(int row, int64_t left) {
-    if (mFirst[static_cast<size_t>(row)] < 0) {
+    if (mFirst[static_cast<size_t>(mStripTop + row)] < 0) {
         // No edge starts here: most rows are one slab in the order of the row before, found in
         // one walk that also drops the edges ended.
         if (mActive.empty()) return Slab::kUniform;
@@ -606,17 +634,28 @@ void CoverageRasterizer::writeRow(uint8_t* line) {
 }
 
 void CoverageRasterizer::resolve(Rule rule, bool antiAlias, uint8_t* out, size_t stride) {
-    if (!mOpen) return;
-    mOpen = false;
-    const auto rows = [&](auto ruleTag) {
+    resolveRows(rule, antiAlias, mHeight, out, stride);
+}
+
+int CoverageRasterizer::resolveRows(Rule rule, bool antiAlias, int rows, uint8_t* out,
+                                    size_t stride) {
+    if (!mOpen || rows <= 0) return 0;
+    const int first = mNextRow;
+    const int end = std::min(mHeight, first + std::min(rows, mHeight));
+    const auto walk = [&](auto ruleTag) {
         constexpr Rule kRule = decltype(ruleTag)::value;
-        int64_t left = 0;
-        for (int row = 0; row < mHeight; ++row) {
-            left += mLeft[static_cast<size_t>(row)];
-            uint8_t* line = out + static_cast<size_t>(row) * stride;
-            if (walkRow<kRule>(row, left) == Slab::kUniform) {
+        for (int row = first; row < end; ++row) {
+            if (row == mStripTop + kStripRows) {
+                // Every edge of the strip above ends at its bottom: the rows from here are
+                // walked as a box of their own.
+                mStripTop = row;
+                mActive.clear();
+            }
+            mWinding += mLeft[static_cast<size_t>(row)];
+            uint8_t* line = out + static_cast<size_t>(row - first) * stride;
+            if (walkRow<kRule>(row - mStripTop, mWinding) == Slab::kUniform) {
                 // No side of the covered region in the row: it is all as left of the box.
-                std::memset(line, Inside<kRule>(left) ? 255 : 0, static_cast<size_t>(mWidth));
+                std::memset(line, Inside<kRule>(mWinding) ? 255 : 0, static_cast<size_t>(mWidth));
             } else if (antiAlias) {
                 writeRow<true>(line);
             } else {
@@ -625,10 +664,17 @@ void CoverageRasterizer::resolve(Rule rule, bool antiAlias, uint8_t* out, size_t
         }
     };
     if (rule == Rule::kNonZero) {
-        rows(std::integral_constant<Rule, Rule::kNonZero>());
+        walk(std::integral_constant<Rule, Rule::kNonZero>());
     } else {
-        rows(std::integral_constant<Rule, Rule::kEvenOdd>());
+        walk(std::integral_constant<Rule, Rule::kEvenOdd>());
     }
+    mNextRow = end;
+    if (end == mHeight) drop();
+    return end - first;
+}
+
+void CoverageRasterizer::drop() {
+    mOpen = false;
     mEdges.clear();
     mActive.clear();
     if (scratchBytes() > kKeptScratchBytes) releaseScratch();

@@ -2,6 +2,10 @@
 // that counts every winding exactly (64 bits, any count) and applies the fill rule to the winding
 // at each point, not to a pixel's mean: a pixel half at winding 0 and half at 2 is half covered
 // under either rule. The coverage canvas owns one per tree and lays its result into its picture.
+// A box may be any a picture holds (up to 16384 pixels a side): its rows are walked in strips of
+// kStripRows, each as a box of its own would be (edges cut where they cross from one strip into
+// the next), and written as they are walked, so that a caller may take them a strip of its own
+// at a time (resolveRows) and hold that strip's bytes only, however large the box.
 //
 // addEdge clips each edge to the box and stores it (32 bytes, chained to the row it starts in):
 // parts above or below the box are dropped, parts right of it dropped (the winding at a point
@@ -46,16 +50,22 @@
 // Cutting rows into slabs costs about what sampling them did (instructions counted over one
 // frame): the outlines of bench/CoverageRasterizerBench.cpp within 1%, but for the random path
 // of 2000 points 1.5% more (its rows with few corners are cut, then found to cross); a lone
-// circle of 256 points 19% less. Memory: the stored edges, the active list (32 bytes an edge;
-// twice while it is reordered, 24 bytes more while a row is cut into slabs) and one row of
-// cells. All of it is scratch of the rasterizer's own, kept between boxes so that a drawing
-// thread allocates once; after a resolve whose scratch passed kKeptScratchBytes it is let go,
-// so that a thread does not keep the largest shape's memory.
+// circle of 256 points 19% less. A box of more than kStripRows rows adds an edge for each one
+// crossing from one strip into the next. Memory: the stored edges, the active list (32 bytes an
+// edge; twice while it is reordered, 24 bytes more while a row is cut into slabs), one row of cells
+// (8 bytes a pixel of the width) and 12 bytes a row of the height (the first edge starting in it
+// and the winding left of the box): at most 320 KiB beyond the edges for a box of 16384 a side. The
+// coverage is written where the caller says, as few rows at a time as it asks. All of it is scratch
+// of the rasterizer's own, kept between boxes so that a drawing thread allocates once; after a
+// resolve whose scratch passed kKeptScratchBytes it is let go, so that a thread does not keep the
+// largest shape's memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "Render/Common/WorkLimits.h"
 
 namespace Tolvane::Core {
 
@@ -64,16 +74,26 @@ public:
     enum class Rule { kNonZero, kEvenOdd };
 
     // Starts a box of width x height pixels, row 0 first; false (and nothing to add to) when the
-    // box is empty or a side passes kMaxSide. Edges of a box not resolved are dropped.
+    // box is empty or a side passes kMaxSide (the picture bound: every box a picture holds is
+    // taken). Edges of a box not resolved are dropped.
     bool begin(int width, int height);
     // An edge from (x0, y0) to (x1, y1) in the box's pixels (x right, y the row, both from the
     // box's corner at row 0 and column 0); its direction gives its sign. Edges not finite, or
-    // lying along a row, add nothing; nor does any edge outside a begin .. resolve.
+    // lying along a row, add nothing; nor does any edge outside a begin .. resolve, or once
+    // resolveRows has written rows of the box.
     void addEdge(double x0, double y0, double x1, double y1);
     // Writes each pixel's coverage (0 none, 255 full) by the rule, width bytes a row, rows
     // stride bytes apart from out. Without antiAlias a pixel is covered whole when at least half
     // of it is, else not at all. Once per begin: the box is closed after it.
     void resolve(Rule rule, bool antiAlias, uint8_t* out, size_t stride);
+    // Writes the next rows of the box as resolve does, at most rows of them from out on (the
+    // first of them at out, the others stride bytes apart), so that a caller may take a large
+    // box strip by strip through a strip's bytes. The same rule and antiAlias for every strip
+    // of a box. Returns how many rows were written (0 once the box is closed); the box is
+    // closed after its last row.
+    int resolveRows(Rule rule, bool antiAlias, int rows, uint8_t* out, size_t stride);
+    // Closes the box without writing it, letting go of scratch as resolve does.
+    void drop();
     // Whether any edge added since begin reached the box (an edge left of it does: it covers
     // the pixels to its right).
     bool touched() const { return mTouched; }
@@ -86,9 +106,14 @@ public:
     // Bytes of scratch held now.
     size_t scratchBytes() const;
 
-    // The longest side of a box: 8192 pixels (a row's cells and the per-row counts take 20 bytes
-    // a pixel of a side, so one box takes at most 160 KiB beyond its edges).
-    static constexpr int kMaxSide = 8192;
+    // The longest side of a box: that of the largest picture, 16384 pixels (a row's cells and
+    // the per-row counts take 20 bytes a pixel of a side, so one box takes at most 320 KiB
+    // beyond its edges).
+    static constexpr int kMaxSide = static_cast<int>(WorkLimits::kPictureLimit.maxSide);
+    // Rows of a strip: a box of more rows is walked as boxes of this many rows one under
+    // another, each edge cut where it crosses from one into the next, so that y kept in float
+    // from its strip's top is as fine (2^-11 of a pixel) in any row of any box.
+    static constexpr int kStripRows = 8192;
     // Sample lines across a row where edges cross, or start or end at more heights than
     // kMaxSlabs slabs take: the vertical resolution of those rows (16: a near-level edge is off
     // by at most 1/32 of a pixel).
@@ -150,12 +175,15 @@ private:
         kOutOfOrder,
     };
 
-    // Stores an edge within the box's columns and rows (y0 < y1).
-    void store(double x0, double y0, double x1, double y1, int dir);
-    // A part left of the box, from y0 to y1 (y0 < y1) on its left side.
-    void storeLeft(double y0, double y1, int dir);
+    // Adds a piece of an edge within the rows of the strip from row stripTop, y from its top
+    // (ya < yb): cut at the box's left and right sides, and stored.
+    void addInStrip(double xa, double ya, double xb, double yb, int dir, int stripTop);
+    // Stores an edge within the box's columns and a strip's rows (y0 < y1, from its top).
+    void store(double x0, double y0, double x1, double y1, int dir, int stripTop);
+    // A part left of the box, from y0 to y1 (y0 < y1, from the strip's top) on its left side.
+    void storeLeft(double y0, double y1, int dir, int stripTop);
     // The row's sides in the cells (or none), by one slab, by slabs or by sample lines; the
-    // active edges brought to the row first.
+    // active edges brought to the row first. Here and below row counts from the strip's top.
     template <Rule kRule>
     Slab walkRow(int row, int64_t left);
     // Walks the active edges in their order as one slab, adding the sides of the covered region
@@ -185,6 +213,11 @@ private:
 
     int mWidth = 0;
     int mHeight = 0;
+    // The next row resolveRows writes, the first row of its strip, and the winding left of the
+    // box in the row before it.
+    int mNextRow = 0;
+    int mStripTop = 0;
+    int64_t mWinding = 0;
     bool mOpen = false;
     bool mTouched = false;
     // Edges were left out of the box: it held the most it can store (said once a box).

@@ -21,6 +21,10 @@ public:
     virtual Mat4T<float> mvpMatrix() = 0;
     // What a log line calls the owner ("layer 7").
     virtual std::string drawingName() const { return "a shape drawing"; }
+    // Notes an item of the owner that a bound left out of the picture (what a log line calls
+    // it: "fill over 3 paths"): the owner's tree lists it, with the owner's name, among the items
+    // not drawn. Nothing outside a tree.
+    virtual void noteNotDrawn(const std::string& item) { (void)item; }
 
 protected:
     virtual ~ShapeDrawingOwner() = default;

@@ -231,9 +231,10 @@ bool PLPainter::fitsDrawBudget() {
         ZELogWarn(
             "Shape %s (%s) of %s is not drawn: its GL buffers of %lld bytes pass what is "
             "left of the frame's (%lld of %lld taken)",
-            kind, mShape->label().c_str(), owner.c_str(), static_cast<long long>(bytes),
-            static_cast<long long>(DrawBudget::frameBytes()),
+            itemName().c_str(), mShape->label().c_str(), owner.c_str(),
+            static_cast<long long>(bytes), static_cast<long long>(DrawBudget::frameBytes()),
             static_cast<long long>(WorkLimits::kMaxFrameDrawBufferBytes));
+        if (mShape->owner() != nullptr) mShape->owner()->noteNotDrawn(itemName());
     }
     mShape->releaseMesh();
     return false;

@@ -137,8 +137,13 @@ private:
     bool drawCoverageArea();
     // Works out the coverage of the shape's outlines in its screen box and hands it to the
     // tree's canvas; the canvas, or null when none was drawn (no canvas, nothing on screen, a
-    // box past the rasterizer's bound).
+    // box past the rasterizer's bound or a picture GL refused).
     CoverageCanvas* drawCoverage();
+    // A coverage left out (why: what refused it): the log line, once, and the owner's list of
+    // items not drawn name the shape and its layer.
+    void noteCoverageRefused(const PixelBox& box, const char* why);
+    // The shape as the items not drawn name it: "fill over 256 paths".
+    std::string itemName() const;
     // Hands the shape's outlines to sink: a fill's rings, or a stroke's pieces.
     void handOutlines(RingSink& sink);
     // The cover quad with the program in use, reading canvas's coverage.

@@ -87,11 +87,7 @@ CoverageCanvas* PLPainter::drawCoverage() {
     CoverageCanvas& canvas = settings->coverageCanvas();
     CoverageRasterizer& raster = canvas.rasterizer();
     if (!raster.begin(box.width, box.height)) {
-        if (!mCoverageRefusalLogged) {
-            mCoverageRefusalLogged = true;
-            ZELogWarn("Shape coverage of %dx%d pixels is not drawn: it passes the rasterizer's box",
-                      box.width, box.height);
-        }
+        noteCoverageRefused(box, "passes the rasterizer's bound a side");
         return nullptr;
     }
     CoverageProjector projector(raster, mTransform, true,
@@ -102,12 +98,32 @@ CoverageCanvas* PLPainter::drawCoverage() {
         attr.type == kPLBrushFill && attr.fillRule != kPLFillRuleNonZero
             ? CoverageRasterizer::Rule::kEvenOdd
             : CoverageRasterizer::Rule::kNonZero;
-    uint8_t* bytes = canvas.coverage(static_cast<size_t>(box.area()));
-    raster.resolve(rule, mShape->antiAlias(), bytes, static_cast<size_t>(box.width));
-    if (!canvas.upload(viewport[0] + viewport[2], viewport[1] + viewport[3], box, bytes))
+    // Resolved into the canvas's picture strip by strip: a box of any size holds one strip.
+    if (!canvas.resolve(viewport[0] + viewport[2], viewport[1] + viewport[3], box, rule,
+                        mShape->antiAlias())) {
+        noteCoverageRefused(box, "could not be laid into the coverage picture");
         return nullptr;
+    }
     mCoverageUpload = canvas.uploads();
     return &canvas;
+}
+
+std::string PLPainter::itemName() const {
+    const size_t paths = mShape->pathCaches().size();
+    return std::string(mShape->brushAttr().type == kPLBrushFill ? "fill" : "stroke") + " over " +
+           std::to_string(paths) + (paths == 1 ? " path" : " paths");
+}
+
+void PLPainter::noteCoverageRefused(const PixelBox& box, const char* why) {
+    if (mCoverageRefusalLogged) return;
+    mCoverageRefusalLogged = true;
+    ShapeDrawingOwner* owner = mShape->owner();
+    const std::string item = itemName();
+    ZELogWarn("Shape %s (%s) of %s is not drawn: its coverage of %dx%d pixels %s", item.c_str(),
+              mShape->label().c_str(),
+              owner != nullptr ? owner->drawingName().c_str() : "a shape drawing", box.width,
+              box.height, why);
+    if (owner != nullptr) owner->noteNotDrawn(item);
 }
 
 void PLPainter::drawCoverQuad() {

@@ -227,7 +227,9 @@ public:
     std::vector<std::string> missingMedia() const;
     // The kinds of item of the template that the engine read but did not draw at the last
     // binding (a Bodymovin file's "trim paths", "merge paths", "repeaters", "rounded corners").
-    const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
+    // Items a bound left out of a frame the bound tree drew join them as they are found, by
+    // their layer and themselves ("layer 3: fill over 3 paths"). Any thread.
+    std::vector<std::string> undrawnItems() const;
     // The files of the template folder that the engine resolved for this template so far, by
     // the paths it opens them by (a file may be missing): the description, the loop music and
     // every file the description and its data files lead to, however the name is composed
@@ -475,7 +477,8 @@ private:
     int mVideoHeight = 0;
     float mVideoFrameRate = 0;
     int64_t mVideoFrames = 0;
-    // Written on the drawing thread while a bound tree draws: read under the lock.
+    // Written on the drawing thread while a bound tree draws (with mUndrawnItems): read under
+    // the lock.
     mutable std::mutex mMissingMediaLock;
     std::vector<std::string> mMissingMedia;
 };

@@ -2,9 +2,11 @@
 // pixel: bytes land at their box's pixels, bottom row first, whatever the box and viewport; the
 // picture grows with the viewport; the caller's texture binding and unpack alignment are kept; a
 // box beyond the viewport, an empty one or a viewport past the picture bound is refused; the
-// upload count tells a paint whether its coverage is still held.
+// upload count tells a paint whether its coverage is still held. resolve lays the rasterizer's
+// box in strip by strip, as wide as the picture bound allows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,18 @@ protected:
                                 "void main() { gl_FragColor = vec4(canvasCoverage()); }\n";
         reader.attributeBindings = {{"avertex", 0}};
         mShaders.addShader("reader", reader);
+        // The same, from the texel (uoffset) on.
+        GLShaderProperty shifted = reader;
+        shifted.fragmentSource =
+            "precision highp float;\n"
+            "uniform sampler2D ucoverage;\n"
+            "uniform vec2 ucoverageTexel;\n"
+            "uniform vec2 uoffset;\n"
+            "void main() {\n"
+            "    gl_FragColor = vec4(texture2D(ucoverage, (gl_FragCoord.xy + uoffset) *\n"
+            "                                             ucoverageTexel).r);\n"
+            "}\n";
+        mShaders.addShader("shifted", shifted);
     }
     void TearDown() override {
         mCanvas.release();
@@ -50,14 +64,18 @@ protected:
         GLTest::TearDown();
     }
 
-    // The coverage at every pixel, as the reading program gives it (0..255), row 0 at the bottom.
-    std::vector<int> readCoverage() {
+    // The coverage at every pixel, as the reading program gives it (0..255), row 0 at the bottom;
+    // kSize x kSize texels from (x, y) on.
+    std::vector<int> readCoverage(int x = 0, int y = 0) {
         OpenGLSuite* gl = Driver::GL();
         gl->glClearColor(0, 0, 0, 0);
         gl->glClear(GL_COLOR_BUFFER_BIT);
-        std::shared_ptr<GLShader> reader = mShaders.getShader("reader");
+        std::shared_ptr<GLShader> reader =
+            mShaders.getShader(x == 0 && y == 0 ? "reader" : "shifted");
         reader->useProgram();
         mCanvas.bind(*reader, 0);
+        if (x != 0 || y != 0)
+            reader->setUniform2f("uoffset", static_cast<float>(x), static_cast<float>(y));
         const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         gl->glEnableVertexAttribArray(0);
@@ -157,4 +175,50 @@ TEST_F(CoverageCanvasTest, RefusalsAndTheUploadCount) {
     // Made again by the next upload.
     ASSERT_TRUE(mCanvas.upload(kSize, kSize, PixelBox{0, 0, 4, 4}, bytes.data()));
     EXPECT_EQ(at(readCoverage(), 3, 3), 9);
+}
+
+// A box as wide as the picture bound allows and taller than a strip (16370 x 130 at (5, 3) of a
+// 16384 x 140 viewport: strips of 64 rows) is resolved into the picture: a rectangle half a
+// pixel in from every side of the box reads half on its sides, a quarter at its corners, whole
+// inside, on either side of each strip's last row and at both ends of the rows. A box the
+// rasterizer was not begun for is refused, and the rasterizer's box dropped.
+TEST_F(CoverageCanvasTest, ResolvesWideBoxesStripByStrip) {
+    GLint maxSide = 0;
+    Driver::GL()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GE(maxSide, 16384);
+    const PixelBox box{5, 3, 16370, 130};
+    CoverageRasterizer& raster = mCanvas.rasterizer();
+    ASSERT_TRUE(raster.begin(box.width, box.height));
+    const double x0 = 0.5, y0 = 0.5, x1 = box.width - 0.5, y1 = box.height - 0.5;
+    raster.addEdge(x0, y0, x1, y0);
+    raster.addEdge(x1, y0, x1, y1);
+    raster.addEdge(x1, y1, x0, y1);
+    raster.addEdge(x0, y1, x0, y0);
+    ASSERT_TRUE(mCanvas.resolve(16384, 140, box, CoverageRasterizer::Rule::kNonZero, true));
+    EXPECT_EQ(mCanvas.box(), box);
+    // The box's pixel (x, y) as worked out by hand.
+    const auto expected = [&](int x, int y) {
+        const auto share = [](int p, int last) { return p == 0 || p == last ? 0.5 : 1.0; };
+        if (x < 0 || y < 0 || x >= box.width || y >= box.height) return -1;
+        return static_cast<int>(
+            std::lround(255 * share(x, box.width - 1) * share(y, box.height - 1)));
+    };
+    for (const int column : {0, 8185, box.width - kSize + 5}) {
+        for (const int row : {0, 56, 120}) {
+            SCOPED_TRACE(testing::Message() << "texels from " << column << ", " << row);
+            const std::vector<int> coverage = readCoverage(column, row);
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    const int want = expected(column + x - box.x, row + y - box.y);
+                    if (want >= 0) EXPECT_NEAR(at(coverage, x, y), want, 1) << x << "," << y;
+                }
+            }
+        }
+    }
+    // No box begun at that size.
+    ASSERT_TRUE(raster.begin(8, 8));
+    EXPECT_FALSE(mCanvas.resolve(16384, 140, box, CoverageRasterizer::Rule::kNonZero, true));
+    std::vector<uint8_t> out(64, 7);
+    raster.resolve(CoverageRasterizer::Rule::kNonZero, true, out.data(), 8);
+    EXPECT_EQ(out[0], 7);
 }

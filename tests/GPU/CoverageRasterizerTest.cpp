@@ -529,11 +529,127 @@ TEST_F(CoverageRasterizerTest, WithoutAntiAliasHalfIsWhole) {
     }
 }
 
+// Any box a picture holds is drawn as the same outlines in boxes within 8192 pixels a side give
+// them: a box 16384 wide (and 8193, one past the old bound) against its halves side by side, a
+// box 16384 tall against its halves one over the other (its rows walked in strips of 8192, each
+// as a box of its own), each resolved whole and, through resolveRows, 5 rows at a time. The
+// outlines: 256 identical rectangles across the box, a random path through it (both rules), and
+// a square wider than the box reaching out of its left side. Coordinates are multiples of 1/64,
+// so that the pieces' offsets are exact: the tall box matches byte for byte. So do the wide ones
+// where no rows are sampled; the random path's rows where edges cross are sampled, and a row may
+// be sampled in the whole box and cut into slabs in a half (whose edges are cut at its side), and
+// its edges lie nearly level: it matches within one sample line's share (16 of 255, the
+// rasterizer's own bound along a level side), and is as near the exact fill as the halves are
+// (within 0.5 dB; about 36 dB non-zero and 30 dB even-odd, the rows' sampling of edges this
+// near level).
+TEST_F(CoverageRasterizerTest, BoxesPastTheOldBoundMatchTheirHalves) {
+    const struct {
+        int width, height;
+        // Of the random path.
+        int tolerance;
+    } boxes[] = {{16384, 24, 16}, {8193, 24, 16}, {24, 16384, 0}};
+    const auto snap = [](double v) { return std::round(v * 64.0) / 64.0; };
+    for (const auto& box : boxes) {
+        const double w = box.width, h = box.height;
+        Rings rings(256,
+                    Rect(snap(0.25), snap(h * 0.2 + 0.5), snap(w - 0.25), snap(h * 0.8 - 0.5)));
+        Rings path = RandomPath(200, 17, w, h);
+        for (Point& p : path[0]) p = {snap(p.x), snap(p.y)};
+        const Rings left = {
+            Rect(-3 * w, snap(h * 0.3 + 0.25), snap(w * 0.6 + 0.125), snap(h * 0.9))};
+        const struct {
+            const char* name;
+            Rings rings;
+            Rule rule;
+            int tolerance;
+        } shapes[] = {{"256 rectangles", rings, Rule::kNonZero, 0},
+                      {"random path non-zero", path, Rule::kNonZero, box.tolerance},
+                      {"random path even-odd", path, Rule::kEvenOdd, box.tolerance},
+                      {"square out of the left side", left, Rule::kNonZero, 0}};
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(shape.name) + " in " + std::to_string(box.width) + " x " +
+                         std::to_string(box.height));
+            const std::vector<uint8_t> whole = draw(box.width, box.height, shape.rings, shape.rule);
+            // Resolved 5 rows at a time into a strip of its own.
+            ASSERT_TRUE(mRaster.begin(box.width, box.height));
+            AddRings(mRaster, shape.rings);
+            std::vector<uint8_t> strips(whole.size(), 77), strip(size_t{5} * box.width);
+            for (int row = 0; row < box.height;) {
+                const int count = mRaster.resolveRows(shape.rule, true, 5, strip.data(), box.width);
+                ASSERT_GT(count, 0);
+                ASSERT_LE(count, 5);
+                std::copy(strip.begin(), strip.begin() + count * box.width,
+                          strips.begin() + static_cast<size_t>(row) * box.width);
+                row += count;
+            }
+            EXPECT_EQ(mRaster.resolveRows(shape.rule, true, 5, strip.data(), box.width), 0);
+            EXPECT_TRUE(strips == whole);
+            // The halves, each within the old bound, the outlines moved by the half's corner.
+            const bool wide = box.width > box.height;
+            const int split = 8192;
+            std::vector<uint8_t> halves(whole.size(), 77);
+            for (int half = 0; half < 2; ++half) {
+                const int x0 = wide ? half * split : 0, y0 = wide ? 0 : half * split;
+                const int hw = wide ? (half ? box.width - split : split) : box.width;
+                const int hh = wide ? box.height : (half ? box.height - split : split);
+                Rings moved = shape.rings;
+                for (Ring& ring : moved) {
+                    for (Point& p : ring) p = {p.x - x0, p.y - y0};
+                }
+                const std::vector<uint8_t> part = draw(hw, hh, moved, shape.rule);
+                for (int y = 0; y < hh; ++y) {
+                    std::copy(part.begin() + static_cast<size_t>(y) * hw,
+                              part.begin() + static_cast<size_t>(y + 1) * hw,
+                              halves.begin() + static_cast<size_t>(y0 + y) * box.width + x0);
+                }
+            }
+            int worst = 0;
+            size_t at = 0;
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const int d = std::abs(whole[i] - halves[i]);
+                if (d > worst) {
+                    worst = d;
+                    at = i;
+                }
+            }
+            EXPECT_LE(worst, shape.tolerance) << "at " << at % box.width << ", " << at / box.width;
+            if (shape.tolerance > 0) {
+                const Exact exact = SampledCoverage(box.width, box.height, shape.rings);
+                const double wholeDb = Psnr(whole, exact[shape.rule]);
+                const double halvesDb = Psnr(halves, exact[shape.rule]);
+                EXPECT_GT(wholeDb, halvesDb - 0.5);
+            }
+        }
+    }
+    // The rectangles by hand in the widest box: 0.75 of the first and last columns, half of the
+    // first and last rows (5.5 to 18.5 of 24), the corners 0.375.
+    const std::vector<uint8_t> drawn =
+        draw(16384, 24, Rings(256, Rect(0.25, 5.5, 16383.75, 18.5)), Rule::kNonZero);
+    const auto at = [&](int x, int y) { return drawn[static_cast<size_t>(y) * 16384 + x]; };
+    for (const int x : {1, 8191, 8192, 8193, 16382}) {
+        EXPECT_EQ(at(x, 4), 0) << x;
+        EXPECT_EQ(at(x, 5), 128) << x;
+        EXPECT_EQ(at(x, 6), 255) << x;
+        EXPECT_EQ(at(x, 17), 255) << x;
+        EXPECT_EQ(at(x, 18), 128) << x;
+        EXPECT_EQ(at(x, 19), 0) << x;
+    }
+    for (const int x : {0, 16383}) {
+        EXPECT_EQ(at(x, 5), 96) << x;
+        EXPECT_EQ(at(x, 10), 191) << x;
+    }
+}
+
 // begin refuses boxes with no pixels or a side past the bound, and edges then add nothing;
 // touched says whether an edge reached the box: one left of it does (it covers the pixels to
 // its right), one above, below or right of it, or level, does not. A box begun again without a
 // resolve drops what was added.
 TEST_F(CoverageRasterizerTest, BeginRefusesEmptyOrLargeBoxesAndTouchedSeesEdges) {
+    // The bound is the picture's: every box a picture holds is taken.
+    EXPECT_EQ(CoverageRasterizer::kMaxSide, 16384);
+    EXPECT_TRUE(mRaster.begin(16384, 1));
+    EXPECT_TRUE(mRaster.begin(1, 16384));
+    mRaster.releaseScratch();
     const int big = CoverageRasterizer::kMaxSide + 1;
     const std::pair<int, int> refused[] = {{0, 5}, {5, 0}, {-1, 5}, {1, big}, {big, 1}};
     for (const auto& [w, h] : refused) {

@@ -69,8 +69,9 @@ const CommandRegistrar registrar(Command{
     "Progress goes to stderr: on a terminal a bar with the time taken and an estimate of the\n"
     "time left, else a line each time the percentage changes. A JSON summary goes to stdout\n"
     "(output, size [w, h], rate, frames, duration, bitRate, seconds, framesPerSecond, missing\n"
-    "media, notDrawn kinds of item such as a Bodymovin file's trim paths; gen1Replace and\n"
-    "gen1Records count the first-generation records applied and passed over).\n"
+    "media, notDrawn kinds of item such as a Bodymovin file's trim paths and items a bound left\n"
+    "out, by layer; gen1Replace and gen1Records count the first-generation records applied and\n"
+    "passed over).\n"
     "Exit codes: 0 written, 1 bad template or failed export, 2 bad command line (an output of\n"
     "another kind too), 130 interrupted (Ctrl-C; 143 SIGTERM, 129 SIGHUP), which writes\n"
     "nothing.\n",

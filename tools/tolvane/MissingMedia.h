@@ -21,8 +21,9 @@ void writeMissingMedia(rapidjson::Writer<rapidjson::StringBuffer>& json,
                        const std::vector<std::string>& names);
 
 // "notDrawn": [kinds] (empty when none): the kinds of item the template holds that the engine
-// reads but does not draw (TLTemplate::undrawnItems), each already named in a warning line of
-// the engine.
+// reads but does not draw, and the items a bound left out of a frame by their layer ("layer 1:
+// fill over 3 paths") (TLTemplate::undrawnItems), each already named in a warning line of the
+// engine.
 void writeUndrawnItems(rapidjson::Writer<rapidjson::StringBuffer>& json,
                        const std::vector<std::string>& kinds);
 

@@ -182,7 +182,15 @@ public:
     // Notes a kind of item of the template that is read but not drawn ("trim paths"), once
     // each, with one warning line; an application lists them beside the missing media.
     void noteUndrawnItem(const std::string& kind);
+    // Notes an item a bound left out of a frame, by its layer and itself ("layer 3: fill over 3
+    // paths"), already named in the caller's warning line: it joins the items not drawn, once.
+    // Drawing thread.
+    void noteItemLeftOut(const std::string& item);
     const std::vector<std::string>& undrawnItems() const { return mUndrawnItems; }
+    // Told of every item not drawn noted from now on, on the thread that notes it; null to stop.
+    void setUndrawnItemListener(std::function<void(const std::string&)> listener) {
+        mUndrawnItemListener = std::move(listener);
+    }
 
     // --- Composition registry ---
     // Enters the composition under its name unless the name is taken or the pointer is null.
@@ -302,6 +310,7 @@ private:
     std::vector<std::string> mMissingMedia;
     std::function<void(const std::string&)> mMissingMediaListener;
     std::vector<std::string> mUndrawnItems;
+    std::function<void(const std::string&)> mUndrawnItemListener;
     std::unique_ptr<ReplaceSourceManager> mReplaceSourceManager;
     std::once_flag mReplaceSourceManagerMade;
 };

@@ -33,6 +33,13 @@ void RenderManager::noteUndrawnItem(const std::string& kind) {
     if (std::find(mUndrawnItems.begin(), mUndrawnItems.end(), kind) != mUndrawnItems.end()) return;
     mUndrawnItems.push_back(kind);
     ZELogWarn("%s are not drawn", kind.c_str());
+    if (mUndrawnItemListener) mUndrawnItemListener(kind);
+}
+
+void RenderManager::noteItemLeftOut(const std::string& item) {
+    if (std::find(mUndrawnItems.begin(), mUndrawnItems.end(), item) != mUndrawnItems.end()) return;
+    mUndrawnItems.push_back(item);
+    if (mUndrawnItemListener) mUndrawnItemListener(item);
 }
 
 void RenderManager::addSource(AVSource* source) {

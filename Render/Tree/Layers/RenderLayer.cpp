@@ -130,6 +130,10 @@ RenderManager* RenderLayer::manager() const {
     return mParentComp != nullptr ? mParentComp->manager() : nullptr;
 }
 
+void RenderLayer::noteNotDrawn(const std::string& item) {
+    if (RenderManager* root = manager()) root->noteItemLeftOut(drawingName() + ": " + item);
+}
+
 std::shared_ptr<GLGlobalSettings> RenderLayer::glGlobalSettings() const {
     RenderManager* root = manager();
     return root != nullptr ? root->glGlobalSettings() : nullptr;

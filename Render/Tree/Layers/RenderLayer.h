@@ -154,6 +154,8 @@ public:
     const std::string& layerID() const { return mLayerID; }
     // "layer <id>", for log lines about the shapes it draws.
     std::string drawingName() const override { return "layer " + mLayerID; }
+    // Joins the tree's items not drawn as "layer <id>: item".
+    void noteNotDrawn(const std::string& item) override;
     void setLayerId(const std::string& id) { mLayerID = id; }
     const std::string& uiKey() const { return mUIKey; }
     void setUIKey(const std::string& key) { mUIKey = key; }

@@ -1,5 +1,6 @@
 #include "Render/Tree/Masks/MaskCoverage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,12 +69,11 @@ bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
     const PixelBox view{viewport[0], viewport[1], viewport[2], viewport[3]};
     const Mat4T<float> mvp = CanvasMatrix(finalMatrix);
     CoverageRasterizer& raster = canvas.rasterizer();
+    CoverageRasterizer& bandRaster = canvas.bandRasterizer();
     // Resolved with nothing added: an empty start, as a replace would leave it.
     const size_t area = static_cast<size_t>(box.area());
     uint8_t* combined = canvas.combined(area);
     std::memset(combined, 0, area);
-    uint8_t* fill = canvas.coverage(area);
-    uint8_t* band = canvas.band(area);
     const CoverageRasterizer::Rule rule =
         mesh.nonZero() ? CoverageRasterizer::Rule::kNonZero : CoverageRasterizer::Rule::kEvenOdd;
     // The matrix's scale for the band's tolerance: pixels of the destination per layer pixel.
@@ -107,9 +107,11 @@ bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
             hasOutline && (step.expansion > 0.0f || (step.expansion < 0.0f && !step.closedLine));
         const size_t stride = static_cast<size_t>(within.width);
         if (hasOutline) toPixels(outline, points);
-        if (!raster.begin(within.width, within.height)) {
+        if (!raster.begin(within.width, within.height) ||
+            (banded && !bandRaster.begin(within.width, within.height))) {
             ZELogWarn("Mask coverage of %dx%d pixels is not drawn: it passes the rasterizer's box",
                       within.width, within.height);
+            raster.drop();
             return false;
         }
         if (filled) {
@@ -118,37 +120,50 @@ bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
             for (const Vec2T<double>& p : points) projector.point(p.x, p.y);
             projector.closeRing();
         }
-        raster.resolve(rule, mesh.antiAlias(), fill, stride);
         if (banded) {
-            raster.begin(within.width, within.height);
-            CoverageProjector projector(raster, mvp, true, view, within);
+            CoverageProjector projector(bandRaster, mvp, true, view, within);
             StrokeOutlineStyle style;
             style.halfWidth = std::fabs(static_cast<double>(step.expansion));
             style.join = kPLLineJoinRound;
             style.cap = kPLLineCapRound;
             style.tolerance = tolerance;
             StrokeOutline::Emit(points.data(), points.size(), true, style, projector);
-            raster.resolve(CoverageRasterizer::Rule::kNonZero, mesh.antiAlias(), band, stride);
         }
-        for (int y = 0; y < within.height; ++y) {
-            const uint8_t* f = fill + static_cast<size_t>(y) * stride;
-            const uint8_t* g = band + static_cast<size_t>(y) * stride;
-            uint8_t* a = combined + static_cast<size_t>(within.y - box.y + y) * box.width +
-                         (within.x - box.x);
-            for (int x = 0; x < within.width; ++x) {
-                int b = f[x];
-                if (banded) {
-                    if (step.closedLine) {
-                        b = g[x];
-                    } else if (step.expansion > 0.0f) {
-                        b = b > g[x] ? b : g[x];
-                    } else {
-                        b = b - times(b, g[x]);
-                    }
-                }
-                if (step.inverted) b = 255 - b;
-                a[x] = static_cast<uint8_t>(fold(step.op, a[x], b));
+        // The fill and the band are resolved side by side a strip of rows at a time and folded
+        // in: a step holds two strips, however large its box.
+        const int stripRows =
+            std::clamp(CoverageCanvas::kStripBytes / within.width, 1, within.height);
+        uint8_t* fill = canvas.coverage(static_cast<size_t>(stripRows) * stride);
+        uint8_t* band = canvas.band(static_cast<size_t>(stripRows) * stride);
+        for (int row = 0; row < within.height;) {
+            const int count = raster.resolveRows(rule, mesh.antiAlias(), stripRows, fill, stride);
+            if (count <= 0) break;
+            if (banded) {
+                bandRaster.resolveRows(CoverageRasterizer::Rule::kNonZero, mesh.antiAlias(), count,
+                                       band, stride);
             }
+            for (int y = 0; y < count; ++y) {
+                const uint8_t* f = fill + static_cast<size_t>(y) * stride;
+                const uint8_t* g = band + static_cast<size_t>(y) * stride;
+                uint8_t* a = combined +
+                             static_cast<size_t>(within.y - box.y + row + y) * box.width +
+                             (within.x - box.x);
+                for (int x = 0; x < within.width; ++x) {
+                    int b = f[x];
+                    if (banded) {
+                        if (step.closedLine) {
+                            b = g[x];
+                        } else if (step.expansion > 0.0f) {
+                            b = b > g[x] ? b : g[x];
+                        } else {
+                            b = b - times(b, g[x]);
+                        }
+                    }
+                    if (step.inverted) b = 255 - b;
+                    a[x] = static_cast<uint8_t>(fold(step.op, a[x], b));
+                }
+            }
+            row += count;
         }
     }
     const int right = view.x + view.width, top = view.y + view.height;

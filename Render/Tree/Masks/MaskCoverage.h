@@ -12,7 +12,9 @@
 // The first mask, an inverted one and an intersecting one change the combined coverage everywhere
 // and are worked out over the whole box; the others only within the pixels their outline and band
 // reach (ProjectedPixelBox of their reach), so that many small masks cost their own pixels, not
-// the picture's each.
+// the picture's each. The fill and the band of a step are resolved side by side a strip of rows at
+// a time (CoverageCanvas::kStripBytes) and folded in as they come: the combined coverage is the
+// one picture-sized buffer, whatever the box (up to the picture bound).
 #pragma once
 
 #include <vector>

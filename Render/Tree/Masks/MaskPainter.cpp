@@ -213,6 +213,14 @@ bool MaskPainter::drawThroughCanvas(const std::shared_ptr<GLTexture>& source, fl
     CoverageCanvas& canvas = settings->coverageCanvas();
     const bool drawn =
         MaskCoverage::Draw(canvas, mesh, mGroup->finalMatrix(), box, mCoveragePoints);
+    // With masks and pixels to draw, nothing drawn is a refusal (the rasterizer's bound, or a
+    // picture GL would not make): named once, and listed with the layer.
+    if (!drawn && !box.empty() && !mCoverageRefusalLogged) {
+        mCoverageRefusalLogged = true;
+        ZELogWarn("Masks of %s are not drawn: their coverage of %dx%d pixels could not be made",
+                  owner.drawingName().c_str(), box.width, box.height);
+        owner.noteNotDrawn("masks");
+    }
     if (!drawn || !useProgram(source, opacity, owner, overPicture, true)) {
         finishDraw();
         return false;

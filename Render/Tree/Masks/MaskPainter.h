@@ -123,6 +123,7 @@ private:
     int mIndexCapacity = 0;
     int mFringeVertexCapacity = 0;
     bool mBudgetRefusalLogged = false;
+    bool mCoverageRefusalLogged = false;
     std::shared_ptr<GLShader> mShader;
     // The source, read at the fragment's place, is read unfiltered while it has the viewport's
     // size (every read on a texel's centre).

@@ -384,7 +384,21 @@ void TLTemplate::setRenderContext(RenderContext* context) {
         if (std::find(mMissingMedia.begin(), mMissingMedia.end(), name) == mMissingMedia.end())
             mMissingMedia.push_back(name);
     });
-    mUndrawnItems = context->undrawnItems();
+    {
+        std::lock_guard<std::mutex> lock(mMissingMediaLock);
+        mUndrawnItems = context->undrawnItems();
+    }
+    // Items left out of a frame are added as they are found.
+    context->setUndrawnItemListener([this](const std::string& item) {
+        std::lock_guard<std::mutex> lock(mMissingMediaLock);
+        if (std::find(mUndrawnItems.begin(), mUndrawnItems.end(), item) == mUndrawnItems.end())
+            mUndrawnItems.push_back(item);
+    });
+}
+
+std::vector<std::string> TLTemplate::undrawnItems() const {
+    std::lock_guard<std::mutex> lock(mMissingMediaLock);
+    return mUndrawnItems;
 }
 
 std::vector<std::string> TLTemplate::missingMedia() const {
@@ -393,7 +407,10 @@ std::vector<std::string> TLTemplate::missingMedia() const {
 }
 
 void TLTemplate::clearRenderContext() {
-    if (mRenderContext != nullptr) mRenderContext->setMissingMediaListener(nullptr);
+    if (mRenderContext != nullptr) {
+        mRenderContext->setMissingMediaListener(nullptr);
+        mRenderContext->setUndrawnItemListener(nullptr);
+    }
     mRenderContext = nullptr;
     mCatchEditable.reset();
     // Stickers and filters live in the context's tree: they are not carried over.

@@ -1,6 +1,9 @@
 // The render manager: validity, time stepping, the registries and their faults, the decode
-// cache's frame announcements and watermarks.
+// cache's frame announcements, watermarks and the items not drawn.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "Audio/AudioTrackManager.h"
 #include "CompositionFixture.h"
@@ -277,4 +280,28 @@ TEST_F(RenderManagerTest, FinalPassLaysTheBackgroundAndFillsACustomOutput) {
     EXPECT_TRUE(PixelNear(rows[0], {255, 0, 0, 255}, 0));  // the picture's top row comes first
     EXPECT_TRUE(PixelNear(rows[4], {0, 0, 0, 0}, 0));
     EXPECT_EQ(exporter.getOutputTexture()->id, target->id);
+}
+
+// An item a bound leaves out of a frame joins the items not drawn by its layer and itself, once
+// however often it is noted, after the kinds read but not drawn; the listener hears of each new
+// one as it is noted, and of none after it is taken away.
+TEST_F(RenderManagerTest, ItemsLeftOutAreListedWithTheirLayer) {
+    makeTree(4, 4, 10.0, 10);
+    RenderAVLayer* layer = mManager->addSolid({1, 0, 0, 1}, "red", 4, 4);
+    ASSERT_NE(layer, nullptr);
+    layer->setLayerId("7");
+    std::vector<std::string> heard;
+    mManager->setUndrawnItemListener([&heard](const std::string& item) { heard.push_back(item); });
+    mManager->noteUndrawnItem("trim paths");
+    layer->noteNotDrawn("fill over 256 paths");
+    layer->noteNotDrawn("fill over 256 paths");
+    layer->noteNotDrawn("masks");
+    const std::vector<std::string> listed = {"trim paths", "layer 7: fill over 256 paths",
+                                             "layer 7: masks"};
+    EXPECT_EQ(mManager->undrawnItems(), listed);
+    EXPECT_EQ(heard, listed);
+    mManager->setUndrawnItemListener(nullptr);
+    layer->noteNotDrawn("stroke over 1 path");
+    EXPECT_EQ(heard.size(), 3u);
+    EXPECT_EQ(mManager->undrawnItems().back(), "layer 7: stroke over 1 path");
 }
