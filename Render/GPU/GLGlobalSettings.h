@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/CoverageCache.h"
 #include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLShaderManager.h"
@@ -66,6 +67,8 @@ public:
 
     // The picture of coverage shapes are drawn through without meshing them (CoverageCanvas).
     CoverageCanvas& coverageCanvas() { return mCoverageCanvas; }
+    // The coverages kept for reuse by the shapes of the tree (CoverageCache).
+    CoverageCache& coverageCache() { return mCoverageCache; }
     // Blending by maximum (GL_MAX): OpenGL ES 3, desktop GL, or GL_EXT_blend_minmax. Asked once
     // per tree.
     bool maxBlend();
@@ -103,6 +106,7 @@ public:
 private:
     TextureBoxCopy mBoxCopy;
     CoverageCanvas mCoverageCanvas;
+    CoverageCache mCoverageCache;
 
     // The context's version code (GLBase::GetOpenGLVersion), asked once and kept in mGLVersion.
     int versionCode();

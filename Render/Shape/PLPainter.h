@@ -26,8 +26,10 @@
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/GPU/CoverageCache.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/PixelBox.h"
+#include "Render/Geometry/StrokeOutline.h"
 #include "Render/Shape/PLGradientRamp.h"
 #include "Render/Shape/PLPatternShader.h"
 #include "Render/Shape/PLVertex.h"
@@ -117,6 +119,9 @@ public:
     int programFetches() const { return mProgramFetches; }
     // Buffer uploads so far (allocations and updates).
     int uploads() const { return mUploads; }
+    // Coverages the painters of this process have worked out (not those reused from a
+    // CoverageCache), for tests.
+    static uint64_t CoveragesMade();
 
     static constexpr float kBandStrokeMult = 0.5f;
     // The least box of pixels a solid fill's interior is cleared in rather than shaded: below it
@@ -141,6 +146,12 @@ private:
     CoverageCanvas* drawCoverage();
     // Hands the shape's outlines to sink: a fill's rings, or a stroke's pieces.
     void handOutlines(RingSink& sink);
+    // A stroke's pieces as handOutlines makes them.
+    StrokeOutlineStyle strokeStyle() const;
+    // What decides the coverage of the shape in box of the bound destination whose viewport
+    // is viewport: its outlines and their placements, the paint's transform, the viewport, the
+    // box, the fill rule or stroke style and anti-aliasing.
+    CoverageCache::Key coverageKey(const PixelBox& viewport, const PixelBox& box) const;
     // The cover quad with the program in use, reading canvas's coverage.
     void drawCover(const CoverageCanvas& canvas);
     // The cover quad from the uploaded buffers (attribute 0), with the program in use.
