@@ -5,14 +5,15 @@
 //     moved 0.00003 px apart make ten, and the picture is the same within the coverages' rounding;
 //   - a static crossing path in a precomposition shown 20 times makes one coverage in a frame and
 //     none on the next frame (kept); keyed to move, every frame makes its own;
-//   - the host refuses a frame whose work passes a bound lowered through TOLVANE_MAX_FRAME_WORK
-//     with exit code 1, its last line naming the layer and the bound, and draws it under the
-//     stated bound.
+//   - the host refuses a frame whose work, summed over its coverages, passes a bound lowered
+//     through TOLVANE_MAX_FRAME_WORK with exit code 1, its last line naming the layer and the
+//     bound (a shared coverage weighs once), and draws it under the stated bound.
 // Frames are drawn by the frame writer the host uses (TLTemplateFrame) in this process, so that
 // the painters' count of coverages made (PLPainter::CoveragesMade) can be read, and by the host
 // for its exit path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -122,23 +123,59 @@ TEST(CoverageSharing, InstancesShareOneCoverageKeptWhileThePathStaysPut) {
     }
 }
 
-TEST(HostFrameWork, AFramePastItsBoundFailsNamingTheLayerAndTheBound) {
-    CodecScratch files;
-    files.write("data.json", CrossingPathJson(1, 2000, false));
-    const std::string command =
-        "frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(files.path("frame.png"));
-    HostLimits lowered;
-    lowered.environment = "TOLVANE_MAX_FRAME_WORK=1000000";
-    EXPECT_EQ(runHostLimited(lowered, command, files), 1);
+namespace {
+
+// The host's last line of stderr.
+std::string lastLine(const CodecScratch& files) {
     std::string err = files.read("stderr");
     while (!err.empty() && err.back() == '\n') err.pop_back();
-    const std::string last =
-        err.substr(err.rfind('\n') == std::string::npos ? 0 : err.rfind('\n') + 1);
-    EXPECT_NE(last.find("one frame would take more drawing work than 1e+06 units (its layer 1 "
-                        "passes the bound; TOLVANE_MAX_FRAME_WORK sets another)"),
-              std::string::npos)
-        << err;
-    EXPECT_FALSE(files.exists("frame.png"));
-    EXPECT_EQ(runHost(command, files), 0) << files.read("stderr");
-    EXPECT_TRUE(files.exists("frame.png"));
+    const size_t end = err.rfind('\n');
+    return err.substr(end == std::string::npos ? 0 : end + 1);
+}
+
+}  // namespace
+
+// A coverage of the 2000-point crossing path weighs about 1.9e8 (7.8e6 of the rasterizer's units:
+// 2000 edges across 240 rows of 16 sample lines, and the picture's pixels): under a bound of 5e8,
+// the path shown 5 times static is drawn (one coverage, shared), keyed to move it is not (a
+// coverage for each showing: the third passes). Under a bound below one coverage, the frame fails
+// at once; under the stated bound, all of them are drawn.
+TEST(HostFrameWork, AFramePastItsBoundFailsNamingTheLayerAndTheBound) {
+    const std::string tail =
+        " units (its layer 1 passes the bound; TOLVANE_MAX_FRAME_WORK sets "
+        "another)";
+    const struct {
+        const char* what;
+        bool keyed;
+        const char* bound;
+        std::string failure;
+    } cases[] = {
+        {"static, under 5e8", false, "5e8", ""},
+        {"keyed, under 5e8", true, "5e8",
+         "the frame cannot be drawn: one frame would take more drawing work than 5e+08" + tail},
+        {"static, under 1e6", false, "1e6",
+         "the frame cannot be drawn: one frame would take more drawing work than 1e+06" + tail},
+        {"keyed, under the stated bound", true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CodecScratch files;
+        files.write("data.json", CrossingPathJson(5, 2000, c.keyed));
+        HostLimits limits;
+        if (*c.bound != '\0') limits.environment = std::string("TOLVANE_MAX_FRAME_WORK=") + c.bound;
+        const int code = runHostLimited(
+            limits,
+            "frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(files.path("frame.png")),
+            files);
+        if (c.failure.empty()) {
+            EXPECT_EQ(code, 0) << files.read("stderr");
+            EXPECT_TRUE(files.exists("frame.png"));
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        const std::string last = lastLine(files);
+        EXPECT_EQ(last.substr(last.size() - std::min(last.size(), c.failure.size())), c.failure)
+            << files.read("stderr");
+        EXPECT_FALSE(files.exists("frame.png"));
+    }
 }
