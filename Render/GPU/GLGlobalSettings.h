@@ -1,8 +1,9 @@
 // The GL resources and switches shared by every layer, effect and pass of one render tree: the
 // destination stack, the texture pool, the shader registry, the full-screen quad, one vertex
 // array object, a 10 x 10 transparent texture (stands in where a source has no picture), a
-// placeholder picture, the cached GL version code and cached blend and depth-test switches. The
-// tree's settings and audio belong to its render manager.
+// placeholder picture, the coverage canvas and the coverages kept for reuse, the cached GL version
+// code and cached blend and depth-test switches. The tree's settings and audio belong to its
+// render manager.
 //
 // The constructor makes no GL call: GL resources are created at the first commit or
 // updateBeforeDraw on the drawing thread, whose context owns them. One frame is updateBeforeDraw,

@@ -8,9 +8,12 @@
 // A shape whose mesher took the coverage route (PLMeshConstruct::route) is drawn from its
 // outlines instead, in every mode (PLPainterCoverage.cpp): its cover quad is uploaded into the
 // same buffers; each paint works out how much of each pixel of the shape's screen box its
-// outlines cover (a fill's by its rule, a stroke's pieces united) on the CPU, hands that to the
-// tree's coverage canvas and then lays the brush's coverage program over the cover quad, each
-// pixel once, writing nothing (colour or depth) where the coverage is 0. drawDepth and drawArea
+// outlines cover (a fill's by its rule, a stroke's pieces united) on the CPU, or takes the
+// coverage the tree keeps for the same outlines, placement, box and rule or stroke style
+// (CoverageCache), hands that to the tree's coverage canvas and then lays the brush's coverage
+// program over the cover quad, each pixel once, writing nothing (colour or depth) where the
+// coverage is 0. A coverage to be made is weighed first against the frame's bound of drawing
+// work (FrameWork). drawDepth and drawArea
 // read the same coverage while the canvas still holds it, and work it out again otherwise.
 //
 // A gradient of a type without a program paints nothing (logged once); gradients with more

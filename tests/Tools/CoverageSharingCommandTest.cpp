@@ -3,6 +3,7 @@
 //   - a cross-hatch of 1400 rectangles under ten fills makes one coverage, painted by each fill;
 //     ten copies of it in groups of their own, each under one fill, make one as well; the copies
 //     moved 0.00003 px apart make ten, and the picture is the same within the coverages' rounding;
+//   - two strokes of one width over a path make one coverage, one of another width its own;
 //   - a static crossing path in a precomposition shown 20 times makes one coverage in a frame and
 //     none on the next frame (kept); keyed to move, every frame makes its own;
 //   - the host refuses a frame whose work, summed over its coverages, passes a bound lowered
@@ -98,6 +99,14 @@ TEST(CoverageSharing, FillsOverTheSameOutlinesMakeOneCoverage) {
     Drawer moved(movedCopies, "ze.json", CrossHatchJson(hatch));
     EXPECT_EQ(moved.coveragesMade(0, movedCopies.path("frame.png")), 10);
     EXPECT_LE(largestDifference(sameCopies.path("frame.png"), movedCopies.path("frame.png")), 4);
+}
+
+// Strokes of one width over the same outlines share one coverage; a stroke of another width, and
+// the fill, make their own.
+TEST(CoverageSharing, StrokesOfOneStyleShareOneCoverage) {
+    CodecScratch files;
+    Drawer drawer(files, "data.json", CrossingPathJson(1, 2000, false, {20, 20, 24}));
+    EXPECT_EQ(drawer.coveragesMade(0, files.path("frame.png")), 3);
 }
 
 TEST(CoverageSharing, InstancesShareOneCoverageKeptWhileThePathStaysPut) {

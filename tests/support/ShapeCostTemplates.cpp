@@ -624,7 +624,8 @@ std::string CrossHatchJson(const CrossHatch& hatch) {
     return ze2Shapes(items);
 }
 
-std::string CrossingPathJson(int shown, int points, bool keyed) {
+std::string CrossingPathJson(int shown, int points, bool keyed,
+                             const std::vector<double>& strokeWidths) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> x(0.0, 320.0);
     std::vector<double> xy, moved;
@@ -644,10 +645,16 @@ std::string CrossingPathJson(int shown, int points, bool keyed) {
     } else {
         path = closedPath(xy, true);
     }
+    std::string strokes;
+    for (double width : strokeWidths) {
+        strokes += R"({"ty": "st", "c": {"a": 0, "k": [1, 1, 0, 1]}, "o": {"a": 0, "k": 50},)"
+                   R"( "w": {"a": 0, "k": )" +
+                   number(width) + R"(}, "lc": 2, "lj": 2}, )";
+    }
     const std::string layer =
         shapeLayer(1, 0, 1000,
-                   R"({"ty": "gr", "it": [)" + path + ", " + fill("[0, 0.6, 1, 1]", 100) + ", " +
-                       kGroupTransform + "]}");
+                   R"({"ty": "gr", "it": [)" + path + ", " + strokes + fill("[0, 0.6, 1, 1]", 100) +
+                       ", " + kGroupTransform + "]}");
     std::string layers;
     for (int i = 0; i < shown; ++i) {
         layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +

@@ -117,8 +117,10 @@ std::string CrossHatchJson(const CrossHatch& hatch);
 // data.json of a closed path of `points` points alternating between y = -5 and y = 245 at random
 // x within the picture (every row crossed by every piece), filled opaque, in a precomposition
 // shown `shown` times, each 0.37 frame after the one before, over 1000 frames; keyed: the path
-// moves 40 px to the right over them.
-std::string CrossingPathJson(int shown, int points, bool keyed);
+// moves 40 px to the right over them. Above the fill, a half-opaque stroke of each width, round
+// joins and caps.
+std::string CrossingPathJson(int shown, int points, bool keyed,
+                             const std::vector<double>& strokeWidths = {});
 // data.json of the overshooting star.
 std::string OvershootingStarJson();
 // data.json of the frame-by-frame file.
