@@ -26,7 +26,12 @@
 //   1, 1000 circles filled non-zero, paths of 60000 and 600000 points 10000 px outside the
 //   picture, 2000 such points shown 1000 times, a 2000 px square copied 99000 times under 4
 //   fills, 36, 60 and 80 layers of the 99000-circle grid, a zigzag of 60000 points stroked 300,
-//   800 and 2000 px wide.
+//   800 and 2000 px wide, a ZE2 cross-hatch of two families of 49000 rectangles 1 x 1000 px
+//   turned +20 and -20 degrees, copied 0.006 px apart by nested repeaters, under 1, 4 and 10
+//   fills (one coverage for all), a closed path of 20000 points alternating between y = -5 and
+//   y = 245 at random x shown once and 100 times (starts 0.37 frame apart), static (one
+//   coverage for all) and keyed to move 40 px over 1000 frames (a coverage each: shown 100
+//   times, the frame passes its bound of drawing work and fails).
 // - BM_SpreadFrameVsRlottie: the spread triangles drawn in this process (the first frame,
 //   which builds every mesh, then kSteadyFrames frames over the file's length, which reuse
 //   them: the file does not move), and by rlottie in a child process held to one core, on the

@@ -128,6 +128,29 @@ public:
     static constexpr int64_t kMaxUnionHoles = 200000;
     static constexpr int64_t kMaxUnionWork = 6000000000;
     static constexpr int64_t kMaxFrameUnionWork = 6000000000;
+    // Drawing work of one frame: the work of every coverage worked out for a fill or stroke
+    // (CoverageRasterizer::workEstimate, an upper bound known before it is made: its edges times
+    // the rows they cross, times the 16 sample lines of a row, plus its pixels; each of its units
+    // taken as kCoverageWorkScale of the union's) and of every union the frame built
+    // (UnionBudget), summed in drawing order (FrameWork). A coverage shared with another paint
+    // or kept from an earlier frame (CoverageCache) costs nothing more. Past the bound the frame
+    // fails, naming the layer whose coverage passes it; TOLVANE_MAX_FRAME_WORK in the
+    // environment sets another bound. Measured on this machine at 320 x 240 (a coverage's
+    // estimate, the time its making took): a cross-hatch of 98000 rectangles 1 x 1000 px 7.1e8,
+    // 6.8 s (9.6 ns a unit); a closed path of 20000 points crossing every row 7.7e7, 1.3 s
+    // (16 ns); a random open path of 60000 points stroked 300 px wide, round joins, 4.7e8, 18 s
+    // (39 ns: its pieces cross one another most); a zigzag of 60000 points stroked 300 px wide
+    // 2.2e8, 0.3 s (1.4 ns: its rows are cut into slabs). A unit is weighed as 10 ns (24 of the
+    // union's 0.42 ns); the bound, 4e10 of the union's units (1.7e9 of the coverage's: 17 s at
+    // 10 ns, 27 s at 16 ns, 65 s at 39 ns), passes every single coverage of the costly files
+    // (the cross-hatch weighs 1.7e10, the random stroke 1.1e10) with the frame's unions (6e9 at
+    // most) beside it; the crossing path keyed to move and shown 100 times fails at its 21st
+    // showing, after about 25 s.
+    static constexpr double kCoverageWorkScale = 24.0;
+    static constexpr int64_t kMaxFrameWork = int64_t{40000000000};
+    // Bytes of coverages kept for reuse by a tree (CoverageCache), least recently used let go
+    // first; a coverage larger than a quarter of it is not kept.
+    static constexpr int64_t kMaxKeptCoverageBytes = int64_t{64} << 20;
     // Crossings of the outlines of one even-odd fill past which it takes the coverage route
     // before its union: Clipper's even-odd union of many crossing outlines comes out with holes
     // touching holes, whose triangles the area check then refuses after the work is done. Of even-

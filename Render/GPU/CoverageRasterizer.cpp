@@ -680,6 +680,47 @@ void CoverageRasterizer::drop() {
     if (scratchBytes() > kKeptScratchBytes) releaseScratch();
 }
 
+double CoverageRasterizer::workEstimate() const {
+    // Edges lying on one another (the same ends) count once, and not at all where their
+    // directions cancel, as resolve merges them where they start: each row's starting edges are
+    // sorted so that such edges come together.
+    struct Start {
+        double x, dxdy;
+        float yTop, yBottom;
+        int64_t dir;
+    };
+    std::vector<Start> starts;
+    double rows = 0.0;
+    for (int row = 0; row < mHeight; ++row) {
+        starts.clear();
+        for (int32_t i = mFirst[static_cast<size_t>(row)]; i >= 0;
+             i = mEdges[static_cast<size_t>(i)].next) {
+            const Edge& e = mEdges[static_cast<size_t>(i)];
+            starts.push_back({e.x, e.dxdy, e.yTop, e.yBottom, e.dir});
+        }
+        std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
+            if (a.x != b.x) return a.x < b.x;
+            if (a.dxdy != b.dxdy) return a.dxdy < b.dxdy;
+            if (a.yTop != b.yTop) return a.yTop < b.yTop;
+            return a.yBottom < b.yBottom;
+        });
+        for (size_t i = 0; i < starts.size();) {
+            const Start& group = starts[i];
+            int64_t dir = 0;
+            for (; i < starts.size() && starts[i].x == group.x && starts[i].dxdy == group.dxdy &&
+                   starts[i].yTop == group.yTop && starts[i].yBottom == group.yBottom;
+                 ++i) {
+                dir += starts[i].dir;
+            }
+            if (dir != 0) {
+                rows += std::ceil(static_cast<double>(group.yBottom)) -
+                        std::floor(static_cast<double>(group.yTop));
+            }
+        }
+    }
+    return rows * kSubLines + static_cast<double>(mWidth) * static_cast<double>(mHeight);
+}
+
 size_t CoverageRasterizer::scratchBytes() const {
     return mEdges.capacity() * sizeof(Edge) + mFirst.capacity() * sizeof(int32_t) +
            mLeft.capacity() * sizeof(int64_t) +

@@ -101,6 +101,13 @@ public:
     int width() const { return mWidth; }
     int height() const { return mHeight; }
 
+    // What resolving the box as it stands would cost at most, before it is resolved: every edge
+    // stored times the rows it reaches, times kSubLines (as if each of those rows were sampled),
+    // plus the box's pixels; edges lying on one another count once, or not at all where their
+    // directions cancel (resolve merges them first). Sorts each row's starting edges: a small
+    // part of what resolve costs.
+    double workEstimate() const;
+
     // Frees every scratch buffer (and closes the box).
     void releaseScratch();
     // Bytes of scratch held now.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Render/Common/WorkLimits.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLTextureUtil.h"
@@ -20,7 +21,8 @@ const float GLGlobalSettings::kQuadVertices[16] = {
 GLGlobalSettings::GLGlobalSettings()
     : mFrameBufferManager(std::make_shared<GLFrameBufferManager>()),
       mTextureManager(std::make_shared<GLTextureManager>()),
-      mShaderManager(std::make_shared<GLShaderManager>()) {
+      mShaderManager(std::make_shared<GLShaderManager>()),
+      mCoverageCache(WorkLimits::kMaxKeptCoverageBytes) {
     mTextureManager->ageShift = 5;
 }
 

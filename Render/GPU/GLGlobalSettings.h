@@ -1,8 +1,9 @@
 // The GL resources and switches shared by every layer, effect and pass of one render tree: the
 // destination stack, the texture pool, the shader registry, the full-screen quad, one vertex
 // array object, a 10 x 10 transparent texture (stands in where a source has no picture), a
-// placeholder picture, the cached GL version code and cached blend and depth-test switches. The
-// tree's settings and audio belong to its render manager.
+// placeholder picture, the coverage canvas and the coverages kept for reuse, the cached GL version
+// code and cached blend and depth-test switches. The tree's settings and audio belong to its
+// render manager.
 //
 // The constructor makes no GL call: GL resources are created at the first commit or
 // updateBeforeDraw on the drawing thread, whose context owns them. One frame is updateBeforeDraw,
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "Render/Foundation/TimeUnit.h"
+#include "Render/GPU/CoverageCache.h"
 #include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/GPU/GLShaderManager.h"
@@ -66,6 +68,8 @@ public:
 
     // The picture of coverage shapes are drawn through without meshing them (CoverageCanvas).
     CoverageCanvas& coverageCanvas() { return mCoverageCanvas; }
+    // The coverages kept for reuse by the shapes of the tree (CoverageCache).
+    CoverageCache& coverageCache() { return mCoverageCache; }
     // Blending by maximum (GL_MAX): OpenGL ES 3, desktop GL, or GL_EXT_blend_minmax. Asked once
     // per tree.
     bool maxBlend();
@@ -103,6 +107,7 @@ public:
 private:
     TextureBoxCopy mBoxCopy;
     CoverageCanvas mCoverageCanvas;
+    CoverageCache mCoverageCache;
 
     // The context's version code (GLBase::GetOpenGLVersion), asked once and kept in mGLVersion.
     int versionCode();

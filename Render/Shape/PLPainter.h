@@ -8,9 +8,12 @@
 // A shape whose mesher took the coverage route (PLMeshConstruct::route) is drawn from its
 // outlines instead, in every mode (PLPainterCoverage.cpp): its cover quad is uploaded into the
 // same buffers; each paint works out how much of each pixel of the shape's screen box its
-// outlines cover (a fill's by its rule, a stroke's pieces united) on the CPU, hands that to the
-// tree's coverage canvas and then lays the brush's coverage program over the cover quad, each
-// pixel once, writing nothing (colour or depth) where the coverage is 0. drawDepth and drawArea
+// outlines cover (a fill's by its rule, a stroke's pieces united) on the CPU, or takes the
+// coverage the tree keeps for the same outlines, placement, box and rule or stroke style
+// (CoverageCache), hands that to the tree's coverage canvas and then lays the brush's coverage
+// program over the cover quad, each pixel once, writing nothing (colour or depth) where the
+// coverage is 0. A coverage to be made is weighed first against the frame's bound of drawing
+// work (FrameWork). drawDepth and drawArea
 // read the same coverage while the canvas still holds it, and work it out again otherwise.
 //
 // A gradient of a type without a program paints nothing (logged once); gradients with more
@@ -26,8 +29,10 @@
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/GPU/CoverageCache.h"
 #include "Render/GPU/GLHeaders.h"
 #include "Render/GPU/PixelBox.h"
+#include "Render/Geometry/StrokeOutline.h"
 #include "Render/Shape/PLGradientRamp.h"
 #include "Render/Shape/PLPatternShader.h"
 #include "Render/Shape/PLVertex.h"
@@ -117,6 +122,9 @@ public:
     int programFetches() const { return mProgramFetches; }
     // Buffer uploads so far (allocations and updates).
     int uploads() const { return mUploads; }
+    // Coverages the painters of this process have worked out (not those reused from a
+    // CoverageCache), for tests.
+    static uint64_t CoveragesMade();
 
     static constexpr float kBandStrokeMult = 0.5f;
     // The least box of pixels a solid fill's interior is cleared in rather than shaded: below it
@@ -146,6 +154,12 @@ private:
     std::string itemName() const;
     // Hands the shape's outlines to sink: a fill's rings, or a stroke's pieces.
     void handOutlines(RingSink& sink);
+    // A stroke's pieces as handOutlines makes them.
+    StrokeOutlineStyle strokeStyle() const;
+    // What decides the coverage of the shape in box of the bound destination whose viewport
+    // is viewport: its outlines and their placements, the paint's transform, the viewport, the
+    // box, the fill rule or stroke style and anti-aliasing.
+    CoverageCache::Key coverageKey(const PixelBox& viewport, const PixelBox& box) const;
     // The cover quad with the program in use, reading canvas's coverage.
     void drawCover(const CoverageCanvas& canvas);
     // The cover quad from the uploaded buffers (attribute 0), with the program in use.

@@ -3,16 +3,24 @@
 // outlines taken there by the painter's transform, CoverageProjector) and handed to the tree's
 // coverage canvas, with the brush's coverage program over the cover quad. A fill's outlines are
 // counted by its fill rule; a stroke is the union of its pieces (StrokeOutline), counted non-zero.
+//
+// A coverage is made once for whatever decides it (coverageKey): every paint whose outlines,
+// placement, box, rule or stroke style and anti-aliasing digest alike takes the one kept by the
+// tree's CoverageCache, in this frame or a later one, at no cost. One to be made takes its work
+// from the frame's (FrameWork) first; past the frame's bound it is not made and the frame fails.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "Render/GPU/CoverageCache.h"
 #include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/Geometry/CoverageProjector.h"
+#include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Geometry/StrokeOutline.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -27,22 +35,72 @@ namespace {
 // Arcs of a stroke's joins and caps within a quarter of a screen pixel of the circle.
 constexpr double kArcTolerancePixels = 0.25;
 
+std::atomic<uint64_t> gCoveragesMade{0};
+
 }  // namespace
 
+uint64_t PLPainter::CoveragesMade() { return gCoveragesMade.load(std::memory_order_relaxed); }
+
 bool PLPainter::coverageRoute() const { return mShape->mesher().route() == PLMeshRoute::kCoverage; }
+
+StrokeOutlineStyle PLPainter::strokeStyle() const {
+    const PLShapeBrushAttr& attr = mShape->brushAttr();
+    StrokeOutlineStyle style;
+    style.halfWidth = static_cast<double>(attr.width) * 0.5;
+    style.join = attr.join;
+    style.cap = attr.cap;
+    style.miterLimit = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
+    style.tolerance = kArcTolerancePixels * mShape->getInverseScale();
+    return style;
+}
+
+CoverageCache::Key PLPainter::coverageKey(const PixelBox& viewport, const PixelBox& box) const {
+    CoverageCache::Digest digest;
+    const PLShapeBrushAttr& attr = mShape->brushAttr();
+    const bool fill = attr.type == kPLBrushFill;
+    digest.add(fill);
+    if (fill) {
+        digest.add(attr.fillRule != kPLFillRuleNonZero);
+    } else {
+        const StrokeOutlineStyle style = strokeStyle();
+        digest.add(style.halfWidth);
+        digest.add(style.join);
+        digest.add(style.cap);
+        digest.add(style.miterLimit);
+        digest.add(style.tolerance);
+    }
+    digest.add(mShape->antiAlias());
+    for (int i = 0; i < 16; ++i) digest.add(mTransform.data()[i]);
+    digest.add(viewport.x);
+    digest.add(viewport.y);
+    digest.add(viewport.width);
+    digest.add(viewport.height);
+    // The outlines as handOutlines hands them: each with its placement and, for a stroke,
+    // whether it is closed (a fill closes every outline).
+    for (const auto& cache : mShape->pathCaches()) {
+        if (!cache || cache->points.empty()) continue;
+        digest.add(static_cast<int64_t>(cache->points.size()));
+        if (!fill) digest.add(cache->closed);
+        const AffineT<double>& m = PLMeshConstruct::Placement(*cache);
+        const bool placed = !PLMeshConstruct::IsIdentity(m);
+        digest.add(placed);
+        if (placed) {
+            for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) digest.add(v);
+        }
+        for (const Vec2T<double>& p : cache->points) {
+            digest.add(p.x);
+            digest.add(p.y);
+        }
+    }
+    return digest.key(box);
+}
 
 void PLPainter::handOutlines(RingSink& sink) {
     const std::vector<std::shared_ptr<PLPathCache>>& caches = mShape->pathCaches();
     const PLShapeBrushAttr& attr = mShape->brushAttr();
     const bool fill = attr.type == kPLBrushFill;
     StrokeOutlineStyle style;
-    if (!fill) {
-        style.halfWidth = static_cast<double>(attr.width) * 0.5;
-        style.join = attr.join;
-        style.cap = attr.cap;
-        style.miterLimit = std::isfinite(attr.miterLimit) ? attr.miterLimit : 4.0;
-        style.tolerance = kArcTolerancePixels * mShape->getInverseScale();
-    }
+    if (!fill) style = strokeStyle();
     for (const auto& cache : caches) {
         if (!cache || cache->points.empty()) continue;
         const AffineT<double>& m = PLMeshConstruct::Placement(*cache);
@@ -84,23 +142,48 @@ CoverageCanvas* PLPainter::drawCoverage() {
     box.x += viewport[0];
     box.y += viewport[1];
     if (box.empty()) return nullptr;
+    // A frame past its bound of work draws nothing more.
+    if (FrameWork::failed()) return nullptr;
     CoverageCanvas& canvas = settings->coverageCanvas();
-    CoverageRasterizer& raster = canvas.rasterizer();
-    if (!raster.begin(box.width, box.height)) {
-        noteCoverageRefused(box, "passes the rasterizer's bound a side");
-        return nullptr;
+    CoverageCache& kept = settings->coverageCache();
+    const PixelBox view{viewport[0], viewport[1], viewport[2], viewport[3]};
+    const CoverageCache::Key key = coverageKey(view, box);
+    const uint8_t* bytes = kept.find(key);
+    const int viewRight = viewport[0] + viewport[2];
+    const int viewTop = viewport[1] + viewport[3];
+    if (bytes == nullptr) {
+        CoverageRasterizer& raster = canvas.rasterizer();
+        if (!raster.begin(box.width, box.height)) {
+            noteCoverageRefused(box, "passes the rasterizer's bound a side");
+            return nullptr;
+        }
+        CoverageProjector projector(raster, mTransform, true, view, box);
+        handOutlines(projector);
+        // Its work is known before it is made: past what is left of the frame's, the frame
+        // fails here, naming the layer (the box is dropped by the next begin).
+        if (!FrameWork::takeCoverage(raster.workEstimate(), owner->drawingName())) return nullptr;
+        const PLShapeBrushAttr& attr = mShape->brushAttr();
+        const CoverageRasterizer::Rule rule =
+            attr.type == kPLBrushFill && attr.fillRule != kPLFillRuleNonZero
+                ? CoverageRasterizer::Rule::kEvenOdd
+                : CoverageRasterizer::Rule::kNonZero;
+        gCoveragesMade.fetch_add(1, std::memory_order_relaxed);
+        if (!kept.keeps(box)) {
+            // Too large to keep: resolved into the canvas's picture strip by strip, so that a
+            // box of any size holds one strip.
+            if (!canvas.resolve(viewRight, viewTop, box, rule, mShape->antiAlias())) {
+                noteCoverageRefused(box, "could not be laid into the coverage picture");
+                return nullptr;
+            }
+            mCoverageUpload = canvas.uploads();
+            return &canvas;
+        }
+        uint8_t* made = canvas.coverage(static_cast<size_t>(box.area()));
+        raster.resolve(rule, mShape->antiAlias(), made, static_cast<size_t>(box.width));
+        kept.keep(key, made);
+        bytes = made;
     }
-    CoverageProjector projector(raster, mTransform, true,
-                                PixelBox{viewport[0], viewport[1], viewport[2], viewport[3]}, box);
-    handOutlines(projector);
-    const PLShapeBrushAttr& attr = mShape->brushAttr();
-    const CoverageRasterizer::Rule rule =
-        attr.type == kPLBrushFill && attr.fillRule != kPLFillRuleNonZero
-            ? CoverageRasterizer::Rule::kEvenOdd
-            : CoverageRasterizer::Rule::kNonZero;
-    // Resolved into the canvas's picture strip by strip: a box of any size holds one strip.
-    if (!canvas.resolve(viewport[0] + viewport[2], viewport[1] + viewport[3], box, rule,
-                        mShape->antiAlias())) {
+    if (!canvas.upload(viewRight, viewTop, box, bytes)) {
         noteCoverageRefused(box, "could not be laid into the coverage picture");
         return nullptr;
     }

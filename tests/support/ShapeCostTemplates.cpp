@@ -568,6 +568,105 @@ std::string WideZigzagStrokeJson(double width, int points) {
                                         kGroupTransform + "]}"));
 }
 
+namespace {
+
+// A ZE2 group (item `index`) of the items whose transform turns them by `degrees` about (160, 120)
+// and then moves them by (dx, 0).
+std::string ze2TurnedGroup(int index, const std::string& items, double degrees, double dx) {
+    return R"({"m": "ADBE Vector Group", "g": 1, "i": )" + std::to_string(index) +
+           R"(, "gs": [{"m": "ADBE Vectors Group",)"
+           R"( "g": 2, "gs": [)" +
+           items +
+           R"(]}, {"m": "ADBE Vector Transform Group", "g": 1, "gs": [{"m": "ADBE Vector)"
+           R"( Anchor", "g": 0, "t": 3, "v": [160, 120]}, {"m": "ADBE Vector Position", "g": 0,)"
+           R"( "t": 3, "v": [)" +
+           number(160 + dx) + R"(, 120]}, )" + ze2Number("ADBE Vector Rotation", degrees) + "]}]}";
+}
+
+// A ZE2 fill of the colour at the opacity in percent, non-zero.
+std::string ze2ColourFill(int index, const char* rgba, double opacity) {
+    return R"({"m": "ADBE Vector Graphic - Fill", "g": 1, "i": )" + std::to_string(index) +
+           R"(, "gs": [{"m": "ADBE Vector Fill Color", "g": 0, "t": 6, "v": )" + rgba + "}, " +
+           ze2Number("ADBE Vector Fill Opacity", opacity) + ", " +
+           ze2Number("ADBE Vector Fill Rule", 1) + "]}";
+}
+
+// The two families of the cross-hatch, moved by (dx, 0).
+std::string crossHatchFamilies(const CrossHatch& hatch, double dx) {
+    const double width = hatch.bands * hatch.copies * hatch.apart;
+    const std::string rect = R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
+                             R"({"m": "ADBE Vector Rect Size", "g": 0, "t": 4, "v": [1, 1000]},)"
+                             R"( {"m": "ADBE Vector Rect Position", "g": 0, "t": 3, "v": [)" +
+                             number(160 - width / 2) + ", 120]}]}";
+    const std::string band = ze2Group(rect + ", " + ze2Repeater(1, hatch.copies, hatch.apart, 0));
+    const std::string family =
+        band + ", " + ze2Repeater(1, hatch.bands, hatch.copies * hatch.apart, 0);
+    return ze2TurnedGroup(0, family, 20, dx) + ", " + ze2TurnedGroup(1, family, -20, dx);
+}
+
+}  // namespace
+
+std::string CrossHatchJson(const CrossHatch& hatch) {
+    std::string items;
+    if (hatch.separate) {
+        // Each fill over a copy of its own, hatch.shift px to the right of the one before.
+        for (int k = 0; k < hatch.fills; ++k) {
+            items += std::string(k ? ", " : "") +
+                     ze2Group(crossHatchFamilies(hatch, k * hatch.shift) + ", " +
+                              ze2ColourFill(2, "[1, 0.5, 0, 1]", hatch.opacity));
+        }
+    } else {
+        items = crossHatchFamilies(hatch, 0);
+        for (int k = 0; k < hatch.fills; ++k)
+            items += ", " + ze2ColourFill(2 + k, "[1, 0.5, 0, 1]", hatch.opacity);
+        items = ze2Group(items);
+    }
+    return ze2Shapes(items);
+}
+
+std::string CrossingPathJson(int shown, int points, bool keyed,
+                             const std::vector<double>& strokeWidths) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(0.0, 320.0);
+    std::vector<double> xy, moved;
+    xy.reserve(static_cast<size_t>(points) * 2);
+    for (int i = 0; i < points; ++i) {
+        xy.push_back(std::round(x(random) * 100) / 100);
+        xy.push_back(i % 2 ? 245.0 : -5.0);
+    }
+    std::string path;
+    if (keyed) {
+        // 40 px to the right over 1000 frames.
+        moved = xy;
+        for (size_t i = 0; i < moved.size(); i += 2) moved[i] += 40.0;
+        path = R"({"ty": "sh", "ks": {"a": 1, "k": [{"t": 0, "s": [)" + pathValue(xy, true, true) +
+               R"(], "o": {"x": 0.5, "y": 0.5}, "i": {"x": 0.5, "y": 0.5}}, {"t": 1000, "s": [)" +
+               pathValue(moved, true, true) + "]}]}}";
+    } else {
+        path = closedPath(xy, true);
+    }
+    std::string strokes;
+    for (double width : strokeWidths) {
+        strokes += R"({"ty": "st", "c": {"a": 0, "k": [1, 1, 0, 1]}, "o": {"a": 0, "k": 50},)"
+                   R"( "w": {"a": 0, "k": )" +
+                   number(width) + R"(}, "lc": 2, "lj": 2}, )";
+    }
+    const std::string layer =
+        shapeLayer(1, 0, 1000,
+                   R"({"ty": "gr", "it": [)" + path + ", " + strokes + fill("[0, 0.6, 1, 1]", 100) +
+                       ", " + kGroupTransform + "]}");
+    std::string layers;
+    for (int i = 0; i < shown; ++i) {
+        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
+                  R"(, "ty": 0, "nm": "path", "refId": "path", "sr": 1, )" + kLayerTransform +
+                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 1000, "st": )" +
+                  number(-0.37 * i) + R"(, "bm": 0})";
+    }
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 1000, "w": 320, "h": 240, "nm": "crossing",)"
+           R"( "ddd": 0, "assets": [{"id": "path", "w": 320, "h": 240, "layers": [)" +
+           layer + R"(]}], "layers": [)" + layers + "]}";
+}
+
 std::vector<ShapeCostFile> ShapeCostFiles() {
     TriangleLayer spread;
     TriangleLayer stacked;
@@ -747,6 +846,26 @@ std::vector<ShapeCostFile> CoverageCostFiles(bool withBenchOnly) {
         add("zigzag of 60000 points stroked " + std::to_string(static_cast<int>(width)) + " wide",
             "data.json", WideZigzagStrokeJson(width))
             .exact = exactPicture(kHalfBlue, kBlack, true, {{-1, -1, 321, -1, 321, 241, -1, 241}});
+    }
+    // Coverages made once for every paint and instance that shares them (the benchmark's alone:
+    // one cross-hatch coverage takes seconds). The keyed path shown 100 times makes 100 coverages
+    // a frame, past the frame's bound of drawing work.
+    if (withBenchOnly) {
+        for (int fills : {1, 4, 10}) {
+            CrossHatch hatch;
+            hatch.fills = fills;
+            add("cross-hatch of 98000 rectangles under " + std::to_string(fills) +
+                    (fills > 1 ? " fills" : " fill"),
+                "ze.json", CrossHatchJson(hatch), true);
+        }
+        for (bool keyed : {false, true}) {
+            for (int shown : {1, 100}) {
+                add(std::string(keyed ? "keyed" : "static") + " crossing path of 20000 points " +
+                        (shown > 1 ? "shown 100 times" : "shown once"),
+                    "data.json", CrossingPathJson(shown, 20000, keyed), true)
+                    .refusal = keyed && shown > 1 ? "more drawing work than" : "";
+            }
+        }
     }
     return files;
 }

@@ -99,6 +99,28 @@ std::string WideSquareCopiesJson(int copies, int fills);
 std::string WideZigzagStrokeJson(double width, int points = 60000);
 // ze.json of the star.
 std::string ZE2StarJson(double points);
+// A ZE2 cross-hatch: two families of rectangles 1 x 1000 px turned +20 and -20 degrees about the
+// picture's centre, each `bands` bands `copies * apart` px apart of `copies` rectangles `apart`
+// px apart (two nested repeaters), under `fills` non-zero fills of one colour at `opacity`
+// percent. separate: each fill over a copy of the families of its own, `shift` px to the right
+// of the one before, in a group of its own.
+struct CrossHatch {
+    int bands = 49;
+    int copies = 1000;
+    double apart = 0.006;
+    int fills = 1;
+    double opacity = 100.0;
+    bool separate = false;
+    double shift = 0.0;
+};
+std::string CrossHatchJson(const CrossHatch& hatch);
+// data.json of a closed path of `points` points alternating between y = -5 and y = 245 at random
+// x within the picture (every row crossed by every piece), filled opaque, in a precomposition
+// shown `shown` times, each 0.37 frame after the one before, over 1000 frames; keyed: the path
+// moves 40 px to the right over them. Above the fill, a half-opaque stroke of each width, round
+// joins and caps.
+std::string CrossingPathJson(int shown, int points, bool keyed,
+                             const std::vector<double>& strokeWidths = {});
 // data.json of the overshooting star.
 std::string OvershootingStarJson();
 // data.json of the frame-by-frame file.
@@ -163,7 +185,8 @@ std::vector<ShapeCostFile> CoverageRouteFiles();
 // (and, with the benchmark's files, 600000) points 10000 px outside the picture; 2000 such
 // points shown 1000 times; a 2000 px square copied 99000 times under 4 fills; 36 (and 60 and
 // 80) layers of the 99000-circle grid; a zigzag of 60000 points stroked 300, 800 and 2000 px
-// wide.
+// wide; with the benchmark's files, the cross-hatch of 98000 rectangles under 1, 4 and 10 fills
+// and the crossing path of 20000 points shown once and 100 times, static and keyed.
 std::vector<ShapeCostFile> CoverageCostFiles(bool withBenchOnly = true);
 // The table of costly files: ShapeCostFiles, CoverageRouteFiles, CoverageCostFiles.
 std::vector<ShapeCostFile> CoverageTableFiles(bool withBenchOnly = true);

@@ -9,6 +9,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
+#include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/UnionBudget.h"
 #include "Render/Import/Model/Config.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -159,12 +160,16 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     ++mDrawnFrames;
     DrawBudget::startFrame();
     UnionBudget::startFrame();
+    FrameWork::startFrame();
     mFrameShapeItems = 0;
     mFrameRefusal.clear();
     mCountingShapeItems = true;
     mGLGlobalSettings->updateBeforeDraw(currentLocalTime());
     RenderComp::draw(target, time);
     mGLGlobalSettings->updateAfterDraw(time);
+    // A frame whose drawing work passed its bound is refused as one of too many items is.
+    if (FrameWork::failed() && mFrameRefusal.empty()) mFrameRefusal = FrameWork::failure();
+    FrameWork::endFrame();
     UnionBudget::endFrame();
     mCountingShapeItems = false;
     if (!mFrameRefusal.empty() && !mFrameRefusalLogged) {
@@ -176,7 +181,8 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
 
 bool RenderManager::admitShapeItems(const RenderLayer& layer, int64_t items) {
     if (!mCountingShapeItems) return true;
-    if (!mFrameRefusal.empty()) return false;
+    // Once the frame's drawing work passed its bound, no layer paints more of it.
+    if (!mFrameRefusal.empty() || FrameWork::failed()) return false;
     // Items of one layer are at most kMaxLayerShapeItems + 1: no overflow.
     mFrameShapeItems += items;
     if (mFrameShapeItems <= WorkLimits::kMaxTreeShapeItems) return true;
