@@ -146,6 +146,12 @@ public:
     // buffers: 5.5 MB a stenciled fill), the most costly shapes measured.
     static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
     static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{512} << 20;
+    // Bytes of geometry the shape layers drawn in a frame keep for the next (KeptGeometry): the
+    // copies their repeaters made, their path caches, meshes and GL buffers, and what caches
+    // across frames hold. Past it, each layer drawn lets go of its geometry once it is drawn
+    // (in drawing order) and builds it again when next drawn, which costs its meshes' unions
+    // again (the repeaters copy every frame anyway). MEASURED_KEPT_GEOMETRY
+    static constexpr int64_t kMaxKeptGeometryBytes = int64_t{512} << 20;
     // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
     // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
     // file is held in memory and parsed into a tree several times its size; real descriptions

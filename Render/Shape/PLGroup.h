@@ -165,7 +165,17 @@ public:
     // destination; the caller masks colour writes. The picture draw made is transparent
     // outside it.
     void drawPaintedArea();
+    // Lets the GL objects go (the shapes' painters' buffers and programs, the pictures) and,
+    // with them, every piece of geometry kept for the next frame (letGoOfGeometry).
     void unprepare();
+    // Lets go of the geometry the group and its groups keep for the next frame: the caches of
+    // their paths (the copies repeaters made among them) and their shapes' meshes and GL
+    // buffers (PLShape::letGoOfGeometry). The next prepareForTime and draw build them again,
+    // with the same result.
+    void letGoOfGeometry();
+    // The bytes letGoOfGeometry lets go of (PLPathCacheBytes of every path's caches, and
+    // PLShape::keptBytes of every shape).
+    int64_t keptBytes() const;
 
     const AffineT<double>& transform() const { return mTransform; }
     float opacity() const { return mOpacity; }

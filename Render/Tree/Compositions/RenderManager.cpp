@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
+#include "Render/Common/KeptGeometry.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
@@ -159,6 +160,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     ++mDrawnFrames;
     DrawBudget::startFrame();
     UnionBudget::startFrame();
+    KeptGeometry::startFrame();
     mFrameShapeItems = 0;
     mFrameRefusal.clear();
     mCountingShapeItems = true;
@@ -166,6 +168,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     RenderComp::draw(target, time);
     mGLGlobalSettings->updateAfterDraw(time);
     UnionBudget::endFrame();
+    KeptGeometry::endFrame();
     mCountingShapeItems = false;
     if (!mFrameRefusal.empty() && !mFrameRefusalLogged) {
         // Once per tree: a player keeps drawing frames.
