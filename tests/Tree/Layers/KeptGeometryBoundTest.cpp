@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,7 @@ TEST_F(KeptGeometryBound, LayersPastTheBoundLetGoAndDrawTheSameFrames) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         mFolder.write(file.fileName, file.text);
-        KeptGeometry::setBound(-1);
+        KeptGeometry::setBound(std::numeric_limits<int64_t>::max());
         std::vector<int64_t> unboundedKept;
         const std::vector<std::vector<Rgba8>> unbounded = sequence(unboundedKept);
         ASSERT_EQ(unbounded.size(), static_cast<size_t>(kFrames));
