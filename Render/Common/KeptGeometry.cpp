@@ -18,7 +18,9 @@ constexpr int64_t kMaxMiB = int64_t{1} << 30;
 // -1: not set by setBound.
 std::atomic<int64_t> gSetBound{-1};
 
-thread_local bool tCounting = false;
+// Frames begun and not yet ended: a tree drawn within another's frame (a picture drawn by a tree
+// of its own) counts in that frame.
+thread_local int tFrameDepth = 0;
 // 0 is no frame: a fresh holding never matches.
 thread_local uint64_t tFrame = 0;
 thread_local int64_t tFrameBytes = 0;
@@ -43,15 +45,17 @@ int64_t environmentBound() {
 }  // namespace
 
 void KeptGeometry::startFrame() {
-    tCounting = true;
+    if (tFrameDepth++ > 0) return;
     ++tFrame;
     tFrameBytes = 0;
 }
 
-void KeptGeometry::endFrame() { tCounting = false; }
+void KeptGeometry::endFrame() {
+    if (tFrameDepth > 0) --tFrameDepth;
+}
 
 bool KeptGeometry::keep(Holding& holding, int64_t bytes) {
-    if (!tCounting) return true;
+    if (tFrameDepth == 0) return true;
     if (holding.frame != tFrame) holding = Holding{tFrame, 0};
     const int64_t others = tFrameBytes - holding.bytes + tHeldBytes;
     if (bytes < 0 || bytes > bound() - others) {

@@ -4,7 +4,8 @@
 // cache of coverages).
 //
 // A frame is counted from startFrame, which the render manager calls before each frame it draws,
-// up to endFrame after it. Each holder (a shape layer) reports what it keeps once it is drawn, in
+// up to endFrame after it; a tree drawn within another's frame on the same thread counts in that
+// frame. Each holder (a shape layer) reports what it keeps once it is drawn, in
 // drawing order: while the frame's total stays within the bound it keeps it, and past it the
 // holder just drawn lets go of what it keeps and builds it again when it is next drawn. Which
 // holders keep depends on the frame alone (what was drawn before in it), never on earlier

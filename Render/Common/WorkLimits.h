@@ -150,7 +150,12 @@ public:
     // copies their repeaters made, their path caches, meshes and GL buffers, and what caches
     // across frames hold. Past it, each layer drawn lets go of its geometry once it is drawn
     // (in drawing order) and builds it again when next drawn, which costs its meshes' unions
-    // again (the repeaters copy every frame anyway). MEASURED_KEPT_GEOMETRY
+    // again (the repeaters copy every frame anyway). Measured with `tolvane` at 320 x 240: a
+    // layer of the 99000-circle grid keeps about 23 MB (its copies), 81 MB where its union is
+    // meshed; 80 such layers, all kept, peaked at 2.0 GB in one `frame` and 35 s for a 10-frame
+    // `render`; at this bound 0.65 GB and 3.1 s, and 0.73 GB and 25 s; keeping nothing 0.36 GB
+    // and 31 s (the two meshed unions built again every frame). KeptGeometry::bound() may set it
+    // otherwise (TOLVANE_KEPT_GEOMETRY_MIB).
     static constexpr int64_t kMaxKeptGeometryBytes = int64_t{512} << 20;
     // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
     // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The

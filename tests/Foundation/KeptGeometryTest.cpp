@@ -44,12 +44,19 @@ TEST_F(KeptGeometryAccount, HoldersKeepInOrderWithinTheBoundEachFrameAfresh) {
     EXPECT_EQ(KeptGeometry::total(), 400);
     EXPECT_FALSE(KeptGeometry::keep(b, -1));
 
+    KeptGeometry::endFrame();
     KeptGeometry::startFrame();
     EXPECT_EQ(KeptGeometry::total(), 0);
-    EXPECT_TRUE(KeptGeometry::keep(b, 1000));
+    EXPECT_TRUE(KeptGeometry::keep(b, 900));
     // c's count was the last frame's: letting go takes nothing from this one.
     KeptGeometry::letGo(c);
-    EXPECT_EQ(KeptGeometry::total(), 1000);
+    EXPECT_EQ(KeptGeometry::total(), 900);
+    // A tree drawn within the frame counts in it, and the frame goes on counting after it.
+    KeptGeometry::startFrame();
+    EXPECT_FALSE(KeptGeometry::keep(c, 101));
+    KeptGeometry::endFrame();
+    EXPECT_FALSE(KeptGeometry::keep(c, 101));
+    EXPECT_EQ(KeptGeometry::total(), 900);
     KeptGeometry::endFrame();
     // Outside a frame nothing is counted or refused.
     EXPECT_TRUE(KeptGeometry::keep(a, 5000));
@@ -66,6 +73,7 @@ TEST_F(KeptGeometryAccount, ContributorsCountAcrossFrames) {
     EXPECT_EQ(KeptGeometry::total(), 700);
     EXPECT_FALSE(KeptGeometry::keep(layer, 301));
     EXPECT_TRUE(KeptGeometry::keep(layer, 300));
+    KeptGeometry::endFrame();
     KeptGeometry::startFrame();
     KeptGeometry::hold(&cache, 200);
     KeptGeometry::hold(&other, 1000);
