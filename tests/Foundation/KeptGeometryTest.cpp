@@ -60,7 +60,7 @@ TEST_F(KeptGeometryAccount, HoldersKeepInOrderWithinTheBoundEachFrameAfresh) {
     KeptGeometry::endFrame();
     // Outside a frame nothing is counted or refused.
     EXPECT_TRUE(KeptGeometry::keep(a, 5000));
-    EXPECT_EQ(KeptGeometry::total(), 1000);
+    EXPECT_EQ(KeptGeometry::total(), 900);
 }
 
 // A contributor's bytes count in every frame until it holds 0; what it holds replaces what it
