@@ -73,10 +73,11 @@ public:
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
     // Shape items of all the shape layers of a template, whatever their time. The tree holds
-    // every item from the start, about 5 KB each (3.4 KB for a bare fill), and a layer once
-    // drawn keeps about 3 KB an item more (its shapes, kept for its next frame): a
-    // frame-by-frame file of 1000 one-frame layers of 180 items (29 MB) is built in 3.3 s into
-    // 1.0 GB and grows to 1.7 GB over all its frames; at this bound about 1.4 and 2.4 GB.
+    // every item from the start, about 5 KB each (3.4 KB for a bare fill), and a layer drawn
+    // keeps its shapes for its next frame while it is in its time (a layer out of it lets
+    // them go): a frame-by-frame file of 1000 one-frame layers of 180 items (42 MB) is built
+    // into 1.3 GB and grows to 1.6 GB over all its frames in a `render` (2.7 GB while every
+    // layer kept its shapes); at this bound about 1.8 and 2.2 GB.
     // Readers build no items past it, and a tree above it is refused when it is built.
     static constexpr int64_t kMaxTemplateShapeItems = 250000;
     // Copies of paths the repeaters of one shape layer make in a frame, and the points of those

@@ -655,15 +655,19 @@ void PLGroup::drawPaintedArea() {
 
 void PLGroup::unprepare() {
     mPainted.clear();
+    mPaintOrder.clear();
     mCanvas.release();
     mScratch.release();
     mBlendPass->unprepare();
     mAreaPass.unprepare();
+    // The shapes go whole, their meshers' scratch with them: the next draw makes them afresh, as
+    // the first draw of a fresh tree does.
     for (const auto& entry : mShapes) entry.second->unprepare();
+    mShapes.clear();
     for (const Item& item : mEntries) {
         if (item.group) item.group->unprepare();
+        if (item.path) std::vector<std::shared_ptr<PLPathCache>>().swap(item.path->pathCaches());
     }
-    letGoOfGeometry();
 }
 
 void PLGroup::letGoOfGeometry() {

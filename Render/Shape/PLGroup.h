@@ -165,8 +165,9 @@ public:
     // destination; the caller masks colour writes. The picture draw made is transparent
     // outside it.
     void drawPaintedArea();
-    // Lets the GL objects go (the shapes' painters' buffers and programs, the pictures) and,
-    // with them, every piece of geometry kept for the next frame (letGoOfGeometry).
+    // Lets the pictures and the shapes go (their meshes, GL buffers and programs), and the
+    // caches of the paths: every piece of geometry kept for the next frame. The next draw makes
+    // the shapes afresh.
     void unprepare();
     // Lets go of the geometry the group and its groups keep for the next frame: the caches of
     // their paths (the copies repeaters made among them) and their shapes' meshes and GL
