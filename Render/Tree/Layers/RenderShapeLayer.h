@@ -21,8 +21,10 @@
 // A shape layer that is also an adjustment layer applies its effects to what lies below and
 // uses its painted shapes (or its masks) as the mask of the adjustment.
 //
-// The picture exists from prepareForFrame to the end of drawSelf of the same frame. Drawing
-// thread only.
+// The picture exists from prepareForFrame to the end of drawSelf of the same frame. What the
+// shapes keep for the next frame (repeater copies, path caches, meshes, GL buffers) is weighed at
+// the end of drawSelf against the bound of kept geometry (KeptGeometry), and let go past it.
+// Drawing thread only.
 #pragma once
 
 #include <cstdint>
