@@ -32,6 +32,10 @@
 //   y = 245 at random x shown once and 100 times (starts 0.37 frame apart), static (one
 //   coverage for all) and keyed to move 40 px over 1000 frames (a coverage each: shown 100
 //   times, the frame passes its bound of drawing work and fails).
+// - BM_KeptGeometryExport/<layers>/<bound>: `tolvane render` of the 10 frames of 36, 60 and 80
+//   layers of the 99000-circle grid, with the bound of kept geometry (KeptGeometry) at its
+//   default (-1), at a TiB (no bound in effect: every layer keeps its copies and meshes) and at 0
+//   (every layer lets go of them once drawn). Counters: seconds, peak_mib, exit_code.
 // - BM_SpreadFrameVsRlottie: the spread triangles drawn in this process (the first frame,
 //   which builds every mesh, then kSteadyFrames frames over the file's length, which reuse
 //   them: the file does not move), and by rlottie in a child process held to one core, on the
@@ -114,11 +118,17 @@ struct HostRun {
     std::string errorLine;
 };
 
-// `tolvane frame folder --frame n` in a child held to the bounds above.
-bool runFrame(const std::string& folder, int frame, HostRun& run) {
-    const std::string out = folder + "/frame.png";
+// `tolvane ARGUMENTS` in a child held to 4 GiB of address space and `seconds` of wall time, with
+// stderr in folder/stderr.txt; environment, when not empty, is put in the child's environment
+// ("NAME=VALUE").
+bool runHost(const std::string& folder, const std::vector<std::string>& arguments,
+             const std::string& environment, int seconds, HostRun& run) {
     const std::string err = folder + "/stderr.txt";
-    const std::string frameText = std::to_string(frame);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("tolvane"));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child < 0) return false;
@@ -129,8 +139,8 @@ bool runFrame(const std::string& folder, int frame, HostRun& run) {
         const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
         if (log >= 0) dup2(log, STDERR_FILENO);
-        execl(TOLVANE_HOST_PATH, "tolvane", "frame", folder.c_str(), "--frame", frameText.c_str(),
-              "-o", out.c_str(), static_cast<char*>(nullptr));
+        if (!environment.empty()) putenv(const_cast<char*>(environment.c_str()));
+        execv(TOLVANE_HOST_PATH, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -140,7 +150,7 @@ bool runFrame(const std::string& folder, int frame, HostRun& run) {
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
         if (done == child) break;
         if (done < 0 && errno != EINTR) return false;
-        if (!killed && secondsSince(start) > kShapeCostSeconds) {
+        if (!killed && secondsSince(start) > seconds) {
             kill(child, SIGKILL);
             killed = true;
         }
@@ -160,6 +170,13 @@ bool runFrame(const std::string& folder, int frame, HostRun& run) {
     while (!log.empty() && log.back() == '\n') log.pop_back();
     run.errorLine = log.substr(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
     return true;
+}
+
+// `tolvane frame folder --frame n` in a child held to the bounds above.
+bool runFrame(const std::string& folder, int frame, HostRun& run) {
+    return runHost(folder,
+                   {"frame", folder, "--frame", std::to_string(frame), "-o", folder + "/frame.png"},
+                   "", kShapeCostSeconds, run);
 }
 
 const std::vector<TolvaneTest::ShapeCostFile>& files() {
@@ -207,6 +224,41 @@ void BM_ShapeCostFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeCostFile)
     ->DenseRange(0, static_cast<int>(files().size()) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// --- Kept geometry over an export ---
+
+constexpr int kExportSeconds = 300;
+
+// `tolvane render` of the 10 frames of `layers` layers of the 99000-circle grid, with the bound
+// of kept geometry at its default (range 1: -1), unbounded in effect (a TiB), or the MiB given.
+void BM_KeptGeometryExport(benchmark::State& state) {
+    const int layers = static_cast<int>(state.range(0));
+    const int64_t boundMiB = state.range(1);
+    TolvaneTest::ScratchFolder scratch("kept-geometry");
+    const std::string folder = scratch.path();
+    std::ofstream(folder + "/ze.json") << TolvaneTest::CircleGridLayersJson(layers);
+    const std::string environment =
+        boundMiB < 0 ? "" : std::string("TOLVANE_KEPT_GEOMETRY_MIB=") + std::to_string(boundMiB);
+    HostRun run;
+    bool ran = false;
+    for (auto _ : state)
+        ran = runHost(folder, {"render", folder, "-o", folder + "/out.mp4"}, environment,
+                      kExportSeconds, run);
+    if (!ran) return state.SkipWithError("the host could not be started");
+    state.counters["seconds"] = run.seconds;
+    state.counters["peak_mib"] = run.peakMiB;
+    state.counters["exit_code"] = run.exitCode;
+    const std::string bound = boundMiB < 0            ? "the default bound"
+                              : boundMiB >= (1 << 20) ? "no bound"
+                                                      : std::to_string(boundMiB) + " MiB";
+    state.SetLabel(std::to_string(layers) + " grid layers, " + bound +
+                   (run.exitCode == 0 ? "" : ": exit " + std::to_string(run.exitCode)));
+}
+BENCHMARK(BM_KeptGeometryExport)
+    ->ArgsProduct({{36, 60, 80}, {-1, 1 << 20, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -73,10 +73,11 @@ public:
     static constexpr int64_t kMaxLayerShapeItems = 10000;
     static constexpr int64_t kMaxTreeShapeItems = 30000;
     // Shape items of all the shape layers of a template, whatever their time. The tree holds
-    // every item from the start, about 5 KB each (3.4 KB for a bare fill), and a layer once
-    // drawn keeps about 3 KB an item more (its shapes, kept for its next frame): a
-    // frame-by-frame file of 1000 one-frame layers of 180 items (29 MB) is built in 3.3 s into
-    // 1.0 GB and grows to 1.7 GB over all its frames; at this bound about 1.4 and 2.4 GB.
+    // every item from the start, about 5 KB each (3.4 KB for a bare fill), and a layer drawn
+    // keeps its shapes for its next frame while it is in its time (a layer out of it lets
+    // them go): a frame-by-frame file of 1000 one-frame layers of 180 items (42 MB) is built
+    // into 1.3 GB and grows to 1.6 GB over all its frames in a `render` (2.7 GB while every
+    // layer kept its shapes); at this bound about 1.8 and 2.2 GB.
     // Readers build no items past it, and a tree above it is refused when it is built.
     static constexpr int64_t kMaxTemplateShapeItems = 250000;
     // Copies of paths the repeaters of one shape layer make in a frame, and the points of those
@@ -169,6 +170,17 @@ public:
     // buffers: 5.5 MB a stenciled fill), the most costly shapes measured.
     static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
     static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{512} << 20;
+    // Bytes of geometry the shape layers drawn in a frame keep for the next (KeptGeometry): the
+    // copies their repeaters made, their path caches, meshes and GL buffers, and what caches
+    // across frames hold. Past it, each layer drawn lets go of its geometry once it is drawn
+    // (in drawing order) and builds it again when next drawn, which costs its meshes' unions
+    // again (the repeaters copy every frame anyway). Measured with `tolvane` at 320 x 240: a
+    // layer of the 99000-circle grid keeps about 23 MB (its copies), 81 MB where its union is
+    // meshed; 80 such layers, all kept, peaked at 2.0 GB in one `frame` and 35 s for a 10-frame
+    // `render`; at this bound 0.65 GB and 3.1 s, and 0.73 GB and 25 s; keeping nothing 0.36 GB
+    // and 31 s (the two meshed unions built again every frame). KeptGeometry::bound() may set it
+    // otherwise (TOLVANE_KEPT_GEOMETRY_MIB).
+    static constexpr int64_t kMaxKeptGeometryBytes = int64_t{512} << 20;
     // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
     // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
     // file is held in memory and parsed into a tree several times its size; real descriptions

@@ -1,8 +1,12 @@
 #include "Render/GPU/CoverageCache.h"
 
+#include "Render/Common/KeptGeometry.h"
+
 namespace Tolvane::Core {
 
 CoverageCache::CoverageCache(int64_t maxBytes) : mMaxBytes(maxBytes > 0 ? maxBytes : 0) {}
+
+CoverageCache::~CoverageCache() { KeptGeometry::hold(this, 0); }
 
 const uint8_t* CoverageCache::find(const Key& key) {
     auto found = mIndex.find(key);
@@ -34,6 +38,7 @@ bool CoverageCache::keep(const Key& key, const uint8_t* bytes) {
     mEntries.push_front({key, std::vector<uint8_t>(bytes, bytes + count)});
     mIndex.emplace(key, mEntries.begin());
     mBytes += count;
+    KeptGeometry::hold(this, mBytes);
     return true;
 }
 
@@ -41,6 +46,7 @@ void CoverageCache::clear() {
     mIndex.clear();
     mEntries.clear();
     mBytes = 0;
+    KeptGeometry::hold(this, 0);
 }
 
 }  // namespace Tolvane::Core

@@ -10,7 +10,7 @@
 // compared exactly. Kept coverages hold at most maxBytes together (WorkLimits::
 // kMaxKeptCoverageBytes): keeping one past it lets go of the least recently used first; one larger
 // than a quarter of it is not kept. One per tree (GLGlobalSettings::coverageCache), drawing
-// thread of the tree only.
+// thread of the tree only; what it keeps is counted with the thread's kept geometry (KeptGeometry).
 #pragma once
 
 #include <cstddef>
@@ -72,6 +72,7 @@ public:
     };
 
     explicit CoverageCache(int64_t maxBytes);
+    ~CoverageCache();
     CoverageCache(const CoverageCache&) = delete;
     CoverageCache& operator=(const CoverageCache&) = delete;
 

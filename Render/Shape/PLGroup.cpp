@@ -655,14 +655,39 @@ void PLGroup::drawPaintedArea() {
 
 void PLGroup::unprepare() {
     mPainted.clear();
+    mPaintOrder.clear();
     mCanvas.release();
     mScratch.release();
     mBlendPass->unprepare();
     mAreaPass.unprepare();
+    // The shapes go whole, their meshers' scratch with them: the next draw makes them afresh, as
+    // the first draw of a fresh tree does.
     for (const auto& entry : mShapes) entry.second->unprepare();
+    mShapes.clear();
     for (const Item& item : mEntries) {
         if (item.group) item.group->unprepare();
+        if (item.path) std::vector<std::shared_ptr<PLPathCache>>().swap(item.path->pathCaches());
     }
+}
+
+void PLGroup::letGoOfGeometry() {
+    // The shapes the last draw painted stay listed: without their buffers they have no painted
+    // area to draw (PLShape::hasPaintedArea), so paintedAreaDrawable says so.
+    for (const auto& entry : mShapes) entry.second->letGoOfGeometry();
+    for (const Item& item : mEntries) {
+        if (item.group) item.group->letGoOfGeometry();
+        if (item.path) std::vector<std::shared_ptr<PLPathCache>>().swap(item.path->pathCaches());
+    }
+}
+
+int64_t PLGroup::keptBytes() const {
+    int64_t bytes = 0;
+    for (const auto& entry : mShapes) bytes += entry.second->keptBytes();
+    for (const Item& item : mEntries) {
+        if (item.group) bytes += item.group->keptBytes();
+        if (item.path) bytes += PLPathCacheBytes(item.path->pathCaches());
+    }
+    return bytes;
 }
 
 }  // namespace Tolvane::Core

@@ -6,14 +6,14 @@
 // The shape layer owns one root group and drives it every frame: prepareForTime evaluates the
 // transforms, prepares and flattens every path at its on-screen scale and runs the effectors;
 // draw paints every valid brush over the paths collected before it (one PLShape per brush and
-// path set, kept across frames while the set is the same) and composites brushes and child
-// groups into one picture by blend mode and composite order; then handleChanged. Each paint
-// costs its own pixels: a brush whose screen box holds nothing drawn yet is painted straight
-// into the group's picture, a Normal one that lands on drawn pixels is laid over or under them by
-// its own program where the context can read back the pixels it draws on (PLOverPaint with
-// framebuffer fetch), any other is painted into a scratch picture and blended in within its
-// mesh or box, and a child's picture is taken over, copied or blended within the child's drawn
-// box.
+// path set, kept across frames while the set is the same and the layer in its time) and
+// composites brushes and child groups into one picture by blend mode and composite order; then
+// handleChanged. Each paint costs its own pixels: a brush whose screen box holds nothing drawn yet
+// is painted straight into the group's picture, a Normal one that lands on drawn pixels is laid
+// over or under them by its own program where the context can read back the pixels it draws on
+// (PLOverPaint with framebuffer fetch), any other is painted into a scratch picture and blended in
+// within its mesh or box, and a child's picture is taken over, copied or blended within the child's
+// drawn box.
 //
 // Item keys start with the kind: "1_group_<n>", "2_<path id>", "3_<brush id>",
 // "4_effector_<n>". Used on the drawing thread of its tree.
@@ -165,7 +165,18 @@ public:
     // destination; the caller masks colour writes. The picture draw made is transparent
     // outside it.
     void drawPaintedArea();
+    // Lets the pictures and the shapes go (their meshes, GL buffers and programs), and the
+    // caches of the paths: every piece of geometry kept for the next frame. The next draw makes
+    // the shapes afresh.
     void unprepare();
+    // Lets go of the geometry the group and its groups keep for the next frame: the caches of
+    // their paths (the copies repeaters made among them) and their shapes' meshes and GL
+    // buffers (PLShape::letGoOfGeometry). The next prepareForTime and draw build them again,
+    // with the same result.
+    void letGoOfGeometry();
+    // The bytes letGoOfGeometry lets go of (PLPathCacheBytes of every path's caches, and
+    // PLShape::keptBytes of every shape).
+    int64_t keptBytes() const;
 
     const AffineT<double>& transform() const { return mTransform; }
     float opacity() const { return mOpacity; }

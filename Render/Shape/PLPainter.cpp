@@ -660,12 +660,24 @@ bool PLPainter::drawArea() {
     return true;
 }
 
-void PLPainter::unprepare() {
+void PLPainter::releaseBuffers() {
     if (mBandBuffer != 0 || mVertexBuffer != 0 || mIndexBuffer != 0) {
         deleteGLBuffer(mBandBuffer, mBandCapacity);
         deleteGLBuffer(mVertexBuffer, mVertexCapacity);
         deleteGLBuffer(mIndexBuffer, mIndexCapacity);
     }
+    std::vector<Vec2T<double>>().swap(mPlaced);
+}
+
+int64_t PLPainter::keptBytes() const {
+    return static_cast<int64_t>(mVertexCapacity) * static_cast<int64_t>(sizeof(PLVertex)) +
+           static_cast<int64_t>(mIndexCapacity) * static_cast<int64_t>(sizeof(uint32_t)) +
+           static_cast<int64_t>(mBandCapacity) * static_cast<int64_t>(sizeof(PLVertexAnti)) +
+           static_cast<int64_t>(mPlaced.capacity() * sizeof(Vec2T<double>));
+}
+
+void PLPainter::unprepare() {
+    releaseBuffers();
     mProgramPattern = 0;
     mProgramSecond = 0;
     mProgramBlend = PLPaintBlend::kPlain;

@@ -109,6 +109,12 @@ public:
     // On the coverage route, the cover quad: the paint is transparent in it beyond the shape.
     void drawGeometry();
     void unprepare();
+    // Lets go of the GL buffers of the mesh (and of a stroke's placed points): the next draw
+    // uploads the mesh again. Programs are kept.
+    void releaseBuffers();
+    // The bytes the painter keeps for its next draw: its GL buffers at their capacities (the
+    // software driver holds them in the process's memory) and a stroke's placed points.
+    int64_t keptBytes() const;
     void setViewSize(int width, int height) { mViewSize = Vec2T<int>(width, height); }
     void setTransform(const Mat4T<float>& transform) { mTransform = transform; }
     const Mat4T<float>& transform() const { return mTransform; }

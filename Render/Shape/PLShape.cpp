@@ -356,6 +356,21 @@ void PLShape::releaseMesh() {
     mMeshMarker.markChanged();
 }
 
+void PLShape::letGoOfGeometry() {
+    mPainter->releaseBuffers();
+    releaseMesh();
+    std::vector<std::shared_ptr<PLPathCache>>().swap(mCaches);
+}
+
+int64_t PLShape::keptBytes() const {
+    const auto capacity = [](const auto& v) {
+        return static_cast<int64_t>(v.capacity() * sizeof(v[0]));
+    };
+    return capacity(mMesher->drawCommands()) + capacity(mMesher->vertices()) +
+           capacity(mMesher->indices()) + capacity(mMesher->fringeVertices()) + capacity(mCaches) +
+           mPainter->keptBytes();
+}
+
 void PLShape::setCoverageRouteForced(bool forced) {
     mMesher->setCoverageRouteForced(forced);
     mMeshMarker.markChanged();

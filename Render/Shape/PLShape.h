@@ -110,6 +110,14 @@ public:
     // Lets go of the mesh's CPU copies (the painter let go of its GL buffers): it is built again
     // when the shape is next prepared.
     void releaseMesh();
+    // Lets go of every piece of geometry the shape keeps for its next frame: the mesh, the
+    // painter's GL buffers and the list of its paths' caches. All are built again when the
+    // shape is next prepared, with the same result; until then it draws nothing, and has no
+    // painted area (hasPaintedArea is false).
+    void letGoOfGeometry();
+    // The bytes letGoOfGeometry lets go of: the mesh's vectors and the painter's buffers at
+    // their capacities, and the list of caches (the caches are their paths').
+    int64_t keptBytes() const;
     // For tests: the mesher takes the coverage route (PLMeshConstruct::setCoverageRouteForced)
     // from the next preparation on, which builds the mesh again.
     void setCoverageRouteForced(bool forced);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Audio/AudioTrackManager.h"
+#include "Render/Common/KeptGeometry.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
@@ -161,6 +162,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     DrawBudget::startFrame();
     UnionBudget::startFrame();
     FrameWork::startFrame();
+    KeptGeometry::startFrame();
     mFrameShapeItems = 0;
     mFrameRefusal.clear();
     mCountingShapeItems = true;
@@ -171,6 +173,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     if (FrameWork::failed() && mFrameRefusal.empty()) mFrameRefusal = FrameWork::failure();
     FrameWork::endFrame();
     UnionBudget::endFrame();
+    KeptGeometry::endFrame();
     mCountingShapeItems = false;
     if (!mFrameRefusal.empty() && !mFrameRefusalLogged) {
         // Once per tree: a player keeps drawing frames.

@@ -291,6 +291,21 @@ bool RenderShapeLayer::paintsOnlyItsShapes() const {
 
 bool RenderShapeLayer::drawSelf(const std::shared_ptr<GLTexture>& background,
                                 const TimeUnit& time) {
+    const bool drew = compositeSelf(background, time);
+    keepOrLetGo();
+    return drew;
+}
+
+void RenderShapeLayer::keepOrLetGo() {
+    if (KeptGeometry::keep(mKept, keptGeometryBytes())) return;
+    mRootShapeGroup->letGoOfGeometry();
+    KeptGeometry::letGo(mKept);
+}
+
+int64_t RenderShapeLayer::keptGeometryBytes() const { return mRootShapeGroup->keptBytes(); }
+
+bool RenderShapeLayer::compositeSelf(const std::shared_ptr<GLTexture>& background,
+                                     const TimeUnit& time) {
     mHandedOverOpaque = false;
     if (mPaintInPlace) {
         mPaintInPlace = false;
@@ -403,6 +418,7 @@ void RenderShapeLayer::unprepare() {
     mPictureBox = PixelBox{};
     mPictureBounded = false;
     mRootShapeGroup->unprepare();
+    KeptGeometry::letGo(mKept);
     RenderAVLayer::unprepare();
 }
 

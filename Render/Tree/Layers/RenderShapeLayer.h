@@ -21,13 +21,16 @@
 // A shape layer that is also an adjustment layer applies its effects to what lies below and
 // uses its painted shapes (or its masks) as the mask of the adjustment.
 //
-// The picture exists from prepareForFrame to the end of drawSelf of the same frame. Drawing
-// thread only.
+// The picture exists from prepareForFrame to the end of drawSelf of the same frame. What the
+// shapes keep for the next frame (repeater copies, path caches, meshes, GL buffers) is weighed at
+// the end of drawSelf against the bound of kept geometry (KeptGeometry), and let go past it.
+// Drawing thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "Render/Common/KeptGeometry.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/Mat4T.h"
 #include "Render/GPU/BoundedCanvas.h"
@@ -50,9 +53,13 @@ public:
 
     // Paints the shapes for the frame, then the source layer's preparation.
     void prepareForFrame(const TimeUnit& time) override;
-    // Masks, effects, styles, track matte and compositing; always true.
+    // Masks, effects, styles, track matte and compositing; always true. Then the geometry the
+    // shapes keep for the next frame is weighed (keepOrLetGo).
     bool drawSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time) override;
+    // Also lets go of the geometry kept for the next frame: a layer out of its time keeps none.
     void unprepare() override;
+    // The bytes of geometry the layer's shapes keep for its next frame (PLGroup::keptBytes).
+    int64_t keptGeometryBytes() const;
     // projection x view x world (3D) or the composition's orthographic projection x world.
     Mat4T<float> mvpMatrix() override { return mMVP; }
     // The smallest rectangle holding every painted path under its transform; (0, 0, 0, 0)
@@ -100,6 +107,12 @@ public:
 
 private:
     void createTextureSource();
+    // drawSelf's drawing.
+    bool compositeSelf(const std::shared_ptr<GLTexture>& background, const TimeUnit& time);
+    // Once drawn, the geometry the shapes keep is counted in the frame's account of kept
+    // geometry (KeptGeometry); past its bound the layer lets go of it (PLGroup::letGoOfGeometry)
+    // and builds it again when next drawn.
+    void keepOrLetGo();
     // Whether this frame's shapes are painted straight into the destination's picture in
     // drawSelf (a plain Normal layer at full opacity whose shapes all blend Normal, drawn into
     // the composition's picture itself): over an opaque picture by GL's blend, over any other
@@ -143,6 +156,8 @@ private:
     float mPaintAlpha = 1.0f;
     Mat4T<float> mMVP;
     PLGroup::ShapeCollectData mCollectData;
+    // What the layer counted in the account of kept geometry.
+    KeptGeometry::Holding mKept;
     // Items readers counted for the layer (admitsShapeItem).
     int64_t mShapeItemsRead = 0;
     // The frame (RenderManager::drawnFrames) and local time at which the layer's items were
