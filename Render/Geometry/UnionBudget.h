@@ -16,6 +16,8 @@ public:
 
     // A new frame: nothing is taken yet.
     static void startFrame();
+    // A new frame of another budget (for tests: no template or host setting reaches it).
+    static void startFrame(double budget);
     // The frame is drawn: nothing is counted until the next startFrame.
     static void endFrame();
     // Takes work from what is left of the frame's budget; false, with nothing taken, when it

@@ -61,6 +61,8 @@ const double UnionWork::kSampleFrom = 1e8;
 const int64_t UnionWork::kSmallFrom = 32;
 // Chords of a round join's arc in a band (arcs cross about as often as their chords).
 const int UnionWork::kArcChords = 4;
+// A counted step of the union route; calibrated below.
+const double UnionWork::kPerStep = 24.0;
 
 void UnionWork::begin() {
     mMeasures = Measures();

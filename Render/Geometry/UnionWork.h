@@ -39,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Geometry/EdgeCrossings.h"
 #include "Render/Geometry/SegmentGrid.h"
@@ -126,6 +126,10 @@ public:
     static const size_t kSamples;
     static const int64_t kSmallFrom;
     static const int kArcChords;
+    // The work one counted step of the union route weighs (a pass of one of Clipper's loops, of
+    // the nesting's or of the triangulator's): the union's work counted as it runs is its steps
+    // times this, in the units of the estimate.
+    static const double kPerStep;
 
 private:
     struct LineEntry {

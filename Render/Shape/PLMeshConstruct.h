@@ -52,7 +52,7 @@
 #include <string>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/RectT.h"
@@ -150,9 +150,13 @@ public:
     // ran (its triangulation's work, its area check) takes that union's work again, as a fresh
     // construct of the frame would, so that the frame alone decides every later shape's route.
     bool keepForFrame();
-    // The union work the last construct took from the frame's budget (UnionWork's units; 0 when
-    // no union ran).
+    // The union work the last construct took from the frame's budget (UnionWork's units, counted
+    // as it ran; 0 when no union ran).
     double unionWork() const { return mWork; }
+    // Whether the last construct's union route went past the work it was allowed and stopped.
+    bool unionStopped() const { return mStopped; }
+    // The measured work (UnionWork's estimate) of the last counted run begun; 0 when none ran.
+    double measuredWork() const { return mMeasured; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
@@ -221,11 +225,39 @@ protected:
     // The coverage route for a reason found after the union (the triangulation's work, the area
     // check): the log names the kind and its outlines.
     void coverageRouteFor(const char* kind, size_t outlines, const char* reason);
-    // Whether a union of this work (summed over its clusters, the bound of one shape applied to
-    // the sum) may run: within its bounds and within what is left of the frame's budget, which
-    // it then takes. Otherwise takes the coverage route, naming the kind ("fill"), its outlines
-    // and the measure that passed; false.
+    // Whether a union of this measured work (summed over its clusters, the bound of one shape
+    // applied to the sum) may start: within its bounds and within what is left of the frame's
+    // budget. Then starts its counted run (beginCounted); otherwise takes the coverage route,
+    // naming the kind ("fill"), its outlines and the measure that passed; false.
     bool admitWork(const char* kind, size_t outlines, const UnionWork::Measures& work);
+    // Starts counting the steps of the union route (Clipper's loops, the nesting of its rings,
+    // the triangulation) on this thread, up to what is left of the shape's bound
+    // (WorkLimits::kMaxUnionWork less the work its earlier runs counted) and of the frame's
+    // budget; estimate is the measured work of the run.
+    void beginCounted(double estimate);
+    // Ends the counted run (nothing when none is open): the frame's budget takes the work it
+    // counted, or all it was allowed when it went past that. False when it went past: the
+    // shape then takes the coverage route.
+    bool endCounted();
+    // Steps the open run may still count; the largest count outside a run.
+    uint64_t stepsLeft() const;
+    // Runs part of the union route as one counted run (begun by admitWork): true when it ended
+    // within what it was allowed; false, on the coverage route, when it went past (Clipper's
+    // exception for that is taken here; any other passes on, the run ended).
+    template <class Run>
+    bool countedRun(Run&& run) {
+        try {
+            run();
+        } catch (const ClipperLib::clipperException&) {
+            if (!ClipperLib::StepLimitPassed()) {
+                endCounted();
+                throw;
+            }
+        }
+        return endCounted();
+    }
+    // Forgets the last construct's counted work (ending any open run).
+    void resetCounted();
     // Whether the shape's outlines (those of minPoints points or more) outweigh what one union or
     // what is left of the frame's budget may take before any is collected: every outline weighs
     // UnionWork::kPerOutline at least. When they do, takes the coverage route as admitWork does
@@ -234,8 +266,6 @@ protected:
                    size_t minPoints);
     // Adds a cluster's measures to a shape's.
     static void addMeasures(UnionWork::Measures& total, const UnionWork::Measures& cluster);
-    // One log line per mesher for a fill, stroke or mask left out for its triangulation's work.
-    void reportWork(const char* what, size_t outlines);
     // Builds the coverage route's bounds and cover quad from the caches (see Placement).
     void buildCoverage(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                        const PLShapeBrushAttr& attr);
@@ -280,9 +310,24 @@ protected:
     // The work measured (as far as measuring went) when the budget sent it there.
     double mBudgetWork = 0.0;
     bool mRouteLogged = false;
-    // The last construct's measured work, what it was ("fill") and its outlines, for the
-    // frames that keep its mesh.
+    // The work the last construct's counted runs took from the frame's budget, what it was
+    // ("fill") and its outlines, for the frames that keep its result.
     double mWork = 0.0;
+    // The least of the frame's budget left under which a fresh construct takes the same route
+    // and counts the same work: every run's work before it plus its measure and its count.
+    double mKeepNeed = 0.0;
+    double mMeasured = 0.0;
+    // The open counted run: its steps allowed, the work allowed and the work counted before it.
+    bool mCounting = false;
+    uint64_t mStepLimit = UINT64_MAX;
+    double mRunAllowed = 0.0;
+    double mRunPrior = 0.0;
+    // The last construct's run went past what it was allowed (mStopAllowed; mStopPrior counted
+    // before it), and whether that was what was left of the frame's budget.
+    bool mStopped = false;
+    bool mStopForBudget = false;
+    double mStopAllowed = 0.0;
+    double mStopPrior = 0.0;
     const char* mKind = "fill";
     size_t mKindOutlines = 0;
     UnionWork mUnionWork;
@@ -298,7 +343,6 @@ protected:
     bool mStripStart = false;
     uint64_t mConstructCount = 0;
     bool mRangeLogged = false;
-    bool mWorkLogged = false;
     // Set by recursive when a polygon's triangulation passed its bound or failed the check.
     bool mGaveUp = false;
     // Result trees in the order they are walked, and the pools they come from.

@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Shape/PLMeshConstruct.h"
@@ -88,6 +88,8 @@ private:
     // The whole group is drawn from its coverage: the clipped coverage is let go and the masks to
     // come are only kept; one log line per mesher says why.
     void takeMaskCoverageRoute(const char* why);
+    // Lets go of the clipped coverage (the group is on the coverage route).
+    void dropCoverage();
     // The coverage route's reach of every kept mask.
     void measureReach();
     // The flattened outline in fixed point; false (and empty) when a coordinate is out of range.
