@@ -26,7 +26,10 @@
 //   1, 1000 circles filled non-zero, paths of 60000 and 600000 points 10000 px outside the
 //   picture, 2000 such points shown 1000 times, a 2000 px square copied 99000 times under 4
 //   fills, 36, 60 and 80 layers of the 99000-circle grid, a zigzag of 60000 points stroked 300,
-//   800 and 2000 px wide.
+//   800 and 2000 px wide; then ToAndFroFiles: the to-and-fro paths (edges within 10 px of one
+//   another all along, whose unions Clipper never ends, stopped by the work they count) of 200,
+//   300, 500, 1000, 2000 and 4000 points 10000 px out and 100 px out, and 2000 points far out in
+//   a precomposition shown 20 and 1000 times.
 // - BM_SpreadFrameVsRlottie: the spread triangles drawn in this process (the first frame,
 //   which builds every mesh, then kSteadyFrames frames over the file's length, which reuse
 //   them: the file does not move), and by rlottie in a child process held to one core, on the

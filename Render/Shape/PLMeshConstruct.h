@@ -27,24 +27,32 @@
 // kStrictSimpleContour is united without it, and its rings may touch themselves at a point,
 // which the triangulator takes as it takes holes touching their outline.
 //
-// Before any union the outlines' work is measured (UnionWork: points, crossings, edges lying on
-// one another, the result's rings, the sweep; cluster by cluster, summed). Past any measure's
-// bound, or past what is left of the frame's budget of union work (UnionBudget, taken in drawing
-// order), the fill or stroke takes the coverage route instead (route() kCoverage): no union and no
-// triangulation, only its bounds and a cover quad over them; the painter works out how much of
-// each pixel its outlines cover (CoverageRasterizer, at a cost of their edges and the rows they
-// cross) and paints through that (CoverageCanvas), with one log line per mesher naming the shape
-// kind, its outlines and the measure. A mesh kept for a later frame takes its measured work from
-// that frame's budget again (keepForFrame), and so does a shape that went to the coverage route
-// after its union ran. Every polygon's triangles are checked against its rings (MeshAreaCheck:
-// their areas must agree within rounding, a test that catches misnested holes and wrong
-// triangulations, though not every wrong one); a polygon whose triangulation fails that check or
-// passes its bound of work sends the whole fill or stroke to the coverage route too. Before its
-// union, an even-odd fill whose outlines cross one another often is sent there at once
-// (WorkLimits::kMaxEvenOddCrossings): such unions come out with holes touching holes, which the
-// check most often refuses after the work is done. Outlines with coordinates out of Clipper's
-// range or not finite are left out (logged once per mesher); a throw from Clipper leaves an
-// empty mesh and a log line, never an exception. Used on the thread that draws the render tree.
+// The union route (Clipper's union or offsetter, the nesting of its rings, the triangulation)
+// counts its work as it runs, in steps of Clipper's step counter (ThirdParty/clipper: every pass
+// of its loops; PolygonTriangulator's and ContourNesting's steps go on the same count), each
+// weighing UnionWork::kPerStep. A counted run is allowed what is left of the shape's bound
+// (WorkLimits::kMaxUnionWork) and of the frame's budget (UnionBudget); past it Clipper throws
+// and the fill, stroke or mask group takes the coverage route (route() kCoverage), in that frame,
+// on every run and machine alike. The frame's budget takes, in drawing order, the work each run
+// counted, or all it was allowed when it went past. Before any union, the outlines are measured
+// (UnionWork: points, crossings, edges lying on one another, the result's rings, the sweep;
+// cluster by cluster, summed): a cheap sieve that sends a shape whose measures pass their bounds,
+// or whose measured work passes what is left of the frame's budget, to the coverage route before
+// any union; no shape relies on it to end. On the coverage route there is no union and no
+// triangulation, only the outlines' bounds and a cover quad over them; the painter works out how
+// much of each pixel its outlines cover (CoverageRasterizer, at a cost of their edges and the
+// rows they cross) and paints through that (CoverageCanvas), with one log line per mesher naming
+// the shape kind, its outlines and why. A result kept for a later frame takes its counted work
+// from that frame's budget again (keepForFrame), a stopped one what a fresh construct would
+// count before it is stopped again. Every polygon's triangles are checked against its rings
+// (MeshAreaCheck: their areas must agree within rounding, a test that catches misnested holes
+// and wrong triangulations, though not every wrong one); a polygon whose triangulation fails that
+// check or passes its own bound of steps sends the whole fill or stroke to the coverage route
+// too. Before its union, an even-odd fill whose outlines cross one another often is sent there at
+// once (WorkLimits::kMaxEvenOddCrossings): such unions come out with holes touching holes, which
+// the check most often refuses after the work is done. Outlines with coordinates out of Clipper's
+// range or not finite are left out (logged once per mesher); any other throw from Clipper leaves
+// an empty mesh and a log line, never an exception. Used on the thread that draws the render tree.
 #pragma once
 
 #include <cstdint>
