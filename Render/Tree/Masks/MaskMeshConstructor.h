@@ -14,13 +14,15 @@
 //
 // Every mask handed in is also kept as it came (MaskOutlines). Every clip (and every growing or
 // shrinking of a mask) is measured before it runs (UnionWork), as the shape mesher measures a
-// fill: past a measure's bound, past the bound of one shape's work summed over the group's clips,
-// or past what is left of the frame's budget of union work, and when the coverage's triangulation
-// passes its bound or fails its area check, the whole group takes the coverage route instead
-// (route() kCoverage, one log line per mesher) and its further masks are not clipped: construct
-// then records, for every kept mask, the layer box its outline and the band of its expansion reach,
-// and the painter works out the group's coverage from the kept masks on the CPU (MaskCoverage).
-// Its cost is their edges and the rows they cross; nothing is left out for it.
+// fill, and counts its work as it runs, as does the coverage's triangulation (PLMeshConstruct's
+// counted runs). Past a measure's bound, past the bound of one shape's work summed over the
+// group's clips, past what is left of the frame's budget of union work (measured before a clip,
+// counted while it runs), and when the coverage's triangulation fails its area check, the whole
+// group takes the coverage route instead (route() kCoverage, one log line per mesher) and its
+// further masks are not clipped: construct then records, for every kept mask, the layer box its
+// outline and the band of its expansion reach, and the painter works out the group's coverage
+// from the kept masks on the CPU (MaskCoverage). Its cost is their edges and the rows they cross;
+// nothing is left out for it.
 #pragma once
 
 #include <cstdint>
