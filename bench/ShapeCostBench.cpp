@@ -31,7 +31,10 @@
 //   fills (one coverage for all), a closed path of 20000 points alternating between y = -5 and
 //   y = 245 at random x shown once and 100 times (starts 0.37 frame apart), static (one
 //   coverage for all) and keyed to move 40 px over 1000 frames (a coverage each: shown 100
-//   times, the frame passes its bound of drawing work and fails).
+//   times, the frame passes its bound of drawing work and fails); then ToAndFroFiles: the
+//   to-and-fro paths (edges within 10 px of one another all along, whose unions Clipper never
+//   ends, stopped by the work they count) of 200, 300, 500, 1000, 2000 and 4000 points 10000 px
+//   out and 100 px out, and 2000 points far out in a precomposition shown 20 and 1000 times.
 // - BM_KeptGeometryExport/<layers>/<bound>: `tolvane render` of the 10 frames of 36, 60 and 80
 //   layers of the 99000-circle grid, with the bound of kept geometry (KeptGeometry) at its
 //   default (-1), at a TiB (no bound in effect: every layer keeps its copies and meshes) and at 0

@@ -6,8 +6,7 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 pkg_check_modules(TLDEPS REQUIRED IMPORTED_TARGET
   egl glesv2
   freetype2 harfbuzz fontconfig
-  libpng libjpeg libwebp libwebpdemux libheif libtiff-4 libopenjp2
-  polyclipping)
+  libpng libjpeg libwebp libwebpdemux libheif libtiff-4 libopenjp2)
 
 # Libraries the engine opens at run time, when a command first needs them (FFmpeg: media reading
 # and writing; SDL2: the preview window, the sound device, the microphone), so that every other

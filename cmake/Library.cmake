@@ -69,8 +69,11 @@ target_compile_definitions(tolvane_deps INTERFACE
   "RAPIDJSON_ASSERT=(void)sizeof" RAPIDJSON_HAS_STDSTRING=1)
 target_link_libraries(tolvane_deps INTERFACE
   PkgConfig::TLDEPS OpenSSL::Crypto ${GIF_LIBRARY} ${SONIC_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
+# Clipper 6.4.2 is built from its own source, kept in ThirdParty/clipper/ with a step counter
+# added to its loops (the counted work of a union; see the top of clipper.cpp).
+set(TOLVANE_CLIPPER_SOURCE ${CMAKE_SOURCE_DIR}/ThirdParty/clipper/clipper.cpp)
 add_library(tolvane_objects OBJECT ${TOLVANE_SOURCES} ${_glsl_cpps}
-  /usr/include/easylogging++.cc)
+  /usr/include/easylogging++.cc ${TOLVANE_CLIPPER_SOURCE})
 target_link_libraries(tolvane_objects PUBLIC tolvane_deps)
 target_compile_options(tolvane_objects PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
@@ -78,8 +81,9 @@ target_compile_options(tolvane_objects PRIVATE
 # them directly (no call table) and the compiler may inline them within a file, as hot helpers
 # (keyframe curves, value mixing) need.
 target_compile_options(tolvane_objects PRIVATE -fno-semantic-interposition)
-# The logging library's own source is third-party code: build it quietly.
-set_source_files_properties(/usr/include/easylogging++.cc PROPERTIES COMPILE_OPTIONS "-w")
+# The logging library's and Clipper's own sources are third-party code: build them quietly.
+set_source_files_properties(/usr/include/easylogging++.cc ${TOLVANE_CLIPPER_SOURCE}
+  PROPERTIES COMPILE_OPTIONS "-w")
 
 add_library(tolvane SHARED $<TARGET_OBJECTS:tolvane_objects>)
 add_library(Tolvane::tolvane ALIAS tolvane)

@@ -93,16 +93,20 @@ public:
     // between them (the format's editor offers up to 100; 1e6 points took minutes to mesh).
     static constexpr int64_t kMaxStarPoints = 100;
     // Work of uniting the outlines of one shape fill, stroke or layer's mask group into a mesh
-    // (Clipper's union, boolean operations or offsetter, then the triangulation of the result),
-    // measured on the outlines before the union runs (UnionWork: points, the longest outline,
-    // edges lying on one another, close pairs of edges, crossings, the result's rings, and the
-    // work they add up to, in SweepWork's units of about 0.42 ns here). Past any bound here the
-    // fill, stroke or mask group is drawn from its coverage instead (CoverageRasterizer), whose
-    // work is its edges times the rows they cross, with one log line naming the measure; so is
-    // every one drawn once
-    // the work of the frame's unions (UnionBudget, in drawing order, kept meshes included)
-    // would pass kMaxFrameUnionWork. Measured on this machine (Clipper's union with its
-    // strictly simple rings, their nesting and triangulation; estimate, then time):
+    // (Clipper's union, boolean operations or offsetter, then the nesting and triangulation of
+    // the result), in the units of UnionWork's estimate (about 0.42 ns here). The union route
+    // counts its work as it runs (Clipper's loops, the nesting's and the triangulator's, each
+    // step weighing UnionWork::kPerStep) and stops a shape once it passes kMaxUnionWork or what
+    // is left of the frame's kMaxFrameUnionWork (UnionBudget, taken in drawing order, kept
+    // results included, a stopped union taking all it was allowed): that shape is drawn from its
+    // coverage instead (CoverageRasterizer), whose work is its edges times the rows they cross,
+    // with one log line. The other bounds here are those of a cheap sieve, measured on the
+    // outlines before any union (UnionWork: points, the longest outline, edges lying on one
+    // another, close pairs of edges, crossings, the result's rings, and the work they add up
+    // to): past any of them, or with an estimate past what is left of the frame's budget, the
+    // shape takes the coverage route before its union starts. Measured on this machine
+    // (Clipper's union with its strictly simple rings, their nesting and triangulation; the
+    // estimate, then the time):
     //   - copies of a 40 px square a rounding apart, at one place: 100 copies 0.09 s / 0.05 s,
     //     200: 0.3 s / 0.15 s, 400: 7.6 s / 2.0 s, 1000: 190 s / more than 60 s (the work
     //     grows as the square of the pairs of edges on one line; exact copies cost Clipper
@@ -110,17 +114,19 @@ public:
     //   - even-odd fill over circles 120 to 220 px wide: 100 circles (9000 crossings) 0.4 s /
     //     0.43 s, 200 (36000) 5 s / 5.3 s, 400 (147000) 30 s / 74 s;
     //   - non-zero: 3333 triangles spread over 320 x 240 (7300 rings of the result) 2.0 s /
-    //     1.7 s, 400 random triangles stacked 2.3 s / 2.4 s, a random path of 600 points
-    //     0.37 s / 0.67 s, of 1000 1.5 s / 2.7 s, of 2000 out of bound; 800 circles 0.25 px
-    //     apart (325000 crossings, almost all inside the filled area) 0.67 s / 0.06 s;
+    //     1.7 s (counted: 126 million steps, 3.0e9), 400 random triangles stacked 2.3 s /
+    //     2.4 s, a random path of 600 points 0.37 s / 0.67 s, of 1000 1.5 s / 2.7 s, of 2000
+    //     out of bound; 800 circles 0.25 px apart (325000 crossings, almost all inside the
+    //     filled area) 0.67 s / 0.06 s; a path to and fro between two far points whose edges lie
+    //     within 10 px of one another all along, 88 points 0.0002 s / 0.1 s (counted 9e8), 500
+    //     points far out never ends (stopped at the bound in 1.5 s);
     //   - strokes: a 6000-point ring wavering 4 px, round joins, 2 wide 1.0 s / 0.27 s, 10
     //     wide 2.3 s / 2.4 s, 30 wide out of bound (10 s).
-    // kMaxUnionWork (2.5 s by the estimate) keeps the spread triangles, the heaviest union
-    // the project's own files draw, on the mesh; the frame's budget is the same, so that a frame
-    // of many costly fills spends at most that on unions and draws the rest from their coverage
-    // (24 fills over a repeater grid of 99000 circles: 2 meshed, 22 from their coverage; a fill
-    // whose outlines alone weigh more than what is left, kPerOutline each, goes there before
-    // they are collected).
+    // kMaxUnionWork keeps the spread triangles, the heaviest union the project's own files draw,
+    // on the mesh; the frame's budget is the same, so that a frame of many costly fills spends
+    // about that on unions and draws the rest from their coverage (24 fills over a repeater grid
+    // of 99000 circles: 2 meshed, 22 from their coverage; a fill whose outlines alone weigh more
+    // than what is left, kPerOutline each, goes there before they are collected).
     static constexpr int64_t kMaxUnionPoints = int64_t{1} << 20;
     static constexpr int64_t kMaxUnionContour = int64_t{1} << 18;
     static constexpr int64_t kMaxUnionOverlaps = 100000;
@@ -161,13 +167,13 @@ public:
     static constexpr int64_t kMaxEvenOddCrossings = 4096;
     // Steps the triangulation of one polygon of a union's result may take for each of its
     // points before it gives up (most take well under a thousand; the union of 3333 triangles
-    // spread under one fill, thousands of holes touching one another, about 4000).
+    // spread under one fill, thousands of holes touching one another, about 4000). Its steps
+    // also count on the union's work.
     static constexpr int64_t kMaxMeshWorkPerPoint = 16384;
     // Bytes of the GL buffers (vertices, indices, anti-alias band) one draw of a path or mask
     // mesh holds, and all such draws of one frame together. A mesh beyond them is not handed to
     // GL: the driver's allocations are not checked, and one failing there ends the process.
-    // The frame's bound holds twice the 40 fills over the 99000-circle grid (about 270 MB of
-    // buffers: 5.5 MB a stenciled fill), the most costly shapes measured.
+    // The frame's bound is eight times one draw's.
     static constexpr int64_t kMaxDrawBufferBytes = int64_t{64} << 20;
     static constexpr int64_t kMaxFrameDrawBufferBytes = int64_t{512} << 20;
     // Bytes of geometry the shape layers drawn in a frame keep for the next (KeptGeometry): the

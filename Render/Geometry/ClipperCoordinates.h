@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 namespace Tolvane::Core {
 

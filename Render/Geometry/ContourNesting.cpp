@@ -23,6 +23,9 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
             box.add(static_cast<double>(p.X), static_cast<double>(p.Y));
         edges += ring.size();
     }
+    // Its work counts on Clipper's step counter: a step per edge filed, per edge a ray meets and
+    // per column it walks (ClipperLib::Area counts its own).
+    ClipperLib::CountSteps(edges);
     std::vector<double> area(count);
     for (size_t r = 0; r < count; ++r) area[r] = ClipperLib::Area(rings[r]);
     // Far below the fixed-point unit, far above the rounding of coordinates of this size.
@@ -71,6 +74,7 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
             // an odd number of times holds that point. (A hole and an island in it may share an
             // edge: just outside the island is inside the hole.)
             const ClipperLib::Path& ring = rings[r];
+            ClipperLib::CountSteps(ring.size());
             size_t longest = 0;
             double best = -1.0;
             for (size_t i = 0; i < ring.size(); ++i) {
@@ -122,8 +126,13 @@ void ContourNesting::nest(ClipperLib::Paths& rings) {
             };
             bool held = false;
             mGrid[area[r] > 0 ? 0 : 1].visitRightward(
-                py, px, [&](size_t column) { return !(held = settle(column)); },
+                py, px,
+                [&](size_t column) {
+                    ClipperLib::CountSteps(1);
+                    return !(held = settle(column));
+                },
                 [&](uint32_t e) {
+                    ClipperLib::CountSteps(1);
                     if (mSeen[e] == mSeenMark) return;
                     mSeen[e] = mSeenMark;
                     const uint32_t other = mEdgeRing[e];

@@ -14,14 +14,16 @@
 // just inside such a hole. A ring's parent is of the other kind (a hole's an outline, an
 // outline's a hole or the root). Where Clipper's own links pick another ring for rings that
 // touch, the tree differs from Clipper's, never the rings. Rings of fewer than three points are
-// dropped, as in Clipper's tree.
+// dropped, as in Clipper's tree. Its steps count on Clipper's step counter
+// (ClipperLib::CountSteps), which throws clipperException past its limit, the rings then left half
+// nested.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Geometry/SegmentGrid.h"
 

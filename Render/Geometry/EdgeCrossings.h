@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 namespace Tolvane::Core {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Geometry/PolygonPrivateData.h"

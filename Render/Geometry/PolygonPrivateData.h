@@ -2,7 +2,7 @@
 // truncated toward zero. Kept beside the float points so offsets and unions need no conversion.
 #pragma once
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 namespace Tolvane::Core {
 

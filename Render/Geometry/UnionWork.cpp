@@ -61,6 +61,11 @@ const double UnionWork::kSampleFrom = 1e8;
 const int64_t UnionWork::kSmallFrom = 32;
 // Chords of a round join's arc in a band (arcs cross about as often as their chords).
 const int UnionWork::kArcChords = 4;
+// A counted step of the union route (10 ns): the spread triangles (3333 triangles under one
+// fill, the heaviest union the project's own files draw) count 126 million steps in 1.2 s, a
+// stroked ring of 6000 points 171 million in 1.1 s, the to-and-fro paths of 200 to 500 points,
+// whose unions never end, about 5 ns a step (so stopped at the bound in 1.0-1.5 s).
+const double UnionWork::kPerStep = 24.0;
 
 void UnionWork::begin() {
     mMeasures = Measures();

@@ -1,9 +1,13 @@
-// Measures, before it runs, what a polygon union will cost: Clipper's union or boolean operation
+// Measures, before it runs, what a polygon union may cost: Clipper's union or boolean operation
 // of closed outlines (a fill, a mask cut into the coverage), or its offsetter's union of the band
 // along polylines (a stroke, a mask grown or shrunk), together with the triangulation of the
-// result. Every measure bounds its part of the work from above, and all are taken from the input
-// alone, in n log n of its points (the crossings in time of the close pairs of edges a grid holds,
-// itself bounded):
+// result. The measure is a cheap sieve: the mesher sends a shape whose measures pass their bounds
+// (or whose work passes what is left of the frame's budget) to the coverage route before any
+// union. It bounds nothing: a union's work is counted as it runs and stopped past what it is
+// allowed (PLMeshConstruct, Clipper's step counter), and classes the measures miss (edges lying
+// within a few pixels of one another all along, never on one another) rely on that alone. All
+// measures are taken from the input alone, in n log n of its points (the crossings in time of
+// the close pairs of edges a grid holds, itself bounded):
 //   - points and outlines, and the longest outline;
 //   - crossings: proper crossings of the edges (EdgeCrossings), through SweepWork, which weighs
 //     Clipper's sweep (its list of active edges at every height, crossing and point);
@@ -25,21 +29,16 @@
 // The work sums the estimate in SweepWork's units (about 0.42 ns of this machine):
 //     kPerOutline x outlines + sweep (kBandSweep x sweep for a band)
 //     + kPerOverlap2 x overlapWork + kPerRingPoint x holes x resultPoints,
-// the last term being the splitting and merging of rings along the crossings (Clipper finds a
-// ring's lowest point and tests points in rings as it splits and joins them, its strictly
-// simple pass looks for repeated points ring by ring, the triangulator bridges every hole into
-// its outline), bounded by rings times points. WorkLimits holds the bounds and the measured
-// figures they come from.
-//
-// Usage: begin; addOutline for every closed outline, or addBand for every polyline of a band;
-// finish. Scratch storage is kept between calls. Used on the thread that draws.
+// the last term being the splitting and merging of rings along the crossings, bounded by rings
+// times points. A counted step of the union route weighs kPerStep of these units. WorkLimits
+// holds the bounds and the measured figures they come from.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Geometry/EdgeCrossings.h"
 #include "Render/Geometry/SegmentGrid.h"
@@ -126,6 +125,10 @@ public:
     static const size_t kSamples;
     static const int64_t kSmallFrom;
     static const int kArcChords;
+    // The work one counted step of the union route weighs (a pass of one of Clipper's loops, of
+    // the nesting's or of the triangulator's): the union's work counted as it runs is its steps
+    // times this, in the units of the estimate.
+    static const double kPerStep;
 
 private:
     struct LineEntry {

@@ -131,7 +131,7 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     mRoute = PLMeshRoute::kMesh;
     mCoverageForBudget = false;
     mBudgetWork = 0.0;
-    mWork = 0.0;
+    resetCounted();
     mAntiAlias = antiAlias;
     const double halfWidth = static_cast<double>(mFringeWidth) * inverseScale;
     mRingHalfWidth =
@@ -218,20 +218,25 @@ void PLMeshConstruct::clipFill(const std::vector<std::shared_ptr<PLPathCache>>& 
                 total.passed = UnionWork::Passed::kEvenOddCrossings;
             }
             if (admitWork("fill", mOutlines.size(), total)) {
-                if (!apart) {
-                    ClipperLib::Clipper clipper;
-                    clipper.AddPaths(mOutlines, ClipperLib::ptSubject, true);
-                    clipInto(clipper, ClipperLib::ctUnion, fill, whole, true);
+                bool walked = false;
+                if (countedRun([&] {
+                        if (!apart) {
+                            ClipperLib::Clipper clipper;
+                            clipper.AddPaths(mOutlines, ClipperLib::ptSubject, true);
+                            clipInto(clipper, ClipperLib::ctUnion, fill, whole, true);
+                        }
+                        for (uint32_t k = 0; apart && clusterMembers(k, members); ++k)
+                            uniteCluster(members, works[k], fill);
+                        walked = walkTrees();
+                    }) &&
+                    !walked) {
+                    coverageRouteFor("fill", mOutlines.size(), mWalkFailure);
+                    clearTrees();
                 }
-                for (uint32_t k = 0; apart && clusterMembers(k, members); ++k)
-                    uniteCluster(members, works[k], fill);
             }
         }
-        if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
-            coverageRouteFor("fill", mOutlines.size(), mWalkFailure);
-            clearTrees();
-        }
     } catch (const std::exception& e) {
+        endCounted();
         ZELogWarn("Shape fill meshing failed, nothing painted: %s", e.what());
         clearMesh();
         clearTrees();
@@ -344,7 +349,7 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
         takeCoverageRoute(mWhy.c_str());
         return false;
     }
-    if (budget || !UnionBudget::take(work.work)) {
+    if (budget || !(work.work <= UnionBudget::left())) {
         std::snprintf(line, sizeof line,
                       "%s of %zu outlines (%lld points; its union's work passes what is left of "
                       "the frame's budget, %.3g of %.3g taken)",
@@ -361,8 +366,79 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
                 : std::nextafter(UnionBudget::left(), std::numeric_limits<double>::infinity());
         return false;
     }
-    mWork = work.work;
+    beginCounted(work.work);
     return true;
+}
+
+void PLMeshConstruct::resetCounted() {
+    endCounted();
+    mWork = 0.0;
+    mKeepNeed = 0.0;
+    mMeasured = 0.0;
+    mStopped = false;
+    mStopForBudget = false;
+    mStopAllowed = 0.0;
+    mStopPrior = 0.0;
+}
+
+void PLMeshConstruct::beginCounted(double estimate) {
+    endCounted();
+    const double left = UnionBudget::left();
+    const double own = static_cast<double>(WorkLimits::kMaxUnionWork) - mWork;
+    mRunPrior = mWork;
+    mRunAllowed = std::max(0.0, std::min(own, left));
+    mStopForBudget = left < own;
+    mMeasured = std::max(estimate, 0.0);
+    mKeepNeed = std::max(mKeepNeed, mRunPrior + mMeasured);
+    // Whole steps within the work allowed (a step weighs UnionWork::kPerStep).
+    const double steps = std::floor(mRunAllowed / UnionWork::kPerStep);
+    mStepLimit = steps < 1.8e19 ? static_cast<uint64_t>(steps) : UINT64_MAX;
+    mCounting = true;
+    ClipperLib::SetStepLimit(mStepLimit);
+}
+
+bool PLMeshConstruct::endCounted() {
+    if (!mCounting) return !mStopped;
+    mCounting = false;
+    const uint64_t steps = ClipperLib::StepCount();
+    const bool passed = ClipperLib::StepLimitPassed() || steps > mStepLimit;
+    ClipperLib::SetStepLimit(UINT64_MAX);
+    mStepLimit = UINT64_MAX;
+    // A run that went past takes all it was allowed; one that ended within it, what it counted
+    // (whole steps within the work allowed, so within what is left).
+    const double work =
+        passed ? mRunAllowed
+               : std::min(static_cast<double>(steps) * UnionWork::kPerStep, mRunAllowed);
+    UnionBudget::take(work);
+    mWork = mRunPrior + work;
+    if (!passed) {
+        mKeepNeed = std::max(mKeepNeed, mWork);
+        return true;
+    }
+    mStopped = true;
+    mStopAllowed = mRunAllowed;
+    mStopPrior = mRunPrior;
+    char line[320];
+    if (mStopForBudget) {
+        std::snprintf(line, sizeof line,
+                      "%s of %zu outlines (its union route went past what was left of the frame's "
+                      "budget, %.3g of %.3g taken)",
+                      mKind, mKindOutlines, UnionBudget::frameWork(),
+                      static_cast<double>(WorkLimits::kMaxFrameUnionWork));
+    } else {
+        std::snprintf(line, sizeof line,
+                      "%s of %zu outlines (its union route went past the work of one shape, %.3g)",
+                      mKind, mKindOutlines, static_cast<double>(WorkLimits::kMaxUnionWork));
+    }
+    mWhy = line;
+    takeCoverageRoute(mWhy.c_str());
+    return false;
+}
+
+uint64_t PLMeshConstruct::stepsLeft() const {
+    if (!mCounting) return UINT64_MAX;
+    const uint64_t counted = ClipperLib::StepCount();
+    return counted >= mStepLimit ? 0 : mStepLimit - counted;
 }
 
 bool PLMeshConstruct::outweighs(const char* kind,
@@ -392,13 +468,25 @@ bool PLMeshConstruct::keepForFrame() {
     // left may hold it: the work it was measured at (all of it, or as far as measuring went)
     // bounds its work from below. A mask group that took some of the budget before its step
     // was refused is built again whatever is left, to take as much again.
+    const double left = UnionBudget::left();
     if (mRoute == PLMeshRoute::kCoverage && mCoverageForBudget)
-        return mWork > 0.0 || !(mBudgetWork > UnionBudget::left());
-    // A kept result takes the work its union took when it was built (a mesh, or the coverage
+        return mWork > 0.0 || !(mBudgetWork > left);
+    // The runs before the last one must fit as they did, and the last one's measure too.
+    if (mKeepNeed > left) return mWork > 0.0;
+    if (mStopped) {
+        // A run stopped where it was allowed no more than it went past the last time stops
+        // again at what it is allowed now, which the frame takes; allowed more, it may end.
+        const double allowed = std::min(static_cast<double>(WorkLimits::kMaxUnionWork) - mStopPrior,
+                                        left - mStopPrior);
+        if (allowed > mStopAllowed) return true;
+        UnionBudget::take(mStopPrior + std::max(allowed, 0.0));
+        return false;
+    }
+    // A kept result takes the work its runs counted when it was built (a mesh, or the coverage
     // route after the union's triangles failed): the frame's later shapes find the budget as a
-    // fresh construct of this one would leave it. One whose work no longer fits what is left is
-    // built again: construct measures it against the budget as this frame has it.
-    return mWork > 0.0 && !UnionBudget::take(mWork);
+    // fresh construct of this one would leave it.
+    UnionBudget::take(mWork);
+    return false;
 }
 
 void PLMeshConstruct::uniteCluster(const std::vector<uint32_t>& members, const ClipWork& work,
@@ -456,13 +544,6 @@ bool PLMeshConstruct::walkTrees() {
     return !mGaveUp;
 }
 
-void PLMeshConstruct::reportWork(const char* what, size_t outlines) {
-    if (mWorkLogged) return;
-    mWorkLogged = true;
-    ZELogWarn("Shape %s of %zu outlines is not drawn: meshing it passes the work one %s may take",
-              what, outlines, what);
-}
-
 bool PLMeshConstruct::singleOutline(std::vector<float>& xy) const {
     xy.clear();
     if (mRoots.size() != 1 || mRoots[0]->ChildCount() != 1) return false;
@@ -513,16 +594,19 @@ void PLMeshConstruct::clipStroke(const std::vector<std::shared_ptr<PLPathCache>>
                     }
                     addMeasures(total, mUnionWork.finish(UnionWork::Rule::kBand));
                 }
-                if (admitWork("stroke", mOutlines.size(), total)) {
-                    for (uint32_t k = 0; clusterMembers(k, members); ++k)
-                        offsetCluster(members, delta, attr);
+                bool walked = false;
+                if (admitWork("stroke", mOutlines.size(), total) && countedRun([&] {
+                        for (uint32_t k = 0; clusterMembers(k, members); ++k)
+                            offsetCluster(members, delta, attr);
+                        walked = walkTrees();
+                    }) &&
+                    !walked) {
+                    coverageRouteFor("stroke", mOutlines.size(), mWalkFailure);
+                    clearTrees();
                 }
             }
-            if (mRoute == PLMeshRoute::kMesh && !walkTrees()) {
-                coverageRouteFor("stroke", mOutlines.size(), mWalkFailure);
-                clearTrees();
-            }
         } catch (const std::exception& e) {
+            endCounted();
             ZELogWarn("Shape stroke meshing failed, nothing painted: %s", e.what());
             clearMesh();
             clearTrees();
@@ -569,9 +653,14 @@ void PLMeshConstruct::recursive(const ClipperLib::PolyNode& node) {
         addRing(node.Contour);
         for (const ClipperLib::PolyNode* child : node.Childs) addRing(child->Contour);
         const uint64_t points = mVertices.size() - base;
-        mTriangulator.setWorkLimit(points * WorkLimits::kMaxMeshWorkPerPoint);
+        // Its own bound of work, and what is left of the counted run's: the steps it took are
+        // counted with Clipper's (past the run's, CountSteps throws and the shape is stopped).
+        const uint64_t own = points * WorkLimits::kMaxMeshWorkPerPoint;
+        mTriangulator.setWorkLimit(std::min(own, stepsLeft()));
         mTriangulator.setSplitLimit(points);
-        if (!mTriangulator.triangulate(mRings, mScratchIndices)) {
+        const bool cut = mTriangulator.triangulate(mRings, mScratchIndices);
+        if (mCounting) ClipperLib::CountSteps(mTriangulator.work());
+        if (!cut) {
             mScratchIndices.clear();
             if (mTriangulator.gaveUp()) {
                 mGaveUp = true;

@@ -27,24 +27,32 @@
 // kStrictSimpleContour is united without it, and its rings may touch themselves at a point,
 // which the triangulator takes as it takes holes touching their outline.
 //
-// Before any union the outlines' work is measured (UnionWork: points, crossings, edges lying on
-// one another, the result's rings, the sweep; cluster by cluster, summed). Past any measure's
-// bound, or past what is left of the frame's budget of union work (UnionBudget, taken in drawing
-// order), the fill or stroke takes the coverage route instead (route() kCoverage): no union and no
-// triangulation, only its bounds and a cover quad over them; the painter works out how much of
-// each pixel its outlines cover (CoverageRasterizer, at a cost of their edges and the rows they
-// cross) and paints through that (CoverageCanvas), with one log line per mesher naming the shape
-// kind, its outlines and the measure. A mesh kept for a later frame takes its measured work from
-// that frame's budget again (keepForFrame), and so does a shape that went to the coverage route
-// after its union ran. Every polygon's triangles are checked against its rings (MeshAreaCheck:
-// their areas must agree within rounding, a test that catches misnested holes and wrong
-// triangulations, though not every wrong one); a polygon whose triangulation fails that check or
-// passes its bound of work sends the whole fill or stroke to the coverage route too. Before its
-// union, an even-odd fill whose outlines cross one another often is sent there at once
-// (WorkLimits::kMaxEvenOddCrossings): such unions come out with holes touching holes, which the
-// check most often refuses after the work is done. Outlines with coordinates out of Clipper's
-// range or not finite are left out (logged once per mesher); a throw from Clipper leaves an
-// empty mesh and a log line, never an exception. Used on the thread that draws the render tree.
+// The union route (Clipper's union or offsetter, the nesting of its rings, the triangulation)
+// counts its work as it runs, in steps of Clipper's step counter (ThirdParty/clipper: every pass
+// of its loops; PolygonTriangulator's and ContourNesting's steps go on the same count), each
+// weighing UnionWork::kPerStep. A counted run is allowed what is left of the shape's bound
+// (WorkLimits::kMaxUnionWork) and of the frame's budget (UnionBudget); past it Clipper throws
+// and the fill, stroke or mask group takes the coverage route (route() kCoverage), in that frame,
+// on every run and machine alike. The frame's budget takes, in drawing order, the work each run
+// counted, or all it was allowed when it went past. Before any union, the outlines are measured
+// (UnionWork: points, crossings, edges lying on one another, the result's rings, the sweep;
+// cluster by cluster, summed): a cheap sieve that sends a shape whose measures pass their bounds,
+// or whose measured work passes what is left of the frame's budget, to the coverage route before
+// any union; no shape relies on it to end. On the coverage route there is no union and no
+// triangulation, only the outlines' bounds and a cover quad over them; the painter works out how
+// much of each pixel its outlines cover (CoverageRasterizer, at a cost of their edges and the
+// rows they cross) and paints through that (CoverageCanvas), with one log line per mesher naming
+// the shape kind, its outlines and why. A result kept for a later frame takes its counted work
+// from that frame's budget again (keepForFrame), a stopped one what a fresh construct would
+// count before it is stopped again. Every polygon's triangles are checked against its rings
+// (MeshAreaCheck: their areas must agree within rounding, a test that catches misnested holes
+// and wrong triangulations, though not every wrong one); a polygon whose triangulation fails that
+// check or passes its own bound of steps sends the whole fill or stroke to the coverage route
+// too. Before its union, an even-odd fill whose outlines cross one another often is sent there at
+// once (WorkLimits::kMaxEvenOddCrossings): such unions come out with holes touching holes, which
+// the check most often refuses after the work is done. Outlines with coordinates out of Clipper's
+// range or not finite are left out (logged once per mesher); any other throw from Clipper leaves
+// an empty mesh and a log line, never an exception. Used on the thread that draws the render tree.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +60,7 @@
 #include <string>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/RectT.h"
@@ -150,9 +158,13 @@ public:
     // ran (its triangulation's work, its area check) takes that union's work again, as a fresh
     // construct of the frame would, so that the frame alone decides every later shape's route.
     bool keepForFrame();
-    // The union work the last construct took from the frame's budget (UnionWork's units; 0 when
-    // no union ran).
+    // The union work the last construct took from the frame's budget (UnionWork's units, counted
+    // as it ran; 0 when no union ran).
     double unionWork() const { return mWork; }
+    // Whether the last construct's union route went past the work it was allowed and stopped.
+    bool unionStopped() const { return mStopped; }
+    // The measured work (UnionWork's estimate) of the last counted run begun; 0 when none ran.
+    double measuredWork() const { return mMeasured; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
@@ -221,11 +233,39 @@ protected:
     // The coverage route for a reason found after the union (the triangulation's work, the area
     // check): the log names the kind and its outlines.
     void coverageRouteFor(const char* kind, size_t outlines, const char* reason);
-    // Whether a union of this work (summed over its clusters, the bound of one shape applied to
-    // the sum) may run: within its bounds and within what is left of the frame's budget, which
-    // it then takes. Otherwise takes the coverage route, naming the kind ("fill"), its outlines
-    // and the measure that passed; false.
+    // Whether a union of this measured work (summed over its clusters, the bound of one shape
+    // applied to the sum) may start: within its bounds and within what is left of the frame's
+    // budget. Then starts its counted run (beginCounted); otherwise takes the coverage route,
+    // naming the kind ("fill"), its outlines and the measure that passed; false.
     bool admitWork(const char* kind, size_t outlines, const UnionWork::Measures& work);
+    // Starts counting the steps of the union route (Clipper's loops, the nesting of its rings,
+    // the triangulation) on this thread, up to what is left of the shape's bound
+    // (WorkLimits::kMaxUnionWork less the work its earlier runs counted) and of the frame's
+    // budget; estimate is the measured work of the run.
+    void beginCounted(double estimate);
+    // Ends the counted run (nothing when none is open): the frame's budget takes the work it
+    // counted, or all it was allowed when it went past that. False when it went past: the
+    // shape then takes the coverage route.
+    bool endCounted();
+    // Steps the open run may still count; the largest count outside a run.
+    uint64_t stepsLeft() const;
+    // Runs part of the union route as one counted run (begun by admitWork): true when it ended
+    // within what it was allowed; false, on the coverage route, when it went past (Clipper's
+    // exception for that is taken here; any other passes on, the run ended).
+    template <class Run>
+    bool countedRun(Run&& run) {
+        try {
+            run();
+        } catch (const ClipperLib::clipperException&) {
+            if (!ClipperLib::StepLimitPassed()) {
+                endCounted();
+                throw;
+            }
+        }
+        return endCounted();
+    }
+    // Forgets the last construct's counted work (ending any open run).
+    void resetCounted();
     // Whether the shape's outlines (those of minPoints points or more) outweigh what one union or
     // what is left of the frame's budget may take before any is collected: every outline weighs
     // UnionWork::kPerOutline at least. When they do, takes the coverage route as admitWork does
@@ -234,8 +274,6 @@ protected:
                    size_t minPoints);
     // Adds a cluster's measures to a shape's.
     static void addMeasures(UnionWork::Measures& total, const UnionWork::Measures& cluster);
-    // One log line per mesher for a fill, stroke or mask left out for its triangulation's work.
-    void reportWork(const char* what, size_t outlines);
     // Builds the coverage route's bounds and cover quad from the caches (see Placement).
     void buildCoverage(const std::vector<std::shared_ptr<PLPathCache>>& caches,
                        const PLShapeBrushAttr& attr);
@@ -280,9 +318,24 @@ protected:
     // The work measured (as far as measuring went) when the budget sent it there.
     double mBudgetWork = 0.0;
     bool mRouteLogged = false;
-    // The last construct's measured work, what it was ("fill") and its outlines, for the
-    // frames that keep its mesh.
+    // The work the last construct's counted runs took from the frame's budget, what it was
+    // ("fill") and its outlines, for the frames that keep its result.
     double mWork = 0.0;
+    // The least of the frame's budget left under which a fresh construct takes the same route
+    // and counts the same work: every run's work before it plus its measure and its count.
+    double mKeepNeed = 0.0;
+    double mMeasured = 0.0;
+    // The open counted run: its steps allowed, the work allowed and the work counted before it.
+    bool mCounting = false;
+    uint64_t mStepLimit = UINT64_MAX;
+    double mRunAllowed = 0.0;
+    double mRunPrior = 0.0;
+    // The last construct's run went past what it was allowed (mStopAllowed; mStopPrior counted
+    // before it), and whether that was what was left of the frame's budget.
+    bool mStopped = false;
+    bool mStopForBudget = false;
+    double mStopAllowed = 0.0;
+    double mStopPrior = 0.0;
     const char* mKind = "fill";
     size_t mKindOutlines = 0;
     UnionWork mUnionWork;
@@ -298,7 +351,6 @@ protected:
     bool mStripStart = false;
     uint64_t mConstructCount = 0;
     bool mRangeLogged = false;
-    bool mWorkLogged = false;
     // Set by recursive when a polygon's triangulation passed its bound or failed the check.
     bool mGaveUp = false;
     // Result trees in the order they are walked, and the pools they come from.

@@ -1,6 +1,6 @@
 // Clusters of meeting boxes, and unions run cluster by cluster: the rings of the one union.
 #include <gtest/gtest.h>
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include <algorithm>
 #include <cmath>

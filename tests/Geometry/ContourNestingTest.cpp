@@ -1,6 +1,6 @@
 // Rings of a strictly simple union nested as Clipper's own tree nests them.
 #include <gtest/gtest.h>
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Geometry/StrokeOutline.h"
 

@@ -540,11 +540,13 @@ TEST(PLMeshConstruct, OrdinaryShapesStayOnTheMeshRoute) {
 }
 
 // The frame's budget of union work is taken in drawing order: of 24 fills of 220 copies of one
-// square (their edges lying on one another weigh them near a sixteenth of the budget each) the
-// first that fit are meshed, the rest take the coverage route. A later frame drawing the same
-// shapes keeps their meshes, each taking its work again, and comes out the same, whatever was
-// drawn before: the fills the budget refused are not measured again while their work passes
-// what is left, and a shape drawn first in a third frame leaves the last kept mesh without room.
+// square, in a frame whose budget holds the measure of one and the counted work of five more,
+// the first six are meshed (each admitted while its measure fits what is left, each taking the
+// work it counted) and the rest take the coverage route. A later frame drawing the same shapes
+// keeps their meshes, each taking its work again, and comes out the same, whatever was drawn
+// before: the fills the budget refused are not measured again while their measure passes what
+// is left. A frame that draws another such fill first leaves the last kept mesh no room: it is
+// built again, on the coverage route.
 TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
     const Caches caches = copiesOf({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 220);
     std::vector<std::unique_ptr<PLMeshConstruct>> meshes;
@@ -554,24 +556,27 @@ TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
         for (const auto& mesh : meshes) out.push_back(mesh->route());
         return out;
     };
-
-    UnionBudget::startFrame();
-    for (auto& mesh : meshes) mesh->construct(caches, fillAttr(1), true, 1.0);
-    const double each = meshes[0]->unionWork();
+    PLMeshConstruct probe;
+    probe.construct(caches, fillAttr(1), true, 1.0);
+    const double each = probe.unionWork();
+    const double measured = probe.measuredWork();
     ASSERT_GT(each, 0.0);
-    const size_t fit =
-        static_cast<size_t>(static_cast<double>(WorkLimits::kMaxFrameUnionWork) / each);
-    ASSERT_GT(fit, 1u);
-    ASSERT_LT(fit, meshes.size());
+    ASSERT_GT(measured, each);
+    const size_t fit = 6;
+    const double budget = measured + each * (static_cast<double>(fit) - 0.5);
+
+    UnionBudget::startFrame(budget);
+    for (auto& mesh : meshes) mesh->construct(caches, fillAttr(1), true, 1.0);
     const std::vector<PLMeshRoute> first = routes();
     for (size_t i = 0; i < meshes.size(); ++i) {
         EXPECT_EQ(first[i], i < fit ? PLMeshRoute::kMesh : PLMeshRoute::kCoverage) << i;
+        EXPECT_FALSE(meshes[i]->unionStopped()) << i;
     }
     EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), each * static_cast<double>(fit));
 
     // The next frame: kept meshes take their work again; those sent to the coverage route for
     // the budget find it spent and stay there unbuilt.
-    UnionBudget::startFrame();
+    UnionBudget::startFrame(budget);
     for (auto& mesh : meshes) {
         mesh->handleChanged();
         EXPECT_FALSE(mesh->keepForFrame());
@@ -581,7 +586,7 @@ TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
 
     // A third frame draws another such fill first: the last kept mesh has no room left and is
     // built again, on the coverage route.
-    UnionBudget::startFrame();
+    UnionBudget::startFrame(budget);
     PLMeshConstruct before;
     before.construct(caches, fillAttr(1), true, 1.0);
     EXPECT_EQ(before.route(), PLMeshRoute::kMesh);
@@ -599,4 +604,79 @@ TEST(PLMeshConstruct, TheFramesBudgetIsTakenInDrawingOrder) {
     grid.construct(copiesOf({{0, 0}, {1, 0}, {1, 1}}, 100000), fillAttr(1), true, 1.0);
     EXPECT_EQ(grid.route(), PLMeshRoute::kCoverage);
     UnionBudget::endFrame();
+}
+
+namespace {
+
+// A closed path of `points` points: (-far, 120), then points alternating between (far + e, -far)
+// and (far, far + e), e = (k mod 1000) x 0.01 for the k-th. No two edges coincide, but all lie
+// within a few pixels of one another along their whole length: Clipper's joining of their edges
+// walks rings whose every point it tests against every other ring, far past what the union's
+// measures tell.
+std::shared_ptr<PLPathCache> toAndFro(int points, double far) {
+    std::vector<Vec2T<double>> p{{-far, 120}};
+    for (int k = 0; k + 1 < points; ++k) {
+        const double e = (k % 1000) * 0.01;
+        p.push_back(k % 2 == 0 ? Vec2T<double>(far + e, -far) : Vec2T<double>(far, far + e));
+    }
+    return polyline(p, true);
+}
+
+}  // namespace
+
+// The union route counts its work as it runs. The to-and-fro path of 80 points is meshed outside
+// a frame, its union counting more than its measure. In a frame whose budget holds its measure
+// but half its count, its union starts and is stopped at what is left: the fill takes the
+// coverage route and the frame's budget takes all that was left, the same in every run and for
+// every mesher in the same order. A frame that keeps it takes as much again without building it;
+// one whose budget holds its count builds it again, as a mesh. A path of 400 points never ends
+// a union (it would run for minutes): stopped by the bound of one shape, it takes the coverage
+// route at once.
+TEST(PLMeshConstruct, AUnionPastWhatIsLeftIsStoppedOnTheCoverageRoute) {
+    const Caches path{toAndFro(80, 100)};
+    PLMeshConstruct mesh;
+    mesh.construct(path, fillAttr(1), true, 1.0);
+    ASSERT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    const double counted = mesh.unionWork();
+    ASSERT_GT(counted, 2.0 * mesh.measuredWork());
+
+    const double half = counted / 2;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        PLMeshConstruct fresh;
+        UnionBudget::startFrame(half);
+        fresh.construct(path, fillAttr(1), true, 1.0);
+        EXPECT_EQ(fresh.route(), PLMeshRoute::kCoverage);
+        EXPECT_TRUE(fresh.unionStopped());
+        EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), half);
+        EXPECT_DOUBLE_EQ(fresh.unionWork(), half);
+        EXPECT_EQ(fresh.vertices().size(), 4u);
+        // A later shape of the frame finds nothing left.
+        PLMeshConstruct after;
+        after.construct(Caches{square(0, 0, 10)}, fillAttr(1), true, 1.0);
+        EXPECT_EQ(after.route(), PLMeshRoute::kCoverage);
+        UnionBudget::endFrame();
+    }
+
+    UnionBudget::startFrame(half);
+    mesh.construct(path, fillAttr(1), true, 1.0);
+    ASSERT_TRUE(mesh.unionStopped());
+    UnionBudget::startFrame(half);
+    mesh.handleChanged();
+    EXPECT_FALSE(mesh.keepForFrame());
+    EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), half);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    UnionBudget::startFrame(2 * counted);
+    mesh.handleChanged();
+    ASSERT_TRUE(mesh.keepForFrame());
+    mesh.construct(path, fillAttr(1), true, 1.0);
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), counted);
+    UnionBudget::endFrame();
+
+    PLMeshConstruct endless;
+    endless.construct(Caches{toAndFro(400, 10000)}, fillAttr(1), true, 1.0);
+    EXPECT_EQ(endless.route(), PLMeshRoute::kCoverage);
+    EXPECT_TRUE(endless.unionStopped());
+    EXPECT_DOUBLE_EQ(endless.unionWork(), static_cast<double>(WorkLimits::kMaxUnionWork));
 }

@@ -2,8 +2,9 @@
 // CoverageTableFiles) up to 2 MB, made here at run time, one frame each: stacked copies under
 // one non-zero fill whose winding is a multiple of 256, overlapping circles under either rule,
 // paths whose every piece crosses the whole picture, a square copied 99000 times, layers of a
-// 99000-circle grid, a zigzag of 60000 points stroked wider than the picture, and the files of
-// the shapes whose unions cost far more than their outlines tell. Each frame is drawn (exit code
+// 99000-circle grid, a zigzag of 60000 points stroked wider than the picture, the to-and-fro
+// paths whose unions never end (stopped by the work they count), and the files of the shapes
+// whose unions cost far more than their outlines tell. Each frame is drawn (exit code
 // 0) with no log line that a shape, mask or layer is not drawn or left out; where the table
 // names what takes the coverage route, the log names it; and the polygons and circles under one
 // fill are compared with their exact picture (support/WindingCoverage, 16 x 16 samples a pixel):
@@ -119,6 +120,10 @@ void drawTable(const std::vector<ShapeCostFile>& table) {
 
 // The new classes of the table.
 TEST(HostCoverageTable, CostlyFilesAreDrawnWholeAndExact) { drawTable(CoverageCostFiles(false)); }
+
+// The to-and-fro paths, whose unions Clipper never ends: each stopped by the work it counts and
+// painted from its coverage, in a few seconds at most.
+TEST(HostCoverageTable, ToAndFroPathsAreStoppedAndDrawnExact) { drawTable(ToAndFroFiles(false)); }
 
 // The files of the shapes that cost most per item, and of those whose unions cost far more than
 // their outlines tell: each takes the route its measures give it, and nothing is left out.

@@ -538,6 +538,45 @@ std::string FarPathPrecompJson(int shown, int points) {
            layer + R"(]}], "layers": [)" + layers + "]}";
 }
 
+std::vector<double> ToAndFroPoints(int points, double far) {
+    std::vector<double> xy{-far, 120};
+    xy.reserve(static_cast<size_t>(points) * 2);
+    for (int k = 0; k + 1 < points; ++k) {
+        const double e = (k % 1000) * 0.01;
+        xy.push_back(k % 2 == 0 ? far + e : far);
+        xy.push_back(k % 2 == 0 ? -far : far + e);
+    }
+    return xy;
+}
+
+namespace {
+
+// The to-and-fro path filled opaque red under the non-zero rule, in a group.
+std::string toAndFroGroup(int points, double far) {
+    return R"({"ty": "gr", "it": [)" + closedPath(ToAndFroPoints(points, far), true) + ", " +
+           fill("[1, 0, 0, 1]", 100) + ", " + kGroupTransform + "]}";
+}
+
+}  // namespace
+
+std::string ToAndFroJson(int points, double far) {
+    return animation(10, shapeLayer(1, 0, 10, toAndFroGroup(points, far)));
+}
+
+std::string ToAndFroPrecompJson(int shown, int points, double far) {
+    std::string layers;
+    for (int i = 0; i < shown; ++i) {
+        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
+                  R"(, "ty": 0, "nm": "path", "refId": "path", "sr": 1, )" + kLayerTransform +
+                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 10, "st": )" +
+                  number(-0.37 * i) + R"(, "bm": 0})";
+    }
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 320, "h": 240, "nm": "paths",)"
+           R"( "ddd": 0, "assets": [{"id": "path", "w": 320, "h": 240, "layers": [)" +
+           shapeLayer(1, 0, 1000, toAndFroGroup(points, far)) + R"(]}], "layers": [)" + layers +
+           "]}";
+}
+
 std::string WideSquareCopiesJson(int copies, int fills) {
     const std::string rect =
         R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
@@ -697,15 +736,17 @@ std::vector<uint32_t> FailedCheckSeeds() { return {2, 3, 4, 11, 12, 15, 16, 18, 
 
 namespace {
 
-// A layer of the index filling 180 identical diamonds about 40 px wide about (x, y), non-zero.
-std::string diamondsLayer(int index, int out, double x, double y, const double rgb[3]) {
-    const std::string diamond =
-        closedPath({x, y - 20.4, x + 20.3, y, x, y + 20.7, x - 20.2, y}, true);
-    std::string items;
-    for (int i = 0; i < 180; ++i) items += diamond + ", ";
-    return shapeLayer(
-        index, 0, out,
-        R"({"ty": "gr", "it": [)" + items + fill(colour(rgb), 100) + ", " + kGroupTransform + "]}");
+// A layer of the index filling the to-and-fro path of 88 points (ToAndFroPoints, far 100)
+// moved by (x, y), non-zero: its union counts about 9e8 of work, its measure a thousandth of that.
+std::string toAndFroLayer(int index, int out, double x, double y, const double rgb[3]) {
+    const std::string moved = R"({"ty": "tr", "p": {"a": 0, "k": [)" + number(x) + ", " +
+                              number(y) +
+                              R"(]}, "a": {"a": 0, "k": [0, 0]},)"
+                              R"( "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0},)"
+                              R"( "o": {"a": 0, "k": 100}})";
+    return shapeLayer(index, 0, out,
+                      R"({"ty": "gr", "it": [)" + closedPath(ToAndFroPoints(88, 100), true) + ", " +
+                          fill(colour(rgb), 100) + ", " + moved + "]}");
 }
 
 }  // namespace
@@ -713,12 +754,12 @@ std::string diamondsLayer(int index, int out, double x, double y, const double r
 std::string BudgetDecidedFillsJson(int costly, int early, int frames) {
     std::string layers;
     int index = 1;
-    // Drawn after the circles (the first layers are on top): the diamonds, 6 to a row 50 px
-    // apart.
+    // Drawn after the circles (the first layers are on top): the to-and-fro paths, 6 to a row
+    // 50 px apart.
     for (int k = 0; k < costly; ++k) {
         const double rgb[3] = {0.2 + 0.03 * k, 0.9 - 0.03 * k, 0.5};
         layers +=
-            diamondsLayer(index++, frames, 30.3 + 50 * (k % 6), 25.7 + 50 * (k / 6 % 5), rgb) +
+            toAndFroLayer(index++, frames, 30.3 + 50 * (k % 6), 25.7 + 50 * (k / 6 % 5), rgb) +
             ", ";
     }
     const std::vector<uint32_t> seeds = FailedCheckSeeds();
@@ -746,10 +787,10 @@ std::string BudgetDecidedFillsJson(int costly, int early, int frames) {
             shapeLayer(index++, 0, frames,
                        R"({"ty": "gr", "it": [)" + items + evenOdd + ", " + kGroupTransform + "]}");
     }
-    // Drawn first, in frame 0 alone: more diamonds along the bottom row.
+    // Drawn first, in frame 0 alone: more such paths along the bottom row.
     for (int k = 0; k < early; ++k) {
         const double rgb[3] = {0.9, 0.2 + 0.1 * k, 0.1};
-        layers += ", " + diamondsLayer(index++, 1, 30.3 + 50 * k, 215.7, rgb);
+        layers += ", " + toAndFroLayer(index++, 1, 30.3 + 50 * k, 215.7, rgb);
     }
     return animation(frames, layers);
 }
@@ -870,10 +911,43 @@ std::vector<ShapeCostFile> CoverageCostFiles(bool withBenchOnly) {
     return files;
 }
 
+std::vector<ShapeCostFile> ToAndFroFiles(bool withBenchOnly) {
+    std::vector<ShapeCostFile> files;
+    auto add = [&](const std::string& name, std::string text, bool benchOnly) -> ShapeCostFile& {
+        files.push_back({name, "data.json", std::move(text), 0});
+        files.back().benchOnly = benchOnly;
+        return files.back();
+    };
+    // The to-and-fro paths: their unions never end (Clipper joins their edges for minutes);
+    // stopped by the work they count, they are painted from their coverage. Far out (10000), the
+    // path's fan covers the whole picture; at 100 it crosses it.
+    for (double far : {10000.0, 100.0}) {
+        for (int points : {200, 300, 500, 1000, 2000, 4000}) {
+            const bool inTests = far > 1000.0 ? points >= 500 && points <= 2000 : points == 300;
+            if (!inTests && !withBenchOnly) continue;
+            add("to-and-fro path of " + std::to_string(points) + " points " +
+                    std::to_string(static_cast<int>(far)) + " px out",
+                ToAndFroJson(points, far), !inTests)
+                .exact = exactPicture(kRed, kBlack, true, {ToAndFroPoints(points, far)});
+        }
+    }
+    add("to-and-fro path of 2000 points shown 20 times", ToAndFroPrecompJson(20, 2000, 10000),
+        false)
+        .exact = exactPicture(kRed, kBlack, true, {ToAndFroPoints(2000, 10000)});
+    if (withBenchOnly) {
+        add("to-and-fro path of 2000 points shown 1000 times",
+            ToAndFroPrecompJson(1000, 2000, 10000), true)
+            .exact = exactPicture(kRed, kBlack, true, {ToAndFroPoints(2000, 10000)});
+    }
+    for (ShapeCostFile& file : files) file.kind = "fill";
+    return files;
+}
+
 std::vector<ShapeCostFile> CoverageTableFiles(bool withBenchOnly) {
     std::vector<ShapeCostFile> files = ShapeCostFiles();
     for (ShapeCostFile& file : CoverageRouteFiles()) files.push_back(std::move(file));
     for (ShapeCostFile& file : CoverageCostFiles(withBenchOnly)) files.push_back(std::move(file));
+    for (ShapeCostFile& file : ToAndFroFiles(withBenchOnly)) files.push_back(std::move(file));
     return files;
 }
 

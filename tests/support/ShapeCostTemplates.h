@@ -33,7 +33,9 @@
 //   - a ZE2 square of 2000 px about the picture's centre copied `copies` times (a multiple of
 //     1000, by two repeaters) 0.001 px apart under `fills` non-zero fills;
 //   - an open zigzag of `points` points across the picture (x 0 to 320, y 20 and 220 in turn)
-//     stroked `width` wide at half opacity, round joins and caps.
+//     stroked `width` wide at half opacity, round joins and caps;
+//   - the to-and-fro path (ToAndFroPoints), filled, alone or in a precomposition shown many
+//     times: edges within 10 px of one another all along, whose union Clipper never ends.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +97,14 @@ std::string IdenticalSquaresJson(int copies);
 std::vector<double> IdenticalSquareCorners();
 std::string FarPathJson(int points);
 std::string FarPathPrecompJson(int shown, int points);
+// The to-and-fro path: (-far, 120), then `points` - 1 points alternating between
+// (far + e, -far) and (far, far + e), e = (k mod 1000) x 0.01 px for the k-th of them (from 0),
+// x and y in turn. No two edges coincide, but all lie within 10 px of one another.
+std::vector<double> ToAndFroPoints(int points, double far);
+// data.json of that path filled opaque red under the non-zero rule on one layer; or in a
+// precomposition shown `shown` times, each 0.37 frame after the one before.
+std::string ToAndFroJson(int points, double far);
+std::string ToAndFroPrecompJson(int shown, int points, double far);
 std::string WideSquareCopiesJson(int copies, int fills);
 std::string WideZigzagStrokeJson(double width, int points = 60000);
 // ze.json of the star.
@@ -131,13 +141,13 @@ std::string FrameByFrameJson(int layers, int groups);
 // triangles the mesher's area check refuses.
 std::vector<uint32_t> FailedCheckSeeds();
 // data.json of `frames` frames: a layer for each of those seeds, its circles under one even-odd
-// fill at 40% opacity; drawn after them, `costly` layers each filling 180 identical diamonds
-// about 40 px wide, non-zero, 6 to a row over the picture; drawn before everything, in frame 0
+// fill at 40% opacity; drawn after them, `costly` layers each filling the to-and-fro path of 88
+// points (far 100) moved 6 to a row over the picture, non-zero; drawn before everything, in frame 0
 // alone, `early` more such layers along the bottom. The circles' unions are built and fail their
-// check (each takes the coverage route after its union's work); the diamonds' unions are cheap
-// but weighed far above it (about 3.2e8 each), so that they are meshed one after another until
-// the frame's union budget runs out and the rest take the coverage route: which of them are
-// meshed depends on the work the circles and the early diamonds took before, in the frame.
+// check (each takes the coverage route after its union's work); the paths' unions count about
+// 9e8 each, so that they are meshed one after another until the frame's union budget runs out,
+// one is stopped there and the rest take the coverage route: which of them are meshed depends on
+// the work the circles and the early paths took before, in the frame.
 std::string BudgetDecidedFillsJson(int costly = 24, int early = 4, int frames = 4);
 
 // The picture a file of polygons or circles under one fill draws, worked out exactly: each
@@ -188,7 +198,13 @@ std::vector<ShapeCostFile> CoverageRouteFiles();
 // wide; with the benchmark's files, the cross-hatch of 98000 rectangles under 1, 4 and 10 fills
 // and the crossing path of 20000 points shown once and 100 times, static and keyed.
 std::vector<ShapeCostFile> CoverageCostFiles(bool withBenchOnly = true);
-// The table of costly files: ShapeCostFiles, CoverageRouteFiles, CoverageCostFiles.
+// The to-and-fro paths (a fill each, stopped by the work its union counts) of 500, 1000 and 2000
+// points 10000 px out and of 300 points 100 px out, and 2000 points far out shown 20 times; with
+// the benchmark's files also 200, 300 and 4000 points far out, 200, 500, 1000, 2000 and 4000 at
+// 100, and 2000 points far out shown 1000 times.
+std::vector<ShapeCostFile> ToAndFroFiles(bool withBenchOnly = true);
+// The table of costly files: ShapeCostFiles, CoverageRouteFiles, CoverageCostFiles,
+// ToAndFroFiles.
 std::vector<ShapeCostFile> CoverageTableFiles(bool withBenchOnly = true);
 
 // The lines of a host's log that say a shape, mask or layer is not drawn or drawn in part: "...

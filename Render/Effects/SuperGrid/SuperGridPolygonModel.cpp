@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Common/JsonAllocator.h"
 #include "Render/Effects/SuperGrid/PointModel.h"

@@ -63,7 +63,7 @@ void MaskMeshConstructor::reset() {
     mRoute = mCoverageForced ? PLMeshRoute::kCoverage : PLMeshRoute::kMesh;
     mCoverageForBudget = false;
     mBudgetWork = 0.0;
-    mWork = 0.0;
+    resetCounted();
     mGroupWork = UnionWork::Measures();
     markChanged();
 }
@@ -102,6 +102,12 @@ void MaskMeshConstructor::addClipPath(const std::vector<std::shared_ptr<PLPath>>
     markChanged();
 }
 
+void MaskMeshConstructor::dropCoverage() {
+    mClipper.Clear();
+    clearTrees();
+    mCoveragePaths.clear();
+}
+
 void MaskMeshConstructor::takeMaskCoverageRoute(const char* why) {
     mClipper.Clear();
     clearTrees();
@@ -127,9 +133,11 @@ bool MaskMeshConstructor::flattenPath(PLPath& path, ClipperLib::Path& out) {
 }
 
 bool MaskMeshConstructor::admitStep(const UnionWork::Measures& step) {
-    // The group's work so far is taken already: only the step's is taken now, but the bounds
-    // of one shape hold for the sum.
-    const double before = mGroupWork.work;
+    // The run of the step before ends first: the budget takes what it counted, and one that
+    // went past what it was allowed sends the group to the coverage route.
+    if (!endCounted()) return false;
+    // The bounds of one shape hold for the sum of the group's measures; the frame's budget is
+    // weighed against the step's.
     addMeasures(mGroupWork, step);
     UnionWork::Measures taken = mGroupWork;
     if (taken.passed == UnionWork::Passed::kNone &&
@@ -137,11 +145,8 @@ bool MaskMeshConstructor::admitStep(const UnionWork::Measures& step) {
         taken.passed = UnionWork::Passed::kWork;
     }
     taken.work = step.work;
-    const bool admitted = admitWork("mask group", static_cast<size_t>(mGroupWork.outlines), taken);
-    // The work the group's clips took, whether or not this one runs: a frame that keeps the
-    // group takes as much again (keepForFrame).
-    mWork = admitted ? before + step.work : before;
-    return admitted;
+    // Admitted, the step runs counted (the group's runs so far count against the shape's bound).
+    return admitWork("mask group", static_cast<size_t>(mGroupWork.outlines), taken);
 }
 
 bool MaskMeshConstructor::clipFits(const ClipperLib::Paths& added, ClipperLib::ClipType op,
@@ -235,9 +240,7 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
             mClipCount == 0 ? ClipperLib::ctUnion : clipTypeForMode(mode);
         if (!fits || !clipFits(added, op, work)) {
             // The group takes the coverage route: no coverage is clipped any more.
-            mClipper.Clear();
-            clearTrees();
-            mCoveragePaths.clear();
+            dropCoverage();
             ++mClipCount;
             return;
         }
@@ -249,8 +252,16 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
         addRings(coverage, mCoveragePaths);
         mClipper.Clear();
         mClipper.AddPaths(mCoveragePaths, ClipperLib::ptSubject, true);
+        if (!endCounted()) dropCoverage();
     } catch (const std::exception& e) {
-        // A failed clip leaves no coverage.
+        // Past the work allowed, the group takes the coverage route; any other failed clip
+        // leaves no coverage.
+        const bool passed = ClipperLib::StepLimitPassed();
+        if (!endCounted() && passed) {
+            dropCoverage();
+            ++mClipCount;
+            return;
+        }
         ZELogWarn("Mask clipping failed, the mask covers nothing: %s", e.what());
         mClipper.Clear();
         clearTrees();
@@ -261,12 +272,28 @@ void MaskMeshConstructor::clipFill(const std::vector<std::shared_ptr<PLPath>>& p
 
 void MaskMeshConstructor::construct() {
     clearMesh();
-    if (mRoute == PLMeshRoute::kMesh) {
+    if (mRoute == PLMeshRoute::kMesh && endCounted()) {
         mRingHalfWidth = mMaskFringeWidth;
         mFringeJoin = 3;
-        if (!walkTrees()) takeMaskCoverageRoute(mWalkFailure);
+        // The triangulation is counted as a run of its own, weighed by the clips' measures.
+        beginCounted(0.0);
+        bool walked = false;
+        try {
+            if (!countedRun([&] { walked = walkTrees(); })) {
+                dropCoverage();
+            } else if (!walked) {
+                takeMaskCoverageRoute(mWalkFailure);
+            }
+        } catch (const std::exception& e) {
+            ZELogWarn("Mask meshing failed, the mask covers nothing: %s", e.what());
+            clearMesh();
+            clearTrees();
+        }
     }
-    if (mRoute == PLMeshRoute::kCoverage) measureReach();
+    if (mRoute == PLMeshRoute::kCoverage) {
+        dropCoverage();
+        measureReach();
+    }
     appendDrawCommand();
     computeBounds();
     markChanged();

@@ -14,20 +14,22 @@
 //
 // Every mask handed in is also kept as it came (MaskOutlines). Every clip (and every growing or
 // shrinking of a mask) is measured before it runs (UnionWork), as the shape mesher measures a
-// fill: past a measure's bound, past the bound of one shape's work summed over the group's clips,
-// or past what is left of the frame's budget of union work, and when the coverage's triangulation
-// passes its bound or fails its area check, the whole group takes the coverage route instead
-// (route() kCoverage, one log line per mesher) and its further masks are not clipped: construct
-// then records, for every kept mask, the layer box its outline and the band of its expansion reach,
-// and the painter works out the group's coverage from the kept masks on the CPU (MaskCoverage).
-// Its cost is their edges and the rows they cross; nothing is left out for it.
+// fill, and counts its work as it runs, as does the coverage's triangulation (PLMeshConstruct's
+// counted runs). Past a measure's bound, past the bound of one shape's work summed over the
+// group's clips, past what is left of the frame's budget of union work (measured before a clip,
+// counted while it runs), and when the coverage's triangulation fails its area check, the whole
+// group takes the coverage route instead (route() kCoverage, one log line per mesher) and its
+// further masks are not clipped: construct then records, for every kept mask, the layer box its
+// outline and the band of its expansion reach, and the painter works out the group's coverage
+// from the kept masks on the CPU (MaskCoverage). Its cost is their edges and the rows they cross;
+// nothing is left out for it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
+#include "ThirdParty/clipper/clipper.hpp"
 
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Shape/PLMeshConstruct.h"
@@ -88,6 +90,8 @@ private:
     // The whole group is drawn from its coverage: the clipped coverage is let go and the masks to
     // come are only kept; one log line per mesher says why.
     void takeMaskCoverageRoute(const char* why);
+    // Lets go of the clipped coverage (the group is on the coverage route).
+    void dropCoverage();
     // The coverage route's reach of every kept mask.
     void measureReach();
     // The flattened outline in fixed point; false (and empty) when a coordinate is out of range.

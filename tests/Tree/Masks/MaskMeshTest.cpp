@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Geometry/UnionBudget.h"
 #include "Render/Shape/PLPath.h"
 #include "Render/Tree/Masks/MaskMeshConstructor.h"
 #include "Render/Tree/Masks/MaskPath.h"
@@ -311,4 +312,36 @@ TEST(MaskMeshConstructor, TheCoverageRouteAnswersHitTestsAsTheMeshDoes) {
             }
         }
     }
+}
+
+// A mask group's clips count their work as they run. A path of 80 points going to and fro
+// between two far points (edges within a few pixels of one another all along) is meshed outside
+// a frame; in a frame whose budget is a tenth of what its clip counted, the clip is stopped
+// there and the group takes the coverage route with the mask kept, the budget taking all that
+// was left.
+TEST(MaskMeshConstructor, AClipPastWhatIsLeftIsStoppedOnTheCoverageRoute) {
+    auto path = std::make_shared<PLPath>();
+    path->moveTo({-100, 120});
+    for (int k = 0; k < 79; ++k) {
+        const double e = k * 0.01;
+        path->lineTo(k % 2 == 0 ? Vec2T<double>(100 + e, -100) : Vec2T<double>(100, 100 + e));
+    }
+    path->closePath();
+    prepared(path);
+    MaskMeshConstructor mesh;
+    mesh.setFillRule(1);
+    build(mesh, {{{path}, kMaskModeAdd}});
+    ASSERT_EQ(mesh.route(), PLMeshRoute::kMesh);
+    const double counted = mesh.unionWork();
+    ASSERT_GT(counted, 0.0);
+
+    UnionBudget::startFrame(counted / 10);
+    build(mesh, {{{path}, kMaskModeAdd}});
+    EXPECT_EQ(mesh.route(), PLMeshRoute::kCoverage);
+    EXPECT_TRUE(mesh.unionStopped());
+    EXPECT_DOUBLE_EQ(UnionBudget::frameWork(), counted / 10);
+    EXPECT_EQ(mesh.outlines().size(), 1u);
+    EXPECT_TRUE(mesh.fillIndices().empty());
+    EXPECT_EQ(mesh.outlines().outline(0).size(), 80u);
+    UnionBudget::endFrame();
 }
