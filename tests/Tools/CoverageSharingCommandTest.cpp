@@ -188,3 +188,32 @@ TEST(HostFrameWork, AFramePastItsBoundFailsNamingTheLayerAndTheBound) {
         EXPECT_FALSE(files.exists("frame.png"));
     }
 }
+
+// A layer's masks drawn from their coverage take their work from the frame as a shape's coverage
+// does: 100 difference masks drawn under the stated bound, refused under a bound below their
+// first mask's coverage with exit code 1 naming the masked layer.
+TEST(HostFrameWork, MaskCoveragesTakeTheirWorkFromTheFrame) {
+    for (const char* bound : {"", "1e3"}) {
+        SCOPED_TRACE(*bound == '\0' ? "the stated bound" : bound);
+        CodecScratch files;
+        files.write("data.json", DifferenceMasksJson(100));
+        HostLimits limits;
+        if (*bound != '\0') limits.environment = std::string("TOLVANE_MAX_FRAME_WORK=") + bound;
+        const int code = runHostLimited(
+            limits,
+            "frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(files.path("frame.png")),
+            files);
+        if (*bound == '\0') {
+            EXPECT_EQ(code, 0) << files.read("stderr");
+            EXPECT_TRUE(files.exists("frame.png"));
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        const std::string last = lastLine(files);
+        EXPECT_NE(last.find("one frame would take more drawing work than 1000 units (its layer "),
+                  std::string::npos)
+            << files.read("stderr");
+        EXPECT_EQ(files.read("stderr").find("are not drawn"), std::string::npos);
+        EXPECT_FALSE(files.exists("frame.png"));
+    }
+}

@@ -8,6 +8,7 @@
 #include "Render/GPU/CoverageCanvas.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Geometry/CoverageProjector.h"
+#include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/StrokeOutline.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLBrush.h"
@@ -61,9 +62,9 @@ Mat4T<float> MaskCoverage::CanvasMatrix(const Mat4T<float>& finalMatrix) {
 
 bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
                         const Mat4T<float>& finalMatrix, const PixelBox& box,
-                        std::vector<Vec2T<double>>& points) {
+                        std::vector<Vec2T<double>>& points, const std::string& drawing) {
     const MaskOutlines& masks = mesh.outlines();
-    if (masks.empty() || box.empty()) return false;
+    if (masks.empty() || box.empty() || FrameWork::failed()) return false;
     GLint viewport[4] = {};
     Driver::GL()->glGetIntegerv(GL_VIEWPORT, viewport);
     const PixelBox view{viewport[0], viewport[1], viewport[2], viewport[3]};
@@ -128,6 +129,14 @@ bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
             style.cap = kPLLineCapRound;
             style.tolerance = tolerance;
             StrokeOutline::Emit(points.data(), points.size(), true, style, projector);
+        }
+        // Each step's work is known before it is made: past what is left of the frame's, the
+        // frame fails here, naming the layer.
+        const double work = raster.workEstimate() + (banded ? bandRaster.workEstimate() : 0.0);
+        if (!FrameWork::takeCoverage(work, drawing)) {
+            raster.drop();
+            if (banded) bandRaster.drop();
+            return false;
         }
         // The fill and the band are resolved side by side a strip of rows at a time and folded
         // in: a step holds two strips, however large its box.

@@ -17,6 +17,7 @@
 // one picture-sized buffer, whatever the box (up to the picture bound).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Render/Foundation/Math/Mat4T.h"
@@ -35,10 +36,12 @@ public:
     // Works out the combined coverage within box (pixels of the bound destination, whose
     // viewport GL holds) with the mask painter's matrix and hands it to the canvas; false when
     // there is no mask, the box is empty or passes the rasterizer's bound (with a log line), or
-    // the canvas refuses it. points: scratch kept by the caller.
+    // the canvas refuses it, or the frame's bound of drawing work (FrameWork) is passed: each
+    // mask's coverage takes its work from the frame before it is made, in the name of drawing
+    // (the layer, as a log line calls it). points: scratch kept by the caller.
     static bool Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
                      const Mat4T<float>& finalMatrix, const PixelBox& box,
-                     std::vector<Vec2T<double>>& points);
+                     std::vector<Vec2T<double>>& points, const std::string& drawing);
 
     // The mask painter's matrix as the projector places points: the painter's vertex stage takes
     // 1 from clip x and y before negating y (MaskPainterVertex.glsl), the projector only negates y.

@@ -13,6 +13,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
+#include "Render/Geometry/FrameWork.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPainter.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -211,11 +212,12 @@ bool MaskPainter::drawThroughCanvas(const std::shared_ptr<GLTexture>& source, fl
     const PixelBox* pixelBox = mGroup->pixelBox();
     const PixelBox box = pixelBox != nullptr ? *pixelBox : PixelBox::Whole(size.x, size.y);
     CoverageCanvas& canvas = settings->coverageCanvas();
-    const bool drawn =
-        MaskCoverage::Draw(canvas, mesh, mGroup->finalMatrix(), box, mCoveragePoints);
+    const bool drawn = MaskCoverage::Draw(canvas, mesh, mGroup->finalMatrix(), box, mCoveragePoints,
+                                          owner.drawingName());
     // With masks and pixels to draw, nothing drawn is a refusal (the rasterizer's bound, or a
-    // picture GL would not make): named once, and listed with the layer.
-    if (!drawn && !box.empty() && !mCoverageRefusalLogged) {
+    // picture GL would not make): named once, and listed with the layer. A frame past its bound
+    // of drawing work fails whole instead.
+    if (!drawn && !box.empty() && !mCoverageRefusalLogged && !FrameWork::failed()) {
         mCoverageRefusalLogged = true;
         ZELogWarn("Masks of %s are not drawn: their coverage of %dx%d pixels could not be made",
                   owner.drawingName().c_str(), box.width, box.height);
