@@ -73,6 +73,23 @@ std::string animation(int frames, const std::string& layers) {
            layers + "]}";
 }
 
+// A 320 x 240 animation of `frames` frames (named name) whose one precomposition (id, of the same
+// size) holds inner, a layer's text, shown `shown` times over the whole length: the i-th showing
+// starts at step x i frames.
+std::string shownPrecomp(const char* name, const char* id, const std::string& inner, int shown,
+                         int frames, double step) {
+    std::string layers;
+    for (int i = 0; i < shown; ++i) {
+        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
+                  R"(, "ty": 0, "nm": ")" + id + R"(", "refId": ")" + id + R"(", "sr": 1, )" +
+                  kLayerTransform + R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": )" +
+                  std::to_string(frames) + R"(, "st": )" + number(step * i) + R"(, "bm": 0})";
+    }
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": )" + std::to_string(frames) +
+           R"(, "w": 320, "h": 240, "nm": ")" + name + R"(", "ddd": 0, "assets": [{"id": ")" + id +
+           R"(", "w": 320, "h": 240, "layers": [)" + inner + R"(]}], "layers": [)" + layers + "]}";
+}
+
 std::string ze2Number(const char* match, double value) {
     return std::string(R"({"m": ")") + match + R"(", "g": 0, "t": 5, "v": )" + number(value) + "}";
 }
@@ -421,17 +438,8 @@ std::string StrokedRingPrecompJson(int shown, int points) {
     const std::string ring = shapeLayer(1, 0, 10,
                                         R"({"ty": "gr", "it": [)" + closedPath(xy, true) + ", " +
                                             stroke + ", " + kGroupTransform + "]}");
-    std::string layers;
-    for (int i = 0; i < shown; ++i) {
-        // Each from its own start: at one frame each shows its own width.
-        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
-                  R"(, "ty": 0, "nm": "ring", "refId": "ring", "sr": 1, )" + kLayerTransform +
-                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 10, "st": )" +
-                  number(-0.9 * i / shown * 10) + R"(, "bm": 0})";
-    }
-    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 320, "h": 240, "nm": "rings",)"
-           R"( "ddd": 0, "assets": [{"id": "ring", "w": 320, "h": 240, "layers": [)" +
-           ring + R"(]}], "layers": [)" + layers + "]}";
+    // Each from its own start: at one frame each shows its own width.
+    return shownPrecomp("rings", "ring", ring, shown, 10, -9.0 / shown);
 }
 
 namespace {
@@ -526,16 +534,7 @@ std::string FarPathPrecompJson(int shown, int points) {
         shapeLayer(1, 0, 1000,
                    R"({"ty": "gr", "it": [)" + path + ", " + fill("[1, 0, 0, 1]", 100) + ", " +
                        kGroupTransform + "]}");
-    std::string layers;
-    for (int i = 0; i < shown; ++i) {
-        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
-                  R"(, "ty": 0, "nm": "path", "refId": "path", "sr": 1, )" + kLayerTransform +
-                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 10, "st": )" +
-                  number(-0.37 * i) + R"(, "bm": 0})";
-    }
-    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 320, "h": 240, "nm": "paths",)"
-           R"( "ddd": 0, "assets": [{"id": "path", "w": 320, "h": 240, "layers": [)" +
-           layer + R"(]}], "layers": [)" + layers + "]}";
+    return shownPrecomp("paths", "path", layer, shown, 10, -0.37);
 }
 
 std::vector<double> ToAndFroPoints(int points, double far) {
@@ -564,17 +563,8 @@ std::string ToAndFroJson(int points, double far) {
 }
 
 std::string ToAndFroPrecompJson(int shown, int points, double far) {
-    std::string layers;
-    for (int i = 0; i < shown; ++i) {
-        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
-                  R"(, "ty": 0, "nm": "path", "refId": "path", "sr": 1, )" + kLayerTransform +
-                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 10, "st": )" +
-                  number(-0.37 * i) + R"(, "bm": 0})";
-    }
-    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": 320, "h": 240, "nm": "paths",)"
-           R"( "ddd": 0, "assets": [{"id": "path", "w": 320, "h": 240, "layers": [)" +
-           shapeLayer(1, 0, 1000, toAndFroGroup(points, far)) + R"(]}], "layers": [)" + layers +
-           "]}";
+    return shownPrecomp("paths", "path", shapeLayer(1, 0, 1000, toAndFroGroup(points, far)), shown,
+                        10, -0.37);
 }
 
 std::string WideSquareCopiesJson(int copies, int fills) {
@@ -694,16 +684,7 @@ std::string CrossingPathJson(int shown, int points, bool keyed,
         shapeLayer(1, 0, 1000,
                    R"({"ty": "gr", "it": [)" + path + ", " + strokes + fill("[0, 0.6, 1, 1]", 100) +
                        ", " + kGroupTransform + "]}");
-    std::string layers;
-    for (int i = 0; i < shown; ++i) {
-        layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
-                  R"(, "ty": 0, "nm": "path", "refId": "path", "sr": 1, )" + kLayerTransform +
-                  R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": 1000, "st": )" +
-                  number(-0.37 * i) + R"(, "bm": 0})";
-    }
-    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 1000, "w": 320, "h": 240, "nm": "crossing",)"
-           R"( "ddd": 0, "assets": [{"id": "path", "w": 320, "h": 240, "layers": [)" +
-           layer + R"(]}], "layers": [)" + layers + "]}";
+    return shownPrecomp("crossing", "path", layer, shown, 1000, -0.37);
 }
 
 std::vector<ShapeCostFile> ShapeCostFiles() {

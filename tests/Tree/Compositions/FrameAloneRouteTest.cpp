@@ -21,13 +21,9 @@
 
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
-#include "Render/Import/Model/Config.h"
-#include "Render/Import/ReaderOptions.h"
 #include "Render/Import/RenderContext.h"
-#include "Render/Import/TemplateOpener.h"
-#include "support/GLTestContext.h"
 #include "support/ShapeCostTemplates.h"
-#include "support/TemplateFolder.h"
+#include "support/TemplateTreeTest.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -43,21 +39,8 @@ int count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class FrameAloneRoute : public GLTest {
+class FrameAloneRoute : public TemplateTreeTest {
 protected:
-    // A render context of the file, built the way the host builds one.
-    std::unique_ptr<RenderContext> open() {
-        OpenedTemplate opened = TemplateOpener::Open(mFolder.folder() + "/", ReaderOptions());
-        EXPECT_TRUE(opened.reader);
-        if (!opened.reader) return nullptr;
-        mConfigs.push_back(std::make_unique<Config>(mFolder.folder() + "/", opened.type,
-                                                    std::move(opened.reader)));
-        auto context =
-            std::make_unique<RenderContext>(mConfigs.back().get(), mGL->context(), false, 0, -1);
-        EXPECT_TRUE(context->valid());
-        return context;
-    }
-
     // Frame k drawn by the context, its RGBA pixels.
     static std::vector<Rgba8> frame(RenderContext& context, int k) {
         context.draw(nullptr, TimeUnit(k / kFps, kFps));
@@ -65,9 +48,6 @@ protected:
         EXPECT_TRUE(output);
         return output ? ReadTexture(*output) : std::vector<Rgba8>();
     }
-
-    TemplateFolder mFolder;
-    std::vector<std::unique_ptr<Config>> mConfigs;
 };
 
 }  // namespace

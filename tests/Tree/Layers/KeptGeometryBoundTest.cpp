@@ -21,14 +21,10 @@
 #include "Render/Common/KeptGeometry.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/GPU/GLTexture.h"
-#include "Render/Import/Model/Config.h"
-#include "Render/Import/ReaderOptions.h"
 #include "Render/Import/RenderContext.h"
-#include "Render/Import/TemplateOpener.h"
 #include "Render/Tree/Layers/RenderShapeLayer.h"
-#include "support/GLTestContext.h"
 #include "support/ShapeCostTemplates.h"
-#include "support/TemplateFolder.h"
+#include "support/TemplateTreeTest.h"
 
 using namespace Tolvane::Core;
 using namespace TolvaneTest;
@@ -37,23 +33,11 @@ namespace {
 
 constexpr int kFrames = 4;
 
-class KeptGeometryBound : public GLTest {
+class KeptGeometryBound : public TemplateTreeTest {
 protected:
     void TearDown() override {
         KeptGeometry::setBound(-1);
         GLTest::TearDown();
-    }
-
-    std::unique_ptr<RenderContext> open() {
-        OpenedTemplate opened = TemplateOpener::Open(mFolder.folder() + "/", ReaderOptions());
-        EXPECT_TRUE(opened.reader);
-        if (!opened.reader) return nullptr;
-        mConfigs.push_back(std::make_unique<Config>(mFolder.folder() + "/", opened.type,
-                                                    std::move(opened.reader)));
-        auto context =
-            std::make_unique<RenderContext>(mConfigs.back().get(), mGL->context(), false, 0, -1);
-        EXPECT_TRUE(context->valid());
-        return context;
     }
 
     // Frame k drawn by the context, its RGBA pixels; kept, the bytes its shape layers keep after
@@ -95,9 +79,6 @@ protected:
         for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
         return n;
     }
-
-    TemplateFolder mFolder;
-    std::vector<std::unique_ptr<Config>> mConfigs;
 };
 
 }  // namespace
