@@ -53,7 +53,7 @@ bool FrameWork::takeCoverage(double estimate, const std::string& drawing) {
     return false;
 }
 
-bool FrameWork::failed() { return !tFailure.empty(); }
+bool FrameWork::failed() { return tCounting && !tFailure.empty(); }
 
 const std::string& FrameWork::failure() { return tFailure; }
 

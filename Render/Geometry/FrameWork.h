@@ -25,7 +25,8 @@ public:
     // the layer): false, with nothing taken and the frame failed, when the frame's work with it
     // would pass the bound, or the frame has failed already. Always true outside a frame.
     static bool takeCoverage(double estimate, const std::string& drawing);
-    // Whether the frame has failed since startFrame.
+    // Whether the frame being drawn has failed since startFrame (outside a frame, never: a draw
+    // after a failed frame is not held back by it).
     static bool failed();
     // Why the frame failed ("one frame would take more drawing work than ... (its layer 7
     // passes it ...)"); empty when it has not.

@@ -30,6 +30,11 @@ TEST(FrameWork, TheCoverageThatPassesTheBoundFailsTheFrame) {
     EXPECT_DOUBLE_EQ(FrameWork::frameWork(), bound * 0.5 + 1000.0);
     EXPECT_FALSE(FrameWork::takeCoverage(1.0, "layer 3"));
     EXPECT_NE(FrameWork::failure().find("layer 2"), std::string::npos);
+    // Once the failed frame ends, nothing drawn outside a frame is held back by it; its reason
+    // stays to be read.
+    FrameWork::endFrame();
+    EXPECT_FALSE(FrameWork::failed());
+    EXPECT_NE(FrameWork::failure().find("layer 2"), std::string::npos);
     UnionBudget::startFrame();
     FrameWork::startFrame();
     EXPECT_FALSE(FrameWork::failed());
