@@ -132,18 +132,6 @@ TEST(CoverageSharing, InstancesShareOneCoverageKeptWhileThePathStaysPut) {
     }
 }
 
-namespace {
-
-// The host's last line of stderr.
-std::string lastLine(const CodecScratch& files) {
-    std::string err = files.read("stderr");
-    while (!err.empty() && err.back() == '\n') err.pop_back();
-    const size_t end = err.rfind('\n');
-    return err.substr(end == std::string::npos ? 0 : end + 1);
-}
-
-}  // namespace
-
 // A coverage of the 2000-point crossing path weighs about 1.9e8 (7.8e6 of the rasterizer's units:
 // 2000 edges across 240 rows of 16 sample lines, and the picture's pixels): under a bound of 5e8,
 // the path shown 5 times static is drawn (one coverage, shared), keyed to move it is not (a
@@ -182,7 +170,7 @@ TEST(HostFrameWork, AFramePastItsBoundFailsNamingTheLayerAndTheBound) {
             continue;
         }
         EXPECT_EQ(code, 1);
-        const std::string last = lastLine(files);
+        const std::string last = lastLine(files.read("stderr"));
         EXPECT_EQ(last.substr(last.size() - std::min(last.size(), c.failure.size())), c.failure)
             << files.read("stderr");
         EXPECT_FALSE(files.exists("frame.png"));
@@ -209,7 +197,7 @@ TEST(HostFrameWork, MaskCoveragesTakeTheirWorkFromTheFrame) {
             continue;
         }
         EXPECT_EQ(code, 1);
-        const std::string last = lastLine(files);
+        const std::string last = lastLine(files.read("stderr"));
         EXPECT_NE(last.find("one frame would take more drawing work than 1000 units (its layer "),
                   std::string::npos)
             << files.read("stderr");

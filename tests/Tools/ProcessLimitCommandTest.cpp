@@ -20,14 +20,6 @@ using namespace TolvaneTest;
 
 namespace {
 
-// The last line of a text, without its line end.
-std::string lastLine(const std::string& text) {
-    std::string trimmed = text;
-    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
-    const size_t start = trimmed.rfind('\n');
-    return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
-}
-
 struct CommandCase {
     const char* name;
     std::string arguments;

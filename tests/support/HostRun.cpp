@@ -100,4 +100,16 @@ int runHostLimited(const HostLimits& limits, const std::string& arguments,
     return runShell(command);
 }
 
+std::string lastLine(const std::string& text) {
+    std::string trimmed = text;
+    const size_t table = trimmed.find("\nSuppressions used:");
+    if (table != std::string::npos) {
+        const size_t dashes = trimmed.rfind("\n---", table == 0 ? 0 : table - 1);
+        trimmed.resize(dashes == std::string::npos ? table : dashes);
+    }
+    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+    const size_t start = trimmed.rfind('\n');
+    return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
+}
+
 }  // namespace TolvaneTest

@@ -59,4 +59,9 @@ constexpr int kUserNotSet = 78;
 int runHostLimited(const HostLimits& limits, const std::string& arguments,
                    const CodecScratch& files);
 
+// The last line the host wrote to a text (its stderr), without its line end. A sanitizer's
+// closing table of the reports it suppressed (from the line of dashes before "Suppressions
+// used:") is not the host's and is passed over.
+std::string lastLine(const std::string& text);
+
 }  // namespace TolvaneTest
