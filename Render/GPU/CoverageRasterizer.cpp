@@ -463,15 +463,12 @@ bool CoverageRasterizer::sortRow(int row) {
     // whose direction is their sum, dropped where that is 0: the regions between them have no
     // area, so that only the winding on either side of the group counts. A path going back and
     // forth along one line hands them in one after another: those are summed as they come.
-    const auto same = [](const Edge& a, const Edge& b) {
-        return a.x == b.x && a.dxdy == b.dxdy && a.yTop == b.yTop && a.yBottom == b.yBottom;
-    };
     // The list keeps its capacity from row to row.
     mStarting.clear();
     for (int32_t i = mFirst[static_cast<size_t>(mStripTop + row)]; i >= 0;
          i = mEdges[static_cast<size_t>(i)].next) {
         const Edge& e = mEdges[static_cast<size_t>(i)];
-        if (!mStarting.empty() && same(mStarting.back(), e)) {
+        if (!mStarting.empty() && OnOneAnother(mStarting.back(), e)) {
             mStarting.back().dir += e.dir;
             if (mStarting.back().dir == 0) mStarting.pop_back();
         } else {
@@ -494,7 +491,7 @@ bool CoverageRasterizer::sortRow(int row) {
     size_t starting = 0;
     for (size_t i = 0; i < mStarting.size();) {
         Edge group = mStarting[i];
-        for (++i; i < mStarting.size() && same(mStarting[i], group); ++i) {
+        for (++i; i < mStarting.size() && OnOneAnother(mStarting[i], group); ++i) {
             group.dir += mStarting[i].dir;
         }
         if (group.dir == 0) continue;
@@ -680,44 +677,39 @@ void CoverageRasterizer::drop() {
     if (scratchBytes() > kKeptScratchBytes) releaseScratch();
 }
 
-double CoverageRasterizer::workEstimate() const {
-    // Edges lying on one another (the same ends) count once, and not at all where their
-    // directions cancel, as resolve merges them where they start: each row's starting edges are
-    // sorted so that such edges come together.
-    struct Start {
-        double x, dxdy;
-        float yTop, yBottom;
-        int64_t dir;
-    };
-    std::vector<Start> starts;
+bool CoverageRasterizer::OnOneAnother(const Edge& a, const Edge& b) {
+    return a.x == b.x && a.dxdy == b.dxdy && a.yTop == b.yTop && a.yBottom == b.yBottom;
+}
+
+double CoverageRasterizer::workEstimate() {
+    // Edges lying on one another count once, and not at all where their directions cancel, as
+    // resolve merges them where they start: each row's starting edges are sorted (in the scratch
+    // resolve sorts them in) so that such edges come together.
     double rows = 0.0;
     for (int row = 0; row < mHeight; ++row) {
-        starts.clear();
+        mStarting.clear();
         for (int32_t i = mFirst[static_cast<size_t>(row)]; i >= 0;
              i = mEdges[static_cast<size_t>(i)].next) {
-            const Edge& e = mEdges[static_cast<size_t>(i)];
-            starts.push_back({e.x, e.dxdy, e.yTop, e.yBottom, e.dir});
+            mStarting.push_back(mEdges[static_cast<size_t>(i)]);
         }
-        std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
+        std::sort(mStarting.begin(), mStarting.end(), [](const Edge& a, const Edge& b) {
             if (a.x != b.x) return a.x < b.x;
             if (a.dxdy != b.dxdy) return a.dxdy < b.dxdy;
             if (a.yTop != b.yTop) return a.yTop < b.yTop;
             return a.yBottom < b.yBottom;
         });
-        for (size_t i = 0; i < starts.size();) {
-            const Start& group = starts[i];
+        for (size_t i = 0; i < mStarting.size();) {
+            const Edge& group = mStarting[i];
             int64_t dir = 0;
-            for (; i < starts.size() && starts[i].x == group.x && starts[i].dxdy == group.dxdy &&
-                   starts[i].yTop == group.yTop && starts[i].yBottom == group.yBottom;
-                 ++i) {
-                dir += starts[i].dir;
-            }
+            for (; i < mStarting.size() && OnOneAnother(mStarting[i], group); ++i)
+                dir += mStarting[i].dir;
             if (dir != 0) {
                 rows += std::ceil(static_cast<double>(group.yBottom)) -
                         std::floor(static_cast<double>(group.yTop));
             }
         }
     }
+    mStarting.clear();
     return rows * kSubLines + static_cast<double>(mWidth) * static_cast<double>(mHeight);
 }
 

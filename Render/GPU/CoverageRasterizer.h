@@ -104,9 +104,9 @@ public:
     // What resolving the box as it stands would cost at most, before it is resolved: every edge
     // stored times the rows it reaches, times kSubLines (as if each of those rows were sampled),
     // plus the box's pixels; edges lying on one another count once, or not at all where their
-    // directions cancel (resolve merges them first). Sorts each row's starting edges: a small
-    // part of what resolve costs.
-    double workEstimate() const;
+    // directions cancel (resolve merges them first). Sorts each row's starting edges in the
+    // scratch resolve sorts them in: a small part of what resolve costs.
+    double workEstimate();
 
     // Frees every scratch buffer (and closes the box).
     void releaseScratch();
@@ -185,6 +185,9 @@ private:
     // Adds a piece of an edge within the rows of the strip from row stripTop, y from its top
     // (ya < yb): cut at the box's left and right sides, and stored.
     void addInStrip(double xa, double ya, double xb, double yb, int dir, int stripTop);
+    // Whether two stored edges lie on one another (the same ends): resolve merges them into one
+    // where they start, and workEstimate weighs them once.
+    static bool OnOneAnother(const Edge& a, const Edge& b);
     // Stores an edge within the box's columns and a strip's rows (y0 < y1, from its top).
     void store(double x0, double y0, double x1, double y1, int dir, int stripTop);
     // A part left of the box, from y0 to y1 (y0 < y1, from the strip's top) on its left side.

@@ -7,7 +7,6 @@
 #include "Camera/FilterManager.h"
 #include "Camera/StickerManager.h"
 #include "Render/Common/JsonReader.h"
-#include "Render/Common/TemplateFileTable.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLFrameBufferManager.h"
 #include "Render/Import/Bodymovin/ParseBodymovin.h"
@@ -30,25 +29,6 @@
 #include "Render/Tree/Layers/RenderLayer.h"
 
 namespace Tolvane::Core {
-
-namespace {
-
-// The template's description file, as the opener found it by its format.
-std::string descriptionPath(const Config& config) {
-    switch (config.configType()) {
-        case ConfigTypeZE2:
-            return config.folderPath() + TemplateFileTable::kDescriptions[0];
-        case ConfigTypeZE1:
-            return config.folderPath() + TemplateFileTable::kDescriptions[1];
-        case ConfigTypeBodymovin:
-            return config.folderPath() + TemplateFileTable::kDescriptions[2];
-        case ConfigTypeNone:
-            break;
-    }
-    return config.folderPath() + "the description";
-}
-
-}  // namespace
 
 RenderContext::RenderContext(Config* config, void* glContext, bool flip, unsigned int outputTexture,
                              int outputFramebuffer)
@@ -105,7 +85,10 @@ bool RenderContext::loadTemplate() {
     // memory there names the file and why.
     const JsonReader::Refusal refused = JsonReader::TakeLoggedRefusal();
     if (!built && refused != JsonReader::Refusal::kNone && config() != nullptr) {
-        mRefusal = descriptionPath(*config()) + " " + JsonReader::Explain(refused);
+        const char* description = Config::DescriptionOf(config()->configType());
+        mRefusal = config()->folderPath() +
+                   (description != nullptr ? description : "the description") + " " +
+                   JsonReader::Explain(refused);
         ZELogError("Template refused: %s", mRefusal.c_str());
         return false;
     }

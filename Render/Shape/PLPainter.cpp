@@ -228,13 +228,14 @@ bool PLPainter::fitsDrawBudget() {
     }
     if (!mBudgetRefusalLogged) {
         mBudgetRefusalLogged = true;
+        const std::string item = itemName();
         ZELogWarn(
             "Shape %s (%s) of %s is not drawn: its GL buffers of %lld bytes pass what is "
             "left of the frame's (%lld of %lld taken)",
-            itemName().c_str(), mShape->label().c_str(), owner.c_str(),
-            static_cast<long long>(bytes), static_cast<long long>(DrawBudget::frameBytes()),
+            item.c_str(), mShape->label().c_str(), owner.c_str(), static_cast<long long>(bytes),
+            static_cast<long long>(DrawBudget::frameBytes()),
             static_cast<long long>(WorkLimits::kMaxFrameDrawBufferBytes));
-        if (mShape->owner() != nullptr) mShape->owner()->noteNotDrawn(itemName());
+        if (mShape->owner() != nullptr) mShape->owner()->noteNotDrawn(item);
     }
     mShape->releaseMesh();
     return false;

@@ -160,6 +160,9 @@ private:
     std::string itemName() const;
     // Hands the shape's outlines to sink: a fill's rings, or a stroke's pieces.
     void handOutlines(RingSink& sink);
+    // Whether the outlines are counted by the even-odd rule (a fill's rule; a stroke's pieces
+    // are united, non-zero).
+    bool evenOdd() const;
     // A stroke's pieces as handOutlines makes them.
     StrokeOutlineStyle strokeStyle() const;
     // What decides the coverage of the shape in box of the bound destination whose viewport

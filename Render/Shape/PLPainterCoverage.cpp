@@ -43,6 +43,11 @@ uint64_t PLPainter::CoveragesMade() { return gCoveragesMade.load(std::memory_ord
 
 bool PLPainter::coverageRoute() const { return mShape->mesher().route() == PLMeshRoute::kCoverage; }
 
+bool PLPainter::evenOdd() const {
+    const PLShapeBrushAttr& attr = mShape->brushAttr();
+    return attr.type == kPLBrushFill && attr.fillRule != kPLFillRuleNonZero;
+}
+
 StrokeOutlineStyle PLPainter::strokeStyle() const {
     const PLShapeBrushAttr& attr = mShape->brushAttr();
     StrokeOutlineStyle style;
@@ -60,7 +65,7 @@ CoverageCache::Key PLPainter::coverageKey(const PixelBox& viewport, const PixelB
     const bool fill = attr.type == kPLBrushFill;
     digest.add(fill);
     if (fill) {
-        digest.add(attr.fillRule != kPLFillRuleNonZero);
+        digest.add(evenOdd());
     } else {
         const StrokeOutlineStyle style = strokeStyle();
         digest.add(style.halfWidth);
@@ -147,8 +152,14 @@ CoverageCanvas* PLPainter::drawCoverage() {
     CoverageCanvas& canvas = settings->coverageCanvas();
     CoverageCache& kept = settings->coverageCache();
     const PixelBox view{viewport[0], viewport[1], viewport[2], viewport[3]};
-    const CoverageCache::Key key = coverageKey(view, box);
-    const uint8_t* bytes = kept.find(key);
+    // A box too large to keep is never found kept: its outlines are not digested.
+    const bool keepable = kept.keeps(box);
+    CoverageCache::Key key;
+    const uint8_t* bytes = nullptr;
+    if (keepable) {
+        key = coverageKey(view, box);
+        bytes = kept.find(key);
+    }
     const int viewRight = viewport[0] + viewport[2];
     const int viewTop = viewport[1] + viewport[3];
     if (bytes == nullptr) {
@@ -162,13 +173,10 @@ CoverageCanvas* PLPainter::drawCoverage() {
         // Its work is known before it is made: past what is left of the frame's, the frame
         // fails here, naming the layer (the box is dropped by the next begin).
         if (!FrameWork::takeCoverage(raster.workEstimate(), owner->drawingName())) return nullptr;
-        const PLShapeBrushAttr& attr = mShape->brushAttr();
         const CoverageRasterizer::Rule rule =
-            attr.type == kPLBrushFill && attr.fillRule != kPLFillRuleNonZero
-                ? CoverageRasterizer::Rule::kEvenOdd
-                : CoverageRasterizer::Rule::kNonZero;
+            evenOdd() ? CoverageRasterizer::Rule::kEvenOdd : CoverageRasterizer::Rule::kNonZero;
         gCoveragesMade.fetch_add(1, std::memory_order_relaxed);
-        if (!kept.keeps(box)) {
+        if (!keepable) {
             // Too large to keep: resolved into the canvas's picture strip by strip, so that a
             // box of any size holds one strip.
             if (!canvas.resolve(viewRight, viewTop, box, rule, mShape->antiAlias())) {

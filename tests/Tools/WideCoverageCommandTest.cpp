@@ -13,25 +13,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
 #include "support/PngPicture.h"
+#include "support/ShapeCostTemplates.h"
 
 using namespace TolvaneTest;
 
 namespace {
 
 constexpr int kCopies = 256;
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
 
 // A rectangle in the file's pixels.
 struct Rect {
@@ -42,17 +36,13 @@ struct Rect {
 std::string bodymovinPath(const Rect& r, int rounds = 1) {
     std::string v, zero;
     for (int i = 0; i < rounds; ++i) {
-        v += std::string(i ? ", " : "") + "[" + number(r.x0) + ", " + number(r.y0) + "], [" +
-             number(r.x1) + ", " + number(r.y0) + "], [" + number(r.x1) + ", " + number(r.y1) +
-             "], [" + number(r.x0) + ", " + number(r.y1) + "]";
+        v += std::string(i ? ", " : "") + "[" + JsonNumber(r.x0) + ", " + JsonNumber(r.y0) +
+             "], [" + JsonNumber(r.x1) + ", " + JsonNumber(r.y0) + "], [" + JsonNumber(r.x1) +
+             ", " + JsonNumber(r.y1) + "], [" + JsonNumber(r.x0) + ", " + JsonNumber(r.y1) + "]";
         zero += std::string(i ? ", " : "") + "[0, 0], [0, 0], [0, 0], [0, 0]";
     }
     return R"({"c": true, "i": [)" + zero + R"(], "o": [)" + zero + R"(], "v": [)" + v + "]}";
 }
-
-const char kLayerTransform[] =
-    R"("ks": {"o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "p": {"a": 0, "k": [0, 0, 0]},)"
-    R"( "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": [100, 100, 100]}})";
 
 std::string bodymovin(int width, int height, const std::string& layer) {
     return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": )" + std::to_string(width) +
@@ -72,7 +62,7 @@ std::string bodymovinSquares(int width, int height, const Rect& r) {
         R"( "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}}]})";
     return bodymovin(width, height,
                      R"({"ddd": 0, "ind": 1, "ty": 4, "nm": "squares", "sr": 1, )" +
-                         std::string(kLayerTransform) +
+                         std::string(kBodymovinLayerTransform) +
                          R"(, "ao": 0, "ip": 0, "op": 10, "st": 0, "bm": 0, "shapes": [)" + group +
                          "]}");
 }
@@ -86,7 +76,7 @@ std::string bodymovinMasks(int width, int height, const Rect& r) {
         bodymovinPath(r, kCopies - 1) + "}}";
     return bodymovin(width, height,
                      R"({"ddd": 0, "ind": 1, "ty": 1, "nm": "solid", "sr": 1, )" +
-                         std::string(kLayerTransform) +
+                         std::string(kBodymovinLayerTransform) +
                          R"(, "ao": 0, "ip": 0, "op": 10, "st": 0, "bm": 0, "sc": "#ff0000",)"
                          R"( "sw": )" +
                          std::to_string(width) + R"(, "sh": )" + std::to_string(height) +
@@ -99,9 +89,10 @@ std::string ze2Squares(int width, int height, const Rect& r) {
     const std::string size = "[" + std::to_string(width) + ", " + std::to_string(height) + "]";
     const std::string rect = R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
                              R"({"m": "ADBE Vector Rect Size", "g": 0, "t": 4, "v": [)" +
-                             number(r.x1 - r.x0) + ", " + number(r.y1 - r.y0) +
+                             JsonNumber(r.x1 - r.x0) + ", " + JsonNumber(r.y1 - r.y0) +
                              R"(]}, {"m": "ADBE Vector Rect Position", "g": 0, "t": 3, "v": [)" +
-                             number((r.x0 + r.x1) / 2) + ", " + number((r.y0 + r.y1) / 2) + "]}]}";
+                             JsonNumber((r.x0 + r.x1) / 2) + ", " + JsonNumber((r.y0 + r.y1) / 2) +
+                             "]}]}";
     const std::string repeater =
         R"({"m": "ADBE Vector Filter - Repeater", "g": 1, "i": 1, "gs": [)"
         R"({"m": "ADBE Vector Repeater Copies", "g": 0, "t": 5, "v": )" +

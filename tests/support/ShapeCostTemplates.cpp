@@ -6,6 +6,16 @@
 
 namespace TolvaneTest {
 
+std::string JsonNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+const char kBodymovinLayerTransform[] =
+    R"("ks": {"o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "p": {"a": 0, "k": [0, 0, 0]},)"
+    R"( "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": [100, 100, 100]}})";
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -17,28 +27,19 @@ std::string fixed2(double value) {
     return text;
 }
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 std::string colour(const double rgb[3]) {
-    return "[" + number(rgb[0]) + ", " + number(rgb[1]) + ", " + number(rgb[2]) + ", 1]";
+    return "[" + JsonNumber(rgb[0]) + ", " + JsonNumber(rgb[1]) + ", " + JsonNumber(rgb[2]) +
+           ", 1]";
 }
 
 std::string fill(const std::string& rgba, double opacity) {
     return R"({"ty": "fl", "c": {"a": 0, "k": )" + rgba + R"(}, "o": {"a": 0, "k": )" +
-           number(opacity) + R"(}, "r": 1})";
+           JsonNumber(opacity) + R"(}, "r": 1})";
 }
 
 const char kGroupTransform[] =
     R"({"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]},)"
     R"( "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}})";
-
-const char kLayerTransform[] =
-    R"("ks": {"o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "p": {"a": 0, "k": [0, 0, 0]},)"
-    R"( "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": [100, 100, 100]}})";
 
 // The "v", "i" and "o" members of a path of straight segments through the points.
 std::string pathValue(const std::vector<double>& xy, bool closed, bool twoDecimals) {
@@ -47,8 +48,8 @@ std::string pathValue(const std::vector<double>& xy, bool closed, bool twoDecima
     zero.reserve(xy.size() * 4);
     for (size_t i = 0; i + 1 < xy.size(); i += 2) {
         const char* comma = i ? ", " : "";
-        v += std::string(comma) + "[" + (twoDecimals ? fixed2(xy[i]) : number(xy[i])) + ", " +
-             (twoDecimals ? fixed2(xy[i + 1]) : number(xy[i + 1])) + "]";
+        v += std::string(comma) + "[" + (twoDecimals ? fixed2(xy[i]) : JsonNumber(xy[i])) + ", " +
+             (twoDecimals ? fixed2(xy[i + 1]) : JsonNumber(xy[i + 1])) + "]";
         zero += std::string(comma) + "[0, 0]";
     }
     return std::string(R"({"c": )") + (closed ? "true" : "false") + R"(, "v": [)" + v +
@@ -62,8 +63,8 @@ std::string closedPath(const std::vector<double>& xy, bool twoDecimals) {
 
 std::string shapeLayer(int index, int in, int out, const std::string& shapes) {
     return R"({"ddd": 0, "ind": )" + std::to_string(index) +
-           R"(, "ty": 4, "nm": "shapes", "sr": 1, )" + kLayerTransform + R"(, "ao": 0, "ip": )" +
-           std::to_string(in) + R"(, "op": )" + std::to_string(out) +
+           R"(, "ty": 4, "nm": "shapes", "sr": 1, )" + kBodymovinLayerTransform +
+           R"(, "ao": 0, "ip": )" + std::to_string(in) + R"(, "op": )" + std::to_string(out) +
            R"(, "st": 0, "bm": 0, "shapes": [)" + shapes + "]}";
 }
 
@@ -82,8 +83,8 @@ std::string shownPrecomp(const char* name, const char* id, const std::string& in
     for (int i = 0; i < shown; ++i) {
         layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
                   R"(, "ty": 0, "nm": ")" + id + R"(", "refId": ")" + id + R"(", "sr": 1, )" +
-                  kLayerTransform + R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": )" +
-                  std::to_string(frames) + R"(, "st": )" + number(step * i) + R"(, "bm": 0})";
+                  kBodymovinLayerTransform + R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": )" +
+                  std::to_string(frames) + R"(, "st": )" + JsonNumber(step * i) + R"(, "bm": 0})";
     }
     return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": )" + std::to_string(frames) +
            R"(, "w": 320, "h": 240, "nm": ")" + name + R"(", "ddd": 0, "assets": [{"id": ")" + id +
@@ -91,7 +92,8 @@ std::string shownPrecomp(const char* name, const char* id, const std::string& in
 }
 
 std::string ze2Number(const char* match, double value) {
-    return std::string(R"({"m": ")") + match + R"(", "g": 0, "t": 5, "v": )" + number(value) + "}";
+    return std::string(R"({"m": ")") + match + R"(", "g": 0, "t": 5, "v": )" + JsonNumber(value) +
+           "}";
 }
 
 // A red fill; rule 1 non-zero, 2 even-odd, 0 the fill's default (even-odd).
@@ -129,7 +131,7 @@ std::string ze2Repeater(int index, int copies, double dx, double dy) {
            R"(, "gs": [)" + ze2Number("ADBE Vector Repeater Copies", copies) +
            R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
            R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
-           number(dx) + ", " + number(dy) + "]}]}]}";
+           JsonNumber(dx) + ", " + JsonNumber(dy) + "]}]}]}";
 }
 
 // The points of a cubic quarter-circle outline of an ellipse item of diameter d about (cx, cy),
@@ -276,7 +278,7 @@ std::string RepeatedCirclesJson(int copies, bool stroke, int strokes) {
         ze2Number("ADBE Vector Repeater Copies", copies) +
         R"(, {"m": "ADBE Vector Repeater Transform", "g": 1, "gs": [{"m":)"
         R"( "ADBE Vector Repeater Position", "g": 0, "t": 3, "v": [)" +
-        number(200.0 / copies) + ", 0]}]}]}";
+        JsonNumber(200.0 / copies) + ", 0]}]}]}";
     std::string paint;
     for (int k = 0; stroke && k < strokes; ++k) {
         paint += std::string(k ? ", " : "") +
@@ -367,8 +369,8 @@ std::vector<Circle> overlappingCircles(int circles, std::vector<std::string>* it
         const double cx = 100 + unit(random) * 120, cy = 70 + unit(random) * 100;
         out.push_back({std::round(cx * 100) / 100, std::round(cy * 100) / 100, d});
         if (items) {
-            items->push_back(R"({"ty": "el", "d": 1, "s": {"a": 0, "k": [)" + number(d) + ", " +
-                             number(d) + R"(]}, "p": {"a": 0, "k": [)" + fixed2(cx) + ", " +
+            items->push_back(R"({"ty": "el", "d": 1, "s": {"a": 0, "k": [)" + JsonNumber(d) + ", " +
+                             JsonNumber(d) + R"(]}, "p": {"a": 0, "k": [)" + fixed2(cx) + ", " +
                              fixed2(cy) + "]}}");
         }
     }
@@ -415,7 +417,8 @@ std::string DifferenceMasksJson(int masks, int points) {
                 v + "], \"i\": [" + zero + "], \"o\": [" + zero + "]}}}";
     }
     const std::string layer =
-        R"({"ddd": 0, "ind": 1, "ty": 1, "nm": "solid", "sr": 1, )" + std::string(kLayerTransform) +
+        R"({"ddd": 0, "ind": 1, "ty": 1, "nm": "solid", "sr": 1, )" +
+        std::string(kBodymovinLayerTransform) +
         R"(, "ao": 0, "ip": 0, "op": 10, "st": 0, "bm": 0, "sc": "#ff0000", "sw": 320,)"
         R"( "sh": 240, "hasMask": true, "masksProperties": [)" +
         list + "]}";
@@ -590,7 +593,7 @@ std::string WideZigzagStrokeJson(double width, int points) {
     const std::string stroke =
         R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 50},)"
         R"( "w": {"a": 0, "k": )" +
-        number(width) + R"(}, "lc": 2, "lj": 2})";
+        JsonNumber(width) + R"(}, "lc": 2, "lj": 2})";
     return animation(10, shapeLayer(1, 0, 10,
                                     R"({"ty": "gr", "it": [{"ty": "sh", "ks": {"a": 0, "k": )" +
                                         pathValue(xy, false, true) + "}}, " + stroke + ", " +
@@ -609,7 +612,8 @@ std::string ze2TurnedGroup(int index, const std::string& items, double degrees, 
            R"(]}, {"m": "ADBE Vector Transform Group", "g": 1, "gs": [{"m": "ADBE Vector)"
            R"( Anchor", "g": 0, "t": 3, "v": [160, 120]}, {"m": "ADBE Vector Position", "g": 0,)"
            R"( "t": 3, "v": [)" +
-           number(160 + dx) + R"(, 120]}, )" + ze2Number("ADBE Vector Rotation", degrees) + "]}]}";
+           JsonNumber(160 + dx) + R"(, 120]}, )" + ze2Number("ADBE Vector Rotation", degrees) +
+           "]}]}";
 }
 
 // A ZE2 fill of the colour at the opacity in percent, non-zero.
@@ -626,7 +630,7 @@ std::string crossHatchFamilies(const CrossHatch& hatch, double dx) {
     const std::string rect = R"({"m": "ADBE Vector Shape - Rect", "g": 1, "i": 0, "gs": [)"
                              R"({"m": "ADBE Vector Rect Size", "g": 0, "t": 4, "v": [1, 1000]},)"
                              R"( {"m": "ADBE Vector Rect Position", "g": 0, "t": 3, "v": [)" +
-                             number(160 - width / 2) + ", 120]}]}";
+                             JsonNumber(160 - width / 2) + ", 120]}]}";
     const std::string band = ze2Group(rect + ", " + ze2Repeater(1, hatch.copies, hatch.apart, 0));
     const std::string family =
         band + ", " + ze2Repeater(1, hatch.bands, hatch.copies * hatch.apart, 0);
@@ -678,7 +682,7 @@ std::string CrossingPathJson(int shown, int points, bool keyed,
     for (double width : strokeWidths) {
         strokes += R"({"ty": "st", "c": {"a": 0, "k": [1, 1, 0, 1]}, "o": {"a": 0, "k": 50},)"
                    R"( "w": {"a": 0, "k": )" +
-                   number(width) + R"(}, "lc": 2, "lj": 2}, )";
+                   JsonNumber(width) + R"(}, "lc": 2, "lj": 2}, )";
     }
     const std::string layer =
         shapeLayer(1, 0, 1000,
@@ -720,8 +724,8 @@ namespace {
 // A layer of the index filling the to-and-fro path of 88 points (ToAndFroPoints, far 100)
 // moved by (x, y), non-zero: its union counts about 9e8 of work, its measure a thousandth of that.
 std::string toAndFroLayer(int index, int out, double x, double y, const double rgb[3]) {
-    const std::string moved = R"({"ty": "tr", "p": {"a": 0, "k": [)" + number(x) + ", " +
-                              number(y) +
+    const std::string moved = R"({"ty": "tr", "p": {"a": 0, "k": [)" + JsonNumber(x) + ", " +
+                              JsonNumber(y) +
                               R"(]}, "a": {"a": 0, "k": [0, 0]},)"
                               R"( "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0},)"
                               R"( "o": {"a": 0, "k": 100}})";

@@ -45,6 +45,11 @@
 
 namespace TolvaneTest {
 
+// A number as JSON text, to every digit a double holds.
+std::string JsonNumber(double value);
+// A Bodymovin layer's transform that leaves it in place ("ks": ...).
+extern const char kBodymovinLayerTransform[];
+
 struct TriangleLayer {
     int groups = 3333;
     double size = 15.0;

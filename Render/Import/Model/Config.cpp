@@ -38,8 +38,9 @@ bool isMusicExtension(const std::string& path) {
     return extension == "mp3" || extension == "aac" || extension == "wav";
 }
 
-// The description file of a format (TemplateOpener found the folder's by it); null for none.
-const char* descriptionOf(ConfigType type) {
+}  // namespace
+
+const char* Config::DescriptionOf(ConfigType type) {
     switch (type) {
         case ConfigTypeZE2:
             return TemplateFileTable::kDescriptions[0];
@@ -53,8 +54,6 @@ const char* descriptionOf(ConfigType type) {
     return nullptr;
 }
 
-}  // namespace
-
 Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<ConfigUtils> reader)
     : mConfigType(type),
       mFolderPath(withSlash(folder)),
@@ -65,7 +64,7 @@ Config::Config(const std::string& folder, ConfigType type, std::unique_ptr<Confi
         installBlankReader();
         return;
     }
-    resolver().resolve(descriptionOf(type));
+    resolver().resolve(DescriptionOf(type));
     if (mConfigUtils)
         mHoldKeyframes = !mConfigUtils->interpolateKey();
     else

@@ -51,6 +51,9 @@ public:
 
     // Reader forwards.
     ConfigType configType() const { return mConfigType; }
+    // The description file of a format ("ze.json"; TemplateOpener found the folder's by it);
+    // null for none.
+    static const char* DescriptionOf(ConfigType type);
     ConfigUtils* configUtils() const { return mConfigUtils.get(); }
     TemplateType templateType() const;
     bool isValid() const;

@@ -38,6 +38,26 @@ inline int fold(CoverageCombine op, int a, int b) {
     return a;
 }
 
+// Folds one row of a step's coverage into the combined coverage a: its fill f, grown, shrunk or
+// replaced by its band g where it is banded, inverted where it stands for the area outside.
+void foldRow(const MaskOutlines::Step& step, bool banded, const uint8_t* f, const uint8_t* g,
+             uint8_t* a, int width) {
+    for (int x = 0; x < width; ++x) {
+        int b = f[x];
+        if (banded) {
+            if (step.closedLine) {
+                b = g[x];
+            } else if (step.expansion > 0.0f) {
+                b = b > g[x] ? b : g[x];
+            } else {
+                b = b - times(b, g[x]);
+            }
+        }
+        if (step.inverted) b = 255 - b;
+        a[x] = static_cast<uint8_t>(fold(step.op, a[x], b));
+    }
+}
+
 // The outline in pixels.
 void toPixels(const ClipperLib::Path& outline, std::vector<Vec2T<double>>& points) {
     points.clear();
@@ -152,25 +172,11 @@ bool MaskCoverage::Draw(CoverageCanvas& canvas, const MaskMeshConstructor& mesh,
                                        band, stride);
             }
             for (int y = 0; y < count; ++y) {
-                const uint8_t* f = fill + static_cast<size_t>(y) * stride;
-                const uint8_t* g = band + static_cast<size_t>(y) * stride;
-                uint8_t* a = combined +
-                             static_cast<size_t>(within.y - box.y + row + y) * box.width +
-                             (within.x - box.x);
-                for (int x = 0; x < within.width; ++x) {
-                    int b = f[x];
-                    if (banded) {
-                        if (step.closedLine) {
-                            b = g[x];
-                        } else if (step.expansion > 0.0f) {
-                            b = b > g[x] ? b : g[x];
-                        } else {
-                            b = b - times(b, g[x]);
-                        }
-                    }
-                    if (step.inverted) b = 255 - b;
-                    a[x] = static_cast<uint8_t>(fold(step.op, a[x], b));
-                }
+                foldRow(step, banded, fill + static_cast<size_t>(y) * stride,
+                        band + static_cast<size_t>(y) * stride,
+                        combined + static_cast<size_t>(within.y - box.y + row + y) * box.width +
+                            (within.x - box.x),
+                        within.width);
             }
             row += count;
         }

@@ -109,9 +109,7 @@ void MaskMeshConstructor::dropCoverage() {
 }
 
 void MaskMeshConstructor::takeMaskCoverageRoute(const char* why) {
-    mClipper.Clear();
-    clearTrees();
-    mCoveragePaths.clear();
+    dropCoverage();
     coverageRouteFor("mask group", mKept.size(), why);
 }
 
@@ -279,11 +277,9 @@ void MaskMeshConstructor::construct() {
         beginCounted(0.0);
         bool walked = false;
         try {
-            if (!countedRun([&] { walked = walkTrees(); })) {
-                dropCoverage();
-            } else if (!walked) {
+            // A run stopped takes the coverage route as it ends (its coverage dropped below).
+            if (countedRun([&] { walked = walkTrees(); }) && !walked)
                 takeMaskCoverageRoute(mWalkFailure);
-            }
         } catch (const std::exception& e) {
             ZELogWarn("Mask meshing failed, the mask covers nothing: %s", e.what());
             clearMesh();
