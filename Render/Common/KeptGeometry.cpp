@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "Render/Common/NumericSetting.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -28,16 +30,19 @@ thread_local int64_t tHeldBytes = 0;
 thread_local std::vector<std::pair<const void*, int64_t>> tContributors;
 thread_local bool tLetGoLogged = false;
 
+// The bound in whole MiB the environment sets; an unusable value is named in a warning line and
+// the table's bound stands.
+const NumericSetting& boundSetting() {
+    static const NumericSetting setting(KeptGeometry::kBoundVariable,
+                                        NumericSetting::Kind::kWholeNumber,
+                                        static_cast<double>(kMaxMiB), "MiB");
+    return setting;
+}
+
 int64_t environmentBound() {
     static const int64_t bound = [] {
-        const char* text = std::getenv(KeptGeometry::kBoundVariable);
-        if (text == nullptr) return WorkLimits::kMaxKeptGeometryBytes;
-        const int64_t parsed = KeptGeometry::ParseMiB(text);
-        if (parsed >= 0) return parsed;
-        ZELogWarn("%s=%s is not a whole number of MiB: kept geometry stays within %lld MiB",
-                  KeptGeometry::kBoundVariable, text,
-                  static_cast<long long>(WorkLimits::kMaxKeptGeometryBytes / kMiB));
-        return WorkLimits::kMaxKeptGeometryBytes;
+        const double tableMiB = static_cast<double>(WorkLimits::kMaxKeptGeometryBytes / kMiB);
+        return static_cast<int64_t>(boundSetting().read(tableMiB)) * kMiB;
     }();
     return bound;
 }
@@ -109,14 +114,8 @@ void KeptGeometry::setBound(int64_t bytes) {
 }
 
 int64_t KeptGeometry::ParseMiB(const char* text) {
-    if (text == nullptr || *text == '\0') return -1;
-    int64_t mib = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return -1;
-        mib = mib * 10 + (*c - '0');
-        if (mib > kMaxMiB) return -1;
-    }
-    return mib * kMiB;
+    const std::optional<double> mib = boundSetting().parse(text);
+    return mib ? static_cast<int64_t>(*mib) * kMiB : -1;
 }
 
 }  // namespace Tolvane::Core

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
+#include "Render/Common/NumericSetting.h"
 #include "Render/Common/WorkLimits.h"
 #include "Render/Geometry/UnionBudget.h"
 
@@ -21,12 +23,11 @@ thread_local std::string tFailure;
 }  // namespace
 
 double FrameWork::BoundFor(const char* value) {
-    if (value != nullptr && *value != '\0') {
-        char* end = nullptr;
-        const double parsed = std::strtod(value, &end);
-        if (end != value && *end == '\0' && std::isfinite(parsed) && parsed > 0.0) return parsed;
-    }
-    return static_cast<double>(WorkLimits::kMaxFrameWork);
+    // A value set but unusable ("abc", "0", "nan", "1e400", empty) is named in a warning line
+    // once, and the stated bound stands.
+    static const NumericSetting setting(kBoundVariable, NumericSetting::Kind::kPositive,
+                                        std::numeric_limits<double>::infinity(), "work units");
+    return setting.valueOf(value, static_cast<double>(WorkLimits::kMaxFrameWork));
 }
 
 void FrameWork::startFrame() {
