@@ -99,8 +99,10 @@ public:
     // The frame the tree is at (the last drawn while paused); -1 without a tree.
     int64_t currentFrameIndex() const;
     // Why playing stopped at a frame that could not be drawn ("cannot draw frame 12: out of
-    // memory"): such a frame pauses the player where it is, as the end does, and fails a
-    // recording that runs. Empty when every frame drew; start() clears it.
+    // memory"; for a frame a bound of the engine refused, its reason as a frame drawn alone
+    // gives it: "frame 12: the frame cannot be drawn: one frame would take more drawing work
+    // than ..."): such a frame is not shown, pauses the player where it is, as the end does, and
+    // fails a recording that runs. Empty when every frame drew; start() clears it.
     std::string drawFailure() const;
     // Why the last commit() or start() failed: "no GL context" (with why the driver was
     // refused, when it was: "the GL driver (llvmpipe, 8 rasterizer threads) needs about 1506 MiB

@@ -100,8 +100,9 @@ const CommandRegistrar registrar(Command{
     "rate, frames (the template's length), and with --dump dumped (the PNG files written). Exit\n"
     "codes: 0 played, 1 bad template, camera, camera template, sticker, filter, library,\n"
     "segmentation model or face sticker (nothing is dumped then), or a frame that cannot be\n"
-    "drawn (the play stops there), 2 bad command line, 130 interrupted (Ctrl-C; 143 SIGTERM,\n"
-    "129 SIGHUP).\n",
+    "drawn or that a bound refuses (the play stops there with the reason 'tolvane frame'\n"
+    "gives, and no picture of that frame is dumped), 2 bad command line, 130 interrupted\n"
+    "(Ctrl-C; 143 SIGTERM, 129 SIGHUP).\n",
     runPreview});
 
 // Collects what the player reports; every call arrives on the main queue this command drains.
@@ -444,6 +445,8 @@ int runPreview(const std::vector<std::string>& args) {
         if (dump) dump->discard();
         return inputFailure(command, cameraPreview->refusal());
     }
+    // A dump folder made for a play that stopped at its first frame is not left behind empty.
+    if (dump && !drawFailure.empty()) dump->discard();
     const int ended = ending(drawFailure);
     if (ended != kExitOk) return ended;
     if (dump && dump->failed()) return inputFailure(command, "cannot write into " + dumpFolder);

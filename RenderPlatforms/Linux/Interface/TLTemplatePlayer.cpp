@@ -104,7 +104,8 @@ struct TLTemplatePlayer::State {
     // Draws and presents the current frame and, while playing, steps on; a frame that cannot be
     // drawn pauses the player (see drawFailure).
     void playFrame();
-    void drawNextFrame(RenderContext* ctx);
+    // False when the tree refused the frame (RenderManager::frameRefusal): nothing is shown.
+    bool drawNextFrame(RenderContext* ctx);
     void presentFrame(RenderContext* ctx);
     void pauseOnDisplay();
     void setupRecording(const std::string& path);
@@ -336,15 +337,21 @@ void TLTemplatePlayer::State::playFrame() {
     if (ctx == nullptr) return;
     // A frame that runs out of memory or throws would fail again on every tick, with nobody
     // told: the player stops there instead, and a recording fails with the reason.
+    // A frame a bound refused (its drawing work, its shape items) is not shown either: the
+    // player stops there with the tree's reason, in the words a frame written alone gives.
     std::string why;
-    if (RunCatchingFailure([this, ctx] { drawNextFrame(ctx); }, why)) return;
+    bool refused = false;
+    if (RunCatchingFailure([this, ctx, &refused] { refused = !drawNextFrame(ctx); }, why) &&
+        !refused)
+        return;
     // The player stops first: what follows may find no memory to say why.
     pauseOnDisplay();
     std::string message;
     bool composed = false;
     try {
-        const int64_t index = ctx->currentLocalTime().frame(false);
-        message = "cannot draw frame " + std::to_string(index) + ": " + why;
+        const std::string frame = std::to_string(ctx->currentLocalTime().frame(false));
+        message = refused ? "frame " + frame + ": the frame cannot be drawn: " + ctx->frameRefusal()
+                          : "cannot draw frame " + frame + ": " + why;
         composed = true;
     } catch (const std::bad_alloc&) {
     }
@@ -373,7 +380,7 @@ void TLTemplatePlayer::State::playFrame() {
     }
 }
 
-void TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
+bool TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
     const double rate = ctx->frameRate();
     double offset = 0;
     // Without a working device the sound's clock does not run: the picture keeps its own.
@@ -395,14 +402,16 @@ void TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
             } else if (sync.action == FrameSync::Action::Hold) {
                 // The picture leads: this tick draws nothing.
                 ZELogDebug("TLSynchronizeDropFrame hold %i", sync.framesOff);
-                return;
+                return true;
             }
         }
         offset = position - ctx->currentLocalTime().seconds();
     }
     ctx->draw();
+    // A refused frame is not handed on: neither shown nor recorded, nor reported as played.
+    if (!ctx->frameRefusal().empty()) return false;
     presentFrame(ctx);
-    if (!isPlay) return;
+    if (!isPlay) return true;
 
     const int64_t index = ctx->currentLocalTime().frame(false);
     std::weak_ptr<TLTemplatePlayer> weakSelf = self;
@@ -417,6 +426,7 @@ void TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
     // An invalid device is tried again by start(), not on every tick.
     if (audioPlayer && audioPlayer->valid()) audioPlayer->start();
     if (!ctx->stepForward()) pauseOnDisplay();
+    return true;
 }
 
 void TLTemplatePlayer::State::presentFrame(RenderContext* ctx) {
