@@ -32,8 +32,8 @@ std::string remappedItemsJson() {
     std::string layers;
     for (int i = 1; i <= 4; ++i) {
         layers += std::string(i > 1 ? ", " : "") + R"({"ind": )" + std::to_string(i) +
-                  R"(, "ty": 4, "ip": 10, "op": 30, "st": 0, "ks": {}, "shapes": )" +
-                  fills(7501) + "}";
+                  R"(, "ty": 4, "ip": 10, "op": 30, "st": 0, "ks": {}, "shapes": )" + fills(7501) +
+                  "}";
     }
     return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 30, "w": 64, "h": 48, "assets": [)"
            R"({"id": "pre", "w": 64, "h": 48, "layers": [)" +
@@ -84,11 +84,11 @@ TEST(HostPreviewRefusedFrame, ThePlayStopsThereWithTheReasonFrameGives) {
         const std::string tpl = quoted(files.path("tpl"));
         HostLimits limits;
         limits.environment = c.environment;
-        const int code = runHostLimited(
-            limits,
-            "preview " + tpl + " --headless --frames 30" +
-                (c.dumped ? " --dump " + quoted(files.path("dump")) : std::string()),
-            files);
+        const int code =
+            runHostLimited(limits,
+                           "preview " + tpl + " --headless --frames 30" +
+                               (c.dumped ? " --dump " + quoted(files.path("dump")) : std::string()),
+                           files);
         const std::string log = files.read("stderr");
         EXPECT_EQ(code, 1) << log;
         EXPECT_EQ(files.read("stdout"), "");
