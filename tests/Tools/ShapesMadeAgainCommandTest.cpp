@@ -3,10 +3,10 @@
 // for the precomposition's first 10 frames only and the showings starting at 0 and 20 frames
 // earlier in turn, so that at frame 5 the layer goes out of its time (its shapes go whole) and
 // comes back ten times; and the same path shown 10 times, each 0.37 frame after the one before,
-// with no geometry kept from one showing to the next. The frames are drawn in this process by the frame writer the host uses
-// (TLTemplateFrame), counting the outlines the mesher's sieve measures (UnionWork::MeasuresTaken)
-// and the coverages made (PLPainter::CoveragesMade); the pictures are compared with the path's
-// showings all in their time, drawn keeping their geometry.
+// with no geometry kept from one showing to the next. The frames are drawn in this process by the
+// frame writer the host uses (TLTemplateFrame), counting the outlines the mesher's sieve measures
+// (UnionWork::MeasuresTaken) and the coverages made (PLPainter::CoveragesMade); the pictures are
+// compared with the path's showings all in their time, drawn keeping their geometry.
 #include <gtest/gtest.h>
 
 #include <cstdint>
