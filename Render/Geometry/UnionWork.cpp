@@ -1,6 +1,7 @@
 #include "Render/Geometry/UnionWork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -287,7 +288,16 @@ double UnionWork::boundaryShare() {
     return std::min(1.0, share + 2.0 * std::sqrt(share * (1.0 - share) / n) + 1.0 / n);
 }
 
+namespace {
+
+std::atomic<uint64_t> gMeasuresTaken{0};
+
+}  // namespace
+
+uint64_t UnionWork::MeasuresTaken() { return gMeasuresTaken.load(std::memory_order_relaxed); }
+
 const UnionWork::Measures& UnionWork::finish(Rule rule) {
+    gMeasuresTaken.fetch_add(1, std::memory_order_relaxed);
     Measures& m = mMeasures;
     auto pass = [&](Passed passed) -> const Measures& {
         m.passed = passed;

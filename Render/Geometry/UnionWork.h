@@ -130,6 +130,10 @@ public:
     // times this, in the units of the estimate.
     static const double kPerStep;
 
+    // How many sets of outlines finish has measured in this process (tests count the measures
+    // a frame takes).
+    static uint64_t MeasuresTaken();
+
 private:
     struct LineEntry {
         int64_t angle;

@@ -11,6 +11,7 @@
 #include "Render/Geometry/UnionBudget.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLPath.h"
+#include "Render/Shape/PLRouteVerdicts.h"
 
 namespace Tolvane::Core {
 
@@ -140,15 +141,31 @@ void PLMeshConstruct::construct(const std::vector<std::shared_ptr<PLPathCache>>&
     // triangulation of holes touching one another, never a step of 1/255 in any pixel.
     const double pixelArea = inverseScale * inverseScale;
     mAreaSlack = std::isfinite(pixelArea) ? pixelArea / 256.0 : 0.0;
+    mOwnBoundPassed = false;
+    mRangeError = false;
+    PLRouteVerdicts::Key verdictKey;
+    const bool keyed = !mCoverageForced && PLRouteVerdicts::KeyOf(caches, attr, verdictKey);
+    const PLRouteVerdicts::Verdict* verdict = keyed ? PLRouteVerdicts::Find(verdictKey) : nullptr;
     if (mCoverageForced) {
         clearMesh();
         clearTrees();
         mRoute = PLMeshRoute::kCoverage;
+    } else if (verdict != nullptr) {
+        // The sieve sent these outlines to the coverage route before, for a bound of their
+        // own: they go there again without being measured (nothing was taken from the frame's
+        // budget then, and nothing is now).
+        mKind = attr.type == 1 ? "fill" : "stroke";
+        mWhy = verdict->why;
+        takeCoverageRoute(mWhy.c_str());
+        reportRange(verdict->rangeError);
+        appendDrawCommand();
     } else if (attr.type == 1) {
         clipFill(caches, attr);
     } else {
         clipStroke(caches, attr);
     }
+    if (keyed && verdict == nullptr && mOwnBoundPassed && mRoute == PLMeshRoute::kCoverage)
+        PLRouteVerdicts::Keep(verdictKey, {mWhy, mRangeError});
     if (mRoute == PLMeshRoute::kCoverage) {
         buildCoverage(caches, attr);
     } else {
@@ -347,6 +364,7 @@ bool PLMeshConstruct::admitWork(const char* kind, size_t outlines,
                       UnionWork::Bound(passed));
         mWhy = line;
         takeCoverageRoute(mWhy.c_str());
+        mOwnBoundPassed = true;
         return false;
     }
     if (budget || !(work.work <= UnionBudget::left())) {
@@ -560,6 +578,7 @@ bool PLMeshConstruct::singleOutline(std::vector<float>& xy) const {
 }
 
 void PLMeshConstruct::reportRange(bool rangeError) {
+    mRangeError = rangeError;
     if (!rangeError || mRangeLogged) return;
     mRangeLogged = true;
     ZELogWarn("Shape outline with coordinates out of the mesher's range left out");

@@ -38,8 +38,11 @@
 // (UnionWork: points, crossings, edges lying on one another, the result's rings, the sweep;
 // cluster by cluster, summed): a cheap sieve that sends a shape whose measures pass their bounds,
 // or whose measured work passes what is left of the frame's budget, to the coverage route before
-// any union; no shape relies on it to end. On the coverage route there is no union and no
-// triangulation, only the outlines' bounds and a cover quad over them; the painter works out how
+// any union; no shape relies on it to end. Outlines it sent there for a bound of their own are
+// remembered on the thread by their digest (PLRouteVerdicts): made again (a layer back in its
+// time, geometry the bound of kept geometry let go), they take that route without being
+// measured. On the coverage route there is no union and no triangulation, only the outlines'
+// bounds and a cover quad over them; the painter works out how
 // much of each pixel its outlines cover (CoverageRasterizer, at a cost of their edges and the
 // rows they cross) and paints through that (CoverageCanvas), with one log line per mesher naming
 // the shape kind, its outlines and why. A result kept for a later frame takes its counted work
@@ -351,6 +354,11 @@ protected:
     bool mStripStart = false;
     uint64_t mConstructCount = 0;
     bool mRangeLogged = false;
+    // The last construct left outlines out of range.
+    bool mRangeError = false;
+    // The last construct's sieve found a measure past a bound of the shape's own (not of the
+    // frame's budget): the verdict is the outlines' alone (PLRouteVerdicts).
+    bool mOwnBoundPassed = false;
     // Set by recursive when a polygon's triangulation passed its bound or failed the check.
     bool mGaveUp = false;
     // Result trees in the order they are walked, and the pools they come from.

@@ -75,20 +75,28 @@ std::string animation(int frames, const std::string& layers) {
 }
 
 // A 320 x 240 animation of `frames` frames (named name) whose one precomposition (id, of the same
-// size) holds inner, a layer's text, shown `shown` times over the whole length: the i-th showing
-// starts at step x i frames.
-std::string shownPrecomp(const char* name, const char* id, const std::string& inner, int shown,
-                         int frames, double step) {
+// size) holds inner, a layer's text, shown once for each start over the whole length, starting
+// at that frame.
+std::string precompShownFrom(const char* name, const char* id, const std::string& inner,
+                             const std::vector<double>& starts, int frames) {
     std::string layers;
-    for (int i = 0; i < shown; ++i) {
+    for (size_t i = 0; i < starts.size(); ++i) {
         layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
                   R"(, "ty": 0, "nm": ")" + id + R"(", "refId": ")" + id + R"(", "sr": 1, )" +
                   kBodymovinLayerTransform + R"(, "ao": 0, "w": 320, "h": 240, "ip": 0, "op": )" +
-                  std::to_string(frames) + R"(, "st": )" + JsonNumber(step * i) + R"(, "bm": 0})";
+                  std::to_string(frames) + R"(, "st": )" + JsonNumber(starts[i]) + R"(, "bm": 0})";
     }
     return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": )" + std::to_string(frames) +
            R"(, "w": 320, "h": 240, "nm": ")" + name + R"(", "ddd": 0, "assets": [{"id": ")" + id +
            R"(", "w": 320, "h": 240, "layers": [)" + inner + R"(]}], "layers": [)" + layers + "]}";
+}
+
+// As precompShownFrom, shown `shown` times: the i-th showing starts at step x i frames.
+std::string shownPrecomp(const char* name, const char* id, const std::string& inner, int shown,
+                         int frames, double step) {
+    std::vector<double> starts;
+    for (int i = 0; i < shown; ++i) starts.push_back(step * i);
+    return precompShownFrom(name, id, inner, starts, frames);
 }
 
 std::string ze2Number(const char* match, double value) {
@@ -657,16 +665,27 @@ std::string CrossHatchJson(const CrossHatch& hatch) {
     return ze2Shapes(items);
 }
 
-std::string CrossingPathJson(int shown, int points, bool keyed,
-                             const std::vector<double>& strokeWidths) {
+namespace {
+
+// The crossing path's points: alternately above and below the picture at random x.
+std::vector<double> crossingPoints(int points) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> x(0.0, 320.0);
-    std::vector<double> xy, moved;
+    std::vector<double> xy;
     xy.reserve(static_cast<size_t>(points) * 2);
     for (int i = 0; i < points; ++i) {
         xy.push_back(std::round(x(random) * 100) / 100);
         xy.push_back(i % 2 ? 245.0 : -5.0);
     }
+    return xy;
+}
+
+}  // namespace
+
+std::string CrossingPathJson(int shown, int points, bool keyed,
+                             const std::vector<double>& strokeWidths) {
+    const std::vector<double> xy = crossingPoints(points);
+    std::vector<double> moved;
     std::string path;
     if (keyed) {
         // 40 px to the right over 1000 frames.
@@ -689,6 +708,16 @@ std::string CrossingPathJson(int shown, int points, bool keyed,
                    R"({"ty": "gr", "it": [)" + path + ", " + strokes + fill("[0, 0.6, 1, 1]", 100) +
                        ", " + kGroupTransform + "]}");
     return shownPrecomp("crossing", "path", layer, shown, 1000, -0.37);
+}
+
+std::string CrossingPathInAndOutJson(int shown, int points, int inFrames, double later) {
+    const std::string layer =
+        shapeLayer(1, 0, inFrames,
+                   R"({"ty": "gr", "it": [)" + closedPath(crossingPoints(points), true) + ", " +
+                       fill("[0, 0.6, 1, 1]", 100) + ", " + kGroupTransform + "]}");
+    std::vector<double> starts;
+    for (int i = 0; i < shown; ++i) starts.push_back(i % 2 ? -later : 0.0);
+    return precompShownFrom("crossing", "path", layer, starts, 1000);
 }
 
 std::vector<ShapeCostFile> ShapeCostFiles() {

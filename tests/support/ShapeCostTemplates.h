@@ -136,6 +136,11 @@ std::string CrossHatchJson(const CrossHatch& hatch);
 // joins and caps.
 std::string CrossingPathJson(int shown, int points, bool keyed,
                              const std::vector<double>& strokeWidths = {});
+// data.json of that path, static and filled, its layer in its time for the precomposition's
+// first `inFrames` frames only, shown `shown` times over 1000 frames, the showings starting at 0
+// and `later` frames earlier in turn: at a frame below inFrames, every other showing is out of
+// time (with later at least inFrames).
+std::string CrossingPathInAndOutJson(int shown, int points, int inFrames, double later);
 // data.json of the overshooting star.
 std::string OvershootingStarJson();
 // data.json of the frame-by-frame file.
