@@ -76,7 +76,7 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     ffmpeg().av_channel_layout_default(&mCodec->ch_layout, kChannels);
     mCodec->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
     mCodec->time_base = AVRational{1, kSampleRate};
-    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", error)) return false;
+    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", 0, error)) return false;
     mFrameSize = mCodec->frame_size > 0 ? mCodec->frame_size : 1024;
 
     mFrame->format = AV_SAMPLE_FMT_FLTP;

@@ -7,17 +7,18 @@ extern "C" {
 
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 
 namespace Tolvane::Core {
 
 bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer,
-                      AVStream* stream, const char* encoderName, const char* track,
+                      AVStream* stream, const char* encoderName, const char* track, int threads,
                       std::string& error) {
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = ffmpeg().avcodec_open2(codec, encoder, nullptr);
     if (r < 0) {
-        error =
-            std::string("cannot open the ") + encoderName + " encoder: " + MediaInput::errorText(r);
+        error = std::string("cannot open the ") + encoderName +
+                " encoder: " + ResourceShortage::codecFailure(r, threads);
         return false;
     }
     r = ffmpeg().avcodec_parameters_from_context(stream->codecpar, codec);

@@ -1,0 +1,47 @@
+// The threads FFmpeg's decoders and libx264 are opened with where the threads a process may
+// start are few (a limit of the user's tasks, `ulimit -u`, or of a container's). Left to choose,
+// a decoder starts one thread a processor and one more, and libx264 one and a half a processor,
+// a lookahead thread and a pool of one for every six: 24 threads on 8 processors for a decoder
+// and an encoder together, beside the few of the command's own. An open that is refused one of
+// them fails, and the export with it. So the room is measured (ThreadRoom) when the codec opens,
+// and where it does not hold the codec's own choice beside the threads kept for the command's
+// other work, the codec is given the most threads that fit there: a decoder a quarter of that
+// room (decoding is the cheaper half of an export and opens first), an encoder all of it. One is
+// a codec that starts no thread and works on its caller's. Where the user's tasks are not
+// limited nothing is measured and the codecs choose as before.
+#pragma once
+
+#include <cstdint>
+
+namespace Tolvane::Core {
+
+class CodecThreadFit {
+public:
+    CodecThreadFit() = delete;
+
+    // Threads left beside a codec's for the command's other work: the export's and the frame
+    // producer's threads, a sound reader's, and one to spare.
+    static constexpr int kThreadsKept = 4;
+    // A decoder's share of the room beyond the kept threads.
+    static constexpr int kDecoderShare = 4;
+
+    // Threads a decoder (frame threads) and libx264 start when given `count`: none for 1.
+    static int decoderThreadsStarted(int count);
+    static int encoderThreadsStarted(int count);
+    // The counts they choose for themselves on `processors` processors.
+    static int decoderChoice(int processors);
+    static int encoderChoice(int processors);
+
+    // The count to open a codec with: 0 (let it choose) when a `share` of the room beyond the
+    // kept threads (1: all of it, 4: a quarter) holds the threads its own choice starts, else the
+    // most whose threads fit there, at least 1. started maps a count to the threads it starts.
+    static int choose(int choice, int room, int share, int (*started)(int));
+
+    // The counts for this process now: 0 where the user's tasks are not limited.
+    static int forDecoder();
+    static int forEncoder();
+    // The processors this process may run on.
+    static int processors();
+};
+
+}  // namespace Tolvane::Core
