@@ -1,7 +1,8 @@
 // Codecs opened where the process may start few threads: the counts they are given for the room
-// (a decoder a quarter of it beyond the threads kept for other work, an encoder all of it), the
-// words naming what ran short, and, as the user nobody under a limit of one task, codecs left to
-// choose that open without threads while ones asked for threads are refused naming the limit.
+// (a decoder a quarter of it beyond the threads kept for other work, an encoder all of it; the
+// address space left bounds the room as well), the words naming what ran short, and, as the user
+// nobody under a limit of one task, codecs left to choose that open without threads while ones
+// asked for threads are refused naming the limit.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -33,20 +34,39 @@ TEST(CodecThreadFit, CountsForTheRoom) {
     // + 2 in its pool = 15. 4 threads are kept: the decoder keeps its choice from 4 + 4 x 9 = 40
     // threads of room, the encoder from 4 + 15 = 19.
     const Case cases[] = {
-        {"decoder", 40, 0}, {"decoder", 39, 8}, {"decoder", 12, 2}, {"decoder", 11, 1},
-        {"decoder", 7, 1},  {"decoder", 0, 1},  {"encoder", 19, 0}, {"encoder", 18, 11},
-        {"encoder", 17, 11}, {"encoder", 16, 11}, {"encoder", 15, 10}, {"encoder", 11, 6}, {"encoder", 10, 5},
-        {"encoder", 7, 2},  {"encoder", 6, 1},  {"encoder", 0, 1},
+        {"decoder", 40, 0},  {"decoder", 39, 8},  {"decoder", 12, 2},  {"decoder", 11, 1},
+        {"decoder", 7, 1},   {"decoder", 0, 1},   {"encoder", 19, 0},  {"encoder", 18, 11},
+        {"encoder", 17, 11}, {"encoder", 16, 11}, {"encoder", 15, 10}, {"encoder", 11, 6},
+        {"encoder", 10, 5},  {"encoder", 7, 2},   {"encoder", 6, 1},   {"encoder", 0, 1},
     };
     for (const Case& c : cases) {
         const bool decoder = c.codec[0] == 'd';
-        const int count =
-            decoder ? CodecThreadFit::choose(CodecThreadFit::decoderChoice(8), c.room,
-                                             CodecThreadFit::kDecoderShare,
-                                             CodecThreadFit::decoderThreadsStarted)
-                    : CodecThreadFit::choose(CodecThreadFit::encoderChoice(8), c.room, 1,
-                                             CodecThreadFit::encoderThreadsStarted);
+        const int count = decoder
+                              ? CodecThreadFit::choose(CodecThreadFit::decoderChoice(8), c.room,
+                                                       CodecThreadFit::kDecoderShare,
+                                                       CodecThreadFit::decoderThreadsStarted)
+                              : CodecThreadFit::choose(CodecThreadFit::encoderChoice(8), c.room, 1,
+                                                       CodecThreadFit::encoderThreadsStarted);
         EXPECT_EQ(count, c.count) << c.codec << " with room for " << c.room;
+    }
+}
+
+TEST(CodecThreadFit, ThreadsInTheAddressSpaceLeft) {
+    struct Case {
+        int64_t limit, used, stack;
+        int threads;
+    };
+    // Each thread takes its stack and 8 MiB, beside 64 MiB for the codec.
+    const Case cases[] = {{-1, 5000, 8, ThreadRoom::kMaxMeasured},
+                          {512, 150, 8, 18},
+                          {512, 432, 8, 1},
+                          {512, 433, 8, 0},
+                          {300, 250, 8, 0},
+                          {3072, 1000, 1024, 1},
+                          {100000, 0, 8, ThreadRoom::kMaxMeasured}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodecThreadFit::threadsInAddressSpace(c.limit, c.used, c.stack), c.threads)
+            << c.limit << " " << c.used << " " << c.stack;
     }
 }
 
@@ -61,7 +81,8 @@ TEST(ResourceShortage, WhatRanShortByTheFigures) {
         {0, 8, -1, 40, 8, 15, "this process may start no more threads (ulimit -u 8)"},
         {0, -1, 700, 40, 8, 15, "this process may start no more threads"},
         {1, 8, -1, 40, 8, 15, ""},
-        {1, -1, 700, 488, 8, 15, "this process may map only 212 MiB more of its 700 MiB (ulimit -v)"},
+        {1, -1, 700, 488, 8, 15,
+         "this process may map only 212 MiB more of its 700 MiB (ulimit -v)"},
         {1, -1, 700, 188, 8, 15, ""},
         {1, -1, 700, 800, 8, 0, "this process may map only 0 MiB more of its 700 MiB (ulimit -v)"},
         {1, -1, 3072, 1000, 1024, 3,
@@ -105,8 +126,10 @@ int checkWithoutThreads(const std::string& folder) {
         threads.decoderThreads = 4;
         VideoReader reader;
         check(!reader.open(clip, threads), "the decoder opened with 4 threads");
-        check(reader.openError() == "cannot open the video decoder: Resource temporarily "
-                                    "unavailable; " + refused,
+        check(reader.openError() ==
+                  "cannot open the video decoder: Resource temporarily "
+                  "unavailable; " +
+                      refused,
               "decoder: " + reader.openError());
         SampleBuffer frame;
         check(reader.open(clip) && reader.readNextFrame(frame) &&
@@ -119,8 +142,7 @@ int checkWithoutThreads(const std::string& folder) {
     settings.encoderThreads = 4;
     {
         MovieWriter writer;
-        check(!writer.open(folder + "/threads.mp4", settings),
-              "the encoder opened with 4 threads");
+        check(!writer.open(folder + "/threads.mp4", settings), "the encoder opened with 4 threads");
         check(writer.errorMessage() == "cannot open the H.264 encoder: " + refused,
               "encoder: " + writer.errorMessage());
     }

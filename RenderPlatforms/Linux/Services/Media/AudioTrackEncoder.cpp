@@ -17,6 +17,7 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Media/AudioResampler.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 
 namespace Tolvane::Core {
@@ -182,7 +183,7 @@ bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std:
     mEncodedSamples += samples;
     r = ffmpeg().avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
-        error = "audio encoding failed: " + MediaInput::errorText(r);
+        error = "audio encoding failed: " + ResourceShortage::codecFailure(r, 0);
         return false;
     }
     return drain(sink, error);

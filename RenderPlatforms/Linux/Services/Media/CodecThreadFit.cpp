@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadRoom.h"
 
 namespace Tolvane::Core {
@@ -18,14 +19,20 @@ constexpr int kDecoderChoiceMax = 16;
 constexpr int kEncoderThreadsPerLookahead = 6;
 
 int fitFor(const char* codec, int choice, int share, int (*started)(int)) {
-    if (ThreadRoom::userLimit() < 0) return 0;
+    const bool tasksLimited = ThreadRoom::userLimit() >= 0;
+    const int64_t limitMiB = DriverAddressSpace::limitMiB();
+    if (!tasksLimited && limitMiB < 0) return 0;
     const int needed = std::min(share * started(choice) + CodecThreadFit::kThreadsKept,
                                 static_cast<int>(ThreadRoom::kMaxMeasured));
-    const int room = ThreadRoom::measure(needed);
+    const int tasks = tasksLimited ? ThreadRoom::measure(needed) : needed;
+    const int mapped = CodecThreadFit::threadsInAddressSpace(
+        limitMiB, DriverAddressSpace::usedMiB(), DriverAddressSpace::threadStackMiB());
+    const int room = std::min(tasks, mapped);
     const int count = CodecThreadFit::choose(choice, room, share, started);
     if (count != 0) {
-        ZELogInfo("The %s starts with %d thread%s, not %d: this process may start %d more", codec,
-                  started(count), started(count) == 1 ? "" : "s", started(choice), room);
+        ZELogInfo("The %s starts with %d thread%s, not %d: this process may start %d more%s", codec,
+                  started(count), started(count) == 1 ? "" : "s", started(choice), room,
+                  mapped < tasks ? " in the address space it may still map" : "");
     }
     return count;
 }
@@ -61,6 +68,14 @@ int CodecThreadFit::forDecoder() {
 
 int CodecThreadFit::forEncoder() {
     return fitFor("H.264 encoder", encoderChoice(processors()), 1, encoderThreadsStarted);
+}
+
+int CodecThreadFit::threadsInAddressSpace(int64_t limitMiB, int64_t usedMiB, int64_t stackMiB) {
+    if (limitMiB < 0) return ThreadRoom::kMaxMeasured;
+    const int64_t room = limitMiB - usedMiB - kCodecMarginMiB;
+    if (room <= 0) return 0;
+    return static_cast<int>(std::min<int64_t>(
+        room / (std::max<int64_t>(1, stackMiB) + kThreadShareMiB), ThreadRoom::kMaxMeasured));
 }
 
 int CodecThreadFit::processors() {

@@ -27,7 +27,8 @@ std::string ResourceShortage::describe(const Figures& f) {
     std::string text = addressSpaceLeft(f.limitMiB, f.usedMiB);
     if (stacksDoNotFit) {
         text += ", less than the stacks of its " + std::to_string(threads) + " thread" +
-                (threads == 1 ? "" : "s") + ", " + std::to_string(f.stackMiB) + " MiB each (ulimit -s)";
+                (threads == 1 ? "" : "s") + ", " + std::to_string(f.stackMiB) +
+                " MiB each (ulimit -s)";
     }
     return text;
 }

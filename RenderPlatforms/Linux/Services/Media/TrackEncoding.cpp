@@ -37,7 +37,8 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
         const int r = ffmpeg().avcodec_receive_packet(codec, packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) {
-            error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
+            error =
+                std::string(track) + " encoding failed: " + ResourceShortage::codecFailure(r, 0);
             return false;
         }
         if (stamp) stamp(packet);
@@ -57,7 +58,7 @@ bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* strea
                         const EncodedPacketSink& sink, std::string& error) {
     const int r = ffmpeg().avcodec_send_frame(codec, nullptr);
     if (r < 0 && r != AVERROR_EOF) {
-        error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
+        error = std::string(track) + " encoding failed: " + ResourceShortage::codecFailure(r, 0);
         return false;
     }
     return drainTrackEncoder(codec, packet, stream, track, stamp, sink, error);

@@ -14,6 +14,7 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Media/CodecThreadFit.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 #include "RenderPlatforms/Linux/Services/Media/Yuv420Converter.h"
 
@@ -186,7 +187,7 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
     mFrame->pts = ticks;
     r = ffmpeg().avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
-        error = "video encoding failed: " + MediaInput::errorText(r);
+        error = "video encoding failed: " + ResourceShortage::codecFailure(r, 0);
         return false;
     }
     if (mFramesEncoded == 0) mFirstPts = ticks;
