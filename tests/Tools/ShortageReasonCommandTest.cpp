@@ -2,8 +2,9 @@
 // their decoders' and encoders' threads to what the user may still start and are written under
 // a limit of 16 tasks or 8, where the codecs' own choice (24 threads on 8 processors) would be
 // refused (or, where another process of the user takes the tasks meanwhile, say what could not
-// start); a reverse whose media libraries do not fit the address space says that the address
-// space ran short; and one of a file that is not a video says so.
+// start); a thread refused for want of tasks, and media libraries that do not fit the address
+// space, are named with the limit that ran short; and a reverse of a file that is not a video
+// says so.
 //
 // The limit of tasks spares root, so those runs are as the user nobody (skipped where the test
 // cannot change to it); the address-space runs are skipped in sanitizer builds, whose shadow
@@ -72,6 +73,41 @@ TEST(HostShortageReason, ComposeAndReverseOfATwoSecondClipFitTheTasksTheyMayStar
                 << err;
             EXPECT_FALSE(files.exists("o.mp4"));
         }
+    }
+}
+
+// Within one task no thread starts: the export's own thread is refused, and the line says why.
+TEST(HostShortageReason, AThreadRefusedForWantOfTasksNamesTheLimit) {
+    CodecScratch files;
+    MediaTest::writeTestMovie(files.path("clip.mp4"));
+    std::filesystem::permissions(files.path("clip.mp4"), std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    const std::string clip = quoted(files.path("clip.mp4"));
+    for (const std::string command : {"compose", "reverse"}) {
+        SCOPED_TRACE(command);
+        HostLimits limits;
+        limits.unprivileged = true;
+        limits.processLimit = 1;
+        limits.timeoutSeconds = 60;
+        limits.environment = "TMPDIR=" + quoted(files.folder());
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+        limits.environment += " ASAN_OPTIONS=detect_leaks=0";
+#endif
+        const int code = runHostLimited(
+            limits, command + " " + clip + " -o " + quoted(files.path("o.mp4")), files);
+        if (code == kUserNotSet)
+            GTEST_SKIP() << "the host cannot be run as the unprivileged user nobody here";
+        const std::string err = files.read("stderr");
+        EXPECT_EQ(code, 1) << err;
+        const std::string line = lastLine(err);
+        EXPECT_TRUE(startsWith(line, "tolvane " + command + ": ")) << err;
+        const std::string end =
+            " thread: Resource temporarily unavailable; this process may start no more threads "
+            "(ulimit -u 1)";
+        EXPECT_TRUE(line.size() > end.size() &&
+                    line.compare(line.size() - end.size(), end.size(), end) == 0)
+            << err;
+        EXPECT_FALSE(files.exists("o.mp4"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/MediaInfo.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/StagedFile.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Services/Reverse/ReverseFirstPass.h"
@@ -187,7 +188,7 @@ bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHa
             },
             &why)) {
         unlink(intermediate.c_str());
-        startFailure(why);
+        startFailure(ResourceShortage::threadRefusal(why));
         return false;
     }
     return true;

@@ -89,6 +89,9 @@ TEST(ResourceShortage, WhatRanShortByTheFigures) {
          "this process may map only 2072 MiB more of its 3072 MiB (ulimit -v), less than the "
          "stacks of its 3 threads, 1024 MiB each (ulimit -s)"},
         {1, -1, 3072, 1000, 1024, 2, ""},
+        {1, -1, 500, 493, 8, 1,
+         "this process may map only 7 MiB more of its 500 MiB (ulimit -v), less than a thread's "
+         "stack of 8 MiB (ulimit -s)"},
     };
     for (const Case& c : cases) {
         ResourceShortage::Figures f;

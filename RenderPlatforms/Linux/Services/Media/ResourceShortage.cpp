@@ -25,10 +25,12 @@ std::string ResourceShortage::describe(const Figures& f) {
     const bool stacksDoNotFit = threads > 0 && int64_t(threads) * f.stackMiB > left;
     if (left >= kShortMiB && !stacksDoNotFit) return std::string();
     std::string text = addressSpaceLeft(f.limitMiB, f.usedMiB);
-    if (stacksDoNotFit) {
-        text += ", less than the stacks of its " + std::to_string(threads) + " thread" +
-                (threads == 1 ? "" : "s") + ", " + std::to_string(f.stackMiB) +
-                " MiB each (ulimit -s)";
+    if (threads == 1 && stacksDoNotFit) {
+        text +=
+            ", less than a thread's stack of " + std::to_string(f.stackMiB) + " MiB (ulimit -s)";
+    } else if (stacksDoNotFit) {
+        text += ", less than the stacks of its " + std::to_string(threads) + " threads, " +
+                std::to_string(f.stackMiB) + " MiB each (ulimit -s)";
     }
     return text;
 }
@@ -47,6 +49,11 @@ ResourceShortage::Figures ResourceShortage::measure(int threads) {
     f.stackMiB = DriverAddressSpace::threadStackMiB();
     f.threads = threads;
     return f;
+}
+
+std::string ResourceShortage::threadRefusal(const std::string& why) {
+    const std::string shortage = describe(measure(1));
+    return shortage.empty() ? why : why + "; " + shortage;
 }
 
 bool ResourceShortage::mayBeShortage(int error) {

@@ -32,7 +32,8 @@ public:
 
     // What ran short by the figures: "this process may start no more threads (ulimit -u 8)",
     // "this process may map only 212 MiB more of its 700 MiB (ulimit -v)", with ", less than the
-    // stacks of its 9 threads, 1024 MiB each (ulimit -s)" where those do not fit; empty when
+    // stacks of its 9 threads, 1024 MiB each (ulimit -s)" (", less than a thread's stack of 8 MiB
+    // (ulimit -s)" for one) where those do not fit; empty when
     // neither limit explains a failure.
     static std::string describe(const Figures& figures);
     // "this process may map only 212 MiB more of its 700 MiB (ulimit -v)".
@@ -46,6 +47,9 @@ public:
     // 8)"), or in place of it when FFmpeg's says nothing ("Generic error in an external
     // library").
     static std::string codecFailure(int error, int threads);
+    // The reason of a thread the system refused (StartThread's "cannot start the encoder thread:
+    // Resource temporarily unavailable"), followed by what ran short where that is known.
+    static std::string threadRefusal(const std::string& why);
     // Whether the answer is one a shortage of threads or memory gives.
     static bool mayBeShortage(int error);
 };
