@@ -167,6 +167,7 @@ TEST(CodecThreadFit, WithoutRoomCodecsOpenAloneAndRefusalsNameTheLimit) {
     // runs in a process of its own there, so that the folder is removed as root afterwards.
     EXPECT_EXIT(
         {
+            // In /tmp, which the user nobody may reach whatever TMPDIR names.
             char name[] = "/tmp/codec-threads-XXXXXX";
             const std::string folder = mkdtemp(name) != nullptr ? name : "";
             int code = 102;
