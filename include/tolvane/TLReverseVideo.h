@@ -42,7 +42,8 @@ public:
     static constexpr int kStatusFailed = 4;
     static constexpr int kStatusCancelled = 5;
 
-    // Reported when the input had no readable duration.
+    // Reported when the input had no readable duration (the media libraries that cannot be
+    // loaded are reported as such).
     static constexpr const char* kOutputNotSetMessage = "Output URL not set";
 
     // A tool for one job; null when either path is empty. Reads the input's description (a
@@ -97,6 +98,7 @@ private:
     const std::string mOutputPath;
     double mDuration = 1;
     bool mOutputSet = false;
+    std::string mInputProblem;    // why the input could not be looked at, not the file's doing
     bool mOutputIsInput = false;  // both paths name one file, which is then left alone
     bool mHasVideo = false;
     int mVideoWidth = 0;  // the first video track's stored size

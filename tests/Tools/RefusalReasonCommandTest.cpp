@@ -109,6 +109,8 @@ TEST(HostRefusalReason, AFailedComposeEndsWithItsReason) {
         const std::string line = lastLine(err);
         if (c.reason == nullptr && code == 0) {
             EXPECT_TRUE(files.exists("out.mp4"));
+            // A failed export leaves an older file as it was: the next case starts without one.
+            std::filesystem::remove(out);
             continue;
         }
         EXPECT_EQ(code, 1) << err;

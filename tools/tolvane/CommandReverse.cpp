@@ -83,10 +83,11 @@ int runReverse(const std::vector<std::string>& args) {
         return interrupt.exitCode();
     }
     if (status != TLReverseVideo::kStatusCompleted) {
-        std::string reason = error ? error->message() : std::string("unknown failure");
-        if (reason == TLReverseVideo::kOutputNotSetMessage) {
-            reason += " (the input has no readable duration)";
-        }
+        const std::string reason = error ? error->message() : std::string("unknown failure");
+        // The tool's word for an input FFmpeg found no length in, whatever it was: a text file,
+        // an image, a damaged or empty file under a video's name.
+        if (reason == TLReverseVideo::kOutputNotSetMessage)
+            return inputFailure(command, "cannot reverse " + input + ": it is not a video");
         return inputFailure(command, "cannot reverse " + input + ": " + reason);
     }
     std::fprintf(resultOut(), "%s -> %s (reversed)\n", input.c_str(), output.c_str());

@@ -1,6 +1,7 @@
 #include "Render/Log/corelog/ZELog.h"
 
 #include <cstdio>
+#include <new>
 
 #include <easylogging++.h>
 
@@ -46,6 +47,17 @@ static void writeRecord(int level, const char* format, va_list args) {
         << buffer;
 }
 
+// The logger allocates as it writes, and its first record configures it: where the memory the
+// process may use has run out (an out-of-memory failure is then the record to write), a record
+// that cannot be written is dropped rather than ending the process with the exception.
+static void writeRecordOrDrop(int level, const char* format, va_list args) {
+    try {
+        initLogger();
+        writeRecord(level, format, args);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 }  // namespace Log
 }  // namespace Tolvane::Core
 
@@ -54,8 +66,7 @@ using namespace Tolvane::Core::Log;
 void ZEPrintLog(int level, const char* format, va_list args) {
     const int threshold = LOGGER_LOG_LEVEL;
     if (threshold == 0 || level < threshold) return;
-    initLogger();
-    writeRecord(level, format, args);
+    writeRecordOrDrop(level, format, args);
 }
 
 #define TL_DEFINE_LOG_FUNCTION(name, level)                              \
@@ -82,6 +93,13 @@ void initLogger() {
     if (LOGGER_INIT) return;
     // Set first so that the "Logger init" record below does not configure again.
     LOGGER_INIT = true;
+    // A configuration that ran out of memory is tried again by the next record.
+    struct RetryUnlessDone {
+        bool done = false;
+        ~RetryUnlessDone() {
+            if (!done) LOGGER_INIT = false;
+        }
+    } retry;
     el::Configurations conf;
     conf.setToDefault();
     conf.setGlobally(el::ConfigurationType::Format, "%datetime [%level] [%logger] : %msg");
@@ -90,14 +108,14 @@ void initLogger() {
     conf.setGlobally(el::ConfigurationType::ToFile, "false");
     el::Loggers::addFlag(el::LoggingFlag::AutoSpacing);
     el::Loggers::reconfigureLogger(kLoggerId, conf);
+    retry.done = true;
     ZELogInfo("Logger init");
 }
 
 void TLPrint(const char* format, ...) {
-    initLogger();
     va_list args;
     va_start(args, format);
-    writeRecord(3, format, args);
+    writeRecordOrDrop(3, format, args);
     va_end(args);
 }
 

@@ -15,6 +15,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/MediaInfo.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaProbe.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/StagedFile.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "RenderPlatforms/Linux/Services/Reverse/ReverseFirstPass.h"
@@ -82,8 +83,10 @@ void TLReverseVideo::describeInput() {
     const bool readable = probe.probe(mInputPath, info);
     const double duration = readable ? info.duration : 0;
     if (!(duration > 0)) {
-        // No output is set: the export then ends at once with kOutputNotSetMessage.
+        // No output is set: the export then ends at once with kOutputNotSetMessage, or with why
+        // the input could not be looked at when that was not the file's doing.
         mDuration = 1;
+        mInputProblem = probe.failure();
         TLCommon::printLog("video duration error", kNoteLevel);
         return;
     }
@@ -144,7 +147,7 @@ bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHa
         mError.reset();
     }
     if (!mOutputSet) {
-        startFailure(kOutputNotSetMessage);
+        startFailure(mInputProblem.empty() ? std::string(kOutputNotSetMessage) : mInputProblem);
         return false;
     }
     if (mOutputIsInput) {
@@ -185,7 +188,7 @@ bool TLReverseVideo::startExport(const CompletionHandler& completion, ProgressHa
             },
             &why)) {
         unlink(intermediate.c_str());
-        startFailure(why);
+        startFailure(ResourceShortage::threadRefusal(why));
         return false;
     }
     return true;

@@ -26,6 +26,7 @@
 #include "RenderPlatforms/Linux/Services/Compositor/ImageContentType.h"
 #include "RenderPlatforms/Linux/Services/Compositor/MusicSegmentPlanner.h"
 #include "RenderPlatforms/Linux/Services/Compositor/ReencodeWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 #include "tolvane/TLCommon.h"
 #include "tolvane/TLPlayerView.h"
@@ -313,7 +314,7 @@ void TLVideoCompositor::finish(int preset, FinishHandler handler) {
     std::function<void(bool)> told = std::move(mState->handler);
     {
         std::lock_guard<std::mutex> lock(mState->mutex);
-        mState->error = why;
+        mState->error = ResourceShortage::threadRefusal(why);
         mState->running = false;
         mState->done.notify_all();
     }

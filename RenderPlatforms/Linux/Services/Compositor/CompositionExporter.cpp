@@ -14,6 +14,7 @@
 #include "RenderPlatforms/Linux/Services/Media/FrameRing.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieRemuxer.h"
 #include "RenderPlatforms/Linux/Services/Media/MovieWriter.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoReader.h"
 #include "tolvane/TLCommon.h"
 
@@ -214,7 +215,7 @@ ExportStatus CompositionExporter::encode(const CompositorSettings& settings, Exp
     const bool producing = StartThread(producer, "compositor's frame", produce, &startFailure);
     if (!producing) {
         writer.cancel();
-        return fail(startFailure);
+        return fail(ResourceShortage::threadRefusal(startFailure));
     }
     bool failed = false;
     bool stopped = false;

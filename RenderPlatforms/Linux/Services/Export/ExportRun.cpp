@@ -13,6 +13,7 @@
 #include "Render/Foundation/ThreadStart.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderThread.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
 
 namespace Tolvane::Core {
@@ -90,7 +91,7 @@ bool ExportRun::start(RenderThread& renderThread, ExportFrameSource& source, con
     if (!StartThread(
             mEncoder, "encoder", [this] { encodeLoop(); }, &why)) {
         // The run fails at once: the frame loop queued above finds it ended and lets go.
-        fail(why);
+        fail(ResourceShortage::threadRefusal(why));
     }
     return true;
 }

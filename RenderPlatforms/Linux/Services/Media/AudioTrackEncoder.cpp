@@ -17,6 +17,7 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Media/AudioResampler.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 
 namespace Tolvane::Core {
@@ -76,7 +77,7 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     ffmpeg().av_channel_layout_default(&mCodec->ch_layout, kChannels);
     mCodec->bit_rate = s.audioBitRate > 0 ? s.audioBitRate : 64000;
     mCodec->time_base = AVRational{1, kSampleRate};
-    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", error)) return false;
+    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "AAC", "audio", 0, error)) return false;
     mFrameSize = mCodec->frame_size > 0 ? mCodec->frame_size : 1024;
 
     mFrame->format = AV_SAMPLE_FMT_FLTP;
@@ -182,7 +183,7 @@ bool AudioTrackEncoder::encodeFromFifo(int samples, const PacketSink& sink, std:
     mEncodedSamples += samples;
     r = ffmpeg().avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
-        error = "audio encoding failed: " + MediaInput::errorText(r);
+        error = "audio encoding failed: " + ResourceShortage::codecFailure(r, 0);
         return false;
     }
     return drain(sink, error);

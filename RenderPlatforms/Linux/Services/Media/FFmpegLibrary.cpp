@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 
 namespace Tolvane::Core {
 
@@ -41,9 +43,14 @@ void forwardLog(void* avClass, int level, const char* format, va_list args) {
 std::atomic<const FFmpegFunctions*> FFmpegLibrary::sTable{&kUnloaded};
 
 bool FFmpegLibrary::load() {
-    static const std::string failure = open();
-    if (!failure.empty()) ZELogError("%s", failure.c_str());
-    return failure.empty();
+    const std::string& why = failure();
+    if (!why.empty()) ZELogError("%s", why.c_str());
+    return why.empty();
+}
+
+const std::string& FFmpegLibrary::failure() {
+    static const std::string why = open();
+    return why;
 }
 
 void FFmpegLibrary::setLibraryNamesForTesting(const std::array<std::string, kLibraryCount>& names) {
@@ -56,9 +63,17 @@ std::string FFmpegLibrary::open() {
     for (int i = 0; i < kLibraryCount; ++i) {
         libraries[i] = dlopen(gLibraryNames[i].c_str(), RTLD_NOW | RTLD_LOCAL);
         if (libraries[i] == nullptr) {
-            const char* reason = dlerror();
-            return "FFmpeg cannot be loaded: " +
-                   std::string(reason != nullptr ? reason : gLibraryNames[i]);
+            const char* text = dlerror();
+            const std::string reason = text != nullptr ? text : gLibraryNames[i];
+            // The loader names the library it could not map, not the limit that refused it.
+            const int64_t limit = DriverAddressSpace::limitMiB();
+            if (limit >= 0 && (reason.find("map") != std::string::npos ||
+                               reason.find("allocate memory") != std::string::npos)) {
+                return "FFmpeg cannot be loaded: the address space ran short, " +
+                       ResourceShortage::addressSpaceLeft(limit, DriverAddressSpace::usedMiB()) +
+                       ": " + reason;
+            }
+            return "FFmpeg cannot be loaded: " + reason;
         }
     }
     static FFmpegFunctions table;

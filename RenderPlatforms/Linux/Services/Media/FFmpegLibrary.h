@@ -158,6 +158,10 @@ public:
     // the engine log. False, with a log line on every call, when a library or one of its
     // functions is missing.
     static bool load();
+    // Why load() fails ("FFmpeg cannot be loaded: ..." with the loader's reason, and the address
+    // space left when that ran short); empty once loaded. Opens the libraries when load() has
+    // not been called yet.
+    static const std::string& failure();
     // The table: stand-ins that do nothing and fail until load() has succeeded.
     static const FFmpegFunctions& functions() { return *sTable.load(std::memory_order_acquire); }
 

@@ -14,7 +14,9 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/Media/CodecThreadFit.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 
 namespace Tolvane::Core {
 
@@ -184,15 +186,20 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount, std::string
         return nullptr;
     }
     decoder->pkt_timebase = st->time_base;
-    decoder->thread_count = std::max(0, threadCount);
+    // A decoder left to choose is fitted to the threads the process may still start.
+    if (threadCount <= 0) threadCount = CodecThreadFit::forDecoder();
+    decoder->thread_count = threadCount;
     decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     decoder->max_pixels = kMaxVideoPixels;
     const int r = ffmpeg().avcodec_open2(decoder, codec, nullptr);
     if (r < 0) {
+        const int threads = CodecThreadFit::decoderThreadsStarted(
+            threadCount > 0 ? threadCount
+                            : CodecThreadFit::decoderChoice(CodecThreadFit::processors()));
+        const std::string reason = ResourceShortage::codecFailure(r, threads);
         ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(),
-                   errorText(r).c_str());
-        if (why != nullptr)
-            *why = std::string("cannot open the ") + kind + " decoder: " + errorText(r);
+                   reason.c_str());
+        if (why != nullptr) *why = std::string("cannot open the ") + kind + " decoder: " + reason;
         ffmpeg().avcodec_free_context(&decoder);
         return nullptr;
     }

@@ -59,9 +59,11 @@ public:
     // Picks the n-th stream of the type (as nthStream) to decode and makes the demuxer drop the
     // packets of all others. -1, with a log line, when there is none.
     int selectStream(AVMediaType type, int n = 0);
-    // A decoder opened for the stream, on its time base; threadCount 0 lets the decoder choose.
-    // Null, with a log line, when refused; why, when given, then takes the reason ("cannot open
-    // the video decoder: Resource temporarily unavailable").
+    // A decoder opened for the stream, on its time base; threadCount 0 lets the decoder choose,
+    // within the threads the process may start (CodecThreadFit). Null, with a log line, when
+    // refused; why, when given, then takes the reason, with what ran short where it can be known
+    // ("cannot open the video decoder: Resource temporarily unavailable; this process may start
+    // no more threads (ulimit -u 8)").
     // Null, with a log line, when there is no decoder for the codec or it cannot be opened.
     AVCodecContext* openDecoder(int stream, int threadCount, std::string* why = nullptr) const;
     // The stream's time of the file's start (containers such as MPEG-TS start their clock

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
 
 namespace Tolvane::Core {
@@ -14,8 +15,12 @@ const bool kRegistered =
 
 bool MediaProbe::probe(const std::string& path, MediaInfo& info) {
     info = MediaInfo();
+    mFailure.clear();
     MediaInput input;
-    if (!input.open(path)) return false;
+    if (!input.open(path)) {
+        mFailure = FFmpegLibrary::failure();
+        return false;
+    }
     input.describe(info);
     return true;
 }

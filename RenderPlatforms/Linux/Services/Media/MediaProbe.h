@@ -10,6 +10,12 @@ namespace Tolvane::Core {
 class MediaProbe : public MediaInfoProvider {
 public:
     bool probe(const std::string& path, MediaInfo& info) override;
+    // Why the last probe failed when the file had no part in it ("FFmpeg cannot be loaded: ...");
+    // empty when it succeeded or the file could not be read as media.
+    const std::string& failure() const { return mFailure; }
+
+private:
+    std::string mFailure;
 };
 
 }  // namespace Tolvane::Core

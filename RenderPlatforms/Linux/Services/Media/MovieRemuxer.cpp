@@ -30,7 +30,7 @@ bool MovieRemuxer::copy(const std::string& input, const std::string& output,
                         const std::string& description, std::string& error,
                         const std::atomic<bool>* cancel) {
     if (!FFmpegLibrary::load()) {
-        error = "FFmpeg cannot be loaded";
+        error = FFmpegLibrary::failure();
         return false;
     }
     MediaInput in;

@@ -87,7 +87,7 @@ bool MovieWriter::open(const std::string& outputPath, const MovieWriterSettings&
         return false;
     }
     if (!FFmpegLibrary::load()) {
-        setFailed("FFmpeg cannot be loaded");
+        setFailed(FFmpegLibrary::failure());
         return false;
     }
     std::unique_lock<std::mutex> stagingLock(mStagingMutex);

@@ -47,7 +47,8 @@ struct MovieWriterSettings {
     // Metadata of the video track (FFmpeg's names: "language", "handler_name"...); entries the
     // container has no place for are dropped by it.
     std::vector<std::pair<std::string, std::string>> videoTrackMetadata;
-    // libx264 speed preset and threads (0: chosen from the machine).
+    // libx264 speed preset and threads (0: chosen from the machine, fewer where the process may
+    // start few more: CodecThreadFit).
     std::string encoderPreset = "veryfast";
     int encoderThreads = 0;
 

@@ -7,17 +7,18 @@ extern "C" {
 
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 
 namespace Tolvane::Core {
 
 bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer,
-                      AVStream* stream, const char* encoderName, const char* track,
+                      AVStream* stream, const char* encoderName, const char* track, int threads,
                       std::string& error) {
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = ffmpeg().avcodec_open2(codec, encoder, nullptr);
     if (r < 0) {
-        error =
-            std::string("cannot open the ") + encoderName + " encoder: " + MediaInput::errorText(r);
+        error = std::string("cannot open the ") + encoderName +
+                " encoder: " + ResourceShortage::codecFailure(r, threads);
         return false;
     }
     r = ffmpeg().avcodec_parameters_from_context(stream->codecpar, codec);
@@ -36,7 +37,8 @@ bool drainTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* stream
         const int r = ffmpeg().avcodec_receive_packet(codec, packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) {
-            error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
+            error =
+                std::string(track) + " encoding failed: " + ResourceShortage::codecFailure(r, 0);
             return false;
         }
         if (stamp) stamp(packet);
@@ -56,7 +58,7 @@ bool finishTrackEncoder(AVCodecContext* codec, AVPacket* packet, AVStream* strea
                         const EncodedPacketSink& sink, std::string& error) {
     const int r = ffmpeg().avcodec_send_frame(codec, nullptr);
     if (r < 0 && r != AVERROR_EOF) {
-        error = std::string(track) + " encoding failed: " + MediaInput::errorText(r);
+        error = std::string(track) + " encoding failed: " + ResourceShortage::codecFailure(r, 0);
         return false;
     }
     return drainTrackEncoder(codec, packet, stream, track, stamp, sink, error);

@@ -17,9 +17,11 @@ namespace Tolvane::Core {
 using EncodedPacketSink = std::function<bool(AVPacket*)>;
 
 // Opens codec (configured by the caller) for the muxer and describes stream from it, on the
-// encoder's time base. track ("audio", "video") and encoderName name the failure in error.
+// encoder's time base. track ("audio", "video") and encoderName name the failure in error, with
+// what ran short when the encoder was refused the threads (`threads` of them it wanted to start)
+// or the memory it asked for (ResourceShortage).
 bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer,
-                      AVStream* stream, const char* encoderName, const char* track,
+                      AVStream* stream, const char* encoderName, const char* track, int threads,
                       std::string& error);
 
 // Hands every packet the encoder has ready to sink. stamp, when given, sees each packet first

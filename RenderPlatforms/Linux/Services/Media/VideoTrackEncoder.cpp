@@ -11,8 +11,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "RenderPlatforms/Linux/Services/Media/CodecThreadFit.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 #include "RenderPlatforms/Linux/Services/Media/Yuv420Converter.h"
 
@@ -89,9 +91,14 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mCodec->color_trc = AVCOL_TRC_BT709;
     mCodec->colorspace = AVCOL_SPC_SMPTE170M;
     mCodec->color_range = AVCOL_RANGE_MPEG;
-    mCodec->thread_count = std::max(0, s.encoderThreads);
+    // Left to choose, the encoder is fitted to the threads the process may still start.
+    const int threads = s.encoderThreads > 0 ? s.encoderThreads : CodecThreadFit::forEncoder();
+    mCodec->thread_count = threads;
     ffmpeg().av_opt_set(mCodec->priv_data, "preset", s.encoderPreset.c_str(), 0);
-    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", error)) return false;
+    const int started = CodecThreadFit::encoderThreadsStarted(
+        threads > 0 ? threads : CodecThreadFit::encoderChoice(CodecThreadFit::processors()));
+    if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", started, error))
+        return false;
     mStream->avg_frame_rate = rate;
     for (const auto& entry : s.videoTrackMetadata)
         ffmpeg().av_dict_set(&mStream->metadata, entry.first.c_str(), entry.second.c_str(), 0);
@@ -180,7 +187,7 @@ bool VideoTrackEncoder::encode(const uint8_t* pixels, int stride, int width, int
     mFrame->pts = ticks;
     r = ffmpeg().avcodec_send_frame(mCodec, mFrame);
     if (r < 0) {
-        error = "video encoding failed: " + MediaInput::errorText(r);
+        error = "video encoding failed: " + ResourceShortage::codecFailure(r, 0);
         return false;
     }
     if (mFramesEncoded == 0) mFirstPts = ticks;

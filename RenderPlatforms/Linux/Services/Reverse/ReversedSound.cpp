@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render/Foundation/AllocationFailure.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 
@@ -14,8 +15,9 @@ constexpr double kMaxReservedSeconds = 3600;
 }  // namespace
 
 void ReversedSound::clear() {
-    mSamples.clear();
-    mBlocks.clear();
+    // Given back, not kept: a sound that did not fit is dropped to free its memory.
+    std::vector<float>().swap(mSamples);
+    std::vector<Block>().swap(mBlocks);
     mTotalFrames = 0;
     mError.clear();
 }
@@ -41,19 +43,30 @@ bool ReversedSound::read(const std::string& path, const std::atomic<bool>& cance
         mError = "cannot read the sound of " + path;
         return false;
     }
-    if (std::isfinite(expectedSeconds) && expectedSeconds > 0) {
-        const double seconds = std::min(expectedSeconds, kMaxReservedSeconds);
-        mSamples.reserve(static_cast<size_t>(std::ceil(seconds * kSampleRate)) * kChannels);
-    }
-    SampleBuffer block;
-    while (reader.readNext(block)) {
-        if (cancelled.load()) {
-            mError = "cancelled";
-            return false;
-        }
-        appendBlock(reinterpret_cast<const float*>(block.pcm.data()), block.frameCount);
-    }
-    return true;
+    // The sound is held in memory: where the process may map no more, the read fails (and the
+    // output goes without sound) instead of the allocation ending the process.
+    bool stopped = false;
+    std::string why;
+    const bool held = RunCatchingFailure(
+        [&] {
+            if (std::isfinite(expectedSeconds) && expectedSeconds > 0) {
+                const double seconds = std::min(expectedSeconds, kMaxReservedSeconds);
+                mSamples.reserve(static_cast<size_t>(std::ceil(seconds * kSampleRate)) * kChannels);
+            }
+            SampleBuffer block;
+            while (reader.readNext(block)) {
+                if (cancelled.load()) {
+                    stopped = true;
+                    return;
+                }
+                appendBlock(reinterpret_cast<const float*>(block.pcm.data()), block.frameCount);
+            }
+        },
+        why);
+    if (held && !stopped) return true;
+    clear();
+    mError = stopped ? "cancelled" : "cannot hold the sound of " + path + ": " + why;
+    return false;
 }
 
 }  // namespace Tolvane::Core
