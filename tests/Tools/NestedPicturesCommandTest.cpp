@@ -26,7 +26,7 @@ constexpr char kRefusal[] =
     "one frame would hold more than 1024 MiB of composition pictures at once (the "
     "precomposition \"level 2\" of 16384x4096, drawn inside 2 others, passes the bound)";
 
-TEST(NestedPicturesCommand, LargeNestedPicturesAreRefusedNamingTheBound) {
+TEST(HostNestedPictures, LargeNestedPicturesAreRefusedNamingTheBound) {
 #ifdef TOLVANE_TEST_SHADOW_MEMORY
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
@@ -68,7 +68,7 @@ TEST(NestedPicturesCommand, LargeNestedPicturesAreRefusedNamingTheBound) {
     }
 }
 
-TEST(NestedPicturesCommand, SmallNestedPicturesAreDrawnShiftedAndFaded) {
+TEST(HostNestedPictures, SmallNestedPicturesAreDrawnShiftedAndFaded) {
     // Each level moves the rectangle (x 16 to 48, y 12 to 36 of 64 x 48) 2 px right and keeps
     // 80 % of its alpha.
     for (const int levels : {1, 3, 8}) {

@@ -294,8 +294,12 @@ std::shared_ptr<GLTexture> RenderComp::getOutputTexture() {
         return passOutput;
     }
     if (mDestination) return mOutputTexture;
-    ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!",
-              mCompName.c_str());
+    // A composition that a refused frame left undrawn has no picture yet: the refusal says why.
+    const RenderManager* tree = manager();
+    if (tree == nullptr || tree->frameRefusal().empty()) {
+        ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!",
+                  mCompName.c_str());
+    }
     return nullptr;
 }
 
