@@ -4,6 +4,7 @@
 //   - precompositions of 16384 x 4096 nested 2 or 8 deep: `frame` (the main composition of that
 //     size) and `render` (a small main composition showing them at full scale) exit 1 under an
 //     address-space limit, the last line naming the bound and the precomposition that passes it;
+//   - a frame drawn under an address space too small to read it back says why on the last line;
 //   - small nested precompositions, each shifted and faded by the layer showing it, are drawn
 //     as before: the red rectangle lands where the shifts put it, its alpha (its red over the
 //     frame's black) the product of the opacities.
@@ -65,6 +66,40 @@ TEST(HostNestedPictures, LargeNestedPicturesAreRefusedNamingTheBound) {
         const std::string ending = std::string(c.says) + kRefusal;
         EXPECT_EQ(last.substr(last.size() - std::min(last.size(), ending.size())), ending) << err;
         EXPECT_FALSE(files.exists(std::string(c.command) == "frame" ? "frame.png" : "movie.mp4"));
+    }
+}
+
+TEST(HostNestedPictures, AFrameThatCannotBeReadBackSaysWhyOnItsLastLine) {
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    // One precomposition of 16384 x 4096 is within the bound; under these address spaces the
+    // frame is drawn but the picture to read it into no longer fits (here; elsewhere it may fit,
+    // or an earlier step may fail), and whatever fails names its reason on the last line.
+    for (const long long mebibytes : {2048LL, 2560LL}) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        CodecScratch files;
+        NestedPictures file;
+        file.levels = 1;
+        files.write("data.json", NestedPicturesJson(file));
+        HostLimits limits;
+        limits.addressSpaceKiB = mebibytes << 10;
+        const int code = runHostLimited(
+            limits,
+            "frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(files.path("frame.png")),
+            files);
+        ASSERT_NE(code, kLimitNotSet);
+        const std::string err = files.read("stderr");
+        EXPECT_TRUE(code == 0 || code == 1) << err;
+        if (code != 1) continue;
+        const std::string last = lastLine(err);
+        const std::string read = "reading the frame back failed";
+        const size_t at = last.find(read);
+        if (at != std::string::npos) {
+            EXPECT_EQ(last.substr(at + read.size(), 2), ": ") << err;
+            EXPECT_GT(last.size(), at + read.size() + 2) << err;
+        }
+        EXPECT_FALSE(files.exists("frame.png"));
     }
 }
 
