@@ -198,8 +198,8 @@ bool RenderManager::admitShapeItems(const RenderLayer& layer, int64_t items) {
 bool RenderManager::holdCompPictures(const RenderComp& comp, int64_t bytes) {
     if (!mCountingShapeItems) return true;
     if (!mFrameRefusal.empty()) return false;
-    // Each side is at most the table's 16384 (times a draw scale of at most 1), so the sum of
-    // a few thousand levels does not overflow.
+    // A pair of pictures of the table's largest size weighs 2^29 bytes: the sum over the few
+    // thousand levels a tree may have stays far from overflowing.
     if (mHeldPictureBytes + bytes > WorkLimits::kMaxFramePictureBytes) {
         mFrameRefusal = FramePicturesProblem(comp, mHeldPictureDepth);
         return false;
