@@ -187,6 +187,16 @@ public:
     // and 31 s (the two meshed unions built again every frame). KeptGeometry::bound() may set it
     // otherwise (TOLVANE_KEPT_GEOMETRY_MIB).
     static constexpr int64_t kMaxKeptGeometryBytes = int64_t{512} << 20;
+    // Bytes of the pictures the compositions being drawn hold at once: a composition that shows
+    // another holds the picture its layer draws into and its depth buffer (4 bytes a pixel each
+    // at its drawn size) while the one it shows is drawn into its own, so nested compositions
+    // hold a pair for each level, the main one's included (RenderComp::heldPictureBytes). A
+    // composition whose pair would take the sum past the bound is not drawn and the frame is
+    // refused, naming it, before its pictures are made. At 16384 x 4096 a pair is 512 MiB: the
+    // main composition and one precomposition fit, a second one nested in it does not (it took
+    // 2.4 GB, 8 levels 5.5 GB, and deeper files ran out of memory); at 1920 x 1080 a pair is
+    // 16 MiB, and 64 levels fit.
+    static constexpr int64_t kMaxFramePictureBytes = int64_t{1} << 30;
     // Bytes of one template file the engine reads whole: a description (ze.json, config.json,
     // data.json, a text style), a data file of its datas/ folder, or a pack of any of them. The
     // file is held in memory and parsed into a tree several times its size; real descriptions

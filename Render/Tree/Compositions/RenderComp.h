@@ -95,8 +95,17 @@ public:
     // Draws the layers onto the accumulated texture; the input is not read. Always true.
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     // prepareForFrame then drawSelf at the composition's own current time; false (nothing
-    // drawn) when the composition is already being drawn further up (it shows itself).
+    // drawn) when the composition is already being drawn further up (it shows itself), or
+    // when its pictures would take the frame's pictures past their bound
+    // (RenderManager::holdCompPictures; the frame is then refused).
     bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
+    // The bytes of the pictures this composition holds while the compositions its layers show
+    // are drawn: the picture its current layer draws into and its depth buffer, each of its
+    // drawn size and 4 bytes a pixel (the picture so far of its first layer is the tree's
+    // shared transparent one).
+    int64_t heldPictureBytes() const;
+    static constexpr int64_t kPictureBytesPerPixel = 4;
+    static constexpr int64_t kPicturesHeldWhileDrawing = 2;
     // Builds the final pass's programs, then contentLoaded of every layer.
     void contentLoaded() override;
     // Releases the per-frame GL objects; the next frame makes them again.

@@ -9,12 +9,15 @@
 // picture is transparent (drawnBox) unless a layer drew in a way that does not say where.
 #include "Render/Tree/Compositions/RenderComp.h"
 
+#include <algorithm>
+
 #include "Render/GPU/CompositeRenderPass.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/Renderbuffer.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
+#include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
 
@@ -44,11 +47,26 @@ void RenderComp::prepareForFrame(const TimeUnit& time) {
 bool RenderComp::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit&) {
     // A composition that shows itself through its layers is drawn once per path.
     if (!enterWalk(kWalkDraw)) return false;
+    // Its pictures are held while the compositions it shows are drawn into theirs: weighed
+    // before any of them is made, and not made once the frame would hold too many.
+    RenderManager* tree = manager();
+    const int64_t pictures = heldPictureBytes();
+    if (tree != nullptr && !tree->holdCompPictures(*this, pictures)) {
+        leaveWalk(kWalkDraw);
+        return false;
+    }
     const TimeUnit time = currentLocalTime();
     prepareForFrame(time);
     const bool drew = drawSelf(input, time);
+    if (tree != nullptr) tree->releaseCompPictures(pictures);
     leaveWalk(kWalkDraw);
     return drew;
+}
+
+int64_t RenderComp::heldPictureBytes() const {
+    const int64_t w = std::max(compWidth(true), 0);
+    const int64_t h = std::max(compHeight(true), 0);
+    return w * h * kPictureBytesPerPixel * kPicturesHeldWhileDrawing;
 }
 
 bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& time) {
@@ -276,8 +294,12 @@ std::shared_ptr<GLTexture> RenderComp::getOutputTexture() {
         return passOutput;
     }
     if (mDestination) return mOutputTexture;
-    ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!",
-              mCompName.c_str());
+    // A composition that a refused frame left undrawn has no picture yet: the refusal says why.
+    const RenderManager* tree = manager();
+    if (tree == nullptr || tree->frameRefusal().empty()) {
+        ZELogWarn("Comp %s cannot get the output texture! Do not reuse collapsed comp!",
+                  mCompName.c_str());
+    }
     return nullptr;
 }
 

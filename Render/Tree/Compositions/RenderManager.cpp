@@ -164,6 +164,8 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     FrameWork::startFrame();
     KeptGeometry::startFrame();
     mFrameShapeItems = 0;
+    mHeldPictureBytes = 0;
+    mHeldPictureDepth = 0;
     mFrameRefusal.clear();
     mCountingShapeItems = true;
     mGLGlobalSettings->updateBeforeDraw(currentLocalTime());
@@ -191,6 +193,35 @@ bool RenderManager::admitShapeItems(const RenderLayer& layer, int64_t items) {
     if (mFrameShapeItems <= WorkLimits::kMaxTreeShapeItems) return true;
     mFrameRefusal = FrameShapeItemsProblem(layer);
     return false;
+}
+
+bool RenderManager::holdCompPictures(const RenderComp& comp, int64_t bytes) {
+    if (!mCountingShapeItems) return true;
+    if (!mFrameRefusal.empty()) return false;
+    // A pair of pictures of the table's largest size weighs 2^29 bytes: the sum over the few
+    // thousand levels a tree may have stays far from overflowing.
+    if (mHeldPictureBytes + bytes > WorkLimits::kMaxFramePictureBytes) {
+        mFrameRefusal = FramePicturesProblem(comp, mHeldPictureDepth);
+        return false;
+    }
+    mHeldPictureBytes += bytes;
+    ++mHeldPictureDepth;
+    return true;
+}
+
+void RenderManager::releaseCompPictures(int64_t bytes) {
+    if (!mCountingShapeItems || mHeldPictureDepth == 0) return;
+    mHeldPictureBytes -= bytes;
+    --mHeldPictureDepth;
+}
+
+std::string RenderManager::FramePicturesProblem(const RenderComp& comp, int depth) {
+    const std::string levels = depth == 1 ? "1 other" : std::to_string(depth) + " others";
+    return "one frame would hold more than " +
+           std::to_string(WorkLimits::kMaxFramePictureBytes >> 20) +
+           " MiB of composition pictures at once (the precomposition \"" + comp.name() + "\" of " +
+           std::to_string(comp.compWidth(true)) + "x" + std::to_string(comp.compHeight(true)) +
+           ", drawn inside " + levels + ", passes the bound)";
 }
 
 void RenderManager::startShapeItemReading() { mShapeItemsRead = 0; }

@@ -156,6 +156,19 @@ public:
     // Why the last frame drawn was refused (RenderComp::FrameShapeItemsProblem); empty when it
     // was drawn whole. A caller that hands the frame on fails it.
     const std::string& frameRefusal() const { return mFrameRefusal; }
+    // --- Pictures the frame holds at once ---
+    // A composition about to be drawn takes the bytes of the pictures it holds while it draws
+    // (RenderComp::heldPictureBytes) onto those of the compositions being drawn around it, the
+    // main one included: false, and it draws nothing, once they would pass
+    // WorkLimits::kMaxFramePictureBytes or the frame was refused already; the frame is then
+    // refused (frameRefusal names the bound and the composition). Each composition that took
+    // its bytes gives them back once drawn (releaseCompPictures). Outside a frame's drawing
+    // nothing is weighed.
+    bool holdCompPictures(const RenderComp& comp, int64_t bytes);
+    void releaseCompPictures(int64_t bytes);
+    // Why a frame whose compositions' pictures pass the bound is refused.
+    static std::string FramePicturesProblem(const RenderComp& comp, int depth);
+
     // Readers count each shape item they are about to build for the tree from the start of a
     // build (startShapeItemReading): false past WorkLimits::kMaxTemplateShapeItems, and the
     // reader builds no more; the tree is then refused (shapeItemsLeftOut).
@@ -291,6 +304,9 @@ private:
     // The frame being drawn counts the shape items of its layers (admitShapeItems).
     bool mCountingShapeItems = false;
     int64_t mFrameShapeItems = 0;
+    // The bytes of pictures held by the compositions being drawn, and how many those are.
+    int64_t mHeldPictureBytes = 0;
+    int mHeldPictureDepth = 0;
     std::string mFrameRefusal;
     bool mFrameRefusalLogged = false;
     int64_t mShapeItemsRead = 0;

@@ -114,7 +114,10 @@ bool TLTemplateFrame::draw(double seconds) {
 bool TLTemplateFrame::writePng(double seconds, const std::string& path) {
     if (!draw(seconds)) return false;
     Drawing& drawing = *mDrawing;
-    if (!drawing.target.readPixels(drawing.picture)) return fail("reading the frame back failed");
+    if (!drawing.target.readPixels(drawing.picture)) {
+        const std::string& why = drawing.target.readFailure();
+        return fail("reading the frame back failed" + (why.empty() ? "" : ": " + why));
+    }
     if (!Tolvane::Core::PngImageWriter::writeFile(
             drawing.picture.data(), drawing.picture.width(), drawing.picture.height(),
             static_cast<size_t>(drawing.picture.stride()), path)) {

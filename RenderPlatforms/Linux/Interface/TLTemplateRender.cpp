@@ -65,7 +65,12 @@ public:
         return mReader->valid() ? mReader->readFrame(pixels, finish) : mTarget->readPixels(pixels);
     }
 
-    std::string failure() const override { return mContext->frameRefusal(); }
+    // The tree's refusal, or why the picture drawn could not be read back.
+    std::string failure() const override {
+        if (!mContext->frameRefusal().empty()) return mContext->frameRefusal();
+        const std::string& why = mReader->valid() ? mReader->readFailure() : mTarget->readFailure();
+        return why.empty() ? why : "reading the frame back failed: " + why;
+    }
 
     void pullAudio(float* interleaved, int frames) override {
         if (!mAudio || mAudio->hasEnded() || frames > mBuffer.getNumSamples()) {

@@ -1,5 +1,8 @@
 #include "RenderPlatforms/Linux/Services/Export/CompositionFrameReader.h"
 
+#include <cstdio>
+#include <string>
+
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLContextPool.h"
@@ -71,12 +74,16 @@ bool CompositionFrameReader::readFrame(PixelBuffer& picture) {
 
 bool CompositionFrameReader::readFrame(PixelBuffer& picture, FrameFinish& finish) {
     finish.pending = false;
+    mReadFailure.clear();
     if (mContext == nullptr) {
         ZELogError("Frame reader: nothing to read");
+        mReadFailure = "nothing to read";
         return false;
     }
     if (!picture.allocate(mWidth, mHeight, PixelFormat::RGBA)) {
         ZELogError("Frame reader: no memory for a %dx%d picture", mWidth, mHeight);
+        mReadFailure = "no memory for a " + std::to_string(mWidth) + "x" + std::to_string(mHeight) +
+                       " picture";
         return false;
     }
     const std::shared_ptr<GLTexture> drawn = mContext->getOutputTexture();
@@ -91,6 +98,10 @@ bool CompositionFrameReader::readFrame(PixelBuffer& picture, FrameFinish& finish
     if (!read.ok()) {
         ZELogError("Frame reader: reading %dx%d pixels failed (status 0x%x, GL error 0x%x)", mWidth,
                    mHeight, static_cast<unsigned>(read.status), static_cast<unsigned>(read.error));
+        char why[96];
+        std::snprintf(why, sizeof why, "reading the pixels failed (status 0x%x, GL error 0x%x)",
+                      static_cast<unsigned>(read.status), static_cast<unsigned>(read.error));
+        mReadFailure = why;
         return false;
     }
     // GL's first row is the picture's bottom one, unless the texture is stored top row first.

@@ -11,6 +11,7 @@
 // context the render context draws with.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Render/GPU/GLHeaders.h"
@@ -57,6 +58,9 @@ public:
     // The same read with the background and the turn of the rows left undone: picture holds the
     // frame as GL keeps it and finish says what remains (FrameFinish::apply does it).
     bool readFrame(PixelBuffer& picture, FrameFinish& finish);
+    // Why the last read failed ("no memory for a 16384x4096 picture"), for the caller's own
+    // message; empty after one that did not.
+    const std::string& readFailure() const { return mReadFailure; }
 
 private:
     RenderManager* mContext = nullptr;
@@ -65,6 +69,7 @@ private:
     int mWidth = 0;
     int mHeight = 0;
     std::vector<uint8_t> mScratch;  // a row, for finishing a picture in place
+    std::string mReadFailure;
 };
 
 }  // namespace Tolvane::Core

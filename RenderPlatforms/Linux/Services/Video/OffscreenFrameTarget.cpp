@@ -1,5 +1,8 @@
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
 
+#include <cstdio>
+#include <string>
+
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLBase.h"
 #include "Render/GPU/GLContextPool.h"
@@ -65,12 +68,16 @@ bool OffscreenFrameTarget::create(int width, int height) {
 }
 
 bool OffscreenFrameTarget::readPixels(PixelBuffer& picture) {
+    mReadFailure.clear();
     if (!valid()) {
         ZELogError("Frame target: nothing to read");
+        mReadFailure = "nothing to read";
         return false;
     }
     if (!picture.allocate(mWidth, mHeight, PixelFormat::RGBA)) {
         ZELogError("Frame target: no memory for a %dx%d picture", mWidth, mHeight);
+        mReadFailure = "no memory for a " + std::to_string(mWidth) + "x" + std::to_string(mHeight) +
+                       " picture";
         return false;
     }
     OpenGLSuite* gl = Driver::GL();
@@ -101,6 +108,10 @@ bool OffscreenFrameTarget::readPixels(PixelBuffer& picture) {
     if (error != GL_NO_ERROR) {
         ZELogError("Frame target: reading %dx%d pixels failed (GL error 0x%x)", mWidth, mHeight,
                    static_cast<unsigned>(error));
+        char why[64];
+        std::snprintf(why, sizeof why, "GL error 0x%x while reading the pixels",
+                      static_cast<unsigned>(error));
+        mReadFailure = why;
         return false;
     }
     return true;

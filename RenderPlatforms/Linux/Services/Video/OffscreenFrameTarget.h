@@ -8,6 +8,8 @@
 // context the render context draws with.
 #pragma once
 
+#include <string>
+
 #include "Render/GPU/GLHeaders.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
 
@@ -44,6 +46,9 @@ public:
     // fits), top row first. The framebuffer binding is restored. False, with a log line, without a
     // target, when the buffer cannot be sized or GL reports an error.
     bool readPixels(PixelBuffer& picture);
+    // Why the last readPixels failed ("no memory for a 16384x4096 picture"), for the caller's
+    // own message; empty after one that did not.
+    const std::string& readFailure() const { return mReadFailure; }
 
 private:
     GLuint mTexture = 0;
@@ -52,6 +57,7 @@ private:
     int mHeight = 0;
     // OpenGL ES 3 reads padded rows in one call (GL_PACK_ROW_LENGTH); ES 2 reads row by row.
     bool mHasPackRowLength = false;
+    std::string mReadFailure;
 };
 
 }  // namespace Tolvane::Core
