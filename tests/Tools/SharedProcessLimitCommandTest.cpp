@@ -73,12 +73,17 @@ TEST(HostSharedProcessLimit, DrawingCommandsStartedTogetherEachEndWithTheirOutpu
             });
         }
         for (std::thread& thread : started) thread.join();
+        int ran = 0;
         for (int i = 0; i < round.processes; ++i) {
             SCOPED_TRACE(std::to_string(round.processes) + " x " + round.command + " within " +
                          std::to_string(round.tasks) + " tasks, process " + std::to_string(i));
             if (codes[i] == kUserNotSet)
                 GTEST_SKIP() << "the host cannot be run as an unprivileged user here";
             const std::string err = runs[i].read("stderr");
+            // The limit may refuse the shell, or its exec of the host, before the host runs at
+            // all (a process of a user already over it cannot exec); the host never exits so.
+            if (codes[i] == 126 || codes[i] == 127) continue;
+            ++ran;
             // -1: a signal, the alarm of a host that waited among them.
             ASSERT_TRUE(codes[i] == 0 || codes[i] == 1) << codes[i] << "\n" << err;
             if (codes[i] == 0) {
@@ -95,5 +100,6 @@ TEST(HostSharedProcessLimit, DrawingCommandsStartedTogetherEachEndWithTheirOutpu
                 EXPECT_FALSE(runs[i].exists("f.png"));
             }
         }
+        EXPECT_GT(ran, 0) << "no host of the round ran";
     }
 }

@@ -1,9 +1,9 @@
 // Whether Mesa's software driver (llvmpipe) started every rasterizer thread it was given. It
 // starts them with its first context, one after the other and before its pool of compute
 // threads; one the system refuses is not started, yet the driver still hands it work and waits,
-// inside the first draw, for it to be done, for ever. The threads of the process are noted just
-// before the first context is made and looked at again after: fewer new ones than rasterizer
-// threads means one was refused, and the driver must not be drawn with.
+// inside the first draw, for it to be done, for ever. The threads of the process are noted
+// before the driver is loaded and looked at again after its first context is made: fewer new
+// ones than rasterizer threads means one was refused, and the driver must not be drawn with.
 //
 // A thread another part of the process starts meanwhile counts as new too, so the check can only
 // miss a refused thread, never see one that started as refused.

@@ -6,7 +6,6 @@
 #include <EGL/eglext.h>
 
 #include "Render/Log/corelog/ZELog.h"
-#include "RenderPlatforms/Linux/Services/GL/DriverThreadStart.h"
 #include "RenderPlatforms/Linux/Services/GL/RasterizerThreadFit.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadRoom.h"
 
@@ -83,6 +82,9 @@ bool EGLContextPlatform::openDisplay() {
     // before it is loaded where not even none fit.
     const RasterizerThreadFit::Choice fit = RasterizerThreadFit::applyToThisProcess(mDriverThreads);
     mRasterizerThreads = fit.threads;
+    // From here on every thread the process starts is counted, wherever the driver starts its
+    // own: with the first context (Mesa 22.3), or already while the display is initialised.
+    mDriverStart.noteBefore();
     if (!fit.refusal.empty()) {
         mRefusal = fit.refusal;
         ZELogError("EGLContextPlatform: %s", fit.refusal.c_str());
@@ -142,14 +144,12 @@ void* EGLContextPlatform::newContext(void* display, void* config, void* shareCon
 void* EGLContextPlatform::firstContext(void* shareContext) {
     // The held threads go just before the driver starts its own in their place.
     mDriverThreads.release();
-    DriverThreadStart start;
-    start.noteBefore();
     void* config = mUseConfigless ? EGL_NO_CONFIG_KHR : mConfig;
     void* context = newContext(mDisplay, config, shareContext);
     if (context == nullptr) return nullptr;
     mDriverStarted = true;
     const std::string problem = DriverThreadStart::problemFor(
-        mRasterizerThreads, start.startedSince(), ThreadRoom::userLimit());
+        mRasterizerThreads, mDriverStart.startedSince(), ThreadRoom::userLimit());
     if (problem.empty()) return context;
     // A hardware driver starts no rasterizer threads of its own.
     const std::string renderer = rendererOf(mDisplay, context);

@@ -6,16 +6,17 @@
 // when the address space the process may still map is smaller than the driver needs even
 // without them (DriverAddressSpace). The driver starts its threads with the first context: until
 // then the display holds as many (ThreadReserve) so that no other process takes them, and after
-// it checks that all started (DriverThreadStart). Where one did not, the driver would wait for it
-// for ever in the first draw, so that context is never handed out (nor destroyed, which would
-// wait too) and every context is refused with the reason. Installed as the process's GL context
-// platform by a static initialiser in the .cpp.
+// it checks that all started since the driver was loaded (DriverThreadStart). Where one did not,
+// the driver would wait for it for ever in the first draw, so that context is never handed out (nor
+// destroyed, which would wait too) and every context is refused with the reason. Installed as the
+// process's GL context platform by a static initialiser in the .cpp.
 #pragma once
 
 #include <mutex>
 #include <string>
 
 #include "Render/GPU/GLContextPlatform.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverThreadStart.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadReserve.h"
 
 namespace Tolvane::Core {
@@ -53,6 +54,8 @@ private:
     ThreadReserve mDriverThreads;
     // Rasterizer threads the driver was started with.
     int mRasterizerThreads = 0;
+    // The threads the process ran before the driver was loaded.
+    DriverThreadStart mDriverStart;
     bool mDriverStarted = false;
     // The driver started short of threads: no context may be made or drawn with.
     bool mDriverShort = false;

@@ -10,9 +10,9 @@
 // system no longer lists them.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
-#include <pthread.h>
 #include <array>
 #include <condition_variable>
 #include <cstddef>
