@@ -62,6 +62,8 @@ TEST(DriverThreadStart, CountsTheThreadsStartedSinceTheNote) {
     ThreadReserve before;
     ASSERT_EQ(before.take(3), 3);
     DriverThreadStart start;
+    // Not noted: cannot be told.
+    EXPECT_EQ(start.startedSince(), -1);
     start.noteBefore();
     EXPECT_EQ(start.startedSince(), 0);
     // Threads that end after the note are not counted; ones started after it are.

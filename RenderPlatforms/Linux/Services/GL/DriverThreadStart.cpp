@@ -24,8 +24,11 @@ std::vector<pid_t> DriverThreadStart::tasks() {
 void DriverThreadStart::noteBefore() { mBefore = tasks(); }
 
 int DriverThreadStart::startedSince() const {
+    // A process has at least the thread that asks.
+    const std::vector<pid_t> now = tasks();
+    if (mBefore.empty() || now.empty()) return -1;
     int started = 0;
-    for (pid_t id : tasks()) {
+    for (pid_t id : now) {
         if (!std::binary_search(mBefore.begin(), mBefore.end(), id)) ++started;
     }
     return started;

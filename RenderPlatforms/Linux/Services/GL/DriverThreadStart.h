@@ -21,7 +21,8 @@ class DriverThreadStart {
 public:
     // Notes the threads the process runs now.
     void noteBefore();
-    // Threads the process runs now that it did not run at noteBefore.
+    // Threads the process runs now that it did not run at noteBefore; -1 when the process's
+    // threads cannot be listed (no /proc), or were not noted.
     int startedSince() const;
 
     // Why a driver given `threads` rasterizer threads cannot draw when the process started

@@ -148,8 +148,10 @@ void* EGLContextPlatform::firstContext(void* shareContext) {
     void* context = newContext(mDisplay, config, shareContext);
     if (context == nullptr) return nullptr;
     mDriverStarted = true;
-    const std::string problem = DriverThreadStart::problemFor(
-        mRasterizerThreads, mDriverStart.startedSince(), ThreadRoom::userLimit());
+    const int started = mDriverStart.startedSince();
+    if (started < 0) return context;  // cannot be told here
+    const std::string problem =
+        DriverThreadStart::problemFor(mRasterizerThreads, started, ThreadRoom::userLimit());
     if (problem.empty()) return context;
     // A hardware driver starts no rasterizer threads of its own.
     const std::string renderer = rendererOf(mDisplay, context);
