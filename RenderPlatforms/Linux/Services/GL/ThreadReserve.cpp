@@ -1,12 +1,11 @@
 #include "RenderPlatforms/Linux/Services/GL/ThreadReserve.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 namespace Tolvane::Core {

@@ -10,6 +10,8 @@ namespace Tolvane::Core {
 
 static_assert(ThreadRoom::kMaxMeasured <= ThreadReserve::kMaxThreads,
               "a reserve holds the most threads measured");
+static_assert(ThreadRoom::kStackBytes == ThreadReserve::kStackBytes,
+              "the measuring threads are the reserve's");
 
 int ThreadRoom::measure(int most) {
     ThreadReserve reserve;
