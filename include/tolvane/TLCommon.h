@@ -1,6 +1,16 @@
 // Process-wide settings of the interface classes: the interface log level and its printing, and
 // the engine's temporary folder. Class methods only; never instantiated. Every method may be
 // called from any thread.
+//
+// The environment: the first call that needs a GL context (the first commit() or start() of a
+// TLTemplateFrame, TLTemplateRender or TLTemplatePlayer, and the like) opens the GL display, and
+// before it loads the driver sets LP_NUM_THREADS to the rasterizer threads that fit the process's
+// limits, and, where the process may start few more threads or its stack limit is above 8 MiB,
+// MESA_SHADER_CACHE_DISABLE and MESA_GLSL_CACHE_DISABLE to "true", with setenv. setenv is not
+// safe while another thread reads or changes the environment (getenv, setenv, putenv, and the
+// many library calls that read it): an application with threads of its own makes that first call
+// before it starts them, or sets these itself beforehand, since a variable that already holds
+// the value the engine would give it, or a cache switch that is set at all, is left untouched.
 #pragma once
 
 #include <cstddef>

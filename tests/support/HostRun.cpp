@@ -41,7 +41,7 @@ int runShellAs(const HostLimits& limits, const std::string& command, const Codec
         }
         if (nobody != nullptr) {
             if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                setuid(nobody->pw_uid) != 0)
+                setuid(limits.userId != 0 ? limits.userId : nobody->pw_uid) != 0)
                 _exit(kUserNotSet);
             if (access(TOLVANE_HOST_PATH, X_OK) != 0 ||
                 access(files.folder().c_str(), W_OK | X_OK) != 0)

@@ -45,6 +45,10 @@ struct HostLimits {
     // Runs the host as the unprivileged user "nobody" (the test must run as root to change to
     // it); files' folder is opened to every user for its output.
     bool unprivileged = false;
+    // With unprivileged: the user id to run as in place of nobody's (with nobody's group), for a
+    // test whose tasks must not share a limit of the user's tasks with other tests run as nobody
+    // at the same time; 0 keeps nobody.
+    unsigned userId = 0;
     // Seconds after which a host that has not ended is ended with SIGALRM; 0 never.
     unsigned timeoutSeconds = 0;
 };

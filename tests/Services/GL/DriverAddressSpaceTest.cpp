@@ -1,5 +1,5 @@
 // What the GL driver needs to start, against the address space the process may still map: the
-// figures of each part (display, first context, each rasterizer thread with its stack), the
+// figures of each part (display, first context, each rasterizer thread with its stacks), the
 // refusal's text, and the thread count read as the driver reads LP_NUM_THREADS.
 #include <gtest/gtest.h>
 
@@ -20,10 +20,12 @@ TEST(DriverAddressSpace, TheNeedAddsTheDisplayTheContextAndEachThreadWithItsStac
         int64_t stackMiB;
         int64_t need;
     };
-    // 210 + 80 + (136 + stack) x threads + 64.
-    const Case cases[] = {{false, 0, 8, 354},  {false, 8, 8, 1506},    {true, 8, 8, 1296},
-                          {false, 1, 8, 498},  {false, 4, 1024, 4994}, {true, 0, 8, 144},
-                          {false, 32, 8, 4962}};
+    // 210 + 80 + (128 + 2 x stack) x threads + 64: each rasterizer thread has a compute twin
+    // with a stack as large.
+    const Case cases[] = {{false, 0, 8, 354},   {false, 8, 8, 1506},    {true, 8, 8, 1296},
+                          {false, 1, 8, 498},   {false, 4, 1024, 9058}, {true, 0, 8, 144},
+                          {false, 32, 8, 4962}, {false, 8, 64, 2402},   {false, 1, 256, 994},
+                          {true, 2, 128, 912}};
     for (const Case& c : cases) {
         EXPECT_EQ(DriverAddressSpace::needMiB(c.displayOpen, c.threads, c.stackMiB), c.need)
             << c.displayOpen << " " << c.threads << " " << c.stackMiB;

@@ -19,10 +19,13 @@ TEST(RasterizerThreadFit, ThreadsThatFitTheAddressSpace) {
         int64_t limit, used, stack;
         int fit;
     };
-    // 354 MiB with none, 144 MiB (136 + the 8 MiB stack) for each thread.
-    const Case cases[] = {{-1, 5000, 8, 32}, {1024, 51, 8, 4},   {700, 51, 8, 2},
-                          {405, 51, 8, 0},   {404, 51, 8, -1},   {548, 51, 8, 0},
-                          {550, 51, 8, 1},   {100000, 0, 8, 32}, {2048, 51, 1024, 1}};
+    // 354 MiB with none, 144 MiB (128 + two 8 MiB stacks) for each thread; with a larger stack
+    // limit two of its stacks: 256 MiB each under 64 MiB, 384 under 128, 640 under 256.
+    const Case cases[] = {{-1, 5000, 8, 32},  {1024, 51, 8, 4},   {700, 51, 8, 2},
+                          {405, 51, 8, 0},    {404, 51, 8, -1},   {548, 51, 8, 0},
+                          {550, 51, 8, 1},    {100000, 0, 8, 32}, {2048, 51, 1024, 0},
+                          {2048, 51, 64, 6},  {2048, 158, 64, 6}, {2048, 159, 64, 5},
+                          {1536, 51, 128, 2}, {3072, 51, 256, 4}, {3072, 51, 2048, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(DriverAddressSpace::threadsThatFit(c.limit, c.used, false, c.stack), c.fit)
             << c.limit << " " << c.used << " " << c.stack;

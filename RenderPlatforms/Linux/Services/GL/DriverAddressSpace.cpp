@@ -15,6 +15,10 @@ namespace {
 
 constexpr int64_t kMiB = 1024 * 1024;
 
+static_assert(DriverAddressSpace::kThreadHeapMiB ==
+                  DriverAddressSpace::kThreadArenasMiB + DriverAddressSpace::kDefaultStackMiB,
+              "a thread's share beside its stack is its twin's default stack and the arenas");
+
 // MiB of address space the process maps now (the first field of /proc/self/statm, in pages);
 // 0 when it cannot be read.
 int64_t mappedMiB() {
@@ -56,8 +60,10 @@ int64_t DriverAddressSpace::threadStackMiB() {
     return std::max<int64_t>(1, static_cast<int64_t>((stack.rlim_cur + kMiB - 1) / kMiB));
 }
 
+int64_t DriverAddressSpace::threadMiB(int64_t stackMiB) { return kThreadArenasMiB + 2 * stackMiB; }
+
 int64_t DriverAddressSpace::needMiB(bool displayOpen, int threads, int64_t stackMiB) {
-    return (displayOpen ? 0 : kDisplayMiB) + kContextMiB + (kThreadHeapMiB + stackMiB) * threads +
+    return (displayOpen ? 0 : kDisplayMiB) + kContextMiB + threadMiB(stackMiB) * threads +
            kMarginMiB;
 }
 
@@ -74,7 +80,7 @@ int DriverAddressSpace::threadsThatFit(int64_t limitMiB, int64_t usedMiB, bool d
     if (limitMiB < 0) return kMaxThreads;
     const int64_t room = limitMiB - usedMiB - needMiB(displayOpen, 0, stackMiB);
     if (room < 0) return -1;
-    return static_cast<int>(std::min<int64_t>(room / (kThreadHeapMiB + stackMiB), kMaxThreads));
+    return static_cast<int>(std::min<int64_t>(room / threadMiB(stackMiB), kMaxThreads));
 }
 
 std::string DriverAddressSpace::problemFor(int64_t limitMiB, int64_t usedMiB, bool displayOpen,

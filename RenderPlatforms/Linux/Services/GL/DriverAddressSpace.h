@@ -7,11 +7,13 @@
 //
 // The figures are the growth of the address space measured with Mesa 22.3 (Debian 12, x86-64)
 // as the driver starts: loading the driver and LLVM (eglInitialize) maps about 205 MiB; the
-// first context about 76 MiB, and for each of the rasterizer threads it starts its stack (the
-// stack limit, 8 MiB by default) and about 136 MiB more (the heap arena its first allocation
-// reserves): 144 MiB a thread by default; later contexts a few MiB. The threads are
-// LP_NUM_THREADS when set (held at 32), else one per processor this process may run on (none
-// with one processor).
+// first context about 76 MiB, and for each of the rasterizer threads it starts two stacks and
+// about 128 MiB more (the heap arenas their first allocations reserve): the driver starts a
+// pool of compute threads as large as its rasterizer threads, and every one of them takes a
+// stack of the stack limit (RLIMIT_STACK, 8 MiB by default), as threads started without a size
+// do. That is 144 MiB a thread by default, 256 MiB under a stack limit of 64 MiB; later contexts
+// a few MiB. The threads are LP_NUM_THREADS when set (held at 32), else one per processor this
+// process may run on (none with one processor).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +27,11 @@ public:
 
     static constexpr int64_t kDisplayMiB = 210;
     static constexpr int64_t kContextMiB = 80;
-    // A rasterizer thread's share beside its stack.
+    // A rasterizer thread's share beside its stack under the default stack limit: its compute
+    // twin's stack and the heap arenas of both.
     static constexpr int64_t kThreadHeapMiB = 136;
+    // The heap arenas of a rasterizer thread and its compute twin, beside their two stacks.
+    static constexpr int64_t kThreadArenasMiB = 128;
     // A thread's stack when the stack limit does not set one.
     static constexpr int64_t kDefaultStackMiB = 8;
     // Room left beyond the measure, for the first programs and pictures.
@@ -41,8 +46,11 @@ public:
     // MiB of a new thread's stack: the stack limit (RLIMIT_STACK), which threads take as their
     // size, or kDefaultStackMiB when it is unlimited.
     static int64_t threadStackMiB();
+    // MiB of address space one rasterizer thread takes when each new thread's stack is
+    // stackMiB: its stack, its compute twin's and their arenas (kThreadArenasMiB).
+    static int64_t threadMiB(int64_t stackMiB);
     // MiB of address space the driver needs from here: the display's share when it is not open
-    // yet, the first context's and its threads' (each its stack and kThreadHeapMiB).
+    // yet, the first context's and its threads' (threadMiB each).
     static int64_t needMiB(bool displayOpen, int threads, int64_t stackMiB);
     // MiB of address space this process may map (RLIMIT_AS; -1 when not limited) and maps now.
     static int64_t limitMiB();

@@ -7,6 +7,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/GL/RasterizerThreadFit.h"
+#include "RenderPlatforms/Linux/Services/GL/ThreadRoom.h"
 
 namespace Tolvane::Core {
 
@@ -38,6 +39,29 @@ EGLDisplay openSurfacelessDisplay() {
     return eglGetDisplay(EGL_DEFAULT_DISPLAY);
 }
 
+// The GL_RENDERER string of a context ("llvmpipe (LLVM 15.0.6, 256 bits)"), read with it current
+// on this thread for a moment (and whatever was current put back); empty when it cannot be read.
+// Nothing is drawn, so it is safe with a driver that would wait in a draw.
+std::string rendererOf(EGLDisplay display, EGLContext context) {
+    constexpr unsigned kRenderer = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(eglGetProcAddress("glGetString"));
+    if (getString == nullptr) return std::string();
+    const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    const EGLContext previous = eglGetCurrentContext();
+    const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+    const EGLSurface read = eglGetCurrentSurface(EGL_READ);
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return std::string();
+    const unsigned char* name = getString(kRenderer);
+    std::string renderer = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    if (previousDisplay != EGL_NO_DISPLAY) {
+        eglMakeCurrent(previousDisplay, draw, read, previous);
+    } else {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    return renderer;
+}
+
 // Installs the EGL platform when the library is loaded. The object is never destroyed: pooled
 // contexts may be released by other static destructors at exit.
 struct EGLContextPlatformRegistrar {
@@ -56,7 +80,11 @@ bool EGLContextPlatform::openDisplay() {
     // The driver's allocations are not checked inside it, and it waits for ever for a thread
     // the system refused: it is started with the rasterizer threads that fit, and refused
     // before it is loaded where not even none fit.
-    const RasterizerThreadFit::Choice fit = RasterizerThreadFit::applyToThisProcess();
+    const RasterizerThreadFit::Choice fit = RasterizerThreadFit::applyToThisProcess(mDriverThreads);
+    mRasterizerThreads = fit.threads;
+    // From here on every thread the process starts is counted, wherever the driver starts its
+    // own: with the first context (Mesa 22.3), or already while the display is initialised.
+    mDriverStart.noteBefore();
     if (!fit.refusal.empty()) {
         mRefusal = fit.refusal;
         ZELogError("EGLContextPlatform: %s", fit.refusal.c_str());
@@ -66,11 +94,13 @@ bool EGLContextPlatform::openDisplay() {
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
         ZELogError("EGLContextPlatform: eglInitialize failed (0x%04x)", eglGetError());
+        mDriverThreads.release();
         return false;
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
     if (!hasExtension(extensions, "EGL_KHR_surfaceless_context")) {
         ZELogError("EGLContextPlatform: EGL %d.%d lacks EGL_KHR_surfaceless_context", major, minor);
+        mDriverThreads.release();
         return false;
     }
     mUseConfigless = hasExtension(extensions, "EGL_KHR_no_config_context") ||
@@ -81,6 +111,7 @@ bool EGLContextPlatform::openDisplay() {
         EGLint count = 0;
         if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1) {
             ZELogError("EGLContextPlatform: no EGL config for OpenGL ES");
+            mDriverThreads.release();
             return false;
         }
         mConfig = config;
@@ -96,28 +127,61 @@ void* EGLContextPlatform::display() {
     return mDisplay;
 }
 
-void* EGLContextPlatform::createContext(void* shareContext) {
-    EGLDisplay display;
-    EGLConfig config;
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        display = mDisplay;
-        config = mUseConfigless ? EGL_NO_CONFIG_KHR : static_cast<EGLConfig>(mConfig);
-    }
-    if (display == nullptr) {
-        ZELogError("EGLContextPlatform: createContext before the display is open");
-        return nullptr;
-    }
+void* EGLContextPlatform::newContext(void* display, void* config, void* shareContext) {
     eglBindAPI(EGL_OPENGL_ES_API);
     // OpenGL ES 3 first; a driver without it (or limited to ES 2) gets an ES 2 context.
     for (EGLint version : {3, 2}) {
         const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
         EGLContext context =
-            eglCreateContext(display, config, static_cast<EGLContext>(shareContext), attributes);
+            eglCreateContext(static_cast<EGLDisplay>(display), static_cast<EGLConfig>(config),
+                             static_cast<EGLContext>(shareContext), attributes);
         if (context != EGL_NO_CONTEXT) return context;
     }
     ZELogError("EGLContextPlatform: eglCreateContext failed (0x%04x)", eglGetError());
     return nullptr;
+}
+
+void* EGLContextPlatform::firstContext(void* shareContext) {
+    // The held threads go just before the driver starts its own in their place.
+    mDriverThreads.release();
+    void* config = mUseConfigless ? EGL_NO_CONFIG_KHR : mConfig;
+    void* context = newContext(mDisplay, config, shareContext);
+    if (context == nullptr) return nullptr;
+    mDriverStarted = true;
+    const int started = mDriverStart.startedSince();
+    if (started < 0) return context;  // cannot be told here
+    const std::string problem =
+        DriverThreadStart::problemFor(mRasterizerThreads, started, ThreadRoom::userLimit());
+    if (problem.empty()) return context;
+    // A hardware driver starts no rasterizer threads of its own.
+    const std::string renderer = rendererOf(mDisplay, context);
+    if (!renderer.empty() && renderer.rfind("llvmpipe", 0) != 0) return context;
+    // The context is left as it is: destroying it would wait for the threads too.
+    mDriverShort = true;
+    mRefusal = problem;
+    ZELogError("EGLContextPlatform: %s", problem.c_str());
+    return nullptr;
+}
+
+void* EGLContextPlatform::createContext(void* shareContext) {
+    void* display;
+    void* config;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (mDisplay != nullptr && mDriverShort) {
+            ZELogError("EGLContextPlatform: no context: %s", mRefusal.c_str());
+            return nullptr;
+        }
+        // The first context is made under the lock, so that no other is made before the check.
+        if (mDisplay != nullptr && !mDriverStarted) return firstContext(shareContext);
+        display = mDisplay;
+        config = mUseConfigless ? EGL_NO_CONFIG_KHR : mConfig;
+    }
+    if (display == nullptr) {
+        ZELogError("EGLContextPlatform: createContext before the display is open");
+        return nullptr;
+    }
+    return newContext(display, config, shareContext);
 }
 
 bool EGLContextPlatform::makeCurrent(void* context) {

@@ -4,14 +4,20 @@
 // config-less where EGL allows it. The driver is started with the rasterizer threads that fit the
 // process's limits (RasterizerThreadFit); the display is not opened (and the driver not started)
 // when the address space the process may still map is smaller than the driver needs even
-// without them (DriverAddressSpace). Installed as the process's GL context platform by a static
-// initialiser in the .cpp.
+// without them (DriverAddressSpace). The driver starts its threads with the first context: until
+// then the display holds as many (ThreadReserve) so that no other process takes them, and after
+// it checks that all started since the driver was loaded (DriverThreadStart). Where one did not,
+// the driver would wait for it for ever in the first draw, so that context is never handed out (nor
+// destroyed, which would wait too) and every context is refused with the reason. Installed as the
+// process's GL context platform by a static initialiser in the .cpp.
 #pragma once
 
 #include <mutex>
 #include <string>
 
 #include "Render/GPU/GLContextPlatform.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverThreadStart.h"
+#include "RenderPlatforms/Linux/Services/GL/ThreadReserve.h"
 
 namespace Tolvane::Core {
 
@@ -31,14 +37,28 @@ public:
 
 private:
     void* display();
+    // eglCreateContext, OpenGL ES 3 first; null with a log line.
+    static void* newContext(void* display, void* config, void* shareContext);
+    // The first context, with the check that the driver started its threads. Called with mLock.
+    void* firstContext(void* shareContext);
 
     mutable std::mutex mLock;
     void* mDisplay = nullptr;
     void* mConfig = nullptr;
     bool mUseConfigless = false;
     bool mDisplayFailed = false;
-    // Why the display was refused before the driver was started.
+    // Why the display was refused before the driver was started, or every context after it
+    // started short of threads.
     std::string mRefusal;
+    // The threads the driver will start, held from the measure to the first context.
+    ThreadReserve mDriverThreads;
+    // Rasterizer threads the driver was started with.
+    int mRasterizerThreads = 0;
+    // The threads the process ran before the driver was loaded.
+    DriverThreadStart mDriverStart;
+    bool mDriverStarted = false;
+    // The driver started short of threads: no context may be made or drawn with.
+    bool mDriverShort = false;
 };
 
 }  // namespace Tolvane::Core

@@ -5,6 +5,7 @@
 
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
+#include "RenderPlatforms/Linux/Services/GL/ThreadReserve.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadRoom.h"
 
 namespace Tolvane::Core {
@@ -53,23 +54,37 @@ RasterizerThreadFit::Choice RasterizerThreadFit::choose(const Figures& f) {
 }
 
 RasterizerThreadFit::Choice RasterizerThreadFit::applyToThisProcess() {
+    ThreadReserve measuring;
+    return applyToThisProcess(measuring);
+}
+
+RasterizerThreadFit::Choice RasterizerThreadFit::applyToThisProcess(ThreadReserve& driverThreads) {
     Figures f;
     f.wanted = DriverAddressSpace::rasterizerThreads();
     f.stackMiB = DriverAddressSpace::threadStackMiB();
     const int needed = f.wanted * kThreadsPerRasterizer + kThreadsKept;
-    f.threadRoom = ThreadRoom::measure(needed);
+    f.threadRoom = driverThreads.take(needed);
     f.userLimit = ThreadRoom::userLimit();
-    // Read after the measuring threads have ended, so that the stacks the C library keeps of
-    // them for later threads count as used.
+    // Read while the measuring threads are held, so that their stacks, which the C library keeps
+    // for later threads once they end, count as used.
     f.limitMiB = DriverAddressSpace::limitMiB();
     f.usedMiB = DriverAddressSpace::usedMiB();
     const Choice choice = choose(f);
+    // The ones kept for the command's other work, and any beyond the driver's, go back at once.
+    driverThreads.releaseBeyond(choice.threads * kThreadsPerRasterizer);
     if (!choice.refusal.empty()) return choice;
-    setenv("LP_NUM_THREADS", std::to_string(choice.threads).c_str(), 1);
-    if (f.threadRoom < needed) {
+    // The environment is changed only where it does not already say so, so that a process that
+    // sets these itself, before other threads read its environment, is never changed under them.
+    const std::string count = std::to_string(choice.threads);
+    const char* given = std::getenv("LP_NUM_THREADS");
+    if (given == nullptr || count != given) setenv("LP_NUM_THREADS", count.c_str(), 1);
+    // The cache's writer is a thread: where threads are short it would take one of them, and
+    // under a stack limit above the default its stack would take as much address space as one.
+    if (f.threadRoom < needed || f.stackMiB > DriverAddressSpace::kDefaultStackMiB) {
         // Both names: Mesa has read each in turn.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        setenv("MESA_GLSL_CACHE_DISABLE", "true", 0);
+        for (const char* name : {"MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"}) {
+            if (std::getenv(name) == nullptr) setenv(name, "true", 0);
+        }
     }
     if (choice.lowered.empty()) {
         ZELogInfo("The GL driver (llvmpipe) starts with %s", threadsText(choice.threads).c_str());

@@ -9,14 +9,22 @@
 // The driver takes two threads for each rasterizer thread: after the rasterizers it starts a pool
 // of compute threads as large, which does without the ones refused but takes those it gets. A
 // few of the threads left are kept for the rest of the command's work (kThreadsKept), which needs
-// them more than the driver needs its speed. Where threads are short, Mesa's shader cache is
-// turned off too: its writer thread would take one of them.
+// them more than the driver needs its speed. Where threads are short, or the stack limit is above
+// the default, Mesa's shader cache is turned off too: its writer thread would take one of them,
+// or a stack of the stack limit.
+//
+// Another process of the same user may take threads between the measure and the driver's start.
+// The display therefore keeps the threads the driver was given held (ThreadReserve) until just
+// before the driver starts its own, and checks afterwards that they all started
+// (DriverThreadStart).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace Tolvane::Core {
+
+class ThreadReserve;
 
 class RasterizerThreadFit {
 public:
@@ -51,9 +59,14 @@ public:
     // The choice for the figures.
     static Choice choose(const Figures& figures);
     // The choice for this process, made effective for the driver that is about to load: sets
-    // LP_NUM_THREADS to it (and turns off Mesa's shader cache where threads are short) and says
+    // LP_NUM_THREADS to it (and turns off Mesa's shader cache where threads are short or the
+    // stack limit is above the default) and says
     // so in one log line, a warning where it is fewer than wanted.
     static Choice applyToThisProcess();
+    // The same, measuring with driverThreads: when this returns it holds as many threads as the
+    // driver will start (two for each rasterizer thread), for the caller to let go just before
+    // the driver starts them.
+    static Choice applyToThisProcess(ThreadReserve& driverThreads);
 };
 
 }  // namespace Tolvane::Core

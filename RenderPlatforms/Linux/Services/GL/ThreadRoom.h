@@ -4,7 +4,8 @@
 // apply to root or to a process with CAP_SYS_RESOURCE or CAP_SYS_ADMIN; a container's pids
 // cgroup counts its tasks whoever runs them; the system has a limit of its own. Starting threads
 // meets them all, so the room is measured that way: threads with small stacks that wait until
-// every one has started, and then end.
+// every one has started, and then end (ThreadReserve). The measure takes no more tasks than it is
+// asked for, and gives them back before it returns.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,8 @@ public:
     static constexpr size_t kStackBytes = 64 * 1024;
 
     // The threads this process may start now, up to `most` (at most kMaxMeasured): as many are
-    // started and ended again before this returns. Another thread of the process that starts one
-    // meanwhile may be refused.
+    // started and ended again before this returns, and no longer count then. Another thread of
+    // the process that starts one meanwhile may be refused.
     static int measure(int most);
     // The user's limit of tasks (RLIMIT_NPROC, as `ulimit -u` shows it); -1 when not limited.
     static int64_t userLimit();
