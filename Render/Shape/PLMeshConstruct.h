@@ -68,6 +68,7 @@
 #include "Render/Common/WorkLimits.h"
 #include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Properties/ChangeMarker.h"
+#include "Render/GPU/CoverageCache.h"
 #include "Render/Geometry/BoxClusters.h"
 #include "Render/Geometry/ContourNesting.h"
 #include "Render/Geometry/MeshAreaCheck.h"
@@ -149,6 +150,9 @@ public:
     static const AffineT<double>& Placement(const PLPathCache& cache);
     // Whether an affine is the identity within 1e-6 in every number.
     static bool IsIdentity(const AffineT<double>& m);
+    // Adds a cache's points as they are placed (its Placement when not the identity, then its
+    // points) to a digest of outlines.
+    static void DigestPlacedPoints(const PLPathCache& cache, CoverageCache::Digest& digest);
     // For a mesh whose GL buffers pass what the frame's draw budget has left (DrawBudget): drops
     // the mesh and takes the coverage route for this frame, with a cover quad over the mesh's
     // bounds (which hold its fringe); the next frame builds it again. False, changing nothing,

@@ -15,6 +15,19 @@ bool PLMeshConstruct::IsIdentity(const AffineT<double>& m) {
            std::fabs(m.d - 1.0) <= 1e-6 && std::fabs(m.tx) <= 1e-6 && std::fabs(m.ty) <= 1e-6;
 }
 
+void PLMeshConstruct::DigestPlacedPoints(const PLPathCache& cache, CoverageCache::Digest& digest) {
+    const AffineT<double>& m = Placement(cache);
+    const bool placed = !IsIdentity(m);
+    digest.add(placed);
+    if (placed) {
+        for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) digest.add(v);
+    }
+    for (const Vec2T<double>& p : cache.points) {
+        digest.add(p.x);
+        digest.add(p.y);
+    }
+}
+
 const AffineT<double>& PLMeshConstruct::Placement(const PLPathCache& cache) {
     return cache.sourcePath != nullptr && !IsIdentity(cache.sourcePath->transform())
                ? cache.sourcePath->transform()

@@ -86,16 +86,7 @@ CoverageCache::Key PLPainter::coverageKey(const PixelBox& viewport, const PixelB
         if (!cache || cache->points.empty()) continue;
         digest.add(static_cast<int64_t>(cache->points.size()));
         if (!fill) digest.add(cache->closed);
-        const AffineT<double>& m = PLMeshConstruct::Placement(*cache);
-        const bool placed = !PLMeshConstruct::IsIdentity(m);
-        digest.add(placed);
-        if (placed) {
-            for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) digest.add(v);
-        }
-        for (const Vec2T<double>& p : cache->points) {
-            digest.add(p.x);
-            digest.add(p.y);
-        }
+        PLMeshConstruct::DigestPlacedPoints(*cache, digest);
     }
     return digest.key(box);
 }

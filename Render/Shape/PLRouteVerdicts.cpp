@@ -41,16 +41,7 @@ bool PLRouteVerdicts::KeyOf(const std::vector<std::shared_ptr<PLPathCache>>& cac
         digest.add(static_cast<int64_t>(cache->points.size()));
         digest.add(cache->closed);
         // The points as the mesher places them (PLMeshConstruct::toFixed).
-        const AffineT<double>& m = PLMeshConstruct::Placement(*cache);
-        const bool placed = !PLMeshConstruct::IsIdentity(m);
-        digest.add(placed);
-        if (placed) {
-            for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) digest.add(v);
-        }
-        for (const Vec2T<double>& p : cache->points) {
-            digest.add(p.x);
-            digest.add(p.y);
-        }
+        PLMeshConstruct::DigestPlacedPoints(*cache, digest);
     }
     const CoverageCache::Key made = digest.key(PixelBox{});
     key.digest[0] = made.digest[0];

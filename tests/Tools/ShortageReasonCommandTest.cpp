@@ -27,6 +27,19 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
+// A run as the user nobody within `tasks` tasks, its temporary files in the test's folder.
+HostLimits unprivilegedWithin(long long tasks, const CodecScratch& files) {
+    HostLimits limits;
+    limits.unprivileged = true;
+    limits.processLimit = tasks;
+    limits.timeoutSeconds = 60;
+    limits.environment = "TMPDIR=" + quoted(files.folder());
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+    limits.environment += " ASAN_OPTIONS=detect_leaks=0";
+#endif
+    return limits;
+}
+
 }  // namespace
 
 TEST(HostShortageReason, ComposeAndReverseOfATwoSecondClipFitTheTasksTheyMayStart) {
@@ -43,14 +56,7 @@ TEST(HostShortageReason, ComposeAndReverseOfATwoSecondClipFitTheTasksTheyMayStar
     for (long long tasks : {16LL, 8LL}) {
         for (const std::string command : {"compose", "reverse"}) {
             SCOPED_TRACE(command + " within " + std::to_string(tasks) + " tasks");
-            HostLimits limits;
-            limits.unprivileged = true;
-            limits.processLimit = tasks;
-            limits.timeoutSeconds = 60;
-            limits.environment = "TMPDIR=" + quoted(files.folder());
-#ifdef TOLVANE_TEST_SHADOW_MEMORY
-            limits.environment += " ASAN_OPTIONS=detect_leaks=0";
-#endif
+            const HostLimits limits = unprivilegedWithin(tasks, files);
             const int code = runHostLimited(
                 limits, command + " " + clip + " -o " + quoted(files.path("o.mp4")), files);
             if (code == kUserNotSet)
@@ -85,14 +91,7 @@ TEST(HostShortageReason, AThreadRefusedForWantOfTasksNamesTheLimit) {
     const std::string clip = quoted(files.path("clip.mp4"));
     for (const std::string command : {"compose", "reverse"}) {
         SCOPED_TRACE(command);
-        HostLimits limits;
-        limits.unprivileged = true;
-        limits.processLimit = 1;
-        limits.timeoutSeconds = 60;
-        limits.environment = "TMPDIR=" + quoted(files.folder());
-#ifdef TOLVANE_TEST_SHADOW_MEMORY
-        limits.environment += " ASAN_OPTIONS=detect_leaks=0";
-#endif
+        const HostLimits limits = unprivilegedWithin(1, files);
         const int code = runHostLimited(
             limits, command + " " + clip + " -o " + quoted(files.path("o.mp4")), files);
         if (code == kUserNotSet)
