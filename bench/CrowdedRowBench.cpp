@@ -71,8 +71,10 @@ Outlines WidePieces(int pieces) {
         const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
         if (length > 0) {
             const double nx = -dy / length * 150, ny = dx / length * 150;
-            outlines.rings.push_back(
-                {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+            outlines.rings.push_back({{a.x + nx, a.y + ny},
+                                      {b.x + nx, b.y + ny},
+                                      {b.x - nx, b.y - ny},
+                                      {a.x - nx, a.y - ny}});
         }
         a = b;
     }

@@ -649,7 +649,8 @@ double CoverageRasterizer::sortCrossings(size_t count) {
     uint32_t* counts = mRadixCounts.data();
     for (size_t i = 0; i < count; ++i) {
         const uint64_t key = OrderedBits(items[i].x);
-        for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((key >> (p * kRadixBits)) & kMask)];
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[p * kBuckets + ((key >> (p * kRadixBits)) & kMask)];
     }
     if (mRadixScratch.size() < count) mRadixScratch.resize(count);
     Crossing* from = items;

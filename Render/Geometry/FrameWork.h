@@ -4,12 +4,12 @@
 // frame's unions (UnionBudget::frameWork), and the sorting each coverage's resolve counted beyond
 // its estimate in rows crowded with crossings (CoverageSortWork: each coverage taken may sort for
 // what is left of the bound, and a resolve that passes that stops and fails the frame, naming
-// its layer). A coverage reused from CoverageCache costs nothing and takes nothing. Past the frame's bound (WorkLimits::kMaxFrameWork, or the number of work units
-// TOLVANE_MAX_FRAME_WORK gives) the frame fails: the coverage that passes it is not made, nothing
-// more is drawn, and failure names its layer and the bound (the render manager refuses the
-// frame with it). Counted from startFrame, which the render manager calls before each frame it
-// draws, up to endFrame; outside a frame nothing is counted and nothing fails. Each drawing
-// thread holds its own count.
+// its layer). A coverage reused from CoverageCache costs nothing and takes nothing. Past the
+// frame's bound (WorkLimits::kMaxFrameWork, or the number of work units TOLVANE_MAX_FRAME_WORK
+// gives) the frame fails: the coverage that passes it is not made, nothing more is drawn, and
+// failure names its layer and the bound (the render manager refuses the frame with it). Counted
+// from startFrame, which the render manager calls before each frame it draws, up to endFrame;
+// outside a frame nothing is counted and nothing fails. Each drawing thread holds its own count.
 #pragma once
 
 #include <string>

@@ -47,8 +47,8 @@ std::string shapeLayer(int frames, const std::string& items) {
 
 std::string animation(int width, int height, int frames, const std::string& assets,
                       const std::string& layers) {
-    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": )" + std::to_string(frames) +
-           R"(, "w": )" + std::to_string(width) + R"(, "h": )" + std::to_string(height) +
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": )" + std::to_string(frames) + R"(, "w": )" +
+           std::to_string(width) + R"(, "h": )" + std::to_string(height) +
            R"(, "nm": "crowded rows", "ddd": 0, "assets": [)" + assets + R"(], "layers": [)" +
            layers + "]}";
 }
@@ -90,8 +90,8 @@ std::string RandomStrokeJson(int points, double width, int shown, bool keyed) {
         R"(}}, {"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 50},)"
         R"( "w": {"a": 0, "k": )" +
         JsonNumber(width) + R"(}, "lc": 2, "lj": 2}, )" + groupTransform(position);
-    const std::string asset = R"({"id": "stroke", "w": 320, "h": 240, "layers": [)" +
-                              shapeLayer(frames, items) + "]}";
+    const std::string asset =
+        R"({"id": "stroke", "w": 320, "h": 240, "layers": [)" + shapeLayer(frames, items) + "]}";
     std::string layers;
     for (int i = 0; i < shown; ++i) {
         layers += std::string(i ? ", " : "") + R"({"ddd": 0, "ind": )" + std::to_string(i + 1) +
