@@ -145,14 +145,14 @@ public:
     // whose coverage passes it (before it is made where its estimate passes, where its sorting
     // passes once that is counted); TOLVANE_MAX_FRAME_WORK in the environment sets another bound.
     // A unit is weighed as 10 ns (24 of the union's 0.42 ns). Measured by
-    // bench/CrowdedRowBench.cpp (a resolve's time over its weight): 4.2 to 10.8 ns, 7.0 to 10.8
+    // bench/CrowdedRowBench.cpp (a resolve's time over its weight): 4.0 to 11.1 ns, 7.2 to 11.1
     // in rows crowded with crossings (by the estimate alone those took up to 93 ns: each of
     // their lines is sorted whole). The bound, 4e10 of the union's units (1.7e9 of the
     // coverage's, 17 s at 10 ns), passes every single coverage of the costly files with the
     // frame's unions (6e9 at most) beside it: a cross-hatch of 98000 rectangles weighs 7.1e8
-    // (7.3 s for the `frame`), a random open path of 60000 points stroked 300 px wide (8.9 s);
+    // (6.9 s for the `frame`), a random open path of 60000 points stroked 300 px wide (8.4 s);
     // a closed path of 400,000 points crossing every row (1.5e9 ahead) is refused by its
-    // sorting after 4.4 s, of 800,000 points at 320 x 120 after 9.9 s (README).
+    // sorting after 2.9 s, of 800,000 points at 320 x 120 after 4.9 s (README).
     static constexpr double kCoverageWorkScale = 24.0;
     static constexpr int64_t kMaxFrameWork = int64_t{40000000000};
     // Bytes of coverages kept for reuse by a tree (CoverageCache), least recently used let go
