@@ -6,9 +6,12 @@
 // code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Render/GPU/CoverageCache.h"
@@ -97,6 +100,64 @@ TEST(CoverageSortWork, CrowdedRowsCountTheirSorting) {
         EXPECT_FALSE(resolved.stopped);
         EXPECT_GE(resolved.sortWork / resolved.estimate, c.least);
         EXPECT_LE(resolved.sortWork / resolved.estimate, c.most);
+    }
+}
+
+// 20000 edges crossing the 8 rows of a box 64 px wide (312 crossings a pixel of a line) are too
+// far out of order from line to line to sort by insertion: the lines, sorted whole by the bits of
+// x, give the coverage worked out line by line by brute force:
+// on each of a row's 16 sample lines (at row + (k + 1/2) / 16) every edge's crossing, sorted, the
+// rule walked along them, each covered span's share of each pixel at 1/16. Within one step of
+// 255 (x is found from each edge's ends, rounded differently).
+TEST(CoverageSortWork, CrowdedLinesSortedWholeCoverWhatTheyShould) {
+    const int height = 8;
+    const Ring ring = CrowdedPath(20000, height);
+    for (const auto rule :
+         {CoverageRasterizer::Rule::kNonZero, CoverageRasterizer::Rule::kEvenOdd}) {
+        SCOPED_TRACE(rule == CoverageRasterizer::Rule::kNonZero ? "non-zero" : "even-odd");
+        CoverageRasterizer raster;
+        ASSERT_TRUE(raster.begin(kWidth, height));
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const Point& a = ring[i];
+            const Point& b = ring[(i + 1) % ring.size()];
+            raster.addEdge(a.x, a.y, b.x, b.y);
+        }
+        std::vector<uint8_t> got(static_cast<size_t>(kWidth) * height);
+        raster.resolve(rule, true, got.data(), kWidth);
+        int worst = 0;
+        for (int row = 0; row < height; ++row) {
+            std::vector<double> covered(kWidth, 0.0);
+            for (int k = 0; k < 16; ++k) {
+                const double y = row + (k + 0.5) / 16;
+                std::vector<std::pair<double, int>> crossings;
+                for (size_t i = 0; i < ring.size(); ++i) {
+                    const Point& a = ring[i];
+                    const Point& b = ring[(i + 1) % ring.size()];
+                    crossings.push_back(
+                        {a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x), b.y > a.y ? 1 : -1});
+                }
+                std::sort(crossings.begin(), crossings.end());
+                int winding = 0;
+                for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                    winding += crossings[i].second;
+                    const bool inside = rule == CoverageRasterizer::Rule::kNonZero
+                                            ? winding != 0
+                                            : (winding & 1) != 0;
+                    if (!inside) continue;
+                    const double from = std::clamp(crossings[i].first, 0.0, double{kWidth});
+                    const double to = std::clamp(crossings[i + 1].first, 0.0, double{kWidth});
+                    for (int x = static_cast<int>(from); x < kWidth && x < to; ++x)
+                        covered[x] +=
+                            (std::min(to, x + 1.0) - std::max(from, static_cast<double>(x))) / 16;
+                }
+            }
+            for (int x = 0; x < kWidth; ++x) {
+                const int want = static_cast<int>(std::lround(covered[x] * 255));
+                worst =
+                    std::max(worst, std::abs(got[static_cast<size_t>(row) * kWidth + x] - want));
+            }
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 
