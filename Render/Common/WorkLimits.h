@@ -136,23 +136,23 @@ public:
     static constexpr int64_t kMaxUnionWork = 6000000000;
     static constexpr int64_t kMaxFrameUnionWork = 6000000000;
     // Drawing work of one frame: the work of every coverage worked out for a fill or stroke
-    // (CoverageRasterizer::workEstimate, an upper bound known before it is made: its edges times
-    // the rows they cross, times the 16 sample lines of a row, plus its pixels; each of its units
-    // taken as kCoverageWorkScale of the union's) and of every union the frame built
-    // (UnionBudget), summed in drawing order (FrameWork). A coverage shared with another paint
-    // or kept from an earlier frame (CoverageCache) costs nothing more. Past the bound the frame
-    // fails, naming the layer whose coverage passes it; TOLVANE_MAX_FRAME_WORK in the
-    // environment sets another bound. Measured on this machine at 320 x 240 (a coverage's
-    // estimate, the time its making took): a cross-hatch of 98000 rectangles 1 x 1000 px 7.1e8,
-    // 6.8 s (9.6 ns a unit); a closed path of 20000 points crossing every row 7.7e7, 1.3 s
-    // (16 ns); a random open path of 60000 points stroked 300 px wide, round joins, 4.7e8, 18 s
-    // (39 ns: its pieces cross one another most); a zigzag of 60000 points stroked 300 px wide
-    // 2.2e8, 0.3 s (1.4 ns: its rows are cut into slabs). A unit is weighed as 10 ns (24 of the
-    // union's 0.42 ns); the bound, 4e10 of the union's units (1.7e9 of the coverage's: 17 s at
-    // 10 ns, 27 s at 16 ns, 65 s at 39 ns), passes every single coverage of the costly files
-    // (the cross-hatch weighs 1.7e10, the random stroke 1.1e10) with the frame's unions (6e9 at
-    // most) beside it; the crossing path keyed to move and shown 100 times fails at its 21st
-    // showing, after about 25 s.
+    // (CoverageRasterizer::workEstimate, known before it is made: its edges times the rows they
+    // cross, times the 16 sample lines of a row, plus its pixels; and the sorting of its sample
+    // lines, counted as it is made, CoverageSortWork; each of its units taken as
+    // kCoverageWorkScale of the union's) and of every union the frame built (UnionBudget), summed
+    // in drawing order (FrameWork). A coverage shared with another paint or kept from an earlier
+    // frame (CoverageCache) costs nothing more. Past the bound the frame fails, naming the layer
+    // whose coverage passes it (before it is made where its estimate passes, where its sorting
+    // passes once that is counted); TOLVANE_MAX_FRAME_WORK in the environment sets another bound.
+    // A unit is weighed as 10 ns (24 of the union's 0.42 ns). Measured by
+    // bench/CrowdedRowBench.cpp (a resolve's time over its weight): 4.0 to 11.1 ns, 7.2 to 11.1
+    // in rows crowded with crossings (by the estimate alone those took up to 93 ns: each of
+    // their lines is sorted whole). The bound, 4e10 of the union's units (1.7e9 of the
+    // coverage's, 17 s at 10 ns), passes every single coverage of the costly files with the
+    // frame's unions (6e9 at most) beside it: a cross-hatch of 98000 rectangles weighs 7.1e8
+    // (6.9 s for the `frame`), a random open path of 60000 points stroked 300 px wide (8.4 s);
+    // a closed path of 400,000 points crossing every row (1.5e9 ahead) is refused by its
+    // sorting after 2.9 s, of 800,000 points at 320 x 120 after 4.9 s (README).
     static constexpr double kCoverageWorkScale = 24.0;
     static constexpr int64_t kMaxFrameWork = int64_t{40000000000};
     // Bytes of coverages kept for reuse by a tree (CoverageCache), least recently used let go

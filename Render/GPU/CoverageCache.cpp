@@ -1,6 +1,7 @@
 #include "Render/GPU/CoverageCache.h"
 
 #include "Render/Common/KeptGeometry.h"
+#include "Render/GPU/CoverageSortWork.h"
 
 namespace Tolvane::Core {
 
@@ -21,7 +22,8 @@ bool CoverageCache::keeps(const PixelBox& box) const {
 }
 
 bool CoverageCache::keep(const Key& key, const uint8_t* bytes) {
-    if (!keeps(key.box)) return false;
+    // A coverage whose resolve was stopped by its sorting's bound is not whole.
+    if (!keeps(key.box) || CoverageSortWork::passed()) return false;
     const int64_t count = key.box.area();
     auto found = mIndex.find(key);
     if (found != mIndex.end()) {

@@ -80,8 +80,9 @@ public:
     // most recently used; null when none is.
     const uint8_t* find(const Key& key);
     // Keeps a copy of the coverage of key's box (its area in bytes, row after row); false, with
-    // nothing kept, when it is larger than a quarter of the bound. Lets go of the least recently
-    // used coverages while the kept bytes pass the bound.
+    // nothing kept, when it is larger than a quarter of the bound or was stopped short
+    // (CoverageSortWork passed since its work was allowed). Lets go of the least recently used
+    // coverages while the kept bytes pass the bound.
     bool keep(const Key& key, const uint8_t* bytes);
     // Whether a coverage of this box would be kept: not empty, and at most a quarter of the bound.
     bool keeps(const PixelBox& box) const;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "Render/GPU/CoverageSortWork.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -128,10 +129,18 @@ struct SideWalk {
 
 // Sorts a range that is nearly in order (the order of the row or sample line before) by
 // insertion: its cost is the number of pairs out of order. Where that passes a few moves an item
-// (edges crossing everywhere), the rest is left to std::sort.
+// (edges crossing everywhere), it stops with the range partly sorted (done false), for the
+// caller to sort whole. Its work, as CoverageSortWork counts it: kMovedWork for each item out of
+// order (the branch that finds it is mispredicted), kMoveWork for each place an item moved.
+struct Insertion {
+    double work;
+    bool done;
+};
 template <typename T, typename Before>
-void SortNearlySorted(T* first, T* last, Before before) {
-    ptrdiff_t budget = 8 * (last - first) + 64;
+Insertion SortByInsertion(T* first, T* last, Before before) {
+    const ptrdiff_t start = 8 * (last - first) + 64;
+    ptrdiff_t budget = start, moved = 0;
+    bool done = true;
     for (T* i = first + 1; i < last; ++i) {
         if (!before(*i, i[-1])) continue;
         const T item = *i;
@@ -141,12 +150,34 @@ void SortNearlySorted(T* first, T* last, Before before) {
             --j;
         } while (j > first && before(item, j[-1]));
         *j = item;
+        ++moved;
         budget -= i - j;
         if (budget < 0) {
-            std::sort(first, last, before);
-            return;
+            done = false;
+            break;
         }
     }
+    return {static_cast<double>(moved) * CoverageRasterizer::kMovedWork +
+                static_cast<double>(start - budget) * CoverageRasterizer::kMoveWork,
+            done};
+}
+
+// SortByInsertion, the rest left to std::sort where it stops. Returns its work, a std::sort of n
+// weighing kSortStepWork for each of its n log2 n steps.
+template <typename T, typename Before>
+double SortNearlySorted(T* first, T* last, Before before) {
+    const Insertion insertion = SortByInsertion(first, last, before);
+    if (insertion.done) return insertion.work;
+    std::sort(first, last, before);
+    const double n = static_cast<double>(last - first);
+    return insertion.work + n * std::log2(n) * CoverageRasterizer::kSortStepWork;
+}
+
+// A double's bits as an unsigned key in the same order (-0.0 just before 0.0).
+inline uint64_t OrderedBits(double x) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
 }  // namespace
@@ -155,6 +186,8 @@ bool CoverageRasterizer::begin(int width, int height) {
     mOpen = false;
     mTouched = false;
     mEdgesLeftOut = false;
+    mStopped = false;
+    mSortWork = 0.0;
     mWidth = 0;
     mHeight = 0;
     mNextRow = 0;
@@ -423,6 +456,7 @@ CoverageRasterizer::Slab CoverageRasterizer::walkSlabs(int row, int64_t left) {
             }
             slab[at] = item;
             budget -= static_cast<ptrdiff_t>(inSlab - at);
+            mSortWork += static_cast<double>(inSlab - at) * kMoveWork;
             ++inSlab;
             if ((at > 0 && slab[at - 1].xBottom > item.xBottom) ||
                 (at + 1 < inSlab && slab[at + 1].xBottom < item.xBottom) || budget < 0) {
@@ -510,7 +544,7 @@ bool CoverageRasterizer::sortRow(int row) {
         const double aTop = topX(a), bTop = topX(b);
         return aTop < bTop || (aTop == bTop && bottomX(a) < bottomX(b));
     };
-    if (whole) SortNearlySorted(mActive.data(), mActive.data() + kept, before);
+    if (whole) mSortWork += SortNearlySorted(mActive.data(), mActive.data() + kept, before);
     if (starting == 0) return whole;
     if (kept == 0) {
         mActive.swap(mStarting);
@@ -552,6 +586,7 @@ void CoverageRasterizer::walkSampled(int row, int64_t left) {
                     firstLine(e.yTop), firstLine(e.yBottom)};
         crossings[i].index = static_cast<uint32_t>(i);
     }
+    bool crowded = false;
     for (int k = 0; k < kSubLines; ++k) {
         // x is clamped to the box where a span starts or ends (clamping keeps the order).
         for (size_t i = 0; i < count; ++i) {
@@ -562,8 +597,16 @@ void CoverageRasterizer::walkSampled(int row, int64_t left) {
                 static_cast<uint32_t>(k - e.first) < static_cast<uint32_t>(e.end - e.first);
             c.dir = e.dir & -static_cast<int32_t>(holds);
         }
-        SortNearlySorted(crossings, crossings + count,
-                         [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        // A line too far out of order to sort by insertion (edges crossing one another
+        // everywhere) is sorted whole, and so is every line after it in the row.
+        if (!crowded) {
+            const Insertion insertion =
+                SortByInsertion(crossings, crossings + count,
+                                [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+            mSortWork += insertion.work;
+            crowded = !insertion.done;
+        }
+        if (crowded) mSortWork += sortCrossings(count);
         int64_t winding = left;
         bool inside = leftInside;
         double start = 0.0;
@@ -586,6 +629,52 @@ void CoverageRasterizer::walkSampled(int row, int64_t left) {
     mReordered.resize(count);
     for (size_t i = 0; i < count; ++i) mReordered[i] = active[crossings[i].index];
     mActive.swap(mReordered);
+}
+
+double CoverageRasterizer::sortCrossings(size_t count) {
+    Crossing* items = mCrossings.data();
+    if (count < kRadixItems) {
+        std::sort(items, items + count,
+                  [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        const double n = static_cast<double>(count);
+        return count > 1 ? n * std::log2(n) * kSortStepWork : 0.0;
+    }
+    // Least significant digit first, kRadixBits a pass, each pass stable: the order of x's
+    // bits is that of x. The counts of every pass are taken in one walk; a pass whose digit is
+    // the same for every item moves nothing and is left out.
+    constexpr int kBuckets = 1 << kRadixBits;
+    constexpr int kPasses = (64 + kRadixBits - 1) / kRadixBits;
+    constexpr uint64_t kMask = kBuckets - 1;
+    mRadixCounts.assign(static_cast<size_t>(kPasses) * kBuckets, 0);
+    uint32_t* counts = mRadixCounts.data();
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t key = OrderedBits(items[i].x);
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[p * kBuckets + ((key >> (p * kRadixBits)) & kMask)];
+    }
+    if (mRadixScratch.size() < count) mRadixScratch.resize(count);
+    Crossing* from = items;
+    Crossing* to = mRadixScratch.data();
+    int passes = 0;
+    for (int p = 0; p < kPasses; ++p) {
+        uint32_t* pass = counts + p * kBuckets;
+        const uint64_t firstDigit = (OrderedBits(from[0].x) >> (p * kRadixBits)) & kMask;
+        if (pass[firstDigit] == count) continue;
+        uint32_t offset = 0;
+        for (int d = 0; d < kBuckets; ++d) {
+            const uint32_t n = pass[d];
+            pass[d] = offset;
+            offset += n;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t digit = (OrderedBits(from[i].x) >> (p * kRadixBits)) & kMask;
+            to[pass[digit]++] = from[i];
+        }
+        std::swap(from, to);
+        ++passes;
+    }
+    if (from != items) std::copy(from, from + count, items);
+    return static_cast<double>(count) * (1 + passes) * kRadixPassWork;
 }
 
 template <Rule kRule>
@@ -650,7 +739,17 @@ int CoverageRasterizer::resolveRows(Rule rule, bool antiAlias, int rows, uint8_t
             }
             mWinding += mLeft[static_cast<size_t>(row)];
             uint8_t* line = out + static_cast<size_t>(row - first) * stride;
-            if (walkRow<kRule>(row - mStripTop, mWinding) == Slab::kUniform) {
+            if (mStopped) {
+                // Past what its sorting may take: the rest of the box is not worked out.
+                std::memset(line, 0, static_cast<size_t>(mWidth));
+                continue;
+            }
+            const Slab slab = walkRow<kRule>(row - mStripTop, mWinding);
+            if (mSortWork != 0.0) {
+                if (!CoverageSortWork::take(mSortWork)) stop(row);
+                mSortWork = 0.0;
+            }
+            if (slab == Slab::kUniform) {
                 // No side of the covered region in the row: it is all as left of the box.
                 std::memset(line, Inside<kRule>(mWinding) ? 255 : 0, static_cast<size_t>(mWidth));
             } else if (antiAlias) {
@@ -668,6 +767,14 @@ int CoverageRasterizer::resolveRows(Rule rule, bool antiAlias, int rows, uint8_t
     mNextRow = end;
     if (end == mHeight) drop();
     return end - first;
+}
+
+void CoverageRasterizer::stop(int row) {
+    mStopped = true;
+    ZELogWarn(
+        "Coverage box of %d x %d pixels stopped after %d of its rows: sorting their crowded "
+        "lines passes the work allowed (%.4g units)",
+        mWidth, mHeight, row + 1, CoverageSortWork::taken());
 }
 
 void CoverageRasterizer::drop() {
@@ -718,7 +825,8 @@ size_t CoverageRasterizer::scratchBytes() const {
            mLeft.capacity() * sizeof(int64_t) +
            (mActive.capacity() + mReordered.capacity()) * sizeof(Edge) +
            mStarting.capacity() * sizeof(Edge) + mLineEdges.capacity() * sizeof(LineEdge) +
-           mCrossings.capacity() * sizeof(Crossing) + mSlabEdges.capacity() * sizeof(SlabEdge) +
+           (mCrossings.capacity() + mRadixScratch.capacity()) * sizeof(Crossing) +
+           mRadixCounts.capacity() * sizeof(uint32_t) + mSlabEdges.capacity() * sizeof(SlabEdge) +
            mCells.capacity() * sizeof(int64_t);
 }
 
@@ -732,6 +840,8 @@ void CoverageRasterizer::releaseScratch() {
     std::vector<Edge>().swap(mStarting);
     std::vector<LineEdge>().swap(mLineEdges);
     std::vector<Crossing>().swap(mCrossings);
+    std::vector<Crossing>().swap(mRadixScratch);
+    std::vector<uint32_t>().swap(mRadixCounts);
     std::vector<SlabEdge>().swap(mSlabEdges);
     std::vector<int64_t>().swap(mCells);
 }

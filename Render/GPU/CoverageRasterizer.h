@@ -31,7 +31,9 @@
 //     rectangle's top at y = 36.72 covers 0.28 of row 36.
 //   - Any other row (two edges cross in it, or edges start or end at more heights than
 //     kMaxSlabs slabs take) is sampled on kSubLines lines: on each, the crossings are sorted
-//     (insertion again, from the line before), the rule walked along them, and every covered
+//     (insertion again, from the line before; a line too far out of order for that, and every
+//     line after it in the row, is sorted whole, by the bits of x where it holds at least
+//     kRadixItems crossings), the rule walked along them, and every covered
 //     span adds its exact horizontal share of each pixel at weight 1 / kSubLines. x is exact, y
 //     sampled: a near-level edge is off by up to 1/32 of a pixel, 8 of 255 along a level side.
 // A running sum along the row gives every pixel its coverage. Against a fill sampled 64 x 64 a
@@ -47,6 +49,11 @@
 //
 // Cost: each edge times the rows it crosses, times kSubLines in sampled rows and the slabs in
 // rows cut into slabs, plus the pairs that cross and the box's pixels in rows any edge reaches.
+// A row crowded with edges that cross one another in it sorts each line whole: its lines cost
+// several times more than its edges (a path of 100,000 points alternating between the top and
+// the bottom of 60 rows 320 px wide, 2.2 s here, 22 ns an edge a line). workEstimate does not
+// weigh that; resolve counts it as it sorts (CoverageSortWork, kMovedWork and the weights
+// after it) and stops the box where it passes what is allowed.
 // Cutting rows into slabs costs about what sampling them did (instructions counted over one
 // frame): the outlines of bench/CoverageRasterizerBench.cpp within 1%, but for the random path
 // of 2000 points 1.5% more (its rows with few corners are cut, then found to cross); a lone
@@ -94,6 +101,9 @@ public:
     int resolveRows(Rule rule, bool antiAlias, int rows, uint8_t* out, size_t stride);
     // Closes the box without writing it, letting go of scratch as resolve does.
     void drop();
+    // Whether the box's resolve stopped: the sorting of its sample lines passed what
+    // CoverageSortWork allows, and the rows after the one it passed in were written empty.
+    bool stopped() const { return mStopped; }
     // Whether any edge added since begin reached the box (an edge left of it does: it covers
     // the pixels to its right).
     bool touched() const { return mTouched; }
@@ -131,6 +141,20 @@ public:
     // outlines share a row (10 lines of 40 small shapes) but costs 8% more where few do (4 of
     // 20); 4 leaves a circle's rows near its top and bottom sampled.
     static constexpr int kMaxSlabs = 8;
+    // The work of sorting a row's edges or a sample line's crossings, in workEstimate's units,
+    // as CoverageSortWork counts it. By insertion: kMovedWork for each item out of order,
+    // kMoveWork for each place it moves. A line of crossings too far out of order for that, at
+    // least kRadixItems of them, is sorted by the bits of x, kRadixBits a pass (its cost the
+    // same however disordered the line): kRadixPassWork for each crossing in each pass and in
+    // the walk that counts the digits. Fewer, and a row's edges, by std::sort: kSortStepWork
+    // for each of the n log2 n steps of n. Measured against the time of rows crowded with
+    // crossings by bench/CrowdedRowBench.cpp.
+    static constexpr double kMovedWork = 1.0;
+    static constexpr double kMoveWork = 0.1;
+    static constexpr double kSortStepWork = 0.3;
+    static constexpr double kRadixPassWork = 0.25;
+    static constexpr size_t kRadixItems = 1024;
+    static constexpr int kRadixBits = 11;
     // Scratch kept after a resolve: 16 MiB (half a million stored edges).
     static constexpr size_t kKeptScratchBytes = size_t{16} << 20;
 
@@ -217,6 +241,12 @@ private:
     // order of the last line.
     template <Rule kRule>
     void walkSampled(int row, int64_t left);
+    // The sorting passed what CoverageSortWork allows in the row (from the strip's top): the
+    // rows after it are not worked out. Said once a box.
+    void stop(int row);
+    // Sorts the first count of mCrossings by x whole (by the bits of x where there are at
+    // least kRadixItems of them); returns its work.
+    double sortCrossings(size_t count);
     // Writes the row's coverage from the cells and zeroes them.
     template <bool kAntiAlias>
     void writeRow(uint8_t* line);
@@ -232,6 +262,9 @@ private:
     bool mTouched = false;
     // Edges were left out of the box: it held the most it can store (said once a box).
     bool mEdgesLeftOut = false;
+    bool mStopped = false;
+    // The work of sorting in the row being walked, not yet counted.
+    double mSortWork = 0.0;
 
     std::vector<Edge> mEdges;
     // The first stored edge of each row (-1: none), chained through Edge::next.
@@ -247,6 +280,9 @@ private:
     std::vector<Edge> mStarting;
     std::vector<LineEdge> mLineEdges;
     std::vector<Crossing> mCrossings;
+    // Where sortCrossings moves the crossings in its passes, and its counts of each digit.
+    std::vector<Crossing> mRadixScratch;
+    std::vector<uint32_t> mRadixCounts;
     // The edges of one slab of a row cut where edges start or end, sorted by x.
     std::vector<SlabEdge> mSlabEdges;
     // One row's cells (width + 2): each pixel's coverage less the one before, zero between rows.

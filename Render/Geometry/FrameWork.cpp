@@ -7,6 +7,7 @@
 
 #include "Render/Common/NumericSetting.h"
 #include "Render/Common/WorkLimits.h"
+#include "Render/GPU/CoverageSortWork.h"
 #include "Render/Geometry/UnionBudget.h"
 
 namespace Tolvane::Core {
@@ -19,6 +20,26 @@ thread_local bool tCounting = false;
 thread_local double tCoverageWork = 0.0;
 thread_local double tBound = static_cast<double>(WorkLimits::kMaxFrameWork);
 thread_local std::string tFailure;
+// The drawing of the coverage taken last: the one whose resolve counts its sorting now.
+thread_local std::string tDrawing;
+
+std::string Refusal(const std::string& drawing) {
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%.4g", tBound);
+    return std::string("one frame would take more drawing work than ") + bound + " units (its " +
+           drawing + " passes the bound; " + kBoundVariable + " sets another)";
+}
+
+// Adds the sorting the last coverages counted as they were resolved to the frame's work (all
+// that was allowed where it passed that: the frame then fails, naming that coverage's drawing),
+// and allows the next ones what is left of the bound.
+void FoldSortWork() {
+    if (!tCounting) return;
+    tCoverageWork += CoverageSortWork::taken() * WorkLimits::kCoverageWorkScale;
+    if (CoverageSortWork::passed() && tFailure.empty()) tFailure = Refusal(tDrawing);
+    const double left = tBound - tCoverageWork - UnionBudget::frameWork();
+    CoverageSortWork::start(left / WorkLimits::kCoverageWorkScale);
+}
 
 }  // namespace
 
@@ -34,31 +55,48 @@ void FrameWork::startFrame() {
     tCounting = true;
     tCoverageWork = 0.0;
     tFailure.clear();
+    tDrawing.clear();
     tBound = BoundFor(std::getenv(kBoundVariable));
+    CoverageSortWork::start(std::numeric_limits<double>::infinity());
 }
 
-void FrameWork::endFrame() { tCounting = false; }
+void FrameWork::endFrame() {
+    FoldSortWork();
+    tCounting = false;
+    // Outside a frame nothing is bounded.
+    CoverageSortWork::start(std::numeric_limits<double>::infinity());
+}
 
 bool FrameWork::takeCoverage(double estimate, const std::string& drawing) {
     if (!tCounting) return true;
+    FoldSortWork();
     if (!tFailure.empty()) return false;
     const double work = estimate * WorkLimits::kCoverageWorkScale;
     if (work >= 0.0 && tCoverageWork + work + UnionBudget::frameWork() <= tBound) {
         tCoverageWork += work;
+        // Its resolve may sort for what is left.
+        tDrawing = drawing;
+        FoldSortWork();
         return true;
     }
-    char bound[32];
-    std::snprintf(bound, sizeof bound, "%.4g", tBound);
-    tFailure = std::string("one frame would take more drawing work than ") + bound +
-               " units (its " + drawing + " passes the bound; " + kBoundVariable + " sets another)";
+    tFailure = Refusal(drawing);
     return false;
 }
 
-bool FrameWork::failed() { return tCounting && !tFailure.empty(); }
+bool FrameWork::failed() {
+    FoldSortWork();
+    return tCounting && !tFailure.empty();
+}
 
-const std::string& FrameWork::failure() { return tFailure; }
+const std::string& FrameWork::failure() {
+    FoldSortWork();
+    return tFailure;
+}
 
-double FrameWork::frameWork() { return tCoverageWork + UnionBudget::frameWork(); }
+double FrameWork::frameWork() {
+    FoldSortWork();
+    return tCoverageWork + UnionBudget::frameWork();
+}
 
 double FrameWork::bound() { return tBound; }
 
