@@ -49,7 +49,7 @@ void EdgeCrossings::AddRing(const ClipperLib::Path& ring, std::vector<Segment>& 
 
 int64_t EdgeCrossings::Count(
     std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
-    const std::function<bool(double x, double y, int64_t number)>* onCrossing) {
+    const std::function<bool(double x, double y, int64_t number)>* onCrossing, int64_t* tested) {
     // Each segment from its lesser end, sorted, copies merged with their number.
     for (Segment& s : segments) {
         if (before(s.b, s.a)) std::swap(s.a, s.b);
@@ -82,10 +82,15 @@ int64_t EdgeCrossings::Count(
         grid.add(i, static_cast<double>(s.a.X), static_cast<double>(s.a.Y),
                  static_cast<double>(s.b.X), static_cast<double>(s.b.Y));
     }
+    // Filing is work of its own: segments across the box are filed under many cells, each
+    // entry costing about what three pair tests do (measured on paths crossing every row).
+    if (tested != nullptr) *tested += 3 * static_cast<int64_t>(grid.entries());
     if (grid.pairs() > static_cast<double>(maxPairs)) return -1;
     int64_t crossings = 0;
     std::vector<uint32_t> cell;
+    int64_t pairs = 0;
     grid.forEachCell(cell, [&](size_t at, const std::vector<uint32_t>& ids) {
+        pairs += static_cast<int64_t>(ids.size() * (ids.size() - 1) / 2);
         for (size_t i = 0; i < ids.size(); ++i) {
             for (size_t j = i + 1; j < ids.size(); ++j) {
                 const Segment& e = segments[ids[i]];
@@ -106,6 +111,8 @@ int64_t EdgeCrossings::Count(
         }
         return true;
     });
+    // A cell left part way counts whole: the difference is at most one cell's pairs.
+    if (tested != nullptr) *tested += pairs;
     return crossings;
 }
 

@@ -32,9 +32,12 @@ public:
     // With onCrossing, calls it with the x and y of each crossing and its number (of pairs of
     // copies);
     // counting stops where it returns false (the count returned is then maxCrossings + 1).
+    // With tested, the entries filed in the grid and the pairs tested for a crossing are added
+    // there (the counting's own work).
     static int64_t Count(
         std::vector<Segment>& segments, int64_t maxCrossings, int64_t maxPairs,
-        const std::function<bool(double x, double y, int64_t number)>* onCrossing = nullptr);
+        const std::function<bool(double x, double y, int64_t number)>* onCrossing = nullptr,
+        int64_t* tested = nullptr);
 };
 
 }  // namespace Tolvane::Core

@@ -18,6 +18,8 @@ constexpr const char* kBoundVariable = "TOLVANE_MAX_FRAME_WORK";
 
 thread_local bool tCounting = false;
 thread_local double tCoverageWork = 0.0;
+// The work of the union's measures taken in the frame.
+thread_local double tMeasureWork = 0.0;
 thread_local double tBound = static_cast<double>(WorkLimits::kMaxFrameWork);
 thread_local std::string tFailure;
 // The drawing of the coverage taken last: the one whose resolve counts its sorting now.
@@ -37,7 +39,7 @@ void FoldSortWork() {
     if (!tCounting) return;
     tCoverageWork += CoverageSortWork::taken() * WorkLimits::kCoverageWorkScale;
     if (CoverageSortWork::passed() && tFailure.empty()) tFailure = Refusal(tDrawing);
-    const double left = tBound - tCoverageWork - UnionBudget::frameWork();
+    const double left = tBound - tCoverageWork - tMeasureWork - UnionBudget::frameWork();
     CoverageSortWork::start(left / WorkLimits::kCoverageWorkScale);
 }
 
@@ -54,6 +56,7 @@ double FrameWork::BoundFor(const char* value) {
 void FrameWork::startFrame() {
     tCounting = true;
     tCoverageWork = 0.0;
+    tMeasureWork = 0.0;
     tFailure.clear();
     tDrawing.clear();
     tBound = BoundFor(std::getenv(kBoundVariable));
@@ -72,13 +75,24 @@ bool FrameWork::takeCoverage(double estimate, const std::string& drawing) {
     FoldSortWork();
     if (!tFailure.empty()) return false;
     const double work = estimate * WorkLimits::kCoverageWorkScale;
-    if (work >= 0.0 && tCoverageWork + work + UnionBudget::frameWork() <= tBound) {
+    if (work >= 0.0 && tCoverageWork + tMeasureWork + work + UnionBudget::frameWork() <= tBound) {
         tCoverageWork += work;
         // Its resolve may sort for what is left.
         tDrawing = drawing;
         FoldSortWork();
         return true;
     }
+    tFailure = Refusal(drawing);
+    return false;
+}
+
+bool FrameWork::takeMeasures(double work, const std::string& drawing) {
+    if (!tCounting) return true;
+    FoldSortWork();
+    if (!tFailure.empty()) return false;
+    // Already done: taken whole, and the frame fails where it passes the bound.
+    tMeasureWork += work;
+    if (tCoverageWork + tMeasureWork + UnionBudget::frameWork() <= tBound) return true;
     tFailure = Refusal(drawing);
     return false;
 }
@@ -95,7 +109,7 @@ const std::string& FrameWork::failure() {
 
 double FrameWork::frameWork() {
     FoldSortWork();
-    return tCoverageWork + UnionBudget::frameWork();
+    return tCoverageWork + tMeasureWork + UnionBudget::frameWork();
 }
 
 double FrameWork::bound() { return tBound; }

@@ -4,7 +4,9 @@
 // frame's unions (UnionBudget::frameWork), and the sorting each coverage's resolve counted beyond
 // its estimate in rows crowded with crossings (CoverageSortWork: each coverage taken may sort for
 // what is left of the bound, and a resolve that passes that stops and fails the frame, naming
-// its layer). A coverage reused from CoverageCache costs nothing and takes nothing. Past the
+// its layer), and the union's measures taken for the fills and strokes made in the frame
+// (UnionWork::kPerMeasureStep a step: a shape made again is measured again). A coverage reused
+// from CoverageCache costs nothing and takes nothing. Past the
 // frame's bound (WorkLimits::kMaxFrameWork, or the number of work units TOLVANE_MAX_FRAME_WORK
 // gives) the frame fails: the coverage that passes it is not made, nothing more is drawn, and
 // failure names its layer and the bound (the render manager refuses the frame with it). Counted
@@ -28,6 +30,10 @@ public:
     // would pass the bound, or the frame has failed already. Always true outside a frame. Taken,
     // the coverage's resolve may sort for what is left of the bound (CoverageSortWork).
     static bool takeCoverage(double estimate, const std::string& drawing);
+    // Takes the work of the measures just taken for drawing (union units): false, the frame
+    // failed and naming drawing, when the frame's work with it passes the bound, or the frame
+    // has failed already. Always true outside a frame.
+    static bool takeMeasures(double work, const std::string& drawing);
     // Whether the frame being drawn has failed since startFrame (outside a frame, never: a draw
     // after a failed frame is not held back by it).
     static bool failed();

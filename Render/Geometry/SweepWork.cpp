@@ -8,7 +8,8 @@ namespace Tolvane::Core {
 
 double SweepWork::Estimate(std::vector<EdgeCrossings::Segment>& segments, double maxWork,
                            int64_t maxPairs, int64_t* crossings,
-                           const std::function<void(double, double, int64_t)>* seen) {
+                           const std::function<void(double, double, int64_t)>* seen,
+                           int64_t* tested) {
     // The span of every edge that is not level, and the height of every point.
     std::vector<double> low, high, heights;
     low.reserve(segments.size());
@@ -53,7 +54,7 @@ double SweepWork::Estimate(std::vector<EdgeCrossings::Segment>& segments, double
         return work <= maxWork;
     };
     const int64_t found = EdgeCrossings::Count(segments, std::numeric_limits<int64_t>::max() - 1,
-                                               maxPairs, &onCrossing);
+                                               maxPairs, &onCrossing, tested);
     if (crossings != nullptr) *crossings = counted;
     if (found < 0) return -1.0;
     return work > maxWork ? std::numeric_limits<double>::infinity() : work;

@@ -11,7 +11,8 @@
 // Estimating stops once the work passes maxWork (+infinity then), or where the grid of segments
 // holds more than maxPairs close pairs to test for crossings (-1). With crossings, the crossings
 // counted on the way are stored there (all of them when the estimate is finite); with seen, it
-// is called with the x, y and number of every crossing counted.
+// is called with the x, y and number of every crossing counted; with tested, the grid entries
+// filed and the pairs of segments tested for a crossing are added there.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ public:
     static double Estimate(
         std::vector<EdgeCrossings::Segment>& segments, double maxWork, int64_t maxPairs,
         int64_t* crossings = nullptr,
-        const std::function<void(double x, double y, int64_t number)>* seen = nullptr);
+        const std::function<void(double x, double y, int64_t number)>* seen = nullptr,
+        int64_t* tested = nullptr);
 
 private:
     SweepWork() = delete;

@@ -67,6 +67,11 @@ const int UnionWork::kArcChords = 4;
 // stroked ring of 6000 points 171 million in 1.1 s, the to-and-fro paths of 200 to 500 points,
 // whose unions never end, about 5 ns a step (so stopped at the bound in 1.0-1.5 s).
 const double UnionWork::kPerStep = 24.0;
+// A step of measuring (20 ns): the measure of a closed path of 2000 points crossing every row of
+// 240 (3.9 million pairs tested, a million crossings counted, 3 million segments visited for the
+// samples' winding: 8.0 million steps) takes 0.15-0.17 s, one of 20,000 points (1.2 million grid
+// entries, weighed as three steps each, and no pair tested past the bound of pairs) 0.21-0.27 s.
+const double UnionWork::kPerMeasureStep = 48.0;
 
 void UnionWork::begin() {
     mMeasures = Measures();
@@ -233,7 +238,7 @@ int UnionWork::windingStep(const EdgeCrossings::Segment& s, double x, double y) 
     return at > x ? (up ? 1 : -1) : 0;
 }
 
-int UnionWork::gridWinding(double x, double y) const {
+int UnionWork::gridWinding(double x, double y, int64_t& visits) const {
     // Along the ray through the cells of its row: an edge is counted in the column where it
     // crosses the ray's height, once however many cells it is filed under.
     int winding = 0;
@@ -246,6 +251,7 @@ int UnionWork::gridWinding(double x, double y) const {
         },
         [&](uint32_t id) {
             const EdgeCrossings::Segment& s = mOriented[id];
+            ++visits;
             const int step = windingStep(s, x, y);
             if (step == 0) return;
             const double ay = static_cast<double>(s.a.Y), by = static_cast<double>(s.b.Y);
@@ -273,15 +279,17 @@ double UnionWork::boundaryShare() {
     // the crossing on the result's outline.
     constexpr double kBeside = 1.0;
     size_t onOutline = 0;
+    int64_t visits = static_cast<int64_t>(mOriented.size());
     for (const auto& [x, y] : mSamples) {
         int filled = 0;
         for (int k = 0; k < 4; ++k) {
             const double px = x + ((k & 1) != 0 ? kBeside : -kBeside);
             const double py = y + ((k & 2) != 0 ? kBeside : -kBeside);
-            if (gridWinding(px, py) != 0) ++filled;
+            if (gridWinding(px, py, visits) != 0) ++filled;
         }
         if (filled != 0 && filled != 4) ++onOutline;
     }
+    mMeasureSteps += visits;
     const double n = static_cast<double>(mSamples.size());
     const double share = static_cast<double>(onOutline) / n;
     // Two standard errors above the sample's share, and at least one sample's worth.
@@ -314,6 +322,8 @@ const UnionWork::Measures& UnionWork::finish(Rule rule) {
         m.work = perOutline;
         return m;
     }
+    // Filing and sorting the segments, for their overlaps and for their crossings.
+    mMeasureSteps += 2 * static_cast<int64_t>(mSegments.size());
     m.overlaps = countOverlaps(mSegments, m.overlapWork);
     if (m.overlaps > WorkLimits::kMaxUnionOverlaps) return pass(Passed::kOverlaps);
     const double overlapWork = kPerOverlap2 * m.overlapWork;
@@ -340,8 +350,10 @@ const UnionWork::Measures& UnionWork::finish(Rule rule) {
     };
     const double sweepBound =
         (maxWork - overlapWork - perOutline) / (rule == Rule::kBand ? kBandSweep : 1.0);
+    int64_t tested = 0;
     m.sweep = SweepWork::Estimate(mSegments, sweepBound, WorkLimits::kMaxUnionPairs, &m.crossings,
-                                  sample ? &seen : nullptr);
+                                  sample ? &seen : nullptr, &tested);
+    mMeasureSteps += tested + m.crossings;
     if (m.sweep < 0.0) return pass(Passed::kPairs);
     if (m.crossings > WorkLimits::kMaxUnionCrossings) return pass(Passed::kCrossings);
     if (!std::isfinite(m.sweep)) return pass(Passed::kWork);

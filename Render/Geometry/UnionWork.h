@@ -129,6 +129,18 @@ public:
     // the nesting's or of the triangulator's): the union's work counted as it runs is its steps
     // times this, in the units of the estimate.
     static const double kPerStep;
+    // The work one step of measuring weighs (a segment filed and sorted, a pair of them tested
+    // for a crossing, a crossing counted, a segment visited for a sample's winding number), in
+    // the units of the estimate: the measures are taken afresh whenever a shape is made again,
+    // so a frame weighs them with the rest of its drawing work (FrameWork).
+    static const double kPerMeasureStep;
+
+    // The steps of the measures finished since the last call, which takes them.
+    int64_t takeMeasureSteps() {
+        const int64_t steps = mMeasureSteps;
+        mMeasureSteps = 0;
+        return steps;
+    }
 
     // How many sets of outlines finish has measured in this process (tests count the measures
     // a frame takes).
@@ -144,8 +156,9 @@ private:
     // The share of the sampled crossings with filled and empty area round them, widened by its
     // error; 1 without samples.
     double boundaryShare();
-    // The winding number round (x, y) of mOriented, filed in mGrid.
-    int gridWinding(double x, double y) const;
+    // The winding number round (x, y) of mOriented, filed in mGrid; the segments visited are
+    // added to visits.
+    int gridWinding(double x, double y, int64_t& visits) const;
 
     Measures mMeasures;
     std::vector<EdgeCrossings::Segment> mSegments;
@@ -156,6 +169,7 @@ private:
     int64_t mSeen = 0;
     std::vector<LineEntry> mLines;
     SegmentGrid mGrid;
+    int64_t mMeasureSteps = 0;
 };
 
 }  // namespace Tolvane::Core

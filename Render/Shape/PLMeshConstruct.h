@@ -174,6 +174,11 @@ public:
     double measuredWork() const { return mMeasured; }
     // How many times construct rebuilt the mesh.
     uint64_t constructCount() const { return mConstructCount; }
+    // The weight of the union's measures taken since the last call (UnionWork::kPerMeasureStep
+    // a step), which takes them: the caller weighs them in the frame's drawing work.
+    double takeMeasureWork() {
+        return static_cast<double>(mUnionWork.takeMeasureSteps()) * UnionWork::kPerMeasureStep;
+    }
     // The box of every vertex of the mesh and its fringe, in the mesh's coordinates, as of the
     // last construct (it outlives the CPU copies); empty (all zero) for an empty mesh.
     const RectT<float>& bounds() const { return mBounds; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Render/Foundation/Math/Vec4T.h"
+#include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
 #include "Render/Shape/PLBrush.h"
 #include "Render/Shape/PLFillBrush.h"
@@ -259,6 +260,12 @@ void PLShape::prepareForTime(const TimeUnit& time) {
         markChanged();
         mMeshMarker.handleChanged();
         mMesher->construct(pathCaches(), mBrushAttr, mAntiAlias, getInverseScale());
+        // Measuring the outlines again is drawing work of the frame (a frame past its bound
+        // draws nothing more and is refused).
+        const double measured = mMesher->takeMeasureWork();
+        if (measured > 0.0)
+            FrameWork::takeMeasures(measured,
+                                    mOwner != nullptr ? mOwner->drawingName() : "a shape drawing");
     } else if (mMesher->changed()) {
         // A mesh built but not yet handed to the painter.
         markChanged();

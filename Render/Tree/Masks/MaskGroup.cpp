@@ -6,6 +6,7 @@
 #include "Render/Common/WorkLimits.h"
 
 #include "Render/Geometry/DrawableShape.h"
+#include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/Shape.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Layers/RenderAVLayer.h"
@@ -276,6 +277,10 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     }
     if (mInverse) mMeshConstructor->addClipPath({full}, kMaskModeDifference, 0.0f);
     mMeshConstructor->construct();
+    // Measuring the clips is drawing work of the frame (a frame past its bound is refused).
+    const double measured = mMeshConstructor->takeMeasureWork();
+    if (measured > 0.0)
+        FrameWork::takeMeasures(measured, mParent != nullptr ? mParent->drawingName() : "a layer");
 }
 
 bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& time) {
