@@ -133,9 +133,10 @@ TEST(CoverageSharing, InstancesShareOneCoverageKeptWhileThePathStaysPut) {
 }
 
 // A coverage of the 2000-point crossing path weighs about 1.9e8 (7.8e6 of the rasterizer's units:
-// 2000 edges across 240 rows of 16 sample lines, and the picture's pixels): under a bound of 5e8,
-// the path shown 5 times static is drawn (one coverage, shared), keyed to move it is not (a
-// coverage for each showing: the third passes). Under a bound below one coverage, the frame fails
+// 2000 edges across 240 rows of 16 sample lines, and the picture's pixels), and the union's
+// measures of its outlines about 3.8e8: under a bound of 1.2e9, the path shown 5 times static is
+// drawn (measured once, one coverage, shared), keyed to move it is not (measured and covered for
+// each showing: the second passes). Under a bound below one coverage, the frame fails
 // at once; under the stated bound, all of them are drawn.
 TEST(HostFrameWork, AFramePastItsBoundFailsNamingTheLayerAndTheBound) {
     const std::string tail =
@@ -147,9 +148,9 @@ TEST(HostFrameWork, AFramePastItsBoundFailsNamingTheLayerAndTheBound) {
         const char* bound;
         std::string failure;
     } cases[] = {
-        {"static, under 5e8", false, "5e8", ""},
-        {"keyed, under 5e8", true, "5e8",
-         "the frame cannot be drawn: one frame would take more drawing work than 5e+08" + tail},
+        {"static, under 1.2e9", false, "1.2e9", ""},
+        {"keyed, under 1.2e9", true, "1.2e9",
+         "the frame cannot be drawn: one frame would take more drawing work than 1.2e+09" + tail},
         {"static, under 1e6", false, "1e6",
          "the frame cannot be drawn: one frame would take more drawing work than 1e+06" + tail},
         {"keyed, under the stated bound", true, "", ""},

@@ -2,10 +2,10 @@
 // a closed path of 20000 points alternating between y = -5 and y = 65 at random x across a
 // 320 x 60 picture (every row crossed by every edge, the edges crossing one another in every
 // row; support/CrowdedRowTemplates) weighs 4.6e8 ahead (20000 edges x 60 rows x 16 sample
-// lines, and the pixels, 24 units each), and its sorting about two thirds as much again as it is
-// resolved. Under a bound of 6e8 the estimate fits but the sorting passes what is left: the host
-// exits 1, its last line naming the layer and the bound; under 1.5e9 and under the stated bound
-// the frame is drawn.
+// lines, and the pixels, 24 units each) after the union's measures of its outlines (about 5e8),
+// and its sorting about two thirds as much again as it is resolved. Under a bound of 1.2e9 the
+// measures and the estimate fit but the sorting passes what is left: the host exits 1, its last
+// line naming the layer and the bound; under 2.5e9 and under the stated bound the frame is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,12 +19,12 @@ using namespace TolvaneTest;
 
 TEST(HostCrowdedRows, SortingCrowdedRowsTakesItsWorkFromTheFrame) {
     const std::string refusal =
-        "the frame cannot be drawn: one frame would take more drawing work than 6e+08 units "
+        "the frame cannot be drawn: one frame would take more drawing work than 1.2e+09 units "
         "(its layer 1 passes the bound; TOLVANE_MAX_FRAME_WORK sets another)";
     const struct {
         const char* bound;
         bool drawn;
-    } cases[] = {{"6e8", false}, {"1.5e9", true}, {"", true}};
+    } cases[] = {{"1.2e9", false}, {"2.5e9", true}, {"", true}};
     CodecScratch files;
     files.write("data.json", CrowdedPathJson(20000, 320, 60));
     for (const auto& c : cases) {
