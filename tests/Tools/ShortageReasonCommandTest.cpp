@@ -6,9 +6,9 @@
 // space, are named with the limit that ran short; and a reverse of a file that is not a video
 // says so.
 //
-// The limit of tasks spares root, so those runs are as the user nobody (skipped where the test
-// cannot change to it); the address-space runs are skipped in sanitizer builds, whose shadow
-// memory does not fit a limit.
+// The limit of tasks spares root, so those runs are as user ids of their own with nobody's group
+// (skipped where the test cannot change to them); the address-space runs are skipped in sanitizer
+// builds, whose shadow memory does not fit a limit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,10 +27,13 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-// A run as the user nobody within `tasks` tasks, its temporary files in the test's folder.
-HostLimits unprivilegedWithin(long long tasks, const CodecScratch& files) {
+// A run as a user id of its own (with nobody's group) within `tasks` tasks, its temporary files in
+// the test's folder. The limit of tasks counts every process of the user, so each test has an id
+// that no other test runs as: a test run as nobody at the same time cannot take its tasks.
+HostLimits unprivilegedWithin(long long tasks, unsigned userId, const CodecScratch& files) {
     HostLimits limits;
     limits.unprivileged = true;
+    limits.userId = userId;
     limits.processLimit = tasks;
     limits.timeoutSeconds = 60;
     limits.environment = "TMPDIR=" + quoted(files.folder());
@@ -56,7 +59,7 @@ TEST(HostShortageReason, ComposeAndReverseOfATwoSecondClipFitTheTasksTheyMayStar
     for (long long tasks : {16LL, 8LL}) {
         for (const std::string command : {"compose", "reverse"}) {
             SCOPED_TRACE(command + " within " + std::to_string(tasks) + " tasks");
-            const HostLimits limits = unprivilegedWithin(tasks, files);
+            const HostLimits limits = unprivilegedWithin(tasks, 64997, files);
             const int code = runHostLimited(
                 limits, command + " " + clip + " -o " + quoted(files.path("o.mp4")), files);
             if (code == kUserNotSet)
@@ -68,9 +71,9 @@ TEST(HostShortageReason, ComposeAndReverseOfATwoSecondClipFitTheTasksTheyMayStar
                 std::filesystem::remove(files.path("o.mp4"));
                 continue;
             }
-            // The user's tasks are counted across the machine: another test run as nobody at
-            // the same time may leave too few even for the command's own threads. Such a
-            // failure names the thread refused or what ran short, never FFmpeg's generic text.
+            // The user's tasks are counted across the machine: another process of the user may
+            // leave too few even for the command's own threads. Such a failure names the
+            // thread refused or what ran short, never FFmpeg's generic text.
             EXPECT_EQ(code, 1) << err;
             const std::string line = lastLine(err);
             EXPECT_TRUE(line.find("(ulimit -u " + std::to_string(tasks) + ")") !=
@@ -91,7 +94,7 @@ TEST(HostShortageReason, AThreadRefusedForWantOfTasksNamesTheLimit) {
     const std::string clip = quoted(files.path("clip.mp4"));
     for (const std::string command : {"compose", "reverse"}) {
         SCOPED_TRACE(command);
-        const HostLimits limits = unprivilegedWithin(1, files);
+        const HostLimits limits = unprivilegedWithin(1, 64998, files);
         const int code = runHostLimited(
             limits, command + " " + clip + " -o " + quoted(files.path("o.mp4")), files);
         if (code == kUserNotSet)
