@@ -3,9 +3,9 @@
 // still start, so that it never waits for one the system refused, and says so; a command whose
 // own threads (or its libraries') are refused exits 1 naming why.
 //
-// Root is spared the limit, so the host runs as the user nobody: the test must run as root to
-// change to it, and is skipped where it cannot. The template and the clip are copied into the
-// scratch folder, which that user may read and write.
+// Root is spared the limit, so the host runs as a user id of its own with nobody's group: the test
+// must run as root to change to it, and is skipped where it cannot. The template and the clip are
+// copied into the scratch folder, which that user may read and write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,6 +61,9 @@ TEST(HostProcessLimit, EveryCommandThatDrawsEndsAsAnUnprivilegedUser) {
             SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(tasks) + " tasks");
             HostLimits limits;
             limits.unprivileged = true;
+            // An id of its own: the limit counts every process of the user, and other tests
+            // run as nobody at the same time would take its tasks.
+            limits.userId = 64996;
             limits.processLimit = tasks;
             limits.timeoutSeconds = 60;
             limits.environment =
