@@ -25,6 +25,9 @@ thread_local std::string tFailure;
 // The drawing of the coverage taken last: the one whose resolve counts its sorting now.
 thread_local std::string tDrawing;
 
+// The frame's work so far: coverages, measures and unions.
+double Spent() { return tCoverageWork + tMeasureWork + UnionBudget::frameWork(); }
+
 std::string Refusal(const std::string& drawing) {
     char bound[32];
     std::snprintf(bound, sizeof bound, "%.4g", tBound);
@@ -39,7 +42,7 @@ void FoldSortWork() {
     if (!tCounting) return;
     tCoverageWork += CoverageSortWork::taken() * WorkLimits::kCoverageWorkScale;
     if (CoverageSortWork::passed() && tFailure.empty()) tFailure = Refusal(tDrawing);
-    const double left = tBound - tCoverageWork - tMeasureWork - UnionBudget::frameWork();
+    const double left = tBound - Spent();
     CoverageSortWork::start(left / WorkLimits::kCoverageWorkScale);
 }
 
@@ -75,7 +78,7 @@ bool FrameWork::takeCoverage(double estimate, const std::string& drawing) {
     FoldSortWork();
     if (!tFailure.empty()) return false;
     const double work = estimate * WorkLimits::kCoverageWorkScale;
-    if (work >= 0.0 && tCoverageWork + tMeasureWork + work + UnionBudget::frameWork() <= tBound) {
+    if (work >= 0.0 && Spent() + work <= tBound) {
         tCoverageWork += work;
         // Its resolve may sort for what is left.
         tDrawing = drawing;
@@ -92,7 +95,7 @@ bool FrameWork::takeMeasures(double work, const std::string& drawing) {
     if (!tFailure.empty()) return false;
     // Already done: taken whole, and the frame fails where it passes the bound.
     tMeasureWork += work;
-    if (tCoverageWork + tMeasureWork + UnionBudget::frameWork() <= tBound) return true;
+    if (Spent() <= tBound) return true;
     tFailure = Refusal(drawing);
     return false;
 }
@@ -109,7 +112,7 @@ const std::string& FrameWork::failure() {
 
 double FrameWork::frameWork() {
     FoldSortWork();
-    return tCoverageWork + tMeasureWork + UnionBudget::frameWork();
+    return Spent();
 }
 
 double FrameWork::bound() { return tBound; }

@@ -33,13 +33,16 @@ int64_t mappedMiB() {
 
 }  // namespace
 
-int DriverAddressSpace::rasterizerThreads() {
+int DriverAddressSpace::processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    int processors = 0;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) processors = CPU_COUNT(&set);
-    if (processors <= 0) processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    long threads = processors > 1 ? processors : 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+int DriverAddressSpace::rasterizerThreads() {
+    const int count = processors();
+    long threads = count > 1 ? count : 0;
     if (const char* given = std::getenv("LP_NUM_THREADS")) {
         // Read as the driver reads it: a whole number (a negative one wraps to a huge count);
         // anything else keeps the default.

@@ -43,6 +43,8 @@ public:
     // value that is not a number leaves the default), else the processors this process may
     // run on, or none when that is one.
     static int rasterizerThreads();
+    // The processors this process may run on (its affinity; else those online), at least 1.
+    static int processors();
     // MiB of a new thread's stack: the stack limit (RLIMIT_STACK), which threads take as their
     // size, or kDefaultStackMiB when it is unlimited.
     static int64_t threadStackMiB();

@@ -1,8 +1,5 @@
 #include "RenderPlatforms/Linux/Services/Media/CodecThreadFit.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "Render/Log/corelog/ZELog.h"
@@ -62,12 +59,13 @@ int CodecThreadFit::choose(int choice, int room, int share, int (*started)(int))
 }
 
 int CodecThreadFit::forDecoder() {
-    return fitFor("video decoder", decoderChoice(processors()), kDecoderShare,
+    return fitFor("video decoder", decoderChoice(DriverAddressSpace::processors()), kDecoderShare,
                   decoderThreadsStarted);
 }
 
 int CodecThreadFit::forEncoder() {
-    return fitFor("H.264 encoder", encoderChoice(processors()), 1, encoderThreadsStarted);
+    return fitFor("H.264 encoder", encoderChoice(DriverAddressSpace::processors()), 1,
+                  encoderThreadsStarted);
 }
 
 int CodecThreadFit::threadsInAddressSpace(int64_t limitMiB, int64_t usedMiB, int64_t stackMiB) {
@@ -76,13 +74,6 @@ int CodecThreadFit::threadsInAddressSpace(int64_t limitMiB, int64_t usedMiB, int
     if (room <= 0) return 0;
     return static_cast<int>(std::min<int64_t>(
         room / (std::max<int64_t>(1, stackMiB) + kThreadShareMiB), ThreadRoom::kMaxMeasured));
-}
-
-int CodecThreadFit::processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 }  // namespace Tolvane::Core

@@ -49,8 +49,6 @@ public:
     // The counts for this process now: 0 where the user's tasks are not limited.
     static int forDecoder();
     static int forEncoder();
-    // The processors this process may run on.
-    static int processors();
 };
 
 }  // namespace Tolvane::Core

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 #include "RenderPlatforms/Linux/Services/Media/CodecThreadFit.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
@@ -195,7 +196,7 @@ AVCodecContext* MediaInput::openDecoder(int stream, int threadCount, std::string
     if (r < 0) {
         const int threads = CodecThreadFit::decoderThreadsStarted(
             threadCount > 0 ? threadCount
-                            : CodecThreadFit::decoderChoice(CodecThreadFit::processors()));
+                            : CodecThreadFit::decoderChoice(DriverAddressSpace::processors()));
         const std::string reason = ResourceShortage::codecFailure(r, threads);
         ZELogError("Media: cannot open the %s decoder for %s: %s", kind, mPath.c_str(),
                    reason.c_str());

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 #include "RenderPlatforms/Linux/Services/Media/CodecThreadFit.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
@@ -96,7 +97,7 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
     mCodec->thread_count = threads;
     ffmpeg().av_opt_set(mCodec->priv_data, "preset", s.encoderPreset.c_str(), 0);
     const int started = CodecThreadFit::encoderThreadsStarted(
-        threads > 0 ? threads : CodecThreadFit::encoderChoice(CodecThreadFit::processors()));
+        threads > 0 ? threads : CodecThreadFit::encoderChoice(DriverAddressSpace::processors()));
     if (!openTrackEncoder(mCodec, codec, muxer, mStream, "H.264", "video", started, error))
         return false;
     mStream->avg_frame_rate = rate;
