@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -17,13 +16,14 @@ namespace Tolvane::Core {
 namespace {
 
 // The values warned of, by variable: a setting read again for every frame on every drawing
-// thread warns once, without allocating once it has.
+// thread warns once, without allocating once it has. Both names are kept by value: a setting may
+// be named by a string that does not outlive it.
 std::mutex gWarnedMutex;
-std::vector<std::pair<const char*, std::string>> gWarned;
+std::vector<std::pair<std::string, std::string>> gWarned;
 
 bool warnedBefore(const char* variable, const char* text) {
     for (const auto& warned : gWarned) {
-        if (std::strcmp(warned.first, variable) == 0 && warned.second == text) return true;
+        if (warned.first == variable && warned.second == text) return true;
     }
     return false;
 }

@@ -21,7 +21,7 @@ public:
     };
 
     // variable: the environment variable's name; unit names what one counts ("work units", "MiB")
-    // in the warning. Both are kept as given: string literals.
+    // in the warning. Both are kept as given and must outlive the setting (string literals).
     NumericSetting(const char* variable, Kind kind, double most, const char* unit);
 
     // The number text gives when it is a usable value of the kind; nothing otherwise (null too).

@@ -23,7 +23,11 @@ int runShell(const std::string& command) {
 // Runs command with /bin/sh in a child that first takes the limits the shell cannot set and, when
 // asked, becomes the user nobody; the exit code as runShell gives it.
 int runShellAs(const HostLimits& limits, const std::string& command, const CodecScratch& files) {
-    const struct passwd* nobody = limits.unprivileged ? getpwnam("nobody") : nullptr;
+    // getpwnam_r: hosts are started from several threads at once, and getpwnam shares one buffer.
+    struct passwd entry {};
+    char entryText[1024];
+    struct passwd* nobody = nullptr;
+    if (limits.unprivileged) getpwnam_r("nobody", &entry, entryText, sizeof entryText, &nobody);
     if (limits.unprivileged && (geteuid() != 0 || nobody == nullptr)) return kUserNotSet;
     if (limits.unprivileged) {
         // The user's shell writes the streams afresh, and whatever the host writes, there.

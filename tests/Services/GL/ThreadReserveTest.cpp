@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <string>
+#include <thread>
 
 #include "RenderPlatforms/Linux/Services/GL/DriverThreadStart.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadReserve.h"
@@ -27,10 +28,17 @@ int tasks() {
     return count;
 }
 
+// The tasks of this process once a thread has started and ended: a runtime that starts a thread
+// of its own beside the first one the process makes (ThreadSanitizer's) has started it by then.
+int tasksOnceAThreadHasRun() {
+    std::thread([] {}).join();
+    return tasks();
+}
+
 }  // namespace
 
 TEST(ThreadReserve, HeldThreadsCountAsTasksUntilTheyAreLetGo) {
-    const int alone = tasks();
+    const int alone = tasksOnceAThreadHasRun();
     ASSERT_GT(alone, 0);
     {
         ThreadReserve reserve;
