@@ -123,6 +123,7 @@ CompositeRenderPass::~CompositeRenderPass() {
 }
 
 void CompositeRenderPass::setMatteTransform(const Mat4T<float>& m) {
+    mMatteTransform = m;
     m.getInverse(mMatteInverseTransform);
     mMatteDegenerate = false;
     for (int col = 0; col < 3; ++col) {
@@ -131,28 +132,36 @@ void CompositeRenderPass::setMatteTransform(const Mat4T<float>& m) {
 }
 
 void CompositeRenderPass::setSourceSize(int width, int height) {
+    setSourceSize(static_cast<float>(width), static_cast<float>(height));
+}
+
+void CompositeRenderPass::setSourceSize(float width, float height) {
     mSourceWidth = width;
     mSourceHeight = height;
 }
 
-int CompositeRenderPass::sourceWidth() const {
-    if (mSourceWidth != 0 || mParent == nullptr) return mSourceWidth;
-    return mParent->width(false);
+float CompositeRenderPass::sourceWidth() const {
+    if (mSourceWidth != 0.0f || mParent == nullptr) return mSourceWidth;
+    return static_cast<float>(mParent->width(false));
 }
 
-int CompositeRenderPass::sourceHeight() const {
-    if (mSourceHeight != 0 || mParent == nullptr) return mSourceHeight;
-    return mParent->height(false);
+float CompositeRenderPass::sourceHeight() const {
+    if (mSourceHeight != 0.0f || mParent == nullptr) return mSourceHeight;
+    return static_cast<float>(mParent->height(false));
 }
 
-int CompositeRenderPass::compWidth() const {
-    const int width = mParent != nullptr ? mParent->containerWidth(false) : 0;
-    return width > 0 ? width : sourceWidth();
-}
-
-int CompositeRenderPass::compHeight() const {
-    const int height = mParent != nullptr ? mParent->containerHeight(false) : 0;
-    return height > 0 ? height : sourceHeight();
+RectT<float> CompositeRenderPass::compView() const {
+    if (mParent != nullptr && mParent->containerWidth(false) > 0 &&
+        mParent->containerHeight(false) > 0)
+        return mParent->containerView();
+    // Standing alone, or in a composition of no size in one direction: the source's rectangle
+    // stands in where the container has none.
+    const float width =
+        mParent != nullptr ? static_cast<float>(mParent->containerWidth(false)) : 0.0f;
+    const float height =
+        mParent != nullptr ? static_cast<float>(mParent->containerHeight(false)) : 0.0f;
+    return RectT<float>(0.0f, 0.0f, width > 0.0f ? width : sourceWidth(),
+                        height > 0.0f ? height : sourceHeight());
 }
 
 bool CompositeRenderPass::parentIs3D() const { return mParent != nullptr && mParent->is3D(); }
@@ -243,20 +252,35 @@ void CompositeRenderPass::cacheShader(bool blendWithBackground) {
 void CompositeRenderPass::updateBuffer(bool edges) {
     OpenGLSuite* gl = Driver::GL();
     if (mVertexBuffer == 0) gl->glGenBuffers(1, &mVertexBuffer);
-    const float w = static_cast<float>(sourceWidth());
-    const float h = static_cast<float>(sourceHeight());
+    const float w = sourceWidth();
+    const float h = sourceHeight();
     mPositions.assign(
         {Vec2T<float>(0, 0), Vec2T<float>(w, 0), Vec2T<float>(w, h), Vec2T<float>(0, h)});
     mTexCoords.assign({Vec3T<float>(0, 1, 0), Vec3T<float>(1, 1, 0), Vec3T<float>(1, 0, 0),
                        Vec3T<float>(0, 0, 0)});
+    if (mHasSourceWindow) {
+        // The whole picture's coordinates taken to the window's: u from its left column, v from
+        // its bottom row (after the vertex stage's flip the same holds for an upside-down
+        // picture). The coordinates are affine in the quad, so the corners carry the map.
+        const float wholeW = static_cast<float>(mSourceWhole.x);
+        const float wholeH = static_cast<float>(mSourceWhole.y);
+        const float left = static_cast<float>(mSourceWindow.x);
+        const float bottom =
+            static_cast<float>(mSourceWhole.y - mSourceWindow.y - mSourceWindow.height);
+        for (Vec3T<float>& t : mTexCoords) {
+            t.x = (t.x * wholeW - left) / static_cast<float>(mSourceWindow.width);
+            t.y = (t.y * wholeH - bottom) / static_cast<float>(mSourceWindow.height);
+        }
+    }
 
     const std::vector<Vec2T<float>>* corners = &mPositions;
     if (edges) {
         const Mat4T<float> mvp = mProjection * mCamera * mTransform;
         const Vec2T<float> a = project(mvp, 0.0f, 0.0f);
         const Vec2T<float> b = project(mvp, w, h);
-        const float dx = (b.x - a.x) * static_cast<float>(compWidth()) * 0.5f;
-        const float dy = (b.y - a.y) * static_cast<float>(compHeight()) * 0.5f;
+        const RectT<float> view = compView();
+        const float dx = (b.x - a.x) * view.width * 0.5f;
+        const float dy = (b.y - a.y) * view.height * 0.5f;
         const float ratio = mParent ? mParent->resolutionRatio() : 1.0f;
         const float projected = dx * dx + dy * dy;
         // One output pixel measured in layer pixels.
@@ -271,10 +295,11 @@ void CompositeRenderPass::updateBuffer(bool edges) {
         if (mEdgeBuilder.innerVertices().size() == 4) corners = &mEdgeBuilder.innerVertices();
     }
     const std::vector<Vec2T<float>>& p = *corners;
-    mVertexData.assign({p[1].x, p[1].y, 1, 1, 0, 1,  //
-                        p[2].x, p[2].y, 1, 0, 0, 1,  //
-                        p[0].x, p[0].y, 0, 1, 0, 1,  //
-                        p[3].x, p[3].y, 0, 0, 0, 1});
+    const std::vector<Vec3T<float>>& t = mTexCoords;
+    mVertexData.assign({p[1].x, p[1].y, t[1].x, t[1].y, 0, 1,  //
+                        p[2].x, p[2].y, t[2].x, t[2].y, 0, 1,  //
+                        p[0].x, p[0].y, t[0].x, t[0].y, 0, 1,  //
+                        p[3].x, p[3].y, t[3].x, t[3].y, 0, 1});
 }
 
 bool CompositeRenderPass::checkRotation() {
@@ -290,8 +315,9 @@ bool CompositeRenderPass::checkRotation() {
 }
 
 bool CompositeRenderPass::checkFullScreenDraw() {
-    const float W = static_cast<float>(compWidth());
-    const float H = static_cast<float>(compHeight());
+    const RectT<float> view = compView();
+    const float W = view.width;
+    const float H = view.height;
     const Mat4T<float> mvp = mProjection * mCamera * mTransform;
     Vec2T<float> q[4];
     for (int i = 0; i < 4; ++i) {
@@ -340,15 +366,20 @@ void CompositeRenderPass::generateMipmaps(const std::shared_ptr<GLTexture>& back
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+Vec2i CompositeRenderPass::sourceTexels() const {
+    if (mHasSourceWindow) return mSourceWhole;
+    return mSourceTexture ? Vec2i(mSourceTexture->width, mSourceTexture->height) : Vec2i(0, 0);
+}
+
 bool CompositeRenderPass::sourceTexelsOnPixels(const GLint* viewport) const {
     // Texel and pixel steps agree within this, and texel edges fall on pixel edges within this
     // many pixels.
     constexpr float kScaleTolerance = 1e-4f;
     constexpr float kEdgeTolerance = 1e-3f;
-    const float w = static_cast<float>(sourceWidth());
-    const float h = static_cast<float>(sourceHeight());
-    if (!(w > 0.0f) || !(h > 0.0f) || mSourceTexture->width <= 0 || mSourceTexture->height <= 0)
-        return false;
+    const float w = sourceWidth();
+    const float h = sourceHeight();
+    const Vec2i grid = sourceTexels();
+    if (!(w > 0.0f) || !(h > 0.0f) || grid.x <= 0 || grid.y <= 0) return false;
     const Mat4T<float> m = mProjection * mCamera * mTransform;
     // The window position of a source point, as the vertex stage places it (y negated).
     auto window = [&](float x, float y, Vec2T<float>& out) {
@@ -362,8 +393,9 @@ bool CompositeRenderPass::sourceTexelsOnPixels(const GLint* viewport) const {
     if (!window(0.0f, 0.0f, origin) || !window(w, 0.0f, alongX) || !window(0.0f, h, alongY))
         return false;
     // Window pixels per texel along the texture's two axes.
-    const float texW = static_cast<float>(mSourceTexture->width);
-    const float texH = static_cast<float>(mSourceTexture->height);
+    const Vec2i texels = sourceTexels();
+    const float texW = static_cast<float>(texels.x);
+    const float texH = static_cast<float>(texels.y);
     const float xu = (alongX.x - origin.x) / texW, yu = (alongX.y - origin.y) / texW;
     const float xv = (alongY.x - origin.x) / texH, yv = (alongY.y - origin.y) / texH;
     const auto near = [](float a, float b, float tolerance) {
@@ -443,16 +475,17 @@ int CompositeRenderPass::bindMatte(GLShader& shader, float scaleX, float scaleY,
     if (mMatteType == kMatteNone) return unit;
 
     // The matte position of a screen position s: the inverse matte transform applied to the
-    // composition pixel (s.x w, (1 - s.y) h), over the matte's size, y turned up. Affine in s and
-    // so in gl_FragCoord: its coefficients come from three fragment positions.
-    const float compW = static_cast<float>(compWidth());
-    const float compH = static_cast<float>(compHeight());
+    // composition pixel (x + s.x w, y + (1 - s.y) h) of the view (x, y, w, h) the target holds,
+    // over the matte's size, y turned up. Affine in s and so in gl_FragCoord: its coefficients
+    // come from three fragment positions.
+    const RectT<float> view = compView();
     const bool sized = mMatteSize.x > 0.0f && mMatteSize.y > 0.0f;
     auto matteAt = [&](float fx, float fy) {
         const float sx = fx * scaleX + shiftX;
         const float sy = fy * scaleY + shiftY;
         const Vec4T<float> p =
-            mMatteInverseTransform * Vec4T<float>(sx * compW, (1.0f - sy) * compH, 0.0f, 1.0f);
+            mMatteInverseTransform *
+            Vec4T<float>(view.x + sx * view.width, view.y + (1.0f - sy) * view.height, 0.0f, 1.0f);
         return Vec2T<float>(p.x / mMatteSize.x, 1.0f - p.y / mMatteSize.y);
     };
     // A matte without size has no inside: every fragment maps outside it. The slopes are taken
@@ -662,6 +695,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
             gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             mLastClearedToSolid = true;
             mLastCoveredWholeOutput = true;
+            mHasSourceWindow = false;
             mMaskTexture.reset();
             mMatteTexture.reset();
             mSourceTexture.reset();
@@ -815,6 +849,7 @@ bool CompositeRenderPass::drawSelf(const std::shared_ptr<GLTexture>& background,
     // with the same program and often the same picture, and switching the program away or
     // binding a unit anew makes the driver store its whole fragment state again for the next
     // draw (llvmpipe copies about 33 KB per draw).
+    mHasSourceWindow = false;
     mMaskTexture.reset();
     mMatteTexture.reset();
     mHasMatteBox = false;
@@ -840,18 +875,27 @@ bool CompositeRenderPass::boundBySourceBox(const GLRenderDestination* destinatio
     if (!sourceTexelsOnPixels(viewport)) return false;
     // The box's corners in layer pixels (y down): texel row 0 is the picture's bottom row, or
     // its top row for a picture drawn upside down.
-    const float sx = static_cast<float>(sourceWidth()) / static_cast<float>(mSourceTexture->width);
-    const float sy =
-        static_cast<float>(sourceHeight()) / static_cast<float>(mSourceTexture->height);
-    const float h = static_cast<float>(sourceHeight());
+    const Vec2i grid = sourceTexels();
+    const float sx = sourceWidth() / static_cast<float>(grid.x);
+    const float sy = sourceHeight() / static_cast<float>(grid.y);
+    const float h = sourceHeight();
+    // A window's texels are the whole picture's, moved by the window's corner (rows from the
+    // bottom, or from the top for a picture drawn upside down).
+    int shiftX = 0, shiftY = 0;
+    if (mHasSourceWindow) {
+        shiftX = mSourceWindow.x;
+        shiftY = mSourceTexture->upsideDown
+                     ? mSourceWindow.y
+                     : mSourceWhole.y - mSourceWindow.y - mSourceWindow.height;
+    }
     const auto layerY = [&](int row) {
-        const float y = static_cast<float>(row) * sy;
+        const float y = static_cast<float>(row + shiftY) * sy;
         return mSourceTexture->upsideDown ? y : h - y;
     };
     const Mat4T<float> mvp = mProjection * mCamera * mTransform;
     const auto land = [&](const PixelBox& texels) {
-        const float left = static_cast<float>(texels.x) * sx;
-        const float right = static_cast<float>(texels.right()) * sx;
+        const float left = static_cast<float>(texels.x + shiftX) * sx;
+        const float right = static_cast<float>(texels.right() + shiftX) * sx;
         const float y0 = layerY(texels.y);
         const float y1 = layerY(texels.top());
         const float corners[8] = {left, y0, right, y0, right, y1, left, y1};
@@ -898,12 +942,13 @@ bool CompositeRenderPass::matteHidesBeyondBox(PixelBox& box) const {
             : nullptr;
     if (!destination) return false;
     const Vec2i target = destination->drawSize();
-    // A matte pixel is a target pixel when the matte is placed untransformed at the
-    // composition's size and its picture has the target's size.
-    if (mMatteInverseTransform != Mat4T<float>() ||
-        mMatteSize.x != static_cast<float>(compWidth()) ||
-        mMatteSize.y != static_cast<float>(compHeight()) || mMatteTexture->width != target.x ||
-        mMatteTexture->height != target.y) {
+    // A matte pixel is a target pixel when the matte is placed on the view the target holds,
+    // at its size, and its picture has the target's size.
+    const RectT<float> view = compView();
+    Mat4T<float> onView;
+    onView.translate(view.x, view.y, 0.0f);
+    if (mMatteTransform != onView || mMatteSize.x != view.width || mMatteSize.y != view.height ||
+        mMatteTexture->width != target.x || mMatteTexture->height != target.y) {
         return false;
     }
     box = mMatteBox;

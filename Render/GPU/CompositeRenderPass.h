@@ -49,7 +49,9 @@
 
 #include "Render/Foundation/Math/ColorT.h"
 #include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
+#include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/GPU/BlendMode.h"
 #include "Render/GPU/GLShader.h"
@@ -109,7 +111,10 @@ public:
     void setTransform(const Mat4T<float>& m) { mTransform = m; }
     // Stores the inverse; a matrix that collapses an axis makes the matte degenerate.
     void setMatteTransform(const Mat4T<float>& m);
+    // The source's rectangle in the layer's pixels: (0, 0) to this size, which the transform
+    // places (0: the layer's own size).
     void setSourceSize(int width, int height);
+    void setSourceSize(float width, float height);
     void setMatteSize(const Vec2T<float>& size) { mMatteSize = size; }
     // For the next drawSelf only: the source is an opaque picture of this one colour. Drawn
     // with nothing below and covering the whole output, it is then a clear to the colour.
@@ -145,6 +150,16 @@ public:
         mSourceContentBox = texels;
         mSourceContentParts.assign(parts.begin(), parts.end());
         mHasSourceContentBox = true;
+    }
+    // For the next drawSelf only: the source picture holds only this window of the picture the
+    // layer's rectangle shows (pixels of a whole picture of size whole, counted from its top-left
+    // corner): the texture is laid where the window lies in the whole picture, exactly as the
+    // whole one would be (the rim of a turned layer included), and what lies beside the window
+    // must not reach the target (it reads the window's edge texels there).
+    void setSourceWindow(const PixelBox& window, const Vec2i& whole) {
+        mSourceWindow = window;
+        mSourceWhole = whole;
+        mHasSourceWindow = !window.empty() && whole.x > 0 && whole.y > 0;
     }
     // The write log: what the layer's draws may have changed in the target, for a composition
     // that keeps the part of its picture that can hold anything but transparent pixels.
@@ -303,10 +318,11 @@ public:
     const PixelBox& lastDrawnBox() const { return mLastDrawnBox; }
 
 private:
-    int sourceWidth() const;
-    int sourceHeight() const;
-    int compWidth() const;
-    int compHeight() const;
+    float sourceWidth() const;
+    float sourceHeight() const;
+    // The part of the composition the target holds, in its units (RenderPassOwner::
+    // containerView); without a container, the source's rectangle.
+    RectT<float> compView() const;
     bool parentIs3D() const;
     bool parentIsAdjustment() const;
     void generateMipmaps(const std::shared_ptr<GLTexture>& background);
@@ -320,6 +336,9 @@ private:
     // no turn or perspective, texel edges on pixel edges), as the current matrices and viewport
     // (x, y, width, height) place it.
     bool sourceTexelsOnPixels(const GLint* viewport) const;
+    // The size of the texel grid the source's rectangle spans: the whole picture's when the
+    // source is a window of it, else the texture's.
+    Vec2i sourceTexels() const;
     // setSourceContentBox's box taken to the target as a content box (used up); whether it was.
     bool boundBySourceBox(const GLRenderDestination* destination);
     // The pixels of the target this draw may write (the write log's share of it).
@@ -353,8 +372,11 @@ private:
     GLint mViewport[4] = {0, 0, 1, 1};
     int mSourceUnit = 0;
     int mPreviousUnit = 0;
-    int32_t mSourceWidth = 0;
-    int32_t mSourceHeight = 0;
+    float mSourceWidth = 0.0f;
+    float mSourceHeight = 0.0f;
+    PixelBox mSourceWindow;
+    Vec2i mSourceWhole;
+    bool mHasSourceWindow = false;
     bool mDrawEdge = false;
     bool mMatteDegenerate = false;
     bool mDrawAsFinal = true;
@@ -364,6 +386,7 @@ private:
     Mat4T<float> mProjection;
     BlendMode mBlendMode;
     Vec2T<float> mMatteSize{0.0f, 0.0f};
+    Mat4T<float> mMatteTransform;
     Mat4T<float> mMatteInverseTransform;
     float mMatteAlpha = 1.0f;
     std::shared_ptr<GLTexture> mMaskTexture;

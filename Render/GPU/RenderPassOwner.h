@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include "Render/Foundation/Math/RectT.h"
+#include "Render/Foundation/Math/Vec2T.h"
+
 namespace Tolvane::Core {
 
 class GLFrameBufferManager;
@@ -25,6 +28,21 @@ public:
     // alone.
     virtual int containerWidth(bool scaled) const = 0;
     virtual int containerHeight(bool scaled) const = 0;
+    // The part of the container (template units, y down) that the picture the owner draws into
+    // holds, and so the part clip space spans: all of it, unless the container draws only a
+    // window of itself.
+    virtual RectT<float> containerView() const {
+        return RectT<float>(0.0f, 0.0f, static_cast<float>(containerWidth(false)),
+                            static_cast<float>(containerHeight(false)));
+    }
+    // The view's size as a share of the container's: (1, 1) exactly unless it is a window. A
+    // length in clip space times half the container's size, times this, is in template units.
+    Vec2T<float> containerViewShare() const {
+        const RectT<float> view = containerView();
+        const float w = static_cast<float>(containerWidth(false));
+        const float h = static_cast<float>(containerHeight(false));
+        return Vec2T<float>(w > 0.0f ? view.width / w : 1.0f, h > 0.0f ? view.height / h : 1.0f);
+    }
     // The tree's output resolution ratio (1 outside a tree), and a length in template units
     // converted by it (unchanged outside a tree).
     virtual float resolutionRatio() const = 0;

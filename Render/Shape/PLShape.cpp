@@ -39,8 +39,10 @@ float PLOnScreenScale(ShapeDrawingOwner* owner, const Mat4T<float>& mvp,
     if (w * w + h * h == 0.0f) return 1.0f;
     const Vec4T<float> q0 = m.mult(Vec4T<float>(0.0f, 0.0f, 0.0f, 1.0f));
     const Vec4T<float> q1 = m.mult(Vec4T<float>(w, h, 0.0f, 1.0f));
-    const float dx = (q0.x / q0.w - q1.x / q1.w) * (w / 2.0f);
-    const float dy = (q0.y / q0.w - q1.y / q1.w) * (h / 2.0f);
+    // Clip space spans the part of the composition its picture holds: all of it, or a window.
+    const Vec2T<float> share = owner->containerViewShare();
+    const float dx = (q0.x / q0.w - q1.x / q1.w) * (w / 2.0f) * share.x;
+    const float dy = (q0.y / q0.w - q1.y / q1.w) * (h / 2.0f) * share.y;
     // dx and dy are composition units; the tree draws them at its resolution ratio (a
     // precomposition's draw scale included), which shrinks or enlarges them on screen.
     return std::sqrt((dx * dx + dy * dy) / (w * w + h * h)) * owner->resolutionRatio();

@@ -241,8 +241,10 @@ double TextSourceRender::flatteningScale(const BuildFrame& frame,
     const Vec4T<float> p2 = v * Vec4T<float>(record.position.x + record.size.x,
                                              record.position.y + record.size.y, 0, 1);
     if (p1.w == 0.0f || p2.w == 0.0f) return frame.ratio;
-    const double dx = (p1.x / p1.w - p2.x / p2.w) * frame.width / 2.0;
-    const double dy = (p1.y / p1.w - p2.y / p2.w) * frame.height / 2.0;
+    // Clip space spans the part of the composition its picture holds: all of it, or a window.
+    const Vec2T<float> share = layer != nullptr ? layer->containerViewShare() : Vec2T<float>(1, 1);
+    const double dx = (p1.x / p1.w - p2.x / p2.w) * frame.width / 2.0 * share.x;
+    const double dy = (p1.y / p1.w - p2.y / p2.w) * frame.height / 2.0 * share.y;
     const double length = static_cast<double>(record.size.x) * record.size.x +
                           static_cast<double>(record.size.y) * record.size.y;
     if (!(length > 0.0)) return frame.ratio;

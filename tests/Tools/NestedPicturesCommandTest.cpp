@@ -1,9 +1,10 @@
 // The pictures nested precompositions hold at once, on files made here
 // (support/NestedPicturesTemplate): each level draws into pictures of its own while the one it
 // shows is drawn, so the frame weighs them level by level before they are made.
-//   - precompositions of 16384 x 4096 nested 2 or 8 deep: `frame` (the main composition of that
-//     size) and `render` (a small main composition showing them at full scale) exit 1 under an
-//     address-space limit, the last line naming the bound and the precomposition that passes it;
+//   - precompositions of 16384 x 4096 nested 2 or 8 deep, each seen whole: `frame` (the main
+//     composition of that size) exits 1 under an address-space limit, the last line naming the
+//     bound and the precomposition that passes it; `render` of a small main composition showing
+//     4 such levels at full scale sees a small part of each and draws it;
 //   - a frame drawn under an address space too small to read it back says why on the last line;
 //   - small nested precompositions, each shifted and faded by the layer showing it, are drawn
 //     as before: the red rectangle lands where the shifts put it, its alpha (its red over the
@@ -36,12 +37,14 @@ TEST(HostNestedPictures, LargeNestedPicturesAreRefusedNamingTheBound) {
         int levels;
         int mainWidth;  // 0: the precompositions' size
         int mainHeight;
-        const char* says;  // what the last line says before the refusal, at its end
+        // What the last line says before the refusal, at its end; null: drawn, for a small main
+        // composition sees only a part of each level, and each level's pictures hold that part.
+        const char* says;
     };
     const Case cases[] = {
         {"frame", 2, 0, 0, ": the frame cannot be drawn: "},
         {"frame", 8, 0, 0, ": the frame cannot be drawn: "},
-        {"render", 4, 320, 240, "tolvane render: the export failed: cannot draw frame 0: "},
+        {"render", 4, 320, 240, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " of " + std::to_string(c.levels) + " levels");
@@ -61,11 +64,18 @@ TEST(HostNestedPictures, LargeNestedPicturesAreRefusedNamingTheBound) {
         const int code = runHostLimited(limits, arguments, files);
         ASSERT_NE(code, kLimitNotSet);
         const std::string err = files.read("stderr");
+        const bool written =
+            files.exists(std::string(c.command) == "frame" ? "frame.png" : "movie.mp4");
+        if (c.says == nullptr) {
+            EXPECT_EQ(code, 0) << err;
+            EXPECT_TRUE(written);
+            continue;
+        }
         EXPECT_EQ(code, 1) << err;
         const std::string last = lastLine(err);
         const std::string ending = std::string(c.says) + kRefusal;
         EXPECT_EQ(last.substr(last.size() - std::min(last.size(), ending.size())), ending) << err;
-        EXPECT_FALSE(files.exists(std::string(c.command) == "frame" ? "frame.png" : "movie.mp4"));
+        EXPECT_FALSE(written);
     }
 }
 

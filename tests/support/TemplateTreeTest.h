@@ -15,9 +15,9 @@ namespace TolvaneTest {
 
 class TemplateTreeTest : public GLTest {
 protected:
-    // A render context of mFolder's template; null (with a failed expectation) when it cannot be
-    // opened.
-    std::unique_ptr<Tolvane::Core::RenderContext> open();
+    // A render context of mFolder's template, drawn at the resolution ratio; null (with a failed
+    // expectation) when it cannot be opened.
+    std::unique_ptr<Tolvane::Core::RenderContext> open(float resolutionRatio = 1.0f);
 
     TemplateFolder mFolder;
     std::vector<std::unique_ptr<Tolvane::Core::Config>> mConfigs;

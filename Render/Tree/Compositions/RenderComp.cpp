@@ -13,6 +13,7 @@
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Sources/SourceManager.h"
+#include "Render/Tree/Compositions/CompWindow.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Compositions/RenderSettings.h"
 #include "Render/Tree/Layers/LayerLinkWalk.h"
@@ -259,17 +260,31 @@ int RenderComp::height(bool scaled) const {
 }
 
 int RenderComp::compWidth(bool scaled) const {
+    return scaled && mWindowed ? mWindow.width : wholeWidth(scaled);
+}
+
+int RenderComp::compHeight(bool scaled) const {
+    return scaled && mWindowed ? mWindow.height : wholeHeight(scaled);
+}
+
+int RenderComp::wholeWidth(bool scaled) const {
     if (!scaled || mDrawScale >= 1.0f) return RenderPass::width(scaled);
     std::shared_ptr<RenderSettings> settings = renderSettings();
     const int own = RenderPass::width(false);
     return ScaleByDrawScale(settings ? settings->convertByResolutionRatio(own) : own, mDrawScale);
 }
 
-int RenderComp::compHeight(bool scaled) const {
+int RenderComp::wholeHeight(bool scaled) const {
     if (!scaled || mDrawScale >= 1.0f) return RenderPass::height(scaled);
     std::shared_ptr<RenderSettings> settings = renderSettings();
     const int own = RenderPass::height(false);
     return ScaleByDrawScale(settings ? settings->convertByResolutionRatio(own) : own, mDrawScale);
+}
+
+int RenderComp::wholeDrawnWidth() const { return mWindowed ? wholeWidth(true) : compWidth(true); }
+
+int RenderComp::wholeDrawnHeight() const {
+    return mWindowed ? wholeHeight(true) : compHeight(true);
 }
 
 int RenderComp::ScaleByDrawScale(int pixels, float scale) {
@@ -282,9 +297,15 @@ void RenderComp::setDrawScale(float scale) {
     if (!(scale > 0.0f) || scale > 1.0f) scale = 1.0f;
     if (scale == mDrawScale) return;
     mDrawScale = scale;
+    // A window counts pixels of the old scale.
+    mWindowed = false;
     // Pictures, depth and destination of the old size go; prepareForFrame makes new ones. The
     // picture is gone, so the composition is drawn again even for the time it was last drawn
     // at: another layer may show it at another scale in the same frame.
+    releasePictures();
+}
+
+void RenderComp::releasePictures() {
     deleteRenderbuffers();
     deletePeelingResources();
     mOutputTexture.reset();
@@ -292,19 +313,70 @@ void RenderComp::setDrawScale(float scale) {
     mContentDirty = true;
 }
 
+void RenderComp::setWindow(const PixelBox& window) {
+    const int wholeW = wholeWidth(true);
+    const int wholeH = wholeHeight(true);
+    const PixelBox whole = PixelBox::Whole(wholeW, wholeH);
+    const bool windowed = !window.empty() && window != whole && whole.contains(window);
+    if (windowed == mWindowed && (!windowed || window == mWindow)) return;
+    const int oldW = compWidth(true);
+    const int oldH = compHeight(true);
+    mWindowed = windowed;
+    mWindow = windowed ? window : PixelBox{};
+    if (windowed) {
+        const Vec2T<float> size(static_cast<float>(compWidth(false)),
+                                static_cast<float>(compHeight(false)));
+        mWindowView = CompWindow::Units(window, size, Vec2i(wholeW, wholeH));
+        mWindowProjection = CompWindow::Projection(mWindowView);
+    }
+    // Pictures of the same size are kept: only what they hold moves. Either way the picture is
+    // drawn again, also for the time it was last drawn at.
+    if (compWidth(true) != oldW || compHeight(true) != oldH) {
+        releasePictures();
+    } else {
+        mContentDirty = true;
+    }
+}
+
+RectT<float> RenderComp::viewRect() const {
+    if (mWindowed) return mWindowView;
+    return RectT<float>(0.0f, 0.0f, static_cast<float>(compWidth(false)),
+                        static_cast<float>(compHeight(false)));
+}
+
+const Mat4T<float>& RenderComp::drawingProjection() const {
+    const RenderComp* real = realRenderComp();
+    return real->mWindowed ? real->mWindowProjection : real->mOrthoProjectionMatrix;
+}
+
+bool RenderComp::windowable() const {
+    WalkScope walk(this, kWalkQuery);
+    if (!walk.entered()) return false;
+    for (RenderLayer* layer : mLayers) {
+        if (layer->is3D() || layer->isAdjustmentLayer() || layer->numValidEffects() > 0 ||
+            layer->shouldCollapse()) {
+            return false;
+        }
+        auto* av = dynamic_cast<RenderAVLayer*>(layer);
+        if (av == nullptr) continue;
+        if (av->numValidLayerStyle() > 0 || (av->hasMask() && av->maskGroup()->isCompatible()))
+            return false;
+        if (!av->isCollapse() || !av->isCompositeLayer()) continue;
+        // A collapsed precomposition's layers join this drawing, unless it is drawn through a
+        // picture of its own.
+        if (av->break3DDepthTest()) return false;
+        AVSource* source = av->boundSource();
+        const RenderComp* nested = source != nullptr ? source->sourceComp() : nullptr;
+        if (nested != nullptr && !nested->windowable()) return false;
+    }
+    return true;
+}
+
 void RenderComp::setCompSize(int width, int height) {
     setSize(width, height);
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    constexpr float kNear = -1.0f;
-    constexpr float kFar = 100.0f;
-    Mat4T<float> ortho;
-    ortho.elements[0] = 2.0f / w;
-    ortho.elements[5] = 2.0f / h;
-    ortho.elements[10] = -2.0f / (kFar - kNear);
-    ortho.elements[14] = -(kFar + kNear) / (kFar - kNear);
-    ortho.translate(-w / 2.0f, -h / 2.0f, 0.0f);
-    mOrthoProjectionMatrix = ortho;
+    mWindowed = false;
+    mOrthoProjectionMatrix = CompWindow::Projection(
+        RectT<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
 }
 
 // --- Queries ---

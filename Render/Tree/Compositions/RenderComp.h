@@ -36,6 +36,7 @@
 #include "Render/GPU/PixelBox.h"
 
 #include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/TimeData.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -129,6 +130,9 @@ public:
     // when asked.
     virtual int compWidth(bool scaled) const;
     virtual int compHeight(bool scaled) const;
+    // The size of its whole picture: compWidth(true) when it is not windowed.
+    int wholeDrawnWidth() const;
+    int wholeDrawnHeight() const;
     // The duration and current time keep their seconds and take the new rate.
     virtual void setFrameRate(double fps);
     // Clamps to [0, last frame]; false when it had to clamp.
@@ -218,6 +222,30 @@ public:
     float drawScale() const { return mDrawScale; }
     // A size in pixels at a draw scale below 1: rounded up, at least one pixel.
     static int ScaleByDrawScale(int pixels, float scale);
+    // From the next drawing on, its pictures hold only this window of its whole picture (in
+    // CompWindow's pixels: counted from the top-left corner of the picture it would draw whole);
+    // an empty box, or one that is the whole picture, draws it whole, as does a new draw scale.
+    // compWidth(true) and compHeight(true) are then the window's size, its layers draw with
+    // drawingProjection, and a layer showing it places its picture on viewRect. A window of
+    // another size lets go of the pictures; any change draws it again, also for the time it was
+    // last drawn at.
+    void setWindow(const PixelBox& window);
+    bool windowed() const { return mWindowed; }
+    // The window its pictures hold; empty when not windowed.
+    const PixelBox& window() const { return mWindow; }
+    // The part of the composition (its units) its pictures hold: all of it unless windowed.
+    RectT<float> viewRect() const;
+    // The projection the layers drawn into its pictures draw with (those of the composition that
+    // really draws it, up through collapsed owners): its own orthographic projection, or the
+    // window's (CompWindow::Projection). Queries of where a layer lies use
+    // compOrthoProjectionMatrix, which never follows the window.
+    const Mat4T<float>& drawingProjection() const;
+    // Whether its pictures may hold a window: none of the layers drawn into them (its own, and
+    // those of the compositions collapsed into it, joining its drawing) reads or places anything
+    // by the whole picture: none is 3D or an adjustment layer, carries effects or layer styles,
+    // is drawn through a collapsed picture of its own, or has masks of the compatible kind.
+    // Layers off for the time count too: they may be drawn as track mattes.
+    bool windowable() const;
     // Plain 2D layers draw straight into the accumulated picture (on by default); off, every
     // layer draws into a fresh texture over a full copy of it. The pixels are the same.
     void setCompositeInPlace(bool inPlace) { mCompositeInPlace = inPlace; }
@@ -384,8 +412,20 @@ protected:
     // The layer shows a composition that a walk of that kind passes through now.
     bool reentersWalk(RenderLayer* layer, WalkKind kind) const;
 
+    // The size of the whole picture (compWidth and compHeight without the window).
+    int wholeWidth(bool scaled) const;
+    int wholeHeight(bool scaled) const;
+    // Lets go of the pictures, the depth and the destination; the next frame makes them again.
+    void releasePictures();
+
     bool mKeepOutputTexture = false;
     float mDrawScale = 1.0f;
+    // The window its pictures hold (setWindow), the part of it in its units and the projection
+    // its layers draw with there.
+    bool mWindowed = false;
+    PixelBox mWindow;
+    RectT<float> mWindowView;
+    Mat4T<float> mWindowProjection;
     bool mCompositeInPlace = true;
     // Every pixel of mOutputTexture is opaque (known from the layers drawn so far).
     bool mOutputOpaque = false;

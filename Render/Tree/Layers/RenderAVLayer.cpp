@@ -10,6 +10,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/Renderbuffer.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "Render/Tree/Compositions/CompWindow.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Compositions/RenderManager.h"
 #include "Render/Tree/Layers/RenderCameraLayer.h"
@@ -213,11 +214,11 @@ void RenderAVLayer::useOITLastDepthTexture(GLuint texture) {
 // --- Per frame ---
 
 void RenderAVLayer::prepareForFrame(const TimeUnit& time) {
-    prepareForFrameWithMask(time, false, mSuppressCollapse);
+    prepareForFrameWithMask(time, false, mSuppressCollapse, true);
 }
 
 void RenderAVLayer::prepareForFrameForce(const TimeUnit& time) {
-    prepareForFrameWithMask(time, false, true);
+    prepareForFrameWithMask(time, false, true, false);
 }
 
 void RenderAVLayer::renderMatte(const TimeUnit& time) {
@@ -231,7 +232,7 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
     if (raw) {
         // A matte that needs no processing of its own is used as its source picture, placed by
         // its transform in the compositor.
-        matteAV->prepareForFrameWithMask(time, false, true);
+        matteAV->prepareForFrameWithMask(time, false, true, false);
         AVSource* source = matteAV->layerSource();
         if (source != nullptr) mMatteTexture = source->glTexture();
         return;
@@ -286,7 +287,7 @@ void RenderAVLayer::renderMatte(const TimeUnit& time) {
 }
 
 void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks,
-                                            bool forceSourceUpdate) {
+                                            bool forceSourceUpdate, bool ownComposite) {
     renderMatte(time);
     RenderLayer::prepareForFrame(time);
     const TimeUnit sourceTime = parentTimeToSourceTime(time);
@@ -295,7 +296,11 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
         const bool prepareOnly = !forceSourceUpdate && source->sourceType() == kAVSourceTypeComp &&
                                  isCollapse() && !break3DDepthTest();
         RenderComp* shown = source->sourceComp();
-        if (shown != nullptr && !prepareOnly) shown->setDrawScale(shownCompScale());
+        if (shown != nullptr && !prepareOnly) {
+            shown->setDrawScale(shownCompScale());
+            // The window depends on the draw scale: set after it.
+            shown->setWindow(ownComposite ? shownCompWindow(*shown) : PixelBox{});
+        }
         source->update(this, sourceTime, !prepareOnly);
     }
     if (numValidLayerStyle() > 0) {
@@ -332,6 +337,31 @@ float RenderAVLayer::shownCompScale() const {
     return std::max(1.0f / steps, std::ceil(shown * steps - 0.001f) / steps);
 }
 
+PixelBox RenderAVLayer::shownCompWindow(const RenderComp& shown) const {
+    // The layer's own picture, laid in 2D by its transform alone: effects, styles, adjustment,
+    // 3D placement and collapsing work on the whole picture, and mipmaps average beyond any
+    // window's edge.
+    RenderComp* parent = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    if (parent == nullptr || is3D() || isCollapse() || isAdjustmentLayer() ||
+        numValidEffects() > 0 || numValidLayerStyle() > 0 || mipmapEnabled() ||
+        (hasMask() && mMaskGroup->isCompatible()) || !shown.windowable()) {
+        return PixelBox{};
+    }
+    const float parentWidth = static_cast<float>(parent->compWidth(false));
+    const float parentHeight = static_cast<float>(parent->compHeight(false));
+    if (!(parentWidth > 0.0f) || !(parentHeight > 0.0f)) return PixelBox{};
+    CompWindow::Figures figures;
+    figures.size = Vec2T<float>(static_cast<float>(shown.compWidth(false)),
+                                static_cast<float>(shown.compHeight(false)));
+    figures.drawn = Vec2i(shown.wholeDrawnWidth(), shown.wholeDrawnHeight());
+    figures.placement = getCurrentWorldAETransformWithLocal();
+    figures.parentView = parent->viewRect();
+    figures.parentPixelsPerUnit =
+        Vec2T<float>(static_cast<float>(parent->wholeDrawnWidth()) / parentWidth,
+                     static_cast<float>(parent->wholeDrawnHeight()) / parentHeight);
+    return CompWindow::Needed(figures);
+}
+
 void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const TimeUnit& localTime,
                              const PixelBox* box) {
     std::shared_ptr<GLFrameBufferManager> destinations = frameBufferManager();
@@ -349,15 +379,21 @@ void RenderAVLayer::drawMask(const std::shared_ptr<GLTexture>& source, const Tim
     } else {
         masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
     }
-    Vec2i size = masks.contentSize(true);
-    // A composition drawn smaller than the layer (shown reduced) is masked at its own size: the
+    // A view set for this draw (a composition-space picture holding a window) sizes it.
+    Vec2i size = masks.drawnSize();
+    // A composition's picture is masked at its own size. Holding a window of the composition,
+    // the masks cut that part of the layer. Drawn smaller than the layer (shown reduced), the
     // masked picture is composited onto the layer's place as the unmasked one would be, and
     // masking it at the layer's size would only draw its pixels again, four times over at half
     // the size.
-    if (source && mSource != nullptr && mSource->sourceType() == kAVSourceTypeComp &&
-        mLayerKind != kKindText && !isCollapse() && !masks.isCompatible() &&
-        source->width < size.x && source->height < size.y && source->width > 0 &&
-        source->height > 0) {
+    RenderComp* nested = mSource != nullptr ? mSource->sourceComp() : nullptr;
+    const bool ownPicture = mLayerKind != kKindText && !isCollapse() && !masks.isCompatible();
+    if (source && nested != nullptr && nested->windowed() && ownPicture) {
+        size = Vec2i(source->width, source->height);
+        masks.setContentView(nested->viewRect(), size);
+    } else if (source && mSource != nullptr && mSource->sourceType() == kAVSourceTypeComp &&
+               ownPicture && source->width < size.x && source->height < size.y &&
+               source->width > 0 && source->height > 0) {
         size = Vec2i(source->width, source->height);
         masks.setDrawnSize(size);
     }
@@ -394,7 +430,7 @@ void RenderAVLayer::setPlacement(CompositeRenderPass& pass, RenderComp* comp, bo
     if (!is3D()) {
         pass.setCamera(Mat4T<float>());
         pass.setTransform(transform);
-        pass.setProjection(comp->compOrthoProjectionMatrix());
+        pass.setProjection(comp->drawingProjection());
         return;
     }
     RenderCameraLayer* camera = comp->cameraLayer();
@@ -416,11 +452,14 @@ void RenderAVLayer::setMatte(CompositeRenderPass& pass, RenderComp* comp) {
     pass.setMatteType(mMatteType);
     pass.setMatteTexture(mMatteTexture);
     if (mMatteRendered) {
-        // The rendered picture already carries the matte layer's opacity.
+        // The rendered picture already carries the matte layer's opacity, and holds the part of
+        // the composition its picture holds.
+        const RectT<float> view = comp->viewRect();
+        Mat4T<float> onView;
+        onView.translate(view.x, view.y, 0.0f);
         pass.setMatteAlpha(1.0f);
-        pass.setMatteTransform(Mat4T<float>());
-        pass.setMatteSize(Vec2T<float>(static_cast<float>(comp->width(false)),
-                                       static_cast<float>(comp->height(false))));
+        pass.setMatteTransform(onView);
+        pass.setMatteSize(Vec2T<float>(view.width, view.height));
         if (mMatteBoxed) pass.setMatteBox(mMatteBox);
     } else {
         pass.setMatteAlpha(matte->getCurrentAlpha());
@@ -501,6 +540,10 @@ void RenderAVLayer::drawNormal(const std::shared_ptr<GLTexture>& background,
     PixelBox drawn;
     if (nested != nullptr && source && nested->drawnBox(*source, drawn))
         pass.setSourceContentBox(drawn, nested->drawnParts());
+    // A picture holding a window of the composition is laid where that part of it lies.
+    if (nested != nullptr && nested->windowed())
+        pass.setSourceWindow(nested->window(),
+                             Vec2i(nested->wholeDrawnWidth(), nested->wholeDrawnHeight()));
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(width(false), height(false));
     setMatte(pass, comp);
@@ -579,7 +622,7 @@ void RenderAVLayer::drawCollapsed(const std::shared_ptr<GLTexture>& background,
     pass.setAlpha(1.0f);
     pass.setCamera(Mat4T<float>());
     pass.setTransform(Mat4T<float>());
-    pass.setProjection(comp->compOrthoProjectionMatrix());
+    pass.setProjection(comp->drawingProjection());
     pass.setSourceTexture(std::move(source));
     pass.setSourceSize(comp->width(false), comp->height(false));
     // Peeled, the flat picture lies on the layer's own plane, at its depth (as a shape layer's).

@@ -81,7 +81,11 @@ public:
 
     // --- Per frame ---
     void prepareForFrameForce(const TimeUnit& time);
-    void prepareForFrameWithMask(const TimeUnit& time, bool drawMasks, bool forceSourceUpdate);
+    // ownComposite: the source's picture is for this layer's own composite (prepareForFrame),
+    // so that a composition it shows may draw only the window of it that composite can show;
+    // otherwise (an effect or a track matte reading the picture) it is drawn whole.
+    void prepareForFrameWithMask(const TimeUnit& time, bool drawMasks, bool forceSourceUpdate,
+                                 bool ownComposite);
     // The layer's masks over source into the masked texture (the source itself when the masks
     // draw nothing). box: the source is transparent outside these pixels, and only they are
     // drawn (null: the whole picture).
@@ -100,6 +104,11 @@ public:
     // 1 when that is above kMaxReducedCompScale or when the picture is worked on at full size
     // (effects, styles, adjustment, 3D, collapsing).
     float shownCompScale() const;
+    // The window of the composition this layer shows (RenderComp::setWindow, CompWindow) that
+    // its composite can show in its composition's picture; empty (drawn whole) where the layer
+    // does more with the picture than laying it in 2D by its transform, or the composition
+    // cannot be drawn in a window (RenderComp::windowable).
+    PixelBox shownCompWindow(const RenderComp& shown) const;
     // A composition shown at more than this share of its size is drawn at full size: the saving
     // would be small and the picture would be resampled.
     static constexpr float kMaxReducedCompScale = 0.75f;

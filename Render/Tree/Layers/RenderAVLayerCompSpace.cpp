@@ -118,15 +118,18 @@ void RenderAVLayer::setCompSpaceMaskMatrices(RenderComp* comp) {
         masks.setProjection(camera->getProjectionMatrix());
         masks.setTransform(view * getCurrentWorldAETransformWithLocal());
     } else if (masks.isCompatible()) {
-        masks.setProjection(comp->compOrthoProjectionMatrix());
+        masks.setProjection(comp->drawingProjection());
         masks.setTransform(getCurrentWorldAETransformWithLocal());
     } else {
         // The masked picture is the composition-sized one the layer was painted into, and the
         // outlines are in the layer's own coordinates: the layer's transform places them on it,
-        // as it placed the content.
+        // as it placed the content. A composition drawing a window of itself painted that part.
         masks.setContentSize(mParentComp->width(false), mParentComp->height(false));
         masks.useContentProjection();
         masks.setTransform(getCurrentWorldAETransformWithLocal());
+        if (comp->windowed())
+            masks.setContentView(comp->viewRect(),
+                                 Vec2i(comp->compWidth(true), comp->compHeight(true)));
     }
 }
 
@@ -139,7 +142,7 @@ void RenderAVLayer::updateCompSpaceMVP(Mat4T<float>& mvp) {
             static_cast<RenderLayer*>(camera)->getCurrentWorldAETransformWithLocal().inverted();
         mvp = camera->getProjectionMatrix() * view * getCurrentWorldAETransformWithLocal();
     } else if (!is3D()) {
-        mvp = comp->compOrthoProjectionMatrix() * getCurrentWorldAETransformWithLocal();
+        mvp = comp->drawingProjection() * getCurrentWorldAETransformWithLocal();
     }
 }
 
@@ -165,7 +168,7 @@ bool RenderAVLayer::paintMaskedStraightOver(const std::shared_ptr<GLTexture>& pi
         mMatteType == CompositeRenderPass::kMatteNone && mBlendMode == kBlendNormal &&
         destination->canOverPaint() && picture->width == destination->width() &&
         picture->height == destination->height() &&
-        masks.contentSize(true) == Vec2i(picture->width, picture->height);
+        masks.drawnSize() == Vec2i(picture->width, picture->height);
     if (!qualifies) return false;
     if (!pass->backgroundPaintable(settings->framebufferFetch())) return false;
     const bool opaque = pass->backgroundOpaque();
@@ -253,14 +256,18 @@ void RenderAVLayer::drawCompSpacePicture(const std::shared_ptr<GLTexture>& pictu
     } else {
         pass.setDrawAsFinal(true);
     }
-    // The picture is already in composition space: composite it untransformed.
+    // The picture is already in composition space: composite it untransformed, over the part of
+    // the composition the picture holds.
+    const RectT<float> view = comp->viewRect();
+    Mat4T<float> onView;
+    onView.translate(view.x, view.y, 0.0f);
     pass.setAlpha(getCurrentAlpha());
-    pass.setTransform(Mat4T<float>());
+    pass.setTransform(onView);
     pass.setCamera(Mat4T<float>());
-    pass.setProjection(comp->compOrthoProjectionMatrix());
+    pass.setProjection(comp->drawingProjection());
     pass.setSourceTexture(src);
     const bool asPicture = !adjustment || adjustmentAsPicture;
-    if (asPicture) pass.setSourceSize(comp->width(false), comp->height(false));
+    if (asPicture) pass.setSourceSize(view.width, view.height);
     // A depth peel keeps, at each pixel, the fragment of the right depth: drawn untransformed,
     // every fragment of the picture would lie at one depth, so that of two crossing layers only
     // one could be peeled. The picture goes on the layer's own plane instead, read at each

@@ -219,6 +219,12 @@ int RenderLayer::containerHeight(bool scaled) const {
     return mParentComp != nullptr ? mParentComp->height(scaled) : 0;
 }
 
+RectT<float> RenderLayer::containerView() const {
+    const RenderComp* real = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    if (real != nullptr && real->windowed()) return real->viewRect();
+    return RenderPassOwner::containerView();
+}
+
 namespace {
 
 // The draw scale of the composition whose picture the layer (or, for a composition, its layers)

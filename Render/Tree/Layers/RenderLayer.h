@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2T.h"
 #include "Render/Foundation/Math/Vec3T.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -119,6 +120,9 @@ public:
     // The parent composition's size; 0 outside a composition.
     int containerWidth(bool scaled) const override;
     int containerHeight(bool scaled) const override;
+    // The view of the composition that really draws the layer (RenderComp::viewRect) while that
+    // composition draws a window of itself; all of the parent composition otherwise.
+    RectT<float> containerView() const override;
     // From the tree's render settings; 1, unchanged and false outside a tree.
     float resolutionRatio() const override;
     int convertByResolutionRatio(int value) const override;

@@ -96,20 +96,27 @@ void MaskGroup::setContentSize(int width, int height) {
     useContentProjection();
 }
 
-void MaskGroup::useContentProjection() {
-    // The orthographic projection of x in [-w/2, w/2], y in [-h/2, h/2], z in [-1, 100]; the
-    // painter's vertex stage moves its origin to the top-left corner.
-    const int width = mContentSize.x;
-    const int height = mContentSize.y;
+namespace {
+
+// The orthographic projection of x in [-w/2, w/2], y in [-h/2, h/2], z in [-1, 100]; the
+// painter's vertex stage moves its origin to the top-left corner.
+Mat4T<float> contentProjection(float width, float height) {
     Mat4T<float> projection;
     float* m = projection.elements;
     for (int i = 0; i < 16; ++i) m[i] = 0.0f;
-    m[0] = width != 0 ? 2.0f / static_cast<float>(width) : 0.0f;
-    m[5] = height != 0 ? 2.0f / static_cast<float>(height) : 0.0f;
+    m[0] = width != 0.0f ? 2.0f / width : 0.0f;
+    m[5] = height != 0.0f ? 2.0f / height : 0.0f;
     m[10] = -2.0f / 101.0f;
     m[14] = -99.0f / 101.0f;
     m[15] = 1.0f;
-    mProjection = projection;
+    return projection;
+}
+
+}  // namespace
+
+void MaskGroup::useContentProjection() {
+    mProjection =
+        contentProjection(static_cast<float>(mContentSize.x), static_cast<float>(mContentSize.y));
     mContentProjected = true;
     markChanged();
 }
@@ -209,11 +216,18 @@ void MaskGroup::prepareForTime(const TimeUnit& time) {
     // The outlines are flattened at the size they are drawn at: the picture they cut is the
     // content drawn at drawnSize (the resolution ratio, and a composition shown smaller drawn
     // smaller too).
-    const float drawn = mContentSize.x > 0
-                            ? static_cast<float>(drawnSize().x) / static_cast<float>(mContentSize.x)
-                            : 1.0f;
+    const bool viewed = mHasView && mContentProjected && mView.width > 0.0f && mView.height > 0.0f;
+    const float across = viewed ? mView.width : static_cast<float>(mContentSize.x);
+    const float drawn = across > 0.0f ? static_cast<float>(drawnSize().x) / across : 1.0f;
     const float scale = std::round(s * drawn * 10000.0f) / 10000.0f;
-    Mat4T<float>::mult(mProjection, model, mFinalMatrix);
+    if (viewed) {
+        // The view's part of the content spans the destination.
+        Mat4T<float> projection = contentProjection(mView.width, mView.height);
+        projection.translate(-mView.x, -mView.y, 0.0f);
+        Mat4T<float>::mult(projection, model, mFinalMatrix);
+    } else {
+        Mat4T<float>::mult(mProjection, model, mFinalMatrix);
+    }
 
     for (const auto& mask : mMasks) {
         if (mask->mode() == kMaskModeNone) continue;
@@ -293,6 +307,7 @@ bool MaskGroup::draw(const std::shared_ptr<GLTexture>& source, const TimeUnit& t
     }
     mHasPixelBox = false;
     mHasDrawnSize = false;
+    mHasView = false;
     handleChanged();
     return drawn;
 }
@@ -306,6 +321,7 @@ bool MaskGroup::drawOver(const std::shared_ptr<GLTexture>& source, const TimeUni
     }
     mHasPixelBox = false;
     mHasDrawnSize = false;
+    mHasView = false;
     handleChanged();
     return drawn;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Render/Foundation/Math/Mat4T.h"
+#include "Render/Foundation/Math/RectT.h"
 #include "Render/Foundation/Math/Vec2i.h"
 #include "Render/Foundation/Properties/IndexedStreamCollector.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -97,6 +98,14 @@ public:
     }
     // The size of the destination the current draw fills.
     Vec2i drawnSize() const { return mHasDrawnSize ? mDrawnSize : contentSize(true); }
+    // For the next draw only: the destination holds only this part of the content (its units,
+    // y down), drawn at drawn pixels (a window of a composition's picture), and the masks are
+    // placed on it. Only the content's own projection follows the view.
+    void setContentView(const RectT<float>& view, const Vec2i& drawn) {
+        mView = view;
+        mHasView = true;
+        setDrawnSize(drawn);
+    }
     void unprepare();
 
     void setCompatible(bool compatible);
@@ -131,6 +140,8 @@ private:
     bool mHasPixelBox = false;
     Vec2i mDrawnSize;
     bool mHasDrawnSize = false;
+    RectT<float> mView;
+    bool mHasView = false;
 };
 
 }  // namespace Tolvane::Core
