@@ -74,6 +74,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchHost.h"
 #include "OneCorePeer.h"
 #include "RasterizerThreads.h"
 #include "Render/Foundation/TimeUnit.h"
@@ -89,12 +90,15 @@
 #include "support/ShapeCostTemplates.h"
 
 using namespace Tolvane::Core;
+using TolvaneBench::HostRun;
+using TolvaneBench::Outcome;
+using TolvaneBench::RunHost;
 
 namespace {
 
 const int kProcessThreads = TolvaneHost::RasterizerThreads::choose(320, 240);
 constexpr int kShapeCostSeconds = 60;
-constexpr rlim_t kShapeCostBytes = rlim_t{4} << 30;
+constexpr int64_t kShapeCostBytes = int64_t{4} << 30;
 constexpr int kSteadyFrames = 20;
 
 using Clock = std::chrono::steady_clock;
@@ -114,72 +118,11 @@ std::string writeFile(const TolvaneTest::ScratchFolder& scratch,
     return scratch.path();
 }
 
-struct HostRun {
-    double seconds = 0.0;
-    double peakMiB = 0.0;
-    int exitCode = 0;  // -1 killed for time, -signal for another signal
-    std::string errorLine;
-};
-
-// `tolvane ARGUMENTS` in a child held to 4 GiB of address space and `seconds` of wall time, with
-// stderr in folder/stderr.txt; environment, when not empty, is put in the child's environment
-// ("NAME=VALUE").
-bool runHost(const std::string& folder, const std::vector<std::string>& arguments,
-             const std::string& environment, int seconds, HostRun& run) {
-    const std::string err = folder + "/stderr.txt";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("tolvane"));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const Clock::time_point start = Clock::now();
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        const rlimit bytes{kShapeCostBytes, kShapeCostBytes};
-        setrlimit(RLIMIT_AS, &bytes);
-        const int quiet = open("/dev/null", O_WRONLY);
-        const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
-        if (log >= 0) dup2(log, STDERR_FILENO);
-        if (!environment.empty()) putenv(const_cast<char*>(environment.c_str()));
-        execv(TOLVANE_HOST_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    bool killed = false;
-    for (;;) {
-        const pid_t done = wait4(child, &status, WNOHANG, &usage);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) return false;
-        if (!killed && secondsSince(start) > seconds) {
-            kill(child, SIGKILL);
-            killed = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.seconds = secondsSince(start);
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    if (killed) {
-        run.exitCode = -1;
-    } else if (WIFSIGNALED(status)) {
-        run.exitCode = -WTERMSIG(status);
-    } else {
-        run.exitCode = WEXITSTATUS(status);
-    }
-    // The last line the host wrote: its error, or what ended it.
-    std::string log = readText(err);
-    while (!log.empty() && log.back() == '\n') log.pop_back();
-    run.errorLine = log.substr(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
-    return true;
-}
-
 // `tolvane frame folder --frame n` in a child held to the bounds above.
 bool runFrame(const std::string& folder, int frame, HostRun& run) {
-    return runHost(folder,
+    return RunHost(folder,
                    {"frame", folder, "--frame", std::to_string(frame), "-o", folder + "/frame.png"},
-                   "", kShapeCostSeconds, run);
+                   "", kShapeCostBytes, kShapeCostSeconds, run);
 }
 
 const std::vector<TolvaneTest::ShapeCostFile>& files() {
@@ -217,12 +160,7 @@ void BM_ShapeCostFile(benchmark::State& state) {
         const double peer = rlottieFirstFrame(file.text);
         if (peer >= 0.0) state.counters["rlottie_first_frame_ms"] = peer * 1000.0;
     }
-    std::string outcome = run.exitCode == 0 ? "drawn"
-                          : run.exitCode == -1
-                              ? "killed after " + std::to_string(kShapeCostSeconds) + " s"
-                          : run.exitCode < 0 ? "signal " + std::to_string(-run.exitCode)
-                                             : "exit " + std::to_string(run.exitCode);
-    if (run.exitCode != 0 && !run.errorLine.empty()) outcome += " (" + run.errorLine + ")";
+    const std::string outcome = Outcome(run, kShapeCostSeconds);
     state.SetLabel(file.name + ": " + outcome);
 }
 BENCHMARK(BM_ShapeCostFile)
@@ -248,8 +186,8 @@ void BM_KeptGeometryExport(benchmark::State& state) {
     HostRun run;
     bool ran = false;
     for (auto _ : state)
-        ran = runHost(folder, {"render", folder, "-o", folder + "/out.mp4"}, environment,
-                      kExportSeconds, run);
+        ran = RunHost(folder, {"render", folder, "-o", folder + "/out.mp4"}, environment,
+                      kShapeCostBytes, kExportSeconds, run);
     if (!ran) return state.SkipWithError("the host could not be started");
     state.counters["seconds"] = run.seconds;
     state.counters["peak_mib"] = run.peakMiB;

@@ -8,9 +8,7 @@ namespace {
 
 std::string value(double number) { return R"({"a": 0, "k": )" + JsonNumber(number) + "}"; }
 
-std::string pair(double x, double y) {
-    return "[" + JsonNumber(x) + ", " + JsonNumber(y) + "]";
-}
+std::string pair(double x, double y) { return "[" + JsonNumber(x) + ", " + JsonNumber(y) + "]"; }
 
 std::string point(double x, double y) { return R"({"a": 0, "k": )" + pair(x, y) + "}"; }
 
@@ -83,9 +81,11 @@ std::string content(const WindowedPrecomp& file, double c) {
             R"( "fc": [1, 1, 1], "j": 0}}]}, "p": {}, "m": {"g": 1, "a": {"k": [0, 0]}}, "a": []}})");
     }
     if (file.matte) {
-        add(shapeLayer(ind, "matte", group(ellipse(c + 130, c + 120, 70) + ", " + fill("[1, 1, 1, 1]")),
+        add(shapeLayer(ind, "matte",
+                       group(ellipse(c + 130, c + 120, 70) + ", " + fill("[1, 1, 1, 1]")),
                        R"(, "td": 1)"));
-        add(shapeLayer(ind, "matted", group(rect(c + 130, c + 120, 90, 90) + ", " + fill("[1, 1, 1, 1]")),
+        add(shapeLayer(ind, "matted",
+                       group(rect(c + 130, c + 120, 90, 90) + ", " + fill("[1, 1, 1, 1]")),
                        R"(, "tt": 1)"));
     }
     if (file.maskedShape) {
@@ -96,33 +96,34 @@ std::string content(const WindowedPrecomp& file, double c) {
     if (file.maskedSolid) {
         // A solid's own pixels run from its top-left corner, placed by its position.
         const std::string head = R"({"ddd": 0, "ind": )" + std::to_string(ind) +
-                                 R"(, "ty": 1, "nm": "solid", "sr": 1, "ks": {"o": )" +
-                                 value(100) + R"(, "r": )" + value(0) + R"(, "p": )" +
-                                 point3(c - 180, c + 30) + R"(, "a": )" + point3(0, 0) +
+                                 R"(, "ty": 1, "nm": "solid", "sr": 1, "ks": {"o": )" + value(100) +
+                                 R"(, "r": )" + value(0) + R"(, "p": )" + point3(c - 180, c + 30) +
+                                 R"(, "a": )" + point3(0, 0) +
                                  R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "ip": 0,)"
                                  R"( "op": 10, "st": 0, "bm": 0, "sc": "#ffff00", "sw": 120,)"
                                  R"( "sh": 80, )";
         add(head + ellipseMask(60, 40, 55, 30) + "}");
     }
-    add(shapeLayer(ind, "shapes",
-                   group(rect(c, c, 60, 60) + ", " + fill("[1, 0, 0, 1]")) + ", " +
-                       group(ellipse(c, c, 200) +
-                             R"(, {"ty": "st", "c": {"a": 0, "k": [0, 1, 0, 1]},)"
-                             R"( "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 8}, "lc": 1, "lj": 1})")));
-    if (file.whole) add(R"({"ddd": 1, "ind": )" + std::to_string(ind) +
-                        R"(, "ty": 3, "nm": "3D null", "sr": 1, "ks": {}, "ao": 0, "ip": 0,)"
-                        R"( "op": 10, "st": 0, "bm": 0})");
+    add(shapeLayer(
+        ind, "shapes",
+        group(rect(c, c, 60, 60) + ", " + fill("[1, 0, 0, 1]")) + ", " +
+            group(ellipse(c, c, 200) +
+                  R"(, {"ty": "st", "c": {"a": 0, "k": [0, 1, 0, 1]},)"
+                  R"( "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 8}, "lc": 1, "lj": 1})")));
+    if (file.whole)
+        add(R"({"ddd": 1, "ind": )" + std::to_string(ind) +
+            R"(, "ty": 3, "nm": "3D null", "sr": 1, "ks": {}, "ao": 0, "ip": 0,)"
+            R"( "op": 10, "st": 0, "bm": 0})");
     return layers;
 }
 
 // The layer of a precomposition that shows the next one, centre on centre, turned.
 std::string showingNext(const WindowedPrecomp& file, const std::string& id, bool null) {
     const double c = file.size / 2.0;
-    std::string layer = R"({"ddd": 0, "ind": 1, "ty": 0, "nm": ")" + id + R"(", "refId": ")" +
-                        id + R"(", "sr": 1, "ks": {"o": )" + value(100) + R"(, "r": )" +
+    std::string layer = R"({"ddd": 0, "ind": 1, "ty": 0, "nm": ")" + id + R"(", "refId": ")" + id +
+                        R"(", "sr": 1, "ks": {"o": )" + value(100) + R"(, "r": )" +
                         value(file.turn) + R"(, "p": )" + point3(c, c) + R"(, "a": )" +
-                        point3(c, c) +
-                        R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "w": )" +
+                        point3(c, c) + R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "w": )" +
                         std::to_string(file.size) + R"(, "h": )" + std::to_string(file.size) +
                         R"(, "ip": 0, "op": 10, "st": 0, "bm": 0})";
     if (null)
@@ -152,19 +153,20 @@ std::string WindowedPrecompJson(const WindowedPrecomp& file) {
             : point3(file.x, file.y);
     std::string shown = R"({"ddd": 0, "ind": 1, "ty": 0, "nm": "shown", "refId": "level 1",)"
                         R"( "sr": 1, "ks": {"o": )" +
-                        value(100) + R"(, "r": )" + value(file.rotation) + R"(, "p": )" +
-                        position + R"(, "a": )" + point3(c, c) + R"(, "s": {"a": 0, "k": [)" +
+                        value(100) + R"(, "r": )" + value(file.rotation) + R"(, "p": )" + position +
+                        R"(, "a": )" + point3(c, c) + R"(, "s": {"a": 0, "k": [)" +
                         JsonNumber(file.scale) + ", " + JsonNumber(file.scale) +
                         R"(, 100]}}, "ao": 0, "w": )" + std::to_string(file.size) + R"(, "h": )" +
                         std::to_string(file.size) + R"(, "ip": 0, "op": 10, "st": 0, "bm": 0)";
     if (file.layerMask) shown += ", " + ellipseMask(c, c, 150, 110);
     shown += "}";
     const std::string fonts =
-        file.text ? R"(, "fonts": {"list": [{"fName": "DejaVuSansMono", "fFamily": "DejaVu Sans Mono",)"
-                    R"( "fStyle": "Book", "fPath": "fonts/mono.ttf", "ascent": 75}]})"
-                  : "";
-    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": )" +
-           std::to_string(file.mainWidth) + R"(, "h": )" + std::to_string(file.mainHeight) +
+        file.text
+            ? R"(, "fonts": {"list": [{"fName": "DejaVuSansMono", "fFamily": "DejaVu Sans Mono",)"
+              R"( "fStyle": "Book", "fPath": "fonts/mono.ttf", "ascent": 75}]})"
+            : "";
+    return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": )" + std::to_string(file.mainWidth) +
+           R"(, "h": )" + std::to_string(file.mainHeight) +
            R"(, "nm": "windowed precomposition", "ddd": 0, "assets": [)" + assets + "]" + fonts +
            R"(, "layers": [)" + shown + "]}";
 }

@@ -74,9 +74,9 @@ RectT<float> CompWindow::Units(const PixelBox& window, const Vec2T<float>& size,
                                const Vec2i& drawn) {
     const double unitsX = drawn.x > 0 ? size.x / static_cast<double>(drawn.x) : 0.0;
     const double unitsY = drawn.y > 0 ? size.y / static_cast<double>(drawn.y) : 0.0;
-    return RectT<float>(static_cast<float>(window.x * unitsX), static_cast<float>(window.y * unitsY),
-                        static_cast<float>(window.width * unitsX),
-                        static_cast<float>(window.height * unitsY));
+    return RectT<float>(
+        static_cast<float>(window.x * unitsX), static_cast<float>(window.y * unitsY),
+        static_cast<float>(window.width * unitsX), static_cast<float>(window.height * unitsY));
 }
 
 Mat4T<float> CompWindow::Projection(const RectT<float>& view) {

@@ -48,8 +48,7 @@ public:
     static PixelBox Needed(const Figures& figures);
 
     // The part of the precomposition (its units) a window of its whole picture holds.
-    static RectT<float> Units(const PixelBox& window, const Vec2T<float>& size,
-                              const Vec2i& drawn);
+    static RectT<float> Units(const PixelBox& window, const Vec2T<float>& size, const Vec2i& drawn);
 
     // The orthographic projection that maps view (units; y down) onto clip space as a
     // composition's own projection maps the whole of it: x from -1 at the left edge to 1 at the

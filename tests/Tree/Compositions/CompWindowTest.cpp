@@ -63,8 +63,7 @@ TEST(CompWindow, TheWindowHoldsWhatTheParentShowsInWholePixels) {
         {"centred", 20000, 20000, placement(1, 0, -9820, -9820), 360, {9816, 9816, 368, 368}},
         // At half the resolution the units' 9818..10182 are pixels 4909..5091, grown: 4907..5093,
         // 186 wide, rounded up to 192 from 4907.
-        {"drawn at half", 20000, 10000, placement(1, 0, -9820, -9820), 360,
-         {4907, 4907, 192, 192}},
+        {"drawn at half", 20000, 10000, placement(1, 0, -9820, -9820), 360, {4907, 4907, 192, 192}},
         // Shown at twice its size the parent's [-2, 362] is its [4909, 5091]: 4907..5093 again.
         {"scaled up", 10000, 10000, placement(2, 0, -9820, -9820), 360, {4907, 4907, 192, 192}},
         // Turned a quarter (parent X = 600 - y, Y = x - 1000): the parent's [-2, 102] is its
@@ -115,7 +114,8 @@ protected:
             for (RenderLayer* layer : layers) {
                 auto* av = dynamic_cast<RenderAVLayer*>(layer);
                 AVSource* source = av != nullptr ? av->boundSource() : nullptr;
-                if (source != nullptr && source->sourceComp() != nullptr) next = source->sourceComp();
+                if (source != nullptr && source->sourceComp() != nullptr)
+                    next = source->sourceComp();
             }
             comp = next;
         }
@@ -217,8 +217,8 @@ TEST_F(WindowedPrecompDrawing, WindowsDrawWhatTheWholePicturesDraw) {
         ASSERT_EQ(windowed.size(), static_cast<size_t>(c.frames));
         ASSERT_EQ(reference.size(), windowed.size());
         // The resolution ratio, and a layer shown smaller than 3/4, draw the picture smaller.
-        const int drawnSize = static_cast<int>(c.file.size * c.ratio *
-                                               (c.file.scale <= 75.0 ? 0.75 : 1.0));
+        const int drawnSize =
+            static_cast<int>(c.file.size * c.ratio * (c.file.scale <= 75.0 ? 0.75 : 1.0));
         for (int k = 0; k < c.frames; ++k) {
             SCOPED_TRACE("frame " + std::to_string(k));
             // The whole picture, and a window of a small part of it.
