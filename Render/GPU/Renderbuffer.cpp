@@ -1,6 +1,7 @@
 #include "Render/GPU/Renderbuffer.h"
 
 #include "Render/GPU/GLGlobalSettings.h"
+#include "Render/GPU/PictureFailure.h"
 
 namespace Tolvane::Core {
 
@@ -12,9 +13,12 @@ GLuint NewRenderbuffer(GLenum format, int width, int height) {
     GLint previous = 0;
     gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
     gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
+    const PictureAllocation allocation(PictureFailure::Kind::kRenderbuffer, width, height);
     gl->glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    const bool taken = allocation.taken();
     gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
-    return name;
+    if (!taken) gl->glDeleteRenderbuffers(1, &name);
+    return taken ? name : 0;
 }
 
 GLenum DepthOnlyFormat(GLGlobalSettings* settings, GLenum fallback) {
