@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Render/GPU/Driver.h"
 #include "Render/GPU/DrawingScope.h"
+#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLContextPlatform.h"
 #include "Render/GPU/GLError.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -29,8 +29,8 @@ void PictureFailure::endFrame() { tCounting = false; }
 
 void PictureFailure::refused(int width, int height, const std::string& why) {
     const std::string failure = "the GL driver could not make a " + std::to_string(width) + "x" +
-                                std::to_string(height) + " picture for " +
-                                DrawingScope::current() + " (" + why + ")";
+                                std::to_string(height) + " picture for " + DrawingScope::current() +
+                                " (" + why + ")";
     ZELogError("%s", failure.c_str());
     if (tCounting && tFailure.empty()) tFailure = failure;
 }
@@ -65,11 +65,16 @@ PictureAllocation::PictureAllocation(PictureFailure::Kind kind, int width, int h
     }
 }
 
-bool PictureAllocation::taken() const {
+bool PictureAllocation::taken(bool sized) const {
     const GLenum error = Driver::GL()->glGetError();
-    if (error == GL_NO_ERROR) return true;
-    ZELogWarn("GL error %s (0x%04x) allocating a %dx%d %s", GLErrorName(error), error, mWidth,
-              mHeight, mKind == PictureFailure::Kind::kTexture ? "texture" : "renderbuffer");
+    if (error == GL_NO_ERROR && sized) return true;
+    const char* kind = mKind == PictureFailure::Kind::kTexture ? "texture" : "renderbuffer";
+    if (error != GL_NO_ERROR) {
+        ZELogWarn("GL error %s (0x%04x) allocating a %dx%d %s", GLErrorName(error), error, mWidth,
+                  mHeight, kind);
+    } else {
+        ZELogWarn("A %dx%d %s was made without storage", mWidth, mHeight, kind);
+    }
     PictureFailure::refused(mWidth, mHeight, PictureFailure::Why(mKind, mWidth, mHeight));
     return false;
 }

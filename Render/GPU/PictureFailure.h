@@ -12,7 +12,8 @@
 // handed on as if whole). Counted from startFrame, which the render manager calls before each
 // frame it draws, up to endFrame; outside a frame a refusal is logged and nothing fails. Each
 // drawing thread holds its own record. A caller with a way of drawing the same picture without the
-// one refused (the over-paint depth buffer, GLRenderDestination::beginOverPaint) does not record it.
+// one refused (the over-paint depth buffer, GLRenderDestination::beginOverPaint) does not record
+// it.
 #pragma once
 
 #include <string>
@@ -63,8 +64,10 @@ public:
     PictureAllocation& operator=(const PictureAllocation&) = delete;
 
     // True when the driver gave the storage; false, the refusal recorded with why
-    // (PictureFailure::refused), when it answered the allocation with an error.
-    bool taken() const;
+    // (PictureFailure::refused), when it answered the allocation with an error, or the caller
+    // found the picture without its size (sized false: Mesa answers renderbuffer storage it has
+    // no memory for with no error, and a renderbuffer of no size).
+    bool taken(bool sized = true) const;
 
 private:
     PictureFailure::Kind mKind;

@@ -15,7 +15,11 @@ GLuint NewRenderbuffer(GLenum format, int width, int height) {
     gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
     const PictureAllocation allocation(PictureFailure::Kind::kRenderbuffer, width, height);
     gl->glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-    const bool taken = allocation.taken();
+    // Storage the driver has no memory for may come without an error, as a renderbuffer of no
+    // size.
+    GLint made = 0;
+    gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &made);
+    const bool taken = allocation.taken(made == width);
     gl->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
     if (!taken) gl->glDeleteRenderbuffers(1, &name);
     return taken ? name : 0;
