@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "Render/GPU/Driver.h"
 #include "Render/GPU/DrawingScope.h"
+#include "Render/GPU/Driver.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/PictureFailure.h"
@@ -111,7 +111,11 @@ TEST_F(PictureFailureTest, ARefusedPictureFailsTheFrameNamingItsSizeWhatWasDrawn
         {"texture without memory", PictureFailure::Kind::kTexture, kLarge, kLarge, true, inner,
          "the GL driver could not make a 8192x8192 picture for its layer 3 in the "
          "precomposition \"X\" (no memory: ulimit -v)"},
-        {"renderbuffer without memory", PictureFailure::Kind::kRenderbuffer, kLarge, kLarge, true,
+        {"renderbuffer without memory",
+         PictureFailure::Kind::kRenderbuffer,
+         kLarge,
+         kLarge,
+         true,
          {},
          "the GL driver could not make a 8192x8192 picture for the frame (no memory: ulimit -v)"},
     };
@@ -194,8 +198,8 @@ TEST_F(PictureFailureTest, TheOverPaintDepthBufferFallsBackWithoutFailingTheFram
     EXPECT_FALSE(PictureFailure::failed());
     gl->glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     gl->glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(PixelsNear(ReadFramebuffer(4, 4),
-                           std::vector<Rgba8>(16, Rgba8{255, 0, 0, 255}), 0));
+    EXPECT_TRUE(
+        PixelsNear(ReadFramebuffer(4, 4), std::vector<Rgba8>(16, Rgba8{255, 0, 0, 255}), 0));
 
     destination.setDepthBufferEnable(true);
     destination.bind(false);

@@ -138,7 +138,7 @@ TEST(HostRefusedPicture, WithRoomThePicturesAreMadeAndTheFrameDrawnWhole) {
         int x, y;
         bool red;
     } pixels[] = {
-        {512, 128, true}, {258, 66, true},  {765, 189, true},  {253, 128, false},
+        {512, 128, true},  {258, 66, true},  {765, 189, true},  {253, 128, false},
         {771, 128, false}, {512, 61, false}, {512, 195, false}, {10, 10, false},
     };
     for (const auto& p : pixels) {

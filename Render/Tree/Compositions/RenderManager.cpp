@@ -175,7 +175,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     mGLGlobalSettings->updateAfterDraw(time);
     // A frame whose drawing work passed its bound is refused as one of too many items is.
     if (FrameWork::failed() && mFrameRefusal.empty()) mFrameRefusal = FrameWork::failure();
-    // So is one a picture of which the GL driver would not make.
+    // So is one for which the GL driver would not make a picture.
     if (PictureFailure::failed() && mFrameRefusal.empty())
         mFrameRefusal = PictureFailure::failure();
     FrameWork::endFrame();

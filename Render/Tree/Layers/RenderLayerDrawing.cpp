@@ -47,8 +47,8 @@ void RenderLayer::prepareForFrame(const TimeUnit& time) {
 }
 
 bool RenderLayer::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
-    // Pictures the GL driver refuses while it draws (its effects, styles, masks, matte, the
-    // compositions it shows name their own) are named after it.
+    // Pictures the GL driver refuses while it draws (for its effects, styles, masks or matte)
+    // are named after it; the compositions it shows name their own.
     const DrawingScope scope(DrawingScope::Kind::kLayer, mLayerID);
     return RenderPass::draw(input, time);
 }
