@@ -6,6 +6,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLTextureUtil.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -52,9 +53,10 @@ bool CoverageCanvas::ensureSize(int width, int height) {
     }
     if (mTexture == 0) gl->glGenTextures(1, &mTexture);
     gl->glBindTexture(GL_TEXTURE_2D, mTexture);
-    // Its storage may be refused (memory has run out): the picture is then made again at the
-    // next upload.
+    // Its storage may be refused (memory has run out): the frame then fails, naming it, and the
+    // picture is made again at the next upload.
     if (!UploadTexturePixels(true, w, h, GL_LUMINANCE, nullptr)) {
+        PictureFailure::refused(w, h, PictureFailure::Why(PictureFailure::Kind::kTexture, w, h));
         gl->glDeleteTextures(1, &mTexture);
         mTexture = 0;
         mWidth = mHeight = 0;

@@ -37,6 +37,10 @@ public:
     // Why the platform refused to open the display or make a context, when it knows (the
     // address space the driver needs is more than the process may use, say); empty otherwise.
     virtual std::string refusal() const { return std::string(); }
+    // What bounds the memory the driver may take, for the reason of a picture it refused for
+    // want of memory ("ulimit -v" where the process's address space is limited); empty when
+    // nothing the platform knows of does.
+    virtual std::string memoryBound() const { return std::string(); }
 
     // The installed platform, or null when none is.
     static GLContextPlatform* installed();

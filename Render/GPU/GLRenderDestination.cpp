@@ -1,8 +1,12 @@
 #include "Render/GPU/GLRenderDestination.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core {
@@ -44,9 +48,11 @@ void GLRenderDestination::setAttachmentEnable(bool depth, bool stencil) {
 int GLRenderDestination::beginOverPaint(int count, int limit) {
     if (!canOverPaint() || count < 0 || count > limit) return -1;
     mState.depthEnabled = true;
-    bind(false);
-    if (!mComplete) {
-        // A depth buffer the driver cannot draw with (bind logged it): never again.
+    if (!attachAndCheck(false)) {
+        // A depth buffer the driver cannot draw with: never again. The paint has another way
+        // of drawing the same picture (its own picture, composited), so the frame goes on.
+        ZELogWarn("framebuffer incomplete:%d with its depth buffer: not painted over",
+                  static_cast<int>(mFramebuffer));
         mOverPaintUnusable = true;
         mState.depthEnabled = false;
         bind(false);
@@ -88,6 +94,23 @@ void GLRenderDestination::attach(GLenum point, int32_t name, bool isTexture) {
 }
 
 void GLRenderDestination::bind(bool clear) {
+    if (attachAndCheck(clear)) return;
+    ZELogError("framebuffer incomplete:%d", static_cast<int>(mFramebuffer));
+    // Nothing is drawn through it: the frame fails, unless a picture refused as it was made
+    // failed it already (and named why).
+    if (PictureFailure::failed()) return;
+    const Vec2i size = drawSize();
+    const int largest = PictureFailure::LargestSide(PictureFailure::Kind::kTexture);
+    char status[64];
+    std::snprintf(status, sizeof status, "its framebuffer is incomplete, GL status 0x%04x",
+                  static_cast<unsigned>(mStatus));
+    PictureFailure::refused(size.x, size.y,
+                            largest > 0 && std::max(size.x, size.y) > largest
+                                ? PictureFailure::LargerThan(largest)
+                                : std::string(status));
+}
+
+bool GLRenderDestination::attachAndCheck(bool clear) {
     OpenGLSuite* gl = Driver::GL();
     if (mIsExternal) {
         gl->glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -138,11 +161,12 @@ void GLRenderDestination::bind(bool clear) {
         gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         gl->glClear(GL_COLOR_BUFFER_BIT);
     }
-    mComplete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!mComplete) ZELogError("framebuffer incomplete:%d", static_cast<int>(mFramebuffer));
+    mStatus = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    mComplete = mStatus == GL_FRAMEBUFFER_COMPLETE;
     const Vec2i size = drawSize();
     gl->glViewport(0, 0, size.x, size.y);
     mIsBound = true;
+    return mComplete;
 }
 
 }  // namespace Tolvane::Core

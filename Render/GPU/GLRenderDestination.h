@@ -45,6 +45,9 @@ public:
     GLRenderDestination(const GLRenderDestination&) = delete;
     GLRenderDestination& operator=(const GLRenderDestination&) = delete;
 
+    // Binds the framebuffer with the wanted attachments (clearing the colour when asked) and
+    // sets the viewport. A framebuffer the driver finds incomplete draws nothing: logged, and the
+    // frame being drawn fails (PictureFailure) unless a picture refused as it was made failed it.
     void bind(bool clear);
     void unbind() { mIsBound = false; }
 
@@ -86,8 +89,11 @@ public:
     // and returns the first of count depth levels below every level handed out before, out of
     // limit levels. The depth buffer is cleared first when the levels run out or when anything
     // else switched it on since (its depths would stand in the way). -1, with nothing bound,
-    // without a depth buffer (an external destination, none set). The buffer stays switched on
-    // for the next paint; setDepthBufferEnable(false) switches it off at the next bind.
+    // without a depth buffer (an external destination, none set), and -1 with the destination
+    // bound without it where the framebuffer is incomplete with it: that buffer is not offered
+    // again, and the frame does not fail for it (each caller draws the same picture another
+    // way). The buffer stays switched on for the next paint; setDepthBufferEnable(false)
+    // switches it off at the next bind.
     int beginOverPaint(int count, int limit);
     // A depth buffer to paint over with, and the texture to paint has the destination's size
     // (the buffer's).
@@ -99,6 +105,8 @@ public:
 
 private:
     void attach(GLenum point, int32_t name, bool isTexture);
+    // bind's work: whether the framebuffer is complete, with nothing logged or recorded.
+    bool attachAndCheck(bool clear);
 
     GLuint mFramebuffer = 0;
     bool mIsExternal = false;
@@ -112,8 +120,9 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     bool mIsBound = false;
-    // The last bind of an own framebuffer found it complete.
+    // The last bind found the framebuffer complete, and the status it found.
     bool mComplete = true;
+    GLenum mStatus = GL_FRAMEBUFFER_COMPLETE;
     // The next level beginOverPaint hands out, for the depth buffer mOverPaintDepth; -1 when
     // the buffer must be cleared first.
     int mOverPaintLevel = -1;

@@ -2,6 +2,7 @@
 
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLTextureUtil.h"
+#include "Render/GPU/PictureFailure.h"
 
 namespace Tolvane::Core {
 
@@ -42,8 +43,12 @@ std::shared_ptr<GLTexture> GLTextureManager::generateTexture(int width, int heig
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl->glBindTexture(GL_TEXTURE_2D, 0);
     } else {
+        // Its storage may be refused (past the driver's largest side, or memory has run out):
+        // the frame then fails, naming the picture, and the texture is not pooled.
+        const PictureAllocation allocation(PictureFailure::Kind::kTexture, width, height);
         texture = halfFloat ? CreateTextureFloat(width, height, true, nullptr)
                             : CreateTexture(width, height, true, nullptr);
+        if (!allocation.taken()) mRefused.insert(texture.id);
     }
     busyTextures[key].push_back(texture);
     auto handed = std::make_shared<GLTexture>();
@@ -78,6 +83,11 @@ void GLTextureManager::takeBack(const GLTexture& texture) {
     while (it != lent.end() && it->id != texture.id) ++it;
     if (it == lent.end()) return;
     lent.erase(it);
+    if (mRefused.erase(texture.id) != 0) {
+        // Without storage: made again when next asked for.
+        DeleteTexture(texture);
+        return;
+    }
 
     const int32_t startAge = 1 << ageShift;
     auto idle = freeTextures.find(key);

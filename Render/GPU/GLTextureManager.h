@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "Render/GPU/GLTexture.h"
 #include "Render/GPU/PixelBox.h"
@@ -31,7 +32,9 @@ public:
     GLTextureManager& operator=(const GLTextureManager&) = delete;
 
     // A texture of that size: the idle one given back earliest, its minifying filter reset to
-    // linear, or a new one. Its content is undefined until the caller draws or clears it.
+    // linear, or a new one. Its content is undefined until the caller draws or clears it. A new
+    // one's storage is checked: one the driver refuses fails the frame (PictureFailure) and is
+    // handed out all the same, without storage, and deleted when given back, never pooled.
     // ColorFormatRGBA16F gives a half-float texture (pooled apart from the 8-bit ones); only ask
     // for it where GLGlobalSettings::halfFloatRenderable() says it can be drawn into.
     std::shared_ptr<GLTexture> generateTexture(int width, int height,
@@ -56,6 +59,9 @@ public:
 
 private:
     void takeBack(const GLTexture& texture);
+
+    // Names of busy textures whose storage the driver refused.
+    std::unordered_set<GLuint> mRefused;
 };
 
 }  // namespace Tolvane::Core

@@ -8,7 +8,9 @@ namespace Tolvane::Core {
 class GLGlobalSettings;
 
 // A new renderbuffer with storage of `format` and the given size; the renderbuffer bound before
-// stays bound. 0 when GL gives no name.
+// stays bound. 0 when GL gives no name or refuses the storage (past its largest side, or no
+// memory), which fails the frame being drawn (PictureFailure), so that a caller that keeps no
+// name asks again for the next frame.
 GLuint NewRenderbuffer(GLenum format, int width, int height);
 
 // Depth storage without stencil: 24 bits where the tree's context has them

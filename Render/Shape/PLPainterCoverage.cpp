@@ -19,6 +19,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShader.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Geometry/CoverageProjector.h"
 #include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/ShapeDrawingOwner.h"
@@ -197,7 +198,8 @@ std::string PLPainter::itemName() const {
 }
 
 void PLPainter::noteCoverageRefused(const PixelBox& box, const char* why) {
-    if (mCoverageRefusalLogged) return;
+    // A picture the GL driver refused fails the frame whole instead.
+    if (mCoverageRefusalLogged || PictureFailure::failed()) return;
     mCoverageRefusalLogged = true;
     ShapeDrawingOwner* owner = mShape->owner();
     const std::string item = itemName();

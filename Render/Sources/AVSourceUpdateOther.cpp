@@ -7,6 +7,7 @@
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLTextureUtil.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/GPU/RotateRenderPass.h"
 #include "Render/Sources/TextSourceProvider.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -109,8 +110,15 @@ void AVSource::updateSolidColor(RenderAVLayer*, const TimeUnit&) {
     if (!settings) return;
     const int w = width(true);
     const int h = height(true);
-    // Owned by the source, not pooled: the colour stays until the source is unloaded.
-    mMainTexture = std::make_shared<GLTexture>(CreateTexture(w, h, true, nullptr));
+    // Owned by the source, not pooled: the colour stays until the source is unloaded. Storage
+    // the driver refuses fails the frame (PictureFailure); the next frame asks again.
+    const PictureAllocation allocation(PictureFailure::Kind::kTexture, w, h);
+    const GLTexture made = CreateTexture(w, h, true, nullptr);
+    if (!allocation.taken()) {
+        DeleteTexture(made);
+        return;
+    }
+    mMainTexture = std::make_shared<GLTexture>(made);
     mOwnsMainTexture = true;
     GLFrameBufferManager& destinations = *settings->mFrameBufferManager;
     bool pushed = false;

@@ -12,6 +12,7 @@
 #include "Render/GPU/GLTextureUtil.h"
 #include "Render/GPU/LocalBlendPass.h"
 #include "Render/GPU/OpenGLSuite.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Shape/PLImageFillBrush.h"
 #include "Render/Shape/PLPath.h"
@@ -111,9 +112,14 @@ std::shared_ptr<GLTexture> TextSourceRender::CreateEmojiTexture(int32_t width, i
     GLTexture texture;
     OpenGLSuite* gl = Driver::GL();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    FillTexturePixels(texture, width, height, GL_BGRA_EXT, pixels);
+    const bool filled = FillTexturePixels(texture, width, height, GL_BGRA_EXT, pixels);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (texture.id == 0) return nullptr;
+    if (!filled) {
+        // Its text cannot be drawn whole: the frame fails.
+        PictureFailure::refused(width, height,
+                                PictureFailure::Why(PictureFailure::Kind::kTexture, width, height));
+        return nullptr;
+    }
     return std::make_shared<GLTexture>(texture.id, width, height, false, ColorFormatRGBA);
 }
 

@@ -13,15 +13,21 @@ std::string point(double x, double y) {
 }
 
 // The layer of a composition of the file's size that shows the precomposition `id`, placed
-// about the centre of a w x h picture.
-std::string showing(const NestedPictures& file, const std::string& id, int w, int h) {
+// about the centre of a w x h picture, scaled `scale` percent, with the tint of an untinting Tint
+// effect when asked.
+std::string showing(const NestedPictures& file, const std::string& id, int w, int h,
+                    double scale = 100.0, bool tinted = false) {
+    const std::string tint =
+        tinted ? R"(, "ef": [{"mn": "ADBE Tint", "ef": [{"mn": "ADBE Tint-0003", "v": )" +
+                     value(0) + "}]}]"
+               : "";
     return R"({"ddd": 0, "ind": 1, "ty": 0, "nm": ")" + id + R"(", "refId": ")" + id +
            R"(", "sr": 1, "ks": {"o": )" + value(file.opacity) + R"(, "r": )" + value(file.turn) +
            R"(, "p": )" + point(w / 2.0 + file.shift, h / 2.0) + R"(, "a": )" +
-           point(file.width / 2.0, file.height / 2.0) +
-           R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "w": )" +
+           point(file.width / 2.0, file.height / 2.0) + R"(, "s": {"a": 0, "k": [)" +
+           JsonNumber(scale) + ", " + JsonNumber(scale) + R"(, 100]}}, "ao": 0, "w": )" +
            std::to_string(file.width) + R"(, "h": )" + std::to_string(file.height) +
-           R"(, "ip": 0, "op": 10, "st": 0, "bm": 0})";
+           R"(, "ip": 0, "op": 10, "st": 0, "bm": 0)" + tint + "}";
 }
 
 std::string redRectangle(const NestedPictures& file) {
@@ -54,7 +60,7 @@ std::string NestedPicturesJson(const NestedPictures& file) {
     return R"({"v": "5.7.4", "fr": 10, "ip": 0, "op": 10, "w": )" + std::to_string(mainWidth) +
            R"(, "h": )" + std::to_string(mainHeight) +
            R"(, "nm": "nested pictures", "ddd": 0, "assets": [)" + assets + R"(], "layers": [)" +
-           showing(file, "level 1", mainWidth, mainHeight) + "]}";
+           showing(file, "level 1", mainWidth, mainHeight, file.scale, file.tinted) + "]}";
 }
 
 }  // namespace TolvaneTest

@@ -3,8 +3,10 @@
 // opaque). Each precomposition is width x height, shown by one layer at full scale, its anchor
 // at its centre and placed at the centre of the picture showing it, then shifted `shift` px
 // right, turned `turn` degrees and at `opacity` percent. The main composition is mainWidth x
-// mainHeight (0: width x height). Ten frames at 10 fps; precomposition i (1 the outermost) is
-// named "level i". A few hundred bytes a level, whatever the size.
+// mainHeight (0: width x height); the layer showing level 1 there is scaled `scale` percent and,
+// when tinted, carries a Tint of amount 0 (it changes no pixel, but the layer's picture is drawn
+// through it at the precomposition's full size). Ten frames at 10 fps; precomposition i (1 the
+// outermost) is named "level i". A few hundred bytes a level, whatever the size.
 #pragma once
 
 #include <string>
@@ -20,6 +22,8 @@ struct NestedPictures {
     double opacity = 99.0;
     int mainWidth = 0;
     int mainHeight = 0;
+    double scale = 100.0;
+    bool tinted = false;
 };
 
 // data.json of the file.

@@ -10,6 +10,7 @@
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLRenderDestination.h"
 #include "Render/GPU/GLTextureManager.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/GPU/RenderPassOwner.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -40,6 +41,10 @@ std::shared_ptr<GLTexture> EffectTempTexture(const RenderPassOwner* owner, int w
         pixels > WorkLimits::kPictureLimit.maxPixels) {
         ZELogError("Effect picture of %d x %d refused (sides 1 to %d, at most %lld pixels)", width,
                    height, limit, static_cast<long long>(WorkLimits::kPictureLimit.maxPixels));
+        // One the driver could not make either: the effect cannot be drawn, and the frame fails.
+        const int largest = PictureFailure::LargestSide(PictureFailure::Kind::kTexture);
+        if (largest > 0 && std::max(width, height) > largest)
+            PictureFailure::refused(width, height, PictureFailure::LargerThan(largest));
         return nullptr;
     }
     return settings->mTextureManager->generateTexture(width, height, format);

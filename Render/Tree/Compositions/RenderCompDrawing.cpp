@@ -12,8 +12,10 @@
 #include <algorithm>
 
 #include "Render/GPU/CompositeRenderPass.h"
+#include "Render/GPU/DrawingScope.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/FullScreenRenderPass.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/GPU/Renderbuffer.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
@@ -56,6 +58,10 @@ bool RenderComp::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit&) 
         return false;
     }
     const TimeUnit time = currentLocalTime();
+    // Pictures the GL driver refuses while it draws are named after it.
+    const DrawingScope scope(
+        tree == this ? DrawingScope::Kind::kMainComposition : DrawingScope::Kind::kPrecomposition,
+        mCompName);
     prepareForFrame(time);
     const bool drew = drawSelf(input, time);
     if (tree != nullptr) tree->releaseCompPictures(pictures);
@@ -126,6 +132,8 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
 
 void RenderComp::layersReserve(RenderComp* comp, Batch& batch, const TimeUnit& time) {
     for (RenderLayer* layer : comp->layers()) {
+        // A frame a picture was refused for is not drawn further.
+        if (PictureFailure::failed()) return;
         if (!layer->enabled() || !layer->visibleAtCurrentTime()) continue;
         // A layer showing a composition that is being drawn further up would draw it again.
         if (reentersWalk(layer, kWalkDraw)) continue;

@@ -20,6 +20,7 @@
 #include "Render/GPU/FullScreenRenderPass.h"
 #include "Render/GPU/GLTextureManager.h"
 #include "Render/GPU/GLTextureUtil.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Sources/AVSource.h"
 #include "Render/Tree/Compositions/RenderComp.h"
@@ -101,10 +102,13 @@ void RenderComp::swapOITReadAndWrite(bool clearDepth) {
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            // The highest depth precision the context offers.
+            // The highest depth precision the context offers. Storage the driver refuses fails
+            // the frame (PictureFailure).
+            const PictureAllocation allocation(PictureFailure::Kind::kTexture, w, h);
             gl->glTexImage2D(GL_TEXTURE_2D, 0,
                              static_cast<GLint>(es3 ? kDepthComponent32F : kDepthComponent24), w, h,
                              0, GL_DEPTH_COMPONENT, es3 ? GL_FLOAT : GL_UNSIGNED_INT, nullptr);
+            allocation.taken();
             gl->glBindTexture(GL_TEXTURE_2D, 0);
             depth = GLTexture(name, w, h, false, static_cast<ColorFormat>(0));
         }

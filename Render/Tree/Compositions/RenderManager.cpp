@@ -10,6 +10,7 @@
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Geometry/FrameWork.h"
 #include "Render/Geometry/UnionBudget.h"
 #include "Render/Import/Model/Config.h"
@@ -162,6 +163,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     DrawBudget::startFrame();
     UnionBudget::startFrame();
     FrameWork::startFrame();
+    PictureFailure::startFrame();
     KeptGeometry::startFrame();
     mFrameShapeItems = 0;
     mHeldPictureBytes = 0;
@@ -173,7 +175,11 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     mGLGlobalSettings->updateAfterDraw(time);
     // A frame whose drawing work passed its bound is refused as one of too many items is.
     if (FrameWork::failed() && mFrameRefusal.empty()) mFrameRefusal = FrameWork::failure();
+    // So is one for which the GL driver would not make a picture.
+    if (PictureFailure::failed() && mFrameRefusal.empty())
+        mFrameRefusal = PictureFailure::failure();
     FrameWork::endFrame();
+    PictureFailure::endFrame();
     UnionBudget::endFrame();
     KeptGeometry::endFrame();
     mCountingShapeItems = false;
@@ -186,8 +192,9 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
 
 bool RenderManager::admitShapeItems(const RenderLayer& layer, int64_t items) {
     if (!mCountingShapeItems) return true;
-    // Once the frame's drawing work passed its bound, no layer paints more of it.
-    if (!mFrameRefusal.empty() || FrameWork::failed()) return false;
+    // Once the frame's drawing work passed its bound, or a picture of it was refused, no layer
+    // paints more of it.
+    if (!mFrameRefusal.empty() || FrameWork::failed() || PictureFailure::failed()) return false;
     // Items of one layer are at most kMaxLayerShapeItems + 1: no overflow.
     mFrameShapeItems += items;
     if (mFrameShapeItems <= WorkLimits::kMaxTreeShapeItems) return true;

@@ -153,8 +153,9 @@ public:
     // WorkLimits::kMaxTreeShapeItems; the frame is then refused (frameRefusal). Outside a
     // frame's drawing nothing is counted.
     bool admitShapeItems(const RenderLayer& layer, int64_t items);
-    // Why the last frame drawn was refused (RenderComp::FrameShapeItemsProblem); empty when it
-    // was drawn whole. A caller that hands the frame on fails it.
+    // Why the last frame drawn was refused (RenderComp::FrameShapeItemsProblem, the bounds of
+    // composition pictures and drawing work, a picture the GL driver would not make:
+    // PictureFailure); empty when it was drawn whole. A caller that hands the frame on fails it.
     const std::string& frameRefusal() const { return mFrameRefusal; }
     // --- Pictures the frame holds at once ---
     // A composition about to be drawn takes the bytes of the pictures it holds while it draws

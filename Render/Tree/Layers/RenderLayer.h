@@ -105,6 +105,8 @@ public:
     }
 
     // --- RenderPass ---
+    // RenderPass's draw, inside a DrawingScope naming the layer.
+    bool draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;
     // Runs the effect chain on input (see RenderLayerDrawing.cpp); true when an effect drew, the
     // result then being the texture of the tree's current render destination.
     bool drawSelf(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) override;

@@ -12,6 +12,7 @@
 // the chain holds at most the input, the current result and one new texture.
 #include <cmath>
 
+#include "Render/GPU/DrawingScope.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderComp.h"
 #include "Render/Tree/Layers/RenderLayer.h"
@@ -43,6 +44,13 @@ void RenderLayer::prepareForFrame(const TimeUnit& time) {
     mExtendShift = Vec2T<float>(0.0f, 0.0f);
     resetToBase(mSizeExtendData);
     setSize(mSizeExtendData.baseSize.x, mSizeExtendData.baseSize.y);
+}
+
+bool RenderLayer::draw(const std::shared_ptr<GLTexture>& input, const TimeUnit& time) {
+    // Pictures the GL driver refuses while it draws (for its effects, styles, masks or matte)
+    // are named after it; the compositions it shows name their own.
+    const DrawingScope scope(DrawingScope::Kind::kLayer, mLayerID);
+    return RenderPass::draw(input, time);
 }
 
 void RenderLayer::unprepare() {

@@ -12,6 +12,7 @@
 #include "Render/GPU/GLBufferUpload.h"
 #include "Render/GPU/GLGlobalSettings.h"
 #include "Render/GPU/GLShaderManager.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/GPU/Shaders/ShaderSources.h"
 #include "Render/Geometry/FrameWork.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -216,8 +217,9 @@ bool MaskPainter::drawThroughCanvas(const std::shared_ptr<GLTexture>& source, fl
                                           owner.drawingName());
     // With masks and pixels to draw, nothing drawn is a refusal (the rasterizer's bound, or a
     // picture GL would not make): named once, and listed with the layer. A frame past its bound
-    // of drawing work fails whole instead.
-    if (!drawn && !box.empty() && !mCoverageRefusalLogged && !FrameWork::failed()) {
+    // of drawing work, or one a picture was refused for, fails whole instead.
+    if (!drawn && !box.empty() && !mCoverageRefusalLogged && !FrameWork::failed() &&
+        !PictureFailure::failed()) {
         mCoverageRefusalLogged = true;
         ZELogWarn("Masks of %s are not drawn: their coverage of %dx%d pixels could not be made",
                   owner.drawingName().c_str(), box.width, box.height);

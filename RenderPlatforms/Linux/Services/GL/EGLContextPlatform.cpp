@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 #include "RenderPlatforms/Linux/Services/GL/RasterizerThreadFit.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadRoom.h"
 
@@ -215,6 +216,10 @@ void EGLContextPlatform::destroyContext(void* context) {
 std::string EGLContextPlatform::refusal() const {
     std::lock_guard<std::mutex> lock(mLock);
     return mRefusal;
+}
+
+std::string EGLContextPlatform::memoryBound() const {
+    return DriverAddressSpace::limitMiB() >= 0 ? "ulimit -v" : "";
 }
 
 void* EGLContextPlatform::procAddress(const char* name) const {

@@ -34,6 +34,8 @@ public:
     void destroyContext(void* context) override;
     void* procAddress(const char* name) const override;
     std::string refusal() const override;
+    // "ulimit -v" under an address-space limit (DriverAddressSpace::limitMiB).
+    std::string memoryBound() const override;
 
 private:
     void* display();
