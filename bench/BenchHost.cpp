@@ -14,24 +14,17 @@
 
 namespace TolvaneBench {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
+double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string readText(const std::string& path) {
+std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
 bool RunHost(const std::string& folder, const std::vector<std::string>& arguments,
-             const std::string& environment, int64_t addressSpaceBytes, int seconds,
-             HostRun& run) {
+             const std::string& environment, int64_t addressSpaceBytes, int seconds, HostRun& run) {
     const std::string err = folder + "/stderr.txt";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("tolvane"));
@@ -60,13 +53,13 @@ bool RunHost(const std::string& folder, const std::vector<std::string>& argument
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
         if (done == child) break;
         if (done < 0 && errno != EINTR) return false;
-        if (!killed && secondsSince(start) > seconds) {
+        if (!killed && SecondsSince(start) > seconds) {
             kill(child, SIGKILL);
             killed = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    run.seconds = secondsSince(start);
+    run.seconds = SecondsSince(start);
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (killed) {
         run.exitCode = -1;
@@ -76,7 +69,7 @@ bool RunHost(const std::string& folder, const std::vector<std::string>& argument
         run.exitCode = WEXITSTATUS(status);
     }
     // The last line the host wrote: its error, or what ended it.
-    std::string log = readText(err);
+    std::string log = ReadText(err);
     while (!log.empty() && log.back() == '\n') log.pop_back();
     run.errorLine = log.substr(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
     return true;

@@ -3,11 +3,19 @@
 // does, with its time, its largest resident set and how it ended.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace TolvaneBench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds from start to now.
+double SecondsSince(Clock::time_point start);
+// The whole text of a file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 
 struct HostRun {
     double seconds = 0.0;

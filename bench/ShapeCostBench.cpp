@@ -90,9 +90,12 @@
 #include "support/ShapeCostTemplates.h"
 
 using namespace Tolvane::Core;
+using TolvaneBench::Clock;
 using TolvaneBench::HostRun;
 using TolvaneBench::Outcome;
+using TolvaneBench::ReadText;
 using TolvaneBench::RunHost;
+using TolvaneBench::SecondsSince;
 
 namespace {
 
@@ -100,16 +103,6 @@ const int kProcessThreads = TolvaneHost::RasterizerThreads::choose(320, 240);
 constexpr int kShapeCostSeconds = 60;
 constexpr int64_t kShapeCostBytes = int64_t{4} << 30;
 constexpr int kSteadyFrames = 20;
-
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The folder holding the file.
 std::string writeFile(const TolvaneTest::ScratchFolder& scratch,
@@ -153,7 +146,7 @@ void BM_ShapeCostFile(benchmark::State& state) {
     state.counters["peak_mib"] = run.peakMiB;
     state.counters["exit_code"] = run.exitCode;
     state.counters["bytes"] = static_cast<double>(file.bytes());
-    const std::string log = readText(folder + "/stderr.txt");
+    const std::string log = ReadText(folder + "/stderr.txt");
     state.counters["coverage_lines"] = countLines(log, "takes the coverage route");
     state.counters["left_out_lines"] = static_cast<double>(TolvaneTest::LeftOutLines(log).size());
     if (file.fileName == "data.json") {
@@ -340,7 +333,7 @@ void BM_UnionMeasures(benchmark::State& state) {
         m = work.finish(delta > 0.0     ? UnionWork::Rule::kBand
                         : shape.evenOdd ? UnionWork::Rule::kEveryCrossing
                                         : UnionWork::Rule::kNonZero);
-        measured = secondsSince(start);
+        measured = SecondsSince(start);
         const double estimate = std::isfinite(m.work) ? m.work * 0.42e-9 : 1e9;
         if (estimate > 10.0) continue;
         const Clock::time_point unite = Clock::now();
@@ -363,7 +356,7 @@ void BM_UnionMeasures(benchmark::State& state) {
             nesting.nest(rings);
             triangulateTree(nesting.root(), triangulator);
         }
-        unionSeconds = secondsSince(unite);
+        unionSeconds = SecondsSince(unite);
     }
     state.counters["measure_ms"] = measured * 1000.0;
     state.counters["estimate_ms"] = std::isfinite(m.work) ? m.work * 0.42e-6 : -1.0;
@@ -414,14 +407,14 @@ void BM_SpreadFrameVsRlottie(benchmark::State& state) {
                 context.setCurrentCompTime(TimeUnit(0, fps));
                 context.draw();
                 reader.readFrame(picture);
-                first = secondsSince(start);
+                first = SecondsSince(start);
                 start = Clock::now();
                 for (int k = 0; k < kSteadyFrames; ++k) {
                     context.setCurrentCompTime(TimeUnit((k * frames) / kSteadyFrames, fps));
                     context.draw();
                     reader.readFrame(picture);
                 }
-                steady = secondsSince(start) / kSteadyFrames;
+                steady = SecondsSince(start) / kSteadyFrames;
             }
             state.counters["engine_first_frame_ms"] = first * 1000.0;
             state.counters["engine_frame_ms"] = steady * 1000.0;

@@ -35,22 +35,30 @@ std::regex refused(const std::string& size, const std::string& why) {
                       why + "\\)");
 }
 
+// A 1024 x 256 frame showing a 16384 x 4096 precomposition at 6.25 %, unmoved and unturned,
+// through a Tint that changes nothing: an effect works on the whole picture, so it is drawn
+// whole.
+NestedPictures tintedBand() {
+    NestedPictures file;
+    file.levels = 1;
+    file.mainWidth = 1024;
+    file.mainHeight = 256;
+    file.shift = 0.0;
+    file.turn = 0.0;
+    file.opacity = 100.0;
+    file.scale = 6.25;
+    file.tinted = true;
+    return file;
+}
+
 }  // namespace
 
 TEST(HostRefusedPicture, APictureTheDriverCannotMakeFailsTheFrameWithItsReason) {
 #ifdef TOLVANE_TEST_SHADOW_MEMORY
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
-    NestedPictures held;
-    held.levels = 1;
-    held.mainWidth = 1024;
-    held.mainHeight = 256;
-    held.shift = 0.0;
-    held.turn = 0.0;
-    held.opacity = 100.0;
-    held.scale = 6.25;
-    held.tinted = true;
-    NestedPictures wide = held;
+    const NestedPictures held = tintedBand();
+    NestedPictures wide = tintedBand();
     wide.width = 20000;
     wide.height = 64;
     wide.mainWidth = 1000;
@@ -115,15 +123,7 @@ TEST(HostRefusedPicture, APictureTheDriverCannotMakeFailsTheFrameWithItsReason) 
 // layer: its red rectangle (the middle half, x 4096 to 12288, y 1024 to 3072) lands at a
 // sixteenth of that, x 256 to 768 and y 64 to 192 of the 1024 x 256 frame, over black.
 TEST(HostRefusedPicture, WithRoomThePicturesAreMadeAndTheFrameDrawnWhole) {
-    NestedPictures held;
-    held.levels = 1;
-    held.mainWidth = 1024;
-    held.mainHeight = 256;
-    held.shift = 0.0;
-    held.turn = 0.0;
-    held.opacity = 100.0;
-    held.scale = 6.25;
-    held.tinted = true;
+    const NestedPictures held = tintedBand();
     CodecScratch files;
     files.write("data.json", NestedPicturesJson(held));
     const int code = runHost(
