@@ -37,7 +37,7 @@ public:
     }
     // The view's size as a share of the container's: (1, 1) exactly unless it is a window. A
     // length in clip space times half the container's size, times this, is in template units.
-    Vec2T<float> containerViewShare() const {
+    virtual Vec2T<float> containerViewShare() const {
         const RectT<float> view = containerView();
         const float w = static_cast<float>(containerWidth(false));
         const float h = static_cast<float>(containerHeight(false));

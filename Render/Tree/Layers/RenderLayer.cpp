@@ -225,6 +225,12 @@ RectT<float> RenderLayer::containerView() const {
     return RenderPassOwner::containerView();
 }
 
+Vec2T<float> RenderLayer::containerViewShare() const {
+    const RenderComp* real = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
+    if (real == nullptr || !real->windowed()) return Vec2T<float>(1.0f, 1.0f);
+    return RenderPassOwner::containerViewShare();
+}
+
 namespace {
 
 // The draw scale of the composition whose picture the layer (or, for a composition, its layers)

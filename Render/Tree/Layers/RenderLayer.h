@@ -125,6 +125,8 @@ public:
     // The view of the composition that really draws the layer (RenderComp::viewRect) while that
     // composition draws a window of itself; all of the parent composition otherwise.
     RectT<float> containerView() const override;
+    // (1, 1) without asking the sizes unless that composition draws a window.
+    Vec2T<float> containerViewShare() const override;
     // From the tree's render settings; 1, unchanged and false outside a tree.
     float resolutionRatio() const override;
     int convertByResolutionRatio(int value) const override;
