@@ -8,6 +8,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Render/Common/KeptGeometry.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/GPU/CompilerRoom.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Geometry/FrameWork.h"
@@ -163,6 +164,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     UnionBudget::startFrame();
     FrameWork::startFrame();
     KeptGeometry::startFrame();
+    CompilerRoom::startFrame();
     mFrameShapeItems = 0;
     mHeldPictureBytes = 0;
     mHeldPictureDepth = 0;
@@ -173,6 +175,8 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     mGLGlobalSettings->updateAfterDraw(time);
     // A frame whose drawing work passed its bound is refused as one of too many items is.
     if (FrameWork::failed() && mFrameRefusal.empty()) mFrameRefusal = FrameWork::failure();
+    if (CompilerRoom::failed() && mFrameRefusal.empty()) mFrameRefusal = CompilerRoom::failure();
+    CompilerRoom::endFrame();
     FrameWork::endFrame();
     UnionBudget::endFrame();
     KeptGeometry::endFrame();

@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 #include "RenderPlatforms/Linux/Services/GL/RasterizerThreadFit.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadRoom.h"
 
@@ -148,6 +149,9 @@ void* EGLContextPlatform::firstContext(void* shareContext) {
     void* context = newContext(mDisplay, config, shareContext);
     if (context == nullptr) return nullptr;
     mDriverStarted = true;
+    // The driver has mapped what it needs to start; what its compiler will map is held from
+    // here on, before anything else takes it.
+    mCompilerRoom.hold();
     const int started = mDriverStart.startedSince();
     if (started < 0) return context;  // cannot be told here
     const std::string problem =
@@ -216,6 +220,14 @@ std::string EGLContextPlatform::refusal() const {
     std::lock_guard<std::mutex> lock(mLock);
     return mRefusal;
 }
+
+bool EGLContextPlatform::checksCompilerRoom() const { return DriverAddressSpace::limitMiB() >= 0; }
+
+std::string EGLContextPlatform::admitCompiler(CompilerWork work) {
+    return mCompilerRoom.admit(work);
+}
+
+void EGLContextPlatform::compilerDone() { mCompilerRoom.done(); }
 
 void* EGLContextPlatform::procAddress(const char* name) const {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
