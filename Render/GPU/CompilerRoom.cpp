@@ -26,6 +26,12 @@ struct Loaded {
     decltype(&::glGenerateMipmap) generateMipmap = nullptr;
     decltype(&::glCopyTexImage2D) copyTexImage2D = nullptr;
     decltype(&::glCopyTexSubImage2D) copyTexSubImage2D = nullptr;
+    decltype(&::glReadPixels) readPixels = nullptr;
+    decltype(&::glTexSubImage2D) texSubImage2D = nullptr;
+    decltype(&::glFlush) flush = nullptr;
+    decltype(&::glFinish) finish = nullptr;
+    decltype(&::glFenceSync) fenceSync = nullptr;
+    decltype(&::glClientWaitSync) clientWaitSync = nullptr;
 };
 Loaded gLoaded;
 
@@ -128,6 +134,54 @@ void GL_APIENTRY roomCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset
     done();
 }
 
+// Before a call that may carry out the drawing queued so far: the platform gives what room it
+// can, and the call is made whatever it answers, its callers not being able to do without it.
+void admitFlush() {
+    if (GLContextPlatform* platform = GLContextPlatform::installed()) {
+        platform->admitCompiler(Work::Flush);
+    }
+}
+
+void GL_APIENTRY roomReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                GLenum type, void* pixels) {
+    admitFlush();
+    gLoaded.readPixels(x, y, width, height, format, type, pixels);
+    done();
+}
+
+void GL_APIENTRY roomTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
+                                   GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    admitFlush();
+    gLoaded.texSubImage2D(target, level, x, y, width, height, format, type, pixels);
+    done();
+}
+
+void GL_APIENTRY roomFlush() {
+    admitFlush();
+    gLoaded.flush();
+    done();
+}
+
+void GL_APIENTRY roomFinish() {
+    admitFlush();
+    gLoaded.finish();
+    done();
+}
+
+GLsync GL_APIENTRY roomFenceSync(GLenum condition, GLbitfield flags) {
+    admitFlush();
+    GLsync sync = gLoaded.fenceSync(condition, flags);
+    done();
+    return sync;
+}
+
+GLenum GL_APIENTRY roomClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout) {
+    admitFlush();
+    const GLenum result = gLoaded.clientWaitSync(sync, flags, timeout);
+    done();
+    return result;
+}
+
 // Keeps the table's entry and points it at the function that asks first; an entry the driver
 // does not have stays empty.
 template <typename Function>
@@ -154,6 +208,12 @@ void Install(OpenGLSuite& gl) {
     wrap(gl.glGenerateMipmap, l.generateMipmap, &roomGenerateMipmap);
     wrap(gl.glCopyTexImage2D, l.copyTexImage2D, &roomCopyTexImage2D);
     wrap(gl.glCopyTexSubImage2D, l.copyTexSubImage2D, &roomCopyTexSubImage2D);
+    wrap(gl.glReadPixels, l.readPixels, &roomReadPixels);
+    wrap(gl.glTexSubImage2D, l.texSubImage2D, &roomTexSubImage2D);
+    wrap(gl.glFlush, l.flush, &roomFlush);
+    wrap(gl.glFinish, l.finish, &roomFinish);
+    wrap(gl.glFenceSync, l.fenceSync, &roomFenceSync);
+    wrap(gl.glClientWaitSync, l.clientWaitSync, &roomClientWaitSync);
 }
 
 bool Checked() { return gChecked.load(std::memory_order_acquire); }

@@ -4,13 +4,16 @@
 // clears, framebuffer blits, mipmap generation and copies into textures). The GL context platform
 // answers (GLContextPlatform::admitCompiler) where it asks for this at all
 // (checksCompilerRoom: a driver whose compiler ends the process when it cannot map memory, under
-// an address-space limit); elsewhere the table is left as loaded and nothing is asked.
+// an address-space limit); elsewhere the table is left as loaded and nothing is asked. The calls
+// that may carry out the drawing queued so far on the calling thread (reads, uploads into
+// textures, flushes, finishes and fences) ask too, for what room the platform can give, and are
+// made whatever it answers.
 //
-// Work without room is not done. A program is not built, and is tried again at its next use. A
-// draw is not made, and the frame being drawn on the thread (startFrame to endFrame, which the
-// render manager calls around each frame) fails: nothing more of it is drawn, and failure gives
-// the reason, with which the render manager refuses the frame. A draw refused outside a frame
-// fails the next frame drawn on the thread, which may show what it drew into.
+// Work without room is not done: a program is not built (it is tried again at its next use), a
+// draw is not made. The frame being drawn on the thread (startFrame to endFrame, which the render
+// manager calls around each frame) then fails: nothing more of it is built or drawn, and failure
+// gives the reason, with which the render manager refuses the frame. Work refused outside a frame
+// fails the next frame drawn on the thread, which may show what that work left undone.
 #pragma once
 
 #include <string>

@@ -38,17 +38,20 @@ public:
     // address space the driver needs is more than the process may use, say); empty otherwise.
     virtual std::string refusal() const { return std::string(); }
 
-    // Work in which the driver compiles: building a program (its GLSL), and a draw (the machine
-    // code of each drawing state it meets for the first time). A software driver's compiler may
-    // map memory there that it does not check, and end the process where that is refused.
-    enum class CompilerWork { Program, Draw };
+    // Work in which the driver compiles: building a program (its GLSL), a draw (the machine code
+    // of each drawing state it meets for the first time), and a call that may carry out the
+    // drawing queued so far on the calling thread (a read, a finish, an upload into a picture
+    // drawn into). A software driver may map memory there that it does not check, and end the
+    // process where that is refused.
+    enum class CompilerWork { Program, Draw, Flush };
     // Whether the driver's compiler must be asked for room before such work (admitCompiler): the
     // driver ends the process where its compiler cannot map memory, and the process's address
     // space is limited. Read once, when the table of entry points is filled; false: never asked.
     virtual bool checksCompilerRoom() const { return false; }
     // Asked before the work: empty when the compiler has room for it, the work then going ahead
     // and compilerDone following it (the platform may hand the driver room it held back, until
-    // then); else why not, and the work must not be done.
+    // then); else why not, and the work must not be done. Flush is never refused: its callers
+    // cannot do without it, and it is given what room the platform can give.
     virtual std::string admitCompiler(CompilerWork work) {
         (void)work;
         return std::string();

@@ -1,7 +1,7 @@
 // Room for the GL driver's shader compiler, asked of the GL context platform before a program is
 // built and before each drawing call, where the platform asks for that: work it refuses is not
 // done and fails the frame drawn on the thread, with the platform's reason; a program refused is
-// built at its next use; admitted work is followed by compilerDone.
+// built at its next use; admitted work is followed by compilerDone; a read is never held back.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -93,8 +93,7 @@ TEST(CompilerRoom, WorkWithoutRoomIsNotDoneAndFailsTheFrame) {
     GLuint framebuffer = 0;
     gl->glGenFramebuffers(1, &framebuffer);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id,
-                               0);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id, 0);
     gl->glViewport(0, 0, 2, 2);
     const Rgba8 blue{0, 0, 255, 255};
     const Rgba8 green{0, 255, 0, 255};
@@ -146,6 +145,12 @@ TEST(CompilerRoom, WorkWithoutRoomIsNotDoneAndFailsTheFrame) {
     // Every piece of work admitted was told done.
     EXPECT_GT(platform.admitted, 0);
     EXPECT_EQ(platform.done, platform.admitted);
+
+    // A read is made whatever the platform answers: its callers cannot do without it.
+    platform.refused = {Work::Flush};
+    EXPECT_EQ(ReadFramebuffer(1, 1)[0], green);
+    EXPECT_FALSE(CompilerRoom::failed());
+    platform.refused.clear();
 
     gl->glUseProgram(0);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);

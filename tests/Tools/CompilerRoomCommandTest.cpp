@@ -57,8 +57,8 @@ TEST(HostCompilerRoom, AClipTemplateIsDrawnOrRefusedWithTheReasonWhereverTheFitL
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
 #else
     CodecScratch files;
-    const std::string probe = "frame " + quoted(kClipTemplate) + " --frame 0 -o " +
-                              quoted(files.path("probe.png"));
+    const std::string probe =
+        "frame " + quoted(kClipTemplate) + " --frame 0 -o " + quoted(files.path("probe.png"));
     if (runHostLimited(within(1024), probe, files) == kLimitNotSet) {
         GTEST_SKIP() << "the shell cannot set the limits";
     }
@@ -67,8 +67,7 @@ TEST(HostCompilerRoom, AClipTemplateIsDrawnOrRefusedWithTheReasonWhereverTheFitL
     // Frame 35 (1.17 s) shows the clip: hit draws it to find the layers at a point, render from
     // it, preview plays to it.
     const std::string tpl = quoted(kClipTemplate);
-    const std::string frame =
-        "frame " + tpl + " --frame 35 -o " + quoted(files.path("out.png"));
+    const std::string frame = "frame " + tpl + " --frame 35 -o " + quoted(files.path("out.png"));
     const std::string hit = "hit " + tpl + " --time 1.17 10 10";
     const std::string render =
         "render " + tpl + " --range 1.1:1.2 -o " + quoted(files.path("out.mp4"));
@@ -79,10 +78,10 @@ TEST(HostCompilerRoom, AClipTemplateIsDrawnOrRefusedWithTheReasonWhereverTheFitL
         long long roomMiB;  // beyond the fit
     };
     const Case cases[] = {
-        {frame, 0, 2},    {frame, 0, 17},   {frame, 0, 21},  {frame, 0, 28},  {frame, 0, 36},
-        {frame, 0, 40},   {frame, 0, 44},   {frame, 0, 50},  {frame, 1, 18},  {frame, 1, 38},
-        {frame, 1, 42},   {frame, 1, 60},   {frame, 3, 16},  {frame, 3, 42},  {frame, 3, 44},
-        {hit, 0, 17},     {hit, 0, 36},     {hit, 1, 38},    {render, 1, 40}, {render, 2, 138},
+        {frame, 0, 2},    {frame, 0, 17}, {frame, 0, 21}, {frame, 0, 28},  {frame, 0, 36},
+        {frame, 0, 40},   {frame, 0, 44}, {frame, 0, 50}, {frame, 1, 18},  {frame, 1, 38},
+        {frame, 1, 42},   {frame, 1, 60}, {frame, 3, 16}, {frame, 3, 42},  {frame, 3, 44},
+        {hit, 0, 17},     {hit, 0, 36},   {hit, 1, 38},   {render, 1, 40}, {render, 2, 138},
         {preview, 2, 42},
     };
     for (const Case& c : cases) {

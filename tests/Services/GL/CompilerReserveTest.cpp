@@ -1,12 +1,14 @@
 // Room for the GL driver's shader compiler: how much of the reserve is let go for a piece of work
 // beside the room the address space still has, what each piece may map, the refusal's text, and
 // the reserve itself under a limit of this process's address space: held, let go no further than
-// the work lacks, taken up again after it, and work refused once neither holds it.
+// the work lacks, taken up again after it, and work refused once neither holds it (a flush never
+// is).
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +27,8 @@ namespace {
 class Filler {
 public:
     explicit Filler(int64_t mib) : mBytes(static_cast<size_t>(mib) << 20) {
-        void* at = mmap(nullptr, mBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                        -1, 0);
+        void* at =
+            mmap(nullptr, mBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         mAt = at == MAP_FAILED ? nullptr : at;
     }
     ~Filler() {
@@ -80,15 +82,15 @@ TEST(CompilerReserve, LetsGoWhatTheWorkLacksBesideTheRoomLeft) {
         int64_t letGo;  // -1: refused
     };
     const Case cases[] = {
-        {-1, 5000, 0, 12, 0},   // not limited
-        {1000, 900, 16, 12, 0}, // the room beside the reserve holds it
-        {1000, 988, 16, 12, 0}, // exactly
-        {1000, 989, 16, 12, 1}, // one short
-        {1000, 995, 16, 4, 0},  {1000, 997, 16, 4, 1},   {1000, 1000, 16, 12, 12},
-        {1000, 1000, 16, 16, 16},  // the whole reserve
-        {1000, 1000, 15, 16, -1},  // not even the whole of what is held
-        {1000, 997, 0, 4, -1},     // nothing held, three short of one
-        {1000, 996, 0, 4, 0},      {1000, 1003, 16, 4, 4},  // mapped past the limit: no room
+        {-1, 5000, 0, 12, 0},    // not limited
+        {1000, 900, 16, 12, 0},  // the room beside the reserve holds it
+        {1000, 988, 16, 12, 0},  // exactly
+        {1000, 989, 16, 12, 1},  // one short
+        {1000, 995, 16, 4, 0},    {1000, 997, 16, 4, 1},
+        {1000, 1000, 16, 12, 12}, {1000, 1000, 16, 16, 16},  // the whole reserve
+        {1000, 1000, 15, 16, -1},                            // not even the whole of what is held
+        {1000, 997, 0, 4, -1},                               // nothing held, three short of one
+        {1000, 996, 0, 4, 0},     {1000, 1003, 16, 4, 4},    // mapped past the limit: no room
         {1000, 1003, 3, 4, -1},
     };
     for (const Case& c : cases) {
@@ -102,6 +104,7 @@ TEST(CompilerReserve, TheFirstProgramMayMapTheMostAndSaysSoWhenRefused) {
     EXPECT_EQ(CompilerReserve::needMiB(Work::Program, false), 4);
     EXPECT_EQ(CompilerReserve::needMiB(Work::Draw, true), 4);
     EXPECT_EQ(CompilerReserve::needMiB(Work::Draw, false), 4);
+    EXPECT_EQ(CompilerReserve::needMiB(Work::Flush, true), 2);
     EXPECT_EQ(CompilerReserve::problemFor(Work::Program, 12, 449, 446),
               "the GL driver's shader compiler needs about 12 MiB of address space to build a "
               "program and this process may map only 3 MiB more of its 449 MiB (ulimit -v)");
@@ -157,13 +160,21 @@ TEST(CompilerReserve, IsLetGoAsFarAsTheWorkLacksAndTakenUpAgainAfterIt) {
         const int64_t held = reserve.heldMiB();
         const std::string why = reserve.admit(Work::Draw);
         if (!why.empty()) {
-            EXPECT_NE(why.find("needs about 4 MiB of address space for a draw"),
-                      std::string::npos)
+            EXPECT_NE(why.find("needs about 4 MiB of address space for a draw"), std::string::npos)
                 << why;
             EXPECT_NE(why.find("(ulimit -v)"), std::string::npos) << why;
             EXPECT_LT(held, 4);
             EXPECT_EQ(reserve.heldMiB(), held);
             EXPECT_GE(rounds, 3);
+            // A flush is not refused: it is given what is held towards the 2 MiB it may map
+            // (the room left counted in whole MiB may make up one of them).
+            EXPECT_EQ(reserve.admit(Work::Flush), "");
+            if (held > 0) {
+                EXPECT_LT(reserve.heldMiB(), held);
+            }
+            EXPECT_GE(reserve.heldMiB(), std::max<int64_t>(0, held - 2));
+            reserve.done();
+            EXPECT_EQ(reserve.heldMiB(), held);
             break;
         }
         EXPECT_LT(reserve.heldMiB(), held);

@@ -1,6 +1,7 @@
 #include "RenderPlatforms/Linux/Services/GL/CompilerReserve.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ static_assert(CompilerReserve::kFirstProgramMiB <= CompilerReserve::kReserveMiB 
 CompilerReserve::~CompilerReserve() {
     std::lock_guard<std::mutex> lock(mLock);
     letGo(mHeld);
+    if (mUsage >= 0) close(mUsage);
 }
 
 int64_t CompilerReserve::toLetGo(int64_t limitMiB, int64_t usedMiB, int64_t heldMiB,
@@ -37,8 +39,15 @@ int64_t CompilerReserve::toLetGo(int64_t limitMiB, int64_t usedMiB, int64_t held
 }
 
 int64_t CompilerReserve::needMiB(Work work, bool firstProgram) {
-    if (work == Work::Draw) return kDrawMiB;
-    return firstProgram ? kFirstProgramMiB : kProgramMiB;
+    switch (work) {
+        case Work::Program:
+            return firstProgram ? kFirstProgramMiB : kProgramMiB;
+        case Work::Draw:
+            return kDrawMiB;
+        case Work::Flush:
+            break;
+    }
+    return kFlushMiB;
 }
 
 std::string CompilerReserve::problemFor(Work work, int64_t needMiB, int64_t limitMiB,
@@ -69,6 +78,7 @@ void CompilerReserve::letGo(int64_t count) {
 bool CompilerReserve::hold() {
     std::lock_guard<std::mutex> lock(mLock);
     if (DriverAddressSpace::limitMiB() < 0) return false;
+    if (!mActive) mUsage = DriverAddressSpace::openUsage();
     mActive = true;
     takeUp();
     return mHeld > 0;
@@ -83,9 +93,11 @@ std::string CompilerReserve::admit(Work work) {
     std::lock_guard<std::mutex> lock(mLock);
     if (!mActive) return std::string();
     const int64_t limit = DriverAddressSpace::limitMiB();
-    const int64_t used = DriverAddressSpace::usedMiB();
+    const int64_t used = DriverAddressSpace::usedMiB(mUsage);
     const int64_t need = needMiB(work, !mProgramAdmitted);
-    const int64_t pieces = toLetGo(limit, used, mHeld, need);
+    int64_t pieces = toLetGo(limit, used, mHeld, need);
+    // A flush goes ahead with what there is.
+    if (pieces < 0 && work == Work::Flush) pieces = mHeld;
     if (pieces < 0) return problemFor(work, need, limit, used);
     letGo(pieces);
     if (work == Work::Program) mProgramAdmitted = true;

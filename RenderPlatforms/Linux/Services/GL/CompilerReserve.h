@@ -28,10 +28,12 @@
 // what the work may map (needMiB), it goes ahead; else, where the pieces held make up the
 // difference, as many are let go for the work as it lacks, and after it (done) as many are taken
 // again as the room allows, up to the whole reserve; else the work is refused with the reason,
-// and the caller does not do it. Letting go no more than the work lacks keeps the rest from the
-// driver's optional mappings (the pool above). The room is the limit less what the process maps,
-// so memory the heap holds free, which the compiler's allocations may reuse, counts as taken:
-// the choice errs towards refusing.
+// and the caller does not do it. A call that carries out queued drawing (a flush: a read, a
+// finish; with no rasterizer thread the calling thread rasterizes, and a read was seen to map
+// 0.3 MiB) is never refused: it is given as much as the reserve holds towards what it lacks.
+// Letting go no more than the work lacks keeps the rest from the driver's optional mappings (the
+// pool above). The room is the limit less what the process maps, so memory the heap holds free,
+// which the compiler's allocations may reuse, counts as taken: the choice errs towards refusing.
 #pragma once
 
 #include <array>
@@ -58,6 +60,10 @@ public:
     // What a draw may map: LLVM's share of the first draw, the most a draw was seen to map beside
     // the pool of executable memory (which is done without), with room to spare.
     static constexpr int64_t kDrawMiB = 4;
+    // What a call that carries out the drawing queued so far may map: up to 0.3 MiB was seen (a
+    // read after drawing, where no rasterizer thread draws it), with room to spare. Such a call is
+    // never refused: it is given what the reserve can give towards this.
+    static constexpr int64_t kFlushMiB = 2;
 
     CompilerReserve() = default;
     CompilerReserve(const CompilerReserve&) = delete;
@@ -81,7 +87,7 @@ public:
     // makes it up, -1 when not even the whole reserve does (the work is refused).
     static int64_t toLetGo(int64_t limitMiB, int64_t usedMiB, int64_t heldMiB, int64_t needMiB);
     // What the work may map: kFirstProgramMiB for the first program built (firstProgram),
-    // kProgramMiB for later ones, kDrawMiB for a draw.
+    // kProgramMiB for later ones, kDrawMiB for a draw, kFlushMiB for a flush.
     static int64_t needMiB(Work work, bool firstProgram);
     // Why work that may map needMiB is refused: "the GL driver's shader compiler needs about 12
     // MiB of address space to build a program and this process may map only 3 MiB more of its
@@ -104,6 +110,8 @@ private:
     int mBusy = 0;
     // A program was admitted: the next ones need less.
     bool mProgramAdmitted = false;
+    // /proc/self/statm, kept open for the measures of admit; -1 when it could not be opened.
+    int mUsage = -1;
 };
 
 }  // namespace Tolvane::Core
