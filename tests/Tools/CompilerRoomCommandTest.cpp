@@ -1,6 +1,7 @@
-// A template with a video clip (examples/ze2-sound) drawn under address-space limits across the
-// windows where the GL driver's fit leaves its shader compiler little room: every run draws or
-// exits 1 with the reason as its last line; none ends with a signal.
+// A template with a video clip (examples/ze2-sound) drawn by `frame`, `hit`, `render` and
+// `preview` under address-space limits across the windows where the GL driver's fit leaves its
+// shader compiler little room: every run ends with its output, or exits 1 with the reason (what
+// ran short) as its last line; none ends with a signal.
 //
 // Asked for eight rasterizer threads, the driver is started with the most that fit: 354 MiB
 // without threads and 144 MiB for each, beside what the host maps before it. So the room left
@@ -10,7 +11,7 @@
 // fitted only in part (14 to 21 MiB of room beyond the fit), or wholly with less than a program's
 // compile left (35 to 44 MiB), the compiler once ended the process with SIGSEGV or SIGABRT; below
 // and around those the clip was left out with a warning, or the frame drawn. The limits here are
-// taken in those windows and beside them, at no thread, one and three: the room beyond the fit is
+// taken in those windows and beside them, at no thread up to three: the room beyond the fit is
 // counted from the host's own warning, which states what it had mapped before the driver.
 //
 // Skipped in sanitizer builds, whose shadow memory does not fit an address-space limit.
