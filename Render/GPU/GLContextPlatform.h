@@ -42,6 +42,26 @@ public:
     // nothing the platform knows of does.
     virtual std::string memoryBound() const { return std::string(); }
 
+    // Work in which the driver compiles: building a program (its GLSL), a draw (the machine code
+    // of each drawing state it meets for the first time), and a call that may carry out the
+    // drawing queued so far on the calling thread (a read, a finish, an upload into a picture
+    // drawn into). A software driver may map memory there that it does not check, and end the
+    // process where that is refused.
+    enum class CompilerWork { Program, Draw, Flush };
+    // Whether the driver's compiler must be asked for room before such work (admitCompiler): the
+    // driver ends the process where its compiler cannot map memory, and the process's address
+    // space is limited. Read once, when the table of entry points is filled; false: never asked.
+    virtual bool checksCompilerRoom() const { return false; }
+    // Asked before the work: empty when the compiler has room for it, the work then going ahead
+    // and compilerDone following it (the platform may hand the driver room it held back, until
+    // then); else why not, and the work must not be done. Flush is never refused: its callers
+    // cannot do without it, and it is given what room the platform can give.
+    virtual std::string admitCompiler(CompilerWork work) {
+        (void)work;
+        return std::string();
+    }
+    virtual void compilerDone() {}
+
     // The installed platform, or null when none is.
     static GLContextPlatform* installed();
     // Installs the platform (not owned; it must outlive its use); null uninstalls.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "Render/GPU/CompilerRoom.h"
 #include "Render/GPU/Driver.h"
 #include "Render/Log/corelog/ZELog.h"
 
@@ -86,6 +87,8 @@ void GLShader::buildShader() {
         return;
     }
     OpenGLSuite* gl = Driver::GL();
+    // Where the driver's compiler has no room the program is left unbuilt, for its next use.
+    if (!CompilerRoom::admitProgram()) return;
     GLuint vertex = compile(GL_VERTEX_SHADER, versionLine, mVertexSource, "vertex");
     GLuint fragment = compile(GL_FRAGMENT_SHADER, versionLine, mFragmentSource, "fragment");
     GLuint program = gl->glCreateProgram();
@@ -104,6 +107,7 @@ void GLShader::buildShader() {
     gl->glDetachShader(program, fragment);
     gl->glDeleteShader(vertex);
     gl->glDeleteShader(fragment);
+    CompilerRoom::programBuilt();
 }
 
 void GLShader::useProgram() {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "Render/GPU/CompilerRoom.h"
 #include "Render/GPU/GLContextPlatform.h"
 #include "Render/GPU/GLUsageCheck.h"
 #include "Render/Log/corelog/ZELog.h"
@@ -61,6 +62,8 @@ void OpenGLSuite::loadFunctionsFromSystem() {
         ZELogInfo("OpenGLSuite: %d OpenGL ES 3 entry points are not available", mMissingOptional);
     }
     GLUsageCheck::Install(*this);
+    // Over the checks, so that a draw without room is not checked either.
+    CompilerRoom::Install(*this);
 }
 
 }  // namespace Tolvane::Core

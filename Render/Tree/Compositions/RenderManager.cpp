@@ -8,6 +8,7 @@
 #include "Audio/AudioTrackManager.h"
 #include "Render/Common/KeptGeometry.h"
 #include "Render/Foundation/Unique.h"
+#include "Render/GPU/CompilerRoom.h"
 #include "Render/GPU/DrawBudget.h"
 #include "Render/GPU/Driver.h"
 #include "Render/GPU/PictureFailure.h"
@@ -165,6 +166,7 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     FrameWork::startFrame();
     PictureFailure::startFrame();
     KeptGeometry::startFrame();
+    CompilerRoom::startFrame();
     mFrameShapeItems = 0;
     mHeldPictureBytes = 0;
     mHeldPictureDepth = 0;
@@ -178,6 +180,8 @@ void RenderManager::drawLocked(const std::shared_ptr<GLTexture>& target, const T
     // So is one for which the GL driver would not make a picture.
     if (PictureFailure::failed() && mFrameRefusal.empty())
         mFrameRefusal = PictureFailure::failure();
+    if (CompilerRoom::failed() && mFrameRefusal.empty()) mFrameRefusal = CompilerRoom::failure();
+    CompilerRoom::endFrame();
     FrameWork::endFrame();
     PictureFailure::endFrame();
     UnionBudget::endFrame();

@@ -9,13 +9,17 @@
 #include "Render/Import/Model/Config.h"
 #include "Render/Import/RenderContext.h"
 #include "Render/Log/corelog/ZELog.h"
+#include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 #include "RenderPlatforms/Linux/Services/Images/PngImageWriter.h"
 #include "RenderPlatforms/Linux/Services/Media/PixelBuffer.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
 
+using Tolvane::Core::DriverAddressSpace;
 using Tolvane::Core::OffscreenFrameTarget;
 using Tolvane::Core::PixelBuffer;
 using Tolvane::Core::RenderContext;
+using Tolvane::Core::ResourceShortage;
 
 // The GL side: the context taken from the pool, the target, the tree and the read-back buffer.
 struct TLTemplateFrame::Drawing {
@@ -121,7 +125,12 @@ bool TLTemplateFrame::writePng(double seconds, const std::string& path) {
     if (!Tolvane::Core::PngImageWriter::writeFile(
             drawing.picture.data(), drawing.picture.width(), drawing.picture.height(),
             static_cast<size_t>(drawing.picture.stride()), path)) {
-        return fail("cannot write " + path);
+        // Under an address-space limit the encoder's own memory may be what ran short.
+        ResourceShortage::Figures room;
+        room.limitMiB = DriverAddressSpace::limitMiB();
+        room.usedMiB = DriverAddressSpace::usedMiB();
+        const std::string shortage = ResourceShortage::describe(room);
+        return fail("cannot write " + path + (shortage.empty() ? "" : ": " + shortage));
     }
     return true;
 }

@@ -1,12 +1,12 @@
 #include "RenderPlatforms/Linux/Services/GL/DriverAddressSpace.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace Tolvane::Core {
@@ -19,16 +19,28 @@ static_assert(DriverAddressSpace::kThreadHeapMiB ==
                   DriverAddressSpace::kThreadArenasMiB + DriverAddressSpace::kDefaultStackMiB,
               "a thread's share beside its stack is its twin's default stack and the arenas");
 
-// MiB of address space the process maps now (the first field of /proc/self/statm, in pages);
-// 0 when it cannot be read.
-int64_t mappedMiB() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    long long pages = 0;
-    const int read = std::fscanf(statm, "%lld", &pages);
-    std::fclose(statm);
-    if (read != 1 || pages < 0) return 0;
+// MiB of address space the process maps now, read from /proc/self/statm open as `file` (its first
+// field, in pages); 0 when it cannot be read. Read into a buffer on the stack: it is asked when the
+// address space has run short, where the heap may have no room for a stream's buffer.
+int64_t mappedMiBFrom(int file) {
+    char text[64];
+    const ssize_t length = pread(file, text, sizeof text - 1, 0);
+    if (length <= 0) return 0;
+    int64_t pages = 0;
+    ssize_t i = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9' && pages < (int64_t(1) << 50); ++i) {
+        pages = pages * 10 + (text[i] - '0');
+    }
+    if (i == 0) return 0;
     return pages * static_cast<int64_t>(sysconf(_SC_PAGESIZE)) / kMiB;
+}
+
+int64_t mappedMiB() {
+    const int file = DriverAddressSpace::openUsage();
+    if (file < 0) return 0;
+    const int64_t mapped = mappedMiBFrom(file);
+    close(file);
+    return mapped;
 }
 
 }  // namespace
@@ -77,6 +89,12 @@ int64_t DriverAddressSpace::limitMiB() {
 }
 
 int64_t DriverAddressSpace::usedMiB() { return mappedMiB(); }
+
+int DriverAddressSpace::openUsage() { return open("/proc/self/statm", O_RDONLY | O_CLOEXEC); }
+
+int64_t DriverAddressSpace::usedMiB(int usage) {
+    return usage >= 0 ? mappedMiBFrom(usage) : mappedMiB();
+}
 
 int DriverAddressSpace::threadsThatFit(int64_t limitMiB, int64_t usedMiB, bool displayOpen,
                                        int64_t stackMiB) {

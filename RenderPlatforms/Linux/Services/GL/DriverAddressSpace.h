@@ -34,7 +34,8 @@ public:
     static constexpr int64_t kThreadArenasMiB = 128;
     // A thread's stack when the stack limit does not set one.
     static constexpr int64_t kDefaultStackMiB = 8;
-    // Room left beyond the measure, for the first programs and pictures.
+    // Room left beyond the measure, for the first programs and pictures; the shader compiler's
+    // share is held for it once the driver has started (CompilerReserve).
     static constexpr int64_t kMarginMiB = 64;
     // llvmpipe starts no more rasterizer threads than this.
     static constexpr int kMaxThreads = 32;
@@ -57,6 +58,11 @@ public:
     // MiB of address space this process may map (RLIMIT_AS; -1 when not limited) and maps now.
     static int64_t limitMiB();
     static int64_t usedMiB();
+    // The same through a file openUsage gave (-1: it could not be opened, and the file is opened
+    // for this once), for a caller that asks often: opening the file costs several times more
+    // than reading it. The caller closes it.
+    static int openUsage();
+    static int64_t usedMiB(int usage);
     // The most rasterizer threads (up to kMaxThreads) with which the driver fits the figures
     // (MiB; limit < 0: not limited, kMaxThreads fit); -1 when it does not fit even with none.
     static int threadsThatFit(int64_t limitMiB, int64_t usedMiB, bool displayOpen,

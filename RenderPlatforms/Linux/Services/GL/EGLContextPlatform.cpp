@@ -149,6 +149,9 @@ void* EGLContextPlatform::firstContext(void* shareContext) {
     void* context = newContext(mDisplay, config, shareContext);
     if (context == nullptr) return nullptr;
     mDriverStarted = true;
+    // The driver has mapped what it needs to start; what its compiler will map is held from
+    // here on, before anything else takes it.
+    mCompilerRoom.hold();
     const int started = mDriverStart.startedSince();
     if (started < 0) return context;  // cannot be told here
     const std::string problem =
@@ -221,6 +224,14 @@ std::string EGLContextPlatform::refusal() const {
 std::string EGLContextPlatform::memoryBound() const {
     return DriverAddressSpace::limitMiB() >= 0 ? "ulimit -v" : "";
 }
+
+bool EGLContextPlatform::checksCompilerRoom() const { return DriverAddressSpace::limitMiB() >= 0; }
+
+std::string EGLContextPlatform::admitCompiler(CompilerWork work) {
+    return mCompilerRoom.admit(work);
+}
+
+void EGLContextPlatform::compilerDone() { mCompilerRoom.done(); }
 
 void* EGLContextPlatform::procAddress(const char* name) const {
     return reinterpret_cast<void*>(eglGetProcAddress(name));

@@ -8,14 +8,17 @@
 // then the display holds as many (ThreadReserve) so that no other process takes them, and after
 // it checks that all started since the driver was loaded (DriverThreadStart). Where one did not,
 // the driver would wait for it for ever in the first draw, so that context is never handed out (nor
-// destroyed, which would wait too) and every context is refused with the reason. Installed as the
-// process's GL context platform by a static initialiser in the .cpp.
+// destroyed, which would wait too) and every context is refused with the reason. Once the driver
+// has started, room for its shader compiler is held where the address space is limited, and the
+// compiler is asked for room before each program is built and each draw (CompilerReserve).
+// Installed as the process's GL context platform by a static initialiser in the .cpp.
 #pragma once
 
 #include <mutex>
 #include <string>
 
 #include "Render/GPU/GLContextPlatform.h"
+#include "RenderPlatforms/Linux/Services/GL/CompilerReserve.h"
 #include "RenderPlatforms/Linux/Services/GL/DriverThreadStart.h"
 #include "RenderPlatforms/Linux/Services/GL/ThreadReserve.h"
 
@@ -36,6 +39,9 @@ public:
     std::string refusal() const override;
     // "ulimit -v" under an address-space limit (DriverAddressSpace::limitMiB).
     std::string memoryBound() const override;
+    bool checksCompilerRoom() const override;
+    std::string admitCompiler(CompilerWork work) override;
+    void compilerDone() override;
 
 private:
     void* display();
@@ -61,6 +67,8 @@ private:
     bool mDriverStarted = false;
     // The driver started short of threads: no context may be made or drawn with.
     bool mDriverShort = false;
+    // Room for the driver's shader compiler, held from the first context on.
+    CompilerReserve mCompilerRoom;
 };
 
 }  // namespace Tolvane::Core

@@ -1,0 +1,242 @@
+#include "Render/GPU/CompilerRoom.h"
+
+#include <atomic>
+
+#include "Render/GPU/GLContextPlatform.h"
+#include "Render/GPU/OpenGLSuite.h"
+#include "Render/Log/corelog/ZELog.h"
+
+namespace Tolvane::Core::CompilerRoom {
+
+namespace {
+
+using Work = GLContextPlatform::CompilerWork;
+
+std::atomic<bool> gChecked{false};
+
+// The functions loaded into the table, called once the room is there.
+struct Loaded {
+    decltype(&::glDrawArrays) drawArrays = nullptr;
+    decltype(&::glDrawElements) drawElements = nullptr;
+    decltype(&::glDrawRangeElements) drawRangeElements = nullptr;
+    decltype(&::glDrawArraysInstanced) drawArraysInstanced = nullptr;
+    decltype(&::glDrawElementsInstanced) drawElementsInstanced = nullptr;
+    decltype(&::glClear) clear = nullptr;
+    decltype(&::glBlitFramebuffer) blitFramebuffer = nullptr;
+    decltype(&::glGenerateMipmap) generateMipmap = nullptr;
+    decltype(&::glCopyTexImage2D) copyTexImage2D = nullptr;
+    decltype(&::glCopyTexSubImage2D) copyTexSubImage2D = nullptr;
+    decltype(&::glReadPixels) readPixels = nullptr;
+    decltype(&::glTexSubImage2D) texSubImage2D = nullptr;
+    decltype(&::glFlush) flush = nullptr;
+    decltype(&::glFinish) finish = nullptr;
+    decltype(&::glFenceSync) fenceSync = nullptr;
+    decltype(&::glClientWaitSync) clientWaitSync = nullptr;
+};
+Loaded gLoaded;
+
+thread_local bool tInFrame = false;
+// Why work was refused in this thread's frame, or outside a frame since the last one; empty when
+// none was.
+thread_local std::string tFailure;
+
+void fail(const std::string& why) {
+    if (!tFailure.empty()) return;
+    tFailure = why;
+    // In a frame the render manager names the reason when it refuses the frame.
+    if (!tInFrame) ZELogWarn("GL work is left undone: %s", why.c_str());
+}
+
+// Asks the platform for room for the work: false, the thread's frame failed, when there is none.
+bool admit(Work work) {
+    GLContextPlatform* platform = GLContextPlatform::installed();
+    if (platform == nullptr) return true;
+    const std::string why = platform->admitCompiler(work);
+    if (why.empty()) return true;
+    fail(why);
+    return false;
+}
+
+void done() {
+    if (GLContextPlatform* platform = GLContextPlatform::installed()) platform->compilerDone();
+}
+
+// Before a drawing call: once the frame has failed nothing more of it is drawn.
+bool admitDraw() {
+    if (tInFrame && !tFailure.empty()) return false;
+    return admit(Work::Draw);
+}
+
+void GL_APIENTRY roomDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (!admitDraw()) return;
+    gLoaded.drawArrays(mode, first, count);
+    done();
+}
+
+void GL_APIENTRY roomDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    if (!admitDraw()) return;
+    gLoaded.drawElements(mode, count, type, indices);
+    done();
+}
+
+void GL_APIENTRY roomDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count,
+                                       GLenum type, const void* indices) {
+    if (!admitDraw()) return;
+    gLoaded.drawRangeElements(mode, start, end, count, type, indices);
+    done();
+}
+
+void GL_APIENTRY roomDrawArraysInstanced(GLenum mode, GLint first, GLsizei count,
+                                         GLsizei instances) {
+    if (!admitDraw()) return;
+    gLoaded.drawArraysInstanced(mode, first, count, instances);
+    done();
+}
+
+void GL_APIENTRY roomDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type,
+                                           const void* indices, GLsizei instances) {
+    if (!admitDraw()) return;
+    gLoaded.drawElementsInstanced(mode, count, type, indices, instances);
+    done();
+}
+
+void GL_APIENTRY roomClear(GLbitfield mask) {
+    if (!admitDraw()) return;
+    gLoaded.clear(mask);
+    done();
+}
+
+void GL_APIENTRY roomBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1,
+                                     GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1,
+                                     GLbitfield mask, GLenum filter) {
+    if (!admitDraw()) return;
+    gLoaded.blitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    done();
+}
+
+void GL_APIENTRY roomGenerateMipmap(GLenum target) {
+    if (!admitDraw()) return;
+    gLoaded.generateMipmap(target);
+    done();
+}
+
+void GL_APIENTRY roomCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x,
+                                    GLint y, GLsizei width, GLsizei height, GLint border) {
+    if (!admitDraw()) return;
+    gLoaded.copyTexImage2D(target, level, internalformat, x, y, width, height, border);
+    done();
+}
+
+void GL_APIENTRY roomCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                       GLint x, GLint y, GLsizei width, GLsizei height) {
+    if (!admitDraw()) return;
+    gLoaded.copyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    done();
+}
+
+// Before a call that may carry out the drawing queued so far: the platform gives what room it
+// can, and the call is made whatever it answers, its callers not being able to do without it.
+void admitFlush() {
+    if (GLContextPlatform* platform = GLContextPlatform::installed()) {
+        platform->admitCompiler(Work::Flush);
+    }
+}
+
+void GL_APIENTRY roomReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                GLenum type, void* pixels) {
+    admitFlush();
+    gLoaded.readPixels(x, y, width, height, format, type, pixels);
+    done();
+}
+
+void GL_APIENTRY roomTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
+                                   GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    admitFlush();
+    gLoaded.texSubImage2D(target, level, x, y, width, height, format, type, pixels);
+    done();
+}
+
+void GL_APIENTRY roomFlush() {
+    admitFlush();
+    gLoaded.flush();
+    done();
+}
+
+void GL_APIENTRY roomFinish() {
+    admitFlush();
+    gLoaded.finish();
+    done();
+}
+
+GLsync GL_APIENTRY roomFenceSync(GLenum condition, GLbitfield flags) {
+    admitFlush();
+    GLsync sync = gLoaded.fenceSync(condition, flags);
+    done();
+    return sync;
+}
+
+GLenum GL_APIENTRY roomClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout) {
+    admitFlush();
+    const GLenum result = gLoaded.clientWaitSync(sync, flags, timeout);
+    done();
+    return result;
+}
+
+// Keeps the table's entry and points it at the function that asks first; an entry the driver
+// does not have stays empty.
+template <typename Function>
+void wrap(Function& entry, Function& loaded, Function asking) {
+    loaded = entry;
+    if (entry != nullptr) entry = asking;
+}
+
+}  // namespace
+
+void Install(OpenGLSuite& gl) {
+    GLContextPlatform* platform = GLContextPlatform::installed();
+    const bool checks = platform != nullptr && platform->checksCompilerRoom();
+    gChecked.store(checks, std::memory_order_release);
+    if (!checks) return;
+    Loaded& l = gLoaded;
+    wrap(gl.glDrawArrays, l.drawArrays, &roomDrawArrays);
+    wrap(gl.glDrawElements, l.drawElements, &roomDrawElements);
+    wrap(gl.glDrawRangeElements, l.drawRangeElements, &roomDrawRangeElements);
+    wrap(gl.glDrawArraysInstanced, l.drawArraysInstanced, &roomDrawArraysInstanced);
+    wrap(gl.glDrawElementsInstanced, l.drawElementsInstanced, &roomDrawElementsInstanced);
+    wrap(gl.glClear, l.clear, &roomClear);
+    wrap(gl.glBlitFramebuffer, l.blitFramebuffer, &roomBlitFramebuffer);
+    wrap(gl.glGenerateMipmap, l.generateMipmap, &roomGenerateMipmap);
+    wrap(gl.glCopyTexImage2D, l.copyTexImage2D, &roomCopyTexImage2D);
+    wrap(gl.glCopyTexSubImage2D, l.copyTexSubImage2D, &roomCopyTexSubImage2D);
+    wrap(gl.glReadPixels, l.readPixels, &roomReadPixels);
+    wrap(gl.glTexSubImage2D, l.texSubImage2D, &roomTexSubImage2D);
+    wrap(gl.glFlush, l.flush, &roomFlush);
+    wrap(gl.glFinish, l.finish, &roomFinish);
+    wrap(gl.glFenceSync, l.fenceSync, &roomFenceSync);
+    wrap(gl.glClientWaitSync, l.clientWaitSync, &roomClientWaitSync);
+}
+
+bool Checked() { return gChecked.load(std::memory_order_acquire); }
+
+bool admitProgram() {
+    if (!Checked()) return true;
+    if (tInFrame && !tFailure.empty()) return false;
+    return admit(Work::Program);
+}
+
+void programBuilt() {
+    if (Checked()) done();
+}
+
+void startFrame() { tInFrame = true; }
+
+void endFrame() {
+    tInFrame = false;
+    tFailure.clear();
+}
+
+bool failed() { return !tFailure.empty(); }
+
+const std::string& failure() { return tFailure; }
+
+}  // namespace Tolvane::Core::CompilerRoom
