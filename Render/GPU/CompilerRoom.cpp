@@ -4,6 +4,7 @@
 
 #include "Render/GPU/GLContextPlatform.h"
 #include "Render/GPU/OpenGLSuite.h"
+#include "Render/GPU/PictureFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core::CompilerRoom {
@@ -61,9 +62,11 @@ void done() {
     if (GLContextPlatform* platform = GLContextPlatform::installed()) platform->compilerDone();
 }
 
-// Before a drawing call: once the frame has failed nothing more of it is drawn.
+// Before a drawing call: once the frame has failed (here, or for a picture the driver would not
+// make) nothing more of it is drawn: the driver would compile for work that is thrown away, with
+// memory already short.
 bool admitDraw() {
-    if (tInFrame && !tFailure.empty()) return false;
+    if (tInFrame && (!tFailure.empty() || PictureFailure::failed())) return false;
     return admit(Work::Draw);
 }
 

@@ -93,7 +93,9 @@ bool RenderComp::drawSelf(const std::shared_ptr<GLTexture>&, const TimeUnit& tim
     drawLayers(batch, nullptr, time);
     mDrawnTexture = mOutputTexture ? mOutputTexture->id : 0;
 
-    if (!shouldDrawFlipVerticalPass()) {
+    // A frame a picture was refused for is not finished either: the final pass would make one
+    // more picture of the composition's size.
+    if (!shouldDrawFlipVerticalPass() || PictureFailure::failed()) {
         mFlipVerticalPassDrawn = false;
         destinations.popDestination();
         return true;
