@@ -1,5 +1,6 @@
 #include "Render/GPU/CompilerRoom.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "Render/GPU/GLContextPlatform.h"
@@ -33,8 +34,52 @@ struct Loaded {
     decltype(&::glFinish) finish = nullptr;
     decltype(&::glFenceSync) fenceSync = nullptr;
     decltype(&::glClientWaitSync) clientWaitSync = nullptr;
+    // Not wrapped: what the work draws over is asked with them.
+    decltype(&::glGetIntegerv) getIntegerv = nullptr;
+    // OpenGL ES 3.1, loaded by name where the driver hands it out; null elsewhere.
+    void(GL_APIENTRY* getTexLevelParameteriv)(GLenum, GLint, GLenum, GLint*) = nullptr;
 };
 Loaded gLoaded;
+
+#ifndef GL_TEXTURE_WIDTH
+#define GL_TEXTURE_WIDTH 0x1000
+#endif
+#ifndef GL_TEXTURE_HEIGHT
+#define GL_TEXTURE_HEIGHT 0x1001
+#endif
+
+// What a call draws over in the bound picture, from the picture's corner to the far corner of
+// what it draws: the rasterizer keeps commands for each tile of that (see
+// GLContextPlatform::admitCompiler).
+struct Area {
+    int width = 0;
+    int height = 0;
+};
+
+Area farCorner(GLint x0, GLint y0, GLint x1, GLint y1) {
+    return {std::max({x0, x1, 0}), std::max({y0, y1, 0})};
+}
+
+// A draw's, a clear's and a flush's: the viewport, which the engine sets to the size of the
+// destination it binds (GLRenderDestination), read back from the driver's state. A clear is
+// sorted into the tiles by the next draw or flush, once that viewport is set; a clear as a
+// destination is bound comes before the new viewport, and the scene that binding carries out is
+// the one drawn through the viewport still set.
+Area viewportArea() {
+    GLint box[4] = {0, 0, 0, 0};
+    gLoaded.getIntegerv(GL_VIEWPORT, box);
+    return farCorner(box[0], box[1], box[0] + box[2], box[1] + box[3]);
+}
+
+// A mipmap chain's: its largest level drawn, half the bound texture's sides; nothing where the
+// driver does not say the texture's size.
+Area mipmapArea(GLenum target) {
+    if (gLoaded.getTexLevelParameteriv == nullptr) return {};
+    GLint width = 0, height = 0;
+    gLoaded.getTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+    gLoaded.getTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
+    return {std::max(width / 2, 1), std::max(height / 2, 1)};
+}
 
 thread_local bool tInFrame = false;
 // Why work was refused in this thread's frame, or outside a frame since the last one; empty when
@@ -49,10 +94,10 @@ void fail(const std::string& why) {
 }
 
 // Asks the platform for room for the work: false, the thread's frame failed, when there is none.
-bool admit(Work work) {
+bool admit(Work work, Area area = Area()) {
     GLContextPlatform* platform = GLContextPlatform::installed();
     if (platform == nullptr) return true;
-    const std::string why = platform->admitCompiler(work);
+    const std::string why = platform->admitCompiler(work, area.width, area.height);
     if (why.empty()) return true;
     fail(why);
     return false;
@@ -65,10 +110,12 @@ void done() {
 // Before a drawing call: once the frame has failed (here, or for a picture the driver would not
 // make) nothing more of it is drawn: the driver would compile for work that is thrown away, with
 // memory already short.
-bool admitDraw() {
+bool admitDraw(Area area) {
     if (tInFrame && (!tFailure.empty() || PictureFailure::failed())) return false;
-    return admit(Work::Draw);
+    return admit(Work::Draw, area);
 }
+
+bool admitDraw() { return admitDraw(viewportArea()); }
 
 void GL_APIENTRY roomDrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (!admitDraw()) return;
@@ -112,27 +159,27 @@ void GL_APIENTRY roomClear(GLbitfield mask) {
 void GL_APIENTRY roomBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1,
                                      GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1,
                                      GLbitfield mask, GLenum filter) {
-    if (!admitDraw()) return;
+    if (!admitDraw(farCorner(dstX0, dstY0, dstX1, dstY1))) return;
     gLoaded.blitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
     done();
 }
 
 void GL_APIENTRY roomGenerateMipmap(GLenum target) {
-    if (!admitDraw()) return;
+    if (!admitDraw(mipmapArea(target))) return;
     gLoaded.generateMipmap(target);
     done();
 }
 
 void GL_APIENTRY roomCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x,
                                     GLint y, GLsizei width, GLsizei height, GLint border) {
-    if (!admitDraw()) return;
+    if (!admitDraw(farCorner(0, 0, width, height))) return;
     gLoaded.copyTexImage2D(target, level, internalformat, x, y, width, height, border);
     done();
 }
 
 void GL_APIENTRY roomCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                                        GLint x, GLint y, GLsizei width, GLsizei height) {
-    if (!admitDraw()) return;
+    if (!admitDraw(farCorner(xoffset, yoffset, xoffset + width, yoffset + height))) return;
     gLoaded.copyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
     done();
 }
@@ -141,7 +188,8 @@ void GL_APIENTRY roomCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset
 // can, and the call is made whatever it answers, its callers not being able to do without it.
 void admitFlush() {
     if (GLContextPlatform* platform = GLContextPlatform::installed()) {
-        platform->admitCompiler(Work::Flush);
+        const Area area = viewportArea();
+        platform->admitCompiler(Work::Flush, area.width, area.height);
     }
 }
 
@@ -217,6 +265,9 @@ void Install(OpenGLSuite& gl) {
     wrap(gl.glFinish, l.finish, &roomFinish);
     wrap(gl.glFenceSync, l.fenceSync, &roomFenceSync);
     wrap(gl.glClientWaitSync, l.clientWaitSync, &roomClientWaitSync);
+    l.getIntegerv = gl.glGetIntegerv;
+    l.getTexLevelParameteriv = reinterpret_cast<decltype(l.getTexLevelParameteriv)>(
+        platform->procAddress("glGetTexLevelParameteriv"));
 }
 
 bool Checked() { return gChecked.load(std::memory_order_acquire); }

@@ -46,7 +46,8 @@ public:
     // of each drawing state it meets for the first time), and a call that may carry out the
     // drawing queued so far on the calling thread (a read, a finish, an upload into a picture
     // drawn into). A software driver may map memory there that it does not check, and end the
-    // process where that is refused.
+    // process where that is refused; a draw and a flush also map memory in step with the size of
+    // the picture drawn into (a tiling rasterizer's commands for each of its tiles).
     enum class CompilerWork { Program, Draw, Flush };
     // Whether the driver's compiler must be asked for room before such work (admitCompiler): the
     // driver ends the process where its compiler cannot map memory, and the process's address
@@ -55,9 +56,13 @@ public:
     // Asked before the work: empty when the compiler has room for it, the work then going ahead
     // and compilerDone following it (the platform may hand the driver room it held back, until
     // then); else why not, and the work must not be done. Flush is never refused: its callers
-    // cannot do without it, and it is given what room the platform can give.
-    virtual std::string admitCompiler(CompilerWork work) {
+    // cannot do without it, and it is given what room the platform can give. width x height is
+    // the share of the bound picture the work draws over, in pixels (a draw's viewport, the
+    // rectangle a copy writes); 0 x 0 for a program.
+    virtual std::string admitCompiler(CompilerWork work, int width, int height) {
         (void)work;
+        (void)width;
+        (void)height;
         return std::string();
     }
     virtual void compilerDone() {}

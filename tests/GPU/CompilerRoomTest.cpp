@@ -31,7 +31,7 @@ public:
     void destroyContext(void* context) override { mReal->destroyContext(context); }
     void* procAddress(const char* name) const override { return mReal->procAddress(name); }
     bool checksCompilerRoom() const override { return true; }
-    std::string admitCompiler(Work work) override {
+    std::string admitCompiler(Work work, int, int) override {
         ++asked;
         if (refused.count(work) > 0) {
             return work == Work::Program ? "no room for a program" : "no room for a draw";

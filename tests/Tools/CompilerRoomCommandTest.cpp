@@ -22,6 +22,7 @@
 
 #include "support/CodecScratch.h"
 #include "support/HostRun.h"
+#include "support/NestedPicturesTemplate.h"
 
 using namespace TolvaneTest;
 
@@ -117,6 +118,42 @@ TEST(HostCompilerRoom, AClipTemplateIsDrawnOrRefusedWithTheReasonWhereverTheFitL
         EXPECT_EQ(files.read("stdout"), "");
         EXPECT_FALSE(files.exists("out.png"));
         EXPECT_FALSE(files.exists("out.mp4"));
+    }
+#endif
+}
+
+// A 16384 x 4096 frame showing a 16384 x 4096 precomposition: the driver sorts each draw into the
+// 64 x 64 tiles of the picture it draws into, mapping up to 12 MiB for them at that size beside
+// what it compiles. Within 3040 and 3060 MiB with eight rasterizer threads (taken where, on the
+// machine this was measured on, the pictures fit and the room left for the draws' tiles did not)
+// the driver once ended the process with SIGSEGV or SIGABRT; the frame is drawn or refused with
+// the reason as its last line.
+TEST(HostCompilerRoom, AFrameOverAHugePictureIsDrawnOrRefusedWithTheReason) {
+#ifdef TOLVANE_TEST_SHADOW_MEMORY
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#else
+    NestedPictures whole;
+    whole.levels = 1;
+    CodecScratch files;
+    files.write("data.json", NestedPicturesJson(whole));
+    const std::string out = files.path("out.png");
+    for (const long long limit : {3040LL, 3060LL}) {
+        SCOPED_TRACE("frame within " + std::to_string(limit) + " MiB");
+        std::remove(out.c_str());
+        const int code = runHostLimited(
+            within(limit), "frame " + quoted(files.folder()) + " --frame 0 -o " + quoted(out),
+            files);
+        if (code == kLimitNotSet) GTEST_SKIP() << "the shell cannot set the limits";
+        const std::string err = files.read("stderr");
+        // -1: ended by a signal.
+        ASSERT_TRUE(code == 0 || code == 1) << code << "\n" << err;
+        EXPECT_EQ(files.exists("out.png"), code == 0) << err;
+        if (code == 0) continue;
+        const std::string last = lastLine(err);
+        EXPECT_EQ(last.rfind("tolvane frame: cannot write " + out + ": ", 0), 0u) << err;
+        EXPECT_TRUE(last.find("(ulimit -v)") != std::string::npos ||
+                    last.find("no memory") != std::string::npos)
+            << err;
     }
 #endif
 }

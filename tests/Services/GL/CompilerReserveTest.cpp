@@ -114,6 +114,47 @@ TEST(CompilerReserve, TheFirstProgramMayMapTheMostAndSaysSoWhenRefused) {
               "of its 832 MiB (ulimit -v)");
 }
 
+TEST(CompilerReserve, ADrawOrAFlushMayMapMoreForEachTileOfWhatItDrawsOver) {
+    // 768 bytes for each 64 x 64 tile begun, in whole MiB rounded down: 1365 tiles are 1023.75
+    // KiB, 1366 are 1024.5.
+    struct Case {
+        int width, height;
+        int64_t tiles, draw, flush;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 4, 2},
+        {-5, 4096, 0, 4, 2},
+        {1920, 1080, 0, 4, 2},
+        {2048, 2048, 0, 4, 2},
+        {64 * 1365, 64, 0, 4, 2},
+        {64 * 1366, 64, 1, 5, 3},
+        {64 * 1365 + 1, 1, 1, 5, 3},  // the last tile begun counts whole
+        {4096, 4096, 3, 7, 5},
+        {8192, 4096, 6, 10, 8},
+        {16384, 4096, 12, 16, 14},
+        {16384, 16384, 48, 52, 50},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompilerReserve::tilesMiB(c.width, c.height), c.tiles)
+            << c.width << "x" << c.height;
+        EXPECT_EQ(CompilerReserve::needMiB(Work::Draw, false, c.width, c.height), c.draw)
+            << c.width << "x" << c.height;
+        EXPECT_EQ(CompilerReserve::needMiB(Work::Flush, false, c.width, c.height), c.flush)
+            << c.width << "x" << c.height;
+    }
+    // A program draws over nothing.
+    EXPECT_EQ(CompilerReserve::needMiB(Work::Program, true, 16384, 4096), 12);
+    // A refused draw over tiles that count names what it draws over; one whose tiles do not
+    // counts only the compile.
+    EXPECT_EQ(CompilerReserve::problemFor(Work::Draw, 16, 3040, 3030, 16384, 4096),
+              "the GL driver needs about 16 MiB of address space for a draw over 16384x4096 "
+              "pixels, in which it compiles each new drawing state and keeps commands for each "
+              "64x64 tile of them, and this process may map only 10 MiB more of its 3040 MiB "
+              "(ulimit -v)");
+    EXPECT_EQ(CompilerReserve::problemFor(Work::Draw, 4, 832, 832, 1920, 1080),
+              CompilerReserve::problemFor(Work::Draw, 4, 832, 832));
+}
+
 TEST(CompilerReserve, IsHeldOnlyUnderALimit) {
     struct rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);

@@ -38,25 +38,44 @@ int64_t CompilerReserve::toLetGo(int64_t limitMiB, int64_t usedMiB, int64_t held
     return lacking <= heldMiB ? lacking : -1;
 }
 
-int64_t CompilerReserve::needMiB(Work work, bool firstProgram) {
+int64_t CompilerReserve::tilesMiB(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    const int64_t across = (int64_t(width) + kTilePixels - 1) / kTilePixels;
+    const int64_t down = (int64_t(height) + kTilePixels - 1) / kTilePixels;
+    return across * down * kTileBytes >> 20;
+}
+
+int64_t CompilerReserve::needMiB(Work work, bool firstProgram, int width, int height) {
     switch (work) {
         case Work::Program:
             return firstProgram ? kFirstProgramMiB : kProgramMiB;
         case Work::Draw:
-            return kDrawMiB;
+            return kDrawMiB + tilesMiB(width, height);
         case Work::Flush:
             break;
     }
-    return kFlushMiB;
+    return kFlushMiB + tilesMiB(width, height);
 }
 
 std::string CompilerReserve::problemFor(Work work, int64_t needMiB, int64_t limitMiB,
-                                        int64_t usedMiB) {
-    return "the GL driver's shader compiler needs about " + std::to_string(needMiB) +
-           " MiB of address space " +
-           (work == Work::Program ? "to build a program"
-                                  : "for a draw, in which it compiles each new drawing state") +
-           " and " + ResourceShortage::addressSpaceLeft(limitMiB, usedMiB);
+                                        int64_t usedMiB, int width, int height) {
+    const std::string left = ResourceShortage::addressSpaceLeft(limitMiB, usedMiB);
+    if (work == Work::Program) {
+        return "the GL driver's shader compiler needs about " + std::to_string(needMiB) +
+               " MiB of address space to build a program and " + left;
+    }
+    if (tilesMiB(width, height) == 0) {
+        return "the GL driver's shader compiler needs about " + std::to_string(needMiB) +
+               " MiB of address space for a draw, in which it compiles each new drawing state "
+               "and " +
+               left;
+    }
+    return "the GL driver needs about " + std::to_string(needMiB) +
+           " MiB of address space for a draw over " + std::to_string(width) + "x" +
+           std::to_string(height) +
+           " pixels, in which it compiles each new drawing state and keeps commands for each " +
+           std::to_string(kTilePixels) + "x" + std::to_string(kTilePixels) + " tile of them, and " +
+           left;
 }
 
 void CompilerReserve::takeUp() {
@@ -89,16 +108,16 @@ int64_t CompilerReserve::heldMiB() const {
     return mHeld;
 }
 
-std::string CompilerReserve::admit(Work work) {
+std::string CompilerReserve::admit(Work work, int width, int height) {
     std::lock_guard<std::mutex> lock(mLock);
     if (!mActive) return std::string();
     const int64_t limit = DriverAddressSpace::limitMiB();
     const int64_t used = DriverAddressSpace::usedMiB(mUsage);
-    const int64_t need = needMiB(work, !mProgramAdmitted);
+    const int64_t need = needMiB(work, !mProgramAdmitted, width, height);
     int64_t pieces = toLetGo(limit, used, mHeld, need);
     // A flush goes ahead with what there is.
     if (pieces < 0 && work == Work::Flush) pieces = mHeld;
-    if (pieces < 0) return problemFor(work, need, limit, used);
+    if (pieces < 0) return problemFor(work, need, limit, used, width, height);
     letGo(pieces);
     if (work == Work::Program) mProgramAdmitted = true;
     ++mBusy;

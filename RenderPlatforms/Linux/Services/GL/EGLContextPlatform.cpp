@@ -227,8 +227,8 @@ std::string EGLContextPlatform::memoryBound() const {
 
 bool EGLContextPlatform::checksCompilerRoom() const { return DriverAddressSpace::limitMiB() >= 0; }
 
-std::string EGLContextPlatform::admitCompiler(CompilerWork work) {
-    return mCompilerRoom.admit(work);
+std::string EGLContextPlatform::admitCompiler(CompilerWork work, int width, int height) {
+    return mCompilerRoom.admit(work, width, height);
 }
 
 void EGLContextPlatform::compilerDone() { mCompilerRoom.done(); }

@@ -40,7 +40,7 @@ public:
     // "ulimit -v" under an address-space limit (DriverAddressSpace::limitMiB).
     std::string memoryBound() const override;
     bool checksCompilerRoom() const override;
-    std::string admitCompiler(CompilerWork work) override;
+    std::string admitCompiler(CompilerWork work, int width, int height) override;
     void compilerDone() override;
 
 private:
