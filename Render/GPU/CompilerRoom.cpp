@@ -66,6 +66,7 @@ Area farCorner(GLint x0, GLint y0, GLint x1, GLint y1) {
 // destination is bound comes before the new viewport, and the scene that binding carries out is
 // the one drawn through the viewport still set.
 Area viewportArea() {
+    if (gLoaded.getIntegerv == nullptr) return {};
     GLint box[4] = {0, 0, 0, 0};
     gLoaded.getIntegerv(GL_VIEWPORT, box);
     return farCorner(box[0], box[1], box[0] + box[2], box[1] + box[3]);
