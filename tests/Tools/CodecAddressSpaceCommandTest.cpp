@@ -1,13 +1,14 @@
 // An export or a preview under an address-space limit that the codecs, the sound and the
 // preview's timer run out of: each ends with a result, never a signal. Exit 0, or exit 1 with the
-// reason on the last line of stderr and, for an export, no file at the output path.
+// reason on the last line of stderr and, for an export, no file at the output path; no part of the
+// movie is left staged beside it either way.
 //
-// The limits are ones where a codec's, the sound's or the timer's allocation failed on a machine
-// of eight processors with llvmpipe held at eight rasterizer threads (two of which fit): a
-// decode-cache thread that could not start, x264 and the audio resampler refused memory, a tick
-// of the preview's timer that could not be queued, the logger's lock kept by a record that could
-// not be written. Where the memory runs out differs from run to run, so a row may as well
-// succeed.
+// The limits are ones where an allocation failed in the export's or the preview's own threads on
+// a machine of eight processors with llvmpipe held at eight rasterizer threads: as the thread
+// reserve measured a codec's failure, as the decode cache unloaded a clip, as the H.264 encoder's
+// context was made, as the sound was resampled, as a tick of the preview's timer was queued, and
+// as a log record was written. Where the memory runs out differs from run to run, so a row may as
+// well succeed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,9 +33,9 @@ TEST(HostCodecAddressSpace, RenderAndPreviewEndWithAResultUnderTheLimit) {
         const std::string& arguments;
         const char* says;  // the start of the command's own last line when it fails
     } cases[] = {
-        {536, render, "tolvane render: "},   {598, render, "tolvane render: "},
-        {600, render, "tolvane render: "},   {572, preview, "tolvane preview: "},
-        {860, preview, "tolvane preview: "},
+        {578, render, "tolvane render: "},   {588, render, "tolvane render: "},
+        {596, render, "tolvane render: "},   {600, render, "tolvane render: "},
+        {572, preview, "tolvane preview: "}, {860, preview, "tolvane preview: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + " within " + std::to_string(c.addressSpaceMiB) + " MiB");
@@ -46,6 +47,11 @@ TEST(HostCodecAddressSpace, RenderAndPreviewEndWithAResultUnderTheLimit) {
         if (code == kLimitNotSet) GTEST_SKIP() << "the shell cannot set the limits";
         const std::string err = files.read("stderr");
         ASSERT_TRUE(code == 0 || code == 1) << "exit " << code << "\n" << err;
+        // Nor is a part of the movie staged beside it left behind, whatever the outcome.
+        for (const auto& entry : std::filesystem::directory_iterator(files.folder())) {
+            EXPECT_EQ(entry.path().filename().string().find(".part."), std::string::npos)
+                << entry.path();
+        }
         if (code == 0) {
             std::filesystem::remove(files.path("out.mp4"));
             continue;
