@@ -453,8 +453,13 @@ std::shared_ptr<TLPixelData> SourceManager::synLoadPixelData(SourceData* entry, 
     if (pixels == nullptr) return nullptr;
 
     std::lock_guard<std::mutex> data(mDataLock);
-    std::shared_ptr<TLPixelData>& slot = entry->frames[key];
-    if (!slot) slot = std::make_shared<TLPixelData>();
+    std::shared_ptr<TLPixelData> slot;
+    try {
+        slot = frameSlot(*entry, key);
+    } catch (...) {
+        std::free(pixels);
+        throw;
+    }
     if (slot->pixels != nullptr) {
         std::free(pixels);
         return slot;

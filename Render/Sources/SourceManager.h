@@ -242,6 +242,10 @@ private:
                                   bool stopWhenUnloaded, DecodedFrame& decoded);
     // Whether the frame under key holds pixels; makes its slot when there is none.
     bool holdsFrame(SourceData& entry, int64_t key);
+    // Under the data lock: the entry's slot under key, made when there is none. The slot is made
+    // before it joins the entry's frames, so that an allocation that fails leaves no empty slot
+    // there for the readers of the frames to meet.
+    static std::shared_ptr<TLPixelData>& frameSlot(SourceData& entry, int64_t key);
     // On the drawing thread: reads the frame at seconds through the entry's background decoder
     // when no task is using it, else through the synchronous one. False when the file cannot be
     // decoded.

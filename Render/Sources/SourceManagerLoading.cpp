@@ -318,16 +318,28 @@ void SourceManager::loadVideo(SourceData* entry, const SourceFrameRequests& requ
         unloadSourceDataWithMultiplePixel(entry, requests);
     }
     if (entry->loading.exchange(true)) return;
-    {
+    // However the task ends, nobody may wait for its frames any more: the drawing thread waits
+    // for a frame the task is to decode until the task lets it go.
+    auto letWaitersGo = [this, entry] {
         std::lock_guard<std::mutex> data(mDataLock);
-        entry->taskKeys = requests;
-        std::sort(entry->taskKeys.begin(), entry->taskKeys.end());
+        entry->taskKeys.clear();
+        mFrameStored.notify_all();
+    };
+    try {
+        {
+            std::lock_guard<std::mutex> data(mDataLock);
+            entry->taskKeys = requests;
+            std::sort(entry->taskKeys.begin(), entry->taskKeys.end());
+        }
+        decodeVideoFrames(entry, requests);
+    } catch (...) {
+        // A failed allocation (which the pool logs) ends the task as a frame that cannot be
+        // decoded does: the entry stops loading, and the drawing thread decodes for itself.
+        entry->loading = false;
+        letWaitersGo();
+        throw;
     }
-    decodeVideoFrames(entry, requests);
-    // However the task ended, nobody may wait for its frames any more.
-    std::lock_guard<std::mutex> data(mDataLock);
-    entry->taskKeys.clear();
-    mFrameStored.notify_all();
+    letWaitersGo();
 }
 
 void SourceManager::decodeVideoFrames(SourceData* entry, const SourceFrameRequests& requests) {
@@ -388,9 +400,16 @@ SourceManager::DecodeStep SourceManager::decodeWithProvider(SourceData& entry,
 
 bool SourceManager::holdsFrame(SourceData& entry, int64_t key) {
     std::lock_guard<std::mutex> data(mDataLock);
+    return frameSlot(entry, key)->pixels != nullptr;
+}
+
+std::shared_ptr<TLPixelData>& SourceManager::frameSlot(SourceData& entry, int64_t key) {
+    auto found = entry.frames.find(key);
+    if (found != entry.frames.end() && found->second) return found->second;
+    auto made = std::make_shared<TLPixelData>();
     std::shared_ptr<TLPixelData>& slot = entry.frames[key];
-    if (!slot) slot = std::make_shared<TLPixelData>();
-    return slot->pixels != nullptr;
+    slot = std::move(made);
+    return slot;
 }
 
 void SourceManager::storeDecodedFrame(SourceData& entry, int64_t key, const DecodedFrame& decoded,
@@ -420,15 +439,21 @@ void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& reques
         unloadSourceDataWithMultiplePixel(entry, requests);
     }
     if (entry->loading.exchange(true)) return;
-    for (const SourceFrameRequest& request : requests) {
-        if (holdsFrame(*entry, request.key)) continue;
-        DecodedFrame decoded;
-        if (decodeWithProvider(*entry, request, false, decoded) != DecodeStep::Read) {
-            ZELogInfo("Decode cache: no decoder for %s", entry->paths[0].c_str());
-            return;
+    try {
+        for (const SourceFrameRequest& request : requests) {
+            if (holdsFrame(*entry, request.key)) continue;
+            DecodedFrame decoded;
+            if (decodeWithProvider(*entry, request, false, decoded) != DecodeStep::Read) {
+                ZELogInfo("Decode cache: no decoder for %s", entry->paths[0].c_str());
+                return;
+            }
+            if (decoded.pixels == nullptr) continue;
+            storeDecodedFrame(*entry, request.key, decoded, false);
         }
-        if (decoded.pixels == nullptr) continue;
-        storeDecodedFrame(*entry, request.key, decoded, false);
+    } catch (...) {
+        // Cut short by a failed allocation: a later task may load the entry again.
+        entry->loading = false;
+        throw;
     }
     entry->loading = false;
     if (!keepMemorySize(mReserveSize.load())) mPool.removeAllTask();
@@ -437,10 +462,9 @@ void SourceManager::loadGif(SourceData* entry, const SourceFrameRequests& reques
 void SourceManager::loadImage(SourceData* entry) {
     {
         std::lock_guard<std::mutex> data(mDataLock);
-        std::shared_ptr<TLPixelData>& slot = entry->frames[0];
-        if (slot && (slot->pixels != nullptr || slot->loading)) return;
-        if (!slot) slot = std::make_shared<TLPixelData>();
-        slot->loading = true;
+        TLPixelData& slot = *frameSlot(*entry, 0);
+        if (slot.pixels != nullptr || slot.loading) return;
+        slot.loading = true;
     }
     int width = 0, height = 0;
     ColorFormat format = ColorFormatNone;
@@ -464,10 +488,9 @@ void SourceManager::loadImageSequence(SourceData* entry, const SourceFrameReques
         }
         {
             std::lock_guard<std::mutex> data(mDataLock);
-            std::shared_ptr<TLPixelData>& slot = entry->frames[request.key];
-            if (!slot) slot = std::make_shared<TLPixelData>();
-            if (slot->pixels != nullptr || slot->loading) continue;
-            slot->loading = true;
+            TLPixelData& slot = *frameSlot(*entry, request.key);
+            if (slot.pixels != nullptr || slot.loading) continue;
+            slot.loading = true;
         }
         int width = 0, height = 0;
         ColorFormat format = ColorFormatNone;

@@ -40,11 +40,30 @@ static el::Level elLevelFor(int level) {
 
 // Formats with a bound: template strings reach log messages, so an over-long message is cut at
 // 4095 characters instead of overrunning the buffer.
+// easylogging++ swallows an allocation that fails while a record is dispatched, before it lets
+// the logger's lock go: the thread would keep the lock for good, and every other thread's next
+// record would wait for it. After each record the lock is tried (it is recursive, so a thread
+// that still holds it gets it again): taken, the holds it counts beyond this one were left by
+// failed dispatches of this thread, and all are let go. Another thread holding it means this
+// one holds none.
+static void releaseHoldsLeftBehind() {
+    el::Logger* logger = el::Loggers::getLogger(kLoggerId, false);
+    if (logger == nullptr) return;
+    el::base::threading::Mutex& lock = logger->lock();
+    if (!lock.try_lock()) return;
+#ifdef __GLIBC__
+    // This thread holds the lock now, so the count of its holds is its own to read.
+    while (lock.native_handle()->__data.__count > 1) lock.unlock();
+#endif
+    lock.unlock();
+}
+
 static void writeRecord(int level, const char* format, va_list args) {
     char buffer[kMessageBufferSize];
     std::vsnprintf(buffer, sizeof buffer, format, args);
     el::base::Writer(elLevelFor(level), kLogUnit, 0, "ZEPrintLog").construct(1, kLoggerId)
         << buffer;
+    releaseHoldsLeftBehind();
 }
 
 // The logger allocates as it writes, and its first record configures it: where the memory the

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
+#include <cstdio>
 
 namespace Tolvane::Core {
 
@@ -17,9 +17,14 @@ namespace {
 // met only on a machine that does not run the process at all meanwhile.
 constexpr int kMostPolls = 10000;
 
+// The path is made in a buffer of its own: this runs when the reserve is let go, from its
+// destructor among others, which is also where a failure was just being measured because memory
+// ran short; an allocation that failed there would end the process.
 bool taskListed(pid_t task) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d", static_cast<int>(task));
     struct stat status;
-    return stat(("/proc/self/task/" + std::to_string(task)).c_str(), &status) == 0;
+    return stat(path, &status) == 0;
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ bool AudioTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
         error = "the AAC encoder is not available";
         return false;
     }
-    mCodec = ffmpeg().avcodec_alloc_context3(codec);
+    mCodec = makeTrackEncoderContext(codec, "AAC", error);
+    if (!mCodec) return false;
     mFrame = ffmpeg().av_frame_alloc();
     mPacket = ffmpeg().av_packet_alloc();
     mStream = ffmpeg().avformat_new_stream(muxer, nullptr);

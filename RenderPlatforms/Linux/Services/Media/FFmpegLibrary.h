@@ -133,6 +133,7 @@ extern "C" {
     X(Resample, swr_free)                     \
     X(Resample, swr_get_out_samples)          \
     X(Resample, swr_init)                     \
+    X(Resample, swr_set_channel_mapping)      \
     X(Resample, swr_set_matrix)
 
 namespace Tolvane::Core {

@@ -40,6 +40,14 @@ std::string ResourceShortage::addressSpaceLeft(int64_t limitMiB, int64_t usedMiB
            " MiB more of its " + std::to_string(limitMiB) + " MiB (ulimit -v)";
 }
 
+std::string ResourceShortage::roomShortOf(int64_t needMiB) {
+    const int64_t limit = DriverAddressSpace::limitMiB();
+    if (limit < 0) return std::string();
+    const int64_t used = DriverAddressSpace::usedMiB();
+    if (limit - used >= needMiB) return std::string();
+    return addressSpaceLeft(limit, used);
+}
+
 ResourceShortage::Figures ResourceShortage::measure(int threads) {
     Figures f;
     f.threadRoom = ThreadRoom::measure(1);

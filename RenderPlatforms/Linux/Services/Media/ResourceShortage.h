@@ -38,6 +38,10 @@ public:
     static std::string describe(const Figures& figures);
     // "this process may map only 212 MiB more of its 700 MiB (ulimit -v)".
     static std::string addressSpaceLeft(int64_t limitMiB, int64_t usedMiB);
+    // addressSpaceLeft's text for this process now where the address space is limited and leaves
+    // less than needMiB beside what is mapped; else empty. For work that ends the process where
+    // an allocation inside it fails, so that it is not started without room.
+    static std::string roomShortOf(int64_t needMiB);
     // The figures of this process now, for work that wanted `threads` threads.
     static Figures measure(int threads);
 

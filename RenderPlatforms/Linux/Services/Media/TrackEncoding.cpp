@@ -1,5 +1,7 @@
 #include "RenderPlatforms/Linux/Services/Media/TrackEncoding.h"
 
+#include <cstdint>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,6 +12,27 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 
 namespace Tolvane::Core {
+
+namespace {
+
+// What making an encoder's context may map: FFmpeg (5.1) sets the encoder's own defaults there
+// (libx264's, the AAC encoder's) through allocations whose failure is an assertion that ends
+// the process, so the context is not made with less room than this beside what is mapped.
+constexpr int64_t kEncoderContextMiB = 4;
+
+}  // namespace
+
+AVCodecContext* makeTrackEncoderContext(const AVCodec* encoder, const char* encoderName,
+                                        std::string& error) {
+    const std::string room = ResourceShortage::roomShortOf(kEncoderContextMiB);
+    if (!room.empty()) {
+        error = std::string("cannot open the ") + encoderName + " encoder: " + room;
+        return nullptr;
+    }
+    AVCodecContext* codec = ffmpeg().avcodec_alloc_context3(encoder);
+    if (codec == nullptr) error = "out of memory";
+    return codec;
+}
 
 bool openTrackEncoder(AVCodecContext* codec, const AVCodec* encoder, AVFormatContext* muxer,
                       AVStream* stream, const char* encoderName, const char* track, int threads,

@@ -16,6 +16,12 @@ namespace Tolvane::Core {
 // Receives each finished packet, already on the stream's time base; false stops encoding.
 using EncodedPacketSink = std::function<bool(AVPacket*)>;
 
+// Makes the context of encoder, or null with the reason in error: "cannot open the H.264 encoder:
+// this process may map only 2 MiB more of its 600 MiB (ulimit -v)" where the address space
+// leaves too little to make it safely, "out of memory" where FFmpeg could not make it.
+AVCodecContext* makeTrackEncoderContext(const AVCodec* encoder, const char* encoderName,
+                                        std::string& error);
+
 // Opens codec (configured by the caller) for the muxer and describes stream from it, on the
 // encoder's time base. track ("audio", "video") and encoderName name the failure in error, with
 // what ran short when the encoder was refused the threads (`threads` of them it wanted to start)

@@ -56,7 +56,8 @@ bool VideoTrackEncoder::open(const MovieWriterSettings& s, AVFormatContext* muxe
         error = "the libx264 encoder is not available";
         return false;
     }
-    mCodec = ffmpeg().avcodec_alloc_context3(codec);
+    mCodec = makeTrackEncoderContext(codec, "H.264", error);
+    if (!mCodec) return false;
     mFrame = ffmpeg().av_frame_alloc();
     mPacket = ffmpeg().av_packet_alloc();
     mStream = ffmpeg().avformat_new_stream(muxer, nullptr);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "Render/Foundation/AllocationFailure.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "RenderPlatforms/Linux/Services/Player/SDLLibrary.h"
 
@@ -88,7 +90,17 @@ void AudioOutputDevice::callback(void* user, uint8_t* stream, int length) {
     const int capacity = static_cast<int>(self->mFloats.size()) / channels;
     while (frames > 0) {
         const int n = std::min(frames, capacity);
-        self->mSource->renderAudio(self->mFloats.data(), n, channels);
+        // SDL's thread cannot carry an exception: a block whose mix ran out of memory (or threw
+        // otherwise) plays as silence, and playing goes on with the next.
+        std::string why;
+        if (!RunCatchingFailure(
+                [self, n, channels] {
+                    self->mSource->renderAudio(self->mFloats.data(), n, channels);
+                },
+                why)) {
+            std::fill(self->mFloats.begin(), self->mFloats.begin() + n * channels, 0.0f);
+            ZELogError("AudioOutputDevice: a block of sound is played as silence: %s", why.c_str());
+        }
         convertToInt16(self->mFloats.data(), out, n * channels);
         out += n * channels;
         frames -= n;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Render/Foundation/AllocationFailure.h"
 #include "Render/Foundation/ThreadStart.h"
 #include "Render/Log/corelog/ZELog.h"
 #include "Render/Tree/Compositions/RenderThread.h"
@@ -66,12 +67,20 @@ void DisplayLink::timerLoop(RenderThread* displayThread, double rate,
     std::unique_lock<std::mutex> lock(mMutex);
     while (live->load()) {
         if (!pending->exchange(true)) {
-            displayThread->async(
-                [live, pending, tick] {
-                    pending->store(false);
-                    if (live->load()) tick();
-                },
-                true);
+            // Queuing the tick allocates: where memory has run out this tick is skipped, as one
+            // a slow display thread has not taken yet is, and the next period tries again.
+            bool queued = false;
+            auto queue = [&] {
+                displayThread->async(
+                    [live, pending, tick] {
+                        pending->store(false);
+                        if (live->load()) tick();
+                    },
+                    true);
+                queued = true;
+            };
+            RunSurvivingAllocationFailure(queue, "display link");
+            if (!queued) pending->store(false);
         }
         next += period;
         const auto now = Clock::now();
