@@ -38,8 +38,6 @@ static el::Level elLevelFor(int level) {
     }
 }
 
-// Formats with a bound: template strings reach log messages, so an over-long message is cut at
-// 4095 characters instead of overrunning the buffer.
 // easylogging++ swallows an allocation that fails while a record is dispatched, before it lets
 // the logger's lock go: the thread would keep the lock for good, and every other thread's next
 // record would wait for it. After each record the lock is tried (it is recursive, so a thread
@@ -58,6 +56,8 @@ static void releaseHoldsLeftBehind() {
     lock.unlock();
 }
 
+// Formats with a bound: template strings reach log messages, so an over-long message is cut at
+// 4095 characters instead of overrunning the buffer.
 static void writeRecord(int level, const char* format, va_list args) {
     char buffer[kMessageBufferSize];
     std::vsnprintf(buffer, sizeof buffer, format, args);
