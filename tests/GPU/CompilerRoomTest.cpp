@@ -85,6 +85,22 @@ private:
     GLContextPlatform* mBefore;
 };
 
+// A context drawn through with the installed platform answering for the compiler's room as the
+// test says; the platform as it was once the context is gone.
+struct AnsweredDrawing {
+    RoomAnsweringPlatform platform{GLContextPlatform::installed()};
+    const PlatformScope scope{&platform};
+    GLTestContext context;
+
+    ::testing::AssertionResult ready() const {
+        if (!CompilerRoom::Checked()) {
+            return ::testing::AssertionFailure() << "the compiler's room is not checked";
+        }
+        if (!context.valid()) return ::testing::AssertionFailure() << context.error();
+        return ::testing::AssertionSuccess();
+    }
+};
+
 const char kVertex[] =
     "attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
 const char kFragment[] = "uniform vec4 color;\nvoid main() { gl_FragColor = color; }\n";
@@ -97,13 +113,10 @@ void clearTo(float r, float g, float b) {
 }  // namespace
 
 TEST(CompilerRoom, WorkWithoutRoomIsNotDoneAndFailsTheFrame) {
-    GLContextPlatform* real = GLContextPlatform::installed();
-    ASSERT_NE(real, nullptr);
-    RoomAnsweringPlatform platform(real);
-    const PlatformScope scope(&platform);
-    ASSERT_TRUE(CompilerRoom::Checked());
-    GLTestContext context;
-    ASSERT_TRUE(context.valid()) << context.error();
+    ASSERT_NE(GLContextPlatform::installed(), nullptr);
+    AnsweredDrawing drawing;
+    ASSERT_TRUE(drawing.ready());
+    RoomAnsweringPlatform& platform = drawing.platform;
     OpenGLSuite* gl = Driver::GL();
     const std::shared_ptr<GLTexture> target = MakeTargetTexture(2, 2);
     GLuint framebuffer = 0;
@@ -174,13 +187,10 @@ TEST(CompilerRoom, WorkWithoutRoomIsNotDoneAndFailsTheFrame) {
 }
 
 TEST(CompilerRoom, EachCallIsAskedForWithWhatItDrawsOver) {
-    GLContextPlatform* real = GLContextPlatform::installed();
-    ASSERT_NE(real, nullptr);
-    RoomAnsweringPlatform platform(real);
-    const PlatformScope scope(&platform);
-    ASSERT_TRUE(CompilerRoom::Checked());
-    GLTestContext context;
-    ASSERT_TRUE(context.valid()) << context.error();
+    ASSERT_NE(GLContextPlatform::installed(), nullptr);
+    AnsweredDrawing drawing;
+    ASSERT_TRUE(drawing.ready());
+    RoomAnsweringPlatform& platform = drawing.platform;
     OpenGLSuite* gl = Driver::GL();
     const std::shared_ptr<GLTexture> source = MakeTargetTexture(320, 240);
     const std::shared_ptr<GLTexture> target = MakeTargetTexture(320, 240);
