@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <system_error>
 
 namespace TolvaneHost {
@@ -60,13 +61,17 @@ InterruptGuard::~InterruptGuard() { restore(); }
 void InterruptGuard::setForcedEnd(const std::string& line, const std::string& stagingFolder) {
     if (mWatcher.joinable() || mPrevious.empty()) return;
     try {
-        mWatcher = std::thread([this, line, stagingFolder] { watch(line, stagingFolder); });
+        mForcedLine = line + "\n";
+        mStagingFolder = stagingFolder;
+        mWatcher = std::thread([this] { watch(); });
     } catch (const std::system_error&) {
         // No thread to spare: the command still ends once its own threads let it.
+    } catch (const std::bad_alloc&) {
+        // No memory to spare for it either.
     }
 }
 
-void InterruptGuard::watch(std::string line, std::string stagingFolder) {
+void InterruptGuard::watch() {
     {
         std::unique_lock<std::mutex> lock(mWatchMutex);
         const auto disarmed = [this] { return mDisarmed; };
@@ -76,9 +81,12 @@ void InterruptGuard::watch(std::string line, std::string stagingFolder) {
         if (mWatchChanged.wait_for(lock, std::chrono::seconds(kGraceSeconds), disarmed)) return;
     }
     // The command's threads keep it: what it was writing goes, and so does the process.
-    removeOwnStagingFiles(stagingFolder);
-    line += "\n";
-    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    try {
+        removeOwnStagingFiles(mStagingFolder);
+    } catch (const std::bad_alloc&) {
+        // Names that cannot be made are left; the line is still said and the process ends.
+    }
+    const ssize_t ignored = ::write(STDERR_FILENO, mForcedLine.data(), mForcedLine.size());
     (void)ignored;
     ::_exit(exitCode());
 }

@@ -61,13 +61,18 @@ private:
         struct sigaction action;
     };
     // The forced end's thread: waits for a signal, then for the grace time, unless disarmed.
-    void watch(std::string line, std::string stagingFolder);
+    // It allocates nothing until it ends the process: it runs beside commands that may have
+    // used up the memory they may map.
+    void watch();
 
     std::vector<Previous> mPrevious;
     std::thread mWatcher;
     std::mutex mWatchMutex;
     std::condition_variable mWatchChanged;
     bool mDisarmed = false;
+    // What the forced end says and where it removes staging files; set before its thread starts.
+    std::string mForcedLine;
+    std::string mStagingFolder;
 };
 
 }  // namespace TolvaneHost

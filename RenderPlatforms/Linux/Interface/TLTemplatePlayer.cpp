@@ -50,6 +50,7 @@ constexpr char kMixedFileName[] = "temp_video_with_audio.mp4";
 constexpr char kMicrophoneFileName[] = "tempAudioRecord.wav";
 // What a frame that cannot be drawn says when its own text cannot be built.
 constexpr char kDrawFailedText[] = "cannot draw a frame: out of memory";
+constexpr char kStarvedText[] = "the display link could queue no frame: out of memory";
 // Room kept for the text of a frame that cannot be drawn.
 constexpr size_t kFailureRoom = 256;
 // The highest-quality export preset of the video compositor.
@@ -101,6 +102,8 @@ struct TLTemplatePlayer::State {
     void clearContext();
     // False, with the error set, when the display link's timer cannot be started.
     bool setupDisplayLink();
+    // The display link could queue no frame for a while: the play ends, drawFailure says why.
+    void linkStarved();
     // Draws and presents the current frame and, while playing, steps on; a frame that cannot be
     // drawn pauses the player (see drawFailure).
     void playFrame();
@@ -314,7 +317,7 @@ bool TLTemplatePlayer::State::setupDisplayLink() {
     }
     std::string why;
     if (!link.start(
-            *thread, ctx->frameRate(), [this] { playFrame(); }, &why)) {
+            *thread, ctx->frameRate(), [this] { playFrame(); }, &why, [this] { linkStarved(); })) {
         // Without its timer nothing would ever draw: the play is refused.
         setError(why.empty() ? std::string("the display link did not start") : why);
         return false;
@@ -323,6 +326,13 @@ bool TLTemplatePlayer::State::setupDisplayLink() {
     if (audioPlayer) audioPlayer->start();
     isPlay = true;
     return true;
+}
+
+void TLTemplatePlayer::State::linkStarved() {
+    // On the timer's thread, memory short: the fixed text goes into the room drawFailure keeps.
+    isPlay = false;
+    std::lock_guard<std::mutex> lock(failureMutex);
+    drawFailure.assign(kStarvedText);
 }
 
 void TLTemplatePlayer::State::pauseOnDisplay() {

@@ -1,6 +1,8 @@
 #include "RenderPlatforms/Linux/Services/Player/DisplayLink.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "Render/Foundation/AllocationFailure.h"
 #include "Render/Foundation/ThreadStart.h"
@@ -12,7 +14,7 @@ namespace Tolvane::Core {
 DisplayLink::~DisplayLink() { invalidate(); }
 
 bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<void()> tick,
-                        std::string* why) {
+                        std::string* why, std::function<void()> starved) {
     std::lock_guard<std::mutex> timerLock(mTimerMutex);
     if (!(rate > 0) || !tick) {
         ZELogError("DisplayLink: unusable rate %f", rate);
@@ -23,6 +25,7 @@ bool DisplayLink::start(RenderThread& displayThread, double rate, std::function<
         return false;
     }
     mTick = std::move(tick);
+    mStarved = std::move(starved);
     auto live = std::make_shared<std::atomic<bool>>(true);
     mPending = std::make_shared<std::atomic<bool>>(false);
     {
@@ -64,6 +67,10 @@ void DisplayLink::timerLoop(RenderThread* displayThread, double rate,
     auto next = Clock::now();
     std::shared_ptr<std::atomic<bool>> pending = mPending;
     std::function<void()> tick = mTick;
+    std::function<void()> starved = mStarved;
+    // Ticks that could not be queued one after the other, and how many of them starve the link.
+    int unqueued = 0;
+    const int starvedAfter = std::max(1, static_cast<int>(std::ceil(rate * kStarvedSeconds)));
     std::unique_lock<std::mutex> lock(mMutex);
     while (live->load()) {
         if (!pending->exchange(true)) {
@@ -80,7 +87,17 @@ void DisplayLink::timerLoop(RenderThread* displayThread, double rate,
                 queued = true;
             };
             RunSurvivingAllocationFailure(queue, "display link");
-            if (!queued) pending->store(false);
+            if (queued) {
+                unqueued = 0;
+            } else {
+                pending->store(false);
+                if (++unqueued >= starvedAfter) {
+                    // Memory has not come back: nothing would be drawn any more.
+                    live->store(false);
+                    if (starved) starved();
+                    return;
+                }
+            }
         }
         next += period;
         const auto now = Clock::now();

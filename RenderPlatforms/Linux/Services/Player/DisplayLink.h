@@ -30,8 +30,14 @@ public:
     // Starts ticking at `rate` per second (after a first tick at once). False, with a log line,
     // for a rate that is not positive, while running, or when the system refuses the timer's
     // thread; `why`, when given, then takes "cannot start the display link thread: REASON".
+    // Where no tick could be queued for kStarvedSeconds on end (each ran out of memory), the
+    // timer stops and `starved`, when given, runs once on the timer's thread: nothing would be
+    // drawn any more, and whoever waits for frames must hear of it. It must not allocate, nor
+    // call this link.
     bool start(RenderThread& displayThread, double rate, std::function<void()> tick,
-               std::string* why = nullptr);
+               std::string* why = nullptr, std::function<void()> starved = {});
+
+    static constexpr double kStarvedSeconds = 2.0;
     // Stops the timer; returns once it will queue nothing more.
     void invalidate();
     bool running() const;
@@ -41,6 +47,7 @@ private:
                    std::shared_ptr<std::atomic<bool>> live);
 
     std::function<void()> mTick;
+    std::function<void()> mStarved;
     std::thread mTimer;
     std::shared_ptr<std::atomic<bool>> mLive;  // the running session; false once invalidated
     std::shared_ptr<std::atomic<bool>> mPending;
