@@ -13,6 +13,7 @@ extern "C" {
 #include "RenderPlatforms/Linux/Services/Media/AudioTrackEncoder.h"
 #include "RenderPlatforms/Linux/Services/Media/FFmpegLibrary.h"
 #include "RenderPlatforms/Linux/Services/Media/MediaInput.h"
+#include "RenderPlatforms/Linux/Services/Media/ResourceShortage.h"
 #include "RenderPlatforms/Linux/Services/Media/VideoTrackEncoder.h"
 
 namespace Tolvane::Core {
@@ -163,11 +164,22 @@ bool MovieWriter::writePacket(AVPacket* packet) {
     if (!mMuxer) return false;
     const int r = ffmpeg().av_interleaved_write_frame(mMuxer, packet);
     if (r < 0) {
+        mWriteFailure = r;
         ZELogError("MovieWriter: writing %s failed: %s", mOutputPath.c_str(),
                    MediaInput::errorText(r).c_str());
         return false;
     }
     return true;
+}
+
+std::string MovieWriter::withWriteFailure(const std::string& error) {
+    int failure = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMuxMutex);
+        failure = mWriteFailure;
+    }
+    if (failure == 0) return error;
+    return error + ": " + ResourceShortage::codecFailure(failure, 0);
 }
 
 bool MovieWriter::appendVideoFrame(const PixelBuffer& frame, MediaTime pts) {
@@ -197,7 +209,7 @@ bool MovieWriter::encodeVideo(const uint8_t* pixels, int stride, int width, int 
         if (refused)
             ZELogError("MovieWriter: %s at %.6f s", error.c_str(), pts.seconds());
         else
-            setFailed(error);
+            setFailed(withWriteFailure(error));
     }
     return ok;
 }
@@ -208,7 +220,7 @@ bool MovieWriter::appendAudio(const float* interleaved, int frameCount, MediaTim
     std::string error;
     const bool ok = mAudio->append(
         interleaved, frameCount, pts, [this](AVPacket* p) { return writePacket(p); }, error);
-    if (!ok) setFailed(error);
+    if (!ok) setFailed(withWriteFailure(error));
     return ok;
 }
 
@@ -227,6 +239,7 @@ bool MovieWriter::finish(MediaTime end) {
     }
     ok = ok && (!mVideo || mVideo->finish(end, sink, error));
     ok = ok && (!mAudio || mAudio->finish(sink, error));
+    if (!ok) error = withWriteFailure(error);
     if (ok) {
         std::lock_guard<std::mutex> muxLock(mMuxMutex);
         int r = ffmpeg().av_write_trailer(mMuxer);
@@ -234,7 +247,7 @@ bool MovieWriter::finish(MediaTime end) {
         const int closed = ffmpeg().avio_closep(&mMuxer->pb);
         if (r >= 0) r = closed;
         if (r < 0) {
-            error = "cannot complete the movie: " + MediaInput::errorText(r);
+            error = "cannot complete the movie: " + ResourceShortage::codecFailure(r, 0);
             ok = false;
         }
     }

@@ -66,6 +66,10 @@ private:
     bool encodeVideo(const uint8_t* pixels, int stride, int width, int height, PixelFormat format,
                      MediaTime pts);
     bool writePacket(AVPacket* packet);
+    // A track's failure with why writing its packets failed, where one did ("cannot write the
+    // video track: Cannot allocate memory; this process may map only 1 MiB more of its 590 MiB
+    // (ulimit -v)"): the track encoder only hears that the write failed.
+    std::string withWriteFailure(const std::string& error);
     void setFailed(const std::string& message);
     void closeFile();
 
@@ -81,6 +85,7 @@ private:
     std::mutex mVideoMutex;
     std::mutex mAudioMutex;
     std::mutex mMuxMutex;
+    int mWriteFailure = 0;  // FFmpeg's answer to the last packet write that failed; under mMuxMutex
     mutable std::mutex mErrorMutex;
     std::mutex mStagingMutex;
     std::string mError;
