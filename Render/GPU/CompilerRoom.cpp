@@ -6,6 +6,7 @@
 #include "Render/GPU/GLContextPlatform.h"
 #include "Render/GPU/OpenGLSuite.h"
 #include "Render/GPU/PictureFailure.h"
+#include "Render/GPU/SuiteEntryWrap.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core::CompilerRoom {
@@ -234,14 +235,6 @@ GLenum GL_APIENTRY roomClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 ti
     return result;
 }
 
-// Keeps the table's entry and points it at the function that asks first; an entry the driver
-// does not have stays empty.
-template <typename Function>
-void wrap(Function& entry, Function& loaded, Function asking) {
-    loaded = entry;
-    if (entry != nullptr) entry = asking;
-}
-
 }  // namespace
 
 void Install(OpenGLSuite& gl) {
@@ -250,22 +243,22 @@ void Install(OpenGLSuite& gl) {
     gChecked.store(checks, std::memory_order_release);
     if (!checks) return;
     Loaded& l = gLoaded;
-    wrap(gl.glDrawArrays, l.drawArrays, &roomDrawArrays);
-    wrap(gl.glDrawElements, l.drawElements, &roomDrawElements);
-    wrap(gl.glDrawRangeElements, l.drawRangeElements, &roomDrawRangeElements);
-    wrap(gl.glDrawArraysInstanced, l.drawArraysInstanced, &roomDrawArraysInstanced);
-    wrap(gl.glDrawElementsInstanced, l.drawElementsInstanced, &roomDrawElementsInstanced);
-    wrap(gl.glClear, l.clear, &roomClear);
-    wrap(gl.glBlitFramebuffer, l.blitFramebuffer, &roomBlitFramebuffer);
-    wrap(gl.glGenerateMipmap, l.generateMipmap, &roomGenerateMipmap);
-    wrap(gl.glCopyTexImage2D, l.copyTexImage2D, &roomCopyTexImage2D);
-    wrap(gl.glCopyTexSubImage2D, l.copyTexSubImage2D, &roomCopyTexSubImage2D);
-    wrap(gl.glReadPixels, l.readPixels, &roomReadPixels);
-    wrap(gl.glTexSubImage2D, l.texSubImage2D, &roomTexSubImage2D);
-    wrap(gl.glFlush, l.flush, &roomFlush);
-    wrap(gl.glFinish, l.finish, &roomFinish);
-    wrap(gl.glFenceSync, l.fenceSync, &roomFenceSync);
-    wrap(gl.glClientWaitSync, l.clientWaitSync, &roomClientWaitSync);
+    WrapSuiteEntry(gl.glDrawArrays, l.drawArrays, &roomDrawArrays);
+    WrapSuiteEntry(gl.glDrawElements, l.drawElements, &roomDrawElements);
+    WrapSuiteEntry(gl.glDrawRangeElements, l.drawRangeElements, &roomDrawRangeElements);
+    WrapSuiteEntry(gl.glDrawArraysInstanced, l.drawArraysInstanced, &roomDrawArraysInstanced);
+    WrapSuiteEntry(gl.glDrawElementsInstanced, l.drawElementsInstanced, &roomDrawElementsInstanced);
+    WrapSuiteEntry(gl.glClear, l.clear, &roomClear);
+    WrapSuiteEntry(gl.glBlitFramebuffer, l.blitFramebuffer, &roomBlitFramebuffer);
+    WrapSuiteEntry(gl.glGenerateMipmap, l.generateMipmap, &roomGenerateMipmap);
+    WrapSuiteEntry(gl.glCopyTexImage2D, l.copyTexImage2D, &roomCopyTexImage2D);
+    WrapSuiteEntry(gl.glCopyTexSubImage2D, l.copyTexSubImage2D, &roomCopyTexSubImage2D);
+    WrapSuiteEntry(gl.glReadPixels, l.readPixels, &roomReadPixels);
+    WrapSuiteEntry(gl.glTexSubImage2D, l.texSubImage2D, &roomTexSubImage2D);
+    WrapSuiteEntry(gl.glFlush, l.flush, &roomFlush);
+    WrapSuiteEntry(gl.glFinish, l.finish, &roomFinish);
+    WrapSuiteEntry(gl.glFenceSync, l.fenceSync, &roomFenceSync);
+    WrapSuiteEntry(gl.glClientWaitSync, l.clientWaitSync, &roomClientWaitSync);
     l.getIntegerv = gl.glGetIntegerv;
     l.getTexLevelParameteriv = reinterpret_cast<decltype(l.getTexLevelParameteriv)>(
         platform->procAddress("glGetTexLevelParameteriv"));

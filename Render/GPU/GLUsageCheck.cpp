@@ -16,6 +16,7 @@
 
 #include "Render/GPU/GLContextPool.h"
 #include "Render/GPU/OpenGLSuite.h"
+#include "Render/GPU/SuiteEntryWrap.h"
 #include "Render/Log/corelog/ZELog.h"
 
 namespace Tolvane::Core::GLUsageCheck {
@@ -508,43 +509,35 @@ void GL_APIENTRY checkedDeleteSync(GLsync sync) {
     gLoaded.deleteSync(sync);
 }
 
-// Keeps the loaded function in `loaded` and puts the checking one in the table, for entries the
-// driver has.
-template <typename F>
-void wrap(F& entry, F& loaded, F checking) {
-    if (entry == nullptr || entry == checking) return;
-    loaded = entry;
-    entry = checking;
-}
-
 }  // namespace
 
 void Install(OpenGLSuite& gl) {
     if (mode() == Mode::Off) return;
     Loaded& l = gLoaded;
     l.gl = &gl;
-    wrap(gl.glDrawArrays, l.drawArrays, &checkedDrawArrays);
-    wrap(gl.glDrawElements, l.drawElements, &checkedDrawElements);
-    wrap(gl.glDrawRangeElements, l.drawRangeElements, &checkedDrawRangeElements);
-    wrap(gl.glDrawArraysInstanced, l.drawArraysInstanced, &checkedDrawArraysInstanced);
-    wrap(gl.glDrawElementsInstanced, l.drawElementsInstanced, &checkedDrawElementsInstanced);
-    wrap(gl.glClear, l.clear, &checkedClear);
-    wrap(gl.glTexImage2D, l.texImage2D, &checkedTexImage2D);
-    wrap(gl.glTexSubImage2D, l.texSubImage2D, &checkedTexSubImage2D);
-    wrap(gl.glTexStorage2D, l.texStorage2D, &checkedTexStorage2D);
-    wrap(gl.glGenerateMipmap, l.generateMipmap, &checkedGenerateMipmap);
-    wrap(gl.glCopyTexImage2D, l.copyTexImage2D, &checkedCopyTexImage2D);
-    wrap(gl.glCopyTexSubImage2D, l.copyTexSubImage2D, &checkedCopyTexSubImage2D);
-    wrap(gl.glBlitFramebuffer, l.blitFramebuffer, &checkedBlitFramebuffer);
-    wrap(gl.glReadPixels, l.readPixels, &checkedReadPixels);
-    wrap(gl.glDeleteTextures, l.deleteTextures, &checkedDeleteTextures);
-    wrap(gl.glLinkProgram, l.linkProgram, &checkedLinkProgram);
-    wrap(gl.glDeleteProgram, l.deleteProgram, &checkedDeleteProgram);
-    wrap(gl.glFinish, l.finish, &checkedFinish);
-    wrap(gl.glFenceSync, l.fenceSync, &checkedFenceSync);
-    wrap(gl.glWaitSync, l.waitSync, &checkedWaitSync);
-    wrap(gl.glClientWaitSync, l.clientWaitSync, &checkedClientWaitSync);
-    wrap(gl.glDeleteSync, l.deleteSync, &checkedDeleteSync);
+    WrapSuiteEntry(gl.glDrawArrays, l.drawArrays, &checkedDrawArrays);
+    WrapSuiteEntry(gl.glDrawElements, l.drawElements, &checkedDrawElements);
+    WrapSuiteEntry(gl.glDrawRangeElements, l.drawRangeElements, &checkedDrawRangeElements);
+    WrapSuiteEntry(gl.glDrawArraysInstanced, l.drawArraysInstanced, &checkedDrawArraysInstanced);
+    WrapSuiteEntry(gl.glDrawElementsInstanced, l.drawElementsInstanced,
+                   &checkedDrawElementsInstanced);
+    WrapSuiteEntry(gl.glClear, l.clear, &checkedClear);
+    WrapSuiteEntry(gl.glTexImage2D, l.texImage2D, &checkedTexImage2D);
+    WrapSuiteEntry(gl.glTexSubImage2D, l.texSubImage2D, &checkedTexSubImage2D);
+    WrapSuiteEntry(gl.glTexStorage2D, l.texStorage2D, &checkedTexStorage2D);
+    WrapSuiteEntry(gl.glGenerateMipmap, l.generateMipmap, &checkedGenerateMipmap);
+    WrapSuiteEntry(gl.glCopyTexImage2D, l.copyTexImage2D, &checkedCopyTexImage2D);
+    WrapSuiteEntry(gl.glCopyTexSubImage2D, l.copyTexSubImage2D, &checkedCopyTexSubImage2D);
+    WrapSuiteEntry(gl.glBlitFramebuffer, l.blitFramebuffer, &checkedBlitFramebuffer);
+    WrapSuiteEntry(gl.glReadPixels, l.readPixels, &checkedReadPixels);
+    WrapSuiteEntry(gl.glDeleteTextures, l.deleteTextures, &checkedDeleteTextures);
+    WrapSuiteEntry(gl.glLinkProgram, l.linkProgram, &checkedLinkProgram);
+    WrapSuiteEntry(gl.glDeleteProgram, l.deleteProgram, &checkedDeleteProgram);
+    WrapSuiteEntry(gl.glFinish, l.finish, &checkedFinish);
+    WrapSuiteEntry(gl.glFenceSync, l.fenceSync, &checkedFenceSync);
+    WrapSuiteEntry(gl.glWaitSync, l.waitSync, &checkedWaitSync);
+    WrapSuiteEntry(gl.glClientWaitSync, l.clientWaitSync, &checkedClientWaitSync);
+    WrapSuiteEntry(gl.glDeleteSync, l.deleteSync, &checkedDeleteSync);
     ZELogInfo("GL check: on (%s)", mode() == Mode::Log ? "faults are counted" : "faults abort");
 }
 
