@@ -1,9 +1,10 @@
 // Precompositions declared far larger than what shows of them, each drawn by one `tolvane frame`
 // in a child process held to 4 GiB of address space and kSeconds of wall time:
 //
-// - BM_DeclaredSize/<size>/<levels>: a 360 x 360 output showing, centre on centre, a
+// - BM_DeclaredSize/<size>/<levels>/<nulls>: a 360 x 360 output showing, centre on centre, a
 //   precomposition of size x size that holds a red 60 x 60 square and a green ring of radius
-//   100 stroked 8 wide about its centre, `levels` deep (support/WindowedPrecompTemplate).
+//   100 stroked 8 wide about its centre, `levels` deep (support/WindowedPrecompTemplate); with
+//   nulls 1, each layer hangs from a rig of null layers.
 // - BM_BandOfALargePrecomposition: a 1024 x 256 output showing one 16384 x 4096 precomposition
 //   at full scale, shifted 0.5 px and turned 1 degree (support/NestedPicturesTemplate).
 //
@@ -53,15 +54,19 @@ void BM_DeclaredSize(benchmark::State& state) {
     file.turn = 0;
     file.size = static_cast<int>(state.range(0));
     file.levels = static_cast<int>(state.range(1));
+    file.nulls = state.range(2) != 0;
     drawFrame(state, TolvaneTest::WindowedPrecompJson(file));
 }
 BENCHMARK(BM_DeclaredSize)
-    ->Args({360, 1})
-    ->Args({4000, 1})
-    ->Args({16384, 1})
-    ->Args({20000, 1})
-    ->Args({20000, 2})
-    ->Args({30000, 3})
+    ->Args({360, 1, 0})
+    ->Args({4000, 1, 0})
+    ->Args({16384, 1, 0})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 2, 0})
+    ->Args({30000, 3, 0})
+    ->Args({4000, 1, 1})
+    ->Args({20000, 1, 1})
+    ->Args({20000, 2, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,10 +1,10 @@
 // `tolvane frame` of precompositions declared far larger than what shows of them (files made by
 // support/WindowedPrecompTemplate): a 360 x 360 output whose one layer shows, centre on centre, a
 // precomposition of S x S that holds a red 60 x 60 square and a green ring of radius 100 stroked
-// 8 wide about its centre, 1 to 3 levels deep. Each level's pictures hold the part of it seen, so
-// every file is drawn, also past the largest picture the GL driver can make (16384) and under an
-// address space of 1 GiB: red at the centre, green on the ring, black inside the ring beside the
-// square and at the corners.
+// 8 wide about its centre, 1 to 3 levels deep, some rigged with null layers as After Effects
+// exports rigs. Each level's pictures hold the part of it seen, so every file is drawn, also past
+// the largest picture the GL driver can make (16384) and under an address space of 1 GiB: red at
+// the centre, green on the ring, black inside the ring beside the square and at the corners.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,10 +25,15 @@ TEST(HostWindowedPrecomp, PrecompositionsOfAnyDeclaredSizeAreDrawnWhereSeen) {
     struct Case {
         int size;
         int levels;
+        bool nulls;  // a null draws nothing: the precompositions are still drawn where seen
     };
-    const Case cases[] = {{4000, 1}, {20000, 1}, {20000, 2}, {30000, 3}};
+    const Case cases[] = {
+        {4000, 1, false},  {20000, 1, false}, {20000, 2, false},
+        {30000, 3, false}, {20000, 1, true},  {20000, 2, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size) + " px, " + std::to_string(c.levels) + " levels");
+        SCOPED_TRACE(std::to_string(c.size) + " px, " + std::to_string(c.levels) + " levels" +
+                     (c.nulls ? ", rigged with nulls" : ""));
         CodecScratch files;
         WindowedPrecomp file;
         file.mainWidth = 360;
@@ -38,6 +43,7 @@ TEST(HostWindowedPrecomp, PrecompositionsOfAnyDeclaredSizeAreDrawnWhereSeen) {
         file.size = c.size;
         file.levels = c.levels;
         file.turn = 0;
+        file.nulls = c.nulls;
         files.write("data.json", WindowedPrecompJson(file));
         HostLimits limits;
         limits.addressSpaceKiB = 1LL << 20;

@@ -53,15 +53,49 @@ std::string ellipseMask(double cx, double cy, double rx, double ry) {
            v + R"(, "i": )" + in + R"(, "o": )" + out + "}}}]";
 }
 
+// The first of the null layers each rigged layer hangs from; the rig of the layer numbered n
+// is numbered kRigIndex + 2n and kRigIndex + 2n + 1.
+constexpr int kRigIndex = 100;
+
+// Two null layers of a rig about (x, y): the first turned 45 degrees there, the second, its
+// child, turned back. A layer hanging from the second places itself relative to (x, y).
+std::string rig(int ind, double x, double y) {
+    const int first = kRigIndex + 2 * ind;
+    auto null = [](int index, const std::string& parent, const std::string& at, double turn) {
+        return R"({"ddd": 0, "ind": )" + std::to_string(index) +
+               R"(, "ty": 3, "nm": "rig", "sr": 1)" + parent + R"(, "ks": {"o": )" + value(0) +
+               R"(, "r": )" + value(turn) + R"(, "p": )" + at + R"(, "a": )" + point3(0, 0) +
+               R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "ip": 0, "op": 10, "st": 0,)"
+               R"( "bm": 0})";
+    };
+    return null(first, "", point3(x, y), 45) + ", " +
+           null(first + 1, R"(, "parent": )" + std::to_string(first), point3(0, 0), -45);
+}
+
+// The parent entry of a layer hanging from its rig.
+std::string rigParent(int ind) {
+    return R"(, "parent": )" + std::to_string(kRigIndex + 2 * ind + 1);
+}
+
 std::string layerHead(int ind, int ty, const char* name) {
     return R"({"ddd": 0, "ind": )" + std::to_string(ind) + R"(, "ty": )" + std::to_string(ty) +
            R"(, "nm": ")" + name + R"(", "sr": 1, )" + kBodymovinLayerTransform +
            R"(, "ao": 0, "ip": 0, "op": 10, "st": 0, "bm": 0)";
 }
 
+// A shape layer whose shapes lie where they are drawn; rigged about (c, c), it hangs from its
+// rig and is placed back by -c.
 std::string shapeLayer(int ind, const char* name, const std::string& shapes,
-                       const std::string& extra = "") {
-    return layerHead(ind, 4, name) + extra + R"(, "shapes": [)" + shapes + "]}";
+                       const std::string& extra = "", const double* rigAt = nullptr) {
+    if (rigAt == nullptr)
+        return layerHead(ind, 4, name) + extra + R"(, "shapes": [)" + shapes + "]}";
+    const double c = *rigAt;
+    return R"({"ddd": 0, "ind": )" + std::to_string(ind) + R"(, "ty": 4, "nm": ")" + name +
+           R"(", "sr": 1)" + rigParent(ind) + R"(, "ks": {"o": )" + value(100) + R"(, "r": )" +
+           value(0) + R"(, "p": )" + point3(-c, -c) + R"(, "a": )" + point3(0, 0) +
+           R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "ip": 0, "op": 10, "st": 0,)"
+           R"( "bm": 0)" +
+           extra + R"(, "shapes": [)" + shapes + "]}, " + rig(ind, c, c);
 }
 
 // The innermost precomposition's layers about its centre c, top first.
@@ -80,6 +114,9 @@ std::string content(const WindowedPrecomp& file, double c) {
             R"(}, "t": {"d": {"k": [{"t": 0, "s": {"t": "Ag", "s": 40, "f": "DejaVuSansMono",)"
             R"( "fc": [1, 1, 1], "j": 0}}]}, "p": {}, "m": {"g": 1, "a": {"k": [0, 0]}}, "a": []}})");
     }
+    // Rigged shape layers bring their nulls after them, which would part a matte from the
+    // layer it cuts: the matted pair is never rigged.
+    const double* rigAt = file.nulls ? &c : nullptr;
     if (file.matte) {
         add(shapeLayer(ind, "matte",
                        group(ellipse(c + 130, c + 120, 70) + ", " + fill("[1, 1, 1, 1]")),
@@ -91,7 +128,7 @@ std::string content(const WindowedPrecomp& file, double c) {
     if (file.maskedShape) {
         add(shapeLayer(ind, "masked shape",
                        group(rect(c + 60, c - 70, 80, 40) + ", " + fill("[0, 0, 1, 1]")),
-                       ", " + ellipseMask(c + 60, c - 70, 35, 25)));
+                       ", " + ellipseMask(c + 60, c - 70, 35, 25), rigAt));
     }
     if (file.maskedSolid) {
         // A solid's own pixels run from its top-left corner, placed by its position.
@@ -109,7 +146,8 @@ std::string content(const WindowedPrecomp& file, double c) {
         group(rect(c, c, 60, 60) + ", " + fill("[1, 0, 0, 1]")) + ", " +
             group(ellipse(c, c, 200) +
                   R"(, {"ty": "st", "c": {"a": 0, "k": [0, 1, 0, 1]},)"
-                  R"( "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 8}, "lc": 1, "lj": 1})")));
+                  R"( "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 8}, "lc": 1, "lj": 1})"),
+        "", rigAt));
     if (file.whole)
         add(R"({"ddd": 1, "ind": )" + std::to_string(ind) +
             R"(, "ty": 3, "nm": "3D null", "sr": 1, "ks": {}, "ao": 0, "ip": 0,)"
@@ -120,12 +158,16 @@ std::string content(const WindowedPrecomp& file, double c) {
 // The layer of a precomposition that shows the next one, centre on centre, turned.
 std::string showingNext(const WindowedPrecomp& file, const std::string& id, bool null) {
     const double c = file.size / 2.0;
+    // Rigged, the layer hangs from nulls at (c, c) and lies at their place.
+    const double at = file.nulls ? 0.0 : c;
     std::string layer = R"({"ddd": 0, "ind": 1, "ty": 0, "nm": ")" + id + R"(", "refId": ")" + id +
-                        R"(", "sr": 1, "ks": {"o": )" + value(100) + R"(, "r": )" +
-                        value(file.turn) + R"(, "p": )" + point3(c, c) + R"(, "a": )" +
-                        point3(c, c) + R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "w": )" +
+                        R"(", "sr": 1)" + (file.nulls ? rigParent(1) : "") + R"(, "ks": {"o": )" +
+                        value(100) + R"(, "r": )" + value(file.turn) + R"(, "p": )" +
+                        point3(at, at) + R"(, "a": )" + point3(c, c) +
+                        R"(, "s": {"a": 0, "k": [100, 100, 100]}}, "ao": 0, "w": )" +
                         std::to_string(file.size) + R"(, "h": )" + std::to_string(file.size) +
                         R"(, "ip": 0, "op": 10, "st": 0, "bm": 0})";
+    if (file.nulls) layer += ", " + rig(1, c, c);
     if (null)
         layer += R"(, {"ddd": 1, "ind": 2, "ty": 3, "nm": "3D null", "sr": 1, "ks": {}, "ao": 0,)"
                  R"( "ip": 0, "op": 10, "st": 0, "bm": 0})";
@@ -145,14 +187,18 @@ std::string WindowedPrecompJson(const WindowedPrecomp& file) {
                   R"(", "w": )" + std::to_string(file.size) + R"(, "h": )" +
                   std::to_string(file.size) + R"(, "layers": [)" + layers + "]}";
     }
+    // Rigged, the layer hangs from nulls at (x, y) and moves from their place.
+    const double x = file.nulls ? 0.0 : file.x;
+    const double y = file.nulls ? 0.0 : file.y;
     const std::string position =
         file.drift != 0.0
-            ? R"({"a": 1, "k": [{"t": 0, "s": [)" + JsonNumber(file.x) + ", " + JsonNumber(file.y) +
+            ? R"({"a": 1, "k": [{"t": 0, "s": [)" + JsonNumber(x) + ", " + JsonNumber(y) +
                   R"(, 0], "o": {"x": 0, "y": 0}, "i": {"x": 1, "y": 1}}, {"t": 9, "s": [)" +
-                  JsonNumber(file.x + file.drift) + ", " + JsonNumber(file.y) + ", 0]}]}"
-            : point3(file.x, file.y);
+                  JsonNumber(x + file.drift) + ", " + JsonNumber(y) + ", 0]}]}"
+            : point3(x, y);
     std::string shown = R"({"ddd": 0, "ind": 1, "ty": 0, "nm": "shown", "refId": "level 1",)"
-                        R"( "sr": 1, "ks": {"o": )" +
+                        R"( "sr": 1)" +
+                        std::string(file.nulls ? rigParent(1) : "") + R"(, "ks": {"o": )" +
                         value(100) + R"(, "r": )" + value(file.rotation) + R"(, "p": )" + position +
                         R"(, "a": )" + point3(c, c) + R"(, "s": {"a": 0, "k": [)" +
                         JsonNumber(file.scale) + ", " + JsonNumber(file.scale) +
@@ -160,6 +206,7 @@ std::string WindowedPrecompJson(const WindowedPrecomp& file) {
                         std::to_string(file.size) + R"(, "ip": 0, "op": 10, "st": 0, "bm": 0)";
     if (file.layerMask) shown += ", " + ellipseMask(c, c, 150, 110);
     shown += "}";
+    if (file.nulls) shown += ", " + rig(1, file.x, file.y);
     const std::string fonts =
         file.text
             ? R"(, "fonts": {"list": [{"fName": "DejaVuSansMono", "fFamily": "DejaVu Sans Mono",)"

@@ -8,6 +8,11 @@
 // anchor is the precomposition's centre, at `x`, `y`, turned `rotation` degrees and scaled
 // `scale` percent, with an elliptical mask of radii 150 x 110 about the centre when asked.
 //
+// With `nulls`, the file is rigged as After Effects exports rigs: the layer showing each
+// precomposition and every shape layer of the innermost one hang from a chain of two null
+// layers, the first turned 45 degrees about where the layer lies and the second turned back, so
+// each lands where it lands without them.
+//
 // With `whole`, every precomposition also holds a 3D null layer: it draws nothing, and the
 // precompositions are drawn whole, the picture to compare the windowed one with. Ten frames at
 // 10 fps; the layer showing the outermost moves `drift` px right over them.
@@ -34,6 +39,7 @@ struct WindowedPrecomp {
     bool matte = false;
     bool text = false;
     bool whole = false;
+    bool nulls = false;
 };
 
 // data.json of the file.

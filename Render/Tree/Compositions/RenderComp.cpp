@@ -352,12 +352,15 @@ const Mat4T<float>& RenderComp::drawingProjection() const {
 bool RenderComp::windowable() const {
     WalkScope walk(this, kWalkQuery);
     if (!walk.entered()) return false;
+    const RenderLayer* before = nullptr;
     for (RenderLayer* layer : mLayers) {
-        if (layer->is3D() || layer->isAdjustmentLayer() || layer->numValidEffects() > 0 ||
-            layer->shouldCollapse()) {
-            return false;
-        }
         auto* av = dynamic_cast<RenderAVLayer*>(layer);
+        // A null, or an adjustment layer with no effect to apply, leaves the picture alone.
+        const bool adjusts =
+            layer->isAdjustmentLayer() && (av == nullptr || av->adjustsPicture(before));
+        before = layer;
+        if (layer->is3D() || adjusts || layer->numValidEffects() > 0 || layer->shouldCollapse())
+            return false;
         if (av == nullptr) continue;
         if (av->numValidLayerStyle() > 0 || (av->hasMask() && av->maskGroup()->isCompatible()))
             return false;

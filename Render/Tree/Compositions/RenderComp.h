@@ -242,9 +242,10 @@ public:
     const Mat4T<float>& drawingProjection() const;
     // Whether its pictures may hold a window: none of the layers drawn into them (its own, and
     // those of the compositions collapsed into it, joining its drawing) reads or places anything
-    // by the whole picture: none is 3D or an adjustment layer, carries effects or layer styles,
-    // is drawn through a collapsed picture of its own, or has masks of the compatible kind.
-    // Layers off for the time count too: they may be drawn as track mattes.
+    // by the whole picture: none is 3D or an adjustment layer that works with the picture
+    // (RenderAVLayer::adjustsPicture; a null does not), carries effects or layer styles, is drawn
+    // through a collapsed picture of its own, or has masks of the compatible kind. Layers off
+    // for the time count too: they may be drawn as track mattes.
     bool windowable() const;
     // Plain 2D layers draw straight into the accumulated picture (on by default); off, every
     // layer draws into a fresh texture over a full copy of it. The pixels are the same.

@@ -202,6 +202,19 @@ void RenderAVLayer::setBlendMode(BlendMode mode) {
 
 bool RenderAVLayer::hasMask() const { return mMaskGroup->hasMask() && mMaskGroup->isEnabled(); }
 
+bool RenderAVLayer::adjustsPicture(const RenderLayer* before) const {
+    if (!isAdjustmentLayer()) return false;
+    if (numValidEffects() > 0) return true;
+    // The matte of the layer before it is read as a picture (RenderAVLayer::renderMatte).
+    const auto* matted = dynamic_cast<const RenderAVLayer*>(before);
+    return matted != nullptr && matted->matteType() != CompositeRenderPass::kMatteNone;
+}
+
+bool RenderAVLayer::adjustsPicture() const {
+    return isAdjustmentLayer() &&
+           adjustsPicture(mParentComp != nullptr ? mParentComp->lastLayer(mLayerID) : nullptr);
+}
+
 bool RenderAVLayer::break3DDepthTest() {
     if (numValidLayerStyle() > 0 || isAdjustmentLayer()) return true;
     return isCompositeLayer() && isCollapse() && (hasMask() || numValidEffects() > 0);
@@ -314,7 +327,7 @@ void RenderAVLayer::prepareForFrameWithMask(const TimeUnit& time, bool drawMasks
 float RenderAVLayer::shownCompScale() const {
     // Effects, styles, adjustment and 3D placement work on the picture at the layer's own
     // resolution; so does a collapsed layer, whose composition joins its parent's drawing.
-    if (is3D() || isCollapse() || isAdjustmentLayer() || numValidEffects() > 0 ||
+    if (is3D() || isCollapse() || adjustsPicture() || numValidEffects() > 0 ||
         numValidLayerStyle() > 0) {
         return 1.0f;
     }
@@ -342,9 +355,9 @@ PixelBox RenderAVLayer::shownCompWindow(const RenderComp& shown) const {
     // 3D placement and collapsing work on the whole picture, and mipmaps average beyond any
     // window's edge.
     RenderComp* parent = mParentComp != nullptr ? mParentComp->realRenderComp() : nullptr;
-    if (parent == nullptr || is3D() || isCollapse() || isAdjustmentLayer() ||
-        numValidEffects() > 0 || numValidLayerStyle() > 0 || mipmapEnabled() ||
-        (hasMask() && mMaskGroup->isCompatible()) || !shown.windowable()) {
+    if (parent == nullptr || is3D() || isCollapse() || adjustsPicture() || numValidEffects() > 0 ||
+        numValidLayerStyle() > 0 || mipmapEnabled() || (hasMask() && mMaskGroup->isCompatible()) ||
+        !shown.windowable()) {
         return PixelBox{};
     }
     const float parentWidth = static_cast<float>(parent->compWidth(false));

@@ -97,12 +97,20 @@ public:
     // visited holds the layer ids handled already.
     virtual void generateSourceTime(const TimeUnit& time, AVSource::SourceTimes& needs,
                                     std::set<std::string>& visited);
+    // An adjustment layer that works with its composition's picture: one with effects to run on
+    // what lies below it, or the track matte of the layer listed before it. Any other
+    // adjustment layer (a null; one whose effects are absent or all switched off) draws nothing
+    // into the picture and reads nothing of it, so it does not keep its composition, or the one
+    // it shows, drawn whole. `before` is the layer listed just before this one; the overload
+    // without it looks it up.
+    bool adjustsPicture(const RenderLayer* before) const;
+    bool adjustsPicture() const;
     // The layer must be drawn on its own, not in a 3D batch.
     virtual bool break3DDepthTest();
     // The draw scale for the composition this layer shows (RenderComp::setDrawScale): how much
     // smaller than its size the layer puts it on the output, in steps of 1/kCompScaleSteps, or
     // 1 when that is above kMaxReducedCompScale or when the picture is worked on at full size
-    // (effects, styles, adjustment, 3D, collapsing).
+    // (effects, styles, adjustsPicture, 3D, collapsing).
     float shownCompScale() const;
     // The window of the composition this layer shows (RenderComp::setWindow, CompWindow) that
     // its composite can show in its composition's picture; empty (drawn whole) where the layer
