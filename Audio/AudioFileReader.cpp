@@ -7,9 +7,6 @@
 namespace Tolvane::Audio {
 
 namespace {
-// Samples of silence handed out per block past the end of the audio.
-constexpr size_t kSilenceBlock = 4096;
-
 void zero(int** destChannels, int numDestChannels, int offset, int numSamples) {
     for (int c = 0; c < numDestChannels; ++c) {
         if (destChannels[c] != nullptr) {
@@ -38,11 +35,9 @@ AudioFileReader::AudioFileReader(std::unique_ptr<AudioFileDecoder> decoder, cons
 AudioFileReader::~AudioFileReader() = default;
 
 void AudioFileReader::useSilence() {
-    const size_t size = std::max(mLeft.size(), kSilenceBlock);
-    mLeft.assign(size, 0.0f);
-    mRight.assign(size, 0.0f);
+    mSilent = true;
     mIndex = 0;
-    mCount = static_cast<int>(size);
+    mCount = -1;
 }
 
 bool AudioFileReader::readNextBlock() {
@@ -65,6 +60,7 @@ bool AudioFileReader::readSamples(int** destChannels, int numDestChannels,
         mCount = -1;
         if (mDecoder->seek(startSampleInFile)) {
             mPosition = startSampleInFile;
+            mSilent = false;
         } else {
             mPosition = -1;
             useSilence();
@@ -76,6 +72,14 @@ bool AudioFileReader::readSamples(int** destChannels, int numDestChannels,
     auto* right = numDestChannels > 1 ? reinterpret_cast<float*>(destChannels[1]) : nullptr;
     int offset = startOffsetInDestBuffer;
     while (numSamples > 0) {
+        if (mSilent) {
+            // Past the end, or where the file could not be positioned: zeros written straight
+            // into the destination, so that silence never needs memory (a reader short of it
+            // would otherwise fail every read from here on).
+            zero(destChannels, numDestChannels, offset, numSamples);
+            mPosition += numSamples;
+            break;
+        }
         if (mIndex >= mCount) {
             if (!readNextBlock()) {
                 zero(destChannels, numDestChannels, offset, numSamples);

@@ -42,6 +42,8 @@ private:
     int mIndex = 0;   // next sample of the block to hand out
     int mCount = -1;  // samples in the block; -1: no block
     int64_t mPosition = 0;
+    // Reads give silence until the next successful seek.
+    bool mSilent = false;
     bool mValid = false;
 };
 

@@ -469,7 +469,18 @@ void AudioTrackManager::getNextAudioBlock(const AudioSourceChannelInfo& info) {
         if (!track.transport->hasStreamEnded()) track.transport->start();
     }
 
-    mMixer.getNextAudioBlock(info);
+    try {
+        mMixer.getNextAudioBlock(info);
+    } catch (...) {
+        // A block whose mix failed (memory short, say) is played as silence by the consumer,
+        // and its time passes all the same: the playhead moves on, so that the sound's clock
+        // keeps time with the device instead of standing still while the same block fails
+        // again and again. Every track finds its place again at the next block.
+        info.clearActiveBufferRegion();
+        mPosition = mNextPosition = position + numSamples;
+        for (AudioTrack& track : mTracks) track.needsSeek = true;
+        throw;
+    }
 
     mPosition = mNextPosition = position + numSamples;
     if (mPosition.load() > mixEnd + 1) {

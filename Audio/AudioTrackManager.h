@@ -102,6 +102,8 @@ public:
 
     void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
+    // A block whose mix throws is cleared and still moves the playhead before the exception goes
+    // on to the consumer: its time passes as silence.
     void getNextAudioBlock(const AudioSourceChannelInfo& info) override;
 
     void start();

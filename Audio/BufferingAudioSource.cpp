@@ -151,10 +151,19 @@ bool BufferingAudioSource::waitForNextAudioBlockReady(const AudioSourceChannelIn
     // the read-ahead thread to be scheduled, the caller reads the missing part itself. The
     // source lock lets only one thread read the source at a time; the thread's fill loop gives
     // way while a caller waits for it.
-    mCallerReading.store(true, std::memory_order_release);
     bool read = true;
-    while (read && !isCovered(info.numSamples)) read = readNextBufferChunk();
-    mCallerReading.store(false, std::memory_order_release);
+    {
+        // Cleared however the reading ends (a read that runs out of memory throws), or the
+        // read-ahead thread would give way for ever.
+        struct CallerReading {
+            explicit CallerReading(std::atomic<bool>& flag) : mFlag(flag) {
+                mFlag.store(true, std::memory_order_release);
+            }
+            ~CallerReading() { mFlag.store(false, std::memory_order_release); }
+            std::atomic<bool>& mFlag;
+        } reading(mCallerReading);
+        while (read && !isCovered(info.numSamples)) read = readNextBufferChunk();
+    }
     if (read) return true;
 
     // Nothing could be read here (no ring yet): wait for the read-ahead thread as a last resort.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 #include "Audio/ScopedLock.h"
 
@@ -12,6 +13,8 @@ namespace {
 constexpr int kMaxIdleWaitMs = 500;
 // How long the destructor lets a running client call finish before cancelling the thread.
 constexpr int kStopTimeoutMs = 2000;
+// When a client whose call ran out of memory is called again.
+constexpr int kRetryAfterFailureMs = 20;
 }  // namespace
 
 TimeSliceThread::TimeSliceThread(const std::string& threadName) : Thread(threadName, 0) {}
@@ -134,7 +137,14 @@ void TimeSliceThread::run() {
                     mCallAgain = false;
                 }
                 if (mClientBeingCalled != nullptr) {
-                    int msUntilNextCall = mClientBeingCalled->useTimeSlice();
+                    int msUntilNextCall = kRetryAfterFailureMs;
+                    try {
+                        msUntilNextCall = mClientBeingCalled->useTimeSlice();
+                    } catch (const std::bad_alloc&) {
+                        // Memory ran short in the client's work: it is called again a little
+                        // later, and the thread goes on serving its other clients rather than
+                        // ending with the exception.
+                    }
                     // A client asking to be called again at once has work waiting: no pause
                     // after the round, unless a removal waits for the callback lock.
                     if (mRemovalsWaiting.load(std::memory_order_acquire) > 0)

@@ -2,7 +2,8 @@
 // manager's "audio buffer" thread fills the read-ahead of every track this way.
 //
 // callbackLock is held for the whole of one client call; removeTimeSliceClient takes it, so a
-// removed client is never called again once the removal returns.
+// removed client is never called again once the removal returns. A call that runs out of memory
+// is tried again shortly; the thread lives on.
 #pragma once
 
 #include <atomic>

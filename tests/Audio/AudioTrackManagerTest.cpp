@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -628,4 +630,49 @@ TEST(AudioTrackManager, StopFadesTheLastBlockAndEndingStopsThePlayhead) {
     EXPECT_FALSE(manager.hasEnded());
     manager.start();
     EXPECT_NEAR(pullBlocks(manager, 1).left[0], level, kTolerance);
+}
+
+// A block whose mix fails (here every read of the track's file runs out of memory while the
+// switch is on, after a jump that leaves the read-ahead nothing to give) reaches the consumer as
+// the exception, its buffer cleared, and still takes its time: the playhead moves on block by
+// block. Once reads succeed again the track plays what belongs at the playhead.
+TEST(AudioTrackManager, BlocksWhoseMixFailsStillMoveThePlayhead) {
+    class FailingReader : public AudioFileReader {
+    public:
+        FailingReader(const std::string& path, std::atomic<bool>& fail)
+            : AudioFileReader(path), mFail(fail) {}
+        bool readSamples(int** dest, int channels, int offset, int64_t start,
+                         int samples) override {
+            if (mFail.load()) throw std::bad_alloc();
+            return AudioFileReader::readSamples(dest, channels, offset, start, samples);
+        }
+
+    private:
+        std::atomic<bool>& mFail;
+    };
+    const std::string path = positionWav(2.0, 4);
+    std::atomic<bool> fail{false};
+    AudioTrackManager manager;
+    ASSERT_FALSE(manager.addTrack(wholeFile(path), new FailingReader(path, fail)).empty());
+    startManager(manager);
+    pullBlocks(manager, 2);
+
+    fail = true;
+    manager.setPosition(1.0f);
+    AudioBuffer<float> buffer(2, kBlock);
+    for (int b = 1; b <= 3; ++b) {
+        for (int i = 0; i < kBlock; ++i) buffer.getWritePointer(0)[i] = 7.0f;
+        EXPECT_THROW(manager.getNextAudioBlock(AudioSourceChannelInfo(&buffer, 0, kBlock)),
+                     std::bad_alloc);
+        for (int i = 0; i < kBlock; ++i) ASSERT_EQ(buffer.getReadPointer(0)[i], 0.0f);
+        EXPECT_NEAR(manager.getCurrentPosition(), 1.0 + b * kBlock / kRate, 1e-9);
+    }
+
+    fail = false;
+    const Mix mix = pullBlocks(manager, 1);
+    const int64_t at = 44100 + 3 * kBlock;
+    for (int i = 0; i < kBlock; i += 97)
+        ASSERT_NEAR(mix.left[static_cast<size_t>(i)], played(fileSample(0, at + i, 4)), kTolerance)
+            << "sample " << at + i;
+    EXPECT_NEAR(manager.getCurrentPosition(), 1.0 + 4.0 * kBlock / kRate, 1e-9);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -188,4 +189,28 @@ TEST(Threads, ClientMovedToTheFrontDuringItsCallIsCalledAgainAtOnce) {
     Thread::sleep(50);
     EXPECT_EQ(client.calls.load(), 2);
     thread.removeTimeSliceClient(&client);
+}
+
+TEST(Threads, AClientCallThatRunsOutOfMemoryIsTriedAgainAndTheThreadLivesOn) {
+    // A read-ahead whose allocation fails must not end the thread that fills every other track.
+    class FailingOnce : public TimeSliceClient {
+    public:
+        int useTimeSlice() override {
+            if (calls.fetch_add(1) == 0) throw std::bad_alloc();
+            return 10000;
+        }
+        std::atomic<int> calls{0};
+    };
+    TimeSliceThread thread("time slice test");
+    FailingOnce failing;
+    CountingClient other(1);
+    thread.addTimeSliceClient(&failing);
+    thread.addTimeSliceClient(&other);
+    thread.startThread();
+    ASSERT_TRUE(waitUntil([&] { return failing.calls.load() >= 2; }, 5000));
+    const int otherCalls = other.calls.load();
+    ASSERT_TRUE(waitUntil([&] { return other.calls.load() >= otherCalls + 5; }, 5000));
+    EXPECT_TRUE(thread.isThreadRunning());
+    EXPECT_EQ(failing.calls.load(), 2);  // answered ten seconds after the second call
+    thread.removeAllClients();
 }

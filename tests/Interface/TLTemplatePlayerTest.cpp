@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Audio/AudioTrackManager.h"
 #include "RenderPlatforms/Linux/Services/Media/AudioReader.h"
 #include "RenderPlatforms/Linux/Services/Media/SampleBuffer.h"
 #include "RenderPlatforms/Linux/Services/Media/TempDirectory.h"
@@ -404,6 +405,51 @@ TEST_F(TLTemplatePlayerTest, RecordsWithTheMicrophone) {
     EXPECT_FALSE(std::ifstream(TempDirectory::filePath("temp_video.mp4")).good());
     EXPECT_FALSE(std::ifstream(TempDirectory::filePath("tempAudioRecord.wav")).good());
     EXPECT_FALSE(std::ifstream(TempDirectory::filePath("temp_video_with_audio.mp4")).good());
+}
+
+// A play whose picture waits for a sound clock that runs but does not reach it shows no new
+// frame: two seconds after the last one it ends, paused, with the reason. Here a 20 s template
+// plays from 10 s and its sound is put back to 0 s: the sound would take ten seconds to catch up.
+TEST_F(TLTemplatePlayerTest, APlayThatShowsNoNewFrameForTwoSecondsEndsWithItsReason) {
+    mPlayer->stop();
+    std::string text = kTemplate;
+    for (size_t at = text.find(R"("duration": 90)"); at != std::string::npos;
+         at = text.find(R"("duration": 90)", at))
+        text.replace(at, 14, R"("duration": 600)");
+    mFolder.write("ze.json", text);
+    writeTone(mFolder.path("music.wav"), 20.0);
+    mTemplate = TLTemplate::create(mFolder.folder(), TLTemplate::kTypePlayer);
+    ASSERT_TRUE(mTemplate->isVaild());
+    mPlayer = TLTemplatePlayer::create(mTemplate, mFolder.path("music.wav"));
+    ASSERT_TRUE(mPlayer);
+    mPlayer->setDelegate(mListener);
+    ASSERT_TRUE(mPlayer->commit());
+    ASSERT_TRUE(mPlayer->seek(10.0f));
+    mPlayer->waitUntilDisplayIdle();
+    ASSERT_TRUE(mPlayer->start());
+    ASSERT_TRUE(waitFor([this] {
+        MainQueue::shared().waitUntilIdle();
+        std::lock_guard<std::mutex> lock(mListener->mMutex);
+        return mListener->mPlayed.size() >= 3;
+    }));
+    const auto sound = mPlayer->getAuidoManager();
+    ASSERT_TRUE(sound);
+    sound->setPosition(0.0f);
+    const auto putBack = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([this] { return !mPlayer->isPlay(); }));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - putBack).count();
+    mPlayer->waitUntilDisplayIdle();
+
+    EXPECT_GE(waited, 2.0);
+    EXPECT_LT(waited, 8.0);
+    const int64_t at = mPlayer->currentFrameIndex();
+    EXPECT_GE(at, 300);
+    EXPECT_LT(at, 599);
+    const std::string why = mPlayer->drawFailure();
+    const std::string expected = "no new frame for 2 s: the picture waits at frame " +
+                                 std::to_string(at) + " for the sound, which is at ";
+    EXPECT_EQ(why.substr(0, expected.size()), expected) << why;
 }
 
 // Stopping a recording without a delegate abandons it: nothing is written.

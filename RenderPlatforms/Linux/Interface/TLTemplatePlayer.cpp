@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <utility>
@@ -32,6 +34,7 @@
 #include "RenderPlatforms/Linux/Services/Player/FilePlacement.h"
 #include "RenderPlatforms/Linux/Services/Player/FrameSync.h"
 #include "RenderPlatforms/Linux/Services/Player/PreviewRecording.h"
+#include "RenderPlatforms/Linux/Services/Player/SoundClockWatch.h"
 #include "RenderPlatforms/Linux/Services/Video/OffscreenFrameTarget.h"
 #include "tolvane/MainQueue.h"
 #include "tolvane/TLCamera.h"
@@ -51,6 +54,11 @@ constexpr char kMicrophoneFileName[] = "tempAudioRecord.wav";
 // What a frame that cannot be drawn says when its own text cannot be built.
 constexpr char kDrawFailedText[] = "cannot draw a frame: out of memory";
 constexpr char kStarvedText[] = "the display link could queue no frame: out of memory";
+// A play that shows no new frame for this long, its ticks running, is ended: nothing it waits
+// for has come (the picture holds for a sound clock that runs but never reaches it).
+constexpr double kNoFrameSeconds = 2.0;
+// What such a play says when its own text cannot be built.
+constexpr char kNoFrameText[] = "no new frame for 2 s: the picture waits for the sound";
 // Room kept for the text of a frame that cannot be drawn.
 constexpr size_t kFailureRoom = 256;
 // The highest-quality export preset of the video compositor.
@@ -69,6 +77,11 @@ public:
 private:
     std::function<void(const float*, unsigned, unsigned)> mSink;
 };
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -105,10 +118,20 @@ struct TLTemplatePlayer::State {
     // The display link could queue no frame for a while: the play ends, drawFailure says why.
     void linkStarved();
     // Draws and presents the current frame and, while playing, steps on; a frame that cannot be
-    // drawn pauses the player (see drawFailure).
+    // drawn, and a play that shows nothing new for kNoFrameSeconds, pause the player (see
+    // drawFailure).
     void playFrame();
-    // False when the tree refused the frame (RenderManager::frameRefusal): nothing is shown.
-    bool drawNextFrame(RenderContext* ctx);
+    enum class Tick {
+        kDone,     // drawn and shown, or held for the sound
+        kRefused,  // the tree refused the frame (RenderManager::frameRefusal): nothing shown
+        kStalled,  // held for the sound kNoFrameSeconds after the last frame shown
+    };
+    Tick drawNextFrame(RenderContext* ctx);
+    // While playing, whether the picture follows the sound's clock this tick: the clock runs
+    // (SoundClockWatch). Warns once a play when it has stopped.
+    bool soundClockRuns(double position);
+    // The files of the sound's tracks, for the warning ("music.aac, clip.mp4").
+    std::string soundNames();
     void presentFrame(RenderContext* ctx);
     void pauseOnDisplay();
     void setupRecording(const std::string& path);
@@ -160,6 +183,11 @@ struct TLTemplatePlayer::State {
     // is the template's time P x speed.
     std::atomic<float> audioSpeed{1.0f};
     float audioPitch = 1.0f;
+    // Display thread while playing: whether the sound's clock runs, when a frame was last shown
+    // (or the play started), and where the sound was when the play was ended for showing none.
+    SoundClockWatch soundClock;
+    double shownAt = 0;
+    double stalledSound = 0;
 
     std::mutex failureMutex;
     std::string drawFailure;
@@ -324,6 +352,8 @@ bool TLTemplatePlayer::State::setupDisplayLink() {
     }
     if (microphone) microphone->resumeRecord();
     if (audioPlayer) audioPlayer->start();
+    soundClock.restart();
+    shownAt = SteadySeconds();
     isPlay = true;
     return true;
 }
@@ -350,18 +380,29 @@ void TLTemplatePlayer::State::playFrame() {
     // A frame a bound refused (its drawing work, its shape items) is not shown either: the
     // player stops there with the tree's reason, in the words a frame written alone gives.
     std::string why;
-    bool refused = false;
-    if (RunCatchingFailure([this, ctx, &refused] { refused = !drawNextFrame(ctx); }, why) &&
-        !refused)
+    Tick tick = Tick::kDone;
+    if (RunCatchingFailure([this, ctx, &tick] { tick = drawNextFrame(ctx); }, why) &&
+        tick == Tick::kDone)
         return;
     // The player stops first: what follows may find no memory to say why.
     pauseOnDisplay();
     std::string message;
     bool composed = false;
     try {
-        const std::string frame = std::to_string(ctx->currentLocalTime().frame(false));
-        message = refused ? "frame " + frame + ": the frame cannot be drawn: " + ctx->frameRefusal()
-                          : "cannot draw frame " + frame + ": " + why;
+        const int64_t index = ctx->currentLocalTime().frame(false);
+        const std::string frame = std::to_string(index);
+        if (tick == Tick::kRefused) {
+            message = "frame " + frame + ": the frame cannot be drawn: " + ctx->frameRefusal();
+        } else if (tick == Tick::kStalled) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "no new frame for %g s: the picture waits at frame %lld for the sound, "
+                          "which is at %.2f s",
+                          kNoFrameSeconds, static_cast<long long>(index), stalledSound);
+            message = text;
+        } else {
+            message = "cannot draw frame " + frame + ": " + why;
+        }
         composed = true;
     } catch (const std::bad_alloc&) {
     }
@@ -370,7 +411,7 @@ void TLTemplatePlayer::State::playFrame() {
         // the fixed text, and a composed one that fits, go in without allocating.
         std::lock_guard<std::mutex> lock(failureMutex);
         if (!composed) {
-            drawFailure.assign(kDrawFailedText);
+            drawFailure.assign(tick == Tick::kStalled ? kNoFrameText : kDrawFailedText);
         } else if (message.size() <= drawFailure.capacity()) {
             drawFailure.assign(message);
         } else {
@@ -390,17 +431,18 @@ void TLTemplatePlayer::State::playFrame() {
     }
 }
 
-bool TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
+TLTemplatePlayer::State::Tick TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
     const double rate = ctx->frameRate();
     double offset = 0;
     // Without a working device the sound's clock does not run: the picture keeps its own.
     if (audio && !audio->allTracks().empty() && audioPlayer && audioPlayer->valid()) {
+        const double played = audio->getCurrentPosition();
         // Where the sound is in the template: at speed S, P seconds of output play S x P.
-        const double position = audio->getCurrentPosition() * audioSpeed.load();
+        const double position = played * audioSpeed.load();
         const unsigned mode = synchronizeType.load();
         if (mode == kSynchronizeRestartAudio) {
             if (audio->hasEnded()) audio->setPosition(0);
-        } else if (mode == kSynchronizeFollowAudio) {
+        } else if (mode == kSynchronizeFollowAudio && (!isPlay || soundClockRuns(played))) {
             const FrameSync sync =
                 FrameSync::decide(position, ctx->currentLocalTime().seconds(), rate);
             if (sync.action == FrameSync::Action::Drop) {
@@ -410,18 +452,22 @@ bool TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
                 ctx->setCurrentCompTime(TimeUnit(sync.targetFrame, rate));
                 ZELogDebug("TLSynchronizeDropFrame drop %i", sync.framesOff);
             } else if (sync.action == FrameSync::Action::Hold) {
-                // The picture leads: this tick draws nothing.
+                // The picture leads: this tick draws nothing, unless nothing new has been shown
+                // for so long that the sound will not come.
                 ZELogDebug("TLSynchronizeDropFrame hold %i", sync.framesOff);
-                return true;
+                if (!isPlay || SteadySeconds() - shownAt < kNoFrameSeconds) return Tick::kDone;
+                stalledSound = position;
+                return Tick::kStalled;
             }
         }
         offset = position - ctx->currentLocalTime().seconds();
     }
     ctx->draw();
     // A refused frame is not handed on: neither shown nor recorded, nor reported as played.
-    if (!ctx->frameRefusal().empty()) return false;
+    if (!ctx->frameRefusal().empty()) return Tick::kRefused;
     presentFrame(ctx);
-    if (!isPlay) return true;
+    shownAt = SteadySeconds();
+    if (!isPlay) return Tick::kDone;
 
     const int64_t index = ctx->currentLocalTime().frame(false);
     std::weak_ptr<TLTemplatePlayer> weakSelf = self;
@@ -436,7 +482,33 @@ bool TLTemplatePlayer::State::drawNextFrame(RenderContext* ctx) {
     // An invalid device is tried again by start(), not on every tick.
     if (audioPlayer && audioPlayer->valid()) audioPlayer->start();
     if (!ctx->stepForward()) pauseOnDisplay();
-    return true;
+    return Tick::kDone;
+}
+
+bool TLTemplatePlayer::State::soundClockRuns(double position) {
+    const SoundClockWatch::Reading clock =
+        soundClock.read(position, audio->hasEnded(), SteadySeconds());
+    if (clock.firstStop) {
+        try {
+            ZELogWarn(
+                "TLTemplatePlayer: the sound (%s) stopped at %.2f s while the picture plays: the "
+                "picture goes on by its own clock",
+                soundNames().c_str(), position * audioSpeed.load());
+        } catch (const std::bad_alloc&) {
+            // Short of memory the warning is left out; the picture goes on all the same.
+        }
+    }
+    return clock.running;
+}
+
+std::string TLTemplatePlayer::State::soundNames() {
+    std::string names;
+    for (const auto& track : audio->allTracks()) {
+        const size_t slash = track.path.find_last_of('/');
+        if (!names.empty()) names += ", ";
+        names += slash == std::string::npos ? track.path : track.path.substr(slash + 1);
+    }
+    return names;
 }
 
 void TLTemplatePlayer::State::presentFrame(RenderContext* ctx) {
