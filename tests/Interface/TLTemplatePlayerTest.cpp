@@ -155,8 +155,13 @@ protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        mFolder.write("ze.json", kTemplate);
-        writeTone(mFolder.path("music.wav"), 3.0);
+        load(kTemplate, 3.0);
+    }
+    // A new player of the template `json` with `toneSeconds` of music, in place of the one there.
+    void load(const std::string& json, double toneSeconds) {
+        if (mPlayer) mPlayer->stop();
+        mFolder.write("ze.json", json);
+        writeTone(mFolder.path("music.wav"), toneSeconds);
         mTemplate = TLTemplate::create(mFolder.folder(), TLTemplate::kTypePlayer);
         ASSERT_TRUE(mTemplate->isVaild());
         mPlayer = TLTemplatePlayer::create(mTemplate, mFolder.path("music.wav"));
@@ -342,13 +347,7 @@ TEST_F(TLTemplatePlayerTest, RecordsWhatIsShownAndPlayed) {
 // instead of failing again on every tick with nobody told: the player pauses on that frame and
 // says why, and the recording that runs fails with the reason and leaves nothing at its path.
 TEST_F(TLTemplatePlayerTest, AFrameThatRunsOutOfMemoryStopsThePlayAndFailsTheRecording) {
-    mPlayer->stop();
-    mFolder.write("ze.json", withEffect(TolvaneTest::OutOfMemoryTestEffect::kMatchName));
-    mTemplate = TLTemplate::create(mFolder.folder(), TLTemplate::kTypePlayer);
-    ASSERT_TRUE(mTemplate->isVaild());
-    mPlayer = TLTemplatePlayer::create(mTemplate, mFolder.path("music.wav"));
-    ASSERT_TRUE(mPlayer);
-    mPlayer->setDelegate(mListener);
+    ASSERT_NO_FATAL_FAILURE(load(withEffect(TolvaneTest::OutOfMemoryTestEffect::kMatchName), 3.0));
     TolvaneTest::ThrowingTestEffect::sFromFrame = 30;
     TolvaneTest::ScratchFolder out("player-record");
     const std::string path = out.path() + "/recording.mp4";
@@ -411,18 +410,11 @@ TEST_F(TLTemplatePlayerTest, RecordsWithTheMicrophone) {
 // frame: two seconds after the last one it ends, paused, with the reason. Here a 20 s template
 // plays from 10 s and its sound is put back to 0 s: the sound would take ten seconds to catch up.
 TEST_F(TLTemplatePlayerTest, APlayThatShowsNoNewFrameForTwoSecondsEndsWithItsReason) {
-    mPlayer->stop();
     std::string text = kTemplate;
     for (size_t at = text.find(R"("duration": 90)"); at != std::string::npos;
          at = text.find(R"("duration": 90)", at))
         text.replace(at, 14, R"("duration": 600)");
-    mFolder.write("ze.json", text);
-    writeTone(mFolder.path("music.wav"), 20.0);
-    mTemplate = TLTemplate::create(mFolder.folder(), TLTemplate::kTypePlayer);
-    ASSERT_TRUE(mTemplate->isVaild());
-    mPlayer = TLTemplatePlayer::create(mTemplate, mFolder.path("music.wav"));
-    ASSERT_TRUE(mPlayer);
-    mPlayer->setDelegate(mListener);
+    ASSERT_NO_FATAL_FAILURE(load(text, 20.0));
     ASSERT_TRUE(mPlayer->commit());
     ASSERT_TRUE(mPlayer->seek(10.0f));
     mPlayer->waitUntilDisplayIdle();
@@ -441,7 +433,8 @@ TEST_F(TLTemplatePlayerTest, APlayThatShowsNoNewFrameForTwoSecondsEndsWithItsRea
         std::chrono::duration<double>(std::chrono::steady_clock::now() - putBack).count();
     mPlayer->waitUntilDisplayIdle();
 
-    EXPECT_GE(waited, 2.0);
+    // Counted from the last frame shown, a tick or so before the sound was put back.
+    EXPECT_GE(waited, 1.9);
     EXPECT_LT(waited, 8.0);
     const int64_t at = mPlayer->currentFrameIndex();
     EXPECT_GE(at, 300);

@@ -84,20 +84,30 @@ TEST(SoundClockWatchTest, ThePictureGoesOnPastASoundClockThatStops) {
     const double stopped = SoundClockWatch::kStoppedSeconds;
     const Case cases[] = {
         // The device stops pulling blocks one second in (its mix failing, say), for good.
-        {"stops at 1 s", [](double t) { return Sound{blocks(std::min(t, 1.0)), false}; }, true,
-         1.0 + stopped, 3.0 + stopped + 0.1},
+        {"stops at 1 s",
+         [](double t) {
+             return Sound{blocks(std::min(t, 1.0)), false};
+         },
+         true, 1.0 + stopped, 3.0 + stopped + 0.1},
         // The sound has run out at 1 s: the picture goes on at once.
-        {"runs out at 1 s", [](double t) { return Sound{blocks(std::min(t, 1.0)), t >= 1.0}; },
+        {"runs out at 1 s",
+         [](double t) {
+             return Sound{blocks(std::min(t, 1.0)), t >= 1.0};
+         },
          true, 1.0, 3.1},
-        // The device stalls from 1 s to 2.2 s of wall time, then plays on from where it stood:
+        // The device stalls from 1 s to 2.6 s of wall time, then plays on from where it stood:
         // the picture, gone on meanwhile, waits for it and follows it to the end.
         {"stalls and comes back",
          [](double t) {
-             const double played = t < 1.0 ? t : t < 2.2 ? 1.0 : t - 1.2;
+             const double played = t < 1.0 ? t : t < 2.6 ? 1.0 : t - 1.6;
              return Sound{blocks(played), false};
          },
-         true, 1.0 + stopped, 4.2 + 0.1},
-        {"runs throughout", [](double t) { return Sound{blocks(t), false}; }, false, -1, 3.1},
+         true, 1.0 + stopped, 4.6 + 0.1},
+        {"runs throughout",
+         [](double t) {
+             return Sound{blocks(t), false};
+         },
+         false, -1, 3.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +116,7 @@ TEST(SoundClockWatchTest, ThePictureGoesOnPastASoundClockThatStops) {
         // play is ended.
         ASSERT_GE(played.endedAt, 0);
         EXPECT_LE(played.endedAt, c.endBy);
-        EXPECT_LE(played.longestWait, 1.0);
+        EXPECT_LE(played.longestWait, stopped + 2.0 / kRate);
         EXPECT_EQ(played.warnings, c.warned ? 1 : 0);
         if (c.warned) {
             EXPECT_NEAR(played.warnedAt, c.warnedAt, 1.0 / kRate + 1e-9);
@@ -127,13 +137,13 @@ TEST(SoundClockWatchTest, StopsOnlyAfterNotMovingForItsTime) {
     const SoundClockWatch::Reading stopped = watch.read(0.5, false, 10.0 + 2 * wait + 0.3);
     EXPECT_FALSE(stopped.running);
     EXPECT_TRUE(stopped.firstStop);
-    EXPECT_TRUE(watch.read(0.6, false, 11.5).running);  // it moves again
-    const SoundClockWatch::Reading again = watch.read(0.6, false, 11.5 + wait + 0.1);
+    EXPECT_TRUE(watch.read(0.6, false, 10.0 + 2 * wait + 0.5).running);  // it moves again
+    const SoundClockWatch::Reading again = watch.read(0.6, false, 10.0 + 3 * wait + 0.6);
     EXPECT_FALSE(again.running);
     EXPECT_FALSE(again.firstStop);  // warned already this play
     watch.restart();
-    EXPECT_TRUE(watch.read(0.6, false, 20.0).running);
-    const SoundClockWatch::Reading ended = watch.read(0.6, true, 20.0);
+    EXPECT_TRUE(watch.read(0.6, false, 30.0).running);
+    const SoundClockWatch::Reading ended = watch.read(0.6, true, 30.0);
     EXPECT_FALSE(ended.running);
     EXPECT_TRUE(ended.firstStop);
 }

@@ -5,14 +5,16 @@
 // on by its own clock, as it does without a device. A clock that moves again is followed again.
 //
 // kStoppedSeconds is well above the longest block a device pulls at once (about 0.1 s at the
-// most) and well below the two seconds after which a play that shows nothing new is ended.
+// most) and the time a device takes to start, so that a busy machine does not take a late block
+// for a stopped clock, and well below the two seconds after which a play that shows nothing new
+// is ended.
 #pragma once
 
 namespace Tolvane::Core {
 
 class SoundClockWatch {
 public:
-    static constexpr double kStoppedSeconds = 0.5;
+    static constexpr double kStoppedSeconds = 1.0;
 
     struct Reading {
         bool running = true;
