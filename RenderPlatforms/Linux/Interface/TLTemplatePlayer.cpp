@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <utility>
@@ -17,6 +17,7 @@
 #include "Camera/CameraSourceProvider.h"
 #include "Camera/CameraTemplateManager.h"
 #include "Render/Foundation/AllocationFailure.h"
+#include "Render/Foundation/TimeDuration.h"
 #include "Render/Foundation/TimeUnit.h"
 #include "Render/Foundation/Unique.h"
 #include "Render/GPU/GLContextPool.h"
@@ -77,11 +78,6 @@ public:
 private:
     std::function<void(const float*, unsigned, unsigned)> mSink;
 };
-
-double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
@@ -183,10 +179,11 @@ struct TLTemplatePlayer::State {
     // is the template's time P x speed.
     std::atomic<float> audioSpeed{1.0f};
     float audioPitch = 1.0f;
-    // Display thread while playing: whether the sound's clock runs, when a frame was last shown
-    // (or the play started), and where the sound was when the play was ended for showing none.
+    // Display thread while playing: whether the sound's clock runs, the time since a frame was
+    // last shown (or the play started), and where the sound was when the play was ended for
+    // showing none.
     SoundClockWatch soundClock;
-    double shownAt = 0;
+    TimeDuration sinceShown;
     double stalledSound = 0;
 
     std::mutex failureMutex;
@@ -353,7 +350,7 @@ bool TLTemplatePlayer::State::setupDisplayLink() {
     if (microphone) microphone->resumeRecord();
     if (audioPlayer) audioPlayer->start();
     soundClock.restart();
-    shownAt = SteadySeconds();
+    sinceShown.restart();
     isPlay = true;
     return true;
 }
@@ -455,7 +452,8 @@ TLTemplatePlayer::State::Tick TLTemplatePlayer::State::drawNextFrame(RenderConte
                 // The picture leads: this tick draws nothing, unless nothing new has been shown
                 // for so long that the sound will not come.
                 ZELogDebug("TLSynchronizeDropFrame hold %i", sync.framesOff);
-                if (!isPlay || SteadySeconds() - shownAt < kNoFrameSeconds) return Tick::kDone;
+                if (!isPlay || sinceShown.getMicroDuration() < kNoFrameSeconds * 1e6)
+                    return Tick::kDone;
                 stalledSound = position;
                 return Tick::kStalled;
             }
@@ -466,7 +464,7 @@ TLTemplatePlayer::State::Tick TLTemplatePlayer::State::drawNextFrame(RenderConte
     // A refused frame is not handed on: neither shown nor recorded, nor reported as played.
     if (!ctx->frameRefusal().empty()) return Tick::kRefused;
     presentFrame(ctx);
-    shownAt = SteadySeconds();
+    sinceShown.restart();
     if (!isPlay) return Tick::kDone;
 
     const int64_t index = ctx->currentLocalTime().frame(false);
@@ -487,7 +485,7 @@ TLTemplatePlayer::State::Tick TLTemplatePlayer::State::drawNextFrame(RenderConte
 
 bool TLTemplatePlayer::State::soundClockRuns(double position) {
     const SoundClockWatch::Reading clock =
-        soundClock.read(position, audio->hasEnded(), SteadySeconds());
+        soundClock.read(position, audio->hasEnded(), TimeDuration::getMicroNow() * 1e-6);
     if (clock.firstStop) {
         try {
             ZELogWarn(
@@ -504,9 +502,8 @@ bool TLTemplatePlayer::State::soundClockRuns(double position) {
 std::string TLTemplatePlayer::State::soundNames() {
     std::string names;
     for (const auto& track : audio->allTracks()) {
-        const size_t slash = track.path.find_last_of('/');
         if (!names.empty()) names += ", ";
-        names += slash == std::string::npos ? track.path : track.path.substr(slash + 1);
+        names += std::filesystem::path(track.path).filename().string();
     }
     return names;
 }
